@@ -29,9 +29,11 @@ constexpr double kSettled = 1e-13;
 // of the order of its square (times the curve's bend over its speed, with
 // the plane well across the curve), far below the rounding of the plane
 // equation the steps solve, which moves s by about 1e-15 of the range: the
-// step that follows would only move s within that rounding. A bracketed
-// start, whose answer must show the plane well across the curve, settles
-// there; most land this close after one step.
+// step that follows would only move s within that rounding. A search
+// settles there where its last step found the plane well across the curve
+// (kAcrossCosine2 below; nearly along it the bend over the speed is
+// unbounded, and only the strict rule settles); most bracketed starts land
+// this close after one step, seeded ones after two or three.
 constexpr double kSettledOnceAcross = 1e-9;
 // How far outside the curve's or sweep's range (as a fraction of it) a
 // settled point may lie and still count as on the surface.
@@ -236,6 +238,7 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::search(const Point3& p,
                                                                 const Point3* start_point, const Reach* reach,
                                                                 std::optional<Seed>& seed) const {
   const double width = s1_ - s0_;
+  const double t2 = core::dot(t, t);
   double start_distance = start_point ? core::distance(*start_point, p) : 0.0;
   double slope = 0.0;
   Vector3 dx;
@@ -252,12 +255,13 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::search(const Point3& p,
     if (next < s0_ - kRangeSlack * width || next > s1_ + kRangeSlack * width) return std::nullopt;
     next = std::clamp(next, s0_, s1_);
     const double moved = std::abs(next - s);
-    settled = moved <= kSettled * width || (reach && moved <= kSettledOnceAcross * width);
+    settled = moved <= kSettled * width ||
+              (moved <= kSettledOnceAcross * width && slope * slope >= kAcrossCosine2 * t2 * core::dot(dx, dx));
     s = next;
   }
   if (!settled) return std::nullopt;
   if (reach && !(s >= reach->low && s <= reach->high &&
-                 slope * slope >= kAcrossCosine2 * core::dot(t, t) * core::dot(dx, dx)))
+                 slope * slope >= kAcrossCosine2 * t2 * core::dot(dx, dx)))
     return std::nullopt;
   const Point3 c = extrusion_.curve.evaluate(s);
   const double lambda = sweep_fraction(c);
@@ -373,6 +377,7 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, 
     const Vector3 d = cb - ca;
     return std::pair{core::dot(core::cross(d, b_.extrusion.vector), w_) / w2_, core::dot(core::cross(d, a_.extrusion.vector), w_) / w2_};
   };
+  const double t2 = core::dot(t, t);
   double start_distance = start_point ? core::distance(*start_point, p) : 0.0;
   // The crossing's tangent (along the root curve of the first equation) and
   // its component across the search plane, at the last step.
@@ -392,11 +397,9 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, 
     const double j11 = core::dot(w_, dca), j12 = -core::dot(w_, dcb);
     const double j21 = core::dot(t, dca + a_.extrusion.vector * lambda_s), j22 = core::dot(t, a_.extrusion.vector * lambda_r);
     const double det = j11 * j22 - j12 * j21;
-    if (reach) {
-      // Along the curve (ds, dr) ∝ (−j12, j11), whose step across the plane is det.
-      tangent = (dca + a_.extrusion.vector * lambda_s) * -j12 + a_.extrusion.vector * (lambda_r * j11);
-      across = det;
-    }
+    // Along the curve (ds, dr) ∝ (−j12, j11), whose step across the plane is det.
+    tangent = (dca + a_.extrusion.vector * lambda_s) * -j12 + a_.extrusion.vector * (lambda_r * j11);
+    across = det;
     const double ds = (g1 * j22 - j12 * g2) / det;
     const double dr = (j11 * g2 - j21 * g1) / det;
     if (!std::isfinite(ds) || !std::isfinite(dr)) return std::nullopt;
@@ -408,20 +411,24 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, 
     next_r = std::clamp(next_r, b0, b1);
     const double moved_s = std::abs(next_s - s), moved_r = std::abs(next_r - r);
     settled = (moved_s <= kSettled * width_a && moved_r <= kSettled * width_b) ||
-              (reach && moved_s <= kSettledOnceAcross * width_a && moved_r <= kSettledOnceAcross * width_b);
+              (moved_s <= kSettledOnceAcross * width_a && moved_r <= kSettledOnceAcross * width_b &&
+               across * across >= kAcrossCosine2 * t2 * core::dot(tangent, tangent));
     s = next_s;
     r = next_r;
   }
   if (!settled) return std::nullopt;
   if (reach && !(s >= reach->low_s && s <= reach->high_s && r >= reach->low_r && r <= reach->high_r &&
-                 across * across >= kAcrossCosine2 * core::dot(t, t) * core::dot(tangent, tangent)))
+                 across * across >= kAcrossCosine2 * t2 * core::dot(tangent, tangent)))
     return std::nullopt;
   const Point3 ca = a_.extrusion.curve.evaluate(s);
   const auto [lambda, mu] = sweeps(ca, b_.extrusion.curve.evaluate(r));
   if (!(lambda >= -kRangeSlack && lambda <= 1.0 + kRangeSlack && mu >= -kRangeSlack && mu <= 1.0 + kRangeSlack))
     return std::nullopt;
   const Point3 x = ca + a_.extrusion.vector * lambda;
-  if (!(core::distance(x, p) <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
+  // As the plane's form: the slack is only needed beyond four times the start's distance.
+  const double found_distance = core::distance(x, p);
+  if (!(found_distance <= 4.0 * start_distance) &&
+      !(found_distance <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
     return std::nullopt;
   seed = Seed{s, r, x};
   return IntersectionPoint{extrusion_parameters(a_.extrusion, s, std::clamp(lambda, 0.0, 1.0)), x,

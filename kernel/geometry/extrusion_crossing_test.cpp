@@ -147,12 +147,13 @@ TEST(PlaneExtrusionCrossing, ABracketedStartFindsTheNeighboursPoint) {
   }
 }
 
-// Bracketed answers settle on a step small enough that the one after it
-// would only move them within rounding: over brackets from a tenth of the
-// arc down to a ten-thousandth, on a level and a tilted plane, each answer
-// is the one a neighbour's start converges to, within a few units in the
-// last place of its coordinates, and lies in its search plane as closely.
-TEST(PlaneExtrusionCrossing, BracketedAnswersAreTheConvergedOnesToRounding) {
+// Searches settle on a step small enough that the one after it would only
+// move them within rounding: over brackets from a tenth of the arc down to
+// a ten-thousandth, on a level and a tilted plane, the bracketed answer and
+// the one from the bracket's first crossing as neighbour agree within a few
+// units in the last place of their coordinates and lie in their search
+// plane as closely (on the level plane, on the exact crossing too).
+TEST(PlaneExtrusionCrossing, SettledAnswersAreConvergedToRounding) {
   const Surface side = quarter_cylinder(2.0, -1.0, 6.0);
   const CutCase cases[] = {
       {"level", Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, 0.0},
@@ -181,11 +182,13 @@ TEST(PlaneExtrusionCrossing, BracketedAnswersAreTheConvergedOnesToRounding) {
           SCOPED_TRACE(::testing::Message() << "width " << width << " a " << a << " f " << f);
           const auto [p, d] = across(c, a + f * width);
           std::optional<PlaneExtrusionCrossing::Seed> neighbour = before, off_range = PlaneExtrusionCrossing::Seed{-1.0, {}};
-          const std::optional<IntersectionPoint> converged = crossing->point_in_plane(p, d, neighbour);
+          const std::optional<IntersectionPoint> seeded = crossing->point_in_plane(p, d, neighbour);
           const std::optional<IntersectionPoint> x = crossing->point_in_plane(p, d, off_range, {before, after});
-          ASSERT_TRUE(converged && x);
-          EXPECT_LT(core::distance(x->point, converged->point), 4e-15);
+          ASSERT_TRUE(seeded && x);
+          EXPECT_LT(core::distance(x->point, seeded->point), 4e-15);
           EXPECT_LT(std::abs(core::dot(x->point - p, d)), 4e-15);
+          EXPECT_LT(std::abs(core::dot(seeded->point - p, d)), 4e-15);
+          if (c.slope == 0.0) EXPECT_LT(core::distance(x->point, on_arc(a + f * width)), 4e-15);
         }
       }
     }
@@ -429,10 +432,9 @@ TEST(ExtrusionPairCrossing, ABracketedStartFindsTheNeighboursPointAndNoOther) {
 }
 
 // As for the plane's form: over brackets from a tenth of the crossing down
-// to a ten-thousandth, each bracketed answer is the one a neighbour's start
-// converges to, within a few units in the last place, and lies in its
-// search plane as closely.
-TEST(ExtrusionPairCrossing, BracketedAnswersAreTheConvergedOnesToRounding) {
+// to a ten-thousandth, the bracketed and the seeded answer agree within a
+// few units in the last place and lie in their search plane as closely.
+TEST(ExtrusionPairCrossing, SettledAnswersAreConvergedToRounding) {
   const std::optional<ExtrusionPairCrossing> crossing =
       ExtrusionPairCrossing::of(quarter_cylinder(2.0, -1.0, 6.0), quarter_cylinder_along_x(1.5, -1.0, 6.0));
   ASSERT_TRUE(crossing);
@@ -444,11 +446,12 @@ TEST(ExtrusionPairCrossing, BracketedAnswersAreTheConvergedOnesToRounding) {
         const Point3 p = crossing_at(y + f * width) + Vector3{0.003, -0.002, 0.004};
         const Vector3 d = tangent_at(y + f * width);
         std::optional<ExtrusionPairCrossing::Seed> neighbour = before, off_range = ExtrusionPairCrossing::Seed{-1.0, -1.0, {}};
-        const std::optional<IntersectionPoint> converged = crossing->point_in_plane(p, d, neighbour);
+        const std::optional<IntersectionPoint> seeded = crossing->point_in_plane(p, d, neighbour);
         const std::optional<IntersectionPoint> x = crossing->point_in_plane(p, d, off_range, {before, after});
-        ASSERT_TRUE(converged && x);
-        EXPECT_LT(core::distance(x->point, converged->point), 4e-15);
+        ASSERT_TRUE(seeded && x);
+        EXPECT_LT(core::distance(x->point, seeded->point), 4e-15);
         EXPECT_LT(std::abs(core::dot(x->point - p, d)), 4e-15 * core::magnitude(d));
+        EXPECT_LT(std::abs(core::dot(seeded->point - p, d)), 4e-15 * core::magnitude(d));
       }
     }
   }
