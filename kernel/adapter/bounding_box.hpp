@@ -86,9 +86,11 @@ ShellBoxParts shell_box_parts(const topology::Shell& shell);
 // The same parts, with the edges and the points each edge's box was taken
 // from: edges[n] is distinct edge n as shell_unique_edges gives it (its
 // first use, in the direction of that use) and samples[n] what
-// sample_edge_points gave for it.
+// sample(edges[n], 16) gave for it, sample_edge_points or a sampler that
+// takes its points at the same parameters the same way round.
+using EdgeSampler = std::vector<Point3> (*)(const topology::Edge& edge, std::size_t count);
 ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples,
-                              std::vector<topology::Edge>& edges);
+                              std::vector<topology::Edge>& edges, EdgeSampler sample = sample_edge_points);
 
 // shells_bounding_box, shell by shell, each shell's box remembered on the
 // thread (a ShellFactsMemo) so that the operations of one boolean, and the

@@ -127,7 +127,8 @@ std::atomic<std::uint64_t> g_closed_forms{0};
 // tolerance, so the two differ by up to that tolerance. Points keep the
 // general search's answers (stored bodies and their measured figures were
 // made from them); first tangents, which only steer how finely an edge is
-// divided, take the closed forms'. Higher derivatives keep the search's
+// divided, and the crossings a caller judges the curve's shape by take the
+// closed forms'. Higher derivatives keep the search's
 // point, so derivatives(1, t)[1] can differ from derivative(t) by that
 // tolerance.
 struct RememberedLocate {
@@ -211,6 +212,47 @@ std::optional<Vector3> intersection_tangent(const Vector3& normal0, const Vector
 Point3 intersection_curve_point(const IntersectionCurve& curve, double t) {
   return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
                              shared::EndSnap::BoundedEnds, RememberedLocate(curve, false));
+}
+
+Point3 intersection_curve_crossing(const IntersectionCurve& curve, double t) {
+  return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
+                             shared::EndSnap::BoundedEnds, RememberedLocate(curve, true));
+}
+
+void intersection_curve_crossings(const IntersectionCurve& curve, std::span<const double> ts,
+                                  std::span<Point3> out) {
+  const RememberedLocate plain(curve, true);
+  const auto each = [&](const auto& find) {
+    for (std::size_t i = 0; i < ts.size(); ++i)
+      out[i] = shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, ts[i],
+                                   shared::EndSnap::BoundedEnds, find);
+  };
+  if (plain.identity0 == 0 || plain.identity1 == 0) return each(plain);
+  // The form stays the thread's kept one throughout: the fallback asks for
+  // the same pair, which finds it without making another.
+  const ClosedForm& form = closed_form(plain.identity0, plain.identity1, *curve.surface0, *curve.surface1);
+  std::visit(
+      [&](const auto& f) {
+        using Form = std::decay_t<decltype(f)>;
+        if constexpr (std::is_same_v<Form, std::monostate>) {
+          each(plain);
+        } else {
+          std::optional<typename Form::Seed> seed;
+          each([&](const Surface& s0, const Surface& s1, const Point3& p, const Vector3& t,
+                   std::size_t trials) -> std::optional<IntersectionPoint> {
+            const auto start = std::chrono::steady_clock::now();
+            std::optional<IntersectionPoint> found = f.point_in_plane(p, t, seed);
+            if (!found) {
+              seed.reset();
+              return plain(s0, s1, p, t, trials);
+            }
+            g_closed_forms.fetch_add(1, std::memory_order_relaxed);
+            count_intersection_search(std::chrono::steady_clock::now() - start);
+            return found;
+          });
+        }
+      },
+      form);
 }
 
 Vector3 intersection_curve_derivative(const IntersectionCurve& curve, double t) {

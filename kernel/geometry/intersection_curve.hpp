@@ -16,6 +16,7 @@
 // parameters.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "kernel/core/derivatives.hpp"
@@ -97,6 +98,22 @@ std::optional<core::CurveDerivatives<Vector3>> intersection_derivatives_at(
 // the leader's end point. Otherwise the point in the leader's normal plane,
 // else the foot of the leader's point, else the leader's point.
 Point3 intersection_curve_point(const IntersectionCurve& curve, double t);
+// The same point found to rounding where the two surfaces have a closed
+// form of their crossing (a plane or a swept cylinder met by a swept
+// cylinder, extrusion_crossing.hpp), else intersection_curve_point's. It
+// lies within the general search's convergence tolerance of the curve's
+// point, for a fraction of the work: for callers that judge the curve's
+// shape from its points (is it an arc?), not for the curve's own points,
+// which stored bodies and their measured figures were made from.
+Point3 intersection_curve_crossing(const IntersectionCurve& curve, double t);
+// intersection_curve_crossing at each of `ts` (out[i] at ts[i]), the closed
+// form's search for each started from the crossing found before it, a
+// neighbour's when the parameters run in order, in place of a scan of the
+// curve: the same crossings to rounding, for fewer Newton steps. A start
+// that does not settle falls back to intersection_curve_crossing's.
+// `out` is at least as long as `ts`.
+void intersection_curve_crossings(const IntersectionCurve& curve, std::span<const double> ts,
+                                  std::span<Point3> out);
 // k·(n₀ × n₁) at the found point, k making the component along the leader's
 // tangent follow the leader; the leader's first derivative where no point is
 // found, where the surfaces touch, or where the leader runs perpendicular to

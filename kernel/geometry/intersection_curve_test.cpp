@@ -15,6 +15,7 @@
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
+#include "kernel/solid/intersection/pair_intersection_test_surfaces.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -246,6 +247,91 @@ TEST(IntersectionCurve, EndsSnapToTheLeaderEvenOffTheSurfaces) {
   EXPECT_EQ(curve.evaluate(4e-7), c.leader.evaluate(0.0));
   EXPECT_EQ(curve.evaluate(1.0 - 4e-7), c.leader.evaluate(1.0));
   EXPECT_NE(curve.evaluate(3e-6), c.leader.evaluate(3e-6));
+}
+
+// The quarter of the cylinder of radius r about the x axis over y, z ≥ 0,
+// from x = left to x = right: u along the arc, v along x.
+Surface quarter_cylinder_along_x(double r, double left, double right) {
+  const double w = std::sqrt(0.5);
+  const std::vector<Vector4> arc{{0, r, 0, 1}, {0, r * w, r * w, w}, {0, 0, r, 1}};
+  std::vector<std::vector<Vector4>> rows;
+  for (const Vector4& c : arc) rows.push_back({{left * c.w, c.y, c.z, c.w}, {right * c.w, c.y, c.z, c.w}});
+  return NurbsSurface(KnotVec::bezier_knots(2), KnotVec::bezier_knots(1), rows);
+}
+
+// The crossing a shape test asks for. Where the surfaces have a closed form
+// (a tilted plane through the rational quarter cylinder about z, and that
+// cylinder crossing a thinner one about x) it is the crossing in the
+// leader's normal plane to rounding, answered by the closed form, and lies
+// within the search's tolerance of the curve's own point. Without one (a
+// sphere and a plane) it is the curve's own point, bit for bit. Near a
+// bounded end both snap to the leader's end. Asked for in turn, each search
+// started from the one before, the crossings are the same to rounding, and
+// still the curve's own points where there is no closed form.
+TEST(IntersectionCurve, CrossingsComeToRoundingFromAClosedFormWhereThereIsOne) {
+  const Implicit upright{solid::testing::quarter_cylinder(2.0, -1.0, 6.0),
+                         [](const Point3& p) { return std::hypot(p.x, p.y) - 2.0; }};
+  const Implicit lying{quarter_cylinder_along_x(1.5, -1.0, 6.0),
+                       [](const Point3& p) { return std::hypot(p.y, p.z) - 1.5; }};
+  const Implicit tilted{plane({0, 0, 1}, {1, 0, 0.3}, {0, 1, 0}),
+                        [](const Point3& p) { return (p.z - 1.0 - 0.3 * p.x) / std::hypot(1.0, 0.3); }};
+  std::vector<Point3> beside;  // a polyline a little off the cylinders' crossing
+  for (double y = 0.05; y < 1.4; y += 0.1)
+    beside.push_back({std::sqrt(4.0 - y * y) + 0.002, y, std::sqrt(2.25 - y * y) + 0.003});
+  struct Case {
+    CurveCase curve;
+    bool closed_form;
+  };
+  const Case cases[] = {
+      {{"plane-cylinder", tilted, upright, arc({0, 0, 1.3}, {1, 0, 0}, {0, 1, 0}, 2.05, 0.2, 1.3), {0.1, 0.45, 0.9}},
+       true},
+      {{"cylinder-plane", upright, tilted, arc({0, 0, 1.3}, {1, 0, 0}, {0, 1, 0}, 1.95, 0.3, 1.2), {0.2, 0.7}}, true},
+      {{"cylinder-cylinder", upright, lying,
+        Curve(BsplineCurve<Point3>(KnotVec::uniform_knot(1, beside.size() - 1), beside)), {0.15, 0.5, 0.85}},
+       true},
+      {curve_cases()[2], false},
+  };
+  for (const Case& c : cases) {
+    const IntersectionCurve curve = curve_of(c.curve);
+    const Curve& leader = c.curve.leader;
+    for (double t : c.curve.ts) {
+      const std::string at = std::string(c.curve.name) + " at " + std::to_string(t);
+      const std::uint64_t closed = intersection_search_totals().closed_forms;
+      const Point3 x = intersection_curve_crossing(curve, t);
+      const Point3 own = curve.evaluate(t);
+      if (!c.closed_form) {
+        EXPECT_EQ(x, own) << at;
+        EXPECT_EQ(intersection_search_totals().closed_forms, closed) << at;
+        continue;
+      }
+      EXPECT_EQ(intersection_search_totals().closed_forms, closed + 1) << at;
+      EXPECT_LT(std::abs(c.curve.s0.distance(x)), 1e-13) << at;
+      EXPECT_LT(std::abs(c.curve.s1.distance(x)), 1e-13) << at;
+      const Vector3 d = leader.derivative(t);
+      EXPECT_LT(std::abs(core::dot(x - leader.evaluate(t), d)), 1e-13 * core::magnitude(d)) << at;
+      EXPECT_LT(core::distance(x, own), 1e-5) << at;
+    }
+    const auto [t0, t1] = leader.parameter_range();
+    EXPECT_EQ(intersection_curve_crossing(curve, t0 + 4e-7), leader.evaluate(t0)) << c.curve.name;
+    EXPECT_EQ(intersection_curve_crossing(curve, t1), leader.evaluate(t1)) << c.curve.name;
+    // In turn: the ends, the table's parameters and a fine run between them.
+    std::vector<double> ts{t0};
+    for (double t : c.curve.ts) ts.push_back(t);
+    for (int k = 1; k < 40; ++k) ts.push_back(t0 + k * (t1 - t0) / 40.0);
+    ts.push_back(t1);
+    std::vector<Point3> in_turn(ts.size());
+    const std::uint64_t closed = intersection_search_totals().closed_forms;
+    intersection_curve_crossings(curve, ts, in_turn);
+    EXPECT_EQ(intersection_search_totals().closed_forms, closed + (c.closed_form ? ts.size() - 2 : 0))
+        << c.curve.name;
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      const Point3 alone = intersection_curve_crossing(curve, ts[i]);
+      if (c.closed_form)
+        EXPECT_LT(core::distance(in_turn[i], alone), 1e-13) << c.curve.name << " at " << ts[i];
+      else
+        EXPECT_EQ(in_turn[i], alone) << c.curve.name << " at " << ts[i];
+    }
+  }
 }
 
 // z = 0 and y = 0 meet along the x axis; this leader runs perpendicular to

@@ -1,7 +1,7 @@
 // Notation of one edge's examination: P0, P1 the front and back vertex
-// points; (ta, tb) the curve's parameter range; sample i is the curve at
-// t_i = ta + i (tb − ta) / 24, i = 0 … 24, each evaluated at most once (an
-// intersection curve costs two nearest-point searches per point). Samples 0
+// points; (ta, tb) the curve's parameter range; sample i is the curve's
+// examined point at t_i = ta + i (tb − ta) / 24, i = 0 … 24, each taken at
+// most once (a crossing search per point on an intersection curve). Samples 0
 // and 24 are replaced by P0 and P1 once the ends are found near them. A
 // circle under test has centre C, radius r and unit normal n.
 #include "kernel/adapter/booleans/exact_edges.hpp"
@@ -14,9 +14,12 @@
 #include <numbers>
 #include <unordered_set>
 
+#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/adapter/booleans/circle_arcs.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -33,24 +36,65 @@ bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) &
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
+// The samples of one examination. A sample that only tests the curve
+// against a line or circle is its examined point; the few a circle is built
+// through are the curve's own points, so that the arc passes through the
+// points the curve itself gives (its vertices were found by the same
+// search, and an arc through points of another solver would sit beside
+// them by that search's tolerance).
 class SampleCache {
  public:
   SampleCache(const Curve& curve, const KnownCurvePoints& known)
       : curve_(curve), range_(curve.parameter_range()), known_(known) {}
-  // Sample i, none when a coordinate is not finite.
+  // Sample i to test by, none when a coordinate is not finite. The first
+  // one asked for that is not known yet brings every such sample in, in
+  // order: an intersection curve's searches then start from their
+  // neighbours' crossings.
   std::optional<Point3> at(int i) {
-    auto& slot = slots_[static_cast<std::size_t>(i)];
-    if (!slot) {
-      const double t = static_cast<double>(i) * (range_.second - range_.first) / kLast + range_.first;
-      slot = known_point(t);
-      if (!slot) slot = curve_.evaluate(t);
-    }
-    if (!finite(*slot)) return std::nullopt;
-    return slot;
+    Slot& slot = slots_[static_cast<std::size_t>(i)];
+    if (!slot.point) take_examined();
+    return finite_point(slot);
   }
-  void put(int i, const Point3& p) { slots_[static_cast<std::size_t>(i)] = p; }
+  // Sample i as the curve gives it, to build a circle through.
+  std::optional<Point3> own(int i) {
+    Slot& slot = slots_[static_cast<std::size_t>(i)];
+    if (!slot.own) {
+      slot.point = curve_.evaluate(parameter(i));
+      slot.own = true;
+    }
+    return finite_point(slot);
+  }
+  void put(int i, const Point3& p) { slots_[static_cast<std::size_t>(i)] = Slot{p, true}; }
 
  private:
+  struct Slot {
+    std::optional<Point3> point;
+    bool own = false;
+  };
+
+  void take_examined() {
+    std::array<double, kLast + 1> ts;
+    std::array<std::size_t, kLast + 1> slots;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i <= kLast; ++i) {
+      if (slots_[i].point) continue;
+      const double t = parameter(static_cast<int>(i));
+      slots_[i].point = known_point(t);
+      if (slots_[i].point) continue;
+      ts[n] = t;
+      slots[n++] = i;
+    }
+    std::array<Point3, kLast + 1> points;
+    examined_points(curve_, std::span(ts.data(), n), std::span(points.data(), n));
+    for (std::size_t k = 0; k < n; ++k) slots_[slots[k]].point = points[k];
+  }
+  double parameter(int i) const {
+    return static_cast<double>(i) * (range_.second - range_.first) / kLast + range_.first;
+  }
+  static std::optional<Point3> finite_point(const Slot& slot) {
+    if (!finite(*slot.point)) return std::nullopt;
+    return slot.point;
+  }
   std::optional<Point3> known_point(double t) const {
     const std::size_t n = std::min(known_.parameters.size(), known_.points.size());
     for (std::size_t k = 0; k < n; ++k)
@@ -61,7 +105,7 @@ class SampleCache {
   const Curve& curve_;
   std::pair<double, double> range_;
   const KnownCurvePoints& known_;
-  std::array<std::optional<Point3>, kLast + 1> slots_;
+  std::array<Slot, kLast + 1> slots_;
 };
 
 struct Circle {
@@ -102,7 +146,7 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
       const Vector3 w = s - p0;
       return core::magnitude(w - core::dot(w, d) * d) > tol;
     };
-    const std::optional<Point3> s12 = samples.at(12);
+    const std::optional<Point3> s12 = samples.own(12);
     if (!s12) return std::nullopt;
     if (!off_line(*s12)) {
       bool straight = true;
@@ -115,7 +159,7 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
     }
     circle = circle_through(p0, p1, *s12, tol);
   } else {
-    const std::optional<Point3> s8 = samples.at(8), s16 = samples.at(16);
+    const std::optional<Point3> s8 = samples.own(8), s16 = samples.own(16);
     if (!s8 || !s16) return std::nullopt;
     circle = circle_through(p0, *s8, *s16, tol);
   }
@@ -146,6 +190,31 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
 }
 
 }  // namespace
+
+Point3 examined_point(const Curve& curve, double t) {
+  if (const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve.kind))
+    return geometry::intersection_curve_crossing(*crossing, t);
+  return curve.evaluate(t);
+}
+
+void examined_points(const Curve& curve, std::span<const double> ts, std::span<Point3> out) {
+  if (const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve.kind))
+    return geometry::intersection_curve_crossings(*crossing, ts, out);
+  for (std::size_t i = 0; i < ts.size(); ++i) out[i] = curve.evaluate(ts[i]);
+}
+
+std::vector<Point3> sample_examined_points(const Edge& edge, std::size_t count) {
+  const auto sample = [count](const Curve& curve) {
+    const std::vector<double> parameters = sample_parameters(curve.parameter_range(), count);
+    std::vector<Point3> points(parameters.size());
+    examined_points(curve, parameters, points);
+    return points;
+  };
+  if (edge.orientation()) return edge.curve_handle().read(sample);
+  Curve curve = edge.curve();
+  topology::reverse(curve);
+  return sample(curve);
+}
 
 UniqueEdges::UniqueEdges(std::span<const topology::Shell> shells) {
   std::unordered_set<topology::EdgeId> seen;

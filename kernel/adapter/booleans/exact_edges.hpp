@@ -31,7 +31,23 @@ class UniqueEdges {
   std::size_t next_ = 0;
 };
 
-// Points of an edge's curve that were evaluated already, at these
+// The point an examination judges a curve by at parameter t: for an
+// intersection curve the crossing found to rounding where its surfaces have
+// a closed form (geometry::intersection_curve_crossing, within the general
+// search's convergence tolerance of the curve's own point and far cheaper),
+// for any other curve its own point.
+core::Point3 examined_point(const topology::Curve& curve, double t);
+// examined_point at each of `ts` (out[i] at ts[i]), an intersection curve's
+// crossings searched from their neighbours' in turn (the same points to
+// rounding, far cheaper in order). `out` is at least as long as `ts`.
+void examined_points(const topology::Curve& curve, std::span<const double> ts, std::span<core::Point3> out);
+
+// sample_edge_points with examined points in place of the curve's points:
+// the same parameters, running the way the edge does.
+std::vector<core::Point3> sample_examined_points(const topology::Edge& edge, std::size_t count);
+
+// Examined points of an edge's curve that were taken already (to rounding:
+// they may come from searches started elsewhere), at these
 // parameters of the curve in its own direction (points[k] at parameters[k]).
 struct KnownCurvePoints {
   std::span<const double> parameters;
@@ -40,11 +56,11 @@ struct KnownCurvePoints {
 
 // One replacement per edge, element i for edge i, computed on the pool.
 // Straightness and roundness are judged within `tol`; the curve ends must
-// lie within 10 × tol of the vertices. known[i], where given, holds points
-// of edge i's curve: a sample whose parameter is one of them bit for bit
-// takes the known point instead of evaluating the curve again, which gives
-// the same point (the evaluation depends on the curve and the parameter
-// alone).
+// lie within 10 × tol of the vertices. The samples that test a curve are
+// its examined points, while a circle is built through the curve's own
+// points. known[i], where given, holds examined points of edge i's curve: a
+// test sample whose parameter is one of them bit for bit takes the known
+// point instead of searching for it again.
 std::vector<std::optional<topology::Curve>> exact_edge_curves(
     std::span<const topology::Edge> edges, double tol, const std::optional<CancelToken>& token,
     std::span<const KnownCurvePoints> known = {});

@@ -41,13 +41,23 @@ bool same_range(std::pair<double, double> a, std::pair<double, double> b) {
          std::bit_cast<std::uint64_t>(a.second) == std::bit_cast<std::uint64_t>(b.second);
 }
 
+bool is_crossing(const topology::Edge& edge) {
+  return edge.curve_handle().read(
+      [](const topology::Curve& c) { return std::holds_alternative<geometry::IntersectionCurve>(c.kind); });
+}
+
 }  // namespace
 
 topology::Solid finish_seams(const topology::Solid& solid) {
   const auto start = std::chrono::steady_clock::now();
   // The box is kept in its parts: the copies differ from the solid only in
   // the curves replaced below, so their box, which the next boolean on this
-  // body asks for, needs only those edges sampled again.
+  // body asks for, needs only those edges sampled again. Its points are the
+  // examined ones, which the examination below takes again as known points:
+  // on an intersection curve that is the crossing found to rounding, which
+  // the closed forms give at a fraction of the general search's cost. Such
+  // an edge, replaced or not, is sampled again by its own points for the
+  // copies' box; the source's box only sizes the tolerance.
   const std::size_t count = solid.boundaries().size();
   std::vector<ShellBoxParts> parts;
   std::vector<std::vector<std::vector<Point3>>> samples(count);
@@ -55,7 +65,7 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   parts.reserve(count);
   std::optional<BoundingBox> box;
   for (std::size_t s = 0; s < count; ++s) {
-    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s], source_edges[s]));
+    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s], source_edges[s], sample_examined_points));
     if (const std::optional<BoundingBox> own = parts.back().box()) box = merged(box, *own);
   }
   const double tol = tolerance_of(box);
@@ -71,7 +81,7 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   // in its own direction, once across the shells (as UniqueEdges gives
   // them). Where the box sampled an edge in its own direction, its samples
   // are points of the copy's curve (the same curve, copied) at parameters
-  // the examination evaluates too.
+  // the examination takes too.
   std::vector<std::vector<topology::Edge>> own_edges;
   own_edges.reserve(count);
   std::vector<std::vector<double>> parameters;  // kept alive for the spans
@@ -113,7 +123,7 @@ topology::Solid finish_seams(const topology::Solid& solid) {
       continue;
     }
     for (std::size_t n = 0; n < own.size(); ++n)
-      if (replaced.contains(own[n].id())) parts[s].edges[n] = edge_samples_box(own[n]);
+      if (replaced.contains(own[n].id()) || is_crossing(own[n])) parts[s].edges[n] = edge_samples_box(own[n]);
     remember_shell_box(copies[s], parts[s].box());
   }
   if (topology::ladder_trace_enabled()) {

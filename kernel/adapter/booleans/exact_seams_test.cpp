@@ -269,6 +269,63 @@ TEST(ExactEdgeCurves, KnownPointsStandInForTheirEvaluations) {
   }
 }
 
+// The centre of the circle through a, b and c.
+Point3 circumcentre(const Point3& a, const Point3& b, const Point3& c) {
+  const core::Vector3 u = b - a, v = c - a, m = core::cross(u, v);
+  return a + (core::dot(u, u) * core::cross(v, m) + core::dot(v, v) * core::cross(m, u)) / (2.0 * core::dot(m, m));
+}
+
+// The samples that only test a seam are the closed forms' crossings, which
+// stand within the search's tolerance of the curve's own points (and known
+// points stand in for them); the arc is built through the curve's own
+// points, as its vertices were found. So the curve's own middle point lies
+// on the arc's circle to rounding, and a known middle point moved well
+// within the tolerance leaves the arcs as they are, bit for bit. The block
+// and the cylinder are the modelling primitives, whose rational sides the
+// closed forms take.
+TEST(ExactEdgeCurves, ArcsAreBuiltThroughTheCurvesOwnPoints) {
+  const ShapeHandle block = box_operation({0, 0, 0}, {10, 10, 10}).value();
+  const ShapeHandle tool = cylinder_operation({5, 5, -1}, {0, 0, 1}, 2.0, 12.0).value();
+  const Solid drilled = boolean_difference(solid_of(block).boundaries(), solid_of(tool), 1e-3).value();
+  const std::vector<Edge> edges = UniqueEdges(drilled.boundaries()).collect();
+  const double tol = seam_tolerance(drilled.boundaries());
+  const auto plain = exact_edge_curves(edges, tol, std::nullopt);
+  std::vector<std::vector<double>> parameters;
+  std::vector<std::vector<Point3>> points;
+  std::vector<KnownCurvePoints> known;
+  for (const Edge& e : edges) {
+    parameters.push_back(sample_parameters(e.curve().parameter_range(), 16));
+    points.push_back(curve_points(e, parameters.back(), 0.0));
+    points.back()[8].x += 1e-7;  // the examination's middle sample
+  }
+  for (std::size_t i = 0; i < edges.size(); ++i) known.push_back({parameters[i], points[i]});
+  const auto with_known = exact_edge_curves(edges, tol, std::nullopt, known);
+  std::size_t arcs = 0;
+  double apart = 0.0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (!plain[i]) continue;
+    ++arcs;
+    const Curve curve = edges[i].curve();
+    const auto [ta, tb] = curve.parameter_range();
+    for (int k = 0; k <= 24; ++k) {
+      const double t = k * (tb - ta) / 24.0 + ta;
+      apart = std::max(apart, core::distance(curve.evaluate(t), examined_point(curve, t)));
+    }
+    const Point3 own = curve.evaluate(12.0 * (tb - ta) / 24.0 + ta);
+    const auto [a0, a1] = plain[i]->parameter_range();
+    const Point3 p = plain[i]->evaluate(a0), q = plain[i]->evaluate(0.5 * (a0 + a1)), r = plain[i]->evaluate(a1);
+    const Point3 centre = circumcentre(p, q, r);
+    const core::Vector3 normal = core::normalize(core::cross(q - p, r - p));
+    EXPECT_LT(std::abs(core::distance(own, centre) - core::distance(p, centre)), 1e-12) << i;
+    EXPECT_LT(std::abs(core::dot(own - centre, normal)), 1e-12) << i;
+    ASSERT_TRUE(with_known[i]) << i;
+    for (const double f : {0.0, 0.3, 0.7, 1.0})
+      EXPECT_EQ(with_known[i]->evaluate(a0 + f * (a1 - a0)), plain[i]->evaluate(a0 + f * (a1 - a0))) << i;
+  }
+  EXPECT_GT(arcs, 0u);
+  EXPECT_GT(apart, 1e-9);  // the closed forms answer the test samples
+}
+
 TEST(ExactEdgeCurves, ARaisedTokenUnwinds) {
   const Solid drilled = drilled_block();
   const std::vector<Edge> edges = UniqueEdges(drilled.boundaries()).collect();
