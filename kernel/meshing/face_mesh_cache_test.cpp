@@ -153,10 +153,22 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   measuring.bending_grids = true;
   mesh::TessellationOptions ruled = measuring;
   ruled.ruled_strips = true;
-  // The side's lean measuring mesh is another mesh than its full one.
+  mesh::TessellationOptions ruled_chord = measuring;
+  ruled_chord.chord_grids = true;
+  ruled_chord.ruled_chord_grids = true;
+  mesh::TessellationOptions slender_chord = ruled_chord;
+  slender_chord.ruled_chord_grids = false;
+  // The side's lean measuring mesh is another mesh than its full one; a
+  // rational side's ruled chord mesh is another than its slender one.
   EXPECT_NE(uncached(faces, ruled), uncached(faces, measuring));
-  for (const mesh::TessellationOptions& o :
-       {options(0.01), options(0.002), sized, angled, chord_only, measuring, ruled}) {
+  const std::vector<topology::Face> rational = topology::testing::closed_cylinder(1.0, 2.0, true).faces;
+  EXPECT_NE(uncached(rational, ruled_chord), uncached(rational, slender_chord));
+  for (const mesh::TessellationOptions& o : {slender_chord, ruled_chord}) {
+    EXPECT_EQ(meshes(triangulate_shells(rational, o)), uncached(rational, o));
+    EXPECT_EQ(meshes(triangulate_shells(rational, o)), uncached(rational, o));
+  }
+  for (const mesh::TessellationOptions& o : {options(0.01), options(0.002), sized, angled, chord_only,
+                                             measuring, ruled, slender_chord, ruled_chord}) {
     EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
     EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
   }

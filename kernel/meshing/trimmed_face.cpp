@@ -41,6 +41,25 @@ bool iso_trimmed(const mesh::PolyBoundary& boundary) {
   return true;
 }
 
+// Whether every loop point lies on one of the two ends of the loops' box
+// across u, or every one on the two ends across v (within iso_trimmed's
+// margin): a face whose sides along one direction have no points between
+// their corners, as a cylinder's side between two planes across its axis
+// whose seams are straight.
+bool ends_only_one_way(const mesh::PolyBoundary& boundary) {
+  const Point2 lo = boundary.uv_min(), hi = boundary.uv_max();
+  const double eu = 1e-9 * std::fmax(hi.x - lo.x, 1.0), ev = 1e-9 * std::fmax(hi.y - lo.y, 1.0);
+  if (!std::isfinite(eu) || !std::isfinite(ev)) return false;
+  bool u_ends = true, v_ends = true;
+  for (const mesh::BoundaryLoop& loop : boundary.loops())
+    for (const mesh::BoundaryPoint& p : loop) {
+      u_ends = u_ends && (std::abs(p.u - lo.x) <= eu || std::abs(p.u - hi.x) <= eu);
+      v_ends = v_ends && (std::abs(p.v - lo.y) <= ev || std::abs(p.v - hi.y) <= ev);
+      if (!u_ends && !v_ends) return false;
+    }
+  return true;
+}
+
 // Display meshes keep cells near square. Measuring meshes of faces trimmed
 // by parameter lines alone cut a cell only across its bend along a
 // direction in which a rational side is straight by construction (degree
@@ -48,13 +67,30 @@ bool iso_trimmed(const mesh::PolyBoundary& boundary) {
 // triangles are strips between the loop points and the grid's columns, and
 // rows along that direction add nothing but points. A loop running across
 // both directions (a cylinder cut by a tilted plane or by another
-// cylinder) keeps the rows near it, so such faces, and the boolean's
-// decision meshes (whose grids seed the crossing curves of a result and so
-// its volume's last digits), take the bending rule on slender cells only.
+// cylinder) keeps the rows near it, so such faces take the bending rule on
+// slender cells only.
+//
+// The boolean's decision meshes take the ruled grid only where the
+// operands ask for it (ruled_chord_grids): their crossings seed a result's
+// crossing curves, and the curve two curved faces cross in is sampled along
+// the leader their meshes' crossing gives, so that a grid without rows
+// along the axis samples it more coarsely (crossing cylinders moved 3e-6 of
+// their volume farther from the closed form). Their triangles stay within
+// the chord: a decision mesh on a grid that the length minimum would have
+// given more rows is refined at half the tolerance (triangulate_run). That
+// refinement is why they also ask for sides without points between their
+// corners along one direction: loop points along a straight side fan
+// triangles across the bend of cells as long as the side, which the
+// refinement then splits point by point, into more points than the rows
+// it saved (a quarter side with 80 points up each straight side: four
+// times the slender grid's).
 traits::GridMarking grid_marking(const mesh::TessellationOptions& options,
                                  const mesh::PolyBoundary& boundary) {
   if (!options.bending_grids) return traits::GridMarking::kLongerExtent;
   if (!options.chord_grids && iso_trimmed(boundary)) return traits::GridMarking::kBendingDirection;
+  if (options.chord_grids && options.ruled_chord_grids && iso_trimmed(boundary) &&
+      ends_only_one_way(boundary))
+    return traits::GridMarking::kBendingDirection;
   return traits::GridMarking::kSlenderBendingDirection;
 }
 

@@ -110,20 +110,22 @@ TEST(TrimmedFaceMesh, CylinderSidesCutAcrossTheBendKeepEveryTriangleWithinTheCho
        {core::Vector4(w, w, 0, w), core::Vector4(w, w, length * w, w)},
        {core::Vector4(0, 1, 0, 1), core::Vector4(0, 1, length, 1)}});
   // The loop under top(u): along v = 0, up u = 1, back along the top, down u = 0.
-  const auto loop_under = [&](const std::function<double(double)>& top) {
+  const auto loop_under = [&](const std::function<double(double)>& top, int side_points) {
     mesh::BoundaryLoop loop;
     const auto add = [&](double u, double v) {
       const Point3 p = surface_point(side, u, v);
       loop.push_back({u, v, p.x, p.y, p.z});
     };
     for (int k = 0; k < 200; ++k) add(k / 200.0, 0.0);
-    for (int k = 0; k < 80; ++k) add(1.0, top(1.0) * k / 80.0);
+    for (int k = 0; k < side_points; ++k) add(1.0, top(1.0) * k / side_points);
     for (int k = 0; k < 300; ++k) add(1.0 - k / 300.0, top(1.0 - k / 300.0));
-    for (int k = 0; k < 80; ++k) add(0.0, top(0.0) * (1.0 - k / 80.0));
+    for (int k = 0; k < side_points; ++k) add(0.0, top(0.0) * (1.0 - static_cast<double>(k) / side_points));
     return mesh::PolyBoundary({loop});
   };
-  const mesh::PolyBoundary iso = loop_under([](double) { return 0.8; });
-  const mesh::PolyBoundary wave = loop_under([](double u) { return 0.5 + 0.35 * std::sin(2.0 * kPi * u); });
+  const mesh::PolyBoundary iso = loop_under([](double) { return 0.8; }, 80);
+  const mesh::PolyBoundary bare = loop_under([](double) { return 0.8; }, 1);
+  const mesh::PolyBoundary wave =
+      loop_under([](double u) { return 0.5 + 0.35 * std::sin(2.0 * kPi * u); }, 80);
 
   mesh::TessellationOptions measuring;
   measuring.tolerance = tol;
@@ -132,6 +134,8 @@ TEST(TrimmedFaceMesh, CylinderSidesCutAcrossTheBendKeepEveryTriangleWithinTheCho
   chord.chord_grids = true;
   mesh::TessellationOptions ruled = measuring;
   ruled.ruled_strips = true;
+  mesh::TessellationOptions ruled_chord = chord;
+  ruled_chord.ruled_chord_grids = true;
   const struct {
     const char* name;
     const mesh::PolyBoundary* loops;
@@ -139,9 +143,13 @@ TEST(TrimmedFaceMesh, CylinderSidesCutAcrossTheBendKeepEveryTriangleWithinTheCho
   } rows[] = {{"between lines, measuring", &iso, measuring},
               {"between lines, chord", &iso, chord},
               {"between lines, ruled strips", &iso, ruled},
+              {"between lines, ruled chord", &iso, ruled_chord},
+              {"between lines, bare sides, chord", &bare, chord},
+              {"between lines, bare sides, ruled chord", &bare, ruled_chord},
               {"under a wave, measuring", &wave, measuring},
               {"under a wave, chord", &wave, chord},
-              {"under a wave, ruled strips", &wave, ruled}};
+              {"under a wave, ruled strips", &wave, ruled},
+              {"under a wave, ruled chord", &wave, ruled_chord}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const mesh::PolygonMesh m = mesh_trimmed_face(side, *row.loops, tol, row.options);
@@ -151,6 +159,27 @@ TEST(TrimmedFaceMesh, CylinderSidesCutAcrossTheBendKeepEveryTriangleWithinTheCho
               tol);
     EXPECT_EQ(testing::misoriented_triangles(m, side), 0u);
   }
+  // Between the lines, with straight sides bare of points, a ruled chord
+  // grid has no rows along the axis of its own: the vertices off the loop
+  // lie on a few heights (those the chord refinement adds), where the
+  // slender rule's chord grid cuts the side into rows as many as its
+  // columns. With points up the straight sides it keeps the slender grid.
+  const auto inner_heights = [&](const mesh::PolygonMesh& m) {
+    std::vector<double> heights;
+    for (const core::Vector2& uv : m.uv_coords) {
+      const bool on_loop = uv.y == 0.0 || uv.y == 0.8 || uv.x == 0.0 || uv.x == 1.0;
+      if (!on_loop && std::find(heights.begin(), heights.end(), uv.y) == heights.end())
+        heights.push_back(uv.y);
+    }
+    return heights.size();
+  };
+  const mesh::PolygonMesh slender = mesh_trimmed_face(side, bare, tol, chord);
+  const mesh::PolygonMesh lean = mesh_trimmed_face(side, bare, tol, ruled_chord);
+  EXPECT_GE(inner_heights(slender), 10u);
+  EXPECT_LE(inner_heights(lean) * 5, inner_heights(slender));
+  EXPECT_LT(lean.positions.size() * 4, slender.positions.size());
+  EXPECT_EQ(mesh_trimmed_face(side, iso, tol, ruled_chord).positions,
+            mesh_trimmed_face(side, iso, tol, chord).positions);
 }
 
 // The sums a measuring mesh is read for: the signed volume of the cone from

@@ -80,9 +80,8 @@ inline std::vector<FaceLoops> cube_loops(std::size_t offset = 0) {
 
 inline BuiltShell unit_cube() { return build_shell(cube_points({0, 0, 0}, 1.0), cube_loops()); }
 
-// A half circle of radius r at height z, from angle a to angle a + π, as a
-// rational quadratic B-spline.
-inline Curve half_circle(double r, double z, double a) {
+// The control points (weighted) of half_circle.
+inline std::vector<core::Vector4> half_circle_points(double r, double z, double a) {
   const double w = std::sqrt(0.5);
   std::vector<core::Vector4> cps;
   for (int i = 0; i < 5; ++i) {
@@ -92,8 +91,24 @@ inline Curve half_circle(double r, double z, double a) {
     cps.emplace_back(radius * std::cos(angle) * weight, radius * std::sin(angle) * weight,
                      z * weight, weight);
   }
+  return cps;
+}
+
+// A half circle of radius r at height z, from angle a to angle a + π, as a
+// rational quadratic B-spline.
+inline Curve half_circle(double r, double z, double a) {
   return geometry::NurbsCurve<core::Vector4>(
-      geometry::KnotVec::from_vec({0, 0, 0, 0.5, 0.5, 1, 1, 1}), std::move(cps));
+      geometry::KnotVec::from_vec({0, 0, 0, 0.5, 0.5, 1, 1, 1}), half_circle_points(r, z, a));
+}
+
+// The half side of radius r from angle a to a + π between heights 0 and h,
+// rational as the kernel's primitive sides are (one straight span along
+// the axis): u runs up the axis, so that the normal points in as the
+// revolved side's does.
+inline Surface rational_half_side(double r, double h, double a) {
+  return Surface(geometry::NurbsSurface(geometry::KnotVec::bezier_knots(1),
+                                        geometry::KnotVec::from_vec({0, 0, 0, 0.5, 0.5, 1, 1, 1}),
+                                        {half_circle_points(r, 0, a), half_circle_points(r, h, a)}));
 }
 
 // A closed cylinder of radius r and height h around the z axis: two caps
@@ -104,7 +119,9 @@ struct Cylinder {
   std::vector<Face> faces;       // bottom, top, side +y, side −y
 };
 
-inline Cylinder closed_cylinder(double r, double h) {
+// `rational`: each half side on its own rational_half_side instead of the
+// revolved line.
+inline Cylinder closed_cylinder(double r, double h, bool rational = false) {
   Cylinder c;
   const Vertex b0(Point3(r, 0, 0)), b1(Point3(-r, 0, 0));
   const Vertex t0(Point3(r, 0, h)), t1(Point3(-r, 0, h));
@@ -121,8 +138,11 @@ inline Cylinder closed_cylinder(double r, double h) {
   const geometry::Plane top{Point3(0, 0, h), Point3(1, 0, h), Point3(0, 1, h)};
   c.faces.push_back(Face::try_new({Wire{a1.inverse(), a0.inverse()}}, Surface(bottom)).value());
   c.faces.push_back(Face::try_new({Wire{u0, u1}}, Surface(top)).value());
-  c.faces.push_back(Face::try_new({Wire{a0, s1, u0.inverse(), s0.inverse()}}, side).value());
-  c.faces.push_back(Face::try_new({Wire{a1, s0, u1.inverse(), s1.inverse()}}, side).value());
+  const Shared<Surface> side_a = rational ? Shared<Surface>(rational_half_side(r, h, 0)) : side;
+  const Shared<Surface> side_b =
+      rational ? Shared<Surface>(rational_half_side(r, h, std::numbers::pi)) : side;
+  c.faces.push_back(Face::try_new({Wire{a0, s1, u0.inverse(), s0.inverse()}}, side_a).value());
+  c.faces.push_back(Face::try_new({Wire{a1, s0, u1.inverse(), s1.inverse()}}, side_b).value());
   return c;
 }
 

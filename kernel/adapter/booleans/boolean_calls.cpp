@@ -208,8 +208,10 @@ std::optional<double> remembered_shell_volume(const Shell& shell, const mesh::Te
 // Each shell from the meshes the cache holds at `remembered` (when that is
 // no coarser than `chord`), else from its exact surfaces and edges when
 // `exact` and that measure takes it, else meshed at `chord`.
-double shells_volume(std::span<const Shell> shells, double chord, double remembered, bool exact) {
-  const mesh::TessellationOptions options = solid::boolean_tessellation_options(remembered);
+double shells_volume(std::span<const Shell> shells, double chord, double remembered, bool ruled,
+                     bool exact) {
+  mesh::TessellationOptions options = solid::boolean_tessellation_options(remembered);
+  options.ruled_chord_grids = ruled;
   double sum = 0.0;
   for (const Shell& shell : shells) {
     std::optional<double> v;
@@ -222,12 +224,12 @@ double shells_volume(std::span<const Shell> shells, double chord, double remembe
 
 }  // namespace
 
-double solids_mesh_volume(std::span<const Shell> shells, double chord, double remembered) {
-  return shells_volume(shells, chord, remembered, false);
+double solids_mesh_volume(std::span<const Shell> shells, double chord, double remembered, bool ruled) {
+  return shells_volume(shells, chord, remembered, ruled, false);
 }
 
-double solids_check_volume(std::span<const Shell> shells, double chord, double remembered) {
-  return shells_volume(shells, chord, remembered, true);
+double solids_check_volume(std::span<const Shell> shells, double chord, double remembered, bool ruled) {
+  return shells_volume(shells, chord, remembered, ruled, true);
 }
 
 std::optional<double> solid_volume(const Solid& solid) {

@@ -87,7 +87,10 @@ double solids_mesh_volume(std::span<const topology::Shell> shells, double chord)
 // is summed over those meshes instead of being meshed again at `chord`: a
 // result whose faces are operand faces as they were (a ball minus a ball
 // inside it) is measured on the meshes its operands were measured on.
-double solids_mesh_volume(std::span<const topology::Shell> shells, double chord, double remembered);
+// `ruled`: the operands were meshed with ruled_chord_grids
+// (solid::curved_faces_apart of the pair), as the cache keys their meshes.
+double solids_mesh_volume(std::span<const topology::Shell> shells, double chord, double remembered,
+                          bool ruled = false);
 
 // The ladder's measure of operands and results: a shell the face-mesh cache
 // holds at `remembered` as the function above sums it (the operands, and a
@@ -96,7 +99,8 @@ double solids_mesh_volume(std::span<const topology::Shell> shells, double chord,
 // measure takes it, else as solids_mesh_volume meshes it at `chord`. The
 // faces a boolean made are then measured without a mesh of their own, and
 // exactly where a mesh at the check's chord misses about chord / radius.
-double solids_check_volume(std::span<const topology::Shell> shells, double chord, double remembered);
+double solids_check_volume(std::span<const topology::Shell> shells, double chord, double remembered,
+                           bool ruled = false);
 
 // The volume that mass properties measure; none when they refuse the body.
 std::optional<double> solid_volume(const topology::Solid& solid);

@@ -290,15 +290,16 @@ TEST(BooleanCalls, TheCheckMeasuresResultsWithoutMeshesAndKeepsTheVerdict) {
                                : boolean_intersection(c.a.boundaries(), c.b.boundaries(), kOperandChord);
     ASSERT_TRUE(r) << c.name;
     double va = 0.0, vb = 0.0, checked = 0.0;
+    const bool ruled = solid::curved_faces_apart(c.a.boundaries(), c.b.boundaries());
     EXPECT_EQ(meshed_by([&] {
-                va = solids_check_volume(c.a.boundaries(), kOperandChord, kOperandChord);
-                vb = solids_check_volume(c.b.boundaries(), kOperandChord, kOperandChord);
-                checked = solids_check_volume(r->boundaries(), kChord, kOperandChord);
+                va = solids_check_volume(c.a.boundaries(), kOperandChord, kOperandChord, ruled);
+                vb = solids_check_volume(c.b.boundaries(), kOperandChord, kOperandChord, ruled);
+                checked = solids_check_volume(r->boundaries(), kChord, kOperandChord, ruled);
               }),
               0u)
         << c.name;
-    EXPECT_EQ(va, solids_mesh_volume(c.a.boundaries(), kOperandChord, kOperandChord)) << c.name;
-    const double meshed = solids_mesh_volume(r->boundaries(), kChord, kOperandChord);
+    EXPECT_EQ(va, solids_mesh_volume(c.a.boundaries(), kOperandChord, kOperandChord, ruled)) << c.name;
+    const double meshed = solids_mesh_volume(r->boundaries(), kChord, kOperandChord, ruled);
     EXPECT_NE(checked, meshed) << c.name;
     EXPECT_NEAR(checked, meshed, 0.01 * std::abs(meshed)) << c.name;
     EXPECT_EQ(plausible_volume(c.kind, checked, va, vb), plausible_volume(c.kind, meshed, va, vb)) << c.name;

@@ -33,6 +33,7 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -371,8 +372,12 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   // checked on those same meshes rather than meshed again, coarser, and
   // one with faces the boolean made by its exact surfaces and edges.
   const double operand_chord = operand_measure_chord(operands.tolerance_scale);
-  work.volume = [operand_chord](std::span<const Shell> shells, double chord) {
-    return solids_check_volume(shells, chord, operand_chord);
+  // The attempt meshed the operands with ruled grids where their curved
+  // faces are apart (a similarity keeps that, so the real pair's answer is
+  // the normalized pair's); the cache holds them under those options.
+  const bool ruled = solid::curved_faces_apart(operands.norm_a.boundaries(), operands.norm_b.boundaries());
+  work.volume = [operand_chord, ruled](std::span<const Shell> shells, double chord) {
+    return solids_check_volume(shells, chord, operand_chord, ruled);
   };
   return work;
 }

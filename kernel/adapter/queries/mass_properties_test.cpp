@@ -537,6 +537,10 @@ ShapeHandle drilled_plate(int holes) {
 // coordinates one ulp either way; the box, the ball and the plate kept
 // theirs. The fingerprints are of the adapter's own meshes, which
 // keep every row.
+// The boolean's decision meshes of cylinder sides that no other curved face
+// can meet, cut only across their bend, moved the drilled plate's points
+// in their last bits: the fingerprint of its meshes changed and its
+// decision mesh volume moved 2 ulps; its mass properties kept every bit.
 // Earlier: the mass properties are those of sums about the box centre,
 // with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
 // the drilled plate's volume came 1.5e-5 high), and measuring grids cut
@@ -582,7 +586,7 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
        {1.0, 2.0, 3.0}},
       {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f39c12aa1p+11",
        "0x1.0d2de85929ee2p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17dp+3", "0x1.000000023e0ddp+1"},
-       "0x1.8172fc615ba17p+11", 4644952846568335556ULL, plate_volume, plate_area, {nan, 10.0, 2.0}},
+       "0x1.8172fc615ba17p+11", 6656256937493612330ULL, plate_volume, plate_area, {nan, 10.0, 2.0}},
   };
   const auto recorded = [](const char* text) { return std::strtod(text, nullptr); };
   // Within 1e-9 of `scale` of the recorded value, or no farther from the

@@ -83,6 +83,11 @@ TEST(OperandMesh, OptionsAreTheBooleansOwn) {
   EXPECT_EQ(o.search_trials, 100u);
 }
 
+std::vector<topology::Face> rational_cylinder(double x, double y, double radius, double bottom,
+                                              double height) {
+  return testing::cylinder(x, y, radius, bottom, height, true);
+}
+
 // What the meshes decide inside a run: the face pairs, the crossing curves
 // of each pair (how many, open or closed, how long, where open ones end)
 // and which way the operand's mesh faces.
@@ -128,9 +133,11 @@ MeshDecisions mesh_decisions(std::span<const topology::Face> a, std::span<const 
 }
 
 // The boolean's meshes are chord grids, coarser than the grids with a row
-// minimum that display meshes keep: on the pipeline's fixtures they decide
-// alike, the same pairs, the same crossing curves (lengths within a
-// thousandth, open ends within a few tolerances) and the same orientation.
+// minimum that display meshes keep, and ruled chord grids (on pairs whose
+// curved faces are apart, the only ones that take them) coarser still
+// along a cylinder's axis: on the pipeline's fixtures they decide alike,
+// the same pairs, the same crossing curves (lengths within a thousandth,
+// open ends within a few tolerances) and the same orientation.
 TEST(OperandMesh, ChordGridsDecideAsGridsWithTheRowMinimum) {
   constexpr double kTol = 1e-4;
   const testing::SplineBlock top_a = testing::spline_block(2, 0, 1, 0, 1, 0, [](double u, double v) {
@@ -148,16 +155,24 @@ TEST(OperandMesh, ChordGridsDecideAsGridsWithTheRowMinimum) {
       {"box minus blind cylinder", testing::box({-2, -2, 0}, {2, 2, 1}),
        testing::turned_over(testing::cylinder(0.5, 0.3, 0.7, 0.4, 3))},
       {"overlapping cylinders", testing::cylinder(0, 0, 1, 0, 2), testing::cylinder(0.8, 0.1, 0.6, 0.5, 2)},
+      {"box minus through rational cylinder", testing::box({-2, -2, 0}, {2, 2, 1}),
+       testing::turned_over(rational_cylinder(0, 0, 0.5, -1, 3))},
+      {"box minus blind rational cylinder", testing::box({-2, -2, 0}, {2, 2, 1}),
+       testing::turned_over(rational_cylinder(0.5, 0.3, 0.7, 0.4, 3))},
       {"sphere and box", testing::sphere({0, 0, 0}, 1.0, 0.3), testing::box({0, 0, 0}, {2, 2, 2})},
       {"crossing spline tops", top_a.faces, top_b.faces},
   };
   mesh::TessellationOptions rows = boolean_tessellation_options(kTol);
   rows.bending_grids = false;
   rows.chord_grids = false;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  mesh::TessellationOptions ruled = boolean_tessellation_options(kTol);
+  ruled.ruled_chord_grids = true;
+  for (const auto& c : cases)
+    for (const mesh::TessellationOptions& options : {boolean_tessellation_options(kTol), ruled}) {
+    if (options.ruled_chord_grids && !curved_faces_apart(c.a, c.b)) continue;
+    SCOPED_TRACE(std::string(c.name) + (options.ruled_chord_grids ? ", ruled" : ""));
     const MeshDecisions want = mesh_decisions(c.a, c.b, kTol, rows);
-    const MeshDecisions got = mesh_decisions(c.a, c.b, kTol, boolean_tessellation_options(kTol));
+    const MeshDecisions got = mesh_decisions(c.a, c.b, kTol, options);
     EXPECT_LE(got.polygons, want.polygons);
     ASSERT_EQ(got.pairs, want.pairs);
     EXPECT_EQ(got.closed, want.closed);
@@ -174,6 +189,38 @@ TEST(OperandMesh, ChordGridsDecideAsGridsWithTheRowMinimum) {
         EXPECT_LE(nearest, 10.0 * kTol) << p;
       }
     }
+  }
+  // The ruled grids leave out the rational sides' rows along their axes.
+  EXPECT_LT(mesh_decisions(cases[3].a, cases[3].b, kTol, ruled).polygons * 4,
+            mesh_decisions(cases[3].a, cases[3].b, kTol, boolean_tessellation_options(kTol)).polygons);
+}
+
+// Ruled decision grids are asked for only where no curved face of one
+// operand can meet a curved face of the other (their control net boxes
+// apart); a curved kind without a net meets everything.
+TEST(OperandMesh, CurvedFacesApartOnlyWhereNoCurvedFacesCanCross) {
+  const std::vector<topology::Face> box = testing::box({-2, -2, 0}, {2, 2, 1});
+  const std::vector<topology::Face> cylinder = rational_cylinder(0, 0, 0.5, -1, 3);
+  const struct {
+    const char* name;
+    std::vector<topology::Face> a, b;
+    bool apart;
+  } cases[] = {
+      {"box and cylinder", box, cylinder, true},
+      {"box and box", box, testing::box({1, 1, 0}, {3, 3, 1}), true},
+      {"nothing and cylinder", {}, cylinder, true},
+      {"crossing cylinders", cylinder, rational_cylinder(0.8, 0.1, 0.6, 0.5, 2), false},
+      {"cylinders side by side", cylinder, rational_cylinder(1.5, 0, 0.5, -1, 3), true},
+      // The nets' boxes (squares about the circles) touch, then come apart.
+      {"cylinders' boxes touching", cylinder, rational_cylinder(1.0, 0, 0.5, -1, 3), false},
+      {"cylinders' boxes just apart", cylinder, rational_cylinder(1.0 + 1e-9, 0, 0.5, -1, 3), true},
+      {"sphere and box", testing::sphere({5, 5, 5}, 1.0, 0.3), box, true},
+      {"sphere and far cylinder", testing::sphere({5, 5, 5}, 1.0, 0.3), cylinder, false},
+      {"revolved and far rational cylinders", testing::cylinder(9, 9, 0.5, -1, 3), cylinder, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(curved_faces_apart(c.a, c.b), c.apart) << c.name;
+    EXPECT_EQ(curved_faces_apart(c.b, c.a), c.apart) << c.name;
   }
 }
 

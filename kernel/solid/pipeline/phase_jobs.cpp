@@ -7,8 +7,9 @@ namespace vantorel::kernel::solid {
 std::pair<std::vector<MeshedFace>, std::vector<MeshedFace>> mesh_operands(
     const double& tol, std::span<const topology::Face> faces_a,
     std::span<const topology::Face> faces_b) {
-  return fork_join([&] { return tessellate_operand(tol, faces_a); },
-                   [&] { return tessellate_operand(tol, faces_b); });
+  const bool ruled = curved_faces_apart(faces_a, faces_b);
+  return fork_join([&] { return tessellate_operand(tol, faces_a, ruled); },
+                   [&] { return tessellate_operand(tol, faces_b, ruled); });
 }
 
 void check_token(const std::optional<CancelToken>& token) {

@@ -48,8 +48,10 @@ inline std::vector<Face> turned_over(std::vector<Face> faces) {
 // The shared fixture's side faces walk their wires against their surface's
 // normal (which points into the cylinder); here they are stored the other
 // way round and marked reversed, so that the same walk faces outward.
-inline std::vector<Face> cylinder(double x, double y, double radius, double bottom, double height) {
-  std::vector<Face> faces = topology::testing::closed_cylinder(radius, height).faces;
+// `rational`: the sides on rational surfaces (topology::testing::closed_cylinder).
+inline std::vector<Face> cylinder(double x, double y, double radius, double bottom, double height,
+                                  bool rational = false) {
+  std::vector<Face> faces = topology::testing::closed_cylinder(radius, height, rational).faces;
   for (std::size_t k = 2; k < faces.size(); ++k) {
     std::vector<topology::Wire> wires;
     for (const auto& w : faces[k].boundaries()) wires.push_back(w.inverse());
