@@ -194,7 +194,8 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Po
   // curve there again; a scanned start's is the search's first.
   if (!seed) return scan_.points.empty() ? std::nullopt : search(p, t, start(p), nullptr, nullptr, seed);
   if (!(seed->s >= s0_ && seed->s <= s1_)) return std::nullopt;
-  return search(p, t, seed->s, &seed->point, nullptr, seed);
+  const Seed from = *seed;
+  return search(p, t, from.s, &from, nullptr, seed);
 }
 
 std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Point3& p, const Vector3& t,
@@ -235,19 +236,30 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Po
 }
 
 std::optional<IntersectionPoint> PlaneExtrusionCrossing::search(const Point3& p, const Vector3& t, double s,
-                                                                const Point3* start_point, const Reach* reach,
+                                                                const Seed* from, const Reach* reach,
                                                                 std::optional<Seed>& seed) const {
   const double width = s1_ - s0_;
   const double t2 = core::dot(t, t);
-  double start_distance = start_point ? core::distance(*start_point, p) : 0.0;
+  double start_distance = from ? core::distance(from->point, p) : 0.0;
   double slope = 0.0;
   Vector3 dx;
   bool settled = false;
   for (int step = 0; step < kNewtonSteps && !settled; ++step) {
-    const auto [c, dc] = extrusion_.curve.evaluate_with_derivative(s);
-    const Point3 x = c + extrusion_.vector * sweep_fraction(c);
-    if (!start_point && step == 0) start_distance = core::distance(x, p);
-    dx = dc - extrusion_.vector * (core::dot(normal_, dc) / normal_sweep_);
+    // A neighbour's crossing is its seed's point, and its tangent, found a
+    // step short of it, is near enough its own for a first step: the curve
+    // is not evaluated there again. That step is not Newton's own, so only
+    // the strict rule settles on it.
+    const bool neighbours = step == 0 && from && core::dot(from->tangent, from->tangent) > 0.0;
+    Point3 x;
+    if (neighbours) {
+      x = from->point;
+      dx = from->tangent;
+    } else {
+      const auto [c, dc] = extrusion_.curve.evaluate_with_derivative(s);
+      x = c + extrusion_.vector * sweep_fraction(c);
+      dx = dc - extrusion_.vector * (core::dot(normal_, dc) / normal_sweep_);
+    }
+    if (!from && step == 0) start_distance = core::distance(x, p);
     slope = core::dot(t, dx);
     const double ds = core::dot(t, x - p) / slope;
     if (!std::isfinite(ds)) return std::nullopt;
@@ -256,7 +268,7 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::search(const Point3& p,
     next = std::clamp(next, s0_, s1_);
     const double moved = std::abs(next - s);
     settled = moved <= kSettled * width ||
-              (moved <= kSettledOnceAcross * width && slope * slope >= kAcrossCosine2 * t2 * core::dot(dx, dx));
+              (!neighbours && moved <= kSettledOnceAcross * width && slope * slope >= kAcrossCosine2 * t2 * core::dot(dx, dx));
     s = next;
   }
   if (!settled) return std::nullopt;

@@ -98,11 +98,11 @@ class PlaneExtrusionCrossing {
   struct Reach {
     double low, high;
   };
-  // Newton from curve parameter s, whose crossing is `start_point` when known
-  // (else the first step's); `reach`, when given, also asks the answer to lie
-  // within it with the plane well across the curve.
+  // Newton from curve parameter s, a neighbour's (`from`, whose point and
+  // tangent the first step takes) when given; `reach`, when given, also asks
+  // the answer to lie within it with the plane well across the curve.
   std::optional<IntersectionPoint> search(const core::Point3& p, const core::Vector3& t, double s,
-                                          const core::Point3* start_point, const Reach* reach,
+                                          const Seed* from, const Reach* reach,
                                           std::optional<Seed>& seed) const;
 
   // The crossing at evenly spaced curve parameters, where an unseeded
