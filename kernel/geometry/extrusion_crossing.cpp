@@ -370,8 +370,37 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
   if (span_s <= kBracketSpan * (a1 - a0) && span_r <= kBracketSpan * (b1 - b0) && fraction >= 0.0 &&
       fraction <= 1.0) {
     const Reach reach{low_s - span_s, high_s + span_s, low_r - span_r, high_r + span_r};
-    const double s = std::clamp(a.s + (b.s - a.s) * fraction, low_s, high_s);
-    const double r = std::clamp(a.r + (b.r - a.r) * fraction, low_r, high_r);
+    double s = a.s + (b.s - a.s) * fraction, r = a.r + (b.r - a.r) * fraction;
+    // The parameter that moves more across the bracket (for its range)
+    // carries the cubic as s does the plane's form: u runs from a to b
+    // linearly in it, and each crossing's tangent, per unit of its
+    // direction, scales to u by how far that direction moves it.
+    const bool along_s = span_s * (b1 - b0) >= span_r * (a1 - a0);
+    const double lead = along_s ? b.s - a.s : b.r - a.r;
+    const double lead_a = along_s ? a.ds : a.dr, lead_b = along_s ? b.ds : b.dr;
+    if (lead != 0.0 && lead_a != 0.0 && lead_b != 0.0 && std::isfinite(lead / lead_a) && std::isfinite(lead / lead_b)) {
+      const double ka = lead / lead_a, kb = lead / lead_b;
+      const double ga = core::dot(t, a.point - p), gb = core::dot(t, b.point - p);
+      const double ta = core::dot(t, a.tangent) * ka, tb = core::dot(t, b.tangent) * kb;
+      double u = fraction;
+      for (int step = 0; step < 2; ++step) {
+        const double u2 = u * u, u3 = u2 * u;
+        const double g = (2 * u3 - 3 * u2 + 1) * ga + (u3 - 2 * u2 + u) * ta + (3 * u2 - 2 * u3) * gb + (u3 - u2) * tb;
+        const double dg = (6 * u2 - 6 * u) * (ga - gb) + (3 * u2 - 4 * u + 1) * ta + (3 * u2 - 2 * u) * tb;
+        const double next = u - g / dg;
+        if (!(next >= 0.0 && next <= 1.0)) break;
+        u = next;
+      }
+      const double u2 = u * u, u3 = u2 * u;
+      const double ya = along_s ? a.r : a.s, yb = along_s ? b.r : b.s;
+      const double va = (along_s ? a.dr : a.ds) * ka, vb = (along_s ? b.dr : b.ds) * kb;
+      const double y = (2 * u3 - 3 * u2 + 1) * ya + (u3 - 2 * u2 + u) * va + (3 * u2 - 2 * u3) * yb + (u3 - u2) * vb;
+      const double x = (along_s ? a.s : a.r) + lead * u;
+      s = along_s ? x : y;
+      r = along_s ? y : x;
+    }
+    s = std::clamp(s, low_s, high_s);
+    r = std::clamp(r, low_r, high_r);
     if (std::optional<IntersectionPoint> found = search(p, t, s, r, nullptr, &reach, seed)) return found;
   }
   return point_in_plane(p, t, seed);
@@ -394,7 +423,7 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, 
   // The crossing's tangent (along the root curve of the first equation) and
   // its component across the search plane, at the last step.
   Vector3 tangent;
-  double across = 0.0;
+  double across = 0.0, along_s = 0.0, along_r = 0.0;
   bool settled = false;
   for (int step = 0; step < kNewtonSteps && !settled; ++step) {
     const auto [ca, dca] = a_.extrusion.curve.evaluate_with_derivative(s);
@@ -412,6 +441,8 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, 
     // Along the curve (ds, dr) ∝ (−j12, j11), whose step across the plane is det.
     tangent = (dca + a_.extrusion.vector * lambda_s) * -j12 + a_.extrusion.vector * (lambda_r * j11);
     across = det;
+    along_s = -j12;
+    along_r = j11;
     const double ds = (g1 * j22 - j12 * g2) / det;
     const double dr = (j11 * g2 - j21 * g1) / det;
     if (!std::isfinite(ds) || !std::isfinite(dr)) return std::nullopt;
@@ -442,7 +473,7 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, 
   if (!(found_distance <= 4.0 * start_distance) &&
       !(found_distance <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
     return std::nullopt;
-  seed = Seed{s, r, x};
+  seed = Seed{s, r, x, along_s, along_r, tangent};
   return IntersectionPoint{extrusion_parameters(a_.extrusion, s, std::clamp(lambda, 0.0, 1.0)), x,
                            extrusion_parameters(b_.extrusion, r, std::clamp(mu, 0.0, 1.0))};
 }

@@ -138,6 +138,10 @@ class ExtrusionPairCrossing {
   struct Seed {
     double s, r;
     core::Point3 point;
+    // The crossing's direction over (s, r) where a search found it and the
+    // point's derivative along that direction (zero for a scanned start).
+    double ds = 0.0, dr = 0.0;
+    core::Vector3 tangent{};
   };
 
   // The crossing of the two surfaces when both are rational extrusions whose
@@ -158,7 +162,10 @@ class ExtrusionPairCrossing {
   };
 
   // point_in_plane from both curve parameters interpolated to where the
-  // chord between the bracket's crossings meets the plane, trusted as
+  // cubic through the bracket's crossings with their tangents meets the
+  // plane (over the parameter that moves more across the bracket, the other
+  // following its own cubic; from the chord's where a crossing has no
+  // tangent), trusted as
   // PlaneExtrusionCrossing's bracketed start is: the plane between the two,
   // both pairs of parameters close together on their curves, the answer
   // within reach of them on both, and the plane well across the crossing's

@@ -188,7 +188,9 @@ TEST(PlaneExtrusionCrossing, SettledAnswersAreConvergedToRounding) {
           EXPECT_LT(core::distance(x->point, seeded->point), 4e-15);
           EXPECT_LT(std::abs(core::dot(x->point - p, d)), 4e-15);
           EXPECT_LT(std::abs(core::dot(seeded->point - p, d)), 4e-15);
-          if (c.slope == 0.0) EXPECT_LT(core::distance(x->point, on_arc(a + f * width)), 4e-15);
+          if (c.slope == 0.0) {
+            EXPECT_LT(core::distance(x->point, on_arc(a + f * width)), 4e-15);
+          }
         }
       }
     }
