@@ -14,7 +14,7 @@ namespace vantorel::kernel::adapter {
 
 namespace {
 
-constexpr std::size_t kEdgeSamples = 16;
+constexpr std::size_t kEdgeSamples = kBoxEdgeSamples;
 
 bool is_finite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);

@@ -26,6 +26,9 @@ struct BoundingBox {
 
 using BoxMemo = ShellFactsMemo<std::optional<BoundingBox>>;
 
+// The boxes below take an edge's curve at this many steps, 17 points.
+inline constexpr std::size_t kBoxEdgeSamples = 16;
+
 // The box holding `b` and, when there is one, `a`.
 BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b);
 

@@ -19,7 +19,6 @@
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/adapter/booleans/circle_arcs.hpp"
-#include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -35,6 +34,12 @@ constexpr int kLast = 24;
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// t_i of the notation above: the one formula of the examination's samples
+// and of the seam samples handed to it as known points.
+double examination_parameter(std::pair<double, double> range, int i) {
+  return static_cast<double>(i) * (range.second - range.first) / kLast + range.first;
+}
 
 // The samples of one examination. A sample that only tests the curve
 // against a line or circle is its examined point; the few a circle is built
@@ -88,9 +93,7 @@ class SampleCache {
     examined_points(curve_, std::span(ts.data(), n), std::span(points.data(), n));
     for (std::size_t k = 0; k < n; ++k) slots_[slots[k]].point = points[k];
   }
-  double parameter(int i) const {
-    return static_cast<double>(i) * (range_.second - range_.first) / kLast + range_.first;
-  }
+  double parameter(int i) const { return examination_parameter(range_, i); }
   static std::optional<Point3> finite_point(const Slot& slot) {
     if (!finite(*slot.point)) return std::nullopt;
     return slot.point;
@@ -203,17 +206,31 @@ void examined_points(const Curve& curve, std::span<const double> ts, std::span<P
   for (std::size_t i = 0; i < ts.size(); ++i) out[i] = curve.evaluate(ts[i]);
 }
 
-std::vector<Point3> sample_examined_points(const Edge& edge, std::size_t count) {
-  const auto sample = [count](const Curve& curve) {
-    const std::vector<double> parameters = sample_parameters(curve.parameter_range(), count);
-    std::vector<Point3> points(parameters.size());
-    examined_points(curve, parameters, points);
+std::vector<double> seam_sample_parameters(std::pair<double, double> range, std::size_t count) {
+  const std::vector<double> box = sample_parameters(range, count);
+  std::vector<double> out;
+  out.reserve(box.size() + kLast + 1);
+  std::size_t j = 0;
+  for (int i = 0; i <= kLast; ++i) {
+    const double t = examination_parameter(range, i);
+    for (; j < box.size() && box[j] < t; ++j) out.push_back(box[j]);
+    if (j < box.size() && same_bits(box[j], t)) ++j;
+    out.push_back(t);
+  }
+  out.insert(out.end(), box.begin() + static_cast<std::ptrdiff_t>(j), box.end());
+  return out;
+}
+
+std::vector<Point3> sample_seam_points(const Edge& edge, std::size_t count) {
+  std::optional<std::vector<Point3>> crossings = edge.curve_handle().read([count](const Curve& curve) {
+    std::optional<std::vector<Point3>> points;
+    if (!std::holds_alternative<geometry::IntersectionCurve>(curve.kind)) return points;
+    const std::vector<double> parameters = seam_sample_parameters(curve.parameter_range(), count);
+    points.emplace(parameters.size());
+    examined_points(curve, parameters, *points);
     return points;
-  };
-  if (edge.orientation()) return edge.curve_handle().read(sample);
-  Curve curve = edge.curve();
-  topology::reverse(curve);
-  return sample(curve);
+  });
+  return crossings ? std::move(*crossings) : sample_edge_points(edge, count);
 }
 
 UniqueEdges::UniqueEdges(std::span<const topology::Shell> shells) {

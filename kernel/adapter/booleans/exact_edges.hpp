@@ -8,6 +8,7 @@
 // curve). Every doubt gives none; only a raised token leaves by unwinding.
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
@@ -42,9 +43,17 @@ core::Point3 examined_point(const topology::Curve& curve, double t);
 // rounding, far cheaper in order). `out` is at least as long as `ts`.
 void examined_points(const topology::Curve& curve, std::span<const double> ts, std::span<core::Point3> out);
 
-// sample_edge_points with examined points in place of the curve's points:
-// the same parameters, running the way the edge does.
-std::vector<core::Point3> sample_examined_points(const topology::Edge& edge, std::size_t count);
+// The parameters of the seam samples of a curve whose range is `range`:
+// those of sample_parameters(range, count) and those the examination takes
+// its samples at, in increasing order, each once.
+std::vector<double> seam_sample_parameters(std::pair<double, double> range, std::size_t count);
+
+// An edge's samples for a box that also feeds the examination: for an
+// intersection curve its examined points at seam_sample_parameters, along
+// the stored curve whichever way the edge runs (a box is the same either
+// way, and the examination takes the curve in its own direction); for any
+// other curve sample_edge_points(edge, count).
+std::vector<core::Point3> sample_seam_points(const topology::Edge& edge, std::size_t count);
 
 // Examined points of an edge's curve that were taken already (to rounding:
 // they may come from searches started elsewhere), at these

@@ -52,12 +52,13 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   const auto start = std::chrono::steady_clock::now();
   // The box is kept in its parts: the copies differ from the solid only in
   // the curves replaced below, so their box, which the next boolean on this
-  // body asks for, needs only those edges sampled again. Its points are the
-  // examined ones, which the examination below takes again as known points:
-  // on an intersection curve that is the crossing found to rounding, which
-  // the closed forms give at a fraction of the general search's cost. Such
-  // an edge, replaced or not, is sampled again by its own points for the
-  // copies' box; the source's box only sizes the tolerance.
+  // body asks for, needs only those edges sampled again. An intersection
+  // curve's samples are its examined points at the box's parameters and the
+  // examination's at once (the crossings found to rounding, which the closed
+  // forms give at a fraction of the general search's cost, each started from
+  // its neighbour's), which the examination below takes as known points.
+  // Such an edge, replaced or not, is sampled again by its own points for
+  // the copies' box; the source's box only sizes the tolerance.
   const std::size_t count = solid.boundaries().size();
   std::vector<ShellBoxParts> parts;
   std::vector<std::vector<std::vector<Point3>>> samples(count);
@@ -65,7 +66,7 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   parts.reserve(count);
   std::optional<BoundingBox> box;
   for (std::size_t s = 0; s < count; ++s) {
-    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s], source_edges[s], sample_examined_points));
+    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s], source_edges[s], sample_seam_points));
     if (const std::optional<BoundingBox> own = parts.back().box()) box = merged(box, *own);
   }
   const double tol = tolerance_of(box);
@@ -79,9 +80,9 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   // up with the source's one for one; should they not, it is measured whole.
   // The edges examined are the copies' distinct edges in that order, each
   // in its own direction, once across the shells (as UniqueEdges gives
-  // them). Where the box sampled an edge in its own direction, its samples
-  // are points of the copy's curve (the same curve, copied) at parameters
-  // the examination takes too.
+  // them). The samples of an intersection edge are points of the copy's
+  // curve too (the same curve, copied), at the parameters of its own
+  // direction that the examination takes.
   std::vector<std::vector<topology::Edge>> own_edges;
   own_edges.reserve(count);
   std::vector<std::vector<double>> parameters;  // kept alive for the spans
@@ -98,10 +99,10 @@ topology::Solid finish_seams(const topology::Solid& solid) {
       if (count > 1 && !listed.insert(own[n].id()).second) continue;
       edges.push_back(own[n].orientation() ? own[n] : own[n].inverse());
       known_points.emplace_back();
-      if (!aligned || samples[s][n].empty() || !source[n].orientation() || !own[n].orientation()) continue;
+      if (!aligned || samples[s][n].empty() || !is_crossing(source[n])) continue;
       const std::pair<double, double> range = curve_range(source[n]);
       if (!same_range(range, curve_range(own[n]))) continue;
-      parameters.push_back(sample_parameters(range, samples[s][n].size() - 1));
+      parameters.push_back(seam_sample_parameters(range, kBoxEdgeSamples));
       if (parameters.back().size() != samples[s][n].size()) continue;
       known_points.back() = KnownCurvePoints{parameters.back(), samples[s][n]};
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numbers>
 #include <set>
@@ -16,6 +17,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/geometry/identity_hash.hpp"
+#include "kernel/geometry/intersection_search_counter.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
@@ -276,7 +278,7 @@ Point3 circumcentre(const Point3& a, const Point3& b, const Point3& c) {
 }
 
 // The samples that only test a seam are the closed forms' crossings, which
-// stand within the search's tolerance of the curve's own points (and known
+// stand within the search's tolerance of the curve's own points (known
 // points stand in for them); the arc is built through the curve's own
 // points, as its vertices were found. So the curve's own middle point lies
 // on the arc's circle to rounding, and a known middle point moved well
@@ -289,7 +291,9 @@ TEST(ExactEdgeCurves, ArcsAreBuiltThroughTheCurvesOwnPoints) {
   const Solid drilled = boolean_difference(solid_of(block).boundaries(), solid_of(tool), 1e-3).value();
   const std::vector<Edge> edges = UniqueEdges(drilled.boundaries()).collect();
   const double tol = seam_tolerance(drilled.boundaries());
+  const std::uint64_t closed = geometry::intersection_search_totals().closed_forms;
   const auto plain = exact_edge_curves(edges, tol, std::nullopt);
+  EXPECT_GT(geometry::intersection_search_totals().closed_forms, closed);  // they answer the test samples
   std::vector<std::vector<double>> parameters;
   std::vector<std::vector<Point3>> points;
   std::vector<KnownCurvePoints> known;
@@ -301,16 +305,11 @@ TEST(ExactEdgeCurves, ArcsAreBuiltThroughTheCurvesOwnPoints) {
   for (std::size_t i = 0; i < edges.size(); ++i) known.push_back({parameters[i], points[i]});
   const auto with_known = exact_edge_curves(edges, tol, std::nullopt, known);
   std::size_t arcs = 0;
-  double apart = 0.0;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (!plain[i]) continue;
     ++arcs;
     const Curve curve = edges[i].curve();
     const auto [ta, tb] = curve.parameter_range();
-    for (int k = 0; k <= 24; ++k) {
-      const double t = k * (tb - ta) / 24.0 + ta;
-      apart = std::max(apart, core::distance(curve.evaluate(t), examined_point(curve, t)));
-    }
     const Point3 own = curve.evaluate(12.0 * (tb - ta) / 24.0 + ta);
     const auto [a0, a1] = plain[i]->parameter_range();
     const Point3 p = plain[i]->evaluate(a0), q = plain[i]->evaluate(0.5 * (a0 + a1)), r = plain[i]->evaluate(a1);
@@ -323,7 +322,59 @@ TEST(ExactEdgeCurves, ArcsAreBuiltThroughTheCurvesOwnPoints) {
       EXPECT_EQ(with_known[i]->evaluate(a0 + f * (a1 - a0)), plain[i]->evaluate(a0 + f * (a1 - a0))) << i;
   }
   EXPECT_GT(arcs, 0u);
-  EXPECT_GT(apart, 1e-9);  // the closed forms answer the test samples
+}
+
+// An intersection edge's seam samples are its examined points along the
+// stored curve whichever way the edge runs, at the box's parameters (the
+// box sees the curve) and at every parameter the examination tests at:
+// handed them, it searches for no test sample again and builds the same
+// arcs. Other edges are sampled as the box samples them.
+TEST(ExactEdgeCurves, SeamSamplesServeTheBoxAndEveryTestSampleOfTheExamination) {
+  const ShapeHandle block = box_operation({0, 0, 0}, {10, 10, 10}).value();
+  const ShapeHandle tool = cylinder_operation({5, 5, -1}, {0, 0, 1}, 2.0, 12.0).value();
+  const Solid drilled = boolean_difference(solid_of(block).boundaries(), solid_of(tool), 1e-3).value();
+  const std::vector<Edge> edges = UniqueEdges(drilled.boundaries()).collect();
+  const double tol = seam_tolerance(drilled.boundaries());
+  std::vector<std::vector<double>> parameters;
+  std::vector<std::vector<Point3>> points;
+  std::vector<KnownCurvePoints> known;
+  for (const Edge& e : edges) {
+    points.push_back(sample_seam_points(e, kBoxEdgeSamples));
+    const Curve curve = e.curve();
+    if (!std::holds_alternative<geometry::IntersectionCurve>(curve.kind)) {
+      EXPECT_EQ(points.back(), sample_edge_points(e, kBoxEdgeSamples));
+      EXPECT_EQ(sample_seam_points(e.inverse(), kBoxEdgeSamples), sample_edge_points(e.inverse(), kBoxEdgeSamples));
+      parameters.emplace_back();
+      continue;
+    }
+    EXPECT_EQ(sample_seam_points(e.inverse(), kBoxEdgeSamples), points.back());
+    parameters.push_back(seam_sample_parameters(curve.parameter_range(), kBoxEdgeSamples));
+    ASSERT_EQ(parameters.back().size(), points.back().size());
+    const std::vector<double> box = sample_parameters(curve.parameter_range(), kBoxEdgeSamples);
+    const std::vector<Point3> own = sample_edge_points(e, kBoxEdgeSamples);
+    for (std::size_t j = 0; j < box.size(); ++j) {
+      const auto at = std::find(parameters.back().begin(), parameters.back().end(), box[j]);
+      ASSERT_NE(at, parameters.back().end()) << j;
+      EXPECT_LT(core::distance(points.back()[at - parameters.back().begin()], own[j]), 1e-5) << j;
+    }
+  }
+  for (std::size_t i = 0; i < edges.size(); ++i) known.push_back({parameters[i], points[i]});
+  const auto plain = exact_edge_curves(edges, tol, std::nullopt);
+  const std::uint64_t closed = geometry::intersection_search_totals().closed_forms;
+  const auto with_known = exact_edge_curves(edges, tol, std::nullopt, known);
+  EXPECT_EQ(geometry::intersection_search_totals().closed_forms, closed);
+  std::size_t arcs = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    ASSERT_EQ(with_known[i].has_value(), plain[i].has_value()) << i;
+    if (!plain[i]) continue;
+    ++arcs;
+    const auto [t0, t1] = plain[i]->parameter_range();
+    for (const double f : {0.0, 0.3, 0.7, 1.0})
+      EXPECT_LT(core::distance(with_known[i]->evaluate(t0 + f * (t1 - t0)), plain[i]->evaluate(t0 + f * (t1 - t0))),
+                1e-12)
+          << i;
+  }
+  EXPECT_GT(arcs, 0u);
 }
 
 TEST(ExactEdgeCurves, ARaisedTokenUnwinds) {
