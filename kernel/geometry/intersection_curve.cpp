@@ -221,6 +221,7 @@ Point3 intersection_curve_crossing(const IntersectionCurve& curve, double t) {
 
 void intersection_curve_crossings(const IntersectionCurve& curve, std::span<const double> ts,
                                   std::span<Point3> out) {
+  if (ts.empty()) return;  // without making a closed form
   const RememberedLocate plain(curve, true);
   const auto each = [&](const auto& find) {
     for (std::size_t i = 0; i < ts.size(); ++i)

@@ -89,6 +89,7 @@ class SampleCache {
       ts[n] = t;
       slots[n++] = i;
     }
+    if (n == 0) return;
     std::array<Point3, kLast + 1> points;
     examined_points(curve_, std::span(ts.data(), n), std::span(points.data(), n));
     for (std::size_t k = 0; k < n; ++k) slots_[slots[k]].point = points[k];
