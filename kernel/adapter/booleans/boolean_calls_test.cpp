@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
@@ -58,6 +62,43 @@ TEST(BooleanCalls, BoxMinusThroughCylinder) {
       Solid::new_unchecked({Shell{solid::testing::cylinder(5, 5, 2, -1, 12)}});
   const BooleanSolid r = boolean_difference(block.boundaries(), tool, 1e-3);
   EXPECT_NEAR(volume_of(r), 1000.0 - 40.0 * std::numbers::pi, 0.1);
+}
+
+// A plate minus the kernel's cylinder through it, its axis tilted about y
+// by each angle: a tilted cylinder's side crosses the plate's faces in
+// ellipses, sampled along the leader the decision meshes give, so its
+// meshes keep the slender grid and the volumes stay those that grid gives,
+// to the last bit (the closed form is 200 − 2π / cos θ). Upright, the side
+// is cut across its rulings and takes the ruled grid (the volume recorded
+// is that grid's).
+TEST(BooleanCalls, OnlyPlanesSquareToACylindersRulingsGiveItRuledGrids) {
+  const struct {
+    double degrees;
+    bool ruled;
+    double volume;
+  } cases[] = {
+      {0, true, 0x1.836f022c390a4p+7},
+      {10, false, 0x1.833d63bb7fc2bp+7},
+      {20, false, 0x1.82a08ee1c8a79p+7},
+      {30, false, 0x1.817d594730b59p+7},
+      {40, false, 0x1.7f98881e5cc08p+7},
+  };
+  for (const auto& c : cases) {
+    const double t = c.degrees * std::numbers::pi / 180.0;
+    const core::Vector3 axis(std::sin(t), 0.0, std::cos(t));
+    const KernelResult<ShapeHandle> plate = box_operation({-5, -5, 0}, {5, 5, 2});
+    const KernelResult<ShapeHandle> tool =
+        cylinder_operation(Point3(0.3, 0.2, 1.0) - 3.0 * axis, axis, 1.0, 6.0);
+    ASSERT_TRUE(plate && tool);
+    const Solid& a = *solid_from_shape(*plate).value();
+    const Solid& b = *solid_from_shape(*tool).value();
+    EXPECT_EQ(solid::ruled_grids_fit(a.boundaries(), b.boundaries()), c.ruled) << c.degrees;
+    const KernelResult<ShapeHandle> r = boolean_operation(*plate, *tool, api::BooleanKind::Cut);
+    ASSERT_TRUE(r) << c.degrees;
+    const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+    ASSERT_TRUE(mass) << c.degrees;
+    EXPECT_EQ(mass->volume, c.volume) << c.degrees;
+  }
 }
 
 TEST(BooleanCalls, ADifferenceWithADisjointToolKeepsTheBody) {
@@ -290,7 +331,7 @@ TEST(BooleanCalls, TheCheckMeasuresResultsWithoutMeshesAndKeepsTheVerdict) {
                                : boolean_intersection(c.a.boundaries(), c.b.boundaries(), kOperandChord);
     ASSERT_TRUE(r) << c.name;
     double va = 0.0, vb = 0.0, checked = 0.0;
-    const bool ruled = solid::curved_faces_apart(c.a.boundaries(), c.b.boundaries());
+    const bool ruled = solid::ruled_grids_fit(c.a.boundaries(), c.b.boundaries());
     EXPECT_EQ(meshed_by([&] {
                 va = solids_check_volume(c.a.boundaries(), kOperandChord, kOperandChord, ruled);
                 vb = solids_check_volume(c.b.boundaries(), kOperandChord, kOperandChord, ruled);

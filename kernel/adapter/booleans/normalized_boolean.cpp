@@ -373,9 +373,10 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   // one with faces the boolean made by its exact surfaces and edges.
   const double operand_chord = operand_measure_chord(operands.tolerance_scale);
   // The attempt meshed the operands with ruled grids where their curved
-  // faces are apart (a similarity keeps that, so the real pair's answer is
-  // the normalized pair's); the cache holds them under those options.
-  const bool ruled = solid::curved_faces_apart(operands.norm_a.boundaries(), operands.norm_b.boundaries());
+  // faces are apart and every plane that can meet one cuts it square to its
+  // rulings (a similarity keeps that, so the real pair's answer is the
+  // normalized pair's); the cache holds them under those options.
+  const bool ruled = solid::ruled_grids_fit(operands.norm_a.boundaries(), operands.norm_b.boundaries());
   work.volume = [operand_chord, ruled](std::span<const Shell> shells, double chord) {
     return solids_check_volume(shells, chord, operand_chord, ruled);
   };

@@ -26,14 +26,34 @@ using TessellationPass = std::function<topology::MeshedShell(
 // curved kind counts as meeting everything) and no box of one side meets
 // (or touches) a box of the other. A surface lies inside its net's box, so
 // such a pair crosses only where a plane cuts a curved face or two planes
-// cross, and its decision meshes take ruled grids (TessellationOptions::
-// ruled_chord_grids). The answer depends on the surfaces alone (not on
-// trims, orientation or tolerance), so that whoever reads the operand
-// meshes back from the face-mesh cache keys them alike.
+// cross. The answer depends on the surfaces alone (not on trims,
+// orientation or tolerance).
 bool curved_faces_apart(std::span<const topology::Face> faces_a,
                         std::span<const topology::Face> faces_b);
 bool curved_faces_apart(std::span<const topology::Shell> shells_a,
                         std::span<const topology::Shell> shells_b);
+
+// Whether the pair's decision meshes take ruled grids (TessellationOptions::
+// ruled_chord_grids): its curved faces are apart, and every plane face of
+// one side whose box (that of its edges' control nets; none: everywhere)
+// meets a curved face's net box of the other cuts that face along or
+// across each of its rulings, to within a sine of 1e-9. A ruling is the
+// direction a net of degree 1 with two control rows along a parameter runs
+// along (a cylinder's axis), all its paired points' segments parallel and
+// their weights equal, or the axis of a line revolved about an axis along
+// it. A curved face without a net box counts as met by every plane, and a
+// met face without a ruling rules the grids out. Such a pair's crossings
+// on curved faces are the cylinders' sections and rulings, which the exact
+// edges give whatever leader the meshes give; a plane tilted to the axis
+// crosses a side in a curve sampled along the leader, which a grid without
+// rows along the axis samples differently (box minus a cylinder tilted by
+// 40° came out 3e-8 farther from its closed form). Like curved_faces_apart
+// the answer depends on the faces alone, so that whoever reads the operand
+// meshes back from the face-mesh cache keys them alike.
+bool ruled_grids_fit(std::span<const topology::Face> faces_a,
+                     std::span<const topology::Face> faces_b);
+bool ruled_grids_fit(std::span<const topology::Shell> shells_a,
+                     std::span<const topology::Shell> shells_b);
 
 // One meshed face per input face, in order. The retry runs only when the
 // first pass left a face without a mesh and wins only with strictly fewer

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kernel/solid/classify/classification.hpp"
 #include "kernel/solid/intersection/pair_intersection.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
+#include "kernel/solid/pipeline/phase_jobs.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -221,6 +223,108 @@ TEST(OperandMesh, CurvedFacesApartOnlyWhereNoCurvedFacesCanCross) {
   for (const auto& c : cases) {
     EXPECT_EQ(curved_faces_apart(c.a, c.b), c.apart) << c.name;
     EXPECT_EQ(curved_faces_apart(c.b, c.a), c.apart) << c.name;
+  }
+}
+
+// A rational cylinder about the vertical through (x, y), then turned by
+// `angle` about the y axis through (x, y, z).
+std::vector<topology::Face> tilted_cylinder(double x, double y, double z, double radius,
+                                            double bottom, double height, double angle) {
+  TransformMaps maps;
+  std::vector<topology::Face> turned;
+  transform_shell_faces(rational_cylinder(0, 0, radius, bottom - z, height),
+                        core::Matrix4::from_translation({x, y, z}) *
+                            core::Matrix4::from_axis_angle({0, 1, 0}, angle),
+                        maps, turned);
+  return turned;
+}
+
+// Ruled decision grids also ask that every plane that can meet a curved
+// face cut it square to its rulings, within a sine of 1e-9: a tilted plane
+// crosses a side in a curve sampled along the meshes' leader.
+TEST(OperandMesh, RuledGridsFitOnlyWherePlanesCutTheRulingsSquare) {
+  const double degree = std::numbers::pi / 180.0;
+  const std::vector<topology::Face> box = testing::box({-2, -2, 0}, {2, 2, 1});
+  const testing::SplineBlock block =
+      testing::spline_block(1, 0, 1, 0, 1, 0, [](double u, double v) { return 0.5 + 0.1 * u * v; });
+  // A side along x: its rulings lie in the box's top and bottom and cross
+  // its ends at x = ±2 square.
+  TransformMaps maps;
+  std::vector<topology::Face> lying;
+  transform_shell_faces(rational_cylinder(0, 0, 0.3, -3, 6),
+                        core::Matrix4::from_translation({0, 0, 0.5}) *
+                            core::Matrix4::from_axis_angle({0, 1, 0}, std::numbers::pi / 2),
+                        maps, lying);
+  std::vector<topology::Face> tilted_revolved, far_revolved;
+  const core::Matrix4 turn = core::Matrix4::from_axis_angle({0, 1, 0}, 20 * degree);
+  TransformMaps maps_near, maps_far;
+  transform_shell_faces(testing::cylinder(0, 0, 0.5, -1, 3), turn, maps_near, tilted_revolved);
+  transform_shell_faces(testing::cylinder(9, 9, 0.5, -1, 3), turn, maps_far, far_revolved);
+  const struct {
+    const char* name;
+    std::vector<topology::Face> a, b;
+    bool fit;
+  } cases[] = {
+      {"upright cylinder", box, rational_cylinder(0, 0, 0.5, -1, 3), true},
+      {"cylinder lying along x", box, lying, true},
+      {"tilted by 1e-12", box, tilted_cylinder(0, 0, 0.5, 0.5, -1, 3, 1e-12), true},
+      {"tilted by 1e-6", box, tilted_cylinder(0, 0, 0.5, 0.5, -1, 3, 1e-6), false},
+      {"tilted by 10 degrees", box, tilted_cylinder(0, 0, 0.5, 0.5, -1, 3, 10 * degree), false},
+      {"tilted by 40 degrees", box, tilted_cylinder(0, 0, 0.5, 0.5, -1, 3, 40 * degree), false},
+      // No plane of the box comes near it: nothing to cut square.
+      {"tilted far off the box", box, tilted_cylinder(9, 9, 0.5, 0.5, -1, 3, 40 * degree), true},
+      // A bicubic top has no rulings: only a plane that cannot meet it lets it be.
+      {"box across a bicubic top", block.faces, testing::box({0.2, 0.2, 0.3}, {0.8, 0.8, 2}), false},
+      {"box beside a bicubic top", block.faces, testing::box({3, 3, 0}, {4, 4, 2}), true},
+      // A revolved line has no net: every plane counts as cutting it, square
+      // to its axis (moved by the surface's matrix) or not.
+      {"upright revolved cylinder", box, testing::cylinder(0, 0, 0.5, -1, 3), true},
+      {"tilted revolved cylinder", box, tilted_revolved, false},
+      {"tilted revolved cylinder far off", box, far_revolved, false},
+      // Nor has an analytic sphere, which has no rulings either.
+      {"sphere and far box", testing::sphere({5, 5, 5}, 1.0, 0.3), box, false},
+      {"crossing cylinders", rational_cylinder(0, 0, 0.5, -1, 3), rational_cylinder(0.8, 0.1, 0.6, 0.5, 2), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ruled_grids_fit(c.a, c.b), c.fit) << c.name;
+    EXPECT_EQ(ruled_grids_fit(c.b, c.a), c.fit) << c.name;
+    const std::vector<topology::Shell> sa{topology::Shell{c.a}}, sb{topology::Shell{c.b}};
+    EXPECT_EQ(ruled_grids_fit(sa, sb), c.fit) << c.name;
+  }
+}
+
+// Every face mesh's points and polygon sizes.
+std::vector<std::vector<double>> mesh_prints(const std::vector<MeshedFace>& faces) {
+  std::vector<std::vector<double>> out;
+  for (const MeshedFace& f : faces) {
+    std::vector<double>& print = out.emplace_back();
+    f.surface_handle().read([&](const topology::FaceMesh& m) {
+      if (m)
+        for (const Point3& p : m->positions) print.insert(print.end(), {p.x, p.y, p.z});
+    });
+    for (std::uint64_t n : mesh_face_polygon_counts(std::vector<MeshedFace>{f}))
+      print.push_back(static_cast<double>(n));
+  }
+  return out;
+}
+
+// The pipeline's operand meshes of a box minus a cylinder: the slender
+// grid's to the last bit once the cylinder is tilted, the ruled grid's
+// (which differ) upright.
+TEST(OperandMesh, TiltedCylindersKeepTheSlenderDecisionGrid) {
+  constexpr double kTol = 1e-4;
+  const std::vector<topology::Face> box = testing::box({-2, -2, 0}, {2, 2, 1});
+  for (const double degrees : {0.0, 10.0, 20.0, 30.0, 40.0}) {
+    const std::vector<topology::Face> tool = testing::turned_over(
+        tilted_cylinder(0.2, 0.1, 0.5, 0.5, -1, 3, degrees * std::numbers::pi / 180.0));
+    const bool ruled = degrees == 0.0;
+    const auto [ma, mb] = mesh_operands(kTol, box, tool);
+    EXPECT_EQ(mesh_prints(ma), mesh_prints(tessellate_operand(kTol, box, ruled))) << degrees;
+    const auto want = mesh_prints(tessellate_operand(kTol, tool, ruled));
+    EXPECT_EQ(mesh_prints(mb), want) << degrees;
+    if (ruled) {
+      EXPECT_NE(want, mesh_prints(tessellate_operand(kTol, tool, false)));
+    }
   }
 }
 

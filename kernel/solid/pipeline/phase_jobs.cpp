@@ -7,7 +7,7 @@ namespace vantorel::kernel::solid {
 std::pair<std::vector<MeshedFace>, std::vector<MeshedFace>> mesh_operands(
     const double& tol, std::span<const topology::Face> faces_a,
     std::span<const topology::Face> faces_b) {
-  const bool ruled = curved_faces_apart(faces_a, faces_b);
+  const bool ruled = ruled_grids_fit(faces_a, faces_b);
   return fork_join([&] { return tessellate_operand(tol, faces_a, ruled); },
                    [&] { return tessellate_operand(tol, faces_b, ruled); });
 }
