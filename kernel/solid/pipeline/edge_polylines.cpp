@@ -1,5 +1,6 @@
 #include "kernel/solid/pipeline/edge_polylines.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
@@ -75,7 +76,7 @@ class DivisionReplay {
                  DivisionParameters& out)
       : asked_(asked), division_(division), out_(out) {}
 
-  // The interval from kept point `kept_` to leader parameter t1.
+  // The interval from kept point `kept_` to division parameter t1.
   void run(double t1, std::uint32_t depth) {
     if (!in_step_ || depth > traits::kDivisionDepth || next_ >= asked_.size() ||
         kept_ + 1 >= division_.params.size()) {
@@ -121,6 +122,44 @@ void replay_division(const std::vector<AskedPoint>& asked, const traits::Divisio
   DivisionReplay(asked, division, out).run(division.params.back(), 0);
 }
 
+// The leader's length from its start to each of its points. The division
+// below runs over this length instead of the leader's own parameter: the
+// parameter counts leader points, so the curve's speed in it jumps at every
+// point by the ratio of the neighbouring segments' lengths, and the
+// division's probe, which compares the point at a parameter fraction with
+// the chord's point at the same fraction, read those jumps as a deviation
+// and split intervals around every leader point far below the chord (two
+// crossing cylinders got about three points per leader point, some eight
+// times what the chord asks). Along the length the speed is smooth
+// wherever the leader follows the curve, so the division follows the
+// curve to the chord and hardly depends on how densely the meshes crossed.
+class LeaderLength {
+ public:
+  explicit LeaderLength(const geometry::Polyline<Point3>& leader) : at_(leader.points.size(), 0.0) {
+    for (std::size_t i = 1; i < at_.size(); ++i)
+      at_[i] = at_[i - 1] + core::distance(leader.points[i - 1], leader.points[i]);
+  }
+
+  double total() const { return at_.empty() ? 0.0 : at_.back(); }
+
+  // The leader parameter at length s along it: its ends exactly at and
+  // beyond the ends, and within a segment the point as far along it as s
+  // is past the segment's start.
+  double parameter(double s) const {
+    if (at_.size() < 2 || !(s > 0.0)) return 0.0;
+    const double last = static_cast<double>(at_.size() - 1);
+    if (!(s < at_.back())) return last;
+    const auto after = std::upper_bound(at_.begin(), at_.end(), s);
+    const auto i = static_cast<std::size_t>(after - at_.begin()) - 1;
+    const double span = at_[i + 1] - at_[i];
+    const double t = static_cast<double>(i) + (s - at_[i]) / span;
+    return t < last ? t : last;
+  }
+
+ private:
+  std::vector<double> at_;
+};
+
 // A plane crossing an extrusion, and two extrusions crossing at an angle,
 // have closed forms on the extrusions' curves: the division asks them for
 // each point (the same point the plane search finds, from one or two
@@ -138,10 +177,11 @@ void replay_division(const std::vector<AskedPoint>& asked, const traits::Divisio
 // the replay below.
 template <class ClosedForm>
 std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const ClosedForm& closed_form,
-                                       double t0, double t1, const Point3& p0, const Point3& p1, double tol,
+                                       const Point3& p0, const Point3& p1, double tol,
                                        DivisionParameters* parameters) {
   using Seed = typename ClosedForm::Seed;
   const double last = static_cast<double>(curve.leader_size()) - 1.0;
+  const LeaderLength length(curve.leader);
   std::optional<Seed> curve_parameters;
   std::optional<geometry::IntersectionPoint> seed;
   // The closed form's crossings so far by leader parameter, split where the
@@ -166,14 +206,14 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
     above.emplace_back(t, *curve_parameters);
     return {x->point, std::move(x)};
   };
-  const auto point = [&](double t) -> Point3 {
-    auto [p, x] = crossing(t);
-    if (parameters) asked.push_back({t, std::move(x)});
+  const auto point = [&](double s) -> Point3 {
+    auto [p, x] = crossing(length.parameter(s));
+    if (parameters) asked.push_back({s, std::move(x)});
     return p;
   };
   std::uint64_t budget = traits::kDivisionSplitBudget;
-  traits::Division<Point3> division =
-      traits::subdivide_curve_interval(point, t0, t1, p0, p1, tol, traits::kDivisionDepth, budget);
+  traits::Division<Point3> division = traits::subdivide_curve_interval(
+      point, 0.0, length.total(), p0, p1, tol, traits::kDivisionDepth, budget);
   if (parameters) replay_division(asked, division, *parameters);
   return std::move(division.points);
 }
@@ -190,11 +230,11 @@ std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double t
           geometry::PlaneExtrusionCrossing::of(curve.surface0, curve.surface1))
     // A spline recognised as flat is given its corner frame's parameters,
     // not its own: such a pair keeps none.
-    return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol,
+    return sample_closed_form(curve, *closed_form, p0, p1, tol,
                               closed_form->surface_parameters() ? parameters : nullptr);
   if (const std::optional<geometry::ExtrusionPairCrossing> closed_form =
           geometry::ExtrusionPairCrossing::of(curve.surface0, curve.surface1))
-    return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol, parameters);
+    return sample_closed_form(curve, *closed_form, p0, p1, tol, parameters);
   // The probe evaluates the first point a division would test; how long it
   // takes decides whether the division is worth spreading over the pool.
   const auto start = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -164,6 +165,49 @@ TEST(SampleEdge, APlaneAcrossASweepIsDividedOnItsClosedForm) {
     const double chord = core::distance(points[k - 1], points[k]);
     EXPECT_LE(2.0 - std::sqrt(4.0 - chord * chord / 4.0), 1e-3);
   }
+}
+
+// A quarter circle led by 241 of its own points bunched in threes (steps
+// of 1 and 10 parts in turn) is divided as the chord asks, not as the
+// leader is spaced: every chord within the tolerance, with no more points
+// than a division of the arc to its chord needs, and no more than the same
+// arc led by three points (whose leader, far from the arc, moves the
+// crossing unevenly and so asks for more). Divided along the leader's own
+// parameter the bunched leader gave about two points per leader point.
+TEST(SampleEdge, ACrossingIsDividedToTheChordWhateverItsLeadersSpacing) {
+  const geometry::Surface side = testing::quarter_cylinder(2.0, -1.0, 6.0);
+  const geometry::Surface top = geometry::Plane{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+  const topology::Vertex a({2, 0, 1}), b({0, 2, 1});
+  const double quarter = std::acos(0.0);
+  geometry::Polyline<Point3> bunched{{{2, 0, 1}}};
+  double parts = 0.0;
+  for (int k = 1; parts < 960.0; ++k) {
+    parts = std::min(parts + (k % 3 == 0 ? 10.0 : 1.0), 960.0);
+    const double angle = quarter * parts / 960.0;
+    bunched.points.push_back(parts == 960.0 ? Point3{0, 2, 1} : Point3{2 * std::cos(angle), 2 * std::sin(angle), 1});
+  }
+  ASSERT_EQ(bunched.points.size(), 241u);
+  const geometry::Polyline<Point3> coarse{{{2, 0, 1}, {1.42, 1.42, 1}, {0, 2, 1}}};
+  const double tol = 1e-3;
+  std::vector<std::size_t> sizes;
+  for (const geometry::Polyline<Point3>& leader : {coarse, bunched}) {
+    const WorkingEdge arc(a, b, BooleanCurve(IntersectionCurve{top, side, leader}));
+    const std::vector<Point3> points = sample_edge(arc, tol, std::chrono::hours(1));
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_EQ(points.front(), a.point());
+    EXPECT_EQ(points.back(), b.point());
+    for (std::size_t k = 1; k < points.size(); ++k) {
+      EXPECT_NEAR(std::hypot(points[k].x, points[k].y), 2.0, 1e-12);
+      const double chord = core::distance(points[k - 1], points[k]);
+      EXPECT_LE(2.0 - std::sqrt(4.0 - chord * chord / 4.0), tol);
+    }
+    sizes.push_back(points.size());
+  }
+  // The arc needs 25 chords of sagitta 1e-3 at the least; halving gives at
+  // most about twice that.
+  EXPECT_GE(sizes[1], 26u);
+  EXPECT_LE(sizes[1], 52u);
+  EXPECT_LE(sizes[1], sizes[0]);
 }
 
 // The closed form's points keep the (u, v) it solved for on both surfaces:
