@@ -106,6 +106,11 @@ bool same_side_along_line(PlanePoint s, PlanePoint x, PlanePoint b) {
          " in-circle tests (a boundary too long or too thin for its grid)");
 }
 
+[[noreturn]] void over_walk_budget(std::uint64_t budget) {
+  broken("it needs more than " + std::to_string(budget) +
+         " steps to locate its points (cells too thin for their grid)");
+}
+
 }  // namespace
 
 struct ConstrainedTriangulation::Location {
@@ -135,6 +140,7 @@ struct RememberedCdtRun {
   std::vector<PlanePoint> points;
   std::vector<CdtVertex> answers;
   std::uint64_t budget = 0;
+  std::uint64_t walk_budget = 0;
   std::size_t bytes = 0;
 };
 
@@ -323,6 +329,9 @@ CdtVertex ConstrainedTriangulation::insert_point(PlanePoint p) {
   if (!triangulated()) return *insert_collinear(p);
 
   const Location loc = locate(p);
+  // Locating changes nothing, so the call that walks past the budget stops
+  // before its point is placed.
+  if (walked_ > walk_budget_) over_walk_budget(walk_budget_);
   if (loc.kind == Location::Kind::kOnVertex) {
     last_vertex_ = loc.vertex;
     return loc.vertex;
@@ -348,7 +357,9 @@ void ConstrainedTriangulation::begin_resumption(PlanePoint p) {
   {
     const std::lock_guard<std::mutex> hold(memory.lock);
     for (const std::shared_ptr<const RememberedCdtRun>& run : memory.runs) {
-      if (run->budget == work_budget_ && same_point(run->points.front(), p)) r.live.push_back(run);
+      if (run->budget == work_budget_ && run->walk_budget == walk_budget_ &&
+          same_point(run->points.front(), p))
+        r.live.push_back(run);
     }
   }
   if (!r.live.empty()) resumption_ = std::move(r);
@@ -433,6 +444,7 @@ void ConstrainedTriangulation::end_insertion_run(bool remember) {
   run->triangulation.insertions_only_ = true;
   run->triangulation.resumed_length_ = 0;
   run->budget = work_budget_;
+  run->walk_budget = walk_budget_;
   run->bytes = sizeof(RememberedCdtRun) + points.size() * (sizeof(PlanePoint) + sizeof(CdtVertex)) +
                points_.size() * (sizeof(PlanePoint) + sizeof(std::uint32_t)) +
                tris_.size() * sizeof(Tri) + flip_stack_.size() * sizeof(std::uint32_t) +
@@ -616,8 +628,11 @@ ConstrainedTriangulation::Location ConstrainedTriangulation::locate(PlanePoint p
     const int sign = orient2d_filtered_differences(ax, ay, bx, by);
     return sign != 0 ? sign : orient2d_unfiltered(at_point[a], at_point[b], p);
   };
+  // The edges crossed so far (a walk that crosses none counts one).
+  std::size_t step = 1;
   const auto leave = [&](const Tri& tr, int i, unsigned zeros) -> Location {
     walk_state_ = state;
+    walked_ += step;
     if (i >= 0) return {Location::Kind::kOutside, tr.n[i], -1, kGhost};
     if (zeros == 0) return {Location::Kind::kInside, static_cast<std::uint32_t>(&tr - tri), -1, kGhost};
     // One edge: p lies inside it. Two: on the corner they share, the one
@@ -669,7 +684,7 @@ ConstrainedTriangulation::Location ConstrainedTriangulation::locate(PlanePoint p
     j = tr.ni[crossed];
     t = tr.n[crossed];
   }
-  for (std::size_t step = 1; step < limit; ++step) {
+  for (; step < limit; ++step) {
     const Tri& tr = tri[t];
     const CdtVertex w = tr.v[j];
     const double wx = at_point[w].x - p.x;
@@ -719,6 +734,8 @@ ConstrainedTriangulation::Location ConstrainedTriangulation::locate(PlanePoint p
     t = tr.n[crossed];
   }
   walk_state_ = state;
+  // The scan looks at every triangle.
+  walked_ += limit + tris_.size();
   return locate_by_scan(p);
 }
 

@@ -71,6 +71,18 @@ struct CdtTriangle {
 // it was meshing is dropped with that reason.
 inline constexpr std::uint64_t kTriangulationWorkBudget = std::uint64_t{1} << 25;
 
+// The steps one triangulation may walk locating the points it inserts (a
+// triangle entered, or one looked at by the scan a walk falls back on).
+// Points given in order (loops, grid rows) walk a few steps each from the
+// last one, so an ordinary face walks well under a million. A grid whose
+// cells are 10^14 times taller than wide (a surface stretched by a weight
+// that lost its decimal point) sends the walk along whole rows: thousands
+// of steps for each of millions of points, for minutes, while every
+// insertion still flips little. Sixty-four million steps (under a second):
+// past them the triangulation stops (a panic naming the budget), and the
+// face it was meshing is dropped with that reason.
+inline constexpr std::uint64_t kPointLocationBudget = std::uint64_t{1} << 26;
+
 // Counts since the process started (or the last clear): runs of insertions
 // remembered, triangulations resumed from one, and insertions answered from
 // remembered runs without work.
@@ -91,9 +103,12 @@ struct RememberedCdtRun;
 class ConstrainedTriangulation {
  public:
   ConstrainedTriangulation() = default;
-  // With another work budget than kTriangulationWorkBudget (tests of the
-  // accounting spend small ones).
-  explicit ConstrainedTriangulation(std::uint64_t work_budget) : work_budget_(work_budget) {}
+  // With another work budget than kTriangulationWorkBudget, or another
+  // walking budget than kPointLocationBudget (tests of the accounting spend
+  // small ones).
+  explicit ConstrainedTriangulation(std::uint64_t work_budget,
+                                    std::uint64_t walk_budget = kPointLocationBudget)
+      : work_budget_(work_budget), walk_budget_(walk_budget) {}
 
   // Inserts a point. Returns the index of the new vertex, or of the vertex
   // already at exactly this position; none when a coordinate is not finite or
@@ -234,6 +249,8 @@ class ConstrainedTriangulation {
   CdtVertex last_vertex_ = 0;
   std::uint64_t work_budget_ = kTriangulationWorkBudget;
   std::uint64_t work_ = 0;  // spent against work_budget_ so far
+  std::uint64_t walk_budget_ = kPointLocationBudget;
+  std::uint64_t walked_ = 0;  // steps spent against walk_budget_ so far
   std::uint64_t walk_state_ = 0x9e3779b97f4a7c15ULL;
   std::size_t walk_samples_ = 0;  // vertices sampled per walk start
   // Triangles whose edge 0 awaits a test: the first flip_height_ entries

@@ -692,6 +692,45 @@ TEST(ConstrainedTriangulation, WorkBudgetStopsTheCallThatSpendsPastIt) {
   }
 }
 
+// Walking to the points is charged apart from the in-circle tests. A grid
+// of 2000 columns of 8 points, inserted a column at a time, bottom to top,
+// walks under 2^17 steps in all (a few per point) when its cells are square
+// or ten times taller than wide; with rows 10^12 apart (a surface stretched
+// by a wild weight) the nearest of the sampled starts lies in the point's
+// own row, and the walk runs along the row from there: the same grid needs
+// more than 2^22. A budget of 2^20 steps holds the first two and stops the
+// third, naming the budget.
+TEST(ConstrainedTriangulation, WalkBudgetStopsGridsOfCellsTooThinToWalk) {
+  struct Case {
+    double row_spacing;
+    bool stops;
+  };
+  const Case cases[] = {{1.0 / 1999, false}, {10.0 / 1999, false}, {1e12, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row_spacing);
+    ConstrainedTriangulation cdt(kTriangulationWorkBudget, std::uint64_t{1} << 20);
+    const auto fill = [&] {
+      for (int i = 0; i < 2000; ++i)
+        for (int j = 0; j < 8; ++j) (void)cdt.insert({i / 1999.0, j * c.row_spacing});
+    };
+    if (!c.stops) {
+      fill();
+      EXPECT_EQ(cdt.vertex_count(), 16000u);
+      EXPECT_EQ(cdt.structural_defect(), std::nullopt);
+      continue;
+    }
+    try {
+      fill();
+      ADD_FAILURE() << "no stop for cells too thin to walk";
+    } catch (const base::KernelPanic& stop) {
+      EXPECT_NE(std::string(stop.what()).find("needs more than 1048576 steps to locate its points"),
+                std::string::npos)
+          << stop.what();
+      EXPECT_LT(cdt.vertex_count(), 16000u);
+    }
+  }
+}
+
 TEST(ConstrainedTriangulation, SameCallsGiveTheSameTriangles) {
   const auto build = []() {
     std::mt19937 rng(5);
