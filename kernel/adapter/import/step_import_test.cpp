@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -621,6 +622,39 @@ TEST(StepImport, AWireNoSeedPlacesIsGivenUpWithinItsSearchBound) {
   const auto mesh = ops.tessellation(direct->bodies[0].shape, 0.05);
   ASSERT_TRUE(mesh);
   EXPECT_TRUE(meshing::closed_mesh_test(*mesh));
+}
+
+// The rational B-spline torus with one weight at 7071067811865476 instead
+// of 0.7071067811865476 (a lost decimal point). One quarter's derivatives
+// across v are 3e14 times those along u, so its display mesh is made on a
+// view stretched that much, where the grid's cells are 10^14 times taller
+// than wide: each of its 8.4 million points was located by a walk along
+// its row, for minutes. The walking budget now stops that triangulation:
+// the shell stays a mesh-only body that names the budget, and its display
+// mesh, made from the file's own geometry, is whole. One test per entry.
+TEST(StepImport, AWeightThrownToQuadrillionsStopsAtTheWalkingBudgetInTheModelEntry) {
+  const std::vector<std::uint8_t> bytes = fixture_bytes("nurbs_torus_far_weight.step");
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  auto model = kernel->import_model_file(bytes, 0.05);
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_EQ(model->bodies.size(), 1u);
+  EXPECT_GT(model->bodies[0].mesh.indices.size(), 0u);
+  EXPECT_TRUE(model->bodies[0].volume.has_value());
+  ASSERT_TRUE(model->part.has_value());
+  ASSERT_EQ(model->part->shapes.size(), 1u);
+  EXPECT_FALSE(model->part->shapes[0].exact);
+  const std::optional<std::string> reason = ops.mesh_only_reason(model->part->shapes[0].shape);
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_NE(reason->find("steps to locate its points"), std::string::npos) << *reason;
+}
+
+TEST(StepImport, AWeightThrownToQuadrillionsIsAnsweredByTheDirectEntry) {
+  const std::vector<std::uint8_t> bytes = fixture_bytes("nurbs_torus_far_weight.step");
+  const auto kernel = make_kernel();
+  auto direct = kernel->operations()->direct_edit()->import_step(bytes);
+  ASSERT_TRUE(direct || !direct.error().message.empty());
+  if (direct) EXPECT_FALSE(direct->bodies.empty());
 }
 
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
