@@ -631,8 +631,20 @@ TEST(StepImport, AWireNoSeedPlacesIsGivenUpWithinItsSearchBound) {
 // than wide: each of its 8.4 million points was located by a walk along
 // its row, for minutes. The walking budget now stops that triangulation:
 // the shell stays a mesh-only body that names the budget, and its display
-// mesh, made from the file's own geometry, is whole. One test per entry.
+// mesh, made from the file's own geometry, is whole. One test per entry;
+// the quarter's measuring meshes still hold 8.4 million points each (over
+// a minute for both entries in release, about twelve under the
+// sanitizers, past the test time limit), so the sanitizer build skips them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSkipMillionPointImports = true;
+#else
+constexpr bool kSkipMillionPointImports = false;
+#endif
+
 TEST(StepImport, AWeightThrownToQuadrillionsStopsAtTheWalkingBudgetInTheModelEntry) {
+  if (kSkipMillionPointImports) {
+    GTEST_SKIP() << "meshes of 8.4 million points under the sanitizers";
+  }
   const std::vector<std::uint8_t> bytes = fixture_bytes("nurbs_torus_far_weight.step");
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
@@ -650,11 +662,16 @@ TEST(StepImport, AWeightThrownToQuadrillionsStopsAtTheWalkingBudgetInTheModelEnt
 }
 
 TEST(StepImport, AWeightThrownToQuadrillionsIsAnsweredByTheDirectEntry) {
+  if (kSkipMillionPointImports) {
+    GTEST_SKIP() << "meshes of 8.4 million points under the sanitizers";
+  }
   const std::vector<std::uint8_t> bytes = fixture_bytes("nurbs_torus_far_weight.step");
   const auto kernel = make_kernel();
   auto direct = kernel->operations()->direct_edit()->import_step(bytes);
   ASSERT_TRUE(direct || !direct.error().message.empty());
-  if (direct) EXPECT_FALSE(direct->bodies.empty());
+  if (direct) {
+    EXPECT_FALSE(direct->bodies.empty());
+  }
 }
 
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
