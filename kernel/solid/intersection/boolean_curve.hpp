@@ -45,8 +45,9 @@ inline constexpr double kHundredTolerances = 100.0 * kTolerance;
 
 // ---- polylines of either point kind
 
-// The point at t: the origin when empty, the first point for t ≤ 0, the last
-// for t + 1 ≥ n, else linear on segment ⌊t⌋.
+// The point at t: the origin when empty, the first point for t ≤ 0 and for
+// a single point (NaN included), the last for t + 1 ≥ n, else linear on
+// segment ⌊t⌋.
 template <core::PointType P>
 P polyline_point(const geometry::Polyline<P>& polyline, double t);
 // The segment vector at t: zero when n < 2, t < 0 or t + 1 > n; at the last
@@ -188,7 +189,9 @@ P polyline_point(const geometry::Polyline<P>& polyline, double t) {
   const std::vector<P>& p = polyline.points;
   const std::size_t n = p.size();
   if (n == 0) return P{};
-  if (t <= 0.0) return p.front();
+  // One point has no segment to read, whatever t is (NaN passes both
+  // tests below).
+  if (n == 1 || t <= 0.0) return p.front();
   if (static_cast<double>(n) <= t + 1.0) return p.back();
   const std::size_t i = base::saturating_cast<std::size_t>(t);
   return p[i] + (p[i + 1] - p[i]) * (t - static_cast<double>(i));
