@@ -112,6 +112,21 @@ double refined_minimum(const std::vector<double>& parameters, std::size_t k, dou
 // λ and μ ill-conditioned; the general search keeps such pairs.
 constexpr double kMinSweepSine = 1e-2;
 
+// Where the cubic Hermite through the values ga at 0 and gb at 1, with the
+// slopes ta and tb there, meets zero: two Newton steps from the fraction
+// u, each taken only while it stays inside [0, 1].
+double hermite_root(double u, double ga, double ta, double gb, double tb) {
+  for (int step = 0; step < 2; ++step) {
+    const double u2 = u * u, u3 = u2 * u;
+    const double g = (2 * u3 - 3 * u2 + 1) * ga + (u3 - 2 * u2 + u) * ta + (3 * u2 - 2 * u3) * gb + (u3 - u2) * tb;
+    const double dg = (6 * u2 - 6 * u) * (ga - gb) + (3 * u2 - 4 * u + 1) * ta + (3 * u2 - 2 * u) * tb;
+    const double next = u - g / dg;
+    if (!(next >= 0.0 && next <= 1.0)) break;
+    u = next;
+  }
+  return u;
+}
+
 }  // namespace
 
 PlaneExtrusionCrossing::PlaneExtrusionCrossing(Plane plane, bool plain_plane, Extrusion extrusion, bool plane_first,
@@ -217,15 +232,7 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Po
     // Seeds without tangents (scanned starts) keep the chord's fraction.
     const bool tangents = core::dot(bracket.before.tangent, bracket.before.tangent) > 0.0 &&
                           core::dot(bracket.after.tangent, bracket.after.tangent) > 0.0;
-    double u = fraction;
-    for (int step = 0; tangents && step < 2; ++step) {
-      const double u2 = u * u, u3 = u2 * u;
-      const double g = (2 * u3 - 3 * u2 + 1) * ga + (u3 - 2 * u2 + u) * ta + (3 * u2 - 2 * u3) * gb + (u3 - u2) * tb;
-      const double dg = (6 * u2 - 6 * u) * (ga - gb) + (3 * u2 - 4 * u + 1) * ta + (3 * u2 - 2 * u) * tb;
-      const double next = u - g / dg;
-      if (!(next >= 0.0 && next <= 1.0)) break;
-      u = next;
-    }
+    const double u = tangents ? hermite_root(fraction, ga, ta, gb, tb) : fraction;
     // A crossing between the two lies on the curve between them; one beyond
     // them by more than their own distance is another root.
     const Reach reach{low - span, high + span};
@@ -382,15 +389,7 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
       const double ka = lead / lead_a, kb = lead / lead_b;
       const double ga = core::dot(t, a.point - p), gb = core::dot(t, b.point - p);
       const double ta = core::dot(t, a.tangent) * ka, tb = core::dot(t, b.tangent) * kb;
-      double u = fraction;
-      for (int step = 0; step < 2; ++step) {
-        const double u2 = u * u, u3 = u2 * u;
-        const double g = (2 * u3 - 3 * u2 + 1) * ga + (u3 - 2 * u2 + u) * ta + (3 * u2 - 2 * u3) * gb + (u3 - u2) * tb;
-        const double dg = (6 * u2 - 6 * u) * (ga - gb) + (3 * u2 - 4 * u + 1) * ta + (3 * u2 - 2 * u) * tb;
-        const double next = u - g / dg;
-        if (!(next >= 0.0 && next <= 1.0)) break;
-        u = next;
-      }
+      const double u = hermite_root(fraction, ga, ta, gb, tb);
       const double u2 = u * u, u3 = u2 * u;
       const double ya = along_s ? a.r : a.s, yb = along_s ? b.r : b.s;
       const double va = (along_s ? a.dr : a.ds) * ka, vb = (along_s ? b.dr : b.ds) * kb;

@@ -71,12 +71,12 @@ struct TessellationOptions {
   // With chord_grids: faces trimmed by parameter lines alone take the
   // measuring meshes' ruled grids (a cylinder's side cut only across its
   // bend, no rows along its straight length). The boolean sets it for an
-  // operand pair in which no curved face of one can meet a curved face of
-  // the other (solid::curved_faces_apart): a crossing of two curved faces
-  // is sampled along the leader the two meshes' crossing gives, whose
-  // density follows the rows (crossing cylinders came out farther from
-  // their closed forms on the lean grid), while planes crossing a
-  // cylinder's side came out as near.
+  // operand pair that solid::ruled_grids_fit accepts: no curved face of one
+  // can meet a curved face of the other, and planes cut the sides square.
+  // A crossing of two curved faces, or of a tilted plane and a side, is
+  // sampled along the leader the two meshes' crossing gives, whose density
+  // follows the rows (crossing cylinders came out farther from their
+  // closed forms on the lean grid).
   bool ruled_chord_grids = false;
 
   friend bool operator==(const TessellationOptions&, const TessellationOptions&) = default;

@@ -88,7 +88,7 @@ double solids_mesh_volume(std::span<const topology::Shell> shells, double chord)
 // result whose faces are operand faces as they were (a ball minus a ball
 // inside it) is measured on the meshes its operands were measured on.
 // `ruled`: the operands were meshed with ruled_chord_grids
-// (solid::curved_faces_apart of the pair), as the cache keys their meshes.
+// (solid::ruled_grids_fit of the pair), as the cache keys their meshes.
 double solids_mesh_volume(std::span<const topology::Shell> shells, double chord, double remembered,
                           bool ruled = false);
 

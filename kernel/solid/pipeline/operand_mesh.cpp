@@ -254,38 +254,33 @@ bool ruled_fit(const SideFaces& a, const SideFaces& b) {
   return apart(a, b) && planes_square(a, b) && planes_square(b, a);
 }
 
+SideFaces side_of(std::span<const topology::Face> faces) {
+  SideFaces side;
+  side.add(faces);
+  return side;
+}
+
+SideFaces side_of(std::span<const topology::Shell> shells) {
+  SideFaces side;
+  for (const topology::Shell& shell : shells) side.add(shell.faces);
+  return side;
+}
+
 }  // namespace
 
 bool curved_faces_apart(std::span<const topology::Face> faces_a,
                         std::span<const topology::Face> faces_b) {
-  SideFaces a, b;
-  a.add(faces_a);
-  b.add(faces_b);
-  return apart(a, b);
-}
-
-bool curved_faces_apart(std::span<const topology::Shell> shells_a,
-                        std::span<const topology::Shell> shells_b) {
-  SideFaces a, b;
-  for (const topology::Shell& shell : shells_a) a.add(shell.faces);
-  for (const topology::Shell& shell : shells_b) b.add(shell.faces);
-  return apart(a, b);
+  return apart(side_of(faces_a), side_of(faces_b));
 }
 
 bool ruled_grids_fit(std::span<const topology::Face> faces_a,
                      std::span<const topology::Face> faces_b) {
-  SideFaces a, b;
-  a.add(faces_a);
-  b.add(faces_b);
-  return ruled_fit(a, b);
+  return ruled_fit(side_of(faces_a), side_of(faces_b));
 }
 
 bool ruled_grids_fit(std::span<const topology::Shell> shells_a,
                      std::span<const topology::Shell> shells_b) {
-  SideFaces a, b;
-  for (const topology::Shell& shell : shells_a) a.add(shell.faces);
-  for (const topology::Shell& shell : shells_b) b.add(shell.faces);
-  return ruled_fit(a, b);
+  return ruled_fit(side_of(shells_a), side_of(shells_b));
 }
 
 std::vector<topology::MeshedFace> tessellate_operand_with(const double& tol,

@@ -30,8 +30,6 @@ using TessellationPass = std::function<topology::MeshedShell(
 // orientation or tolerance).
 bool curved_faces_apart(std::span<const topology::Face> faces_a,
                         std::span<const topology::Face> faces_b);
-bool curved_faces_apart(std::span<const topology::Shell> shells_a,
-                        std::span<const topology::Shell> shells_b);
 
 // Whether the pair's decision meshes take ruled grids (TessellationOptions::
 // ruled_chord_grids): its curved faces are apart, and every plane face of
