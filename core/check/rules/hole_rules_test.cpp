@@ -131,8 +131,11 @@ TEST(HoleRulesTest, SetupAndSpacing) {
   EXPECT_EQ(spacing[0]->suggestion,
             "Move the holes 2 mm further apart (2.5× d for loaded bolted joints) or use smaller holes.");
   EXPECT_EQ(spacing[0]->face_ids.size(), cnc.holes[0].face_ids.size() + cnc.holes[1].face_ids.size());
-  EXPECT_NEAR(*spacing[0]->value, 4.0, 1e-9);
-  EXPECT_NEAR(spacing[0]->point.x, 15.0, 1e-9);
+  // The web is measured on cylinders fitted to the walls' display meshes,
+  // whose edge points are crossings found to the crossing search's own
+  // precision, as the edge distance above.
+  EXPECT_NEAR(*spacing[0]->value, 4.0, 1e-6);
+  EXPECT_NEAR(spacing[0]->point.x, 15.0, 1e-6);
   EXPECT_TRUE(of_rule(run(m, ProcessKind::kInjection, default_limits(ProcessKind::kInjection)), "hole_setup").empty());
 }
 
