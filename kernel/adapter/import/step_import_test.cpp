@@ -594,6 +594,22 @@ TEST(StepImport, AnEdgeThrownToTrillionsIsHealedAtAChordOfItsSize) {
   EXPECT_TRUE(direct || !direct.error().message.empty());
 }
 
+// A file the model entry keeps as one mesh-only body, with a display mesh
+// and a volume: the reason its shape gives (none when it is not so kept).
+std::optional<std::string> mesh_only_model_reason(const api::Kernel& kernel,
+                                                  const std::vector<std::uint8_t>& bytes) {
+  auto model = kernel.import_model_file(bytes, 0.05);
+  EXPECT_TRUE(model) << model.error();
+  if (!model || model->bodies.size() != 1 || !model->part || model->part->shapes.size() != 1) {
+    ADD_FAILURE() << "not one body and one shape";
+    return std::nullopt;
+  }
+  EXPECT_GT(model->bodies[0].mesh.indices.size(), 0u);
+  EXPECT_TRUE(model->bodies[0].volume.has_value());
+  EXPECT_FALSE(model->part->shapes[0].exact);
+  return kernel.operations()->mesh_only_reason(model->part->shapes[0].shape);
+}
+
 // The offset loft with one control point of its seam's spline at
 // z ≈ 9.8e10. The solid check meshes the shell at a chord fit for its
 // vertices, so the seam is divided into 65537 points and met twice by the
@@ -606,15 +622,7 @@ TEST(StepImport, AWireNoSeedPlacesIsGivenUpWithinItsSearchBound) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   const std::string reason = "1 face(s) cannot be tessellated by the modeling kernel";
-  auto model = kernel->import_model_file(bytes, 0.05);
-  ASSERT_TRUE(model) << model.error();
-  ASSERT_EQ(model->bodies.size(), 1u);
-  EXPECT_GT(model->bodies[0].mesh.indices.size(), 0u);
-  EXPECT_TRUE(model->bodies[0].volume.has_value());
-  ASSERT_TRUE(model->part.has_value());
-  ASSERT_EQ(model->part->shapes.size(), 1u);
-  EXPECT_FALSE(model->part->shapes[0].exact);
-  EXPECT_EQ(ops.mesh_only_reason(model->part->shapes[0].shape), reason);
+  EXPECT_EQ(mesh_only_model_reason(*kernel, bytes), reason);
   auto direct = ops.direct_edit()->import_step(bytes);
   ASSERT_TRUE(direct) << direct.error();
   ASSERT_EQ(direct->bodies.size(), 1u);
@@ -647,16 +655,7 @@ TEST(StepImport, AWeightThrownToQuadrillionsStopsAtTheWalkingBudgetInTheModelEnt
   }
   const std::vector<std::uint8_t> bytes = fixture_bytes("nurbs_torus_far_weight.step");
   const auto kernel = make_kernel();
-  const api::KernelOperations& ops = *kernel->operations();
-  auto model = kernel->import_model_file(bytes, 0.05);
-  ASSERT_TRUE(model) << model.error();
-  ASSERT_EQ(model->bodies.size(), 1u);
-  EXPECT_GT(model->bodies[0].mesh.indices.size(), 0u);
-  EXPECT_TRUE(model->bodies[0].volume.has_value());
-  ASSERT_TRUE(model->part.has_value());
-  ASSERT_EQ(model->part->shapes.size(), 1u);
-  EXPECT_FALSE(model->part->shapes[0].exact);
-  const std::optional<std::string> reason = ops.mesh_only_reason(model->part->shapes[0].shape);
+  const std::optional<std::string> reason = mesh_only_model_reason(*kernel, bytes);
   ASSERT_TRUE(reason.has_value());
   EXPECT_NE(reason->find("steps to locate its points"), std::string::npos) << *reason;
 }
