@@ -112,13 +112,31 @@ double refined_minimum(const std::vector<double>& parameters, std::size_t k, dou
 // λ and μ ill-conditioned; the general search keeps such pairs.
 constexpr double kMinSweepSine = 1e-2;
 
+// The cubic Hermite through the values ya at 0 and yb at 1, with the
+// slopes va and vb there, at u.
+double hermite(double u, double ya, double va, double yb, double vb) {
+  const double u2 = u * u, u3 = u2 * u;
+  return (2 * u3 - 3 * u2 + 1) * ya + (u3 - 2 * u2 + u) * va + (3 * u2 - 2 * u3) * yb + (u3 - u2) * vb;
+}
+
+// Whether a search's answer x is the root near p, not one across the
+// curve: never much farther from p than where the search began. Within four
+// times that distance it is near whatever the slack (adding the positive
+// slack never rounds the bound below its first term), so only a point
+// beyond it pays for |p|.
+bool near_start(const Point3& x, const Point3& p, double start_distance) {
+  const double found_distance = core::distance(x, p);
+  return found_distance <= 4.0 * start_distance ||
+         found_distance <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()));
+}
+
 // Where the cubic Hermite through the values ga at 0 and gb at 1, with the
 // slopes ta and tb there, meets zero: two Newton steps from the fraction
 // u, each taken only while it stays inside [0, 1].
 double hermite_root(double u, double ga, double ta, double gb, double tb) {
   for (int step = 0; step < 2; ++step) {
-    const double u2 = u * u, u3 = u2 * u;
-    const double g = (2 * u3 - 3 * u2 + 1) * ga + (u3 - 2 * u2 + u) * ta + (3 * u2 - 2 * u3) * gb + (u3 - u2) * tb;
+    const double u2 = u * u;
+    const double g = hermite(u, ga, ta, gb, tb);
     const double dg = (6 * u2 - 6 * u) * (ga - gb) + (3 * u2 - 4 * u + 1) * ta + (3 * u2 - 2 * u) * tb;
     const double next = u - g / dg;
     if (!(next >= 0.0 && next <= 1.0)) break;
@@ -286,14 +304,8 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::search(const Point3& p,
   const double lambda = sweep_fraction(c);
   if (!(lambda >= -kRangeSlack && lambda <= 1.0 + kRangeSlack)) return std::nullopt;
   const Point3 x = c + extrusion_.vector * lambda;
-  // The root near p, not the one across the curve: never much farther than
-  // where the search began. Within four times that distance it is near
-  // whatever the slack (adding the positive slack never rounds the bound
-  // below its first term), so only a point beyond it pays for |p|.
-  const double found_distance = core::distance(x, p);
-  if (!(found_distance <= 4.0 * start_distance) &&
-      !(found_distance <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
-    return std::nullopt;
+  // The root near p, not the one across the curve.
+  if (!near_start(x, p, start_distance)) return std::nullopt;
   seed = Seed{s, x, dx};
   const Point2 on_plane = plane_parameters(x);
   const Point2 on_extrusion = extrusion_parameters(extrusion_, s, std::clamp(lambda, 0.0, 1.0));
@@ -390,10 +402,9 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
       const double ga = core::dot(t, a.point - p), gb = core::dot(t, b.point - p);
       const double ta = core::dot(t, a.tangent) * ka, tb = core::dot(t, b.tangent) * kb;
       const double u = hermite_root(fraction, ga, ta, gb, tb);
-      const double u2 = u * u, u3 = u2 * u;
       const double ya = along_s ? a.r : a.s, yb = along_s ? b.r : b.s;
       const double va = (along_s ? a.dr : a.ds) * ka, vb = (along_s ? b.dr : b.ds) * kb;
-      const double y = (2 * u3 - 3 * u2 + 1) * ya + (u3 - 2 * u2 + u) * va + (3 * u2 - 2 * u3) * yb + (u3 - u2) * vb;
+      const double y = hermite(u, ya, va, yb, vb);
       const double x = (along_s ? a.s : a.r) + lead * u;
       s = along_s ? x : y;
       r = along_s ? y : x;
@@ -467,11 +478,7 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, 
   if (!(lambda >= -kRangeSlack && lambda <= 1.0 + kRangeSlack && mu >= -kRangeSlack && mu <= 1.0 + kRangeSlack))
     return std::nullopt;
   const Point3 x = ca + a_.extrusion.vector * lambda;
-  // As the plane's form: the slack is only needed beyond four times the start's distance.
-  const double found_distance = core::distance(x, p);
-  if (!(found_distance <= 4.0 * start_distance) &&
-      !(found_distance <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
-    return std::nullopt;
+  if (!near_start(x, p, start_distance)) return std::nullopt;
   seed = Seed{s, r, x, along_s, along_r, tangent};
   return IntersectionPoint{extrusion_parameters(a_.extrusion, s, std::clamp(lambda, 0.0, 1.0)), x,
                            extrusion_parameters(b_.extrusion, r, std::clamp(mu, 0.0, 1.0))};

@@ -79,11 +79,11 @@ inline constexpr std::uint64_t kTriangulationWorkBudget = std::uint64_t{1} << 25
 // that lost its decimal point) sends the walk along whole rows: thousands
 // of steps for each of millions of points, for minutes, while every
 // insertion still flips little. Sixty-four million steps, twice the
-// in-circle budget, while ordered insertions walk a few steps per point (a
-// grid of 16,000 walks under 2^17); such a thin grid stops after a million
-// or so points, some seconds in. Past them the triangulation stops (a
-// panic naming the budget), and the face it was meshing is dropped with
-// that reason.
+// in-circle budget, leave ordinary faces far inside it (a grid of 16,000
+// points walks under 2^17) and stop such a thin grid after a million or so
+// points, some seconds in. Past them the triangulation stops (a panic
+// naming the budget), and the face it was meshing is dropped with that
+// reason.
 inline constexpr std::uint64_t kPointLocationBudget = std::uint64_t{1} << 26;
 
 // Counts since the process started (or the last clear): runs of insertions

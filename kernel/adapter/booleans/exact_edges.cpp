@@ -195,12 +195,6 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
 
 }  // namespace
 
-Point3 examined_point(const Curve& curve, double t) {
-  if (const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve.kind))
-    return geometry::intersection_curve_crossing(*crossing, t);
-  return curve.evaluate(t);
-}
-
 void examined_points(const Curve& curve, std::span<const double> ts, std::span<Point3> out) {
   if (const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve.kind))
     return geometry::intersection_curve_crossings(*crossing, ts, out);

@@ -32,15 +32,12 @@ class UniqueEdges {
   std::size_t next_ = 0;
 };
 
-// The point an examination judges a curve by at parameter t: for an
-// intersection curve the crossing found to rounding where its surfaces have
-// a closed form (geometry::intersection_curve_crossing, within the general
-// search's convergence tolerance of the curve's own point and far cheaper),
-// for any other curve its own point.
-core::Point3 examined_point(const topology::Curve& curve, double t);
-// examined_point at each of `ts` (out[i] at ts[i]), an intersection curve's
-// crossings searched from their neighbours' in turn (the same points to
-// rounding, far cheaper in order). `out` is at least as long as `ts`.
+// The points an examination judges a curve by at each of `ts` (out[i] at
+// ts[i]): for an intersection curve the crossings found to rounding where
+// its surfaces have a closed form (geometry::intersection_curve_crossings,
+// within the general search's convergence tolerance of the curve's own
+// points and far cheaper, each searched from its neighbour's), for any
+// other curve its own points. `out` is at least as long as `ts`.
 void examined_points(const topology::Curve& curve, std::span<const double> ts, std::span<core::Point3> out);
 
 // The parameters of the seam samples of a curve whose range is `range`:
