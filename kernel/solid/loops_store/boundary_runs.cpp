@@ -95,6 +95,7 @@ class BoundaryIndex {
       for (const topology::MeshedEdge& e : w)
         e.curve_handle().read([&](const auto& curve) {
           const std::vector<Point3>& poly = curve.points;
+          if (filter && edge_out_of_reach(poly, query, tol, query_scale)) return;
           for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
             const Point3& s = poly[i];
             const Point3& t = poly[i + 1];
@@ -137,6 +138,34 @@ class BoundaryIndex {
   static double size_of(const Point3& p) {
     if (!finite_point(p)) return 0.0;
     return std::max(std::abs(p.x), std::max(std::abs(p.y), std::abs(p.z)));
+  }
+
+  // Whether every segment of the polyline is one the test below leaves out:
+  // its points are all finite and their box, grown by a reach no segment's
+  // own exceeds (the largest coordinate of the box bounds each segment's
+  // size), misses the query box. A face with many holes then pays a quick
+  // pass over the points of the edges far from the question instead of the
+  // segment test, and keeps the very segments, in the same order, with the
+  // same reach.
+  static bool edge_out_of_reach(const std::vector<Point3>& poly, const QueryBox& query, double tol,
+                                double query_scale) {
+    if (poly.size() < 2) return false;
+    double lo[3] = {kInf, kInf, kInf}, hi[3] = {-kInf, -kInf, -kInf};
+    bool finite = true;
+    for (const Point3& p : poly) {
+      finite = finite && finite_point(p);
+      lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+      lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+      lo[2] = std::min(lo[2], p.z), hi[2] = std::max(hi[2], p.z);
+    }
+    if (!finite) return false;
+    double size = query_scale;
+    for (int a = 0; a < 3; ++a) size = std::max(size, std::max(std::abs(lo[a]), std::abs(hi[a])));
+    const double reach = 2.0 * tol + 1e-9 * size;
+    if (!std::isfinite(reach)) return false;
+    for (int a = 0; a < 3; ++a)
+      if (lo[a] - reach > query.hi[a] || hi[a] + reach < query.lo[a]) return true;
+    return false;
   }
 
   // False only when the segment's box grown by reach misses the query box;
