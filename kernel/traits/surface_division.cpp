@@ -286,6 +286,7 @@ bool take_pass(std::uint32_t passes, const std::vector<double>& U, const std::ve
       static_cast<std::uint64_t>(U.size() - 1) * static_cast<std::uint64_t>(V.size() - 1);
   if (budget.remaining < cells) {
     budget.stopped_early = true;
+    budget.out_of_cells = true;
     return false;
   }
   budget.remaining -= cells;
@@ -516,6 +517,9 @@ SurfaceDivision refined_division(const Surface& surface, const ParameterRectangl
   SurfaceDivision out = rectangle_ends(inner);
   GridRefinementBudget budget;
   refine_parameter_grid(surface, out.u, out.v, tol, kGridRefinementPasses, budget, marking);
+  if (budget.out_of_cells)
+    base::panic("surface division would need more than " + std::to_string(kGridCellBudget) +
+                " grid cells to meet its tolerance");
   restore_ends(out.u, range.first, inner.first);
   restore_ends(out.v, range.second, inner.second);
   return out;

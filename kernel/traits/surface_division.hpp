@@ -34,8 +34,19 @@
 //
 // Refusals (stops): "tolerance must be no less than 1e-6" for refining kinds
 // and spheres below 1e-6 (after scaling), "transform matrix must be
-// invertible!" for placements with dependent columns, and those of the curve
-// and circle divisions used underneath.
+// invertible!" for placements with dependent columns, "surface division
+// would need more than 8388608 grid cells to meet its tolerance" for a
+// refining kind whose refinement found a pass due that the cell budget could
+// not pay for, and those of the curve and circle divisions used underneath.
+// Grids only grow and a pass charges every cell of its grid, so that grid
+// holds more than a hundredth of the budget (more than its rest, too; grids
+// that double each pass hold millions) and still misses its tolerance:
+// every mesh made on it would be wrong and seconds long (a rational torus
+// with one weight at 7e15 instead of 0.7 divided one quarter into
+// 4097 x 2053 nodes, and each of its measuring meshes took seven seconds),
+// so its face is left without a mesh and names this instead. Passes that
+// run out alone stop nothing: the grid they leave is small, short of its
+// tolerance only where it was still being split.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -108,6 +119,7 @@ SurfaceDivision torus_parameter_division(const geometry::Torus& torus,
 struct GridRefinementBudget {
   std::uint64_t remaining = kGridCellBudget;
   bool stopped_early = false;  // set when the budget or the passes ran out
+  bool out_of_cells = false;   // set when a pass was due that the budget could not pay for
 };
 
 // Refines u and v in place (each starts as its two range ends); at most

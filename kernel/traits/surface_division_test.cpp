@@ -363,6 +363,79 @@ TEST(RefineParameterGrid, BudgetStopsBeforeAPassItCannotPay) {
   EXPECT_EQ(v, (std::vector<double>{0.0, 0.5, 1.0}));
   EXPECT_EQ(budget.remaining, 1u);
   EXPECT_TRUE(budget.stopped_early);
+  EXPECT_TRUE(budget.out_of_cells);
+  // Passes that run out are not cells that run out.
+  std::vector<double> u1{0.0, 1.0}, v1{0.0, 1.0};
+  GridRefinementBudget by_passes;
+  refine_parameter_grid(quarter, u1, v1, 1e-3, 1, by_passes);
+  EXPECT_EQ(v1, (std::vector<double>{0.0, 0.5, 1.0}));
+  EXPECT_TRUE(by_passes.stopped_early);
+  EXPECT_FALSE(by_passes.out_of_cells);
+}
+
+// The rational torus (R 10, r 2) with the weight of one control point
+// raised by 1e16 (0.7071 written as 7071067811865476): over (0.5, 1) × (0, 0.5)
+// the surface is pulled to that point, its v-derivatives 1e14 times its
+// u-derivatives, and no grid within the budget meets a tolerance there.
+NurbsSurface torus_with_far_weight() {
+  const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 10.0, 2.0});
+  geometry::BsplineSurface<Vector4> net = torus.non_rationalized();
+  std::vector<std::vector<Vector4>> points = net.control_points();
+  points[6][1] = points[6][1] * (7071067811865476.0 / 0.7071067811865476);
+  return NurbsSurface(net.knot_vecs().first, net.knot_vecs().second, std::move(points));
+}
+
+TEST(SurfaceParameterDivision, GridsPastTheCellBudgetAreRefused) {
+  const std::string budget_stop =
+      "surface division would need more than 8388608 grid cells to meet its tolerance";
+  const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 10.0, 2.0});
+  const NurbsSurface far = torus_with_far_weight();
+  const NurbsSurface cylinder = quarter_cylinder();
+  const ParameterRectangle far_quarter{{0.5, 1.0}, {0.0, 0.5}};
+  const ParameterRectangle near_quarter{{0.0, 0.5}, {0.5, 1.0}};
+  struct Case {
+    const NurbsSurface* surface;
+    ParameterRectangle range;
+    double tol;
+    GridMarking marking;
+    bool stops;
+  };
+  const Case cases[] = {
+      {&torus, far_quarter, 0.05, GridMarking::kLongerExtent, false},
+      {&torus, kUnitSquare, 1e-4, GridMarking::kBendingDirection, false},
+      {&cylinder, kUnitSquare, 1e-6, GridMarking::kBendingDirection, false},
+      // The far weight spoils only the quarter its point pulls on.
+      {&far, near_quarter, 0.05, GridMarking::kLongerExtent, false},
+      {&far, far_quarter, 0.05, GridMarking::kLongerExtent, true},
+      {&far, far_quarter, 0.034, GridMarking::kBendingDirection, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tol);
+    if (c.stops) {
+      EXPECT_EQ(stop_text([&] {
+                  surface_parameter_division(geometry::Surface(*c.surface), c.range, c.tol, c.marking);
+                }),
+                budget_stop);
+      EXPECT_EQ(stop_text([&] {
+                  surface_parameter_division(step::Surface(*c.surface), c.range, c.tol, c.marking);
+                }),
+                budget_stop);
+      continue;
+    }
+    // A division that the budget pays for is the refinement's grid as it
+    // was, with the budget to spare.
+    std::vector<double> u{c.range.first.first, c.range.first.second};
+    std::vector<double> v{c.range.second.first, c.range.second.second};
+    GridRefinementBudget budget;
+    refine_parameter_grid(*c.surface, u, v, c.tol, kGridRefinementPasses, budget, c.marking);
+    EXPECT_FALSE(budget.stopped_early);
+    EXPECT_GT(u.size() * v.size(), 8u);
+    const SurfaceDivision expected{u, v};
+    EXPECT_EQ(surface_parameter_division(geometry::Surface(*c.surface), c.range, c.tol, c.marking),
+              expected);
+    EXPECT_EQ(surface_parameter_division(step::Surface(*c.surface), c.range, c.tol, c.marking),
+              expected);
+  }
 }
 
 // A strip, straight along u, whose v sections are quadratic arcs with a

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/closed_shell_gate.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
@@ -14,8 +15,10 @@
 
 namespace vantorel::kernel::adapter {
 
-KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topology::Face> faces,
-                                                         double tolerance) {
+namespace {
+
+KernelResult<api::ShapeHandle> checked_solid(std::span<const topology::Face> faces,
+                                             double tolerance) {
   auto prepared = prepare_closed_shell_for_edit(faces, tolerance, normalize_face_surfaces);
   if (!prepared) return base::Err(std::move(prepared.error()));
   if (auto refusal = topology::check_solid_shell(*prepared))
@@ -29,6 +32,21 @@ KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topolog
   const ValidityReport report = validity_check(**checked, check_face_wires);
   if (report.valid) return handle;
   return base::Err(KernelError::invalid(report.message.value_or("invalid solid")));
+}
+
+}  // namespace
+
+KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topology::Face> faces,
+                                                         double tolerance) {
+  // The gate and the outward turn mesh the shell to measure it; a face the
+  // meshing refuses (a division or triangulation past its budget) refuses
+  // the solid with that stop's own text, which the mesh-only body then
+  // gives as its reason. A cancellation is no stop and goes on unwinding.
+  try {
+    return checked_solid(faces, tolerance);
+  } catch (const base::KernelPanic& stop) {
+    return base::Err(KernelError::invalid(stop.what()));
+  }
 }
 
 std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(

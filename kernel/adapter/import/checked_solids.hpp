@@ -18,8 +18,9 @@ namespace vantorel::kernel::adapter {
 // shell's size), then the shell checks ("This shell is empty.", "... not
 // connected.", "... not oriented and closed.", "... not a manifold."); the
 // one-shell solid is turned outward and must pass the validity check (its
-// message, or "invalid solid"). Every refusal is kind Invalid without
-// advice; the answer is a handle to a new exact solid.
+// message, or "invalid solid"). A stop on the way (a face the measuring
+// meshes refuse) is a refusal with the stop's text. Every refusal is kind
+// Invalid without advice; the answer is a handle to a new exact solid.
 KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topology::Face> faces,
                                                          double tolerance);
 

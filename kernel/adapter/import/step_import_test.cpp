@@ -634,43 +634,27 @@ TEST(StepImport, AWireNoSeedPlacesIsGivenUpWithinItsSearchBound) {
 
 // The rational B-spline torus with one weight at 7071067811865476 instead
 // of 0.7071067811865476 (a lost decimal point). One quarter's derivatives
-// across v are 3e14 times those along u, so its display mesh is made on a
-// view stretched that much, where the grid's cells are 10^14 times taller
-// than wide: each of its 8.4 million points was located by a walk along
-// its row, for minutes. The walking budget now stops that triangulation:
-// the shell stays a mesh-only body that names the budget, and its display
-// mesh, made from the file's own geometry, is whole. One test per entry;
-// the quarter's measuring meshes still hold 8.4 million points each (over
-// a minute for both entries in release, about twelve under the
-// sanitizers, past the test time limit), so the sanitizer build skips them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSkipMillionPointImports = true;
-#else
-constexpr bool kSkipMillionPointImports = false;
-#endif
-
-TEST(StepImport, AWeightThrownToQuadrillionsStopsAtTheWalkingBudgetInTheModelEntry) {
-  if (kSkipMillionPointImports) {
-    GTEST_SKIP() << "meshes of 8.4 million points under the sanitizers";
-  }
+// across v are 3e14 times those along u: no grid within the division's cell
+// budget meets a tolerance there (its refinement once left 4097 x 2053
+// nodes, on which every measuring mesh took seven seconds and its display
+// mesh, on a view stretched 3e14 times, ran into the walking budget). The
+// division now refuses it, so the solid check refuses the shell with that
+// text and the shell stays a mesh-only body that names it, by both entries.
+TEST(StepImport, AWeightThrownToQuadrillionsIsRefusedByTheSurfaceDivision) {
   const std::vector<std::uint8_t> bytes = fixture_bytes("nurbs_torus_far_weight.step");
   const auto kernel = make_kernel();
-  const std::optional<std::string> reason = mesh_only_model_reason(*kernel, bytes);
-  ASSERT_TRUE(reason.has_value());
-  EXPECT_NE(reason->find("steps to locate its points"), std::string::npos) << *reason;
-}
-
-TEST(StepImport, AWeightThrownToQuadrillionsIsAnsweredByTheDirectEntry) {
-  if (kSkipMillionPointImports) {
-    GTEST_SKIP() << "meshes of 8.4 million points under the sanitizers";
-  }
-  const std::vector<std::uint8_t> bytes = fixture_bytes("nurbs_torus_far_weight.step");
-  const auto kernel = make_kernel();
-  auto direct = kernel->operations()->direct_edit()->import_step(bytes);
-  ASSERT_TRUE(direct || !direct.error().message.empty());
-  if (direct) {
-    EXPECT_FALSE(direct->bodies.empty());
-  }
+  const api::KernelOperations& ops = *kernel->operations();
+  const std::string reason =
+      "surface division would need more than 8388608 grid cells to meet its tolerance";
+  EXPECT_EQ(mesh_only_model_reason(*kernel, bytes), reason);
+  auto direct = ops.direct_edit()->import_step(bytes);
+  ASSERT_TRUE(direct) << direct.error();
+  ASSERT_EQ(direct->bodies.size(), 1u);
+  EXPECT_EQ(ops.mesh_only_reason(direct->bodies[0].shape), reason);
+  const auto mesh = ops.tessellation(direct->bodies[0].shape, 0.05);
+  ASSERT_TRUE(mesh);
+  EXPECT_GT(mesh->indices.size(), 0u);
+  EXPECT_TRUE(meshing::closed_mesh_test(*mesh));
 }
 
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
