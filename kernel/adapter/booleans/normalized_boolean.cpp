@@ -377,8 +377,16 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   // rulings (a similarity keeps that, so the real pair's answer is the
   // normalized pair's); the cache holds them under those options.
   const bool ruled = solid::ruled_grids_fit(operands.norm_a.boundaries(), operands.norm_b.boundaries());
-  work.volume = [operand_chord, ruled](std::span<const Shell> shells, double chord) {
-    return solids_check_volume(shells, chord, operand_chord, ruled);
+  // A pair whose faces are all apart was meshed coarser (solid::
+  // decision_chord), and is measured on those meshes, operands and result
+  // alike: its result is made of operand faces as they were, so each of its
+  // volumes is a sum of the same face volumes the operands' are, and the
+  // plausibility verdict does not depend on the chord.
+  const double remembered =
+      solid::decision_chord(operand_chord, operands.norm_a.boundaries(), operands.norm_b.boundaries());
+  const bool coarse = remembered != operand_chord;
+  work.volume = [remembered, coarse, ruled](std::span<const Shell> shells, double chord) {
+    return solids_check_volume(shells, coarse ? std::max(chord, remembered) : chord, remembered, ruled);
   };
   return work;
 }

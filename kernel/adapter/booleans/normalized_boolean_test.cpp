@@ -4,14 +4,19 @@
 
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -127,6 +132,33 @@ TEST(NormalizedBoolean, TheFirstRungSucceedsOnOverlappingBoxes) {
   EXPECT_NEAR(mass_properties_operation(*r)->volume, 15.0, 1e-6);
   EXPECT_EQ(script.calls.size(), 1u);
   EXPECT_EQ(last_ladder_summary(), (LadderSummary{9, 1, 0, false}));
+}
+
+// A ball minus a concentric ball is meshed for its decisions far coarser
+// than the first rung's tolerance, and the ladder measures both operands
+// and the result on those very meshes: nothing is meshed again, and the
+// result's volume is the operands' difference to the last bits, as on any
+// meshes. Fine meshes are never answered with the coarse ones.
+TEST(NormalizedBoolean, APairApartIsMeasuredOnTheCoarseMeshesItsAttemptMade) {
+  const Solid outer = build_sphere_solid({0, 0, 0}, 5).value();
+  const Solid inner = build_sphere_solid({0, 0, 0}, 2).value();
+  constexpr double kQ = 0.1;
+  const double operand_chord = 0.002 * kQ;
+  ASSERT_GT(solid::decision_chord(operand_chord, outer.boundaries(), inner.boundaries()), 10.0 * operand_chord);
+  meshing::clear_face_mesh_cache();
+  const LadderWork work = pipeline_ladder_work(kDifferenceOperator, LadderOperands{outer, inner, outer, inner, kQ});
+  const BooleanAttemptResult attempt = work.attempt(true, 0.002);
+  ASSERT_TRUE(attempt.result);
+  const std::uint64_t meshed = meshing::face_mesh_cache_counts().meshed;
+  const double va = work.volume(outer.boundaries(), operand_chord);
+  const double vb = work.volume(inner.boundaries(), operand_chord);
+  const double vr = work.volume(attempt.result->boundaries(), 0.02 * kQ);
+  EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, meshed);
+  EXPECT_NEAR(vr, va - vb, 1e-12 * va);
+  EXPECT_TRUE(plausible_volume(BooleanKind::Cut, vr, va, vb));
+  EXPECT_NEAR(vb, 4.0 / 3.0 * std::numbers::pi * 8.0, 0.02 * vb);
+  (void)solids_mesh_volume(inner.boundaries(), operand_chord, operand_chord);
+  EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, meshed + inner.boundaries().front().faces.size());
 }
 
 // Failures, an implausible body, three equal failures in a row (stalled),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -266,6 +267,242 @@ SideFaces side_of(std::span<const topology::Shell> shells) {
   return side;
 }
 
+// ---- faces apart by a margin
+
+// A placement that maps points without a division: its last row is
+// (0, 0, 0, 1).
+bool affine(const core::Matrix4& m) {
+  return m(3, 0) == 0.0 && m(3, 1) == 0.0 && m(3, 2) == 0.0 && m(3, 3) == 1.0;
+}
+
+core::Point3 moved_point(const core::Matrix4& m, const core::Point3& p) {
+  const Vector4 q = m * Vector4(p.x, p.y, p.z, 1.0);
+  return core::Point3(q.x, q.y, q.z);
+}
+
+// The box of an affine image of `box`: the image of a box is the hull of its
+// corners' images. None for a placement that divides.
+std::optional<geometry::NetBox> moved_box(const core::Matrix4& m, const geometry::NetBox& box) {
+  if (!affine(m)) return std::nullopt;
+  std::optional<geometry::NetBox> out;
+  for (int k = 0; k < 8; ++k) {
+    const core::Point3 corner((k & 1) ? box.second.x : box.first.x, (k & 2) ? box.second.y : box.first.y,
+                              (k & 4) ? box.second.z : box.first.z);
+    const core::Point3 p = moved_point(m, corner);
+    if (!out)
+      out = geometry::NetBox{p, p};
+    else
+      grow(*out, {p, p});
+  }
+  return out;
+}
+
+bool finite_box(const geometry::NetBox& b) {
+  return std::isfinite(b.first.x) && std::isfinite(b.first.y) && std::isfinite(b.first.z) &&
+         std::isfinite(b.second.x) && std::isfinite(b.second.y) && std::isfinite(b.second.z);
+}
+
+// Where a face lies: inside `box`, and on the sphere `ball` when it has one.
+struct Ball {
+  core::Point3 centre;
+  double radius;
+};
+struct FaceBound {
+  geometry::NetBox box;
+  std::optional<Ball> ball;
+};
+
+// A sphere placed by a similarity (its matrix's columns orthogonal and of
+// one length, to within 1e-12: a rotation, a uniform scale and a shift, the
+// only placements the kernel gives a sphere) is a sphere about the moved
+// centre; the 1e-12 a rounded matrix is off by is far below any margin.
+std::optional<FaceBound> sphere_bound(const geometry::SphericalSurface& s) {
+  const core::Matrix4& m = s.transform;
+  if (!affine(m)) return std::nullopt;
+  const Vector3 c0(m(0, 0), m(1, 0), m(2, 0)), c1(m(0, 1), m(1, 1), m(2, 1)), c2(m(0, 2), m(1, 2), m(2, 2));
+  const double l0 = core::magnitude(c0), l1 = core::magnitude(c1), l2 = core::magnitude(c2);
+  constexpr double kSimilar = 1e-12;
+  if (!(l0 > 0.0 && std::isfinite(l0)) || !(std::abs(l1 - l0) <= kSimilar * l0) ||
+      !(std::abs(l2 - l0) <= kSimilar * l0))
+    return std::nullopt;
+  const double l00 = l0 * l0;
+  if (!(std::abs(core::dot(c0, c1)) <= kSimilar * l00) || !(std::abs(core::dot(c0, c2)) <= kSimilar * l00) ||
+      !(std::abs(core::dot(c1, c2)) <= kSimilar * l00))
+    return std::nullopt;
+  const double radius = std::abs(s.entity.radius) * l0;
+  const core::Point3 centre = moved_point(m, s.entity.center);
+  const Vector3 half(radius, radius, radius);
+  const geometry::NetBox box{centre - half, centre + half};
+  if (!std::isfinite(radius) || !finite_box(box)) return std::nullopt;
+  return FaceBound{box, Ball{centre, radius}};
+}
+
+// A torus lies in the box of its tube about its own axis (z).
+std::optional<FaceBound> torus_bound(const geometry::ToroidalSurface& s) {
+  const geometry::Torus& t = s.entity;
+  const double across = std::abs(t.large_radius) + std::abs(t.small_radius), up = std::abs(t.small_radius);
+  const Vector3 half(across, across, up);
+  const std::optional<geometry::NetBox> box = moved_box(s.transform, {t.center - half, t.center + half});
+  if (!box || !finite_box(*box)) return std::nullopt;
+  return FaceBound{*box, std::nullopt};
+}
+
+// A curve revolved about an axis lies in the cylinder about that axis that
+// holds its net's box: distance from a line is convex, so the box's corners
+// bound both the distance and the span along the axis.
+std::optional<FaceBound> revolved_bound(const geometry::RevolutedCurve& r) {
+  const std::optional<geometry::NetBox> net = geometry::control_net_bounds(r.entity.curve);
+  if (!net) return std::nullopt;
+  const core::Point3& o = r.entity.revolution.origin;
+  const Vector3& k = r.entity.revolution.axis;
+  if (!(std::abs(core::magnitude(k) - 1.0) <= 1e-12)) return std::nullopt;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo, reach = 0.0;
+  for (int c = 0; c < 8; ++c) {
+    const core::Point3 corner((c & 1) ? net->second.x : net->first.x, (c & 2) ? net->second.y : net->first.y,
+                              (c & 4) ? net->second.z : net->first.z);
+    const Vector3 d = corner - o;
+    const double along = core::dot(d, k);
+    lo = std::min(lo, along);
+    hi = std::max(hi, along);
+    reach = std::max(reach, core::magnitude(d - along * k));
+  }
+  // Each coordinate of a circle of radius `reach` about k spans
+  // reach·√(1 − kᵢ²) either side of its centre.
+  const Vector3 spread(reach * std::sqrt(std::max(0.0, 1.0 - k.x * k.x)),
+                       reach * std::sqrt(std::max(0.0, 1.0 - k.y * k.y)),
+                       reach * std::sqrt(std::max(0.0, 1.0 - k.z * k.z)));
+  const core::Point3 a = o + lo * k, b = o + hi * k;
+  const geometry::NetBox cylinder{
+      core::Point3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)) - spread,
+      core::Point3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)) + spread};
+  const std::optional<geometry::NetBox> box = moved_box(r.transform, cylinder);
+  if (!box || !finite_box(*box)) return std::nullopt;
+  return FaceBound{*box, std::nullopt};
+}
+
+// Where a face lies, none for a kind or a placement nothing bounds here (a
+// T-spline, a plane with an edge that has no net). Every bound holds the
+// whole surface the face trims, so it holds the face.
+std::optional<FaceBound> face_bound(const topology::Face& face) {
+  bool plane = false;
+  std::optional<FaceBound> bound;
+  // The edges are read after the surface: one handle locked at a time.
+  face.surface_handle().read([&](const geometry::Surface& s) {
+    if (std::holds_alternative<geometry::Plane>(s.kind)) {
+      plane = true;
+    } else if (const auto* sphere = std::get_if<geometry::SphericalSurface>(&s.kind)) {
+      bound = sphere_bound(*sphere);
+    } else if (const auto* torus = std::get_if<geometry::ToroidalSurface>(&s.kind)) {
+      bound = torus_bound(*torus);
+    } else if (const auto* revolved = std::get_if<geometry::RevolutedCurve>(&s.kind)) {
+      bound = revolved_bound(*revolved);
+    } else if (const std::optional<geometry::NetBox> net = geometry::control_net_bounds(s)) {
+      bound = FaceBound{*net, std::nullopt};
+    }
+  });
+  if (plane)
+    if (const std::optional<geometry::NetBox> box = edges_box(face)) bound = FaceBound{*box, std::nullopt};
+  return bound;
+}
+
+// The distance from `p` to the nearest and to the farthest point of `box`.
+double nearest_distance(const geometry::NetBox& box, const core::Point3& p) {
+  const auto gap = [](double x, double lo, double hi) { return std::max({lo - x, 0.0, x - hi}); };
+  return core::magnitude(Vector3(gap(p.x, box.first.x, box.second.x), gap(p.y, box.first.y, box.second.y),
+                                 gap(p.z, box.first.z, box.second.z)));
+}
+double farthest_distance(const geometry::NetBox& box, const core::Point3& p) {
+  const auto far = [](double x, double lo, double hi) { return std::max(std::abs(x - lo), std::abs(hi - x)); };
+  return core::magnitude(Vector3(far(p.x, box.first.x, box.second.x), far(p.y, box.first.y, box.second.y),
+                                 far(p.z, box.first.z, box.second.z)));
+}
+
+// The distance between two boxes (0 when they meet).
+double boxes_distance(const geometry::NetBox& a, const geometry::NetBox& b) {
+  const auto gap = [](double lo_a, double hi_a, double lo_b, double hi_b) {
+    return std::max({lo_a - hi_b, 0.0, lo_b - hi_a});
+  };
+  return core::magnitude(Vector3(gap(a.first.x, a.second.x, b.first.x, b.second.x),
+                                 gap(a.first.y, a.second.y, b.first.y, b.second.y),
+                                 gap(a.first.z, a.second.z, b.first.z, b.second.z)));
+}
+
+// How far every point of a face on sphere `s` lies from every point of
+// `box`: the box inside the ball lies the sphere's radius less its
+// farthest corner's distance from the sphere, the box outside it its
+// nearest point's distance less the radius.
+double sphere_box_clearance(const Ball& s, const geometry::NetBox& box) {
+  return std::max(s.radius - farthest_distance(box, s.centre), nearest_distance(box, s.centre) - s.radius);
+}
+
+// How far every point of one sphere lies from every point of another: the
+// larger radius less the centres' distance and the smaller radius when one
+// holds the other, the centres' distance less both radii when neither does.
+double spheres_clearance(const Ball& a, const Ball& b) {
+  const double d = core::magnitude(a.centre - b.centre);
+  return std::max(std::max(a.radius, b.radius) - d - std::min(a.radius, b.radius), d - a.radius - b.radius);
+}
+
+double bounds_clearance(const FaceBound& a, const FaceBound& b) {
+  double clear = boxes_distance(a.box, b.box);
+  if (a.ball && b.ball)
+    clear = std::max(clear, spheres_clearance(*a.ball, *b.ball));
+  else if (a.ball)
+    clear = std::max(clear, sphere_box_clearance(*a.ball, b.box));
+  else if (b.ball)
+    clear = std::max(clear, sphere_box_clearance(*b.ball, a.box));
+  return std::isfinite(clear) ? std::max(clear, 0.0) : 0.0;
+}
+
+// The smallest clearance over every face pair, 0 when a side has no face or
+// a face no bound, and 0 as soon as one pair's is no more than `floor`
+// (the caller's use for it ends there; a cut's first face mostly).
+template <class Each>
+double sides_clearance(const Each& each_a, const Each& each_b, double floor) {
+  std::vector<FaceBound> bounds_b;
+  bool bounded = true;
+  each_b([&](const topology::Face& face) {
+    if (!bounded) return;
+    const std::optional<FaceBound> b = face_bound(face);
+    if (b)
+      bounds_b.push_back(*b);
+    else
+      bounded = false;
+  });
+  if (!bounded || bounds_b.empty()) return 0.0;
+  double clear = std::numeric_limits<double>::infinity();
+  each_a([&](const topology::Face& face) {
+    if (!(clear > floor)) return;
+    const std::optional<FaceBound> a = face_bound(face);
+    if (!a) {
+      clear = 0.0;
+      return;
+    }
+    for (const FaceBound& b : bounds_b) {
+      clear = std::min(clear, bounds_clearance(*a, b));
+      if (!(clear > floor)) return;
+    }
+  });
+  return std::isfinite(clear) && clear > floor ? clear : 0.0;
+}
+
+double chord_for_clearance(double tol, double clearance) {
+  const double coarse = std::min(kApartChordFactor * tol, clearance / kApartMarginChords);
+  return coarse > tol ? coarse : tol;
+}
+
+auto each_face(std::span<const topology::Face> faces) {
+  return [faces](const auto& visit) {
+    for (const topology::Face& f : faces) visit(f);
+  };
+}
+auto each_shell_face(std::span<const topology::Shell> shells) {
+  return [shells](const auto& visit) {
+    for (const topology::Shell& s : shells)
+      for (const topology::Face& f : s.faces) visit(f);
+  };
+}
+
 }  // namespace
 
 bool curved_faces_apart(std::span<const topology::Face> faces_a,
@@ -281,6 +518,22 @@ bool ruled_grids_fit(std::span<const topology::Face> faces_a,
 bool ruled_grids_fit(std::span<const topology::Shell> shells_a,
                      std::span<const topology::Shell> shells_b) {
   return ruled_fit(side_of(shells_a), side_of(shells_b));
+}
+
+double faces_clearance(std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b) {
+  return sides_clearance(each_face(faces_a), each_face(faces_b), 0.0);
+}
+
+double decision_chord(double tol, std::span<const topology::Face> faces_a,
+                      std::span<const topology::Face> faces_b) {
+  return chord_for_clearance(tol, sides_clearance(each_face(faces_a), each_face(faces_b),
+                                                  kApartMarginChords * tol));
+}
+
+double decision_chord(double tol, std::span<const topology::Shell> shells_a,
+                      std::span<const topology::Shell> shells_b) {
+  return chord_for_clearance(tol, sides_clearance(each_shell_face(shells_a), each_shell_face(shells_b),
+                                                  kApartMarginChords * tol));
 }
 
 std::vector<topology::MeshedFace> tessellate_operand_with(const double& tol,

@@ -53,6 +53,52 @@ bool ruled_grids_fit(std::span<const topology::Face> faces_a,
 bool ruled_grids_fit(std::span<const topology::Shell> shells_a,
                      std::span<const topology::Shell> shells_b);
 
+// A distance every face of one side keeps from every face of the other (0
+// when two may meet), proved from where each face lies: a plane inside the
+// box of its edges' control nets, a B-spline or NURBS surface inside its
+// net's box, a curve revolved about an axis inside the cylinder about the
+// axis that holds the curve's net, a torus inside the box of its tube, a
+// sphere placed by a similarity on that sphere. Two boxes keep their
+// distance; a sphere and a box the sphere's radius less the farthest
+// corner's distance from its centre when the box lies inside the ball, the
+// nearest point's distance less the radius when it lies outside; two
+// spheres the larger radius less the centres' distance and the smaller
+// radius when one holds the other, the centres' distance less both radii
+// when neither does. A face nothing here bounds (a T-spline, a plane with
+// an edge without a net, a sphere under a matrix that is not a similarity)
+// may meet everything, and a side without faces gives 0. Like
+// curved_faces_apart the answer depends on the faces alone.
+double faces_clearance(std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b);
+
+// The decision meshes of a pair whose faces keep a clearance d take the
+// chord min(kApartChordFactor × tol, d / kApartMarginChords) where that is
+// coarser than the rung's tolerance `tol`. Such a pair has no crossing, so
+// its meshes only decide inside or outside: every result face is an
+// operand face as it was, classified by a point on (or within a chord of)
+// its surface against the other operand's mesh. A mesh lies within its
+// chord c of its surface, so with both meshes at c and d ≥ 8c the meshes
+// stay 6c apart (no pair of them can cross), and a point within c of its
+// face lies 7c from the other surface and 6c from its mesh, on the same
+// side of both: the classification is the one the rung's tolerance gives.
+// The ladder's volume check sums the result over the very face meshes it
+// summed the operands over, so each result volume is one end of its
+// plausibility band (or zero) whatever the chord, and its verdict is kept
+// (but for a result under a thousandth of the larger operand's volume,
+// whose verdict rests on that thousandth at every chord). The cap, a
+// hundred first-rung tolerances, is a fifth of a percent of the normalized
+// frame's size: the meshes of a far-off pair still follow their faces.
+inline constexpr double kApartChordFactor = 100.0;
+inline constexpr double kApartMarginChords = 8.0;
+
+// The decision chord above at `tol` (`tol` itself for a pair that may
+// meet or keeps less than 8 tol). The shell form gives the ladder's volume
+// check the same answer for the normalized pair, so that it reads the
+// meshes the pipeline made back from the face-mesh cache.
+double decision_chord(double tol, std::span<const topology::Face> faces_a,
+                      std::span<const topology::Face> faces_b);
+double decision_chord(double tol, std::span<const topology::Shell> shells_a,
+                      std::span<const topology::Shell> shells_b);
+
 // One meshed face per input face, in order. The retry runs only when the
 // first pass left a face without a mesh and wins only with strictly fewer
 // such faces. A tolerance below 1e-6 stops inside the tessellation.

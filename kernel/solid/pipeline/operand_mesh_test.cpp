@@ -13,6 +13,8 @@
 #include "kernel/solid/classify/classification.hpp"
 #include "kernel/solid/intersection/pair_intersection.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
+#include "kernel/solid/pipeline/boolean_pipeline.hpp"
+#include "kernel/solid/pipeline/interior_point.hpp"
 #include "kernel/solid/pipeline/phase_jobs.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
@@ -325,6 +327,158 @@ TEST(OperandMesh, TiltedCylindersKeepTheSlenderDecisionGrid) {
     if (ruled) {
       EXPECT_NE(want, mesh_prints(tessellate_operand(kTol, tool, false)));
     }
+  }
+}
+
+// A sphere placed by `m` (its centre and radius in its own frame).
+std::vector<topology::Face> placed_sphere(Point3 centre, double radius, const core::Matrix4& m) {
+  return {topology::Face::new_unchecked(
+      {}, topology::Shared<topology::Surface>(geometry::SphericalSurface{geometry::Sphere{centre, radius}, m, true}))};
+}
+
+// The clearance every face pair of two operands keeps, from where each
+// face lies; 0 where two may meet.
+TEST(OperandMesh, FacesKeepTheClearanceTheirBoundsProve) {
+  const double sqrt2 = std::sqrt(2.0), sqrt3 = std::sqrt(3.0);
+  const struct {
+    const char* name;
+    std::vector<topology::Face> a, b;
+    double clearance;
+  } cases[] = {
+      {"nested balls", testing::sphere({0, 0, 0}, 5), testing::sphere({0, 0, 0}, 2), 3.0},
+      {"nested balls off centre", testing::sphere({0, 0, 0}, 5), testing::sphere({1, 0, 0}, 2), 2.0},
+      {"disjoint balls", testing::sphere({0, 0, 0}, 1), testing::sphere({5, 0, 0}, 1), 3.0},
+      // Their boxes meet; the spheres do not.
+      {"disjoint balls on a diagonal", testing::sphere({0, 0, 0}, 1), testing::sphere({1.5, 1.5, 1.5}, 1),
+       1.5 * sqrt3 - 2.0},
+      {"touching balls", testing::sphere({0, 0, 0}, 1), testing::sphere({2, 0, 0}, 1), 0.0},
+      {"overlapping balls", testing::sphere({0, 0, 0}, 1), testing::sphere({1, 0, 0}, 1), 0.0},
+      {"a ball and a box that cuts it", testing::sphere({0, 0, 0}, 1), testing::box({0, 0, 0}, {2, 2, 2}), 0.0},
+      {"a box inside a ball", testing::box({-1, -1, -1}, {1, 1, 1}), testing::sphere({0, 0, 0}, 3), 3.0 - sqrt3},
+      {"a ball inside a box", testing::sphere({0, 0, 0}, 1), testing::box({-3, -3, -3}, {3, 3, 3}), 2.0},
+      // The matrix turns the first sphere's centre from (3, 0, 0) to (0, −3, 0).
+      {"a ball turned away", testing::sphere({3, 0, 0}, 1, std::numbers::pi), testing::sphere({3, 0, 0}, 1),
+       3.0 * sqrt2 - 2.0},
+      {"a ball scaled with its frame", placed_sphere({1, 0, 0}, 1, core::Matrix4::from_scale(2.0)),
+       testing::sphere({0, 0, 0}, 7), 3.0},
+      {"an ellipsoid far off", placed_sphere({10, 0, 0}, 1, core::Matrix4::from_nonuniform_scale(1, 2, 1)),
+       testing::sphere({0, 0, 0}, 1), 0.0},
+      {"a revolved cylinder inside a ball", testing::cylinder(0, 0, 0.5, -1, 2), testing::sphere({0, 0, 0}, 3),
+       3.0 - std::sqrt(1.5)},
+      {"a rational cylinder inside a ball", rational_cylinder(0, 0, 0.5, -1, 2), testing::sphere({0, 0, 0}, 3),
+       3.0 - std::sqrt(1.5)},
+      {"a cylinder through a ball", testing::cylinder(0, 0, 0.5, -5, 10), testing::sphere({0, 0, 0}, 3), 0.0},
+      {"boxes side by side", testing::box({0, 0, 0}, {1, 1, 1}), testing::box({3, 0, 0}, {4, 1, 1}), 2.0},
+      {"no faces", {}, testing::sphere({0, 0, 0}, 1), 0.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(faces_clearance(c.a, c.b), c.clearance, 1e-12) << c.name;
+    EXPECT_NEAR(faces_clearance(c.b, c.a), c.clearance, 1e-12) << c.name;
+    const std::vector<topology::Shell> sa{topology::Shell{c.a}}, sb{topology::Shell{c.b}};
+    for (const double tol : {1e-3, 0.1})
+      EXPECT_EQ(decision_chord(tol, sa, sb), decision_chord(tol, c.a, c.b)) << c.name << " " << tol;
+  }
+}
+
+// A pair apart by more than eight of the rung's tolerances meshes at an
+// eighth of its clearance, at most a hundred tolerances; any nearer pair at
+// the tolerance itself.
+TEST(OperandMesh, TheDecisionChordKeepsEightChordsOfClearance) {
+  constexpr double kTol = 1e-3;
+  const auto beside = [](double gap) { return testing::sphere({2.0 + gap, 0, 0}, 1); };
+  const std::vector<topology::Face> ball = testing::sphere({0, 0, 0}, 1);
+  // The gap comes back as the centres' distance less both radii.
+  EXPECT_NEAR(decision_chord(kTol, ball, beside(8.8 * kTol)), 1.1 * kTol, 1e-15);
+  EXPECT_EQ(decision_chord(kTol, ball, beside(7.2 * kTol)), kTol);
+  EXPECT_EQ(decision_chord(kTol, ball, beside(0.0)), kTol);
+  EXPECT_NEAR(decision_chord(kTol, ball, beside(0.4)), 0.05, 1e-15);
+  EXPECT_DOUBLE_EQ(decision_chord(kTol, ball, beside(5.0)), 100.0 * kTol);
+}
+
+// What an operand pair's meshes at `chord` decide at the rung's tolerance:
+// the crossings of the candidate pairs, which faces of each side the other
+// holds, and which way each mesh faces.
+struct ApartDecisions {
+  std::size_t crossings = 0;
+  std::vector<bool> held_a, held_b;
+  bool inverted_a = false, inverted_b = false;
+  std::uint64_t polygons = 0;
+  friend bool operator==(const ApartDecisions& x, const ApartDecisions& y) {
+    return x.crossings == y.crossings && x.held_a == y.held_a && x.held_b == y.held_b &&
+           x.inverted_a == y.inverted_a && x.inverted_b == y.inverted_b;
+  }
+};
+
+ApartDecisions apart_decisions(std::span<const topology::Face> a, std::span<const topology::Face> b,
+                               double tol, double chord) {
+  const std::vector<MeshedFace> ma = tessellate_operand(chord, a), mb = tessellate_operand(chord, b);
+  const std::vector<WorkingFace> wa = make_working_faces(a), wb = make_working_faces(b);
+  ApartDecisions d;
+  const FacePairInputs inputs{ma, mb, wa, wb, tol, 2.0 * tol};
+  for (const CandidatePair& p :
+       candidate_pairs(mesh_face_boxes(ma), mesh_face_boxes(mb), face_planes(wa), face_planes(wb), tol)) {
+    const std::optional<std::vector<IntersectionRecord>> records = polyline_collisions(inputs, p.a, p.b);
+    EXPECT_TRUE(records) << p.a << " " << p.b;
+    d.crossings += records ? records->size() : 0;
+  }
+  FaceMeshMap meshes;
+  for (std::size_t k = 0; k < wa.size(); ++k) record_face_mesh(meshes, wa[k], ma[k]);
+  for (std::size_t k = 0; k < wb.size(); ++k) record_face_mesh(meshes, wb[k], mb[k]);
+  const auto held = [&](const std::vector<WorkingFace>& faces, const std::vector<MeshedFace>& other) {
+    std::vector<bool> out;
+    for (const WorkingFace& f : faces) {
+      std::vector<WorkingFace> and_faces, or_faces;
+      EXPECT_TRUE(classify_unknown_faces({f}, other, tessellation_is_inverted(other) ? 1 : 0, meshes, tol,
+                                         std::nullopt, and_faces, or_faces));
+      out.push_back(!and_faces.empty());
+    }
+    return out;
+  };
+  d.held_a = held(wa, mb);
+  d.held_b = held(wb, ma);
+  d.inverted_a = tessellation_is_inverted(ma);
+  d.inverted_b = tessellation_is_inverted(mb);
+  for (const auto* m : {&ma, &mb})
+    for (std::uint64_t n : mesh_face_polygon_counts(*m)) d.polygons += n;
+  return d;
+}
+
+// Pairs apart decide on their coarse meshes as on meshes at the rung's
+// tolerance: no crossing, every face held or not alike, both meshes facing
+// the same way, and the pipeline keeps the faces that decision keeps.
+TEST(OperandMesh, PairsApartDecideOnCoarseMeshesAsOnFineOnes) {
+  constexpr double kTol = 1e-3;
+  const struct {
+    const char* name;
+    std::vector<topology::Face> a, b;
+  } cases[] = {
+      {"ball minus a concentric ball", testing::sphere({0, 0, 0}, 5, 0.3),
+       testing::turned_over(testing::sphere({0, 0, 0}, 2))},
+      {"ball and a ball beside it", testing::sphere({0, 0, 0}, 1), testing::sphere({3, 0.5, 0}, 1, 0.3)},
+      {"ball minus a box inside it", testing::sphere({0, 0, 0}, 3),
+       testing::turned_over(testing::box({-1, -1, -1}, {1, 1, 1}))},
+  };
+  const auto volume = [](const std::vector<topology::Face>& faces) {
+    return tessellation_volume(tessellate_operand(1e-3, faces));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double chord = decision_chord(kTol, c.a, c.b);
+    EXPECT_GE(chord, 50.0 * kTol);
+    const ApartDecisions want = apart_decisions(c.a, c.b, kTol, kTol);
+    const ApartDecisions got = apart_decisions(c.a, c.b, kTol, chord);
+    EXPECT_EQ(got, want);
+    EXPECT_LT(got.polygons * 4, want.polygons);
+    EXPECT_EQ(want.crossings, 0u);
+    std::vector<topology::Face> kept_and, kept_or;
+    for (std::size_t k = 0; k < c.a.size(); ++k) (want.held_a[k] ? kept_and : kept_or).push_back(c.a[k]);
+    for (std::size_t k = 0; k < c.b.size(); ++k) (want.held_b[k] ? kept_and : kept_or).push_back(c.b[k]);
+    const std::optional<PipelineResult> r = run_boolean_pipeline(c.a, c.b, kTol);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->and_faces.size(), kept_and.size());
+    ASSERT_EQ(r->or_faces.size(), kept_or.size());
+    EXPECT_NEAR(volume(r->and_faces), volume(kept_and), 1e-9 * std::abs(volume(c.a)));
+    EXPECT_NEAR(volume(r->or_faces), volume(kept_or), 1e-9 * std::abs(volume(c.a)));
   }
 }
 

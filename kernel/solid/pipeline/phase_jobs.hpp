@@ -23,7 +23,8 @@ struct CandidatePair {
   friend bool operator==(const CandidatePair&, const CandidatePair&) = default;
 };
 
-// The meshed faces of both operands, tessellated at the same time.
+// The meshed faces of both operands, tessellated at the same time at the
+// pair's decision_chord of `tol`.
 std::pair<std::vector<MeshedFace>, std::vector<MeshedFace>> mesh_operands(
     const double& tol, std::span<const topology::Face> faces_a,
     std::span<const topology::Face> faces_b);
