@@ -11,11 +11,15 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <numbers>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/adapter/booleans/circle_arcs.hpp"
@@ -226,6 +230,119 @@ std::vector<Point3> sample_seam_points(const Edge& edge, std::size_t count) {
     return points;
   });
   return crossings ? std::move(*crossings) : sample_edge_points(edge, count);
+}
+
+namespace {
+
+// An identity stream kept in a buffer the thread reuses, with a bucket hash.
+class SampleKey final : public geometry::IdentitySink {
+ public:
+  // Most writes are one number or a one-byte tag: a copy each, the room
+  // grown only past its end.
+  void write_bytes(std::span<const std::byte> bytes) override {
+    const std::size_t n = bytes.size();
+    if (count_ + n > bytes_.size()) bytes_.resize(2 * (count_ + n) + 256);
+    if (n > 0) std::memcpy(bytes_.data() + count_, bytes.data(), n);
+    count_ += n;
+  }
+  void clear() { count_ = 0; }
+  std::span<const std::byte> bytes() const { return {bytes_.data(), count_}; }
+  // FNV-1a over the eight-byte words (the last padded with zeros) and the
+  // length: only a bucket choice, every match is compared byte for byte.
+  std::uint64_t digest() const {
+    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    const std::size_t n = count_;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes_.data() + k, 8);
+      h = (h ^ word) * kPrime;
+    }
+    if (k < n) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes_.data() + k, n - k);
+      h = (h ^ word) * kPrime;
+    }
+    h = (h ^ n) * kPrime;
+    return h ^ (h >> 29);
+  }
+
+ private:
+  std::vector<std::byte> bytes_;
+  std::size_t count_ = 0;
+};
+
+struct SampleMemoEntry {
+  std::vector<std::byte> key;
+  std::vector<Point3> points;
+};
+
+// What the memo may hold before it starts over: the samples of a few
+// hundred thousand edges.
+constexpr std::size_t kSampleMemoBudgetBytes = std::size_t{64} << 20;
+
+struct SampleMemo {
+  std::mutex mutex;
+  std::unordered_map<std::uint64_t, std::vector<SampleMemoEntry>> entries;
+  std::size_t bytes = 0;
+  SeamSampleMemoCounts counts;
+};
+
+SampleMemo& sample_memo() {
+  static SampleMemo* const memo = new SampleMemo;  // never destroyed: pool workers may outlive main
+  return *memo;
+}
+
+}  // namespace
+
+std::vector<Point3> remembered_seam_points(const Edge& edge, std::size_t count) {
+  thread_local SampleKey key;
+  key.clear();
+  const bool crossing = edge.curve_handle().read([&](const Curve& curve) {
+    if (std::holds_alternative<geometry::IntersectionCurve>(curve.kind)) return true;
+    geometry::write_identity(curve, key);
+    return false;
+  });
+  if (crossing) return sample_seam_points(edge, count);
+  key.write_flag(edge.orientation());
+  key.write_count(count);
+  const std::uint64_t hash = key.digest();
+  SampleMemo& memo = sample_memo();
+  {
+    const std::lock_guard lock(memo.mutex);
+    if (const auto it = memo.entries.find(hash); it != memo.entries.end())
+      for (const SampleMemoEntry& e : it->second)
+        if (std::ranges::equal(e.key, key.bytes())) {
+          ++memo.counts.remembered;
+          return e.points;
+        }
+  }
+  std::vector<Point3> points = sample_edge_points(edge, count);
+  const std::size_t bytes = key.bytes().size() + points.size() * sizeof(Point3) + sizeof(SampleMemoEntry);
+  const std::lock_guard lock(memo.mutex);
+  ++memo.counts.measured;
+  if (memo.bytes + bytes > kSampleMemoBudgetBytes) {
+    memo.entries.clear();
+    memo.bytes = 0;
+  }
+  memo.bytes += bytes;
+  memo.entries[hash].push_back({{key.bytes().begin(), key.bytes().end()}, points});
+  return points;
+}
+
+SeamSampleMemoCounts seam_sample_memo_counts() {
+  SampleMemo& memo = sample_memo();
+  const std::lock_guard lock(memo.mutex);
+  return memo.counts;
+}
+
+void clear_seam_sample_memo() {
+  SampleMemo& memo = sample_memo();
+  const std::lock_guard lock(memo.mutex);
+  memo.entries.clear();
+  memo.bytes = 0;
+  memo.counts = {};
 }
 
 UniqueEdges::UniqueEdges(std::span<const topology::Shell> shells) {

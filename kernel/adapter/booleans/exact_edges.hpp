@@ -52,6 +52,23 @@ std::vector<double> seam_sample_parameters(std::pair<double, double> range, std:
 // other curve sample_edge_points(edge, count).
 std::vector<core::Point3> sample_seam_points(const topology::Edge& edge, std::size_t count);
 
+// sample_seam_points(edge, count), with the samples of every edge that is
+// not an intersection curve remembered by its curve's identity stream, its
+// direction and the count: the seams of a plate cut hole after hole sample
+// the edges of every earlier hole at each cut, and those curves are the
+// same at every cut (the copies carry them bit for bit). An intersection
+// curve is new with its cut and is sampled every time.
+std::vector<core::Point3> remembered_seam_points(const topology::Edge& edge, std::size_t count);
+
+// Edges sampled and edges answered from memory by remembered_seam_points
+// since the process started or the memo was cleared (tests).
+struct SeamSampleMemoCounts {
+  std::uint64_t measured = 0;
+  std::uint64_t remembered = 0;
+};
+SeamSampleMemoCounts seam_sample_memo_counts();
+void clear_seam_sample_memo();
+
 // Examined points of an edge's curve that were taken already (to rounding:
 // they may come from searches started elsewhere), at these
 // parameters of the curve in its own direction (points[k] at parameters[k]).

@@ -58,7 +58,9 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   // forms give at a fraction of the general search's cost, each started from
   // its neighbour's), which the examination below takes as known points.
   // Such an edge, replaced or not, is sampled again by its own points for
-  // the copies' box; the source's box only sizes the tolerance.
+  // the copies' box; the source's box only sizes the tolerance. Every other
+  // edge's samples are remembered by its curve: the edges an earlier cut
+  // left are sampled once, not at every later cut.
   const std::size_t count = solid.boundaries().size();
   std::vector<ShellBoxParts> parts;
   std::vector<std::vector<std::vector<Point3>>> samples(count);
@@ -66,7 +68,7 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   parts.reserve(count);
   std::optional<BoundingBox> box;
   for (std::size_t s = 0; s < count; ++s) {
-    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s], source_edges[s], sample_seam_points));
+    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s], source_edges[s], remembered_seam_points));
     if (const std::optional<BoundingBox> own = parts.back().box()) box = merged(box, *own);
   }
   const double tol = tolerance_of(box);

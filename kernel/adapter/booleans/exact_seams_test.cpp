@@ -377,6 +377,49 @@ TEST(ExactEdgeCurves, SeamSamplesServeTheBoxAndEveryTestSampleOfTheExamination) 
   EXPECT_GT(arcs, 0u);
 }
 
+// The seam samples of edges other than intersection curves are remembered
+// by curve, direction and count: met again (a later cut's copies carry the
+// same curves) they are sample_edge_points' own, bit for bit; a curve moved
+// by one unit in the last place, the other direction or another count is
+// sampled anew, and an intersection curve is sampled every time.
+TEST(ExactEdgeCurves, RememberedSeamSamplesAreTheEdgesOwnAndMissWhateverDiffers) {
+  const std::vector<Edge> cube = UniqueEdges(box_solid({0, 0, 0}, {1, 1, 1}).boundaries()).collect();
+  ASSERT_EQ(cube.size(), 12u);
+  const std::vector<Edge> copies = UniqueEdges(finish_seams(box_solid({0, 0, 0}, {1, 1, 1})).boundaries()).collect();
+  // One corner coordinate one unit in the last place farther: the four
+  // edges of the face x = 0 are the same curves, the other eight are not.
+  const std::vector<Edge> moved =
+      UniqueEdges(box_solid({0, 0, 0}, {std::nextafter(1.0, 2.0), 1, 1}).boundaries()).collect();
+  std::vector<Edge> crossings;
+  for (const Edge& e : UniqueEdges(drilled_block().boundaries()).collect())
+    if (std::holds_alternative<geometry::IntersectionCurve>(e.curve().kind)) crossings.push_back(e);
+  ASSERT_FALSE(crossings.empty());
+  const auto ask = [](const std::vector<Edge>& edges, bool inverse, std::size_t count) {
+    for (const Edge& e : edges) {
+      const Edge use = inverse ? e.inverse() : e;
+      EXPECT_EQ(remembered_seam_points(use, count), sample_seam_points(use, count));
+    }
+  };
+  const auto counts = [] {
+    return std::pair{seam_sample_memo_counts().measured, seam_sample_memo_counts().remembered};
+  };
+  using Counts = std::pair<std::uint64_t, std::uint64_t>;
+  clear_seam_sample_memo();
+  ask(cube, false, kBoxEdgeSamples);
+  EXPECT_EQ(counts(), Counts(12, 0));
+  ask(copies, false, kBoxEdgeSamples);
+  EXPECT_EQ(counts(), Counts(12, 12));
+  ask(cube, true, kBoxEdgeSamples);
+  ask(cube, false, kBoxEdgeSamples - 1);
+  EXPECT_EQ(counts(), Counts(36, 12));
+  ask(moved, false, kBoxEdgeSamples);
+  EXPECT_EQ(counts(), Counts(44, 16));
+  ask(crossings, false, kBoxEdgeSamples);
+  ask(crossings, false, kBoxEdgeSamples);
+  EXPECT_EQ(counts(), Counts(44, 16));
+  clear_seam_sample_memo();
+}
+
 TEST(ExactEdgeCurves, ARaisedTokenUnwinds) {
   const Solid drilled = drilled_block();
   const std::vector<Edge> edges = UniqueEdges(drilled.boundaries()).collect();
