@@ -456,20 +456,16 @@ double bounds_clearance(const FaceBound& a, const FaceBound& b) {
 
 // The smallest clearance over every face pair, 0 when a side has no face or
 // a face no bound, and 0 as soon as one pair's is no more than `floor`
-// (the caller's use for it ends there; a cut's first face mostly).
+// (the caller's use for it ends there). Side B's faces are bounded as the
+// pairs first need them: a cut's first face mostly meets one of the tool's
+// first faces, and a tool of a hundred cylinders is then not bounded whole.
 template <class Each>
 double sides_clearance(const Each& each_a, const Each& each_b, double floor) {
-  std::vector<FaceBound> bounds_b;
-  bool bounded = true;
-  each_b([&](const topology::Face& face) {
-    if (!bounded) return;
-    const std::optional<FaceBound> b = face_bound(face);
-    if (b)
-      bounds_b.push_back(*b);
-    else
-      bounded = false;
-  });
-  if (!bounded || bounds_b.empty()) return 0.0;
+  std::vector<const topology::Face*> faces_b;
+  each_b([&](const topology::Face& face) { faces_b.push_back(&face); });
+  if (faces_b.empty()) return 0.0;
+  // Empty: not bounded yet; an empty inner one: nothing bounds the face.
+  std::vector<std::optional<std::optional<FaceBound>>> bounds_b(faces_b.size());
   double clear = std::numeric_limits<double>::infinity();
   each_a([&](const topology::Face& face) {
     if (!(clear > floor)) return;
@@ -478,8 +474,9 @@ double sides_clearance(const Each& each_a, const Each& each_b, double floor) {
       clear = 0.0;
       return;
     }
-    for (const FaceBound& b : bounds_b) {
-      clear = std::min(clear, bounds_clearance(*a, b));
+    for (std::size_t k = 0; k < faces_b.size(); ++k) {
+      if (!bounds_b[k]) bounds_b[k] = face_bound(*faces_b[k]);
+      clear = *bounds_b[k] ? std::min(clear, bounds_clearance(*a, **bounds_b[k])) : 0.0;
       if (!(clear > floor)) return;
     }
   });
