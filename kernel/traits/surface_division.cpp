@@ -293,6 +293,19 @@ bool take_pass(std::uint32_t passes, const std::vector<double>& U, const std::ve
   return true;
 }
 
+// Whether take_pass would refuse the next pass, with `passes` left, over a
+// grid of nu × nv lines for want of cells. The refinements then hand that
+// grid back at once, marking the budget as take_pass does, without first
+// carrying their nodes over to it for a pass that never runs: near the
+// budget that grid has millions of nodes, and filling their store cost more
+// than the whole refinement before it.
+bool next_pass_unpaid(std::uint32_t passes, std::size_t nu, std::size_t nv,
+                      const GridRefinementBudget& budget) {
+  if (passes == 0 || nu < 2 || nv < 2) return false;
+  return budget.remaining <
+         static_cast<std::uint64_t>(nu - 1) * static_cast<std::uint64_t>(nv - 1);
+}
+
 // A grid on a surface that is one straight span along one direction (the
 // straight list T) and bends along the other (the bending list B), refined
 // as refine_grid refines it: each cell is ruled between its two edges
@@ -367,6 +380,12 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
 
     std::vector<double> next = with_midpoints(B, marks);
     if (next.size() == B.size()) return;
+    if (next_pass_unpaid(passes - 1, bend_u ? next.size() : U.size(),
+                         bend_u ? V.size() : next.size(), budget)) {
+      B = std::move(next);
+      take_pass(passes - 1, U, V, budget);
+      return;
+    }
     std::vector<std::optional<Point3>> next_kept(next.size() * nt);
     for (std::size_t b = 0, n = 0; b < B.size(); ++b, ++n) {
       std::copy_n(kept.begin() + static_cast<std::ptrdiff_t>(b * nt), nt,
@@ -455,6 +474,12 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
     std::vector<double> next_u = with_midpoints(U, mu);
     std::vector<double> next_v = with_midpoints(V, mv);
     if (next_u.size() == U.size() && next_v.size() == V.size()) return;
+    if (next_pass_unpaid(passes - 1, next_u.size(), next_v.size(), budget)) {
+      U = std::move(next_u);
+      V = std::move(next_v);
+      take_pass(passes - 1, U, V, budget);
+      return;
+    }
     const std::vector<std::size_t> at_u = positions_after_split(mu, U.size());
     const std::vector<std::size_t> at_v = positions_after_split(mv, nv);
     const std::size_t next_nv = next_v.size();

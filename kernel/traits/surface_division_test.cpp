@@ -476,12 +476,17 @@ TEST(RefineParameterGrid, SkippingCellsAPassFoundFineGivesTheGridOfProbingEveryC
                                 std::uint32_t passes, GridRefinementBudget& b) {
     refine_parameter_grid(bumpy, u, v, tol, passes, b);
   };
+  const auto ruled = [&quarter](std::vector<double>& u, std::vector<double>& v, double tol,
+                                std::uint32_t passes, GridRefinementBudget& b) {
+    refine_parameter_grid(quarter, u, v, tol, passes, b, GridMarking::kBendingDirection);
+  };
   const Case cases[] = {
       {"quarter cylinder", nurbs(quarter), 1e-5, kGridRefinementPasses, kGridCellBudget},
       {"strip", nurbs(strip), 1e-4, kGridRefinementPasses, kGridCellBudget},
       {"bump", bspline, 1e-4, kGridRefinementPasses, kGridCellBudget},
       {"bump, few passes", bspline, 1e-6, 4, kGridCellBudget},
       {"bump, small budget", bspline, 1e-6, kGridRefinementPasses, 5000},
+      {"ruled quarter cylinder, small budget", ruled, 1e-9, kGridRefinementPasses, 50},
   };
   for (const Case& c : cases) {
     std::vector<double> u{0.0, 1.0}, v{0.0, 1.0};
@@ -498,6 +503,7 @@ TEST(RefineParameterGrid, SkippingCellsAPassFoundFineGivesTheGridOfProbingEveryC
     EXPECT_EQ(u, ru) << c.name;
     EXPECT_EQ(v, rv) << c.name;
     EXPECT_EQ(budget.remaining, reference.remaining) << c.name;
+    EXPECT_EQ(budget.out_of_cells, reference.out_of_cells) << c.name;
     EXPECT_GT(u.size() + v.size(), 6u) << c.name;
   }
 }
