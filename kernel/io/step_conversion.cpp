@@ -91,6 +91,12 @@ Check check_placement(const core::Matrix4& m) {
     if (!std::isfinite(e)) return message(kStepPlacementNotRegular);
   }
   if (!m.inverse()) return message(kStepPlacementNotRegular);
+  // A file's placements are rigid or scaled frames, and products and
+  // relative transforms of those keep the bottom row (0, 0, 0, 1) exactly.
+  // A perspective row divides by a weight that vanishes on a plane, where a
+  // surface on it evaluates to infinity.
+  if (m.cols[0][3] != 0.0 || m.cols[1][3] != 0.0 || m.cols[2][3] != 0.0)
+    return message(kStepPlacementNotRegular);
   return std::nullopt;
 }
 

@@ -24,7 +24,8 @@
 // than kMaxStepNesting is refused. Planes need three points off one line;
 // axes (cylinders, cones, revolutions) a finite location and a non-zero
 // direction; extrusions a non-zero direction; placements (conics, spheres,
-// tori, cylinders, cones, revolutions) a finite, invertible matrix. A refused
+// tori, cylinders, cones, revolutions) a finite, invertible affine matrix
+// (no perspective row, which sends points to infinity). A refused
 // input carries its GeometryError where one describes the fault.
 //
 // The try_ functions return every refusal as a value: a stop met inside the
@@ -63,7 +64,7 @@ inline constexpr const char* kStepLineDegenerate =
 inline constexpr const char* kStepExtrusionDegenerate =
     "A STEP extrusion needs a finite, non-zero direction.";
 inline constexpr const char* kStepPlacementNotRegular =
-    "A STEP placement must be a finite, invertible transform.";
+    "A STEP placement must be a finite, invertible affine transform.";
 // A rational B-spline's weights divide its points: a zero weight sends a
 // point to infinity and weights of both signs make the sum vanish between
 // control points.

@@ -301,6 +301,9 @@ TEST(StepConversionTest, DegenerateFramesAndAxesAreRefusedAsValues) {
   singular(2, 2) = 0.0;
   Matrix4 with_nan = Matrix4::identity();
   with_nan(0, 3) = kNaN;
+  // Invertible, but its weight x + 1 vanishes on the cylinder's side at x = -1.
+  Matrix4 perspective = Matrix4::identity();
+  perspective(3, 0) = 1.0;
   const sg::Curve single_value(BsplineCurve<Point3>::new_unchecked(
       KnotVec::from_vec({0, 0, 0, 0}), {{0, 0, 0}, {1, 0, 0}}));
   struct Case {
@@ -318,6 +321,8 @@ TEST(StepConversionTest, DegenerateFramesAndAxesAreRefusedAsValues) {
        kStepAxisDegenerate},
       {"NaN cylinder axis", cylinder_surface({2, 0, 0}, {2, 0, 5}, {0, kNaN, 1}, true),
        kStepAxisDegenerate},
+      {"perspective cylinder placement", cylinder_surface({1, 0, 0}, {1, 0, 2}, {0, 0, 1}, true, perspective),
+       kStepPlacementNotRegular},
       {"point-like cylinder line", cylinder_surface({2, 0, 0}, {2, 0, 0}, {0, 0, 1}, true),
        kStepLineDegenerate},
       {"singular revolution placement",
