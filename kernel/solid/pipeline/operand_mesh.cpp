@@ -349,10 +349,13 @@ std::optional<FaceBound> torus_bound(const geometry::ToroidalSurface& s) {
 
 // A curve revolved about an axis lies in the cylinder about that axis that
 // holds its net's box: distance from a line is convex, so the box's corners
-// bound both the distance and the span along the axis.
-std::optional<FaceBound> revolved_bound(const geometry::RevolutedCurve& r) {
-  const std::optional<geometry::NetBox> net = geometry::control_net_bounds(r.entity.curve);
+// bound both the distance and the span along the axis. `reach_past`, in the
+// surface's own frame, joins that box (a face past its line's ends).
+std::optional<FaceBound> revolved_bound(const geometry::RevolutedCurve& r,
+                                        const std::optional<geometry::NetBox>& reach_past = std::nullopt) {
+  std::optional<geometry::NetBox> net = geometry::control_net_bounds(r.entity.curve);
   if (!net) return std::nullopt;
+  if (reach_past) grow(*net, *reach_past);
   const core::Point3& o = r.entity.revolution.origin;
   const Vector3& k = r.entity.revolution.axis;
   if (!(std::abs(core::magnitude(k) - 1.0) <= 1e-12)) return std::nullopt;
@@ -380,11 +383,92 @@ std::optional<FaceBound> revolved_bound(const geometry::RevolutedCurve& r) {
   return FaceBound{*box, std::nullopt};
 }
 
+// Calls visit(p) for every control point of every edge of `face` (a line's
+// two ends, a spline's net, a NURBS net's points divided by their weights);
+// false, having stopped, when an edge has no net or a weight is not
+// positive. The hull of an edge's net holds the edge.
+template <class Visit>
+bool for_each_edge_net_point(const topology::Face& face, const Visit& visit) {
+  bool whole = true;
+  face.for_each_walked_edge([&](const topology::Edge& edge) {
+    if (!whole) return;
+    edge.curve_handle().read([&](const geometry::Curve& c) {
+      if (const auto* l = std::get_if<geometry::Line<core::Point3>>(&c.kind)) {
+        visit(l->p0);
+        visit(l->p1);
+      } else if (const auto* b = std::get_if<geometry::BsplineCurve<core::Point3>>(&c.kind)) {
+        for (const core::Point3& p : b->control_points()) visit(p);
+      } else if (const auto* n = std::get_if<geometry::NurbsCurve<Vector4>>(&c.kind)) {
+        for (const Vector4& h : n->control_points()) {
+          if (!(h.w > 0.0)) {
+            whole = false;
+            return;
+          }
+          visit(core::Point3(h.x / h.w, h.y / h.w, h.z / h.w));
+        }
+      } else {
+        whole = false;
+      }
+    });
+  });
+  return whole;
+}
+
+// A face on a revolved line may reach past the line's ends: the line stands
+// for the whole cone or cylinder (an imported cylinder's line is one unit
+// long, and the import stretches it only as far as a few samples of each
+// edge reach). The face's extremes of the line's parameter lie on its
+// boundary, so the line is stretched over the span along the axis of its
+// edges' nets (taken into the surface's frame), along which the parameter
+// is linear; a line square to the axis (a flat ring), whose parameter the
+// axis does not show, joins the box of those nets to its own. The bound is
+// the line's own wherever the edges stay within its ends. None when an
+// edge has no net or the placement has no affine inverse.
+std::optional<FaceBound> revolved_line_bound(const geometry::RevolutedCurve& r, const topology::Face& face) {
+  if (!affine(r.transform)) return std::nullopt;
+  const std::optional<core::Matrix4> inverse = r.transform.inverse();
+  if (!inverse) return std::nullopt;
+  const auto& line = std::get<geometry::Line<core::Point3>>(r.entity.curve.kind);
+  const core::Point3& o = r.entity.revolution.origin;
+  const Vector3& k = r.entity.revolution.axis;
+  const Vector3 d = line.p1 - line.p0;
+  const double start = core::dot(line.p0 - o, k), length = core::dot(d, k);
+  const bool along = std::abs(length) > 1e-9 * core::magnitude(d);
+  double lo = 0.0, hi = 1.0;
+  std::optional<geometry::NetBox> local;
+  bool finite = true;
+  const bool whole = for_each_edge_net_point(face, [&](const core::Point3& p) {
+    const core::Point3 q = moved_point(*inverse, p);
+    finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+    if (along) {
+      const double t = (core::dot(q - o, k) - start) / length;
+      lo = std::min(lo, t);
+      hi = std::max(hi, t);
+    } else if (!local) {
+      local = geometry::NetBox{q, q};
+    } else {
+      grow(*local, {q, q});
+    }
+  });
+  if (!whole || !finite) return std::nullopt;
+  if (!along) return local ? revolved_bound(r, local) : std::nullopt;
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
+  // Ends met to the rounding of the inverse placement keep the line's own
+  // bound, so that a face within its line is bounded as it always was.
+  constexpr double kEndRounding = 1e-12;
+  if (lo >= -kEndRounding && hi <= 1.0 + kEndRounding) return revolved_bound(r);
+  geometry::RevolutedCurve stretched = r;
+  stretched.entity.curve = geometry::Curve(geometry::Line<core::Point3>{line.p0 + lo * d, line.p0 + hi * d});
+  return revolved_bound(stretched);
+}
+
 // Where a face lies, none for a kind or a placement nothing bounds here (a
-// T-spline, a plane with an edge that has no net). Every bound holds the
-// whole surface the face trims, so it holds the face.
+// T-spline, a plane with an edge that has no net). Every other bound holds
+// the whole surface the face trims within its nets' range, so it holds the
+// face; a revolved line's bound holds the face's boundary too.
 std::optional<FaceBound> face_bound(const topology::Face& face) {
   bool plane = false;
+  std::optional<geometry::RevolutedCurve> revolved_line;
   std::optional<FaceBound> bound;
   // The edges are read after the surface: one handle locked at a time.
   face.surface_handle().read([&](const geometry::Surface& s) {
@@ -395,13 +479,17 @@ std::optional<FaceBound> face_bound(const topology::Face& face) {
     } else if (const auto* torus = std::get_if<geometry::ToroidalSurface>(&s.kind)) {
       bound = torus_bound(*torus);
     } else if (const auto* revolved = std::get_if<geometry::RevolutedCurve>(&s.kind)) {
-      bound = revolved_bound(*revolved);
+      if (std::holds_alternative<geometry::Line<core::Point3>>(revolved->entity.curve.kind))
+        revolved_line = *revolved;
+      else
+        bound = revolved_bound(*revolved);
     } else if (const std::optional<geometry::NetBox> net = geometry::control_net_bounds(s)) {
       bound = FaceBound{*net, std::nullopt};
     }
   });
   if (plane)
     if (const std::optional<geometry::NetBox> box = edges_box(face)) bound = FaceBound{*box, std::nullopt};
+  if (revolved_line) bound = revolved_line_bound(*revolved_line, face);
   return bound;
 }
 

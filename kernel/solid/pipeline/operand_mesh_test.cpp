@@ -336,6 +336,21 @@ std::vector<topology::Face> placed_sphere(Point3 centre, double radius, const co
       {}, topology::Shared<topology::Surface>(geometry::SphericalSurface{geometry::Sphere{centre, radius}, m, true}))};
 }
 
+// A closed cylinder about the z axis whose sides lie on a line revolved
+// from z = 0 to z = `line_top` only: the sides reach past the line's end to
+// the top at z = h, as an imported cylinder's unit line does where the
+// import's cover misses the face's extent.
+std::vector<topology::Face> cylinder_past_its_line(double radius, double h, double line_top) {
+  std::vector<topology::Face> faces = topology::testing::closed_cylinder(radius, h).faces;
+  const topology::Shared<topology::Surface> short_side(topology::Surface(geometry::RevolutedCurve{
+      geometry::RevolutionSurface{
+          geometry::Curve(geometry::Line<Point3>{Point3(radius, 0, 0), Point3(radius, 0, line_top)}),
+          geometry::Revolution{Point3(0, 0, 0), core::Vector3(0, 0, 1)}}}));
+  for (std::size_t k = 2; k < faces.size(); ++k)
+    faces[k] = topology::Face::new_unchecked(faces[k].boundaries(), short_side);
+  return faces;
+}
+
 // The clearance every face pair of two operands keeps, from where each
 // face lies; 0 where two may meet.
 TEST(OperandMesh, FacesKeepTheClearanceTheirBoundsProve) {
@@ -368,6 +383,11 @@ TEST(OperandMesh, FacesKeepTheClearanceTheirBoundsProve) {
       {"a rational cylinder inside a ball", rational_cylinder(0, 0, 0.5, -1, 2), testing::sphere({0, 0, 0}, 3),
        3.0 - std::sqrt(1.5)},
       {"a cylinder through a ball", testing::cylinder(0, 0, 0.5, -5, 10), testing::sphere({0, 0, 0}, 3), 0.0},
+      // The sides run through the ball, far past their line's end.
+      {"a cylinder's sides past their line through a ball", cylinder_past_its_line(0.5, 2, 0.25),
+       testing::sphere({0.5, 0, 1}, 0.1), 0.0},
+      {"a cylinder's sides past their line inside a ball", cylinder_past_its_line(0.5, 2, 0.25),
+       testing::sphere({0, 0, 1}, 3), 3.0 - std::sqrt(1.5)},
       {"boxes side by side", testing::box({0, 0, 0}, {1, 1, 1}), testing::box({3, 0, 0}, {4, 1, 1}), 2.0},
       {"no faces", {}, testing::sphere({0, 0, 0}, 1), 0.0},
   };
