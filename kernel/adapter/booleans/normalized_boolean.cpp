@@ -381,12 +381,25 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   // decision_chord), and is measured on those meshes, operands and result
   // alike: its result is made of operand faces as they were, so each of its
   // volumes is a sum of the same face volumes the operands' are, and the
-  // plausibility verdict does not depend on the chord.
-  const double remembered =
+  // plausibility verdict does not depend on the chord. That chord is a
+  // length of the normalized frame: where the frame is scaled, a real
+  // rung's result (measured at the real check chord, in model units) is
+  // measured at its own chord. The work tells the frames apart by the
+  // chords the ladder asks for; where the real check chord is one of the
+  // normalized ones, the coarse measure is not taken at all.
+  const double coarse_chord =
       solid::decision_chord(operand_chord, operands.norm_a.boundaries(), operands.norm_b.boundaries());
-  const bool coarse = remembered != operand_chord;
-  work.volume = [remembered, coarse, ruled](std::span<const Shell> shells, double chord) {
-    return solids_check_volume(shells, coarse ? std::max(chord, remembered) : chord, remembered, ruled);
+  const double norm_check = normalized_check_chord(operands.tolerance_scale);
+  const bool same_units = operands.scale == 1.0;
+  const double real_check = real_check_chord(operands.d0);
+  const bool coarse = coarse_chord != operand_chord &&
+                      (same_units || (real_check != operand_chord && real_check != norm_check));
+  const double remembered = coarse ? coarse_chord : operand_chord;
+  work.volume = [remembered, coarse, same_units, operand_chord, norm_check, ruled](std::span<const Shell> shells,
+                                                                                  double chord) {
+    const bool normalized = same_units || chord == operand_chord || chord == norm_check;
+    return solids_check_volume(shells, coarse && normalized ? std::max(chord, remembered) : chord,
+                               normalized ? remembered : operand_chord, ruled);
   };
   return work;
 }
@@ -442,7 +455,7 @@ KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Sol
     };
     const Solid norm_a = normalized(ap);
     const Solid norm_b = normalized(bp);
-    const LadderOperands operands{ap, bp, norm_a, norm_b, q};
+    const LadderOperands operands{ap, bp, norm_a, norm_b, q, s, frame.d0};
     const LadderWork work = make_work(cx.op, operands);
     outcome = walk_ladder(cx, operands, work, summary);
   } catch (...) {

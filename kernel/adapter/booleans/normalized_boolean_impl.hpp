@@ -25,6 +25,11 @@ struct LadderOperands {
   const topology::Solid& norm_b;
   // q: a length of D0 / 100 in the normalized pair's units.
   double tolerance_scale = 1.0;
+  // s: the normalized pair's units per model unit (1 where the operands
+  // are their own normalized copies).
+  double scale = 1.0;
+  // D0, the diagonal of the pair's vertex box (the real check chord's basis).
+  double d0 = 100.0;
 };
 
 // normalized_boolean with `make_work` supplying the attempts: it receives

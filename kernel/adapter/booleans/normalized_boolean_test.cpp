@@ -161,6 +161,24 @@ TEST(NormalizedBoolean, APairApartIsMeasuredOnTheCoarseMeshesItsAttemptMade) {
   EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, meshed + inner.boundaries().front().faces.size());
 }
 
+// A pair apart in a frame scaled to fit (a model ten long, far from the
+// origin): its coarse chord is a length of the normalized frame, and a
+// real rung's result is measured in model units at the real check chord,
+// not at that length (a fiftieth of the model there, which measured the
+// ball minus a ball far short and called the real rung's result
+// implausible, so that every later rung ran).
+TEST(NormalizedBoolean, ARealRungOfAPairApartIsMeasuredAtItsOwnChord) {
+  const Solid outer = build_sphere_solid({100, 0, 0}, 5).value();
+  const Solid inner = build_sphere_solid({100, 0, 0}, 2).value();
+  Script script{{{Step::kFail}, {Step::kReal}}, {}, {}};
+  const KernelResult<ShapeHandle> r = run(script, BooleanKind::Cut, outer, inner);
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_EQ(script.calls.size(), 2u);
+  EXPECT_FALSE(script.calls[1].normalized);
+  const double exact = 4.0 / 3.0 * std::numbers::pi * (125.0 - 8.0);
+  EXPECT_NEAR(mass_properties_operation(*r)->volume, exact, 1e-5 * exact);
+}
+
 // Failures, an implausible body, three equal failures in a row (stalled),
 // a rung skipped for its predicted cost, then a normalized success mapped
 // back to model size.
