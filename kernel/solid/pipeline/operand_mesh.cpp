@@ -420,8 +420,8 @@ bool for_each_edge_net_point(const topology::Face& face, const Visit& visit) {
 // edge reach). The face's extremes of the line's parameter lie on its
 // boundary, so the line is stretched over the span along the axis of its
 // edges' nets (taken into the surface's frame), along which the parameter
-// is linear; a line square to the axis (a flat ring), whose parameter the
-// axis does not show, joins the box of those nets to its own. The bound is
+// is linear; a line (nearly) square to the axis (a flat ring), whose
+// parameter the axis does not show, joins the box of those nets to its own. The bound is
 // the line's own wherever the edges stay within its ends. None when an
 // edge has no net or the placement has no affine inverse.
 std::optional<FaceBound> revolved_line_bound(const geometry::RevolutedCurve& r, const topology::Face& face) {
@@ -433,7 +433,9 @@ std::optional<FaceBound> revolved_line_bound(const geometry::RevolutedCurve& r, 
   const Vector3& k = r.entity.revolution.axis;
   const Vector3 d = line.p1 - line.p0;
   const double start = core::dot(line.p0 - o, k), length = core::dot(d, k);
-  const bool along = std::abs(length) > 1e-9 * core::magnitude(d);
+  // Within a thousandth of square to the axis the parameter read off the
+  // axis would carry the rounding of the points a thousandfold.
+  const bool along = std::abs(length) > 1e-3 * core::magnitude(d);
   double lo = 0.0, hi = 1.0;
   std::optional<geometry::NetBox> local;
   bool finite = true;

@@ -351,6 +351,23 @@ std::vector<topology::Face> cylinder_past_its_line(double radius, double h, doub
   return faces;
 }
 
+// A flat ring about the z axis from radius `inner` to `outer` on a line
+// revolved from `inner` to `line_end` only: the ring reaches past the line
+// across the axis, where the axis does not show the line's parameter.
+std::vector<topology::Face> ring_past_its_line(double inner, double outer, double line_end) {
+  using topology::testing::half_circle;
+  const topology::Vertex o0(Point3(outer, 0, 0)), o1(Point3(-outer, 0, 0));
+  const topology::Vertex i0(Point3(inner, 0, 0)), i1(Point3(-inner, 0, 0));
+  const topology::Wire rim{topology::Edge(o0, o1, half_circle(outer, 0, 0)),
+                           topology::Edge(o1, o0, half_circle(outer, 0, std::numbers::pi))};
+  const topology::Wire hole{topology::Edge(i0, i1, half_circle(inner, 0, 0)),
+                            topology::Edge(i1, i0, half_circle(inner, 0, std::numbers::pi))};
+  const topology::Surface ring(geometry::RevolutedCurve{geometry::RevolutionSurface{
+      geometry::Curve(geometry::Line<Point3>{Point3(inner, 0, 0), Point3(line_end, 0, 0)}),
+      geometry::Revolution{Point3(0, 0, 0), core::Vector3(0, 0, 1)}}});
+  return {topology::Face::new_unchecked({rim, hole.inverse()}, topology::Shared<topology::Surface>(ring))};
+}
+
 // The clearance every face pair of two operands keeps, from where each
 // face lies; 0 where two may meet.
 TEST(OperandMesh, FacesKeepTheClearanceTheirBoundsProve) {
@@ -388,6 +405,8 @@ TEST(OperandMesh, FacesKeepTheClearanceTheirBoundsProve) {
        testing::sphere({0.5, 0, 1}, 0.1), 0.0},
       {"a cylinder's sides past their line inside a ball", cylinder_past_its_line(0.5, 2, 0.25),
        testing::sphere({0, 0, 1}, 3), 3.0 - std::sqrt(1.5)},
+      {"a flat ring past its line through a ball", ring_past_its_line(0.2, 1, 0.3),
+       testing::sphere({0.8, 0, 0}, 0.05), 0.0},
       {"boxes side by side", testing::box({0, 0, 0}, {1, 1, 1}), testing::box({3, 0, 0}, {4, 1, 1}), 2.0},
       {"no faces", {}, testing::sphere({0, 0, 0}, 1), 0.0},
   };
