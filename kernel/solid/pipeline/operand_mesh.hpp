@@ -87,8 +87,9 @@ double faces_clearance(std::span<const topology::Face> faces_a, std::span<const 
 // plausibility band (or zero) whatever the chord, and its verdict is kept
 // (but for a result under a thousandth of the larger operand's volume,
 // whose verdict rests on that thousandth at every chord). The cap, a
-// hundred first-rung tolerances, is a fifth of a percent of the normalized
-// frame's size: the meshes of a far-off pair still follow their faces.
+// hundred of the rung's tolerances, is a fifth of a percent of the
+// normalized frame's size at the first rung (three percent at the
+// coarsest): the meshes of a far-off pair still follow their faces.
 inline constexpr double kApartChordFactor = 100.0;
 inline constexpr double kApartMarginChords = 8.0;
 
