@@ -1,6 +1,7 @@
 #include "kernel/adapter/solid_validity.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -176,6 +177,17 @@ std::optional<std::vector<int>> expected_signs(const std::vector<ShellMeasure>& 
 
 // ---- the report
 
+// Below this fraction of its size a body's thickness (volume over area) is
+// rounding: a few hundred units in the last place of a coordinate.
+constexpr double kRoundingThickness = 256 * std::numeric_limits<double>::epsilon();
+
+// The product of the box's two largest extents.
+double box_face_area(const BoundingBox& box) {
+  std::array<double, 3> e{box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z};
+  std::sort(e.begin(), e.end());
+  return e[1] * e[2];
+}
+
 double volume_tolerance(const std::optional<BoundingBox>& box, double fraction) {
   return box ? std::fmax(fraction * std::fmax(box->diagonal(), 0.001), 0.001) : fraction;
 }
@@ -215,6 +227,16 @@ std::optional<std::string> volume_message(std::span<const Shell> shells,
     return "solid is too large to measure (its volume is not a finite number)";
   if (!(measure.total > 0.0))
     return "solid volume is not positive (" + base::fixed_number(measure.total, 4) + ")";
+  // Each point carries a rounding error of about epsilon times the body's
+  // size, and moving a boundary by that much changes the volume by that
+  // times the boundary's area. Within that (a needle or a plate thinner than
+  // the rounding, faces pressed together) the volume's sign is noise. The
+  // area is taken from the box (its two largest extents), which a face mesh
+  // folded onto itself cannot shrink; dividing by it keeps a long body's
+  // product of size and area from overflowing.
+  if (box && measure.total / box_face_area(*box) <= kRoundingThickness * box->diagonal())
+    return "solid is flat: its volume (" + base::scientific_number(measure.total, 1) +
+           ") is within the rounding of its coordinates";
   if (!several) return std::nullopt;
   const std::optional<std::vector<int>> signs = expected_signs(measure.shells);
   if (!signs) return std::nullopt;

@@ -92,9 +92,12 @@ topology::Solid orient_solid_outward(topology::Solid solid);
 // each face using it), then "face <i> did not mesh" (a face left out of the
 // volume leaves the solid unjudged), "solid is too large to measure (its
 // volume is not a finite number)" (so does a volume that overflows), "solid
-// volume is not positive (<v>)", "shell <i> is inside out (…)"; a solid that
-// passes all of them has its boundary wires checked and their crossings and
-// slivers reported as warnings. Runs under the adapter's guard: a stop gives "kernel crashed
+// volume is not positive (<v>)", "solid is flat: its volume (<v>) is within
+// the rounding of its coordinates" (its volume over the product of its box's
+// two largest extents is below a few hundred units in the last place of its
+// size), "shell <i> is inside out (…)"; a solid that passes all of them has
+// its boundary wires checked and their crossings and slivers reported as
+// warnings. Runs under the adapter's guard: a stop gives "kernel crashed
 // during validity check: <text>" and a cancellation (even after the checks
 // finished) "the operation was cancelled". The tolerances follow the extent
 // of the edge curves, which a corrupted vertex cannot widen, and of the

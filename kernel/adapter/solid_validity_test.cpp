@@ -449,6 +449,36 @@ TEST(OrientSolidOutward, ShellsWithoutEdgesAreTurnedAtTheirOwnScale) {
 
 // Sizes and volumes that overflow leave a solid unjudged: it is refused with
 // a sentence, never measured at a tolerance that is not a number.
+// A dx x dy x dz box at the origin.
+Shell box_shell(double dx, double dy, double dz) {
+  std::vector<core::Point3> points = topology::testing::cube_points({0, 0, 0}, 1);
+  for (core::Point3& p : points) p = core::Point3(p.x * dx, p.y * dy, p.z * dz);
+  return Shell{topology::testing::build_shell(points, topology::testing::cube_loops()).faces};
+}
+
+// Their volumes are positive as measured, but far below what the rounding of
+// their coordinates can resolve.
+TEST(ValidityCheck, BodiesThinnerThanTheirCoordinatesRoundingAreFlat) {
+  struct Case {
+    const char* name;
+    Shell shell;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"plate 10 x 10 x 0.001", box_shell(10, 10, 1e-3), false},
+      {"plate 1e6 x 1e6 x 1", box_shell(1e6, 1e6, 1), false},
+      {"plate 10 x 10 x 1e-14", box_shell(10, 10, 1e-14), true},
+      {"needle 1e-150 x 1e-150 x 1e150", box_shell(1e-150, 1e-150, 1e150), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_GT(solid_signed_volume(std::span(&c.shell, 1), 0.01), 0.0);
+    const ValidityReport report = validity_check(solid_of({c.shell}), {});
+    EXPECT_EQ(report.valid, !c.flat) << report.message.value_or("");
+    if (c.flat) EXPECT_TRUE(report.message && report.message->starts_with("solid is flat: its volume ("));
+  }
+}
+
 TEST(ValidityCheck, SolidsTooLargeToMeasureAreRefused) {
   struct Case {
     const char* name;
