@@ -414,6 +414,35 @@ bool for_each_edge_net_point(const topology::Face& face, const Visit& visit) {
   return whole;
 }
 
+// Whether every control point of the nets `face`'s edges have lies in
+// `box` grown by a billionth of its size (the rounding of a net copied onto
+// a patch's border); a NURBS edge with a weight that is not positive does
+// not. Edges without a net (crossings a boolean found, which lie on the
+// face it cut them from) are not read.
+bool edge_nets_within(const topology::Face& face, const geometry::NetBox& box) {
+  const Vector3 size = box.second - box.first;
+  const double slack = 1e-9 * std::max({std::abs(size.x), std::abs(size.y), std::abs(size.z)});
+  const auto inside = [&](const core::Point3& p) {
+    return p.x >= box.first.x - slack && p.x <= box.second.x + slack && p.y >= box.first.y - slack &&
+           p.y <= box.second.y + slack && p.z >= box.first.z - slack && p.z <= box.second.z + slack;
+  };
+  bool within = true;
+  face.for_each_walked_edge([&](const topology::Edge& edge) {
+    if (!within) return;
+    edge.curve_handle().read([&](const geometry::Curve& c) {
+      if (const auto* l = std::get_if<geometry::Line<core::Point3>>(&c.kind)) {
+        within = inside(l->p0) && inside(l->p1);
+      } else if (const auto* b = std::get_if<geometry::BsplineCurve<core::Point3>>(&c.kind)) {
+        for (const core::Point3& p : b->control_points()) within = within && inside(p);
+      } else if (const auto* n = std::get_if<geometry::NurbsCurve<Vector4>>(&c.kind)) {
+        for (const Vector4& h : n->control_points())
+          within = within && h.w > 0.0 && inside(core::Point3(h.x / h.w, h.y / h.w, h.z / h.w));
+      }
+    });
+  });
+  return within;
+}
+
 // A face on a revolved line may reach past the line's ends: the line stands
 // for the whole cone or cylinder (an imported cylinder's line is one unit
 // long, and the import stretches it only as far as a few samples of each
@@ -469,7 +498,7 @@ std::optional<FaceBound> revolved_line_bound(const geometry::RevolutedCurve& r, 
 // the whole surface the face trims within its nets' range, so it holds the
 // face; a revolved line's bound holds the face's boundary too.
 std::optional<FaceBound> face_bound(const topology::Face& face) {
-  bool plane = false;
+  bool plane = false, spline = false;
   std::optional<geometry::RevolutedCurve> revolved_line;
   std::optional<FaceBound> bound;
   // The edges are read after the surface: one handle locked at a time.
@@ -487,11 +516,18 @@ std::optional<FaceBound> face_bound(const topology::Face& face) {
         bound = revolved_bound(*revolved);
     } else if (const std::optional<geometry::NetBox> net = geometry::control_net_bounds(s)) {
       bound = FaceBound{*net, std::nullopt};
+      spline = true;
     }
   });
   if (plane)
     if (const std::optional<geometry::NetBox> box = edges_box(face)) bound = FaceBound{*box, std::nullopt};
   if (revolved_line) bound = revolved_line_bound(*revolved_line, face);
+  // A spline patch extends its end pieces past its parameter range, and a
+  // face may run on there (an imported linear extrusion's patch spans its
+  // vector, often one unit, whatever the face's extent): the net holds the
+  // patch only within the range. A face whose edges leave the net's box
+  // has certainly left the range, and counts as meeting everything.
+  if (spline && !edge_nets_within(face, bound->box)) bound.reset();
   return bound;
 }
 

@@ -56,20 +56,22 @@ bool ruled_grids_fit(std::span<const topology::Shell> shells_a,
 // A distance every face of one side keeps from every face of the other (0
 // when two may meet), proved from where each face lies: a plane inside the
 // box of its edges' control nets, a B-spline or NURBS surface inside its
-// net's box, a curve revolved about an axis inside the cylinder about the
-// axis that holds the curve's net (a line stretched first over the span
-// along the axis of the face's edges' nets: a face may reach past the
-// line's ends), a torus inside the box of its tube, a sphere placed by a
-// similarity on that sphere. Two boxes keep their distance; a sphere and a
-// box the sphere's radius less the farthest corner's distance from its
-// centre when the box lies inside the ball, the nearest point's distance
-// less the radius when it lies outside; two spheres the larger radius less
-// the centres' distance and the smaller radius when one holds the other,
-// the centres' distance less both radii when neither does. A face nothing
-// here bounds (a T-spline, a plane or a revolved line with an edge without
-// a net, a sphere under a matrix that is not a similarity) may meet
-// everything, and a side without faces gives 0. Like curved_faces_apart
-// the answer depends on the faces alone.
+// net's box (unless an edge's net leaves the box: the face then runs past
+// the patch's range, where the patch's end pieces run on), a curve
+// revolved about an axis inside the cylinder about the axis that holds the
+// curve's net (a line stretched first over the span along the axis of the
+// face's edges' nets: a face may reach past the line's ends), a torus
+// inside the box of its tube, a sphere placed by a similarity on that
+// sphere. Two boxes keep their distance; a sphere and a box the sphere's
+// radius less the farthest corner's distance from its centre when the box
+// lies inside the ball, the nearest point's distance less the radius when
+// it lies outside; two spheres the larger radius less the centres'
+// distance and the smaller radius when one holds the other, the centres'
+// distance less both radii when neither does. A face nothing here bounds
+// (a T-spline, a plane or a revolved line with an edge without a net, a
+// sphere under a matrix that is not a similarity) may meet everything, and
+// a side without faces gives 0. Like curved_faces_apart the answer depends
+// on the faces alone.
 double faces_clearance(std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b);
 
 // The decision meshes of a pair whose faces keep a clearance d take the

@@ -368,6 +368,22 @@ std::vector<topology::Face> ring_past_its_line(double inner, double outer, doubl
   return {topology::Face::new_unchecked({rim, hole.inverse()}, topology::Shared<topology::Surface>(ring))};
 }
 
+// A square from (0, 0) to (side, side) in z = 0 on the bilinear patch over
+// the unit square: past the patch's range the surface runs on as its end
+// pieces extended, and the face with it.
+std::vector<topology::Face> square_past_its_patch(double side) {
+  const topology::Surface patch(geometry::BsplineSurface<Point3>(
+      geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(1),
+      {{Point3(0, 0, 0), Point3(0, 1, 0)}, {Point3(1, 0, 0), Point3(1, 1, 0)}}));
+  const topology::Vertex a(Point3(0, 0, 0)), b(Point3(side, 0, 0)), c(Point3(side, side, 0)),
+      d(Point3(0, side, 0));
+  const auto line = [](const topology::Vertex& p, const topology::Vertex& q) {
+    return topology::Edge(p, q, topology::Curve(geometry::Line<Point3>{p.point(), q.point()}));
+  };
+  return {topology::Face::new_unchecked({topology::Wire{line(a, b), line(b, c), line(c, d), line(d, a)}},
+                                        topology::Shared<topology::Surface>(patch))};
+}
+
 // The clearance every face pair of two operands keeps, from where each
 // face lies; 0 where two may meet.
 TEST(OperandMesh, FacesKeepTheClearanceTheirBoundsProve) {
@@ -407,6 +423,10 @@ TEST(OperandMesh, FacesKeepTheClearanceTheirBoundsProve) {
        testing::sphere({0, 0, 1}, 3), 3.0 - std::sqrt(1.5)},
       {"a flat ring past its line through a ball", ring_past_its_line(0.2, 1, 0.3),
        testing::sphere({0.8, 0, 0}, 0.05), 0.0},
+      {"a spline face past its patch through a ball", square_past_its_patch(3),
+       testing::sphere({2, 2, 0}, 0.1), 0.0},
+      {"a spline face within its patch beside a ball", square_past_its_patch(1),
+       testing::sphere({2, 2, 0}, 0.1), std::sqrt(2.0) - 0.1},
       {"boxes side by side", testing::box({0, 0, 0}, {1, 1, 1}), testing::box({3, 0, 0}, {4, 1, 1}), 2.0},
       {"no faces", {}, testing::sphere({0, 0, 0}, 1), 0.0},
   };
