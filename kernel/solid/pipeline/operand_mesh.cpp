@@ -164,6 +164,8 @@ struct PlaneFace {
   Vector3 normal;
 };
 
+bool edge_nets_within(const topology::Face& face, const geometry::NetBox& box);
+
 // The faces of one side: the curved ones (and whether one of them has no
 // net box), and the planes.
 struct SideFaces {
@@ -182,9 +184,15 @@ struct SideFaces {
           return;
         }
         curved.push_back({geometry::control_net_bounds(s), surface_rulings(s)});
-        unbounded = unbounded || !curved.back().box;
       });
-      if (normal) planes.push_back({&face, *normal});
+      if (normal) {
+        planes.push_back({&face, *normal});
+        continue;
+      }
+      // A face whose edges leave its net's box runs past its patch's range.
+      std::optional<geometry::NetBox>& box = curved.back().box;
+      if (box && !edge_nets_within(face, *box)) box.reset();
+      unbounded = unbounded || !box;
     }
   }
 

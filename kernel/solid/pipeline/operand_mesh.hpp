@@ -22,12 +22,13 @@ using TessellationPass = std::function<topology::MeshedShell(
 
 // Whether no curved face of one operand can meet a curved face of the
 // other: one side has no face that is not a plane, or every such face of
-// both sides has a control net box (B-spline and NURBS surfaces; any other
-// curved kind counts as meeting everything) and no box of one side meets
-// (or touches) a box of the other. A surface lies inside its net's box, so
-// such a pair crosses only where a plane cuts a curved face or two planes
-// cross. The answer depends on the surfaces alone (not on trims,
-// orientation or tolerance).
+// both sides has a control net box (B-spline and NURBS surfaces whose
+// faces' edges' nets stay inside it: a face whose edges leave it runs past
+// the patch's range; any other curved kind counts as meeting everything)
+// and no box of one side meets (or touches) a box of the other. A patch
+// lies inside its net's box, so such a pair crosses only where a plane
+// cuts a curved face or two planes cross. The answer depends on the faces
+// alone (not on orientation or tolerance).
 bool curved_faces_apart(std::span<const topology::Face> faces_a,
                         std::span<const topology::Face> faces_b);
 

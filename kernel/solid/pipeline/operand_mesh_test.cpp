@@ -202,6 +202,22 @@ TEST(OperandMesh, ChordGridsDecideAsGridsWithTheRowMinimum) {
 // Ruled decision grids are asked for only where no curved face of one
 // operand can meet a curved face of the other (their control net boxes
 // apart); a curved kind without a net meets everything.
+// A square from (0, 0) to (side, side) in z = 0 on the bilinear patch over
+// the unit square: past the patch's range the surface runs on as its end
+// pieces extended, and the face with it.
+std::vector<topology::Face> square_past_its_patch(double side) {
+  const topology::Surface patch(geometry::BsplineSurface<Point3>(
+      geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(1),
+      {{Point3(0, 0, 0), Point3(0, 1, 0)}, {Point3(1, 0, 0), Point3(1, 1, 0)}}));
+  const topology::Vertex a(Point3(0, 0, 0)), b(Point3(side, 0, 0)), c(Point3(side, side, 0)),
+      d(Point3(0, side, 0));
+  const auto line = [](const topology::Vertex& p, const topology::Vertex& q) {
+    return topology::Edge(p, q, topology::Curve(geometry::Line<Point3>{p.point(), q.point()}));
+  };
+  return {topology::Face::new_unchecked({topology::Wire{line(a, b), line(b, c), line(c, d), line(d, a)}},
+                                        topology::Shared<topology::Surface>(patch))};
+}
+
 TEST(OperandMesh, CurvedFacesApartOnlyWhereNoCurvedFacesCanCross) {
   const std::vector<topology::Face> box = testing::box({-2, -2, 0}, {2, 2, 1});
   const std::vector<topology::Face> cylinder = rational_cylinder(0, 0, 0.5, -1, 3);
@@ -221,6 +237,11 @@ TEST(OperandMesh, CurvedFacesApartOnlyWhereNoCurvedFacesCanCross) {
       {"sphere and box", testing::sphere({5, 5, 5}, 1.0, 0.3), box, true},
       {"sphere and far cylinder", testing::sphere({5, 5, 5}, 1.0, 0.3), cylinder, false},
       {"revolved and far rational cylinders", testing::cylinder(9, 9, 0.5, -1, 3), cylinder, false},
+      // The square runs on past its patch through the cylinder.
+      {"a spline face past its patch and a cylinder through it", square_past_its_patch(3),
+       rational_cylinder(2, 2, 0.3, -1, 2), false},
+      {"a spline face within its patch and that cylinder", square_past_its_patch(1),
+       rational_cylinder(2, 2, 0.3, -1, 2), true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(curved_faces_apart(c.a, c.b), c.apart) << c.name;
@@ -366,22 +387,6 @@ std::vector<topology::Face> ring_past_its_line(double inner, double outer, doubl
       geometry::Curve(geometry::Line<Point3>{Point3(inner, 0, 0), Point3(line_end, 0, 0)}),
       geometry::Revolution{Point3(0, 0, 0), core::Vector3(0, 0, 1)}}});
   return {topology::Face::new_unchecked({rim, hole.inverse()}, topology::Shared<topology::Surface>(ring))};
-}
-
-// A square from (0, 0) to (side, side) in z = 0 on the bilinear patch over
-// the unit square: past the patch's range the surface runs on as its end
-// pieces extended, and the face with it.
-std::vector<topology::Face> square_past_its_patch(double side) {
-  const topology::Surface patch(geometry::BsplineSurface<Point3>(
-      geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(1),
-      {{Point3(0, 0, 0), Point3(0, 1, 0)}, {Point3(1, 0, 0), Point3(1, 1, 0)}}));
-  const topology::Vertex a(Point3(0, 0, 0)), b(Point3(side, 0, 0)), c(Point3(side, side, 0)),
-      d(Point3(0, side, 0));
-  const auto line = [](const topology::Vertex& p, const topology::Vertex& q) {
-    return topology::Edge(p, q, topology::Curve(geometry::Line<Point3>{p.point(), q.point()}));
-  };
-  return {topology::Face::new_unchecked({topology::Wire{line(a, b), line(b, c), line(c, d), line(d, a)}},
-                                        topology::Shared<topology::Surface>(patch))};
 }
 
 // The clearance every face pair of two operands keeps, from where each
