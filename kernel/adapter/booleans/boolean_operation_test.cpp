@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -253,6 +254,53 @@ TEST(BooleanOperation, ResultsKeepTheRecordedCountsKindsRungsAndVolumes) {
        box({0, 0, 0}, {10, 10, 10}), BooleanKind::Intersect},
   };
   for (const Case& c : cases) expect_recorded(recorded, c.name, boolean_operation(c.a, c.b, c.kind));
+}
+
+// Two overlapping upright cylinders, their sides on revolved lines or on
+// rational surfaces, in the frame of a model in inches drawn in millimetres
+// and in the unit one: each answer has the faces, edges and vertices of the
+// solid it is, whichever the sides are. Scaled by 25.4, the rational sides'
+// decision meshes share row heights at which the sides' straight crossings
+// came apart into pieces, and every piece became an edge of its own.
+TEST(BooleanOperation, OverlappingCylindersWithRationalSidesKeepTheirEdges) {
+  const double r1 = 1.0, r2 = 0.6, d = std::sqrt(0.65);
+  // The lens both circles cover, over the heights both cylinders share.
+  const double lens = r1 * r1 * std::acos((d * d + r1 * r1 - r2 * r2) / (2 * d * r1)) +
+                      r2 * r2 * std::acos((d * d + r2 * r2 - r1 * r1) / (2 * d * r2)) -
+                      0.5 * std::sqrt((r1 + r2 - d) * (d + r1 - r2) * (d - r1 + r2) * (d + r1 + r2));
+  const double both = 1.5 * lens, va = 2.0 * kPi, vb = 0.72 * kPi;
+  for (const double scale : {1.0, 25.4})
+    for (const bool rational : {false, true}) {
+      const std::string name = std::string(rational ? "rational" : "revolved") + " sides at scale " +
+                               std::to_string(scale);
+      const ShapeHandle a = body(solid::testing::cylinder(0, 0, scale, 0, 2 * scale, rational));
+      const ShapeHandle b =
+          body(solid::testing::cylinder(0.8 * scale, 0.1 * scale, 0.6 * scale, 0.5 * scale, 2 * scale, rational));
+      const std::string side = rational ? "nurbs:4," : "";
+      const std::string ends = rational ? "" : ",revolution:4";
+      const struct {
+        BooleanKind kind;
+        std::string counts;
+        double volume;
+      } answers[] = {
+          {BooleanKind::Union, "8 18 12 " + side + "plane:4" + ends, va + vb - both},
+          {BooleanKind::Intersect, "6 12 8 " + side + "plane:2" + ends, both},
+          {BooleanKind::Cut, "7 15 10 " + side + "plane:3" + ends, va - both},
+      };
+      for (const auto& answer : answers) {
+        const KernelResult<ShapeHandle> r = boolean_operation(a, b, answer.kind);
+        ASSERT_TRUE(r) << name << ": " << r.error().message;
+        const Solid& s = *solid_from_shape(*r).value();
+        for (const Shell& shell : s.boundaries()) EXPECT_FALSE(topology::check_solid_shell(shell.faces)) << name;
+        const ValidityReport report = validity_check(s, {});
+        EXPECT_TRUE(report.valid) << name << ": " << report.message.value_or("");
+        const std::optional<ResultShape> got = result_shape(*r);
+        ASSERT_TRUE(got) << name;
+        EXPECT_EQ(got->counts, answer.counts) << name;
+        const double volume = answer.volume * scale * scale * scale;
+        EXPECT_NEAR(got->volume, volume, 1e-4 * volume) << name;
+      }
+    }
 }
 
 ShapeHandle plate_hole(int k) {

@@ -202,9 +202,10 @@ struct LinkKeyHash {
 
 // The crossing segments joined into polylines. Nodes are the point-key cells
 // in the order a segment first left them, each holding the point it was first
-// entered with; a node's links are its neighbour cells in the order first
-// added, each with the number of its segment's directions not yet walked. A
-// walk starts at the oldest node with links left and leaves every node by its
+// entered with (an end in an empty cell joins the node of a neighbouring cell
+// whose point is its twin, see find); a node's links are its neighbour cells
+// in the order first added, each with the number of its segment's directions
+// not yet walked. A walk starts at the oldest node with links left and leaves every node by its
 // oldest link with uses left. Nodes and links sit in two flat arrays (a node's
 // links chained through `next`), found by one table per kind: with a small
 // map per node, building and walking cost more than finding the segments.
@@ -220,12 +221,14 @@ class SegmentChains {
   void add(const Point3& p, const Point3& q) {
     const topology::PointKey kp = topology::point_key(p);
     const topology::PointKey kq = topology::point_key(q);
-    const std::optional<std::uint32_t> ip = node_of_.find(kp);
-    const std::optional<std::uint32_t> iq = ip ? node_of_.find(kq) : std::nullopt;
+    const std::optional<std::uint32_t> ip = find(kp, p);
+    const std::optional<std::uint32_t> iq = ip ? find(kq, q) : std::nullopt;
     if (ip && iq && link_of_.find(pair_key(*ip, *iq))) return;
     if (coincide(p, q)) return;
-    const std::uint32_t a = node(kp, p);
-    const std::uint32_t b = node(kq, q);
+    const std::uint32_t a = ip ? *ip : node(kp, p);
+    std::optional<std::uint32_t> found_q = iq;
+    if (!ip && near_cell_side(q)) found_q = find(kq, q);
+    const std::uint32_t b = found_q ? *found_q : node(kq, q);
     use(a, b);
     use(b, a);
   }
@@ -250,6 +253,10 @@ class SegmentChains {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // A thousandth of a point-key cell's half width: far above the rounding
+  // of one crossing point computed twice, far below any two points the
+  // meshes mean apart.
+  static constexpr double kTwinReach = 1e-9;
   struct Node {
     Point3 point;
     std::uint32_t first = kNone, last = kNone;  // its links, oldest first
@@ -263,6 +270,60 @@ class SegmentChains {
 
   static std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
     return (static_cast<std::uint64_t>(a) << 32) | b;
+  }
+
+  // The node of the point's cell. Where that cell has none and the point
+  // lies within kTwinReach of one of the cell's sides, the node across that
+  // side (or sides) whose point is within kTwinReach in every coordinate:
+  // a crossing through a vertex or an edge that several triangle pairs
+  // share is computed by each of them, and two results a rounding apart can
+  // fall on either side of a cell side. They are one point; as two nodes
+  // the chain would break there, and the straight crossing of two meshes
+  // whose rows lie at the same heights would come apart into a dozen
+  // curves, each of them an edge of the result. Points in one cell join
+  // whatever their distance.
+  [[gnu::always_inline]] std::optional<std::uint32_t> find(const topology::PointKey& key,
+                                                            const Point3& point) const {
+    if (const std::optional<std::uint32_t> id = node_of_.find(key)) return id;
+    if (!near_cell_side(point)) [[likely]]
+      return std::nullopt;
+    return find_twin(key, point);
+  }
+
+  [[gnu::noinline]] std::optional<std::uint32_t> find_twin(const topology::PointKey& key,
+                                                           const Point3& point) const {
+    const topology::PointKey lo = topology::point_key(point - Vector3{kTwinReach, kTwinReach, kTwinReach});
+    const topology::PointKey hi = topology::point_key(point + Vector3{kTwinReach, kTwinReach, kTwinReach});
+    if (lo == key && hi == key) return std::nullopt;
+    for (const std::int64_t x : {key.x, lo.x != key.x ? lo.x : hi.x})
+      for (const std::int64_t y : {key.y, lo.y != key.y ? lo.y : hi.y})
+        for (const std::int64_t z : {key.z, lo.z != key.z ? lo.z : hi.z}) {
+          const topology::PointKey near{x, y, z};
+          if (near == key) continue;
+          const std::optional<std::uint32_t> id = node_of_.find(near);
+          if (!id) continue;
+          const Point3& at = nodes_[*id].point;
+          if (std::abs(at.x - point.x) <= kTwinReach && std::abs(at.y - point.y) <= kTwinReach &&
+              std::abs(at.z - point.z) <= kTwinReach)
+            return id;
+        }
+    return std::nullopt;
+  }
+
+  // Whether a coordinate of the point may lie within kTwinReach of a side
+  // of its cell: point-key cells are 2e-6 wide, their sides where
+  // (c + 1e-6) / 2e-6 is a whole number. Generous by far more than its own
+  // rounding, and true for coordinates too large to tell; it only spares
+  // the two shifted keys for the points well inside their cells, nearly all.
+  static bool near_cell_side(const Point3& point) {
+    constexpr double reach = 2.0 * kTwinReach * 5e5;  // in cell widths
+    for (const double c : {point.x, point.y, point.z}) {
+      const double t = (c + 1e-6) * 5e5;
+      if (!(std::abs(t) < 0x1p52)) return true;
+      const double f = std::abs(t - static_cast<double>(static_cast<std::int64_t>(t)));
+      if (f <= reach || f >= 1.0 - reach) return true;
+    }
+    return false;
   }
 
   std::uint32_t node(const topology::PointKey& key, const Point3& point) {

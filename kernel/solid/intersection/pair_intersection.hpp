@@ -81,9 +81,10 @@ std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePai
                                                                    bool meshes_apart = false);
 
 // The crossing segments chained into polylines: ends snapped to the 2e-6
-// point-key grid, a segment already present (either direction) skipped, one
-// whose ends lie within 1e-6 in every coordinate dropped. Closed chains end
-// with their first point.
+// point-key grid (an end whose cell holds no point yet joins a point within
+// 1e-9 in every coordinate across the cell's side), a segment already present
+// (either direction) skipped, one whose ends lie within 1e-6 in every
+// coordinate dropped. Closed chains end with their first point.
 std::vector<std::vector<Point3>> chain_crossing_segments(
     const std::vector<mesh::MeshSegment>& segments);
 

@@ -131,6 +131,40 @@ TEST(ChainCrossingSegments, ALongShuffledRingChainsAsTheGraphWalk) {
   EXPECT_EQ(chained, expected);
 }
 
+// Where a crossing passes through a vertex or edge that two triangle pairs
+// share, each pair computes the point, and the two results may differ in
+// their last bit. When they straddle the side of a 2e-6 cell they are still
+// one point: the chain runs through it instead of breaking into two curves
+// there (two overlapping cylinders whose meshes share row heights broke
+// their straight crossings into a dozen pieces so).
+TEST(ChainCrossingSegments, TwinEndsAcrossACellSideStillJoin) {
+  const double side = 1.796875;  // (side + 1e-6) / 2e-6 is a whole number
+  const double below = std::nextafter(side, 0.0);
+  const double negative = -0.796875, nearer_zero = std::nextafter(negative, 0.0);  // a side below zero
+  const struct {
+    const char* name;
+    Point3 at, twin;  // the shared point as each segment computes it
+  } cases[] = {
+      {"along z", {0.5, 0.25, side}, {0.5, 0.25, below}},
+      {"along x", {side, 0.25, 0.5}, {below, 0.25, 0.5}},
+      {"below zero", {0.5, negative, 0.5}, {0.5, nearer_zero, 0.5}},
+      {"in every coordinate", {side, negative, side}, {below, nearer_zero, below}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(topology::point_key(c.at) == topology::point_key(c.twin)) << c.name;
+    const Point3 start = c.at + Vector3{0, 0, -0.25}, end = c.at + Vector3{0.1, 0.1, 0.25};
+    for (const std::vector<mesh::MeshSegment>& segments :
+         {std::vector<mesh::MeshSegment>{{start, c.at}, {c.twin, end}},
+          std::vector<mesh::MeshSegment>{{c.twin, end}, {start, c.at}}}) {
+      const auto chained = chain_crossing_segments(segments);
+      ASSERT_EQ(chained.size(), 1u) << c.name;
+      ASSERT_EQ(chained[0].size(), 3u) << c.name;
+      EXPECT_TRUE(chained[0].front() == start || chained[0].front() == end) << c.name;
+      EXPECT_LE(core::distance(chained[0][1], c.at), 1e-15) << c.name;
+    }
+  }
+}
+
 TEST(IntersectionCurvesFromPolylines, SpikesGoAndEveryPointLiesOnBothSurfaces) {
   const Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}};
   const Surface cut = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});

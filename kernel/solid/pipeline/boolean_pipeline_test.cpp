@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <numbers>
+#include <set>
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
@@ -349,6 +350,58 @@ TEST(BooleanPipeline, StatisticsCountMeshesAndPairs) {
   EXPECT_EQ(s.candidate_pairs, 0u);
   EXPECT_EQ(s.pair_polygons, 0u);
   EXPECT_EQ(s.pairs_apart, 0u);
+}
+
+// Two overlapping upright cylinders, their sides on revolved lines or on
+// rational surfaces: the same solids, and each answer has the same faces,
+// edges and vertices whichever the sides are. The rational sides' meshes
+// share row heights, where the straight crossings of the sides pass
+// through both meshes' vertices.
+TEST(BooleanPipeline, OverlappingCylindersGiveTheSameAnswersWithRationalSides) {
+  const double pi = std::numbers::pi;
+  // The overlap of the unit circle and the circle of radius 0.6 about
+  // (0.8, 0.1), over the heights both cylinders share (0.5 to 2).
+  const double r1 = 1.0, r2 = 0.6, d = std::sqrt(0.65);
+  const double lens = r1 * r1 * std::acos((d * d + r1 * r1 - r2 * r2) / (2 * d * r1)) +
+                      r2 * r2 * std::acos((d * d + r2 * r2 - r1 * r1) / (2 * d * r2)) -
+                      0.5 * std::sqrt((r1 + r2 - d) * (d + r1 - r2) * (d - r1 + r2) * (d + r1 + r2));
+  const double both = 1.5 * lens, va = 2.0 * pi, vb = 0.72 * pi;
+  for (const bool rational : {false, true}) {
+    SCOPED_TRACE(rational ? "rational sides" : "revolved sides");
+    const std::vector<Face> a = testing::cylinder(0, 0, 1, 0, 2, rational);
+    const std::vector<Face> b = testing::cylinder(0.8, 0.1, 0.6, 0.5, 2, rational);
+    const auto plain = run_boolean_pipeline(a, b, kTol);
+    const auto a_cut = run_boolean_pipeline(a, turned_over(b), kTol);
+    const auto b_cut = run_boolean_pipeline(b, turned_over(a), kTol);
+    ASSERT_TRUE(plain && a_cut && b_cut);
+    const struct {
+      const char* name;
+      const std::vector<Face>& faces;
+      std::size_t face_count, edge_count, vertex_count;
+      double volume;
+    } answers[] = {
+        {"and", plain->and_faces, 6, 12, 8, both},
+        {"or", plain->or_faces, 8, 18, 12, va + vb - both},
+        {"a minus b", a_cut->and_faces, 7, 15, 10, va - both},
+        {"b minus a", b_cut->and_faces, 7, 15, 10, vb - both},
+    };
+    for (const auto& answer : answers) {
+      EXPECT_TRUE(solid_from_result_faces("and", answer.faces)) << answer.name;
+      std::set<topology::EdgeId> edges;
+      std::set<topology::VertexId> vertices;
+      for (const Face& face : answer.faces)
+        for (const topology::Wire& wire : face.boundaries())
+          for (const topology::Edge& edge : wire) {
+            edges.insert(edge.id());
+            vertices.insert(edge.front().id());
+            vertices.insert(edge.back().id());
+          }
+      EXPECT_EQ(answer.faces.size(), answer.face_count) << answer.name;
+      EXPECT_EQ(edges.size(), answer.edge_count) << answer.name;
+      EXPECT_EQ(vertices.size(), answer.vertex_count) << answer.name;
+      EXPECT_NEAR(volume(answer.faces), answer.volume, area_of(answer.faces) * 2 * kTol) << answer.name;
+    }
+  }
 }
 
 }  // namespace
