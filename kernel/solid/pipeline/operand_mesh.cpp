@@ -150,11 +150,25 @@ Rulings surface_rulings(const geometry::Surface& s) {
   return {};
 }
 
+bool edge_nets_within(const topology::Face& face, const geometry::NetBox& box);
+
 // A curved face: its control net box (none for kinds without a net) and
 // its rulings.
 struct CurvedFace {
   std::optional<geometry::NetBox> box;
   Rulings rulings;
+  const topology::Face* face = nullptr;
+  bool guarded = false;
+  // The box, dropped once where the face's edges leave it (the face runs
+  // past its patch's range). Read only where a box is needed: most pairs
+  // are decided without one (a plate's side has no curved face).
+  const std::optional<geometry::NetBox>& held() {
+    if (!guarded) {
+      guarded = true;
+      if (box && !edge_nets_within(*face, *box)) box.reset();
+    }
+    return box;
+  }
 };
 
 // A plane face and its unit normal (zero when its points do not span a
@@ -163,8 +177,6 @@ struct PlaneFace {
   const topology::Face* face;
   Vector3 normal;
 };
-
-bool edge_nets_within(const topology::Face& face, const geometry::NetBox& box);
 
 // The faces of one side: the curved ones (and whether one of them has no
 // net box), and the planes.
@@ -183,16 +195,10 @@ struct SideFaces {
           normal = plane_normal(*plane);
           return;
         }
-        curved.push_back({geometry::control_net_bounds(s), surface_rulings(s)});
+        curved.push_back({geometry::control_net_bounds(s), surface_rulings(s), &face});
+        unbounded = unbounded || !curved.back().box;
       });
-      if (normal) {
-        planes.push_back({&face, *normal});
-        continue;
-      }
-      // A face whose edges leave its net's box runs past its patch's range.
-      std::optional<geometry::NetBox>& box = curved.back().box;
-      if (box && !edge_nets_within(face, *box)) box.reset();
-      unbounded = unbounded || !box;
+      if (normal) planes.push_back({&face, *normal});
     }
   }
 
@@ -223,9 +229,12 @@ std::optional<geometry::NetBox> edges_box(const topology::Face& face) {
   return whole ? box : std::nullopt;
 }
 
-bool apart(const SideFaces& a, const SideFaces& b) {
+bool apart(SideFaces& a, SideFaces& b) {
   if (a.no_curved() || b.no_curved()) return true;
   if (a.unbounded || b.unbounded) return false;
+  for (SideFaces* side : {&a, &b})
+    for (CurvedFace& x : side->curved)
+      if (!x.held()) return false;
   for (const CurvedFace& x : a.curved)
     for (const CurvedFace& y : b.curved)
       if (boxes_meet(*x.box, *y.box)) return false;
@@ -242,9 +251,9 @@ bool along_or_across(const Vector3& normal, const Vector3& ruling) {
 // cuts it along or across each of its rulings. A plane's box is found only
 // for a face it does not cut square (the drilled plate's planes all cut
 // its holes square).
-bool planes_square(const SideFaces& curved, const SideFaces& planes) {
+bool planes_square(SideFaces& curved, const SideFaces& planes) {
   std::vector<std::optional<std::optional<geometry::NetBox>>> boxes(planes.planes.size());
-  for (const CurvedFace& c : curved.curved)
+  for (CurvedFace& c : curved.curved)
     for (std::size_t k = 0; k < planes.planes.size(); ++k) {
       const PlaneFace& p = planes.planes[k];
       const bool square = !c.rulings.empty() &&
@@ -252,14 +261,14 @@ bool planes_square(const SideFaces& curved, const SideFaces& planes) {
                             return along_or_across(p.normal, d);
                           });
       if (square) continue;
-      if (!c.box) return false;
+      if (!c.held()) return false;
       if (!boxes[k]) boxes[k] = edges_box(*p.face);
       if (!*boxes[k] || boxes_meet(*c.box, **boxes[k])) return false;
     }
   return true;
 }
 
-bool ruled_fit(const SideFaces& a, const SideFaces& b) {
+bool ruled_fit(SideFaces a, SideFaces b) {
   return apart(a, b) && planes_square(a, b) && planes_square(b, a);
 }
 
@@ -638,7 +647,8 @@ auto each_shell_face(std::span<const topology::Shell> shells) {
 
 bool curved_faces_apart(std::span<const topology::Face> faces_a,
                         std::span<const topology::Face> faces_b) {
-  return apart(side_of(faces_a), side_of(faces_b));
+  SideFaces a = side_of(faces_a), b = side_of(faces_b);
+  return apart(a, b);
 }
 
 bool ruled_grids_fit(std::span<const topology::Face> faces_a,
