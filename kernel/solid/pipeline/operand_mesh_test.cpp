@@ -199,6 +199,44 @@ TEST(OperandMesh, ChordGridsDecideAsGridsWithTheRowMinimum) {
             mesh_decisions(cases[3].a, cases[3].b, kTol, boolean_tessellation_options(kTol)).polygons);
 }
 
+// Rational sides decide as revolved ones of the same placement, on chord
+// grids and on grids with the row minimum alike: the same pairs, and in each
+// the same crossing curves (lengths within a thousandth, open ends within a
+// few tolerances). Both meshes of two upright cylinders of the same height
+// step share their row heights, so the sides' straight crossings run
+// through vertices of both; there they must not fall apart into pieces.
+TEST(OperandMesh, OverlappingRationalCylindersDecideAsRevolvedOnes) {
+  constexpr double kTol = 1e-4;
+  const MeshDecisions want = mesh_decisions(testing::cylinder(0, 0, 1, 0, 2), testing::cylinder(0.8, 0.1, 0.6, 0.5, 2),
+                                            kTol, boolean_tessellation_options(kTol));
+  // Both side pairs cross in a vertical line from z = 0.5 to 2.
+  std::size_t lines = 0;
+  for (const std::vector<double>& lengths : want.lengths)
+    lines += std::count_if(lengths.begin(), lengths.end(), [](double l) { return std::abs(l - 1.5) < 1e-9; });
+  EXPECT_EQ(lines, 2u);
+  mesh::TessellationOptions rows = boolean_tessellation_options(kTol);
+  rows.bending_grids = false;
+  rows.chord_grids = false;
+  for (const mesh::TessellationOptions& options : {boolean_tessellation_options(kTol), rows}) {
+    SCOPED_TRACE(options.chord_grids ? "chord grids" : "row minimum");
+    const MeshDecisions got = mesh_decisions(rational_cylinder(0, 0, 1, 0, 2), rational_cylinder(0.8, 0.1, 0.6, 0.5, 2),
+                                             kTol, options);
+    ASSERT_EQ(got.pairs, want.pairs);
+    EXPECT_EQ(got.closed, want.closed);
+    for (std::size_t p = 0; p < want.pairs.size(); ++p) {
+      ASSERT_EQ(got.lengths[p].size(), want.lengths[p].size()) << p;
+      for (std::size_t k = 0; k < want.lengths[p].size(); ++k)
+        EXPECT_NEAR(got.lengths[p][k], want.lengths[p][k], 1e-3 * want.lengths[p][k]) << p;
+      ASSERT_EQ(got.ends[p].size(), want.ends[p].size()) << p;
+      for (const Point3& e : got.ends[p]) {
+        double nearest = INFINITY;
+        for (const Point3& w : want.ends[p]) nearest = std::min(nearest, core::distance(e, w));
+        EXPECT_LE(nearest, 10.0 * kTol) << p;
+      }
+    }
+  }
+}
+
 // Ruled decision grids are asked for only where no curved face of one
 // operand can meet a curved face of the other (their control net boxes
 // apart); a curved kind without a net meets everything.
