@@ -450,13 +450,13 @@ TEST(BooleanOperation, TheVolumeCheckMeasuresTheFacesOfTheBodyHandedOut) {
   const LadderWorkFactory recording = [&](const BooleanOperator& op, const LadderOperands& operands) {
     LadderWork work = pipeline_ladder_work(op, operands);
     work.volume = [&measured, &measured_mutex, inner = work.volume](std::span<const Shell> shells,
-                                                                     double chord) {
+                                                                     double chord, bool normalized) {
       {
         const std::lock_guard<std::mutex> lock(measured_mutex);
         for (const Shell& shell : shells)
           for (const topology::Face& face : shell.faces) measured.insert(face_value(face));
       }
-      return inner(shells, chord);
+      return inner(shells, chord, normalized);
     };
     return work;
   };
@@ -571,7 +571,7 @@ TEST(BooleanOperation, AUnionWhoseShellsRunInsideEachOtherIsRefused) {
   EXPECT_TRUE(boolean_operation_with(a, b, BooleanKind::Cut, [&](const BooleanOperator& op,
                                                                   const LadderOperands& operands) {
     LadderWork work = unmerged(op, operands);
-    work.volume = [](std::span<const Shell>, double) { return 8.0; };
+    work.volume = [](std::span<const Shell>, double, bool) { return 8.0; };
     return work;
   }));
 }

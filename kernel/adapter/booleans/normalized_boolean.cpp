@@ -214,8 +214,8 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
   if (cx.normalized_rungs) {
     // The attempt first: the volumes then read the meshes it made.
     rung1 = work.attempt(true, rungs.front().tolerance);
-    auto [va, vb] = fork_join([&] { return work.volume(ops.norm_a.boundaries(), operand_chord); },
-                              [&] { return work.volume(ops.norm_b.boundaries(), operand_chord); });
+    auto [va, vb] = fork_join([&] { return work.volume(ops.norm_a.boundaries(), operand_chord, true); },
+                              [&] { return work.volume(ops.norm_b.boundaries(), operand_chord, true); });
     v.norm_a = va;
     v.norm_b = vb;
     const double s3 = cx.scale * cx.scale * cx.scale;
@@ -228,8 +228,8 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
   bool measured = cx.normalized_rungs;
   const auto real_volumes = [&] {
     if (measured) return;
-    auto [va, vb] = fork_join([&] { return work.volume(ops.a.boundaries(), real_chord); },
-                              [&] { return work.volume(ops.b.boundaries(), real_chord); });
+    auto [va, vb] = fork_join([&] { return work.volume(ops.a.boundaries(), real_chord, false); },
+                              [&] { return work.volume(ops.b.boundaries(), real_chord, false); });
     v.real_a = va;
     v.real_b = vb;
     measured = true;
@@ -283,7 +283,7 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
       // that the check meshes the faces the next boolean on it will meet.
       Solid r = cx.identity_frame ? finish_seams(std::move(result).value()) : std::move(result).value();
       const auto check = Clock::now();
-      const double vr = work.volume(r.boundaries(), rung.normalized ? norm_chord : real_chord);
+      const double vr = work.volume(r.boundaries(), rung.normalized ? norm_chord : real_chord, rung.normalized);
       if (trace) topology::ladder_trace_line("LADDER check volume " + seconds_text(seconds_since(check)));
       if (!rung.normalized) real_volumes();
       const bool fits = rung.normalized ? plausible_volume(cx.kind, vr, v.norm_a, v.norm_b)
@@ -382,24 +382,16 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   // alike: its result is made of operand faces as they were, so each of its
   // volumes is a sum of the same face volumes the operands' are, and the
   // plausibility verdict does not depend on the chord. That chord is a
-  // length of the normalized frame: where the frame is scaled, a real
-  // rung's result (measured at the real check chord, in model units) is
-  // measured at its own chord. The work tells the frames apart by the
-  // chords the ladder asks for; where the real check chord is one of the
-  // normalized ones, the coarse measure is not taken at all.
+  // length of the normalized frame, so the real pair and its results (in
+  // model units, where the frame is scaled) are measured as before.
   const double coarse_chord =
       solid::decision_chord(operand_chord, operands.norm_a.boundaries(), operands.norm_b.boundaries());
-  const double norm_check = normalized_check_chord(operands.tolerance_scale);
-  const bool same_units = operands.scale == 1.0;
-  const double real_check = real_check_chord(operands.d0);
-  const bool coarse = coarse_chord != operand_chord &&
-                      (same_units || (real_check != operand_chord && real_check != norm_check));
-  const double remembered = coarse ? coarse_chord : operand_chord;
-  work.volume = [remembered, coarse, same_units, operand_chord, norm_check, ruled](std::span<const Shell> shells,
-                                                                                  double chord) {
-    const bool normalized = same_units || chord == operand_chord || chord == norm_check;
-    return solids_check_volume(shells, coarse && normalized ? std::max(chord, remembered) : chord,
-                               normalized ? remembered : operand_chord, ruled);
+  const bool coarse = coarse_chord != operand_chord;
+  work.volume = [coarse_chord, coarse, operand_chord, ruled](std::span<const Shell> shells, double chord,
+                                                             bool normalized) {
+    if (coarse && normalized)
+      return solids_check_volume(shells, std::max(chord, coarse_chord), coarse_chord, ruled);
+    return solids_check_volume(shells, chord, operand_chord, ruled);
   };
   return work;
 }
@@ -455,7 +447,7 @@ KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Sol
     };
     const Solid norm_a = normalized(ap);
     const Solid norm_b = normalized(bp);
-    const LadderOperands operands{ap, bp, norm_a, norm_b, q, s, frame.d0};
+    const LadderOperands operands{ap, bp, norm_a, norm_b, q};
     const LadderWork work = make_work(cx.op, operands);
     outcome = walk_ladder(cx, operands, work, summary);
   } catch (...) {

@@ -13,8 +13,10 @@ struct LadderWork {
   // rung's tolerance as the ladder lists it (for the normalized pair in
   // units of D0 / 100, which the work turns into the pair's own units).
   std::function<BooleanAttemptResult(bool normalized, double tolerance)> attempt;
-  // The enclosed volume of shells at a chord tolerance in the shells' units.
-  std::function<double(std::span<const topology::Shell>, double)> volume;
+  // The enclosed volume of shells at a chord tolerance in the shells' units:
+  // the normalized pair's or its results' (true), or the real pair's or its
+  // results' (false).
+  std::function<double(std::span<const topology::Shell>, double, bool normalized)> volume;
 };
 
 // What the ladder works on; it outlives the work made for it.
@@ -25,11 +27,6 @@ struct LadderOperands {
   const topology::Solid& norm_b;
   // q: a length of D0 / 100 in the normalized pair's units.
   double tolerance_scale = 1.0;
-  // s: the normalized pair's units per model unit (1 where the operands
-  // are their own normalized copies).
-  double scale = 1.0;
-  // D0, the diagonal of the pair's vertex box (the real check chord's basis).
-  double d0 = 100.0;
 };
 
 // normalized_boolean with `make_work` supplying the attempts: it receives

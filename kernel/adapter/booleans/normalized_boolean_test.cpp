@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -150,9 +152,9 @@ TEST(NormalizedBoolean, APairApartIsMeasuredOnTheCoarseMeshesItsAttemptMade) {
   const BooleanAttemptResult attempt = work.attempt(true, 0.002);
   ASSERT_TRUE(attempt.result);
   const std::uint64_t meshed = meshing::face_mesh_cache_counts().meshed;
-  const double va = work.volume(outer.boundaries(), operand_chord);
-  const double vb = work.volume(inner.boundaries(), operand_chord);
-  const double vr = work.volume(attempt.result->boundaries(), 0.02 * kQ);
+  const double va = work.volume(outer.boundaries(), operand_chord, true);
+  const double vb = work.volume(inner.boundaries(), operand_chord, true);
+  const double vr = work.volume(attempt.result->boundaries(), 0.02 * kQ, true);
   EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, meshed);
   EXPECT_NEAR(vr, va - vb, 1e-12 * va);
   EXPECT_TRUE(plausible_volume(BooleanKind::Cut, vr, va, vb));
@@ -177,6 +179,44 @@ TEST(NormalizedBoolean, ARealRungOfAPairApartIsMeasuredAtItsOwnChord) {
   EXPECT_FALSE(script.calls[1].normalized);
   const double exact = 4.0 / 3.0 * std::numbers::pi * (125.0 - 8.0);
   EXPECT_NEAR(mass_properties_operation(*r)->volume, exact, 1e-5 * exact);
+}
+
+// Balls about the origin: their vertex box is ten across, so the frame is
+// scaled by ten and the real check chord is the normalized rung's own
+// tolerance, which no test of the chord can tell apart. The normalized
+// rung's operands and result are still measured on the coarse meshes its
+// attempt made: nothing is meshed after the attempt, and the result's
+// volume is the operands' difference to the last bits.
+TEST(NormalizedBoolean, ANormalizedRungOfAPairApartIsCheckedOnItsCoarseMeshes) {
+  const Solid outer = build_sphere_solid({0, 0, 0}, 5).value();
+  const Solid inner = build_sphere_solid({0, 0, 0}, 2).value();
+  std::vector<std::pair<bool, double>> measured;
+  std::mutex measured_mutex;
+  const LadderWorkFactory recording = [&](const BooleanOperator& op, const LadderOperands& operands) {
+    LadderWork work = pipeline_ladder_work(op, operands);
+    work.volume = [&, measure = work.volume](std::span<const Shell> shells, double chord, bool normalized) {
+      const double v = measure(shells, chord, normalized);
+      const std::lock_guard<std::mutex> lock(measured_mutex);
+      measured.emplace_back(normalized, v);
+      return v;
+    };
+    return work;
+  };
+  meshing::clear_face_mesh_cache();
+  const std::uint64_t meshed = meshing::face_mesh_cache_counts().meshed;
+  const KernelResult<ShapeHandle> r = normalized_boolean_with(
+      outer, inner, BooleanKind::Cut, api::boolean_label(BooleanKind::Cut), Clock::now(), recording);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(meshing::face_mesh_cache_counts().meshed,
+            meshed + outer.boundaries().front().faces.size() + inner.boundaries().front().faces.size());
+  ASSERT_EQ(measured.size(), 3u);
+  std::vector<double> v;
+  for (const auto& [normalized, volume] : measured) {
+    EXPECT_TRUE(normalized);
+    v.push_back(volume);
+  }
+  std::sort(v.begin(), v.end());  // the inner ball, the result, the outer ball
+  EXPECT_NEAR(v[2] - v[0], v[1], 1e-12 * v[2]);
 }
 
 // Failures, an implausible body, three equal failures in a row (stalled),
