@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kernel/adapter/booleans/identity_buffer.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/identity_hash.hpp"
@@ -234,45 +235,6 @@ std::vector<Point3> sample_seam_points(const Edge& edge, std::size_t count) {
 
 namespace {
 
-// An identity stream kept in a buffer the thread reuses, with a bucket hash.
-class SampleKey final : public geometry::IdentitySink {
- public:
-  // Most writes are one number or a one-byte tag: a copy each, the room
-  // grown only past its end.
-  void write_bytes(std::span<const std::byte> bytes) override {
-    const std::size_t n = bytes.size();
-    if (count_ + n > bytes_.size()) bytes_.resize(2 * (count_ + n) + 256);
-    if (n > 0) std::memcpy(bytes_.data() + count_, bytes.data(), n);
-    count_ += n;
-  }
-  void clear() { count_ = 0; }
-  std::span<const std::byte> bytes() const { return {bytes_.data(), count_}; }
-  // FNV-1a over the eight-byte words (the last padded with zeros) and the
-  // length: only a bucket choice, every match is compared byte for byte.
-  std::uint64_t digest() const {
-    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    const std::size_t n = count_;
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes_.data() + k, 8);
-      h = (h ^ word) * kPrime;
-    }
-    if (k < n) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes_.data() + k, n - k);
-      h = (h ^ word) * kPrime;
-    }
-    h = (h ^ n) * kPrime;
-    return h ^ (h >> 29);
-  }
-
- private:
-  std::vector<std::byte> bytes_;
-  std::size_t count_ = 0;
-};
-
 struct SampleMemoEntry {
   std::vector<std::byte> key;
   std::vector<Point3> points;
@@ -297,7 +259,7 @@ SampleMemo& sample_memo() {
 }  // namespace
 
 std::vector<Point3> remembered_seam_points(const Edge& edge, std::size_t count) {
-  thread_local SampleKey key;
+  thread_local IdentityBuffer key;
   key.clear();
   const bool crossing = edge.curve_handle().read([&](const Curve& curve) {
     if (std::holds_alternative<geometry::IntersectionCurve>(curve.kind)) return true;

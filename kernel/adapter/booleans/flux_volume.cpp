@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/booleans/identity_buffer.hpp"
 #include "kernel/core/gauss_legendre.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/identity_hash.hpp"
@@ -607,51 +608,6 @@ struct EdgeTermsAbout {
   double reference = 0.0;
 };
 
-// A key's identity stream, gathered into a buffer that keeps its room from
-// one edge to the next: a check at every cut streams every edge of the
-// result, and growing a fresh buffer for each cost more than the stream.
-class KeyStream final : public geometry::IdentitySink {
- public:
-  // Most writes are one number or a one-byte tag: a copy each, the room
-  // grown only past its end (a resize would fill every write with zeros
-  // first, out of line).
-  void write_bytes(std::span<const std::byte> bytes) override {
-    const std::size_t n = bytes.size();
-    if (count_ + n > room_.size()) room_.resize(2 * (count_ + n) + 256);
-    if (n > 0) std::memcpy(room_.data() + count_, bytes.data(), n);
-    count_ += n;
-  }
-  void clear() { count_ = 0; }
-  std::span<const std::byte> bytes() const { return {room_.data(), count_}; }
-
-  // FNV-1a over the stream's eight-byte words (the last one padded with
-  // zeros) and its length, finished by a multiply-shift: only a bucket
-  // choice, every match is compared byte for byte.
-  std::uint64_t digest() const {
-    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    const std::size_t n = count_;
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, room_.data() + k, 8);
-      h = (h ^ word) * kPrime;
-    }
-    if (k < n) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, room_.data() + k, n - k);
-      h = (h ^ word) * kPrime;
-    }
-    h = (h ^ n) * kPrime;
-    h ^= h >> 33;
-    return h * 0xff51afd7ed558ccdULL;
-  }
-
- private:
-  std::vector<std::byte> room_;
-  std::size_t count_ = 0;
-};
-
 // Byte for byte, in one call: the element-wise comparison std::byte gets
 // cost more than the rest of a remembered edge's look-up.
 bool same_bytes(const std::vector<std::byte>& a, std::span<const std::byte> b) {
@@ -683,7 +639,7 @@ EdgeTermsMemo& memo() {
 // memory where an edge was met on this surface before.
 std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeasure& m) {
   // One handle at a time: a handle may not be read while another is.
-  KeyStream surface_stream;
+  IdentityBuffer surface_stream;
   surface_stream.write_number(m.size);
   face.surface_handle().read(
       [&](const Surface& s) { geometry::write_identity(s, surface_stream); });
@@ -695,7 +651,7 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
   EdgeTermsMemo& memory = memo();
   Terms sum;
   bool ok = true;
-  KeyStream key;
+  IdentityBuffer key;
   face.for_each_walked_edge([&](const topology::Edge& edge) {
     if (!ok) return;
     key.clear();
