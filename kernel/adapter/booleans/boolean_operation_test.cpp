@@ -207,16 +207,21 @@ std::map<std::string, ResultShape> recorded_results() {
   return out;
 }
 
-// A result checked against its record: valid, every shell closed, the same
-// counts, kinds and rung, the volume within 1e-9 of the recorded one or
-// nearer the closed form than it.
-void expect_recorded(const std::map<std::string, ResultShape>& recorded, const std::string& name,
-                     const KernelResult<ShapeHandle>& r) {
+// A result that is a body: valid, every shell closed.
+void expect_valid_closed(const KernelResult<ShapeHandle>& r, const std::string& name) {
   ASSERT_TRUE(r) << name << ": " << r.error().message;
   const Solid& s = *solid_from_shape(*r).value();
   for (const Shell& shell : s.boundaries()) EXPECT_FALSE(topology::check_solid_shell(shell.faces)) << name;
   const ValidityReport report = validity_check(s, {});
   EXPECT_TRUE(report.valid) << name << ": " << report.message.value_or("");
+}
+
+// A result checked against its record: valid, every shell closed, the same
+// counts, kinds and rung, the volume within 1e-9 of the recorded one or
+// nearer the closed form than it.
+void expect_recorded(const std::map<std::string, ResultShape>& recorded, const std::string& name,
+                     const KernelResult<ShapeHandle>& r) {
+  expect_valid_closed(r, name);
   const std::optional<ResultShape> got = result_shape(*r);
   ASSERT_TRUE(got) << name;
   const auto it = recorded.find(name);
@@ -289,11 +294,8 @@ TEST(BooleanOperation, OverlappingCylindersWithRationalSidesKeepTheirEdges) {
       };
       for (const auto& answer : answers) {
         const KernelResult<ShapeHandle> r = boolean_operation(a, b, answer.kind);
-        ASSERT_TRUE(r) << name << ": " << r.error().message;
-        const Solid& s = *solid_from_shape(*r).value();
-        for (const Shell& shell : s.boundaries()) EXPECT_FALSE(topology::check_solid_shell(shell.faces)) << name;
-        const ValidityReport report = validity_check(s, {});
-        EXPECT_TRUE(report.valid) << name << ": " << report.message.value_or("");
+        expect_valid_closed(r, name);
+        if (!r) continue;
         const std::optional<ResultShape> got = result_shape(*r);
         ASSERT_TRUE(got) << name;
         EXPECT_EQ(got->counts, answer.counts) << name;

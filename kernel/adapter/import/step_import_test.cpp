@@ -610,6 +610,20 @@ std::optional<std::string> mesh_only_model_reason(const api::Kernel& kernel,
   return kernel.operations()->mesh_only_reason(model->part->shapes[0].shape);
 }
 
+// The same file by the direct entry: one body that gives `reason`, with a
+// whole, closed display mesh.
+void expect_direct_mesh_only(const api::KernelOperations& ops, const std::vector<std::uint8_t>& bytes,
+                             const std::string& reason) {
+  auto direct = ops.direct_edit()->import_step(bytes);
+  ASSERT_TRUE(direct) << direct.error();
+  ASSERT_EQ(direct->bodies.size(), 1u);
+  EXPECT_EQ(ops.mesh_only_reason(direct->bodies[0].shape), reason);
+  const auto mesh = ops.tessellation(direct->bodies[0].shape, 0.05);
+  ASSERT_TRUE(mesh);
+  EXPECT_GT(mesh->indices.size(), 0u);
+  EXPECT_TRUE(meshing::closed_mesh_test(*mesh));
+}
+
 // The offset loft with one control point of its seam's spline at
 // z ≈ 9.8e10. The solid check meshes the shell at a chord fit for its
 // vertices, so the seam is divided into 65537 points and met twice by the
@@ -623,13 +637,7 @@ TEST(StepImport, AWireNoSeedPlacesIsGivenUpWithinItsSearchBound) {
   const api::KernelOperations& ops = *kernel->operations();
   const std::string reason = "1 face(s) cannot be tessellated by the modeling kernel";
   EXPECT_EQ(mesh_only_model_reason(*kernel, bytes), reason);
-  auto direct = ops.direct_edit()->import_step(bytes);
-  ASSERT_TRUE(direct) << direct.error();
-  ASSERT_EQ(direct->bodies.size(), 1u);
-  EXPECT_EQ(ops.mesh_only_reason(direct->bodies[0].shape), reason);
-  const auto mesh = ops.tessellation(direct->bodies[0].shape, 0.05);
-  ASSERT_TRUE(mesh);
-  EXPECT_TRUE(meshing::closed_mesh_test(*mesh));
+  expect_direct_mesh_only(ops, bytes, reason);
 }
 
 // The rational B-spline torus with one weight at 7071067811865476 instead
@@ -647,14 +655,7 @@ TEST(StepImport, AWeightThrownToQuadrillionsIsRefusedByTheSurfaceDivision) {
   const std::string reason =
       "surface division would need more than 8388608 grid cells to meet its tolerance";
   EXPECT_EQ(mesh_only_model_reason(*kernel, bytes), reason);
-  auto direct = ops.direct_edit()->import_step(bytes);
-  ASSERT_TRUE(direct) << direct.error();
-  ASSERT_EQ(direct->bodies.size(), 1u);
-  EXPECT_EQ(ops.mesh_only_reason(direct->bodies[0].shape), reason);
-  const auto mesh = ops.tessellation(direct->bodies[0].shape, 0.05);
-  ASSERT_TRUE(mesh);
-  EXPECT_GT(mesh->indices.size(), 0u);
-  EXPECT_TRUE(meshing::closed_mesh_test(*mesh));
+  expect_direct_mesh_only(ops, bytes, reason);
 }
 
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
