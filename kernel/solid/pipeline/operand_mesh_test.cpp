@@ -104,6 +104,15 @@ struct MeshDecisions {
   std::uint64_t polygons = 0;
 };
 
+// Which way each side's mesh faces, and how many polygons both hold.
+template <class Decisions>
+void note_meshes(Decisions& d, const std::vector<MeshedFace>& ma, const std::vector<MeshedFace>& mb) {
+  d.inverted_a = tessellation_is_inverted(ma);
+  d.inverted_b = tessellation_is_inverted(mb);
+  for (const auto* m : {&ma, &mb})
+    for (std::uint64_t n : mesh_face_polygon_counts(*m)) d.polygons += n;
+}
+
 MeshDecisions mesh_decisions(std::span<const topology::Face> a, std::span<const topology::Face> b,
                              double tol, const mesh::TessellationOptions& options) {
   const std::vector<MeshedFace> ma = meshing::triangulate_shells(a, options).faces;
@@ -129,10 +138,7 @@ MeshDecisions mesh_decisions(std::span<const topology::Face> a, std::span<const 
     std::sort(lengths.begin(), lengths.end());
     std::sort(closed.begin(), closed.end());
   }
-  d.inverted_a = tessellation_is_inverted(ma);
-  d.inverted_b = tessellation_is_inverted(mb);
-  for (const auto* m : {&ma, &mb})
-    for (std::uint64_t n : mesh_face_polygon_counts(*m)) d.polygons += n;
+  note_meshes(d, ma, mb);
   return d;
 }
 
@@ -538,10 +544,7 @@ ApartDecisions apart_decisions(std::span<const topology::Face> a, std::span<cons
   };
   d.held_a = held(wa, mb);
   d.held_b = held(wb, ma);
-  d.inverted_a = tessellation_is_inverted(ma);
-  d.inverted_b = tessellation_is_inverted(mb);
-  for (const auto* m : {&ma, &mb})
-    for (std::uint64_t n : mesh_face_polygon_counts(*m)) d.polygons += n;
+  note_meshes(d, ma, mb);
   return d;
 }
 
