@@ -475,7 +475,9 @@ TEST(ValidityCheck, BodiesThinnerThanTheirCoordinatesRoundingAreFlat) {
     EXPECT_GT(solid_signed_volume(std::span(&c.shell, 1), 0.01), 0.0);
     const ValidityReport report = validity_check(solid_of({c.shell}), {});
     EXPECT_EQ(report.valid, !c.flat) << report.message.value_or("");
-    if (c.flat) EXPECT_TRUE(report.message && report.message->starts_with("solid is flat: its volume ("));
+    if (c.flat) {
+      EXPECT_TRUE(report.message && report.message->starts_with("solid is flat: its volume ("));
+    }
   }
 }
 
