@@ -142,6 +142,25 @@ MeshDecisions mesh_decisions(std::span<const topology::Face> a, std::span<const 
   return d;
 }
 
+// The same candidate pairs and, in each, the same crossing curves: as many,
+// as many closed, lengths within a thousandth, open ends within a few
+// tolerances.
+void expect_same_crossings(const MeshDecisions& got, const MeshDecisions& want, double tol) {
+  ASSERT_EQ(got.pairs, want.pairs);
+  EXPECT_EQ(got.closed, want.closed);
+  for (std::size_t p = 0; p < want.pairs.size(); ++p) {
+    ASSERT_EQ(got.lengths[p].size(), want.lengths[p].size()) << p;
+    for (std::size_t k = 0; k < want.lengths[p].size(); ++k)
+      EXPECT_NEAR(got.lengths[p][k], want.lengths[p][k], 1e-3 * want.lengths[p][k]) << p;
+    ASSERT_EQ(got.ends[p].size(), want.ends[p].size()) << p;
+    for (const Point3& e : got.ends[p]) {
+      double nearest = INFINITY;
+      for (const Point3& w : want.ends[p]) nearest = std::min(nearest, core::distance(e, w));
+      EXPECT_LE(nearest, 10.0 * tol) << p;
+    }
+  }
+}
+
 // The boolean's meshes are chord grids, coarser than the grids with a row
 // minimum that display meshes keep, and ruled chord grids (on pairs whose
 // curved faces are apart, the only ones that take them) coarser still
@@ -184,21 +203,9 @@ TEST(OperandMesh, ChordGridsDecideAsGridsWithTheRowMinimum) {
     const MeshDecisions want = mesh_decisions(c.a, c.b, kTol, rows);
     const MeshDecisions got = mesh_decisions(c.a, c.b, kTol, options);
     EXPECT_LE(got.polygons, want.polygons);
-    ASSERT_EQ(got.pairs, want.pairs);
-    EXPECT_EQ(got.closed, want.closed);
+    expect_same_crossings(got, want, kTol);
     EXPECT_EQ(got.inverted_a, want.inverted_a);
     EXPECT_EQ(got.inverted_b, want.inverted_b);
-    for (std::size_t p = 0; p < want.pairs.size(); ++p) {
-      ASSERT_EQ(got.lengths[p].size(), want.lengths[p].size()) << p;
-      for (std::size_t k = 0; k < want.lengths[p].size(); ++k)
-        EXPECT_NEAR(got.lengths[p][k], want.lengths[p][k], 1e-3 * want.lengths[p][k]) << p;
-      ASSERT_EQ(got.ends[p].size(), want.ends[p].size()) << p;
-      for (const Point3& e : got.ends[p]) {
-        double nearest = INFINITY;
-        for (const Point3& w : want.ends[p]) nearest = std::min(nearest, core::distance(e, w));
-        EXPECT_LE(nearest, 10.0 * kTol) << p;
-      }
-    }
   }
   // The ruled grids leave out the rational sides' rows along their axes.
   EXPECT_LT(mesh_decisions(cases[3].a, cases[3].b, kTol, ruled).polygons * 4,
@@ -227,19 +234,7 @@ TEST(OperandMesh, OverlappingRationalCylindersDecideAsRevolvedOnes) {
     SCOPED_TRACE(options.chord_grids ? "chord grids" : "row minimum");
     const MeshDecisions got = mesh_decisions(rational_cylinder(0, 0, 1, 0, 2), rational_cylinder(0.8, 0.1, 0.6, 0.5, 2),
                                              kTol, options);
-    ASSERT_EQ(got.pairs, want.pairs);
-    EXPECT_EQ(got.closed, want.closed);
-    for (std::size_t p = 0; p < want.pairs.size(); ++p) {
-      ASSERT_EQ(got.lengths[p].size(), want.lengths[p].size()) << p;
-      for (std::size_t k = 0; k < want.lengths[p].size(); ++k)
-        EXPECT_NEAR(got.lengths[p][k], want.lengths[p][k], 1e-3 * want.lengths[p][k]) << p;
-      ASSERT_EQ(got.ends[p].size(), want.ends[p].size()) << p;
-      for (const Point3& e : got.ends[p]) {
-        double nearest = INFINITY;
-        for (const Point3& w : want.ends[p]) nearest = std::min(nearest, core::distance(e, w));
-        EXPECT_LE(nearest, 10.0 * kTol) << p;
-      }
-    }
+    expect_same_crossings(got, want, kTol);
   }
 }
 
