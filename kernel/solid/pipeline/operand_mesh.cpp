@@ -515,7 +515,7 @@ std::optional<FaceBound> revolved_line_bound(const geometry::RevolutedCurve& r, 
 // the whole surface the face trims within its nets' range, so it holds the
 // face; a revolved line's bound holds the face's boundary too.
 std::optional<FaceBound> face_bound(const topology::Face& face) {
-  bool plane = false, spline = false;
+  bool plane = false, spline = false, revolved_spline = false;
   std::optional<geometry::RevolutedCurve> revolved_line;
   std::optional<FaceBound> bound;
   // The edges are read after the surface: one handle locked at a time.
@@ -527,10 +527,12 @@ std::optional<FaceBound> face_bound(const topology::Face& face) {
     } else if (const auto* torus = std::get_if<geometry::ToroidalSurface>(&s.kind)) {
       bound = torus_bound(*torus);
     } else if (const auto* revolved = std::get_if<geometry::RevolutedCurve>(&s.kind)) {
-      if (std::holds_alternative<geometry::Line<core::Point3>>(revolved->entity.curve.kind))
+      if (std::holds_alternative<geometry::Line<core::Point3>>(revolved->entity.curve.kind)) {
         revolved_line = *revolved;
-      else
+      } else {
         bound = revolved_bound(*revolved);
+        revolved_spline = true;
+      }
     } else if (const std::optional<geometry::NetBox> net = geometry::control_net_bounds(s)) {
       bound = FaceBound{*net, std::nullopt};
       spline = true;
@@ -543,8 +545,10 @@ std::optional<FaceBound> face_bound(const topology::Face& face) {
   // face may run on there (an imported linear extrusion's patch spans its
   // vector, often one unit, whatever the face's extent): the net holds the
   // patch only within the range. A face whose edges leave the net's box
-  // has certainly left the range, and counts as meeting everything.
-  if (spline && !edge_nets_within(face, bound->box)) bound.reset();
+  // has certainly left the range, and counts as meeting everything. A
+  // revolved spline profile runs on past its ends the same way, and its
+  // face with it.
+  if ((spline || revolved_spline) && bound && !edge_nets_within(face, bound->box)) bound.reset();
   return bound;
 }
 

@@ -61,7 +61,8 @@ bool ruled_grids_fit(std::span<const topology::Shell> shells_a,
 // the patch's range, where the patch's end pieces run on), a curve
 // revolved about an axis inside the cylinder about the axis that holds the
 // curve's net (a line stretched first over the span along the axis of the
-// face's edges' nets: a face may reach past the line's ends), a torus
+// face's edges' nets: a face may reach past the line's ends; a spline
+// profile unless an edge's net leaves that cylinder's box), a torus
 // inside the box of its tube, a sphere placed by a similarity on that
 // sphere. Two boxes keep their distance; a sphere and a box the sphere's
 // radius less the farthest corner's distance from its centre when the box

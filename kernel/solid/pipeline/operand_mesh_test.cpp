@@ -411,6 +411,21 @@ std::vector<topology::Face> cylinder_past_its_line(double radius, double h, doub
   return faces;
 }
 
+// The same cylinder on a straight spline profile (degree 1) from z = 0 to
+// `profile_top`: a spline, unlike a line, is not stretched to the face, so
+// sides reaching past its end count as meeting everything.
+std::vector<topology::Face> cylinder_on_spline_profile(double radius, double h, double profile_top) {
+  std::vector<topology::Face> faces = topology::testing::closed_cylinder(radius, h).faces;
+  const geometry::BsplineCurve<Point3> profile(geometry::KnotVec::bezier_knots(1),
+                                               {Point3(radius, 0, 0), Point3(radius, 0, profile_top)});
+  const topology::Shared<topology::Surface> side(topology::Surface(geometry::RevolutedCurve{
+      geometry::RevolutionSurface{geometry::Curve(profile),
+                                  geometry::Revolution{Point3(0, 0, 0), core::Vector3(0, 0, 1)}}}));
+  for (std::size_t k = 2; k < faces.size(); ++k)
+    faces[k] = topology::Face::new_unchecked(faces[k].boundaries(), side);
+  return faces;
+}
+
 // A flat ring about the z axis from radius `inner` to `outer` on a line
 // revolved from `inner` to `line_end` only: the ring reaches past the line
 // across the axis, where the axis does not show the line's parameter.
@@ -465,6 +480,10 @@ TEST(OperandMesh, FacesKeepTheClearanceTheirBoundsProve) {
        testing::sphere({0.5, 0, 1}, 0.1), 0.0},
       {"a cylinder's sides past their line inside a ball", cylinder_past_its_line(0.5, 2, 0.25),
        testing::sphere({0, 0, 1}, 3), 3.0 - std::sqrt(1.5)},
+      {"a cylinder on a spline profile inside a ball", cylinder_on_spline_profile(0.5, 2, 2),
+       testing::sphere({0, 0, 1}, 3), 3.0 - std::sqrt(1.5)},
+      {"a cylinder's sides past their spline profile inside a ball", cylinder_on_spline_profile(0.5, 2, 0.25),
+       testing::sphere({0, 0, 1}, 3), 0.0},
       {"a flat ring past its line through a ball", ring_past_its_line(0.2, 1, 0.3),
        testing::sphere({0.8, 0, 0}, 0.05), 0.0},
       {"a spline face past its patch through a ball", square_past_its_patch(3),
