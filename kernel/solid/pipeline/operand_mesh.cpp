@@ -447,14 +447,14 @@ bool edge_nets_within(const topology::Face& face, const geometry::NetBox& box) {
   face.for_each_walked_edge([&](const topology::Edge& edge) {
     if (!within) return;
     edge.curve_handle().read([&](const geometry::Curve& c) {
-      if (const auto* l = std::get_if<geometry::Line<core::Point3>>(&c.kind)) {
-        within = inside(l->p0) && inside(l->p1);
-      } else if (const auto* b = std::get_if<geometry::BsplineCurve<core::Point3>>(&c.kind)) {
-        for (const core::Point3& p : b->control_points()) within = within && inside(p);
-      } else if (const auto* n = std::get_if<geometry::NurbsCurve<Vector4>>(&c.kind)) {
-        for (const Vector4& h : n->control_points())
-          within = within && h.w > 0.0 && inside(core::Point3(h.x / h.w, h.y / h.w, h.z / h.w));
-      }
+      if (!std::holds_alternative<geometry::Line<core::Point3>>(c.kind) &&
+          !std::holds_alternative<geometry::BsplineCurve<core::Point3>>(c.kind) &&
+          !std::holds_alternative<geometry::NurbsCurve<Vector4>>(c.kind))
+        return;
+      // The net's box is that of its points; none for a point that is not
+      // finite or a weight that is not positive.
+      const std::optional<geometry::NetBox> net = geometry::control_net_bounds(c);
+      within = net && inside(net->first) && inside(net->second);
     });
   });
   return within;
