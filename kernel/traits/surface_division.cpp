@@ -272,6 +272,11 @@ auto node_by_node(const Evaluate& S) {
 // middle one first (see refine_ruled_grid).
 constexpr std::array<double, 3> kEdgeFractions{0.5, 0.4, 0.6};
 
+// The cells of a grid of nu × nv lines (at least two each).
+std::uint64_t grid_cells(std::size_t nu, std::size_t nv) {
+  return static_cast<std::uint64_t>(nu - 1) * static_cast<std::uint64_t>(nv - 1);
+}
+
 // Whether another refinement pass may run over the grid U × V, charging its
 // cells to the budget: not when no cell is left to test, nor when the
 // passes or the budget have run out (which marks the budget stopped early).
@@ -282,8 +287,7 @@ bool take_pass(std::uint32_t passes, const std::vector<double>& U, const std::ve
     return false;
   }
   if (U.size() < 2 || V.size() < 2) return false;  // no cells to test
-  const std::uint64_t cells =
-      static_cast<std::uint64_t>(U.size() - 1) * static_cast<std::uint64_t>(V.size() - 1);
+  const std::uint64_t cells = grid_cells(U.size(), V.size());
   if (budget.remaining < cells) {
     budget.stopped_early = true;
     budget.out_of_cells = true;
@@ -302,8 +306,7 @@ bool take_pass(std::uint32_t passes, const std::vector<double>& U, const std::ve
 bool next_pass_unpaid(std::uint32_t passes, std::size_t nu, std::size_t nv,
                       const GridRefinementBudget& budget) {
   if (passes == 0 || nu < 2 || nv < 2) return false;
-  return budget.remaining <
-         static_cast<std::uint64_t>(nu - 1) * static_cast<std::uint64_t>(nv - 1);
+  return budget.remaining < grid_cells(nu, nv);
 }
 
 // A grid on a surface that is one straight span along one direction (the
