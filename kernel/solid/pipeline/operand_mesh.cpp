@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -13,6 +14,15 @@
 #include "kernel/meshing/shell_tessellation.hpp"
 
 namespace vantorel::kernel::solid {
+
+namespace {
+
+std::atomic<bool> g_reference_decision_meshes{false};
+
+}  // namespace
+
+void set_reference_decision_meshes(bool on) { g_reference_decision_meshes.store(on); }
+bool reference_decision_meshes() { return g_reference_decision_meshes.load(std::memory_order_relaxed); }
 
 mesh::TessellationOptions boolean_tessellation_options(double tol) {
   mesh::TessellationOptions o;
@@ -30,7 +40,7 @@ mesh::TessellationOptions boolean_tessellation_options(double tol) {
   // onto the exact surfaces, inside or outside): the chord tolerance bounds
   // every decision, so a straight direction gets no rows of its own.
   o.bending_grids = true;
-  o.chord_grids = true;
+  o.chord_grids = !reference_decision_meshes();
   return o;
 }
 
@@ -269,6 +279,7 @@ bool planes_square(SideFaces& curved, const SideFaces& planes) {
 }
 
 bool ruled_fit(SideFaces a, SideFaces b) {
+  if (reference_decision_meshes()) return false;
   return apart(a, b) && planes_square(a, b) && planes_square(b, a);
 }
 
@@ -631,6 +642,7 @@ double sides_clearance(const Each& each_a, const Each& each_b, double floor) {
 }
 
 double chord_for_clearance(double tol, double clearance) {
+  if (reference_decision_meshes()) return tol;
   const double coarse = std::min(kApartChordFactor * tol, clearance / kApartMarginChords);
   return coarse > tol ? coarse : tol;
 }

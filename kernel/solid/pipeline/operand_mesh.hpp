@@ -12,7 +12,19 @@
 namespace vantorel::kernel::solid {
 
 // No normal-angle limit, no size tolerance, the chord tolerance `tol`.
+// chord_grids on, unless reference decision meshes are asked for.
 mesh::TessellationOptions boolean_tessellation_options(double tol);
+
+// TEST SEAM. With it on, every decision mesh of the boolean is the
+// reference one that the coarsening rules below must agree with: no
+// chord_grids (boolean_tessellation_options), no ruled grids
+// (ruled_grids_fit answers false) and the rung's own tolerance as the chord
+// (decision_chord answers `tol`). Process-wide; set it only while no
+// boolean runs. The face-mesh cache keys by chord_grids, ruled_chord_grids
+// and the chord, so meshes made in one mode are never read in the other.
+// Off (the default) leaves every boolean as it is.
+void set_reference_decision_meshes(bool on);
+bool reference_decision_meshes();
 
 // Faces whose mesh slot is empty, each slot read under its lock.
 std::size_t count_faces_without_mesh(std::span<const topology::MeshedFace> faces);

@@ -517,6 +517,38 @@ TEST(OperandMesh, TheDecisionChordKeepsEightChordsOfClearance) {
   EXPECT_DOUBLE_EQ(decision_chord(kTol, ball, beside(5.0)), 100.0 * kTol);
 }
 
+// The reference decision meshes switch every lever off (the row minimum
+// back, no ruled grid, the rung's own chord), and the face-mesh cache keeps
+// the meshes of the two modes apart: a lever mesh asked for again after the
+// reference one is the lever mesh, not the reference one handed back.
+TEST(OperandMesh, ReferenceDecisionMeshesTurnEveryLeverOffAndKeepTheirOwnMeshes) {
+  constexpr double kTol = 1e-3;
+  struct Restore {
+    ~Restore() { set_reference_decision_meshes(false); }
+  } restore;
+  const std::vector<topology::Face> block = testing::box({-2, -2, 0}, {2, 2, 1});
+  const std::vector<topology::Face> hole = testing::turned_over(testing::cylinder(0, 0, 0.5, -1, 3));
+  const std::vector<topology::Face> ball = testing::sphere({0, 0, 0}, 1);
+  const std::vector<topology::Face> far_ball = testing::sphere({7, 0, 0}, 1);
+  const auto polygons = [&](bool ruled) {
+    std::uint64_t n = 0;
+    for (std::uint64_t k : mesh_face_polygon_counts(tessellate_operand(kTol, hole, ruled))) n += k;
+    return n;
+  };
+  ASSERT_TRUE(ruled_grids_fit(block, hole));
+  ASSERT_DOUBLE_EQ(decision_chord(kTol, ball, far_ball), 100.0 * kTol);
+  const std::uint64_t lean = polygons(true);
+  set_reference_decision_meshes(true);
+  EXPECT_FALSE(boolean_tessellation_options(kTol).chord_grids);
+  EXPECT_FALSE(ruled_grids_fit(block, hole));
+  EXPECT_EQ(decision_chord(kTol, ball, far_ball), kTol);
+  const std::uint64_t reference = polygons(true);  // ruled asked for, as a stale caller might
+  set_reference_decision_meshes(false);
+  EXPECT_GT(reference, 2 * lean);
+  EXPECT_EQ(polygons(true), lean);
+  EXPECT_TRUE(ruled_grids_fit(block, hole));
+}
+
 // What an operand pair's meshes at `chord` decide at the rung's tolerance:
 // the crossings of the candidate pairs, which faces of each side the other
 // holds, and which way each mesh faces.
