@@ -1,7 +1,10 @@
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
@@ -48,9 +51,23 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
                                KernelErrorKind::Invalid});
 }
 
+namespace {
+
+BooleanObserver g_observer;
+
+}  // namespace
+
+void set_boolean_observer(BooleanObserver observer) { g_observer = std::move(observer); }
+
 KernelResult<ShapeHandle> boolean_operation(const ShapeHandle& body, const ShapeHandle& tool,
                                             api::BooleanKind kind) {
-  return boolean_operation_with(body, tool, kind, pipeline_ladder_work);
+  if (!g_observer) return boolean_operation_with(body, tool, kind, pipeline_ladder_work);
+  const std::uint64_t walks = ladder_walk_count();
+  KernelResult<ShapeHandle> result = boolean_operation_with(body, tool, kind, pipeline_ladder_work);
+  std::optional<LadderSummary> ladder;
+  if (ladder_walk_count() != walks) ladder = last_ladder_summary();
+  g_observer(BooleanCall{kind, result, ladder});
+  return result;
 }
 
 }  // namespace vantorel::kernel::adapter

@@ -50,6 +50,7 @@ using topology::Solid;
 using Clock = std::chrono::steady_clock;
 
 thread_local std::optional<LadderSummary> t_summary;
+thread_local std::uint64_t t_walks = 0;
 
 double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
@@ -360,6 +361,7 @@ Solid transform_solid(const Solid& solid, const Matrix4& m) {
 }
 
 std::optional<LadderSummary> last_ladder_summary() { return t_summary; }
+std::uint64_t ladder_walk_count() { return t_walks; }
 
 LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands& operands) {
   LadderWork work;
@@ -455,6 +457,7 @@ KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Sol
     summary = {};
   }
   t_summary = summary;
+  ++t_walks;
 
   // 14. A raised token ends the operation here, whatever the ladder found.
   cancel_checkpoint();

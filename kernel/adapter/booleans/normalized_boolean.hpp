@@ -9,6 +9,7 @@
 // settle the answer before the ladder; the acceptance stage judges its
 // outcome afterwards.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ topology::Solid transform_solid(const topology::Solid& solid, const core::Matrix
 // The summary of the last ladder that ran on this thread (all zero after a
 // crash inside it); none before the first.
 std::optional<LadderSummary> last_ladder_summary();
+// How many ladders have run on this thread: whether a call walked one, so
+// that a summary left by an earlier call is not taken for its own.
+std::uint64_t ladder_walk_count();
 
 // The result body or the refusal; unwinds with Cancelled when the caller's
 // token is raised, and with a stop raised outside the ladder's own guard.
