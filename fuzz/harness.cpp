@@ -201,6 +201,8 @@ void run_one(const std::function<void(std::span<const std::uint8_t>)>& one, cons
     fail("an exception escaped that is no std::exception (a cancellation?)", data);
   }
   if (g_timeout_seconds > 0) ::alarm(0);
+  g_current = nullptr;  // the data dies with the caller's copy
+  g_current_size = 0;
 }
 
 Bytes read_file(const std::filesystem::path& path) {
@@ -209,6 +211,8 @@ Bytes read_file(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::span<const std::uint8_t> current_input() { return {g_current, g_current_size}; }
 
 int run(int argc, char** argv, std::string_view name,
         const std::function<void(std::span<const std::uint8_t>)>& one) {

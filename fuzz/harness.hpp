@@ -78,6 +78,10 @@ class ScratchFolder {
 // so the run fails with a repeatable case.
 [[noreturn]] void fail(std::string_view what, std::span<const std::uint8_t> input);
 
+// The input the running loop is on (empty outside a run), for a loop that
+// watches what the code under test does and needs to name the input.
+std::span<const std::uint8_t> current_input();
+
 // Runs `one` over the corpus and then over `iterations` mutations. Returns
 // the process exit code. `one` reports a broken property by calling fail().
 int run(int argc, char** argv, std::string_view name,

@@ -1,0 +1,268 @@
+// The boolean's decisions on its coarser decision meshes against those on
+// the reference meshes, over the inputs of the loops that run booleans.
+//
+// The boolean meshes its operands only to decide (which faces cross, the
+// polylines that seed the exact crossing curves, inside or outside, the
+// ladder's volume check), and makes those meshes coarser than the display
+// rules where the decision is meant to stay the same: chord grids without
+// the display rows, ruled grids for cylinders cut square, and a coarse
+// chord for operands whose faces keep apart. This loop runs each listed
+// loop twice over the same inputs (its corpus, then the same fixed-seed
+// mutations), once as the kernel runs and once with every decision mesh the
+// reference one (solid::set_reference_decision_meshes), watching every
+// boolean the loop makes. The two lists of answers must agree call by call:
+// the same success or refusal text, and for a body the same shells, face,
+// edge and vertex counts, faces per surface kind, rung and validity, and
+// volumes within kVolumeTolerance of each other. A listed loop that makes
+// no boolean over its corpus and mutations is a fault too: it would compare
+// nothing.
+//
+// Options: --iterations N (mutations of each loop), --seed S, --timeout T,
+// and, after --loop <name> (one listed loop only), --input FILE or
+// --corpus DIR. The mutations are counted, not timed (--seconds is
+// accepted and ignored): both runs must see the same inputs.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/harness.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/geometry/domain_projection.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
+
+namespace {
+
+namespace adapter = vantorel::kernel::adapter;
+namespace api = vantorel::kernel::api;
+namespace topology = vantorel::kernel::topology;
+using vantorel::fuzz::Bytes;
+
+// The loops whose every input may reach the kernel's boolean: solid_feature
+// merges its tools into a block, body_edit drills its block and edits faces
+// with tools. The other loops that reach the kernel make none (modeling,
+// edit_faces, shell_voids, pattern, interference_check, ...), or one for a
+// fixture they build once (selectors, drawing_batch), which only the first
+// of the two runs would see.
+// body_edit's inputs cost more and mostly make the same drilled block, so
+// it runs a quarter of the mutations.
+struct Listed {
+  std::string_view name;
+  std::uint64_t share;  // the mutations it runs: --iterations / share
+};
+constexpr Listed kLoops[] = {{"solid_feature", 1}, {"body_edit", 4}};
+
+// Relative volume difference two answers may show. A boolean whose
+// operands cross takes its crossing curves' leaders from the meshes'
+// crossing polylines, so coarser meshes move its stored curves within their
+// tolerance, and the measured volume with them: up to 1.1e-7 over the
+// corpora and 3000 mutations of each (a block and a cylinder across it,
+// intersected), where the operands apart or not crossing agree to the bit.
+// A chord that is too coarse for crossing faces moved a volume by 1.6e-5.
+constexpr double kVolumeTolerance = 1e-6;
+
+struct Observation {
+  Bytes input;
+  std::string answer;  // everything but the volume, as text
+  double volume = 0.0;
+};
+
+std::mutex g_mutex;
+std::vector<Observation>* g_record = nullptr;
+
+std::string describe(const adapter::BooleanCall& call) {
+  std::string out(api::boolean_label(call.kind));
+  if (!call.result) {
+    const adapter::KernelError& e = call.result.error();
+    return out + " refused (kind " + std::to_string(static_cast<int>(e.kind)) + "): " + e.message +
+           (e.hint ? " | " + *e.hint : std::string());
+  }
+  const auto solid = adapter::solid_from_shape(*call.result);
+  if (!solid) return out + " answered a shape that is no solid";
+  const topology::Solid& s = **solid;
+  std::size_t faces = 0;
+  std::set<topology::EdgeId> edges;
+  std::set<topology::VertexId> vertices;
+  std::map<std::string, int> kinds;
+  for (const topology::Shell& shell : s.boundaries())
+    for (const topology::Face& face : shell.faces) {
+      ++faces;
+      ++kinds[std::string(vantorel::kernel::geometry::surface_kind_name(face.surface()))];
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) {
+          edges.insert(edge.id());
+          vertices.insert(edge.vertices().first.id());
+          vertices.insert(edge.vertices().second.id());
+        }
+    }
+  out += " shells " + std::to_string(s.boundaries().size()) + " faces " + std::to_string(faces) + " edges " +
+         std::to_string(edges.size()) + " vertices " + std::to_string(vertices.size()) + " kinds";
+  for (const auto& [kind, n] : kinds) out += " " + kind + ":" + std::to_string(n);
+  out += call.ladder ? " rung " + std::to_string(call.ladder->tried + call.ladder->skipped) +
+                           (call.ladder->stalled ? " stalled" : "")
+                     : " no ladder";
+  out += adapter::validity_check(s, {}).valid ? " valid" : " invalid";
+  return out;
+}
+
+double volume_of(const adapter::BooleanCall& call) {
+  if (!call.result) return 0.0;
+  const auto mass = adapter::mass_properties_operation(*call.result);
+  return mass ? mass->volume : std::nan("");
+}
+
+void observe(const adapter::BooleanCall& call) {
+  Observation o;
+  const std::span<const std::uint8_t> input = vantorel::fuzz::current_input();
+  o.input.assign(input.begin(), input.end());
+  o.answer = describe(call);
+  o.volume = volume_of(call);
+  const std::lock_guard lock(g_mutex);
+  if (g_record) g_record->push_back(std::move(o));
+}
+
+std::vector<Observation> run_loop(std::string_view loop, bool reference, std::vector<std::string> args) {
+  std::vector<Observation> record;
+  {
+    const std::lock_guard lock(g_mutex);
+    g_record = &record;
+  }
+  vantorel::kernel::solid::set_reference_decision_meshes(reference);
+  args.insert(args.begin(), std::string(loop));
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int code = vantorel::fuzz::find_loop(loop)(static_cast<int>(args.size()), argv.data());
+  vantorel::kernel::solid::set_reference_decision_meshes(false);
+  {
+    const std::lock_guard lock(g_mutex);
+    g_record = nullptr;
+  }
+  if (code != 0) {
+    std::fprintf(stderr, "decision_meshes: the loop %.*s ended with %d\n", static_cast<int>(loop.size()),
+                 loop.data(), code);
+    std::exit(code);
+  }
+  return record;
+}
+
+double relative_difference(double a, double b) {
+  if (a == b) return 0.0;
+  if (!std::isfinite(a) || !std::isfinite(b)) return INFINITY;
+  return std::abs(a - b) / std::max({std::abs(a), std::abs(b), 1e-300});
+}
+
+struct Largest {
+  double difference = 0.0;
+  std::string where;
+  Bytes input;
+};
+
+void compare(std::string_view loop, const std::vector<Observation>& coarse,
+             const std::vector<Observation>& reference, Largest& largest) {
+  const std::string name(loop);
+  for (std::size_t i = 0; i < std::min(coarse.size(), reference.size()); ++i) {
+    const Observation& c = coarse[i];
+    const Observation& r = reference[i];
+    if (c.input != r.input)
+      vantorel::fuzz::fail(name + ": boolean " + std::to_string(i) + " came from another input in the reference run",
+                           c.input);
+    const double d = relative_difference(c.volume, r.volume);
+    char volumes[128];
+    std::snprintf(volumes, sizeof volumes, " (volumes %.17g and %.17g)", c.volume, r.volume);
+    if (c.answer != r.answer || !(d <= kVolumeTolerance)) {
+      std::fprintf(stderr, "%s: boolean %zu answers differently on the decision meshes and the reference ones:\n"
+                   "  decision meshes:  %s, volume %.17g\n  reference meshes: %s, volume %.17g\n",
+                   name.c_str(), i, c.answer.c_str(), c.volume, r.answer.c_str(), r.volume);
+      vantorel::fuzz::fail(name + ": a boolean's answer depends on its decision meshes" + volumes, c.input);
+    }
+    if (d > largest.difference) largest = {d, name + " boolean " + std::to_string(i) + ": " + c.answer + volumes, c.input};
+  }
+  if (coarse.size() != reference.size()) {
+    const std::size_t at = std::min(coarse.size(), reference.size());
+    const Bytes& input = at < coarse.size() ? coarse[at].input : reference[at].input;
+    vantorel::fuzz::fail(name + ": " + std::to_string(coarse.size()) + " booleans on the decision meshes, " +
+                             std::to_string(reference.size()) + " on the reference ones",
+                         input);
+  }
+}
+
+}  // namespace
+
+VANTOREL_FUZZ_MAIN(decision_meshes) {
+  std::vector<std::string> passed;  // the options every loop takes as they are
+  std::uint64_t iterations = 1000;  // the harness's own default
+  bool one_input = false;
+  std::vector<Listed> loops(std::begin(kLoops), std::end(kLoops));
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    if (flag == "--seconds") continue;  // counted mutations only; see the header
+    if (flag == "--iterations") {
+      iterations = std::strtoull(argv[i + 1], nullptr, 10);
+      continue;
+    }
+    if (flag == "--loop") {
+      const std::string_view wanted = argv[i + 1];
+      const auto found = std::find_if(std::begin(kLoops), std::end(kLoops),
+                                      [&](const Listed& l) { return l.name == wanted; });
+      if (found == std::end(kLoops)) {
+        std::fprintf(stderr, "decision_meshes: '%s' is not a loop it compares\n", argv[i + 1]);
+        return 2;
+      }
+      loops = {Listed{found->name, 1}};
+      continue;
+    }
+    if ((flag == "--input" || flag == "--corpus") && loops.size() != 1) {
+      std::fprintf(stderr, "decision_meshes: %s needs a --loop before it\n", argv[i]);
+      return 2;
+    }
+    if (flag != "--seed" && flag != "--timeout" && flag != "--input" && flag != "--corpus") {
+      std::fprintf(stderr, "decision_meshes: option %s is not one it takes\n", argv[i]);
+      return 2;
+    }
+    one_input |= flag == "--input";
+    passed.emplace_back(argv[i]);
+    passed.emplace_back(argv[i + 1]);
+  }
+  if (argc % 2 == 0) {
+    std::fprintf(stderr, "option %s has no value\n", argv[argc - 1]);
+    return 2;
+  }
+  adapter::set_boolean_observer(observe);
+  Largest largest;
+  std::size_t calls = 0;
+  for (const Listed& loop : loops) {
+    std::vector<std::string> args = passed;
+    args.insert(args.end(), {"--iterations", std::to_string(iterations / loop.share)});
+    const std::vector<Observation> coarse = run_loop(loop.name, false, args);
+    const std::vector<Observation> reference = run_loop(loop.name, true, args);
+    compare(loop.name, coarse, reference, largest);
+    calls += coarse.size();
+    if (coarse.empty() && !one_input) {
+      std::fprintf(stderr, "decision_meshes: the loop %.*s made no boolean, so nothing was compared\n",
+                   static_cast<int>(loop.name.size()), loop.name.data());
+      return 1;
+    }
+    std::printf("decision_meshes: %.*s made %zu booleans, each answered alike\n",
+                static_cast<int>(loop.name.size()), loop.name.data(), coarse.size());
+    std::fflush(stdout);
+  }
+  adapter::set_boolean_observer({});
+  std::printf("decision_meshes: %zu booleans compared; largest relative volume difference %.3g", calls,
+              largest.difference);
+  if (largest.difference > 0) {
+    std::printf(" at %s, input", largest.where.c_str());
+    for (std::uint8_t b : largest.input) std::printf(" %02x", b);
+  }
+  std::printf("\n");
+  return 0;
+}
