@@ -13,9 +13,13 @@
 // boolean the loop makes. The two lists of answers must agree call by call:
 // the same success or refusal text, and for a body the same shells, face,
 // edge and vertex counts, faces per surface kind, rung and validity, and
-// volumes within kVolumeTolerance of each other. A listed loop that makes
-// no boolean over its corpus and mutations is a fault too: it would compare
-// nothing.
+// volumes within kVolumeTolerance of each other. The one exception is the
+// ladder's rule against rungs too slow to try, which reads the work the
+// meshes cost: where the two ladders skipped different rungs, two refusals
+// must fail alike but for the note on the skipped rungs, and a body has no
+// counterpart to compare with (such calls are counted in the summary). A
+// listed loop that makes no boolean over its corpus and mutations is a
+// fault too: it would compare nothing.
 //
 // Options: --iterations N (mutations of each loop), --seed S, --timeout T,
 // and, after --loop <name> (one listed loop only), --input FILE or
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -74,7 +79,22 @@ struct Observation {
   Bytes input;
   std::string answer;  // everything but the volume, as text
   double volume = 0.0;
+  // A refusal's text without the ladder's note on the rungs it skipped.
+  std::optional<std::string> refusal;
+  std::uint64_t skipped = 0;  // rungs the ladder skipped for time
 };
+
+// The ladder skips a rung that its cost rule predicts too slow, from the
+// work the rungs before it spent: on the reference meshes, many times
+// larger, it skips rungs that it tries on the decision meshes. Its refusal
+// then says so in a note, which this removes.
+std::string without_skip_note(std::string text) {
+  const std::size_t at = text.find(" (tried ");
+  const std::string_view end = "on shapes this size)";
+  const std::size_t to = at == std::string::npos ? at : text.find(end, at);
+  if (to != std::string::npos) text.erase(at, to + end.size() - at);
+  return text;
+}
 
 std::mutex g_mutex;
 std::vector<Observation>* g_record = nullptr;
@@ -126,6 +146,11 @@ void observe(const adapter::BooleanCall& call) {
   o.input.assign(input.begin(), input.end());
   o.answer = describe(call);
   o.volume = volume_of(call);
+  if (!call.result) {
+    const adapter::KernelError& e = call.result.error();
+    o.refusal = without_skip_note(e.message) + " | " + e.hint.value_or("");
+  }
+  o.skipped = call.ladder ? call.ladder->skipped : 0;
   const std::lock_guard lock(g_mutex);
   if (g_record) g_record->push_back(std::move(o));
 }
@@ -165,6 +190,7 @@ struct Largest {
   double difference = 0.0;
   std::string where;
   Bytes input;
+  std::size_t skipped_apart = 0;  // booleans whose two ladders skipped different rungs
 };
 
 void compare(std::string_view loop, const std::vector<Observation>& coarse,
@@ -179,6 +205,17 @@ void compare(std::string_view loop, const std::vector<Observation>& coarse,
     const double d = relative_difference(c.volume, r.volume);
     char volumes[128];
     std::snprintf(volumes, sizeof volumes, " (volumes %.17g and %.17g)", c.volume, r.volume);
+    if (c.skipped != r.skipped) {
+      // The two ladders walked different rungs for time alone: two refusals
+      // must still fail alike on the rungs they tried; a body on one side
+      // came from a rung the other did not try, so there is nothing to
+      // compare it with.
+      ++largest.skipped_apart;
+      if (c.refusal && r.refusal && *c.refusal == *r.refusal) continue;
+      std::printf("decision_meshes: %s boolean %zu walked other rungs on the reference meshes for time: %s | %s\n",
+                  name.c_str(), i, c.answer.c_str(), r.answer.c_str());
+      if (!c.refusal || !r.refusal) continue;
+    }
     if (c.answer != r.answer || !(d <= kVolumeTolerance)) {
       std::fprintf(stderr, "%s: boolean %zu answers differently on the decision meshes and the reference ones:\n"
                    "  decision meshes:  %s, volume %.17g\n  reference meshes: %s, volume %.17g\n",
@@ -264,5 +301,8 @@ VANTOREL_FUZZ_MAIN(decision_meshes) {
     for (std::uint8_t b : largest.input) std::printf(" %02x", b);
   }
   std::printf("\n");
+  if (largest.skipped_apart > 0)
+    std::printf("decision_meshes: %zu of them skipped other rungs for time on the reference meshes\n",
+                largest.skipped_apart);
   return 0;
 }
