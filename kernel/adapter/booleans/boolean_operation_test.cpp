@@ -175,9 +175,34 @@ std::optional<ResultShape> result_shape(const ShapeHandle& r) {
                        std::to_string(vertices.size()) + " ";
   for (const auto& [kind, n] : kinds) counts += kind + ":" + std::to_string(n) + (kind == kinds.rbegin()->first ? "" : ",");
   const KernelResult<MassProperties> mass = mass_properties_operation(r);
-  const LadderSummary summary = last_ladder_summary().value_or(LadderSummary{});
-  return ResultShape{std::move(counts), mass ? mass->volume : -1.0, summary.tried + summary.skipped, std::nullopt};
+  return ResultShape{std::move(counts), mass ? mass->volume : -1.0, 0, std::nullopt};
 }
+
+// Watches every boolean_operation while it lives, so that a rung is read
+// from the call that made the result: the ladder's own summary stays from
+// an earlier call when a call walks none (operands apart, or settled by
+// their shared curved faces).
+class LadderWatch {
+ public:
+  LadderWatch() {
+    set_boolean_observer([this](const BooleanCall& call) {
+      ladder_ = call.ladder;
+      ++calls_;
+    });
+  }
+  ~LadderWatch() { set_boolean_observer({}); }
+  LadderWatch(const LadderWatch&) = delete;
+  LadderWatch& operator=(const LadderWatch&) = delete;
+
+  // Rungs tried and skipped by the last call watched; 0 when it walked no
+  // ladder.
+  std::uint64_t last_rung() const { return ladder_ ? ladder_->tried + ladder_->skipped : 0; }
+  std::uint64_t calls() const { return calls_; }
+
+ private:
+  std::optional<LadderSummary> ladder_;
+  std::uint64_t calls_ = 0;
+};
 
 std::string shape_line(const ResultShape& shape) {
   char volume[64];
@@ -220,10 +245,12 @@ void expect_valid_closed(const KernelResult<ShapeHandle>& r, const std::string& 
 // counts, kinds and rung, the volume within 1e-9 of the recorded one or
 // nearer the closed form than it.
 void expect_recorded(const std::map<std::string, ResultShape>& recorded, const std::string& name,
-                     const KernelResult<ShapeHandle>& r) {
+                     const KernelResult<ShapeHandle>& r, const LadderWatch& watch) {
   expect_valid_closed(r, name);
-  const std::optional<ResultShape> got = result_shape(*r);
+  std::optional<ResultShape> got = result_shape(*r);
   ASSERT_TRUE(got) << name;
+  ASSERT_GT(watch.calls(), 0u) << name;
+  got->rung = watch.last_rung();
   const auto it = recorded.find(name);
   ASSERT_TRUE(it != recorded.end()) << name << "|" << shape_line(*got);
   EXPECT_EQ(got->counts, it->second.counts) << name << "|" << shape_line(*got);
@@ -258,7 +285,8 @@ TEST(BooleanOperation, ResultsKeepTheRecordedCountsKindsRungsAndVolumes) {
       {"ball in the first octant", body(solid::testing::sphere({0, 0, 0}, 5)),
        box({0, 0, 0}, {10, 10, 10}), BooleanKind::Intersect},
   };
-  for (const Case& c : cases) expect_recorded(recorded, c.name, boolean_operation(c.a, c.b, c.kind));
+  const LadderWatch watch;
+  for (const Case& c : cases) expect_recorded(recorded, c.name, boolean_operation(c.a, c.b, c.kind), watch);
 }
 
 // Two overlapping upright cylinders, their sides on revolved lines or on
@@ -311,13 +339,14 @@ ShapeHandle plate_hole(int k) {
 
 // A 100 × 100 × 5 plate drilled by 20 holes of radius 2, cut after cut.
 TEST(BooleanOperation, ADrilledPlateKeepsTheRecordedShape) {
+  const LadderWatch watch;
   ShapeHandle plate = primitive_box({0, 0, 0}, {100, 100, 5});
   for (int k = 0; k < 20; ++k) {
     const KernelResult<ShapeHandle> r = boolean_operation(plate, plate_hole(k), BooleanKind::Cut);
     ASSERT_TRUE(r) << "hole " << k << ": " << r.error().message;
     plate = *r;
   }
-  expect_recorded(recorded_results(), "plate minus 20 holes", plate);
+  expect_recorded(recorded_results(), "plate minus 20 holes", plate, watch);
 }
 
 // ---- cut after cut
