@@ -241,7 +241,7 @@ using TrianglePoints = std::array<Point3, 3>;
 // the construction.
 class MeshTriangles {
  public:
-  explicit MeshTriangles(const PolygonMesh& mesh) {
+  explicit MeshTriangles(const PolygonMesh& mesh) : mesh_(&mesh), outline_(std::make_unique<Outline>()) {
     points_.reserve(triangle_count(mesh));
     for_each_triangle(mesh, [&](const TriangleCorners& t) {
       points_.push_back({base::checked_at(mesh.positions, t[0].pos),
@@ -252,8 +252,44 @@ class MeshTriangles {
   std::size_t size() const { return points_.size(); }
   const TrianglePoints& points(std::size_t i) const { return points_[i]; }
 
+  // Whether edge k of triangle i (corner k to corner k + 1) is on the
+  // mesh's outline: no other triangle of the walk has the same two position
+  // indices. Found for the whole mesh on the first question, from any
+  // thread; few pairs ever ask, so meshes that are never asked pay nothing.
+  bool outline_edge(std::size_t i, int k) const {
+    std::call_once(outline_->once, [this] { find_outline(); });
+    return (outline_->edges[i] >> k) & 1u;
+  }
+
  private:
+  void find_outline() const {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;  // (position pair, 3 × triangle + k)
+    keys.reserve(3 * points_.size());
+    std::uint64_t n = 0;
+    for_each_triangle(*mesh_, [&](const TriangleCorners& t) {
+      for (int k = 0; k < 3; ++k) {
+        const std::uint64_t a = t[k].pos, b = t[(k + 1) % 3].pos;
+        keys.emplace_back((std::min(a, b) << 32) | std::max(a, b), 3 * n + k);
+      }
+      ++n;
+    });
+    std::sort(keys.begin(), keys.end());
+    outline_->edges.assign(points_.size(), 0);
+    for (std::size_t r = 0; r < keys.size();) {
+      std::size_t e = r + 1;
+      while (e < keys.size() && keys[e].first == keys[r].first) ++e;
+      if (e == r + 1) outline_->edges[keys[r].second / 3] |= static_cast<std::uint8_t>(1u << (keys[r].second % 3));
+      r = e;
+    }
+  }
+
+  struct Outline {
+    std::once_flag once;
+    std::vector<std::uint8_t> edges;  // per triangle, bit k for edge k
+  };
+  const PolygonMesh* mesh_;
   std::vector<TrianglePoints> points_;
+  std::unique_ptr<Outline> outline_;
 };
 
 double project(const Point3& p, const Vector3& a) { return p.z * a.z + (p.y * a.y + p.x * a.x); }
@@ -496,14 +532,46 @@ std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const Tar
 // the other, the side test needs no distances. Where `sure` is not a
 // normal number (NaN, infinite, or so small that the bound's rounding could
 // pass it), every edge takes the distances.
+//
+// A triangle on the side the plane's normal points to whose edge on its
+// mesh's outline lies in the plane (within the bound of edge_point, taken
+// on both sides) meets the plane along that edge, just as its mirror image
+// below the plane does: the edges from its third corner give the two
+// corners in the plane, where they lie in the target. Without this, a face
+// whose boundary runs in the other face's plane (a block's face holding a
+// ruling where a cylinder's side faces meet) got that crossing only where
+// the target's own edges cross the triangle, with holes between. An inner
+// edge keeps the one-sided rule: where the mesh goes on below the plane,
+// the neighbour there finds the crossing once. No corner is below the
+// plane here, so the edges give nothing else.
 void edges_through(const TrianglePoints& s, const TargetTriangle& t, double span,
-                   SegmentFold& fold) {
+                   SegmentFold& fold, const MeshTriangles& mesh, std::size_t triangle) {
   if (t.degenerate) return;
   const std::array<double, 3> d{core::dot(s[0] - t.p0, t.n), core::dot(s[1] - t.p0, t.n),
                                 core::dot(s[2] - t.p0, t.n)};
-  if (d[0] >= 0.0 && d[1] >= 0.0 && d[2] >= 0.0) return;
   const double sure = 2.0 * kPlaneSideRatio * t.n_len * span;
   const bool usable = sure >= 1e-280 && sure <= std::numeric_limits<double>::max();
+  const auto near_plane = [&](int k) { return !usable || std::abs(d[k]) <= sure; };
+  if ((near_plane(0) ? 1 : 0) + (near_plane(1) ? 1 : 0) + (near_plane(2) ? 1 : 0) >= 2) {
+    std::array<bool, 3> on{}, above{};
+    int on_count = 0, above_count = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double reach = std::max(core::distance(s[k], t.p0), std::numeric_limits<double>::min());
+      const double bound = kPlaneSideRatio * t.n_len * reach;
+      on[k] = -bound <= d[k] && d[k] <= bound;
+      above[k] = d[k] > bound;
+      on_count += on[k] ? 1 : 0;
+      above_count += above[k] ? 1 : 0;
+    }
+    const int third = above[0] ? 0 : above[1] ? 1 : 2;
+    if (on_count == 2 && above_count == 1 && mesh.outline_edge(triangle, (third + 1) % 3)) {
+      for (int k = 0; k < 3; ++k)
+        if (on[k])
+          if (auto x = edge_crossing(s[third], s[k], d[third], d[k], t)) fold.add(*x);
+      return;
+    }
+  }
+  if (d[0] >= 0.0 && d[1] >= 0.0 && d[2] >= 0.0) return;
   // Per corner: whether it is at or above zero (1), below −sure (0), or
   // near enough the plane that the bound itself decides (−1).
   const auto side = [&](int k) { return d[k] >= 0.0 ? 1 : usable && d[k] < -sure ? 0 : -1; };
@@ -531,20 +599,25 @@ void edges_through(const TrianglePoints& s, const TargetTriangle& t, double span
 // The pair's crossing segment; a pair that only touches at one point (every
 // point found within `tol` of one another) gives none.
 // `span` is the sum of the two boxes' diagonals.
-std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TargetTriangle& ta,
-                                            const TrianglePoints& b, const TargetTriangle& tb,
-                                            double tol, double span) {
+std::optional<MeshSegment> crossing_segment(const MeshTriangles& ma, std::size_t i,
+                                            const TargetTriangle& ta, const MeshTriangles& mb,
+                                            std::size_t j, const TargetTriangle& tb, double tol,
+                                            double span) {
+  const TrianglePoints& a = ma.points(i);
+  const TrianglePoints& b = mb.points(j);
   SegmentFold fold;
-  edges_through(a, tb, span, fold);
-  edges_through(b, ta, span, fold);
+  edges_through(a, tb, span, fold, ma, i);
+  edges_through(b, ta, span, fold, mb, j);
   auto segment = fold.segment();
   if (segment && !(core::distance(segment->first, segment->second) > tol)) return std::nullopt;
   return segment;
 }
 
-std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TrianglePoints& b,
-                                            double tol, double span) {
-  return crossing_segment(a, TargetTriangle(a), b, TargetTriangle(b), tol, span);
+std::optional<MeshSegment> crossing_segment(const MeshTriangles& ma, std::size_t i,
+                                            const MeshTriangles& mb, std::size_t j, double tol,
+                                            double span) {
+  return crossing_segment(ma, i, TargetTriangle(ma.points(i)), mb, j, TargetTriangle(mb.points(j)),
+                          tol, span);
 }
 
 // The triangles of one side whose extent the sweep is inside, with their
@@ -1079,8 +1152,8 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
     const SweepEvent query = second_later ? start1 : start0;
     const SweepEvent partner_end = second_later ? sweep_event(e0.hi, 0, i, 1) : sweep_event(e1.hi, 1, j, 1);
     if (!event_before(query, partner_end)) return;
-    if (auto seg = crossing_segment(first.triangles.points(i), first_targets.at(i),
-                                    second.triangles.points(j), second_targets.at(j), tol,
+    if (auto seg = crossing_segment(first.triangles, i, first_targets.at(i),
+                                    second.triangles, j, second_targets.at(j), tol,
                                     b0.diagonal + b1.diagonal))
       crossings.push_back({query, second_later ? i : j, 0, *seg});
   };
@@ -1189,7 +1262,7 @@ std::vector<MeshSegment> sweep_segments(const CollisionMesh::Parts& first,
       if (boxes_apart(mine, theirs, tol)) return;
       const std::uint64_t i = side == 0 ? triangle : other;
       const std::uint64_t j = side == 0 ? other : triangle;
-      if (auto seg = crossing_segment(triangles(0).points(i), triangles(1).points(j), tol,
+      if (auto seg = crossing_segment(triangles(0), i, triangles(1), j, tol,
                                       mine.diagonal + theirs.diagonal))
         segments.push_back(*seg);
     };

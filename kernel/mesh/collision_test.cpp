@@ -408,6 +408,51 @@ TEST(MeshCollisionSegments, NoSegmentForEmptyCoplanarOrMerelyTouchingPairs) {
     EXPECT_TRUE(mesh_collision_segments(c.first, c.second).empty()) << c.name;
 }
 
+// A wall triangle in x = 0.3 whose bottom edge, y from −0.5 to 0.5, lies in
+// the floor square's plane, standing on it or hanging below it: the meshes
+// meet along that whole edge, cut by the floor's diagonal at y = 0.3, from
+// either side and whichever mesh comes first. On the side the floor's
+// normal points to (below it: the collision takes (p1 − p0) × (p0 − p2)),
+// the wall once gave nothing: only its corners in the plane could end a
+// segment there, and they were not counted.
+TEST(MeshCollisionSegments, ATriangleWithAnEdgeInThePlaneMeetsItAlongThatEdgeFromEitherSide) {
+  const PolygonMesh floor = square({Point3(-1, -1, 0), Point3(1, -1, 0), Point3(1, 1, 0), Point3(-1, 1, 0)});
+  struct Case {
+    const char* name;
+    double top;     // the third corner's height
+    double bottom;  // the edge's height: 0, or off by rounding
+  };
+  const Case cases[] = {
+      {"standing", 1.0, 0.0},
+      {"hanging", -1.0, 0.0},
+      {"standing, the edge off by rounding", 1.0, 1e-13},
+      {"standing, the edge below by rounding", 1.0, -1e-13},
+      {"hanging, the edge off by rounding", -1.0, 1e-13},
+      {"hanging, the edge below by rounding", -1.0, -1e-13},
+  };
+  for (const Case& c : cases) {
+    const PolygonMesh wall = triangle({0.3, -0.5, c.bottom}, {0.3, 0.5, c.bottom}, {0.3, 0.0, c.top});
+    for (const bool floor_first : {true, false}) {
+      const std::string name = std::string(c.name) + (floor_first ? ", floor first" : ", wall first");
+      const auto segments = floor_first ? mesh_collision_segments(floor, wall) : mesh_collision_segments(wall, floor);
+      ASSERT_EQ(segments.size(), 2u) << name;
+      std::vector<std::pair<double, double>> spans;
+      for (const auto& [p, q] : segments) {
+        for (const Point3& x : {p, q}) {
+          EXPECT_NEAR(x.x, 0.3, 1e-12) << name;
+          EXPECT_NEAR(x.z, 0.0, 1e-12) << name;
+        }
+        spans.emplace_back(std::min(p.y, q.y), std::max(p.y, q.y));
+      }
+      std::sort(spans.begin(), spans.end());
+      EXPECT_NEAR(spans[0].first, -0.5, 1e-12) << name;
+      EXPECT_NEAR(spans[0].second, 0.3, 1e-12) << name;
+      EXPECT_NEAR(spans[1].first, 0.3, 1e-12) << name;
+      EXPECT_NEAR(spans[1].second, 0.5, 1e-12) << name;
+    }
+  }
+}
+
 TEST(MeshCollisionSegments, QuadsAndPolygonsTakePartAsTheirTriangles) {
   PolygonMesh floor;
   floor.positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
