@@ -11,13 +11,14 @@
 // mutations), once as the kernel runs and once with every decision mesh the
 // reference one (solid::set_reference_decision_meshes), watching every
 // boolean the loop makes. The two lists of answers must agree call by call:
-// the same success or refusal text, and for a body the same shells, face,
-// edge and vertex counts, faces per surface kind, rung and validity, and
-// volumes within kVolumeTolerance of each other. The one exception is the
-// ladder's rule against rungs too slow to try, which reads the work the
-// meshes cost: where the two ladders skipped different rungs, two refusals
-// must fail alike but for the note on the skipped rungs, and a body has no
-// counterpart to compare with (such calls are counted in the summary). A
+// a refusal on both sides with the same kind and advice (the sentence may
+// name another failing phase), or a body on both sides with the same
+// shells, face, edge and vertex counts, faces per surface kind, rung and
+// validity, and volumes within kVolumeTolerance of each other. The one
+// exception is the ladder's rule against rungs too slow to try, which reads
+// the work the meshes cost: where the two ladders skipped different rungs,
+// a body has no counterpart to compare with (such calls are counted in the
+// summary). A
 // listed loop that makes no boolean over its corpus and mutations is a
 // fault too: it would compare nothing.
 //
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "fuzz/harness.hpp"
+#include "kernel/adapter/adapter_test_solids.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/solid_validity.hpp"
@@ -83,6 +85,8 @@ struct Observation {
   double volume = 0.0;
   // A refusal's text without the ladder's note on the rungs it skipped.
   std::optional<std::string> refusal;
+  // What a refusal tells its user to do: its kind and hint.
+  std::optional<std::string> advice;
   std::uint64_t skipped = 0;  // rungs the ladder skipped for time
 };
 
@@ -111,24 +115,10 @@ std::string describe(const adapter::BooleanCall& call) {
   const auto solid = adapter::solid_from_shape(*call.result);
   if (!solid) return out + " answered a shape that is no solid";
   const topology::Solid& s = **solid;
-  std::size_t faces = 0;
-  std::set<topology::EdgeId> edges;
-  std::set<topology::VertexId> vertices;
-  std::map<std::string, int> kinds;
-  for (const topology::Shell& shell : s.boundaries())
-    for (const topology::Face& face : shell.faces) {
-      ++faces;
-      ++kinds[std::string(vantorel::kernel::geometry::surface_kind_name(face.surface()))];
-      for (const topology::Wire& wire : face.boundaries())
-        for (const topology::Edge& edge : wire) {
-          edges.insert(edge.id());
-          vertices.insert(edge.vertices().first.id());
-          vertices.insert(edge.vertices().second.id());
-        }
-    }
-  out += " shells " + std::to_string(s.boundaries().size()) + " faces " + std::to_string(faces) + " edges " +
-         std::to_string(edges.size()) + " vertices " + std::to_string(vertices.size()) + " kinds";
-  for (const auto& [kind, n] : kinds) out += " " + kind + ":" + std::to_string(n);
+  const adapter::testing::ShapeCounts counts = adapter::testing::shape_counts(s);
+  out += " shells " + std::to_string(s.boundaries().size()) + " faces " + std::to_string(counts.faces) + " edges " +
+         std::to_string(counts.edges) + " vertices " + std::to_string(counts.vertices) + " kinds";
+  for (const auto& [kind, n] : counts.kinds) out += " " + kind + ":" + std::to_string(n);
   out += call.ladder ? " rung " + std::to_string(call.ladder->tried + call.ladder->skipped) +
                            (call.ladder->stalled ? " stalled" : "")
                      : " no ladder";
@@ -151,6 +141,7 @@ void observe(const adapter::BooleanCall& call) {
   if (!call.result) {
     const adapter::KernelError& e = call.result.error();
     o.refusal = without_skip_note(e.message) + " | " + e.hint.value_or("");
+    o.advice = "kind " + std::to_string(static_cast<int>(e.kind)) + " | " + e.hint.value_or("");
   }
   o.skipped = call.ladder ? call.ladder->skipped : 0;
   const std::lock_guard lock(g_mutex);
@@ -193,6 +184,7 @@ struct Largest {
   std::string where;
   Bytes input;
   std::size_t skipped_apart = 0;  // booleans whose two ladders skipped different rungs
+  std::size_t worded_apart = 0;   // refusals alike but for the phase their sentences name
 };
 
 void compare(std::string_view loop, const std::vector<Observation>& coarse,
@@ -207,16 +199,30 @@ void compare(std::string_view loop, const std::vector<Observation>& coarse,
     const double d = relative_difference(c.volume, r.volume);
     char volumes[128];
     std::snprintf(volumes, sizeof volumes, " (volumes %.17g and %.17g)", c.volume, r.volume);
+    if (c.refusal && r.refusal) {
+      // Two refusals agree when they give their user the same kind and the
+      // same advice. Their sentences name the phase in which the last rung
+      // tried failed, which depends on the meshes that rung read: two
+      // blocks touching face to face fail in the sewing on the decision
+      // meshes and in the face division on the reference ones.
+      if (c.skipped != r.skipped) ++largest.skipped_apart;
+      if (*c.advice != *r.advice) {
+        std::fprintf(stderr, "%s: boolean %zu is refused with other advice on the reference meshes:\n"
+                     "  decision meshes:  %s\n  reference meshes: %s\n",
+                     name.c_str(), i, c.answer.c_str(), r.answer.c_str());
+        vantorel::fuzz::fail(name + ": a refusal's advice depends on its decision meshes", c.input);
+      }
+      if (*c.refusal != *r.refusal) ++largest.worded_apart;
+      continue;
+    }
     if (c.skipped != r.skipped) {
-      // The two ladders walked different rungs for time alone: two refusals
-      // must still fail alike on the rungs they tried; a body on one side
-      // came from a rung the other did not try, so there is nothing to
-      // compare it with.
+      // The two ladders walked different rungs for time alone: a body on
+      // one side came from a rung the other did not try, so there is
+      // nothing to compare it with.
       ++largest.skipped_apart;
-      if (c.refusal && r.refusal && *c.refusal == *r.refusal) continue;
       std::printf("decision_meshes: %s boolean %zu walked other rungs on the reference meshes for time: %s | %s\n",
                   name.c_str(), i, c.answer.c_str(), r.answer.c_str());
-      if (!c.refusal || !r.refusal) continue;
+      continue;
     }
     if (c.answer != r.answer || !(d <= kVolumeTolerance)) {
       std::fprintf(stderr, "%s: boolean %zu answers differently on the decision meshes and the reference ones:\n"
@@ -303,6 +309,9 @@ VANTOREL_FUZZ_MAIN(decision_meshes) {
     for (std::uint8_t b : largest.input) std::printf(" %02x", b);
   }
   std::printf("\n");
+  if (largest.worded_apart > 0)
+    std::printf("decision_meshes: %zu refusals gave the same advice in other words on the reference meshes\n",
+                largest.worded_apart);
   if (largest.skipped_apart > 0)
     std::printf("decision_meshes: %zu of them skipped other rungs for time on the reference meshes\n",
                 largest.skipped_apart);

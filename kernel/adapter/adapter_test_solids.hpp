@@ -2,13 +2,17 @@
 // Hand-built solids for the adapter tests (tests only), on top of the
 // topology fixtures: cubes as separate shells (so that a solid can hold an
 // outer shell, voids and islands), shells turned inside out, and meshed
-// shells made by hand for fake tessellations.
+// shells made by hand for fake tessellations; and the counts a result is
+// checked by.
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "kernel/geometry/domain_projection.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/topology/test_solids.hpp"
 #include "kernel/topology/topology.hpp"
@@ -88,6 +92,35 @@ inline meshing::MeshShell fake_meshed_shell(std::size_t count, std::set<std::siz
     shell.faces.push_back(
         meshed_face(unmeshed.count(i) ? std::nullopt : std::optional(triangle_mesh())));
   return shell;
+}
+
+// A solid's distinct faces, edges and vertices over all its shells, and its
+// faces per surface kind: what a boolean's result is checked by.
+struct ShapeCounts {
+  std::size_t faces = 0;
+  std::size_t edges = 0;
+  std::size_t vertices = 0;
+  std::map<std::string, int> kinds;
+};
+
+inline ShapeCounts shape_counts(const Solid& s) {
+  ShapeCounts out;
+  std::set<topology::EdgeId> edges;
+  std::set<topology::VertexId> vertices;
+  for (const Shell& shell : s.boundaries())
+    for (const Face& face : shell.faces) {
+      ++out.faces;
+      ++out.kinds[std::string(geometry::surface_kind_name(face.surface()))];
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) {
+          edges.insert(edge.id());
+          vertices.insert(edge.vertices().first.id());
+          vertices.insert(edge.vertices().second.id());
+        }
+    }
+  out.edges = edges.size();
+  out.vertices = vertices.size();
+  return out;
 }
 
 }  // namespace vantorel::kernel::adapter::testing

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "kernel/adapter/adapter_test_solids.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
@@ -31,24 +32,9 @@ constexpr double kPi = std::numbers::pi;
 
 // Faces, edges and vertices, then the faces of each surface kind.
 std::string counts_of(const Solid& s) {
-  std::size_t faces = 0;
-  std::set<topology::EdgeId> edges;
-  std::set<topology::VertexId> vertices;
-  std::map<std::string, int> kinds;
-  for (const Shell& shell : s.boundaries())
-    for (const topology::Face& face : shell.faces) {
-      ++faces;
-      ++kinds[std::string(geometry::surface_kind_name(face.surface()))];
-      for (const topology::Wire& wire : face.boundaries())
-        for (const topology::Edge& edge : wire) {
-          edges.insert(edge.id());
-          vertices.insert(edge.vertices().first.id());
-          vertices.insert(edge.vertices().second.id());
-        }
-    }
-  std::string out = std::to_string(faces) + " " + std::to_string(edges.size()) + " " +
-                    std::to_string(vertices.size());
-  for (const auto& [kind, n] : kinds) out += " " + kind + ":" + std::to_string(n);
+  const adapter::testing::ShapeCounts c = adapter::testing::shape_counts(s);
+  std::string out = std::to_string(c.faces) + " " + std::to_string(c.edges) + " " + std::to_string(c.vertices);
+  for (const auto& [kind, n] : c.kinds) out += " " + kind + ":" + std::to_string(n);
   return out;
 }
 

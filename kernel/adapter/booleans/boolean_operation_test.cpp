@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/adapter/adapter_test_solids.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
@@ -156,24 +157,10 @@ struct ResultShape {
 std::optional<ResultShape> result_shape(const ShapeHandle& r) {
   const Solid* s = solid_from_shape(r).value_or(nullptr);
   if (!s) return std::nullopt;
-  std::size_t faces = 0;
-  std::set<topology::EdgeId> edges;
-  std::set<topology::VertexId> vertices;
-  std::map<std::string, int> kinds;
-  for (const Shell& shell : s->boundaries())
-    for (const topology::Face& face : shell.faces) {
-      ++faces;
-      ++kinds[std::string(geometry::surface_kind_name(face.surface()))];
-      for (const topology::Wire& wire : face.boundaries())
-        for (const topology::Edge& edge : wire) {
-          edges.insert(edge.id());
-          vertices.insert(edge.vertices().first.id());
-          vertices.insert(edge.vertices().second.id());
-        }
-    }
-  std::string counts = std::to_string(faces) + " " + std::to_string(edges.size()) + " " +
-                       std::to_string(vertices.size()) + " ";
-  for (const auto& [kind, n] : kinds) counts += kind + ":" + std::to_string(n) + (kind == kinds.rbegin()->first ? "" : ",");
+  const adapter::testing::ShapeCounts c = adapter::testing::shape_counts(*s);
+  std::string counts = std::to_string(c.faces) + " " + std::to_string(c.edges) + " " +
+                       std::to_string(c.vertices) + " ";
+  for (const auto& [kind, n] : c.kinds) counts += kind + ":" + std::to_string(n) + (kind == c.kinds.rbegin()->first ? "" : ",");
   const KernelResult<MassProperties> mass = mass_properties_operation(r);
   return ResultShape{std::move(counts), mass ? mass->volume : -1.0, 0, std::nullopt};
 }
