@@ -22,10 +22,11 @@
 // listed loop that makes no boolean over its corpus and mutations is a
 // fault too: it would compare nothing.
 //
-// Options: --iterations N (mutations of each loop), --seed S, --timeout T,
-// and, after --loop <name> (one listed loop only), --input FILE or
-// --corpus DIR. The mutations are counted, not timed (--seconds is
-// accepted and ignored): both runs must see the same inputs.
+// Options: --iterations N (mutations of each loop), --seconds T (a time
+// budget for the run on the decision meshes; the reference run then takes
+// exactly the mutations it got through, at its own pace, many times
+// slower), --seed S, --timeout T, and, after --loop <name> (one listed loop
+// only), --input FILE or --corpus DIR.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -246,11 +247,15 @@ void compare(std::string_view loop, const std::vector<Observation>& coarse,
 VANTOREL_FUZZ_MAIN(decision_meshes) {
   std::vector<std::string> passed;  // the options every loop takes as they are
   std::uint64_t iterations = 1000;  // the harness's own default
+  std::string seconds;              // the decision meshes' time budget, if any
   bool one_input = false;
   std::vector<Listed> loops(std::begin(kLoops), std::end(kLoops));
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view flag = argv[i];
-    if (flag == "--seconds") continue;  // counted mutations only; see the header
+    if (flag == "--seconds") {
+      seconds = argv[i + 1];
+      continue;
+    }
     if (flag == "--iterations") {
       iterations = std::strtoull(argv[i + 1], nullptr, 10);
       continue;
@@ -287,8 +292,13 @@ VANTOREL_FUZZ_MAIN(decision_meshes) {
   std::size_t calls = 0;
   for (const Listed& loop : loops) {
     std::vector<std::string> args = passed;
-    args.insert(args.end(), {"--iterations", std::to_string(iterations / loop.share)});
-    const std::vector<Observation> coarse = run_loop(loop.name, false, args);
+    std::vector<std::string> first = args;
+    first.insert(first.end(), {"--iterations", std::to_string(iterations / loop.share)});
+    if (!seconds.empty()) first.insert(first.end(), {"--seconds", seconds});
+    const std::vector<Observation> coarse = run_loop(loop.name, false, first);
+    // The reference meshes see exactly the mutations the decision meshes
+    // saw, however many the time budget allowed.
+    args.insert(args.end(), {"--iterations", std::to_string(vantorel::fuzz::last_run_mutations())});
     const std::vector<Observation> reference = run_loop(loop.name, true, args);
     compare(loop.name, coarse, reference, largest);
     calls += coarse.size();

@@ -214,9 +214,16 @@ Bytes read_file(const std::filesystem::path& path) {
 
 std::span<const std::uint8_t> current_input() { return {g_current, g_current_size}; }
 
+namespace {
+std::uint64_t g_last_run_mutations = 0;
+}  // namespace
+
+std::uint64_t last_run_mutations() { return g_last_run_mutations; }
+
 int run(int argc, char** argv, std::string_view name,
         const std::function<void(std::span<const std::uint8_t>)>& one) {
   g_name = std::string(name);
+  g_last_run_mutations = 0;
   std::uint64_t iterations = 1000;
   std::uint64_t seed = 0x5EED;
   double seconds = 0;  // a time budget for the mutations; 0: none
@@ -265,6 +272,7 @@ int run(int argc, char** argv, std::string_view name,
     mutate(data, rng, corpus);
     run_one(one, data);
   }
+  g_last_run_mutations = done;
   std::printf("%.*s: %zu corpus entries, %llu mutations, no fault\n", static_cast<int>(name.size()),
               name.data(), corpus.size(), static_cast<unsigned long long>(done));
   return 0;

@@ -87,6 +87,11 @@ std::span<const std::uint8_t> current_input();
 int run(int argc, char** argv, std::string_view name,
         const std::function<void(std::span<const std::uint8_t>)>& one);
 
+// The mutations the last run() in this process went through (0 before the
+// first, and for a replay): a loop that runs another loop twice over the
+// same inputs gives the second run the count a time budget left the first.
+std::uint64_t last_run_mutations();
+
 // A loop's entry in the program's table; VANTOREL_FUZZ_MAIN makes one.
 using LoopMain = int (*)(int argc, char** argv);
 struct LoopEntry {
