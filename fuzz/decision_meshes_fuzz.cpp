@@ -180,8 +180,9 @@ double relative_difference(double a, double b) {
   return std::abs(a - b) / std::max({std::abs(a), std::abs(b), 1e-300});
 }
 
-struct Largest {
-  double difference = 0.0;
+// What the comparisons of all listed loops add up to.
+struct Summary {
+  double difference = 0.0;  // the largest relative volume difference, where and on which input
   std::string where;
   Bytes input;
   std::size_t skipped_apart = 0;  // booleans whose two ladders skipped different rungs
@@ -189,7 +190,7 @@ struct Largest {
 };
 
 void compare(std::string_view loop, const std::vector<Observation>& coarse,
-             const std::vector<Observation>& reference, Largest& largest) {
+             const std::vector<Observation>& reference, Summary& summary) {
   const std::string name(loop);
   for (std::size_t i = 0; i < std::min(coarse.size(), reference.size()); ++i) {
     const Observation& c = coarse[i];
@@ -206,21 +207,21 @@ void compare(std::string_view loop, const std::vector<Observation>& coarse,
       // tried failed, which depends on the meshes that rung read: two
       // blocks touching face to face fail in the sewing on the decision
       // meshes and in the face division on the reference ones.
-      if (c.skipped != r.skipped) ++largest.skipped_apart;
+      if (c.skipped != r.skipped) ++summary.skipped_apart;
       if (*c.advice != *r.advice) {
         std::fprintf(stderr, "%s: boolean %zu is refused with other advice on the reference meshes:\n"
                      "  decision meshes:  %s\n  reference meshes: %s\n",
                      name.c_str(), i, c.answer.c_str(), r.answer.c_str());
         vantorel::fuzz::fail(name + ": a refusal's advice depends on its decision meshes", c.input);
       }
-      if (*c.refusal != *r.refusal) ++largest.worded_apart;
+      if (*c.refusal != *r.refusal) ++summary.worded_apart;
       continue;
     }
     if (c.skipped != r.skipped) {
       // The two ladders walked different rungs for time alone: a body on
       // one side came from a rung the other did not try, so there is
       // nothing to compare it with.
-      ++largest.skipped_apart;
+      ++summary.skipped_apart;
       std::printf("decision_meshes: %s boolean %zu walked other rungs on the reference meshes for time: %s | %s\n",
                   name.c_str(), i, c.answer.c_str(), r.answer.c_str());
       continue;
@@ -231,7 +232,11 @@ void compare(std::string_view loop, const std::vector<Observation>& coarse,
                    name.c_str(), i, c.answer.c_str(), c.volume, r.answer.c_str(), r.volume);
       vantorel::fuzz::fail(name + ": a boolean's answer depends on its decision meshes" + volumes, c.input);
     }
-    if (d > largest.difference) largest = {d, name + " boolean " + std::to_string(i) + ": " + c.answer + volumes, c.input};
+    if (d > summary.difference) {
+      summary.difference = d;
+      summary.where = name + " boolean " + std::to_string(i) + ": " + c.answer + volumes;
+      summary.input = c.input;
+    }
   }
   if (coarse.size() != reference.size()) {
     const std::size_t at = std::min(coarse.size(), reference.size());
@@ -288,19 +293,19 @@ VANTOREL_FUZZ_MAIN(decision_meshes) {
     return 2;
   }
   adapter::set_boolean_observer(observe);
-  Largest largest;
+  Summary summary;
   std::size_t calls = 0;
   for (const Listed& loop : loops) {
-    std::vector<std::string> args = passed;
-    std::vector<std::string> first = args;
+    std::vector<std::string> first = passed;
     first.insert(first.end(), {"--iterations", std::to_string(iterations / loop.share)});
     if (!seconds.empty()) first.insert(first.end(), {"--seconds", seconds});
     const std::vector<Observation> coarse = run_loop(loop.name, false, first);
     // The reference meshes see exactly the mutations the decision meshes
     // saw, however many the time budget allowed.
-    args.insert(args.end(), {"--iterations", std::to_string(vantorel::fuzz::last_run_mutations())});
-    const std::vector<Observation> reference = run_loop(loop.name, true, args);
-    compare(loop.name, coarse, reference, largest);
+    std::vector<std::string> again = passed;
+    again.insert(again.end(), {"--iterations", std::to_string(vantorel::fuzz::last_run_mutations())});
+    const std::vector<Observation> reference = run_loop(loop.name, true, again);
+    compare(loop.name, coarse, reference, summary);
     calls += coarse.size();
     if (coarse.empty() && !one_input) {
       std::fprintf(stderr, "decision_meshes: the loop %.*s made no boolean, so nothing was compared\n",
@@ -313,17 +318,17 @@ VANTOREL_FUZZ_MAIN(decision_meshes) {
   }
   adapter::set_boolean_observer({});
   std::printf("decision_meshes: %zu booleans compared; largest relative volume difference %.3g", calls,
-              largest.difference);
-  if (largest.difference > 0) {
-    std::printf(" at %s, input", largest.where.c_str());
-    for (std::uint8_t b : largest.input) std::printf(" %02x", b);
+              summary.difference);
+  if (summary.difference > 0) {
+    std::printf(" at %s, input", summary.where.c_str());
+    for (std::uint8_t b : summary.input) std::printf(" %02x", b);
   }
   std::printf("\n");
-  if (largest.worded_apart > 0)
+  if (summary.worded_apart > 0)
     std::printf("decision_meshes: %zu refusals gave the same advice in other words on the reference meshes\n",
-                largest.worded_apart);
-  if (largest.skipped_apart > 0)
+                summary.worded_apart);
+  if (summary.skipped_apart > 0)
     std::printf("decision_meshes: %zu of them skipped other rungs for time on the reference meshes\n",
-                largest.skipped_apart);
+                summary.skipped_apart);
   return 0;
 }

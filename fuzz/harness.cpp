@@ -155,6 +155,8 @@ namespace {
 // The input under test, for the watchdog.
 const std::uint8_t* g_current = nullptr;
 std::size_t g_current_size = 0;
+// The mutations the last run() went through.
+std::uint64_t g_last_run_mutations = 0;
 unsigned g_timeout_seconds = 0;
 
 void write_all(int fd, const char* text, std::size_t n) {
@@ -213,10 +215,6 @@ Bytes read_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::span<const std::uint8_t> current_input() { return {g_current, g_current_size}; }
-
-namespace {
-std::uint64_t g_last_run_mutations = 0;
-}  // namespace
 
 std::uint64_t last_run_mutations() { return g_last_run_mutations; }
 

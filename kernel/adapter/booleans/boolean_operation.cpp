@@ -61,12 +61,13 @@ void set_boolean_observer(BooleanObserver observer) { g_observer = std::move(obs
 
 KernelResult<ShapeHandle> boolean_operation(const ShapeHandle& body, const ShapeHandle& tool,
                                             api::BooleanKind kind) {
-  if (!g_observer) return boolean_operation_with(body, tool, kind, pipeline_ladder_work);
   const std::uint64_t walks = ladder_walk_count();
   KernelResult<ShapeHandle> result = boolean_operation_with(body, tool, kind, pipeline_ladder_work);
-  std::optional<LadderSummary> ladder;
-  if (ladder_walk_count() != walks) ladder = last_ladder_summary();
-  g_observer(BooleanCall{kind, result, ladder});
+  if (g_observer) {
+    std::optional<LadderSummary> ladder;
+    if (ladder_walk_count() != walks) ladder = last_ladder_summary();
+    g_observer(BooleanCall{kind, result, ladder});
+  }
   return result;
 }
 

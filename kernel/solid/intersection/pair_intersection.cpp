@@ -205,8 +205,8 @@ struct LinkKeyHash {
 // entered with (an end in an empty cell joins the node of a neighbouring cell
 // whose point is its twin, see find); a node's links are its neighbour cells
 // in the order first added, each with the number of its segment's directions
-// not yet walked. A walk starts at the oldest node with links left and leaves every node by its
-// oldest link with uses left. Nodes and links sit in two flat arrays (a node's
+// not yet walked. A walk starts at the oldest node with links left and
+// leaves every node by its oldest link with uses left. Nodes and links sit in two flat arrays (a node's
 // links chained through `next`), found by one table per kind: with a small
 // map per node, building and walking cost more than finding the segments.
 class SegmentChains {
