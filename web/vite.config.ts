@@ -25,5 +25,9 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",
+    // The limit only catches a hung test: the seeded loops run a fixed number of
+    // cases, and on a loaded machine (CI runs the C++ suites beside this one)
+    // the longest of them have passed the default 5 s.
+    testTimeout: 60000,
   },
 });
