@@ -72,6 +72,20 @@ describe("adopting changes", () => {
     expect(host.calls("apply_operations")[0]).toMatchObject({ strict: true, dryRun: false });
   });
 
+  it("credits a change to someone else only when the shell names an author", () => {
+    // Long after any own command: the page's undo, sketch edit or solve through any route carries no source.
+    vi.advanceTimersByTime(10_000);
+    emit({ modelId: "p1", ...doc(3, { features: [{ id: "f1", type: "box", size: [1, 2, 3] }, { id: "s1", type: "sketch", name: "Sketch 1" }] }) });
+    emit({ modelId: "p1", ...doc(4, { name: "Renamed" }), source: "   " });
+    expect(store.getState().toasts).toEqual([]);
+    expect(store.getState().externalEdit).toBeNull();
+    expect(store.getState().status.message).toBe("Renamed rebuilt (revision 4)");
+    // The control server names the client, or "AI assistant" when it has no name.
+    emit({ modelId: "p1", ...doc(5, { name: "Renamed", parameters: [{ name: "width", value: 21 }] }), source: "AI assistant" });
+    expect(store.getState().toasts.map((t) => t.title)).toEqual(["AI assistant updated Renamed (1 change)"]);
+    expect(store.getState().status.message).toBe("Renamed rebuilt (revision 5 · AI assistant)");
+  });
+
   it("only reconciles the summary for an event of the stored revision", () => {
     const summary = { ...store.getState().models[0]!, sourcePath: "/a/b.vtpt", dirty: false, bodies: [] };
     emit({ modelId: "p1", ...doc(2, { parameters: [{ name: "width", value: 99 }] }), summary });

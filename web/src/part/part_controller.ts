@@ -3,7 +3,7 @@
 // own or an assistant's) is reconciled by it into the store: part state,
 // summary, meshes, saved revision, and the notices saying who changed what.
 import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
-import type { ApplyOptions, BodyRecord, ModelChangedEvent, ModelSummary } from "../bridge/model_source";
+import { authoredElsewhere, type ApplyOptions, type BodyRecord, type ModelChangedEvent, type ModelSummary } from "../bridge/model_source";
 import type { Unlisten } from "../bridge/host";
 import { isModelDirty, type UiStore } from "../store/ui_store";
 import { bodyKey } from "../store/body_keys";
@@ -280,7 +280,10 @@ export class PartController {
     const known = !!this.summaryOf(e.modelId);
     if (!known && !(this.deps.viewportReady?.() ?? true)) return;
     const revision = (e.report as PartReport | undefined)?.revision ?? e.summary?.revision;
+    // The shell names an author only for changes that came through the control server; a change without
+    // one was made by this window (through any of its commands) or by the shell itself, never by an assistant.
     const own =
+      !authoredElsewhere(e.source) ||
       (this.ownEdits.get(e.modelId) ?? 0) > 0 ||
       (revision !== undefined && this.ownRevisions.has(`${e.modelId}@${revision}`)) ||
       (!known && this.creating > 0);

@@ -212,7 +212,7 @@ export function AppShell(props: AppShellProps) {
       recent: () => recent.list(),
       shell: deps,
       files,
-      source: props.source,
+      source: partCommands(props.source, props.store, partController),
       supports: {
         assemblies: hasCapability(props.source, "assemblies"),
         drawings: hasCapability(props.source, "drawings"),
@@ -551,6 +551,18 @@ interface WorkspaceProps {
   measureShell?: ((modelId: string, a: MeasureSide, b: MeasureSide | null) => Promise<unknown>) | null;
   /** Editors that place their panes into the left pane and the viewport. */
   children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
+}
+
+/** Undo, redo and rebuild of a part go through the part controller, which marks them as this window's own. */
+function partCommands(source: CommandCenterDeps["source"], store: UiStore, controller: PartController | null): CommandCenterDeps["source"] {
+  if (!controller) return source;
+  const isPart = (modelId: string) => store.getState().models.find((m) => m.modelId === modelId)?.kind === "part";
+  return {
+    undo: (modelId) => (isPart(modelId) ? controller.undo(modelId) : source.undo(modelId)),
+    redo: (modelId) => (isPart(modelId) ? controller.redo(modelId) : source.redo(modelId)),
+    rebuildPart: (modelId, force) => (isPart(modelId) ? controller.rebuild(modelId, force) : source.rebuildPart(modelId, force)),
+    applyAssemblyOperations: (modelId, ops) => source.applyAssemblyOperations(modelId, ops),
+  };
 }
 
 function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, measureShell, children }: WorkspaceProps) {
