@@ -47,6 +47,7 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   void serve_kmesh_request(WebKitURISchemeRequest* request);
   void deliver_event(const std::string& event, const std::string& payload);
   bool on_delete();
+  void on_page_ended(WebKitWebProcessTerminationReason reason);
   void on_destroyed();
   void on_configure(int width, int height);
   void on_window_state(GdkWindowState state);

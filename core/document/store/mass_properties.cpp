@@ -44,7 +44,9 @@ base::Result<check::MassPropertiesReport, OpError> imported_mass(const OpenImpor
   const kernel::meshing::MeshMassProperties m = kernel::meshing::mesh_mass_properties(meshes);
   check::MassAccumulator sum;
   sum.add_body(body_id.value_or("all"), m.volume, m.area, m.centroid, m.bbox, std::nullopt);
-  return sum.finish();
+  check::MassPropertiesReport report = sum.finish();
+  report.from_display_mesh = true;
+  return report;
 }
 
 base::Result<check::MassPropertiesReport, OpError> part_mass(const ModelStore& store, const OpenPart& part,

@@ -86,6 +86,14 @@ TEST(MassProperties, AnImportedModelIsOneEntryOfItsMeshes) {
   ASSERT_TRUE(one.has_value());
   EXPECT_NEAR(one.value().volume, 1000, 1e-3);
   EXPECT_EQ(one.value().unassigned, std::vector<std::string>{"s2"});
+  // Figures of meshes are approximate, and the answer says so beside them; a part's are not.
+  EXPECT_TRUE(one.value().from_display_mesh);
+  const std::string text = check::mass_properties_json(one.value());
+  EXPECT_NE(text.find(R"x("exact":false,"accuracy":"approximate (from the display mesh)")x"), std::string::npos) << text;
+  const auto part = mass_properties(store, open_features(store, kTwoBodies), std::nullopt);
+  ASSERT_TRUE(part.has_value());
+  EXPECT_FALSE(part.value().from_display_mesh);
+  EXPECT_EQ(check::mass_properties_json(part.value()).find("\"exact\""), std::string::npos);
 }
 
 TEST(MassProperties, RefusalsSayWhatIsMissing) {

@@ -196,7 +196,7 @@ export function isRestartedPage(search: string): boolean {
 
 /** The one notice of a restarted page, once its open models are back. */
 export function noticeRestart(store: UiStore): void {
-  store.getState().pushToast({ kind: "warning", title: kRestartedNotice, message: "Unsaved changes were also kept for recovery.", timeoutMs: 0 });
+  store.getState().pushToast({ kind: "warning", title: kRestartedNotice, message: "Unsaved changes were also kept for recovery.", timeoutMs: 12000 });
   store.getState().setStatus({ state: "idle", message: kRestartedNotice, kernelMs: null, clientMs: null });
 }
 
