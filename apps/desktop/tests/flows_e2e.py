@@ -204,15 +204,23 @@ def main(program):
             " if (!line) return false; const m = line[0].map((v, i) => (v + line[line.length - 1][i]) / 2);"
             f" const want = {json.dumps(p)}; return m.every((v, i) => Math.abs(v - want[i]) < 1e-6); }})()")]
         check(len(points) >= 3, f"fewer than three vertical edges in sight: {points}")
-        # The first edge is picked with the mouse; the other two are added as a pick would add them.
+        # The first edge is picked with the mouse (where no notice covers the view); the other two are added
+        # as a pick would add them.
+        free = [p for p in points if desktop.evaluate(
+            f"(() => {{ const vp = window.vantorel; const q = vp.projectPoint({json.dumps(p)});"
+            " const c = [...document.querySelectorAll('canvas')].sort((a, b) => b.clientWidth * b.clientHeight -"
+            " a.clientWidth * a.clientHeight)[0].getBoundingClientRect();"
+            " return document.elementFromPoint(c.left + q.x, c.top + q.y)?.tagName === 'CANVAS'; })()")]
+        check(free, f"every edge in sight is covered: {points}")
+        points = free[:1] + [p for p in points if p != free[0]]
         x, y = screen_point(desktop, profile, points[0])
-        for _ in range(3):  # a click lost on a loaded machine is given again
+        for _ in range(5):  # a click lost on a loaded machine is given again
             subprocess.run(["xdotool", "mousemove", str(x - 3), str(y - 3)], env=profile.env, check=True, timeout=20)
             time.sleep(0.2)
             subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=profile.env, check=True, timeout=20)
-            time.sleep(0.4)
+            time.sleep(0.6)
             subprocess.run(["xdotool", "click", "1"], env=profile.env, check=True, timeout=20)
-            time.sleep(0.5)
+            time.sleep(0.8)
             if len(selected_edges(desktop, body)) == 1:
                 break
         check(len(selected_edges(desktop, body)) == 1, f"the mouse picked no edge at {x},{y}")
