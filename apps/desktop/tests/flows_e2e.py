@@ -193,7 +193,9 @@ def main(program):
         desktop.wait_page(f"window.vantorel.hasBody({json.dumps(body)})", 30, "the part's body")
         # A view from a corner, turned off the diagonal so that no edge hides behind another.
         control.call("set_view", {"from": [1, 0.45, 0.7], "modelId": beta})
-        time.sleep(1)
+        desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+        time.sleep(0.5)
+        desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
         points = vertical_edge_points(desktop, body)
         check(len(points) == 4, f"the box's vertical edges: {points}")
         # The edges in sight: those the viewport picks under their own midpoints (in the iso view the far
@@ -212,18 +214,23 @@ def main(program):
             " a.clientWidth * a.clientHeight)[0].getBoundingClientRect();"
             " return document.elementFromPoint(c.left + q.x, c.top + q.y)?.tagName === 'CANVAS'; })()")]
         check(free, f"every edge in sight is covered: {points}")
-        points = free[:1] + [p for p in points if p != free[0]]
-        x, y = screen_point(desktop, profile, points[0])
-        for _ in range(5):  # a click lost on a loaded machine is given again
-            subprocess.run(["xdotool", "mousemove", str(x - 3), str(y - 3)], env=profile.env, check=True, timeout=20)
-            time.sleep(0.2)
-            subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=profile.env, check=True, timeout=20)
-            time.sleep(0.6)
-            subprocess.run(["xdotool", "click", "1"], env=profile.env, check=True, timeout=20)
-            time.sleep(0.8)
-            if len(selected_edges(desktop, body)) == 1:
+        clicked = None
+        for point in free:  # the first edge that takes the click; a click lost on a loaded machine is given again
+            x, y = screen_point(desktop, profile, point)
+            for _ in range(3):
+                subprocess.run(["xdotool", "mousemove", str(x - 3), str(y - 3)], env=profile.env, check=True, timeout=20)
+                time.sleep(0.2)
+                subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=profile.env, check=True, timeout=20)
+                time.sleep(0.6)
+                subprocess.run(["xdotool", "click", "1"], env=profile.env, check=True, timeout=20)
+                time.sleep(0.8)
+                if len(selected_edges(desktop, body)) == 1:
+                    clicked = point
+                    break
+            if clicked:
                 break
-        check(len(selected_edges(desktop, body)) == 1, f"the mouse picked no edge at {x},{y}")
+        check(clicked, f"the mouse picked none of the edges in sight: {free}")
+        points = [clicked] + [p for p in points if p != clicked]
         desktop.evaluate(
             f"(() => {{ const vp = window.vantorel; const more = {json.dumps(points[1:3])}.map((p) => {{"
             " const q = vp.projectPoint(p); return vp.pick(q.x, q.y); });"
