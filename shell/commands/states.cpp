@@ -109,6 +109,20 @@ void UiBridge::resolve(std::uint64_t request_id, UiAnswer answer) {
   slot->answered.notify_all();
 }
 
+void UiBridge::mark_gone(const ControlError& error) {
+  ready_.store(false);
+  std::map<std::uint64_t, std::shared_ptr<Slot>> waiting;
+  {
+    std::lock_guard lock(lock_);
+    waiting.swap(pending_);
+  }
+  for (auto& [id, slot] : waiting) {
+    std::lock_guard lock(slot->lock);
+    slot->answer = base::Err(error);
+    slot->answered.notify_all();
+  }
+}
+
 std::size_t UiBridge::pending_count() const {
   std::lock_guard lock(lock_);
   return pending_.size();

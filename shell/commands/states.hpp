@@ -56,6 +56,10 @@ class UiBridge {
   bool ready() const { return ready_.load(); }
   // Sets the ready flag; true when it was already set.
   bool mark_ready() { return ready_.exchange(true); }
+  // The page is gone (its process ended): requests are refused as before
+  // the first ui_ready until a new page says it is ready, and those still
+  // waiting end at once with `error` instead of running into their time-out.
+  void mark_gone(const ControlError& error);
 
   // Sends the request through `emit` and waits for the page's answer, the
   // time-out, or the emit's failure. Blocks the calling thread.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,18 @@ class RecoveryState {
     reopened_.insert_or_assign(std::move(key), std::move(model_id));
   }
 
+  // Marks a model whose snapshot must outlive a clean exit of this run: its
+  // work was not confirmed as discarded (it was closed by an AI client, or
+  // the page that would have asked is gone).
+  void keep_after_exit(std::string model_id) {
+    std::lock_guard lock(reopened_mutex_);
+    kept_.insert(std::move(model_id));
+  }
+  std::vector<std::string> kept_after_exit() const {
+    std::lock_guard lock(reopened_mutex_);
+    return {kept_.begin(), kept_.end()};
+  }
+
   // Writes (or removes, when the model needs none) the snapshot of one open
   // model in this run's session folder. Absent entry: nothing was written.
   base::Result<std::optional<core::document::RecoveryEntry>, core::operation::OpError> snapshot(
@@ -89,6 +102,7 @@ class RecoveryState {
 
   mutable std::mutex reopened_mutex_;
   std::map<std::string, std::string, std::less<>> reopened_;
+  std::set<std::string> kept_;
 };
 
 }  // namespace vantorel::shell::files

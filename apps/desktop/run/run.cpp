@@ -37,7 +37,9 @@
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "shell/commands/auth/account_commands.hpp"
+#include "shell/commands/events/page_ended.hpp"
 #include "shell/commands/files/menu_hookup.hpp"
+#include "shell/commands/files/recovery_keep.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 #include "shell/commands/services/update_commands.hpp"
 #include "shell/commands/settings/menu_commands.hpp"
@@ -188,6 +190,7 @@ int run(int argc, char** argv) {
   shell.app = app;
   app->attach_shell(&shell);
 
+  commands::PageRestarts page_restarts;
   bool signalled = false;
   app->on_termination_signal([&](int signal) {
     signalled = true;
@@ -201,6 +204,12 @@ int run(int argc, char** argv) {
             // The last window is gone: an exit request without a code.
             if (!on_run_event(shell, cleanups, ExitRequested{std::nullopt})) app->quit(0);
           },
+      .page_ended = [&](const std::string& reason) -> std::optional<std::string> {
+        const commands::PageEnded ended = commands::on_page_ended(shell, page_restarts, reason);
+        std::cerr << ended.line << "\n";
+        if (ended.reload) return std::nullopt;
+        return commands::page_not_restarted_html();
+      },
   });
 
   // Meshes for the page, the file dialogs, then the shell's setup: grants,
@@ -263,15 +272,13 @@ int run(int argc, char** argv) {
   };
   commands::plugin_setup(shell, hooks);
   // The run's recovery folder goes only at a clean exit: after a signal
-  // nothing was confirmed, so unsaved work stays recoverable.
+  // nothing was confirmed, so unsaved work stays recoverable; so does work
+  // that left without the user being asked (closed by an AI client, or
+  // open when the page stopped).
   cleanups.add([&shell](ExitKind kind) {
     if (kind != ExitKind::kClean) return;
     if (auto recovery = shell.states.get<shell::files::RecoveryState>()) {
-      recovery->with_store([](const core::document::RecoveryStore* store) {
-        if (store == nullptr) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(store->root() / store->session(), ignored);
-      });
+      commands::files::clear_session_at_clean_exit(*recovery);
     }
   });
 

@@ -163,6 +163,23 @@ class Desktop:
             self.stop()  # a start that fails leaves no process behind
             raise
 
+    def reattach(self, seconds=60):
+        """A WebDriver session on the page again after the page was loaded anew in a new process."""
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {}}}}
+
+        def usable():
+            status, _ = http(self.driver_port, "POST", f"/session/{self.session}/execute/sync",
+                             {"script": "return 1;", "args": []}, timeout=10)
+            if status == 200:
+                return True
+            http(self.driver_port, "DELETE", f"/session/{self.session}", timeout=10)
+            status, answer = http(self.driver_port, "POST", "/session", caps)
+            if status == 200:
+                self.session = answer["value"]["sessionId"]
+            return False
+
+        wait_for(usable, seconds, "a WebDriver session on the reloaded page", every=0.5)
+
     def log(self):
         with open(self.log_path, errors="replace") as f:
             return f.read()

@@ -73,9 +73,8 @@ void on_close_cb(WebKitWebView*, gpointer data) {
   if (GtkWindow* w = self_of(data)->gtk_window()) gtk_window_close(w);
 }
 void on_download_cb(WebKitWebContext*, WebKitDownload* download, gpointer data) { self_of(data)->on_download(download); }
-void on_crash_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-  std::cerr << "[window] the page's process ended ("
-            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or ended") << ")\n";
+void on_crash_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  self_of(data)->on_page_ended(reason);
 }
 gboolean on_drag_motion_cb(GtkWidget*, GdkDragContext* c, gint, gint, guint time, gpointer data) {
   self_of(data)->on_drag_motion(c, time);
@@ -185,6 +184,7 @@ DesktopAppGtk::DesktopAppGtk(WindowContent content, WindowOptions options) : con
 
 DesktopAppGtk::~DesktopAppGtk() {
   queue_->close();
+  if (reload_source_ != 0) g_source_remove(reload_source_);
   for (guint id : signal_sources_) g_source_remove(id);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -293,6 +293,41 @@ void DesktopAppGtk::open_window(WindowEvents events) {
   webkit_web_view_load_uri(view_, page.c_str());
   if (wc.visible) gtk_widget_show_all(GTK_WIDGET(window_));
   if (wc.focused && wc.visible) gtk_window_present(window_);
+}
+
+void DesktopAppGtk::on_page_ended(WebKitWebProcessTerminationReason reason) {
+  const std::string word = reason == WEBKIT_WEB_PROCESS_CRASHED           ? "crashed"
+                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                               : "ended";
+  // A page that ends with its window, or while the loop is ending, is no crash to answer; nor is the
+  // end of the notice shown in place of a page that was given up (showing it again could loop).
+  if (view_ == nullptr || !window_alive_ || !running_ || !events_.page_ended || page_given_up_) {
+    std::cerr << "[window] the page's process ended (" << word << ")\n";
+    return;
+  }
+  const std::optional<std::string> shown = events_.page_ended(word);
+  if (view_ == nullptr || !window_alive_) return;
+  if (shown) {
+    page_given_up_ = true;
+    webkit_web_view_load_html(view_, shown->c_str(), nullptr);
+    return;
+  }
+  // The reload starts once the view has finished with the ended process (a load begun inside its
+  // signal can be lost); the reloaded page knows by its address that it was restarted.
+  if (reload_source_ != 0) return;
+  reload_source_ = g_timeout_add(
+      200,
+      [](gpointer data) -> gboolean {
+        auto* self = self_of(data);
+        self->reload_source_ = 0;
+        if (self->web_view() == nullptr) return G_SOURCE_REMOVE;
+        const config::WindowConfig& wc = self->content().config->windows.front();
+        const std::string page =
+            std::string(config::kEmbeddedOrigin) + (wc.page.starts_with('/') ? "" : "/") + wc.page + "?restarted";
+        webkit_web_view_load_uri(self->web_view(), page.c_str());
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void DesktopAppGtk::present() {

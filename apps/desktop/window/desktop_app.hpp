@@ -9,6 +9,7 @@
 // the main loop in the order they were called.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ struct WindowEvents {
   // The window is gone (it was the last one: the program is asked to exit
   // without a code).
   std::function<void()> closed;
+  // The page's process ended ("crashed" or "ended"): none reloads the page
+  // (marked as restarted), a text is shown in its place instead.
+  std::function<std::optional<std::string>(const std::string& reason)> page_ended;
 };
 
 // What the window serves and injects.

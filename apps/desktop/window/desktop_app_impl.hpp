@@ -47,6 +47,7 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   void serve_kmesh_request(WebKitURISchemeRequest* request);
   void deliver_event(const std::string& event, const std::string& payload);
   bool on_delete();
+  void on_page_ended(WebKitWebProcessTerminationReason reason);
   void on_destroyed();
   void on_configure(int width, int height);
   void on_window_state(GdkWindowState state);
@@ -93,6 +94,11 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   std::mutex kmesh_lock_;
   std::shared_ptr<const shell::commands::SchemeHandler> kmesh_handler_;
 
+  bool page_given_up_ = false;  // the page ended again soon after a reload and was not reloaded
+ public:
+  guint reload_source_ = 0;  // the pending reload of a page whose process ended
+
+ private:
   bool fullscreen_ = false;
   int last_width_ = -1, last_height_ = -1;
   std::optional<GdkEventButton> last_press_;

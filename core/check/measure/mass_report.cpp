@@ -114,6 +114,12 @@ std::string mass_properties_json(const MassPropertiesReport& r, bool pretty) {
     for (const std::string& id : r.unassigned) w.string(id);
     w.end_array();
   }
+  if (r.from_display_mesh) {
+    w.key("exact");
+    w.boolean(false);
+    w.key("accuracy");
+    w.string(kDisplayMeshApproximation);
+  }
   w.end_object();
   return std::move(w).text();
 }

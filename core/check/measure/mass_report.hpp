@@ -39,7 +39,13 @@ struct MassPropertiesReport {
   std::optional<std::string> material;  // the one name, or "mixed"
   std::vector<BodyMass> bodies;  // only with two entries or more
   std::vector<std::string> unassigned;
+  // Measured from display meshes (a view-only import keeps no exact solid):
+  // the figures are approximate, and the answer says so.
+  bool from_display_mesh = false;
 };
+
+// The words that stand beside figures measured from display meshes.
+inline constexpr const char* kDisplayMeshApproximation = "approximate (from the display mesh)";
 
 class MassAccumulator {
  public:

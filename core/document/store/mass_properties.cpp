@@ -5,6 +5,7 @@
 #include "core/check/design/report.hpp"
 #include "core/document/store/analysis_errors.hpp"
 #include "core/document/store/assembly_mass.hpp"
+#include "core/document/store/recognition.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 #include "kernel/cancel/cancel.hpp"
 
@@ -27,6 +28,46 @@ std::optional<check::EntryMaterial> body_material(const regen::RegenResult& resu
   return std::nullopt;
 }
 
+// The exact solids of the import's source file measured together, when the
+// file can be imported again and every selected solid is exact; nothing
+// otherwise (the display meshes answer then).
+std::optional<check::MassPropertiesReport> exact_imported_mass(const ModelStore& store, const std::string& model_id,
+                                                               const std::optional<std::string>& body_id) {
+  const kernel::api::KernelOperations* ops = store.kernel()->operations();
+  if (ops == nullptr) return std::nullopt;
+  std::optional<AnalysisBodies> bodies = model_bodies_for_analysis(store, model_id);
+  if (!bodies) return std::nullopt;
+  double volume = 0.0, area = 0.0;
+  kernel::core::Point3 moment{0, 0, 0};
+  kernel::meshing::BoundingBox box;
+  bool any = false;
+  for (const auto& [id, shape] : *bodies) {
+    if (body_id && id != *body_id) continue;
+    if (ops->mesh_only_reason(shape)) return std::nullopt;
+    std::optional<kernel::api::KernelResult<kernel::api::MassProperties>> measured;
+    try {
+      measured.emplace(ops->mass_properties(shape));
+    } catch (const kernel::Cancelled&) {
+      throw;
+    } catch (...) {
+      return std::nullopt;
+    }
+    if (!*measured) return std::nullopt;
+    const kernel::api::MassProperties& m = measured->value();
+    volume += m.volume;
+    area += m.area;
+    moment = {moment.x + m.volume * m.centroid.x, moment.y + m.volume * m.centroid.y, moment.z + m.volume * m.centroid.z};
+    box = box.union_with(m.bbox);
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  const kernel::core::Point3 centroid =
+      volume != 0.0 ? kernel::core::Point3{moment.x / volume, moment.y / volume, moment.z / volume} : moment;
+  check::MassAccumulator sum;
+  sum.add_body(body_id.value_or("all"), volume, area, centroid, box, std::nullopt);
+  return sum.finish();
+}
+
 base::Result<check::MassPropertiesReport, OpError> imported_mass(const OpenImport& import, const std::string& model_id,
                                                                  const std::optional<std::string>& body_id) {
   if (body_id) {
@@ -44,7 +85,9 @@ base::Result<check::MassPropertiesReport, OpError> imported_mass(const OpenImpor
   const kernel::meshing::MeshMassProperties m = kernel::meshing::mesh_mass_properties(meshes);
   check::MassAccumulator sum;
   sum.add_body(body_id.value_or("all"), m.volume, m.area, m.centroid, m.bbox, std::nullopt);
-  return sum.finish();
+  check::MassPropertiesReport report = sum.finish();
+  report.from_display_mesh = true;
+  return report;
 }
 
 base::Result<check::MassPropertiesReport, OpError> part_mass(const ModelStore& store, const OpenPart& part,
@@ -93,8 +136,12 @@ base::Result<check::MassPropertiesReport, OpError> mass_properties(const ModelSt
   if (std::holds_alternative<std::shared_ptr<OpenDrawing>>(found->model))
     return base::Err(
         OpError::make(ErrorCode::kBadRequest, "model '" + model_id + "' is a drawing; use its source part"));
-  if (const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model))
-    return imported_mass(**import, model_id, body_id);
+  if (const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model)) {
+    auto mesh = imported_mass(**import, model_id, body_id);  // also refuses a body the model has not
+    if (!mesh) return mesh;
+    if (auto exact = exact_imported_mass(store, model_id, body_id)) return std::move(*exact);
+    return mesh;
+  }
   if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&found->model))
     return part_mass(store, **part, model_id, body_id);
   return assembly_mass_properties(store, *std::get<std::shared_ptr<OpenAssembly>>(found->model), model_id, body_id);

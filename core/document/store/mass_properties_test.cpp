@@ -1,9 +1,16 @@
 #include "core/document/store/mass_properties.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <span>
 
 #include "core/document/store/analysis_test_support.hpp"
 #include "core/document/store/store_test_support.hpp"
+#include "kernel/api/kdm_buffer.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -86,6 +93,41 @@ TEST(MassProperties, AnImportedModelIsOneEntryOfItsMeshes) {
   ASSERT_TRUE(one.has_value());
   EXPECT_NEAR(one.value().volume, 1000, 1e-3);
   EXPECT_EQ(one.value().unassigned, std::vector<std::string>{"s2"});
+  // Figures of meshes are approximate, and the answer says so beside them; a part's are not.
+  EXPECT_TRUE(one.value().from_display_mesh);
+  const std::string text = check::mass_properties_json(one.value());
+  EXPECT_NE(text.find(R"x("exact":false,"accuracy":"approximate (from the display mesh)")x"), std::string::npos) << text;
+  const auto part = mass_properties(store, open_features(store, kTwoBodies), std::nullopt);
+  ASSERT_TRUE(part.has_value());
+  EXPECT_FALSE(part.value().from_display_mesh);
+  EXPECT_EQ(check::mass_properties_json(part.value()).find("\"exact\""), std::string::npos);
+}
+
+TEST(MassProperties, AnImportedModelWhoseSourceFileImportsIsMeasuredExactly) {
+  char pattern[] = "/tmp/vantorel-mass-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  ModelStore store(analysis_kernel());
+  const auto& ops = *store.kernel()->operations();
+  const auto solid = ops.sphere({0, 0, 0}, 50).value();
+  const std::filesystem::path step = folder / "ball.step";
+  std::ofstream(step, std::ios::binary) << ops.step_export(std::span(&solid, 1), "ball").value();
+  // The display record is a coarse mesh of the same ball: its volume falls short of the sphere's.
+  const auto coarse = ops.tessellation(solid, 2.0).value();
+  const std::string id = add_import(
+      store, {{"s1", "ball", std::make_shared<const std::vector<std::uint8_t>>(kernel::api::encode_kdm_buffer(coarse).value())}},
+      step);
+  const double sphere = 4.0 / 3.0 * std::numbers::pi * 50 * 50 * 50;
+  const auto exact = mass_properties(store, id, std::nullopt);
+  ASSERT_TRUE(exact.has_value()) << exact.error().message;
+  EXPECT_NEAR(exact.value().volume, sphere, sphere * 1e-5);
+  EXPECT_FALSE(exact.value().from_display_mesh);
+  EXPECT_EQ(exact.value().unassigned, std::vector<std::string>{"all"});
+  // Without its source file only the mesh is left, and the answer says the figures are approximate.
+  std::filesystem::remove_all(folder);
+  const auto meshed = mass_properties(store, id, std::nullopt);
+  ASSERT_TRUE(meshed.has_value());
+  EXPECT_TRUE(meshed.value().from_display_mesh);
+  EXPECT_LT(meshed.value().volume, sphere * (1 - 1e-4));
 }
 
 TEST(MassProperties, RefusalsSayWhatIsMissing) {

@@ -119,6 +119,13 @@ struct RegenContext {
   RegenCell<std::vector<ShapeHandle>> glue_candidates;
   // Merged cut tools by identity, with their pieces.
   RegenCell<std::vector<CutBatch>> cut_batches;
+  // The feature's cut tools so far, and those that lie wholly beside their
+  // target body (they cut nothing); the feature's report tells of the latter.
+  struct CutTally {
+    std::size_t cuts = 0;
+    std::size_t missed = 0;
+  };
+  RegenCell<CutTally> cut_tally;
 
   // What the regeneration keeps for its result and its reuse snapshots: the
   // part's file context (none: no file can be read), the reports of sketches

@@ -122,6 +122,15 @@ std::vector<std::string> disconnected_warnings(const KernelOperations& kernel, c
   return warnings;
 }
 
+// A cut (a hole, a cut extrude, a pattern's copy of one) that lies off the
+// body leaves it as it was; the report says how many did so.
+std::optional<std::string> missed_cuts_warning(std::size_t missed, std::size_t cuts) {
+  if (missed == 0) return std::nullopt;
+  if (cuts == 1) return std::string("its cut does nothing: it lies off the body");
+  return std::to_string(missed) + " of " + std::to_string(cuts) + " instances cut nothing: " +
+         (missed == 1 ? "it lies" : "they lie") + " off the body";
+}
+
 std::optional<std::string> report_message(std::optional<std::string> note, const std::vector<std::string>& warnings) {
   if (warnings.empty()) return note;
   std::string joined = warnings[0];
@@ -190,7 +199,9 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
     const std::uint64_t kept_next = context.next_body_number;
     const std::size_t kept_holes = context.holes.with([](auto& h) { return h.size(); });
     const std::size_t kept_threads = context.threads.with([](auto& t) { return t.size(); });
+    context.cut_tally.with([](RegenContext::CutTally& t) { t = {}; });
     FeatureOutcome outcome = guarded_evaluation(context, feature);
+    const RegenContext::CutTally tally = context.cut_tally.with([](RegenContext::CutTally& t) { return t; });
     const double ms = ms_since(feature_start);
     FeatureReport report;
     if (!outcome.ok) {
@@ -204,6 +215,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
       std::vector<std::string> warnings;
       if (feature_adds_material(feature, document.features, !kept_bodies.empty()))
         warnings = disconnected_warnings(kernel, kept_bodies, context.bodies, piece_memo);
+      if (auto warning = missed_cuts_warning(tally.missed, tally.cuts)) warnings.push_back(std::move(*warning));
       report = {feature.id, FeatureStatus::kOk, report_message(outcome.note, warnings), ms};
     }
     result.features.push_back(report);

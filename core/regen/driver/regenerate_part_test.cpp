@@ -233,6 +233,30 @@ TEST(RegeneratePart, EmptyDocument) {
 namespace vantorel::core::regen {
 namespace {
 
+TEST(RegeneratePart, CutsThatLieOffTheBodyAreCountedInTheReport) {
+  const auto run = [](int width) {
+    return regenerate_part(
+        real(),
+        document(R"({"id":"b","type":"box","size":[)" + std::to_string(width) + R"(,10,5]},)"
+                 R"({"id":"c1","type":"box","size":[2,2,20],"corner":[2,2,-5],"operation":"cut","target":"b0"},)"
+                 R"({"id":"p1","type":"linear_pattern","features":["c1"],"direction":[1,0,0],"count":5,"spacing":10},)"
+                 R"({"id":"c2","type":"box","size":[2,2,20],"corner":[100,2,-5],"operation":"cut","target":"b0"})"),
+        {}, kNoFiles);
+  };
+  // All four copies cut the long plate; in the short one three of them lie beyond its end.
+  const RegenResult wide = run(50);
+  ASSERT_EQ(wide.features.size(), 4u);
+  EXPECT_EQ(wide.features[2].message.value_or("").find("cut nothing"), std::string::npos) << *wide.features[2].message;
+  EXPECT_EQ(wide.features[1].message.value_or("").find("cut nothing"), std::string::npos);
+  const RegenResult narrow = run(20);
+  EXPECT_EQ(narrow.features[2].status, FeatureStatus::kOk);
+  EXPECT_NE(narrow.features[2].message.value_or("").find("3 of 4 instances cut nothing: they lie off the body"),
+            std::string::npos)
+      << narrow.features[2].message.value_or("");
+  EXPECT_EQ(narrow.features[3].message.value_or(""), "its cut does nothing: it lies off the body");
+  EXPECT_NEAR(volume(narrow, 0), 20 * 10 * 5 - 2 * (2 * 2 * 5), 1e-6);
+}
+
 TEST(RegeneratePart, PatternsAndMirrorsThroughTheDriver) {
   const std::string block =
       R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","center":[20,0],"width":10,"height":10}]},)"

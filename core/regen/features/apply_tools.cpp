@@ -8,6 +8,7 @@
 
 #include "core/regen/features/combine.hpp"
 #include "core/regen/features/face_edits.hpp"
+#include "core/regen/features/feature_helpers.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::regen {
@@ -49,6 +50,40 @@ std::vector<ToolSolid> batched(RegenContext& context, std::vector<ToolSolid> too
   }
   flush_cut_batch(context, pending, out);
   return out;
+}
+
+// A tool whose box lies wholly beside the body's, or only touches it,
+// cannot take anything away. Loose boxes only hide a miss, never invent one.
+bool boxes_apart(const kernel::api::BoundingBox& a, const kernel::api::BoundingBox& b) {
+  if (a.empty() || b.empty()) return false;
+  const double scale = std::max({1.0, std::abs(b.min.x), std::abs(b.min.y), std::abs(b.min.z), std::abs(b.max.x),
+                                 std::abs(b.max.y), std::abs(b.max.z)});
+  const double touch = 1e-9 * scale;
+  return a.max.x <= b.min.x + touch || a.min.x >= b.max.x - touch || a.max.y <= b.min.y + touch ||
+         a.min.y >= b.max.y - touch || a.max.z <= b.min.z + touch || a.min.z >= b.max.z - touch;
+}
+
+// Counts the cut tools and those that miss their target body, before any of
+// them is applied (cuts only ever shrink the body).
+void tally_cuts(RegenContext& context, const std::vector<ToolSolid>& tools) {
+  std::map<std::size_t, std::optional<kernel::api::BoundingBox>> body_boxes;
+  for (const ToolSolid& tool : tools) {
+    if (tool.operation != BodyOperation::kCut || is_drill_point(context, tool.solid)) continue;
+    bool missed = false;
+    if (auto index = resolve_target_body(context, tool.target, "cut"); index && *index < context.bodies.size()) {
+      auto [at, added] = body_boxes.try_emplace(*index);
+      if (added) {
+        if (auto box = context.kernel.bounding_box(context.bodies[*index].body)) at->second = box.value();
+      }
+      if (at->second) {
+        if (auto box = context.kernel.bounding_box(tool.solid)) missed = boxes_apart(box.value(), *at->second);
+      }
+    }
+    context.cut_tally.with([&](RegenContext::CutTally& t) {
+      ++t.cuts;
+      if (missed) ++t.missed;
+    });
+  }
 }
 
 base::Result<void, std::string> apply_in_order(RegenContext& context,
@@ -118,6 +153,7 @@ base::Result<void, std::string> apply_feature_tools(RegenContext& context,
       context.cut_batches.with([](auto& list) { list.clear(); });
     }
   } empty_scratch{context};
+  tally_cuts(context, tools);
   if (tools.size() >= 2) tools = batched(context, std::move(tools));
   return apply_in_order(context, tools);
 }

@@ -69,6 +69,10 @@ json::Value mass_properties_result_json(const check::MassPropertiesReport& repor
   put_if(out, "material", report.material);
   if (!report.bodies.empty()) out.insert_or_assign("bodies", body_mass_rows_json(report.bodies));
   if (!report.unassigned.empty()) out.insert_or_assign("unassigned", strings_json(report.unassigned));
+  if (report.from_display_mesh) {
+    out.insert_or_assign("exact", json::Value(false));
+    out.insert_or_assign("accuracy", json::Value(check::kDisplayMeshApproximation));
+  }
   return json::Value(std::move(out));
 }
 

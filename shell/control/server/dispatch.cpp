@@ -4,7 +4,9 @@
 
 #include <array>
 
+#include "base/json/json.hpp"
 #include "core/document/store/model_summary.hpp"
+#include "shell/commands/files/recovery_keep.hpp"
 #include "shell/control/requests/control_params.hpp"
 #include "shell/control/requests/view_args.hpp"
 #include "shell/control/results/control_texts.hpp"
@@ -80,7 +82,30 @@ Answer close_model(const ControlContext& context, const json::Value& params) {
   auto id = required_str_param(params, "modelId");
   if (!id) return base::Err(std::move(id).error());
   if (auto info = core::document::describe_model(context.store(), *id); !info) return from_core(info.error());
-  return ask_page(context, "close_model", json::Value(json::Map{{"modelId", json::Value(*id)}}));
+  // An AI client's close asks nobody, so the unsaved work is kept first; a model whose work cannot be kept
+  // stays open.
+  auto kept = commands::files::keep_unsaved_work(*context.shell, *id);
+  const bool no_recovery = !kept && kept.error().code == core::operation::ErrorCode::kUnsupported;
+  if (!kept && !no_recovery) {
+    ControlError refused = control_error_from_core(kept.error());
+    refused.message = "model " + *id + " was not closed: its unsaved changes could not be kept for recovery (" +
+                      refused.message + ")";
+    refused.hint = "save the model first, then close it";
+    return base::Err(std::move(refused));
+  }
+  auto answer = ask_page(context, "close_model", json::Value(json::Map{{"modelId", json::Value(*id)}}));
+  if (!answer || (kept && !kept.value())) return answer;
+  json::Value out = answer->is_object() ? std::move(answer).value() : json::Value(json::Map{});
+  if (no_recovery) {
+    out.as_object().insert_or_assign(
+        "note", json::Value("Its unsaved changes, if any, were not kept: " + kept.error().message + "."));
+    return out;
+  }
+  if (auto entry = json::parse(json::to_text(*kept.value()))) {
+    out.as_object().insert_or_assign("recovery", std::move(entry).value());
+  }
+  out.as_object().insert_or_assign("note", json::Value(commands::files::kept_work_note(*kept.value())));
+  return out;
 }
 
 void grant_for_run(const ControlContext& context, const std::string& path) {
@@ -157,6 +182,10 @@ Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std:
   if (method == "set_view" || method == "set_selection") {
     const Refusal refused = method == "set_view" ? validate_set_view_params(params) : validate_selection_items(params);
     if (refused) return base::Err(*refused);
+    // A view for a model that is not open is refused here, before the page changes anything of the view.
+    if (const json::Value* id = param(params, "modelId"); method == "set_view" && id != nullptr && id->is_string()) {
+      if (auto info = core::document::describe_model(c.store(), id->as_string()); !info) return from_core(info.error());
+    }
     return ask_page(c, method, params);
   }
   if (method == "render_views") return render_views(c, params);

@@ -93,9 +93,12 @@ describe("accepting states", () => {
     await t.ctl.onModelChanged({ modelId: "a1", kind: "assembly", source: "  Claude ", ...assembly(two, { revision: 3, mates }) });
     expect(t.toasts()).toEqual([["info", "Claude updated Box", "2 components · 1 mate"]]);
     expect(t.state().status).toMatchObject({ state: "ready", message: "Box solved (revision 3, under constrained, 6 DOF) · Claude", kernelMs: 3 });
+    // A change without an author is the window's or the shell's own, whenever it comes: no toast.
     await t.ctl.onModelChanged({ modelId: "a1", kind: "assembly", ...assembly(two, { revision: 4, errors: 1 }) });
-    expect(t.toasts().at(-1)).toEqual(["info", "AI assistant updated Box", "2 components · 0 mates"]);
+    expect(t.toasts()).toHaveLength(1);
     expect(t.state().status).toMatchObject({ state: "error", message: "Box: 1 problem" });
+    await t.ctl.onModelChanged({ modelId: "a1", kind: "assembly", source: "AI assistant", ...assembly(two, { revision: 5 }) });
+    expect(t.toasts().at(-1)).toEqual(["info", "AI assistant updated Box", "2 components · 0 mates"]);
   });
 
   it("fetches each mesh path once for instances sharing a definition", async () => {

@@ -3,7 +3,7 @@
 // shows the bodies, tells own changes from outside ones, and moves bodies by
 // display transforms only (explode, drag) until a drag is committed.
 import { documentRejection, errorText, type ErrorBody } from "../bridge/errors";
-import type { ModelChangedEvent, ModelSource, ModelSummary } from "../bridge/model_source";
+import { authoredElsewhere, type ModelChangedEvent, type ModelSource, type ModelSummary } from "../bridge/model_source";
 import { AssemblyMeshLoader, BodyPalette, type AssemblyBodyRecord, type MeshViewport } from "../mesh/loading";
 import { bodyKey, splitBodyKey } from "../store/body_keys";
 import type { UiStore } from "../store/ui_store";
@@ -250,7 +250,8 @@ export class AssemblyController {
       }
       if (!state) return;
     }
-    const own = this.isOwn(e.modelId, state.report.revision);
+    // Only the control server's changes name an author; one without is this window's or the shell's own.
+    const own = !authoredElsewhere(e.source) || this.isOwn(e.modelId, state.report.revision);
     await this.accept(e.modelId, state, { summary: e.summary, own, author: e.source ?? null });
   }
 

@@ -96,14 +96,21 @@ describe("assistant requests", () => {
     expect(clock()).toBe(10000);
   });
 
-  it("applies the projection before refusing an unknown view, and fits unless told not to", async () => {
+  it("changes nothing of the view when it refuses, and fits unless told not to", async () => {
     const { ask, store, vp } = setup();
-    expect(await ask("set_view", { projection: "persp", view: "sideways" })).toEqual({
+    const before = store.getState().view.projection;
+    expect(await ask("set_view", { projection: before === "persp" ? "ortho" : "persp", view: "sideways" })).toEqual({
       requestId: 7,
       ok: false,
       error: { code: "bad_request", message: "unknown view 'sideways'", hint: "use front, back, left, right, top, bottom, iso" },
     });
-    expect(store.getState().view.projection).toBe("persp");
+    for (const refused of [{ projection: "persp", section: { axis: "x" }, modelId: "gone" }, { projection: "persp", section: { axis: "y" }, from: [0, 0, 0] }]) {
+      expect(await ask("set_view", refused)).toMatchObject({ ok: false });
+    }
+    expect(store.getState().view.projection).toBe(before);
+    expect(store.getState().section.enabled).toBe(false);
+    expect(vp.calls).toEqual([]);
+    await ask("set_view", { projection: "persp" });
     await ask("set_view", { view: "top" });
     await ask("set_view", { view: "top", fit: false });
     await ask("set_view", { from: [0, 0, 0] });
@@ -123,6 +130,26 @@ describe("assistant requests", () => {
     expect(await ask("set_selection", { items: [{ modelId: "m", bodyId: "q", kind: "body" }] })).toMatchObject({ error: { code: "not_found", message: "model m has no body 'q'" } });
     expect(await ask("set_selection", { items: [{ modelId: "m", bodyId: "a", kind: "loop" }] })).toMatchObject({ error: { message: "kind must be body, face, edge or vertex" } });
     expect(await ask("set_selection", { items: "a" })).toMatchObject({ error: { message: "items must be an array" } });
+  });
+
+  it("resolves a selection once the window shows the revision the shell holds, waiting no longer than a render", async () => {
+    const { ask, host, store, vp, clock } = setup();
+    store.getState().addModel(part("m", ["a"]));
+    store.getState().setShownMeshes([["m/a", "m/a@1"]]);
+    vp.known.add("m/a");
+    // The shell already holds revision 2 with a new body; the window is still loading it.
+    host.answer("list_models", () => [part("m", ["a", "b"], { revision: 2 })].map((m) => ({ ...m, bodies: m.bodies.map((b) => ({ ...b, meshPath: `m/${b.bodyId}@2` })) })));
+    const answer = ask("set_selection", { items: [{ modelId: "m", bodyId: "b", kind: "face", id: 4 }] });
+    await Promise.resolve();
+    store.getState().updateModel(part("m", ["a", "b"], { revision: 2 }));
+    vp.known.add("m/b");
+    store.getState().setShownMeshes([["m/a", "m/a@2"], ["m/b", "m/b@2"]]);
+    expect(await answer).toMatchObject({ ok: true, result: { selected: 1, requested: 1 } });
+    expect(clock()).toBeLessThan(10000);
+    // A model the window never catches up with: the answer comes after the bound, about what is shown.
+    store.getState().setShownMeshes([["m/b", "m/b@1"]]);
+    expect(await ask("set_selection", { items: [{ modelId: "m", bodyId: "a", kind: "body" }] })).toMatchObject({ ok: true });
+    expect(clock()).toBeGreaterThanOrEqual(10000);
   });
 
   it("sets display modes with their settings and waits for curvature colours", async () => {
@@ -148,7 +175,7 @@ describe("assistant requests", () => {
     const { ask, store, host, vp } = setup();
     store.getState().addModel(part("m", ["a"]));
     expect(await ask("close_model", { modelId: "m" })).toMatchObject({ ok: true, result: {} });
-    expect(vp.calls).toEqual(["removeBody m/a"]);
+    expect(store.getState().models).toEqual([]);
     expect(store.getState().status.message).toBe("Closed M");
     store.getState().addModel(part("n", []));
     host.answer("close_model", () => {

@@ -173,6 +173,17 @@ export function createUiRequestHandler(deps: RequestDeps) {
     }
   };
 
+  // Waits, bounded, until the window shows the meshes the shell lists for the parts (all, or those named);
+  // running out of time only means the answer is about what is shown.
+  const shownWait = async (modelIds: Set<string> | null) => {
+    const models = await callCommand<ModelSummary[]>(host, "list_models", {});
+    const pairs = (Array.isArray(models) ? models : [])
+      .filter((m) => m.kind === "part" && (!modelIds || modelIds.has(m.modelId)))
+      .flatMap((m) => m.bodies.map((b) => [bodyKey(m.modelId, b.bodyId), b.meshPath] as const));
+    const deadline = now() + 10000;
+    while (!pairs.every(([k, path]) => store.getState().shownMeshes[k] === path) && now() < deadline) await sleep(50);
+  };
+
   const methods: Record<string, (vp: RequestViewport, p: Record<string, unknown>) => Promise<unknown> | unknown> = {
     adopt_model: async (_vp, p) => {
       const deadline = now() + 60000;
@@ -182,7 +193,7 @@ export function createUiRequestHandler(deps: RequestDeps) {
     close_model: async (vp, p) => {
       const model = openModel(store, p.modelId);
       await callCommand(host, "close_model", { modelId: model.modelId });
-      for (const b of model.bodies) vp.removeBody(bodyKey(model.modelId, b.bodyId));
+      // The viewport takes the bodies out when the store lets the model go, as for every other close.
       store.getState().removeModel(model.modelId);
       store.getState().setStatus({ state: "idle", message: `Closed ${model.name}`, kernelMs: null, clientMs: null });
       return {};
@@ -199,34 +210,36 @@ export function createUiRequestHandler(deps: RequestDeps) {
     },
     active_model: () => ({ modelId: store.getState().activeModelId }),
     set_view: (vp, p) => {
-      if (p.projection !== undefined && p.projection !== null) {
-        if (p.projection !== "ortho" && p.projection !== "persp") throw bad('projection must be "ortho" or "persp"');
-        store.getState().setView({ projection: p.projection });
-      }
+      // Every argument is checked before anything changes, so a refusal leaves the user's view as it was.
+      const model = typeof p.modelId === "string" && p.modelId !== "" ? openModel(store, p.modelId) : null;
+      const projection = p.projection ?? null;
+      if (projection !== null && projection !== "ortho" && projection !== "persp") throw bad('projection must be "ortho" or "persp"');
+      const hasView = p.view !== undefined && p.view !== null;
+      const hasFrom = !hasView && p.from !== undefined && p.from !== null;
+      if (hasView && !kViewNames.includes(p.view as (typeof kViewNames)[number])) throw bad(`unknown view '${String(p.view)}'`, "use front, back, left, right, top, bottom, iso");
+      if (hasFrom && (!isTriple(p.from) || !nonZero(p.from))) throw bad("from must be a non-zero direction [x, y, z]");
+      const plane = p.section && typeof p.section === "object" ? sectionArgument(p.section, vp) : null;
+      if (projection !== null) store.getState().setView({ projection });
       if (p.section === "off") store.getState().setSection({ enabled: false });
-      else if (p.section && typeof p.section === "object") {
-        const axis = (p.section as { axis: "x" | "y" | "z" }).axis;
-        const plane = sectionArgument(p.section, vp);
-        store.getState().setSection({ enabled: true, source: axis, ...plane });
-      }
+      else if (plane) store.getState().setSection({ enabled: true, source: (p.section as { axis: "x" | "y" | "z" }).axis, ...plane });
       const fit = p.fit !== false;
-      let box: Box | undefined;
-      if (typeof p.modelId === "string" && p.modelId !== "") box = modelBounds(openModel(store, p.modelId), vp) ?? undefined;
+      const box = model ? (modelBounds(model, vp) ?? undefined) : undefined;
       const fitOptions = { fit, ...(box ? { fitBox: box } : {}) };
-      if (p.view !== undefined && p.view !== null) {
-        if (!kViewNames.includes(p.view as (typeof kViewNames)[number])) throw bad(`unknown view '${String(p.view)}'`, "use front, back, left, right, top, bottom, iso");
+      if (hasView) {
         vp.setView(p.view as string, fitOptions);
-      } else if (p.from !== undefined && p.from !== null) {
-        if (!isTriple(p.from) || !nonZero(p.from)) throw bad("from must be a non-zero direction [x, y, z]");
-        vp.setViewDirection(p.from, fitOptions);
+      } else if (hasFrom) {
+        vp.setViewDirection(p.from as Triple, fitOptions);
       } else if (box && fit) {
         vp.fitBox(box);
       }
       const s = store.getState();
       return { projection: s.view.projection, section: s.section.enabled ? { normal: s.section.normal, offset: s.section.offset, flip: s.section.flip } : null };
     },
-    set_selection: (vp, p) => {
+    set_selection: async (vp, p) => {
       if (!Array.isArray(p.items)) throw bad("items must be an array");
+      // Ids name entities of the revision the shell holds; resolve them once the window shows it.
+      const named = new Set(p.items.map((raw) => String(((raw ?? {}) as Record<string, unknown>).modelId)));
+      await shownWait(named);
       const refs: EntityRef[] = p.items.map((raw) => {
         const item = (raw ?? {}) as Record<string, unknown>;
         const model = openModel(store, item.modelId);
@@ -309,11 +322,7 @@ export function createUiRequestHandler(deps: RequestDeps) {
         includeReferences: p.includeReferences === true,
         bodies,
       };
-      // Mesh wait: bounded, and running out of time only means the images show what is there.
-      const models = await callCommand<ModelSummary[]>(host, "list_models", {});
-      const pairs = (Array.isArray(models) ? models : []).filter((m) => m.kind === "part").flatMap((m) => m.bodies.map((b) => [bodyKey(m.modelId, b.bodyId), b.meshPath] as const));
-      const deadline = now() + 10000;
-      while (!pairs.every(([k, path]) => store.getState().shownMeshes[k] === path) && now() < deadline) await sleep(50);
+      await shownWait(null);
       await curvatureWait(vp);
       const list = views.map((v) =>
         typeof v === "string" ? { name: v } : { name: typeof (v as { name?: unknown }).name === "string" ? (v as { name: string }).name : "custom", direction: (v as { from: Triple }).from },

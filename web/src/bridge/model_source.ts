@@ -244,6 +244,12 @@ export interface ModelChangedEvent {
 
 export type ModelSource = ReturnType<typeof createModelSource>;
 
+/** Whether a change names an author other than this window: the shell names one only for changes that came
+ * through its control server, so a change without one is the window's own or the shell's (a background rebuild). */
+export function authoredElsewhere(source: unknown): boolean {
+  return typeof source === "string" && source.trim() !== "";
+}
+
 const capabilityMembers = {
   modeling: ["newPart", "getDocument", "applyOperations", "undo", "redo", "savePart", "exportModel", "onModelChanged"],
   assemblies: ["newAssembly", "getAssembly", "applyAssemblyOperations", "solveAssembly", "assemblyBom", "checkInterference", "mateOptions"],

@@ -13,6 +13,7 @@ import { PointerMenu } from "./pointer_menu";
 import { menuAction, type PointerMenuItem } from "./ribbon";
 import { chosenDensity, faceSection, geometryRows, geometrySource, initialMaterial, kMaterialChoices, measuredTarget, type GeometryQueries, type GeometryRow } from "./panels";
 import { MeasureRunner, type MeasureResult, type MeasureState } from "../panels/analysis/measure";
+import { figureText } from "../panels/analysis/mass";
 import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
 
 function Highlight({ text, match }: { text: string; match: [number, number] | null }) {
@@ -348,8 +349,8 @@ export function Inspector({ store, kernelName, geometry, measure, onHide }: Insp
             rows={[
               ...(mass.fromRecords ? [["Material", mass.material ?? "—"] as GeometryRow] : []),
               ["Density", densityText(mass.density)],
-              ["Mass", formatMass(mass.mass)],
-              ["Volume", formatVolume(mass.volume, f)],
+              ["Mass", figureText(formatMass(mass.mass), bodies)],
+              ["Volume", figureText(formatVolume(mass.volume, f), bodies)],
             ]}
           />
           {bbox && <BoxTable min={bbox.min} max={bbox.max} f={f} />}

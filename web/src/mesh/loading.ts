@@ -76,6 +76,14 @@ export async function firstLoad(
   store.getState().setStats(vp.getStats());
 }
 
+/** Takes every body of a model out of the viewport (its selection and hover go with them); answers how many. */
+export function removeModelBodies(vp: MeshViewport, modelId: string): number {
+  const prefix = `${modelId}/`;
+  const gone = vp.bodyIds().filter((k) => k.startsWith(prefix));
+  if (gone.length) vp.batchBodies(() => gone.forEach((k) => vp.removeBody(k)));
+  return gone.length;
+}
+
 export interface PartLoadOptions {
   force?: boolean;
   quiet?: boolean;
@@ -91,6 +99,11 @@ export class PartMeshLoader {
     private store: UiStore,
     private palette: BodyPalette,
   ) {}
+
+  /** A closed model: a load still on its way for it never reaches the viewport. */
+  forget(modelId: string): void {
+    this.generations.set(modelId, (this.generations.get(modelId) ?? 0) + 1);
+  }
 
   async loadPartMeshes(modelId: string, bodies: BodyRecord[], options: PartLoadOptions = {}): Promise<boolean> {
     const vp = this.viewport();

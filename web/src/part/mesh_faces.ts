@@ -101,5 +101,9 @@ export function meshSelectionGeometry(getMesh: (bodyKey: string) => KdmMesh | nu
       const m = getMesh(key);
       return m ? facePoint(m, id) : null;
     },
+    ids: (key: string, kind: "face" | "edge") => {
+      const m = getMesh(key);
+      return m ? Array.from(kind === "face" ? m.faceIds : m.edgeIds) : [];
+    },
   };
 }

@@ -72,6 +72,20 @@ describe("adopting changes", () => {
     expect(host.calls("apply_operations")[0]).toMatchObject({ strict: true, dryRun: false });
   });
 
+  it("credits a change to someone else only when the shell names an author", () => {
+    // Long after any own command: the page's undo, sketch edit or solve through any route carries no source.
+    vi.advanceTimersByTime(10_000);
+    emit({ modelId: "p1", ...doc(3, { features: [{ id: "f1", type: "box", size: [1, 2, 3] }, { id: "s1", type: "sketch", name: "Sketch 1" }] }) });
+    emit({ modelId: "p1", ...doc(4, { name: "Renamed" }), source: "   " });
+    expect(store.getState().toasts).toEqual([]);
+    expect(store.getState().externalEdit).toBeNull();
+    expect(store.getState().status.message).toBe("Renamed rebuilt (revision 4)");
+    // The control server names the client, or "AI assistant" when it has no name.
+    emit({ modelId: "p1", ...doc(5, { name: "Renamed", parameters: [{ name: "width", value: 21 }] }), source: "AI assistant" });
+    expect(store.getState().toasts.map((t) => t.title)).toEqual(["AI assistant updated Renamed (1 change)"]);
+    expect(store.getState().status.message).toBe("Renamed rebuilt (revision 5 · AI assistant)");
+  });
+
   it("only reconciles the summary for an event of the stored revision", () => {
     const summary = { ...store.getState().models[0]!, sourcePath: "/a/b.vtpt", dirty: false, bodies: [] };
     emit({ modelId: "p1", ...doc(2, { parameters: [{ name: "width", value: 99 }] }), summary });
@@ -336,5 +350,69 @@ describe("attaching and reading the selection", () => {
     await ended;
     expect(controller.isPreviewActive("p1")).toBe(false);
     expect(host.calls("apply_operations")).toHaveLength(1);
+  });
+});
+
+describe("the selection across previews and commits", () => {
+  // Each mesh path is one numbering of the body's edges: edge id → midpoint.
+  const numberings: Record<string, Record<number, [number, number, number]>> = {
+    "m/b1@2": { 1: [0, 0, 7.5], 2: [20, 0, 7.5], 3: [0, 30, 7.5] },
+    "m/b1@preview": { 1: [10, 0, 0], 2: [0, 15, 15], 9: [20, 0, 7.5] },
+    "m/b1@3": { 5: [0, 0, 7.5], 7: [20, 0, 7.5], 8: [0, 30, 7.5] },
+    "m/b1@4": { 1: [50, 0, 0] },
+  };
+  let shown = "m/b1@2";
+  const geometry = {
+    edgePolyline: (key: string, id: number): Array<[number, number, number]> | null => {
+      const p = key === "p1/b1" ? numberings[shown]![id] : undefined;
+      return p ? [[p[0], p[1], p[2] - 1], [p[0], p[1], p[2] + 1]] : null;
+    },
+    facePoint: () => null,
+    ids: (key: string) => (key === "p1/b1" ? Object.keys(numberings[shown]!).map(Number) : []),
+  };
+  const state = (revision: number, meshPath: string) => {
+    const d = doc(revision);
+    d.report.bodies = [{ ...body("b1"), meshPath }];
+    return d;
+  };
+
+  beforeEach(() => {
+    setup({ apply_operations: (a) => (a.dryRun ? state(2, "m/b1@preview") : state(3, "m/b1@3")) });
+    meshes.loadPartMeshes = async (modelId: string, bodies: BodyRecord[], options: unknown = {}) => {
+      meshes.loads.push({ modelId, bodies, options });
+      shown = bodies[0]?.meshPath ?? shown;
+      return true;
+    };
+    controller = new PartController({ store, source: createModelSource(host), meshes, selectionGeometry: geometry });
+    shown = "m/b1@2";
+    controller.adoptPart("p1", state(2, "m/b1@2"), null, true);
+  });
+
+  const edges = () => store.getState().selection.map((r) => `${r.bodyId}:${r.id}`);
+
+  it("keeps the selection off a preview's body and back on the committed one when the preview ends", async () => {
+    store.getState().setSelection([{ bodyId: "p1/b1", kind: "edge", id: 2 }, { bodyId: "p2/b1", kind: "body" }]);
+    await controller.preview("p1", [{ op: "add_feature" }]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown).toBe("m/b1@preview");
+    // Edge 2 of the preview's body is another edge: nothing of the part shows as selected meanwhile.
+    expect(store.getState().selection).toEqual([{ bodyId: "p2/b1", kind: "body" }]);
+    await controller.endPreview("p1");
+    expect(edges()).toEqual(["p2/b1:undefined", "p1/b1:2"]);
+  });
+
+  it("maps the selection onto the committed body by place, and clears what the change reshaped with a hint", async () => {
+    store.getState().setSelection([{ bodyId: "p1/b1", kind: "edge", id: 2 }, { bodyId: "p1/b1", kind: "edge", id: 3 }]);
+    await controller.preview("p1", [{ op: "add_feature" }]);
+    await vi.advanceTimersByTimeAsync(0);
+    const result = await controller.apply("p1", [{ op: "add_feature" }]);
+    expect(result.ok).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown).toBe("m/b1@3");
+    expect(edges()).toEqual(["p1/b1:7", "p1/b1:8"]);
+    controller.adoptPart("p1", state(4, "m/b1@4"), null, true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState().selection).toEqual([]);
+    expect(store.getState().status.message).toBe("Selection cleared of 2 selected entities: the change reshaped them; select again to continue");
   });
 });

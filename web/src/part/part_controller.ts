@@ -3,9 +3,10 @@
 // own or an assistant's) is reconciled by it into the store: part state,
 // summary, meshes, saved revision, and the notices saying who changed what.
 import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
-import type { ApplyOptions, BodyRecord, ModelChangedEvent, ModelSummary } from "../bridge/model_source";
+import { findSelection, markSelection, type CarriedRef } from "./selection_carry";
+import { authoredElsewhere, type ApplyOptions, type BodyRecord, type ModelChangedEvent, type ModelSummary } from "../bridge/model_source";
 import type { Unlisten } from "../bridge/host";
-import { isModelDirty, type UiStore } from "../store/ui_store";
+import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { bodyKey } from "../store/body_keys";
 import { plural } from "../shell/flows";
 import { displayNameOf } from "./catalogue";
@@ -41,6 +42,7 @@ export interface PartMeshes {
 export interface SelectionGeometry {
   edgePolyline(bodyKey: string, edgeId: number): Array<[number, number, number]> | null;
   facePoint(bodyKey: string, faceId: number): [number, number, number] | null;
+  ids?(bodyKey: string, kind: "face" | "edge"): number[];
 }
 
 export interface PartControllerDeps {
@@ -126,6 +128,8 @@ export class PartController {
   private creating = 0;
   private previews = new Map<string, PreviewQueue>();
   private unlisten: Unlisten | null = null;
+  /** Per model, the selection set aside while a preview's meshes are shown (their ids name other entities). */
+  private held = new Map<string, CarriedRef[]>();
   /** The folder last used for file proposals. */
   lastFolder: string | null = null;
 
@@ -229,7 +233,12 @@ export class PartController {
 
     const q = this.previews.get(modelId);
     if (q) q.active = false;
-    void this.deps.meshes.loadPartMeshes(modelId, newBodies, { fit }).catch(() => false);
+    // The selection follows the change: carried by where its entities lie into the new meshes.
+    const geo = this.deps.selectionGeometry;
+    const carried = this.held.get(modelId) ?? (geo ? markSelection(this.modelSelection(modelId), geo) : []);
+    this.held.delete(modelId);
+    const loaded = this.deps.meshes.loadPartMeshes(modelId, newBodies, { fit }).catch(() => false);
+    if (carried.length > 0) void loaded.then(() => this.placeSelection(modelId, carried, true));
 
     const failing = new Set(
       reportFeatures(previous?.report)
@@ -273,6 +282,37 @@ export class PartController {
     else after.setStatus({ state: "ready", message: `${name} rebuilt (revision ${revision}${own ? "" : ` · ${author}`})`, kernelMs });
   }
 
+  private modelSelection(modelId: string): EntityRef[] {
+    const prefix = `${modelId}/`;
+    return this.store.getState().selection.filter((r) => r.bodyId.startsWith(prefix));
+  }
+
+  /** Sets the model's part of the selection to what of `carried` the meshes shown now still hold. */
+  private placeSelection(modelId: string, carried: CarriedRef[], hint: boolean): void {
+    const geo = this.deps.selectionGeometry;
+    if (!geo) return;
+    const prefix = `${modelId}/`;
+    const { kept, lost } = findSelection(carried, geo);
+    const s = this.store.getState();
+    s.setSelection([...s.selection.filter((r) => !r.bodyId.startsWith(prefix)), ...kept]);
+    if (lost > 0 && hint) {
+      const what = lost === 1 ? "1 selected entity" : `${lost} selected entities`;
+      s.setStatus({ state: "idle", message: `Selection cleared of ${what}: the change reshaped ${lost === 1 ? "it" : "them"}; select again to continue` });
+    }
+  }
+
+  /** Before a preview's meshes are shown: its entity ids would name other edges, so the selection waits aside. */
+  private holdSelection(modelId: string): void {
+    const geo = this.deps.selectionGeometry;
+    if (!geo || this.held.has(modelId)) return;
+    const refs = this.modelSelection(modelId);
+    this.held.set(modelId, markSelection(refs, geo));
+    if (refs.length > 0) {
+      const prefix = `${modelId}/`;
+      this.store.getState().setSelection(this.store.getState().selection.filter((r) => !r.bodyId.startsWith(prefix)));
+    }
+  }
+
   /** A change the shell announced; assembly changes belong to the assembly controller. */
   onModelChanged(e: ModelChangedEvent): void {
     if (!e || typeof e.modelId !== "string") return;
@@ -280,7 +320,10 @@ export class PartController {
     const known = !!this.summaryOf(e.modelId);
     if (!known && !(this.deps.viewportReady?.() ?? true)) return;
     const revision = (e.report as PartReport | undefined)?.revision ?? e.summary?.revision;
+    // The shell names an author only for changes that came through the control server; a change without
+    // one was made by this window (through any of its commands) or by the shell itself, never by an assistant.
     const own =
+      !authoredElsewhere(e.source) ||
       (this.ownEdits.get(e.modelId) ?? 0) > 0 ||
       (revision !== undefined && this.ownRevisions.has(`${e.modelId}@${revision}`)) ||
       (!known && this.creating > 0);
@@ -342,6 +385,7 @@ export class PartController {
     try {
       const answer = asState(await this.deps.source.applyOperations(modelId, ops, { dryRun: true, strict: false }));
       q.active = true;
+      this.holdSelection(modelId);
       void this.deps.meshes.loadPartMeshes(modelId, reportBodies(answer.report), { quiet: true }).catch(() => false);
       resolve({ report: answer.report, document: answer.document });
     } catch (error) {
@@ -362,6 +406,10 @@ export class PartController {
     q.active = false;
     const state = this.store.getState().parts[modelId] as PartStateRecord | undefined;
     await this.deps.meshes.loadPartMeshes(modelId, reportBodies(state?.report)).catch(() => false);
+    const held = this.held.get(modelId);
+    this.held.delete(modelId);
+    // The committed meshes are back: the selection set aside names their entities again.
+    if (held && held.length > 0) this.placeSelection(modelId, held, false);
   }
 
   async rebuild(modelId?: string | null, force = false): Promise<void> {

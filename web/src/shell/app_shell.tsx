@@ -21,7 +21,7 @@ import { ViewportChrome } from "../viewport/viewport_controls";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
-import { hostLog, logStatusChanges, OpenQueue, runStartup } from "./desktop_host";
+import { hostLog, isRestartedPage, logStatusChanges, noticeRestart, OpenQueue, runStartup } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
 import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel, OpenProgress } from "./open_flow";
@@ -212,7 +212,7 @@ export function AppShell(props: AppShellProps) {
       recent: () => recent.list(),
       shell: deps,
       files,
-      source: props.source,
+      source: partCommands(props.source, props.store, partController),
       supports: {
         assemblies: hasCapability(props.source, "assemblies"),
         drawings: hasCapability(props.source, "drawings"),
@@ -442,6 +442,10 @@ export function AppShell(props: AppShellProps) {
               discard: (id) => callPlain(props.host, "recovery_discard", { id }).then(() => undefined),
               load: (summary) => firstLoadModel(link.open.deps, summary),
             };
+            // A page reloaded after its process ended finds its models through the restore; it says so once and
+            // does not open the start files a second time.
+            const restarted = isRestartedPage(globalThis.location?.search ?? "");
+            if (restarted) void link.restored.then(() => noticeRestart(props.store));
             void link.restored.then(() => recoveryDeps.list()).then(
               (entries) => entries.length > 0 && setRecovery({ deps: recoveryDeps, entries }),
               () => undefined,
@@ -458,7 +462,7 @@ export function AppShell(props: AppShellProps) {
               .then((u) => (stopDrops = u), () => undefined);
             // A refused capture write (release builds) is left to the unhandled-rejection log line.
             void runStartup(queue, {
-              startupArgs: () => callPlain(props.host, "startup_args", {}),
+              startupArgs: () => (restarted ? Promise.resolve({ open: [], capture: null }) : callPlain(props.host, "startup_args", {})),
               pendingFiles: async () => {
                 const paths = await callPlain<unknown>(props.host, "take_pending_open_files", {});
                 return Array.isArray(paths) ? paths.filter((p): p is string => typeof p === "string") : [];
@@ -551,6 +555,18 @@ interface WorkspaceProps {
   measureShell?: ((modelId: string, a: MeasureSide, b: MeasureSide | null) => Promise<unknown>) | null;
   /** Editors that place their panes into the left pane and the viewport. */
   children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
+}
+
+/** Undo, redo and rebuild of a part go through the part controller, which marks them as this window's own. */
+function partCommands(source: CommandCenterDeps["source"], store: UiStore, controller: PartController | null): CommandCenterDeps["source"] {
+  if (!controller) return source;
+  const isPart = (modelId: string) => store.getState().models.find((m) => m.modelId === modelId)?.kind === "part";
+  return {
+    undo: (modelId) => (isPart(modelId) ? controller.undo(modelId) : source.undo(modelId)),
+    redo: (modelId) => (isPart(modelId) ? controller.redo(modelId) : source.redo(modelId)),
+    rebuildPart: (modelId, force) => (isPart(modelId) ? controller.rebuild(modelId, force) : source.rebuildPart(modelId, force)),
+    applyAssemblyOperations: (modelId, ops) => source.applyAssemblyOperations(modelId, ops),
+  };
 }
 
 function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, measureShell, children }: WorkspaceProps) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createUiStore } from "../store/ui_store";
 import { FakeHost } from "../bridge/fake_host";
-import { controlClients, followFullScreen, handleMenuEvent, logStatusChanges, OpenQueue, readStartupArgs, runStartup, syncRecentFiles, unhandledMenuItem } from "./desktop_host";
+import { controlClients, followFullScreen, handleMenuEvent, isRestartedPage, kRestartedNotice, logStatusChanges, noticeRestart, OpenQueue, readStartupArgs, runStartup, syncRecentFiles, unhandledMenuItem } from "./desktop_host";
 import { RecentFiles } from "./recent_files";
 
 function queue(fail: string[] = []) {
@@ -163,3 +163,17 @@ describe("menu items, recent files and full screen", () => {
     expect(states).toEqual([false, true]);
   });
 });
+
+describe("a page restarted after its process ended", () => {
+  it("is known by its address and says so once", () => {
+    expect(isRestartedPage("?restarted")).toBe(true);
+    expect(isRestartedPage("?restarted=1&x=2")).toBe(true);
+    expect(isRestartedPage("")).toBe(false);
+    expect(isRestartedPage("?restart")).toBe(false);
+    const store = createUiStore();
+    noticeRestart(store);
+    expect(store.getState().toasts.map((t) => t.title)).toEqual([kRestartedNotice]);
+    expect(kRestartedNotice).toBe("The view stopped unexpectedly and was restarted; your models are still open");
+  });
+});
+

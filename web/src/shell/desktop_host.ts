@@ -184,3 +184,19 @@ export async function runStartup(queue: OpenQueue, deps: StartupDeps): Promise<v
   const dataUrl = await deps.capture({ ...kStartupCaptureSize });
   await deps.writePng(args.capture, dataUrl);
 }
+
+/** The desktop shell reloads a page whose process ended with this mark in its address. */
+export const kRestartedMark = "restarted";
+export const kRestartedNotice = "The view stopped unexpectedly and was restarted; your models are still open";
+
+/** Whether this page is the reload after its process ended (its address's query carries the mark). */
+export function isRestartedPage(search: string): boolean {
+  return new URLSearchParams(search).has(kRestartedMark);
+}
+
+/** The one notice of a restarted page, once its open models are back. */
+export function noticeRestart(store: UiStore): void {
+  store.getState().pushToast({ kind: "warning", title: kRestartedNotice, message: "Unsaved changes were also kept for recovery.", timeoutMs: 12000 });
+  store.getState().setStatus({ state: "idle", message: kRestartedNotice, kernelMs: null, clientMs: null });
+}
+

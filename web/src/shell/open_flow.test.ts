@@ -52,6 +52,19 @@ describe("opening files", () => {
     expect(broken.store.getState().toasts[0]).toMatchObject({ kind: "error", title: "Could not open x.step" });
   });
 
+  it("closes a model the shell opened when its meshes cannot be shown", async () => {
+    const { flow, store } = setup(async () => model());
+    const discarded: string[] = [];
+    flow.deps.loadMeshes = async () => {
+      throw { code: "io", message: "mesh gone" };
+    };
+    flow.deps.discard = async (id) => void discarded.push(id);
+    await flow.openDocument("/w/bracket.vtpt");
+    expect(discarded).toEqual(["m1"]);
+    expect(store.getState().models).toEqual([]);
+    expect(store.getState().status).toMatchObject({ state: "error", message: "Open failed: mesh gone" });
+  });
+
   it("drops a second open while one runs", async () => {
     let release: (m: ModelSummary) => void = () => undefined;
     const { flow, loads } = setup(() => new Promise((r) => (release = r)));

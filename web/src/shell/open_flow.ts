@@ -60,6 +60,8 @@ export interface OpenDeps {
   loadMeshes(summary: ModelSummary): Promise<void>;
   viewportReady(): boolean;
   fitAll(): void;
+  /** A model the shell opened but the window could not show: nothing of it stays drawn or open. */
+  discard?(modelId: string): Promise<void>;
   placeReferenceImage?(path: string, name: string): void;
   now?: () => number;
 }
@@ -132,14 +134,18 @@ export class OpenFlow {
     this.openingName = path ? baseName(path) : null;
     this.notify();
     store.getState().setStatus({ state: "loading", message: path ? `Opening ${baseName(path)}…` : "Opening…" });
+    let opened: string | null = null;
     try {
       const summary = await this.deps.openFile(path ?? null);
+      opened = summary.modelId;
       this.openingName = summary.name;
       this.notify();
       await firstLoadModel(this.deps, summary);
+      opened = null;
       if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
       if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
     } catch (error) {
+      if (opened && !store.getState().models.some((m) => m.modelId === opened)) await this.deps.discard?.(opened).catch(() => undefined);
       if (isErrorBody(error) && error.code === "cancelled") {
         store.getState().setStatus({ state: "idle", message: "Ready" });
       } else {

@@ -58,6 +58,26 @@ describe("the viewport joined to the page", () => {
     expect(store.getState().models[0]!.revision).toBe(1);
   });
 
+  it("takes a closed model's bodies, selection and hover out of the scene, whichever way it closed", async () => {
+    const { host, store, engine } = setup();
+    await settle();
+    host.answer("list_models", () => [summary(1, "m1/b1@1"), { modelId: "m2", name: "Other", kind: "part", bodies: [{ bodyId: "b1", name: "B", meshPath: "m2/b1@1" }] }]);
+    host.emit("vantorel://open-event", { phase: "done", operationId: "op", ok: true, modelId: "m2", path: "/w/other.vtpt" });
+    await settle();
+    await settle();
+    expect(engine.getStats()).toMatchObject({ bodies: 2, triangles: 8 });
+    const face = engine.getMesh("m1/b1")!.faceIds[0]!;
+    store.getState().setSelection([{ bodyId: "m1/b1", kind: "face", id: face }, { bodyId: "m2/b1", kind: "body" }]);
+    store.getState().removeModel("m1");
+    expect(engine.bodyIds()).toEqual(["m2/b1"]);
+    expect(engine.getStats()).toMatchObject({ bodies: 1, triangles: 4 });
+    expect(store.getState().stats).toMatchObject({ bodies: 1, triangles: 4 });
+    expect(store.getState().selection).toEqual([{ bodyId: "m2/b1", kind: "body" }]);
+    store.getState().removeModel("m2");
+    expect(engine.getStats()).toMatchObject({ bodies: 0, triangles: 0 });
+    expect(store.getState().selection).toEqual([]);
+  });
+
   it("shows a selection the store was given and mirrors the viewport's own, keeping only what exists", async () => {
     const { store, engine } = setup();
     await settle();

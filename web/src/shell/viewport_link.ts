@@ -5,7 +5,7 @@
 // meshes that changed.
 import { errorText } from "../bridge/errors";
 import { hasCapability, type ModelChangedEvent, type ModelSource, type ModelSummary } from "../bridge/model_source";
-import { BodyPalette, PartMeshLoader, firstLoad, type MeshViewport } from "../mesh/loading";
+import { BodyPalette, PartMeshLoader, firstLoad, removeModelBodies, type MeshViewport } from "../mesh/loading";
 import type { UiState, UiStore } from "../store/ui_store";
 import { sketchLineArrays } from "../viewport/sketch_lines";
 import type { ViewerEngine } from "../viewport/viewer_engine";
@@ -23,7 +23,7 @@ export interface ViewportLink {
   dispose(): void;
 }
 
-type Source = Pick<ModelSource, "listModels" | "fetchMesh" | "onModelChanged" | "openFile" | "onOpenEvent">;
+type Source = Pick<ModelSource, "listModels" | "fetchMesh" | "onModelChanged" | "openFile" | "onOpenEvent"> & Partial<Pick<ModelSource, "closeModel">>;
 
 export function linkViewport(engine: ViewerEngine, store: UiStore, source: Source, recent: RecentFiles = new RecentFiles(null)): ViewportLink {
   const palette = new BodyPalette();
@@ -37,6 +37,11 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     loadMeshes: (summary) => firstLoad(summary, source, viewport, store, palette),
     viewportReady: () => !engine.isDisposed,
     fitAll: () => engine.fitAll(),
+    discard: async (modelId) => {
+      parts.forget(modelId);
+      if (!engine.isDisposed) removeModelBodies(engine as unknown as MeshViewport, modelId);
+      await source.closeModel?.(modelId);
+    },
   };
   const open = new OpenFlow(openDeps);
   const unlistenOpens = source.onOpenEvent((e) => void open.onOpenEvent(e as Parameters<OpenFlow["onOpenEvent"]>[0]));
@@ -54,6 +59,17 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
       for (const key of engine.bodyIds()) engine.setBodyVisible(key, !s.hiddenBodies[key]);
     }
     last = s;
+  });
+  // Every way a model closes ends in the store's removeModel; this is the one place its bodies leave the viewport.
+  const unsubscribeClosed = store.subscribe((s, before) => {
+    if (engine.isDisposed || s.models === before.models) return;
+    const open = new Set(s.models.map((m) => m.modelId));
+    for (const m of before.models) {
+      if (open.has(m.modelId)) continue;
+      parts.forget(m.modelId);
+      removeModelBodies(engine as unknown as MeshViewport, m.modelId);
+      if (before.activeModelId === m.modelId) engine.setMeasureAnnotation(null);
+    }
   });
   const offBodies = engine.on("bodieschange", () => store.getState().setStats(engine.getStats()));
   // The engine owns selection and hover; the store mirrors them for panels, and its filter drives picking.
@@ -147,6 +163,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
       offHover();
       unsubscribePicking();
       unsubscribeSketches();
+      unsubscribeClosed();
       unlistenChanges();
       unlistenOpens();
     },

@@ -40,6 +40,15 @@ describe("mass properties", () => {
     ]);
   });
 
+  it("says beside the figures that a mesh-only body's are approximate", () => {
+    const models = [model("m", [{ volume: 522207.46, exact: false, bbox: { min: [-50, -50, -50], max: [50, 50, 50] } }]), model("p", [{ volume: 1000, exact: true }])];
+    const v = massView(massBodies([{ bodyId: "m/b0", kind: "body" }], models, "m"), { material: "steel", customDensity: 1 }, mm);
+    expect(v.rows.find((r) => r.label === "Volume")!.value).toBe("522,207.46 mm³ · approximate (from the display mesh)");
+    expect(v.rows.find((r) => r.label === "Mass")!.value).toMatch(/ · approximate \(from the display mesh\)$/);
+    const exact = massView(massBodies([{ bodyId: "p/b0", kind: "body" }], models, "m"), { material: "steel", customDensity: 1 }, mm);
+    expect(exact.rows.find((r) => r.label === "Volume")!.value).toBe("1,000 mm³");
+  });
+
   it.each([
     ["brass", 1, 8.5],
     ["unobtainium", 1, 7.85],

@@ -62,6 +62,14 @@ export function massBodies(selection: readonly EntityRef[], models: readonly Mod
 
 const trim3 = (v: number) => String(Number(v.toFixed(3)));
 
+/** The words beside figures measured from display meshes (a view-only import keeps no exact solid). */
+export const kDisplayMeshApproximation = "approximate (from the display mesh)";
+
+/** A figure as shown: with the approximation beside it when any of its bodies is measured from its mesh. */
+export function figureText(text: string, bodies: ReadonlyArray<{ exact?: boolean | null }>): string {
+  return bodies.some((b) => b.exact === false) ? `${text} · ${kDisplayMeshApproximation}` : text;
+}
+
 export interface MassView {
   caption: string;
   /** True when the shell supplied material and mass for every body. */
@@ -99,7 +107,8 @@ export function massView(sel: MassBodies, chosen: { material: string; customDens
     const density = single ? sel.bodies[0]!.record.material!.density : volume && volume > 0 ? (mass * 1000) / volume : null;
     const rows: MassView["rows"] = [{ label: "Material", value: single ? [...names][0]! : "Mixed" }];
     if (density !== null && Number.isFinite(density)) rows.push({ label: "Density", value: `${trim3(density)} g/cm³` });
-    rows.push({ label: "Mass", value: formatMass(mass), large: true }, { label: "Volume", value: formatVolume(volume, f) }, { label: "Bounding box", value: box });
+    const records = sel.bodies.map(({ record }) => record);
+    rows.push({ label: "Mass", value: figureText(formatMass(mass), records), large: true }, { label: "Volume", value: figureText(formatVolume(volume, f), records) }, { label: "Bounding box", value: box });
     return { caption: sel.caption, fromShell, rows, excluded: null, volume, mass };
   }
   const { density } = densityOf(chosen.material, chosen.customDensity);
@@ -109,8 +118,8 @@ export function massView(sel: MassBodies, chosen: { material: string; customDens
     fromShell,
     rows: [
       { label: "Density", value: `${trim3(density)} g/cm³` },
-      { label: "Mass", value: formatMass(mass), large: true },
-      { label: "Volume", value: formatVolume(volume, f) },
+      { label: "Mass", value: figureText(formatMass(mass), sel.bodies.map(({ record }) => record)), large: true },
+      { label: "Volume", value: figureText(formatVolume(volume, f), sel.bodies.map(({ record }) => record)) },
       { label: "Bounding box", value: box },
     ],
     excluded: missing > 0 ? `${missing} ${missing === 1 ? "open body excluded." : "open bodies excluded."}` : null,

@@ -1,0 +1,41 @@
+#pragma once
+// The window's page process ended (a crash of the web process, or the
+// system ended it): the page can no longer answer, so the bridge refuses at
+// once, the shell keeps every open model's unsaved work itself, and the
+// window reloads the page, which finds the open models again. A second end
+// soon after a reload is not answered by another reload.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "shell/commands/files/recovery_keep.hpp"
+#include "shell/commands/shell.hpp"
+
+namespace vantorel::shell::commands {
+
+class PageRestarts {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // A page that ends again within this time of its reload is left ended.
+  static constexpr std::chrono::seconds kSecondEndWindow{60};
+  // true when the page may be reloaded now (and counts the reload).
+  bool reload_now(Clock::time_point now);
+
+ private:
+  std::optional<Clock::time_point> last_reload_;
+};
+
+struct PageEnded {
+  bool reload = false;
+  files::KeptWork kept;
+  std::string line;  // what the program writes to standard error
+};
+
+// `reason` is the window's word for the end ("crashed", "ended").
+PageEnded on_page_ended(Shell& shell, PageRestarts& restarts, std::string_view reason,
+                        PageRestarts::Clock::time_point now = PageRestarts::Clock::now());
+
+// What the window shows in place of a page that was not reloaded.
+std::string page_not_restarted_html();
+
+}  // namespace vantorel::shell::commands

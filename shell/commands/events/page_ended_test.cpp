@@ -1,0 +1,146 @@
+// A page whose process ended: the bridge refuses at once, the shell keeps
+// the unsaved work from its own store, and a second end soon after a reload
+// is left ended with its work kept past the exit.
+#include "shell/commands/events/page_ended.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/json/json.hpp"
+#include "core/document/recovery/recovery_entry.hpp"
+#include "core/document/store/model_store.hpp"
+#include "core/part/part_document.hpp"
+#include "shell/commands/states.hpp"
+#include "shell/files/recovery_state.hpp"
+
+namespace vantorel::shell::commands {
+namespace {
+
+namespace fs = std::filesystem;
+namespace doc = core::document;
+namespace json = base::json;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Fixture {
+  fs::path root;
+  Shell shell;
+  std::shared_ptr<doc::ModelStore> store = std::make_shared<doc::ModelStore>(nullptr);
+  std::shared_ptr<UiBridge> bridge = std::make_shared<UiBridge>();
+  std::shared_ptr<shell::files::RecoveryState> recovery = std::make_shared<shell::files::RecoveryState>();
+
+  Fixture() {
+    std::string pattern = (fs::temp_directory_path() / "page-ended-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root = pattern;
+    recovery->set_store(root / "recovery", "s1-1");
+    fs::create_directories(session());
+    shell.states.manage(std::make_shared<VantorelState>(VantorelState{store}));
+    shell.states.manage(bridge);
+    shell.states.manage(recovery);
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path session() const { return root / "recovery" / "s1-1"; }
+
+  void add_part(const std::string& id, std::uint64_t revision, std::optional<std::uint64_t> saved) {
+    auto part = std::make_shared<doc::OpenPart>(id);
+    auto read = core::part::read_part_document(
+        json::parse(R"({"schema":"vantorel.part/1","name":"Part )" + id + R"(","features":[]})").value());
+    part->state().document = std::move(read).value();
+    part->state().revision = revision;
+    part->state().saved_revision = saved;
+    part->state().cache_blob = doc::GeometryCacheBlob{};
+    store->add_model(doc::OpenModel{id, part});
+  }
+};
+
+TEST(PageEnded, RefusesAtOnceAndKeepsTheUnsavedWorkFromTheShellsStore) {
+  Fixture f;
+  f.add_part("m1", 7, std::nullopt);  // never saved
+  f.add_part("m2", 4, 4);             // saved and unchanged
+  f.add_part("m3", 9, 5);             // changed since its save
+  f.bridge->mark_ready();
+  // A request waiting for the page when it ends gets its answer now, not at its time-out.
+  std::optional<UiAnswer> waited;
+  std::thread waiter([&] {
+    waited = f.bridge->request([](const std::string&, std::string) -> base::Result<void, std::string> { return {}; },
+                               "fit", json::Value(json::Map{}), 30s);
+  });
+  while (f.bridge->pending_count() == 0) std::this_thread::sleep_for(1ms);
+
+  PageRestarts restarts;
+  const auto t0 = PageRestarts::Clock::now();
+  const PageEnded ended = on_page_ended(f.shell, restarts, "crashed", t0);
+  waiter.join();
+  ASSERT_TRUE(waited.has_value());
+  ASSERT_FALSE(*waited);
+  EXPECT_EQ(waited->error().code, "ui_unavailable");
+  EXPECT_FALSE(f.bridge->ready());
+  auto refused = f.bridge->request([](const std::string&, std::string) -> base::Result<void, std::string> { return {}; },
+                                   "fit", json::Value(json::Map{}), 30s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "the Vantorel window is not ready yet");
+
+  EXPECT_TRUE(ended.reload);
+  ASSERT_EQ(ended.kept.kept.size(), 2u);
+  EXPECT_EQ(ended.kept.kept[0].model_id, "m1");
+  EXPECT_EQ(ended.kept.kept[1].model_id, "m3");
+  EXPECT_TRUE(ended.kept.failures.empty());
+  const auto record = doc::read_recovery_entry(read_file(f.session() / "m3.json"));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->revision, 9u);
+  EXPECT_TRUE(fs::exists(f.session() / "m3.vtpt"));
+  EXPECT_FALSE(fs::exists(f.session() / "m2.json"));
+  EXPECT_NE(ended.line.find("2 model(s) with unsaved changes kept"), std::string::npos) << ended.line;
+  // The page is reloaded and takes the models back: a clean exit after it asked clears the session.
+  EXPECT_TRUE(f.recovery->kept_after_exit().empty());
+
+  // A second end within the minute: no reload, and the work outlives a clean exit.
+  f.bridge->mark_ready();
+  const PageEnded again = on_page_ended(f.shell, restarts, "crashed", t0 + 30s);
+  EXPECT_FALSE(again.reload);
+  EXPECT_FALSE(f.bridge->ready());
+  EXPECT_NE(again.line.find("not reloaded"), std::string::npos) << again.line;
+  EXPECT_EQ(f.recovery->kept_after_exit(), (std::vector<std::string>{"m1", "m3"}));
+  EXPECT_NE(page_not_restarted_html().find("twice within a minute"), std::string::npos);
+  fs::create_directories(f.session() / "leftover");
+  files::clear_session_at_clean_exit(*f.recovery);
+  EXPECT_TRUE(fs::exists(f.session() / "m1.vtpt"));
+  EXPECT_TRUE(fs::exists(f.session() / "m3.json"));
+  EXPECT_FALSE(fs::exists(f.session() / "leftover"));
+}
+
+TEST(PageEnded, ReloadsAgainOnceAMinuteHasPassed) {
+  PageRestarts restarts;
+  const auto t0 = PageRestarts::Clock::now();
+  EXPECT_TRUE(restarts.reload_now(t0));
+  EXPECT_FALSE(restarts.reload_now(t0 + 59s));
+  EXPECT_TRUE(restarts.reload_now(t0 + 61s));
+  EXPECT_FALSE(restarts.reload_now(t0 + 61s + 1s));
+}
+
+TEST(PageEnded, ACleanExitWithNothingKeptRemovesTheSessionFolder) {
+  Fixture f;
+  f.add_part("m1", 3, std::nullopt);
+  ASSERT_TRUE(files::keep_unsaved_work(f.shell, "m1", false));
+  ASSERT_TRUE(fs::exists(f.session() / "m1.vtpt"));
+  files::clear_session_at_clean_exit(*f.recovery);
+  EXPECT_FALSE(fs::exists(f.session()));
+}
+
+}  // namespace
+}  // namespace vantorel::shell::commands
