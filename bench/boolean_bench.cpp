@@ -146,8 +146,9 @@ void BM_PlateMinus20Cylinders(benchmark::State& state) {
 // The kernel interface's boolean on bodies made by its primitives (the
 // cylinder's side is a rational sweep): box minus a through cylinder, two
 // crossing cylinders united and intersected, a ball minus a concentric ball,
-// a 100 × 100 × 5 plate drilled by 20 holes one cut after another, and the
-// plate minus one body of 100 cylinders. Counters: the result volume (mass
+// a ball of radius 5 intersected with the 10 mm block whose corner is its
+// centre, a 100 × 100 × 5 plate drilled by 20 or by 100 holes one cut after
+// another, and the plate minus one body of 100 cylinders. Counters: the result volume (mass
 // properties, outside the timing), the rung taken (rungs tried + skipped of
 // the last ladder, 0 when the pre-decision answered), and for the drilled
 // plate every cut's seconds and the slowest cut over the first.
@@ -194,12 +195,14 @@ Pair pair_case(int which) {
     case 1: return {z_cylinder, x_cylinder, BooleanKind::Union};
     case 2: return {z_cylinder, x_cylinder, BooleanKind::Intersect};
     case 3: return {ball({0, 0, 0}, 5.0), ball({0, 0, 0}, 2.0), BooleanKind::Cut};
-    default: return {plate(), hundred_cylinders(), BooleanKind::Cut};
+    case 4: return {plate(), hundred_cylinders(), BooleanKind::Cut};
+    default: return {ball({0, 0, 0}, 5.0), box({0, 0, 0}, {10, 10, 10}), BooleanKind::Intersect};
   }
 }
-const char* const kPairNames[] = {"box-through-cylinder", "crossing-cylinders-union",
-                                  "crossing-cylinders-intersect", "ball-minus-concentric-ball",
-                                  "plate-minus-100-cylinder-body"};
+constexpr int kPairCases = 6;
+const char* const kPairNames[kPairCases] = {"box-through-cylinder",         "crossing-cylinders-union",
+                                            "crossing-cylinders-intersect", "ball-minus-concentric-ball",
+                                            "plate-minus-100-cylinder-body", "ball-and-box"};
 
 double rung_taken() {
   const adapter::LadderSummary s = adapter::last_ladder_summary().value_or(adapter::LadderSummary{});
@@ -231,11 +234,10 @@ void BM_AdapterBoolean(benchmark::State& state) {
   state.counters["volume"] = workloads::result_volume(result);
 }
 
-// The plate drilled hole after hole through the kernel interface.
-void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
+// The plate drilled hole after hole through the kernel interface: the 20
+// holes of the 5 × 4 grid, or the 100 of the one-body row's 10 × 10 grid.
+void plate_hole_after_hole(benchmark::State& state, std::vector<adapter::ShapeHandle> tools, bool every_cut) {
   tbb::task_arena arena(static_cast<int>(state.range(0)));
-  std::vector<adapter::ShapeHandle> tools;
-  for (int k = 0; k < 20; ++k) tools.push_back(workloads::plate_hole(k));
   const adapter::ShapeHandle plate = workloads::plate();
   std::optional<adapter::ShapeHandle> result;
   std::vector<double> seconds(tools.size()), rungs(tools.size());
@@ -252,13 +254,27 @@ void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
       }
     });
   }
-  for (std::size_t k = 0; k < tools.size(); ++k)
-    state.counters["cut" + std::to_string(k + 1) + "_s"] = seconds[k];
+  if (every_cut)
+    for (std::size_t k = 0; k < tools.size(); ++k)
+      state.counters["cut" + std::to_string(k + 1) + "_s"] = seconds[k];
   state.counters["rung_max"] = *std::max_element(rungs.begin(), rungs.end());
   state.counters["slowest_over_first"] = *std::max_element(seconds.begin(), seconds.end()) / seconds[0];
   state.counters["volume"] = workloads::result_volume(result);
   const topology::Solid* solid = result ? adapter::solid_from_shape(*result).value_or(nullptr) : nullptr;
   state.counters["valid"] = solid && adapter::validity_check(*solid, {}).valid ? 1.0 : 0.0;
+}
+
+void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
+  std::vector<adapter::ShapeHandle> tools;
+  for (int k = 0; k < 20; ++k) tools.push_back(workloads::plate_hole(k));
+  plate_hole_after_hole(state, std::move(tools), true);
+}
+
+void BM_AdapterPlateMinus100Holes(benchmark::State& state) {
+  std::vector<adapter::ShapeHandle> tools;
+  for (int k = 0; k < 100; ++k)
+    tools.push_back(workloads::cylinder({5.0 + 10.0 * (k % 10), 5.0 + 10.0 * (k / 10), -1.0}, {0, 0, 1}, 2.0, 7.0));
+  plate_hole_after_hole(state, std::move(tools), false);
 }
 
 // Unit boxes 2 mm apart, each united with the body so far (the regeneration
@@ -349,13 +365,18 @@ BENCHMARK(BM_PlateMinus20Cylinders)->Apply(thread_counts)->Unit(benchmark::kMill
 // before the kernel is tuned.
 void adapter_args(benchmark::internal::Benchmark* b) {
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  for (int w = 0; w < 5; ++w) {
+  for (int w = 0; w < workloads::kPairCases; ++w) {
     b->Args({1, w});
     b->Args({all, w});
   }
 }
 BENCHMARK(BM_AdapterBoolean)->Apply(adapter_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AdapterPlateMinus20Holes)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_AdapterPlateMinus100Holes)
     ->Arg(1)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Unit(benchmark::kMillisecond)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/adapter/booleans/identity_buffer.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/core/gauss_legendre.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/identity_hash.hpp"
@@ -735,13 +736,22 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
   if (first) return std::nullopt;
   const double x0 = 0.5 * (lo.x + hi.x);
   m.size = std::max(core::distance(lo, hi), 1e-6);
+  // Each face's terms are its own, taken on the pool; each keeps its own
+  // curve nodes (an edge's nodes depend on its curve and the size only, so
+  // the two faces of an edge take the same ones). The sums run in face
+  // order, as one thread would add them.
+  const std::vector<std::optional<Terms>> terms = parallel_map(shell.faces.size(), [&](std::size_t i) {
+    ShellMeasure own;
+    own.size = m.size;
+    return face_terms(shell.faces[i], x0, own);
+  });
   double volume = 0.0, area = 0.0, constant = 0.0;
-  for (const topology::Face& face : shell.faces) {
-    const std::optional<Terms> t = face_terms(face, x0, m);
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    const std::optional<Terms>& t = terms[i];
     if (!t) return std::nullopt;
     // Walked counter-clockwise about the outward normal, the loops of a
     // face whose surface is reversed run clockwise in its parameters.
-    const double facing = face.orientation() ? t->area : -t->area;
+    const double facing = shell.faces[i].orientation() ? t->area : -t->area;
     if (!(facing > 0.0)) return std::nullopt;
     volume += t->volume;
     area += facing;

@@ -14,6 +14,7 @@
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/mesh/hash_direction.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/classify/face_sets.hpp"
@@ -431,19 +432,25 @@ bool classify_unknown_faces(const std::vector<WorkingFace>& unknown,
   if (unknown.empty()) return true;
   // The other operand's runs are built once for every ray.
   const RayTargets targets(other);
-  for (const WorkingFace& f : unknown) {
+  // Each face's vote is its own: the faces vote on the pool and join the
+  // lists in their order. 0 outside, 1 inside, 2 a face of the other
+  // operand without a mesh.
+  const std::vector<std::uint8_t> verdicts = parallel_map(unknown.size(), [&](std::size_t k) -> std::uint8_t {
     if (token && token->is_raised()) throw Cancelled{};
-    const Point3 p = face_interior_point(meshes, tol, f);
+    const Point3 p = face_interior_point(meshes, tol, unknown[k]);
     int votes = 0;
     for (int i = 0; i < 5; ++i) {
       const std::optional<std::int64_t> s = targets.signed_crossings(p, ray_direction(p, i));
-      if (!s) return false;
+      if (!s) return 2;
       if (*s + bias > 0) ++votes;
       // Three votes either way settle the five.
       if (votes >= 3 || i + 1 - votes >= 3) break;
     }
-    (votes >= 3 ? and_faces : or_faces).push_back(f);
-  }
+    return votes >= 3 ? 1 : 0;
+  });
+  if (std::find(verdicts.begin(), verdicts.end(), std::uint8_t{2}) != verdicts.end()) return false;
+  for (std::size_t k = 0; k < unknown.size(); ++k)
+    (verdicts[k] == 1 ? and_faces : or_faces).push_back(unknown[k]);
   return true;
 }
 

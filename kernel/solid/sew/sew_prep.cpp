@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/knot_vec.hpp"
@@ -40,6 +41,22 @@ std::optional<geometry::Curve> model_curve_of(const BooleanCurve& curve) {
 }
 
 std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<WorkingFace>& faces) {
+  // The model curve of every distinct edge, in the order the faces first
+  // meet the edges, and every face's surface copy are made on the pool;
+  // the vertices and edges are then put together in that same order.
+  std::unordered_map<topology::EdgeId, std::size_t> first_seen;
+  std::vector<const WorkingEdge*> distinct;
+  for (const WorkingFace& f : faces)
+    for (const WorkingWire& w : f.boundaries())
+      for (const WorkingEdge& e : w)
+        if (first_seen.emplace(e.id(), distinct.size()).second) distinct.push_back(&e);
+  std::vector<std::optional<geometry::Curve>> curves = parallel_map(distinct.size(), [&](std::size_t i) {
+    return distinct[i]->curve_handle().read([](const BooleanCurve& c) { return model_curve_of(c); });
+  });
+  std::vector<geometry::Surface> surfaces = parallel_map(faces.size(), [&](std::size_t i) {
+    return faces[i].surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); });
+  });
+
   std::unordered_map<topology::VertexId, topology::Vertex> vertices;
   std::unordered_map<topology::EdgeId, std::optional<topology::Edge>> edges;
   auto map_vertex = [&](const topology::Vertex& v) {
@@ -53,7 +70,8 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
   };
   std::vector<topology::Face> out;
   out.reserve(faces.size());
-  for (const WorkingFace& f : faces) {
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    const WorkingFace& f = faces[k];
     // Reserved, as growing would copy the wires (their deques do not move
     // without allocating).
     std::vector<topology::Wire> wires;
@@ -65,8 +83,7 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
         if (it == edges.end()) {
           const topology::Vertex front = map_vertex(e.vertices().first);
           const topology::Vertex back = map_vertex(e.vertices().second);
-          std::optional<geometry::Curve> curve =
-              e.curve_handle().read([](const BooleanCurve& c) { return model_curve_of(c); });
+          std::optional<geometry::Curve>& curve = curves[first_seen.at(e.id())];
           std::optional<topology::Edge> made;
           if (curve) {
             auto built =
@@ -80,8 +97,7 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
       }
       wires.push_back(std::move(wire));
     }
-    topology::Shared<geometry::Surface> surface(
-        f.surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); }));
+    topology::Shared<geometry::Surface> surface(std::move(surfaces[k]));
     topology::Face face = topology::Face::new_unchecked(std::move(wires), std::move(surface));
     if (!f.orientation()) face.invert();
     out.push_back(std::move(face));
