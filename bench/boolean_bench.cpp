@@ -29,6 +29,7 @@
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
@@ -277,6 +278,52 @@ void BM_AdapterPlateMinus100Holes(benchmark::State& state) {
   plate_hole_after_hole(state, std::move(tools), false);
 }
 
+// A coil (a circle of radius 2 at (8.5, 5) in the XZ plane swept along a
+// helix about Z of radius 9.875, pitch 5, two turns) united with and cut
+// from the 10 mm block at the origin: the body must merge into a valid one
+// whose volume lies between the block's and the block's plus the coil's,
+// or be refused within 5 s and 1 GB. Counters: seconds, whether it was
+// refused, the result's volume and validity, the block's and coil's
+// volumes, and the process's peak resident megabytes.
+void BM_AdapterHelicalSweepAndBlock(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  const api::BooleanKind kind = state.range(1) == 0 ? api::BooleanKind::Union : api::BooleanKind::Cut;
+  state.SetLabel(state.range(1) == 0 ? "union" : "cut");
+  api::skin::PlanarProfile circle;
+  circle.outer = api::skin::CircleLoop{{8.5, 5.0}, 2.0};
+  circle.plane.x_axis = {1, 0, 0};
+  circle.plane.y_axis = {0, 0, 1};
+  circle.plane.normal = {0, -1, 0};
+  api::skin::SweepHelix helix;
+  helix.radius = 9.875;
+  helix.pitch = 5.0;
+  helix.turns = 2.0;
+  const auto kernel = adapter::make_kernel();
+  const adapter::ShapeHandle coil =
+      workloads::unwrap(kernel->operations()->sweep_along_path(circle, helix, api::skin::SweepOrientation::Frenet));
+  const adapter::ShapeHandle block = workloads::box({0, 0, 0}, {10, 10, 10});
+  std::optional<adapter::ShapeHandle> result;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    arena.execute([&] {
+      adapter::KernelResult<adapter::ShapeHandle> r = adapter::boolean_operation(block, coil, kind);
+      result = r ? std::optional<adapter::ShapeHandle>(*r) : std::nullopt;
+    });
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["seconds"] = seconds;
+  state.counters["refused"] = result ? 0.0 : 1.0;
+  state.counters["volume"] = workloads::result_volume(result);
+  const topology::Solid* solid = result ? adapter::solid_from_shape(*result).value_or(nullptr) : nullptr;
+  state.counters["valid"] = solid && adapter::validity_check(*solid, {}).valid ? 1.0 : 0.0;
+  state.counters["block_volume"] = workloads::result_volume(block);
+  state.counters["coil_volume"] = workloads::result_volume(coil);
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 // Unit boxes 2 mm apart, each united with the body so far (the regeneration
 // of a part made of many separate boxes). Counters: seconds, the process's
 // peak resident megabytes after the row, the shells of the result, and the
@@ -382,6 +429,11 @@ BENCHMARK(BM_AdapterPlateMinus100Holes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+BENCHMARK(BM_AdapterHelicalSweepAndBlock)
+    ->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 0})
+    ->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_AdapterDisjointBoxesUnited)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The trace switch is read once per process: the traced pass runs in a child.
