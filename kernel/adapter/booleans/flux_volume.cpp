@@ -508,10 +508,26 @@ std::optional<Point2> rates(const Jet& j, const Vector3& d) {
   return Point2{(a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det};
 }
 
+// The faces of a shell are measured side by side and share the nodes of
+// their edges' curves: an edge's nodes depend on its curve and the size
+// only, so whichever face takes them first, both faces read the same ones.
 struct ShellMeasure {
   double size = 1.0;
+  std::mutex mutex;
   std::unordered_map<std::uintptr_t, CurveNodes> curves;
 };
+
+const CurveNodes& curve_nodes_of(ShellMeasure& m, const topology::Edge& edge) {
+  const std::uintptr_t id = edge.id().value();
+  {
+    const std::lock_guard lock(m.mutex);
+    if (const auto it = m.curves.find(id); it != m.curves.end()) return it->second;
+  }
+  CurveNodes made = edge.curve_handle().read([&](const Curve& c) { return curve_nodes(c, m.size); });
+  const std::lock_guard lock(m.mutex);
+  // A face that took them meanwhile keeps its (equal) nodes.
+  return m.curves.emplace(id, std::move(made)).first->second;
+}
 
 // One walked edge's part of a face's loop integral, with the field
 // (x − x0, 0, 0); none where a foot point misses or the surface's partials
@@ -680,17 +696,10 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
         ok = false;
         return;
       }
-      auto nodes = m.curves.find(edge.id().value());
-      if (nodes == m.curves.end())
-        nodes = m.curves
-                    .emplace(edge.id().value(), edge.curve_handle().read([&](const Curve& c) {
-                      return curve_nodes(c, m.size);
-                    }))
-                    .first;
+      const CurveNodes& nodes = curve_nodes_of(m, edge);
       found = EdgeTermsAbout{std::nullopt, front.x};
       found->terms = face.surface_handle().read([&](const Surface& s) {
-        return edge_terms(s, **frame, nodes->second, edge.orientation() ? 1.0 : -1.0, front.x,
-                          m.size);
+        return edge_terms(s, **frame, nodes, edge.orientation() ? 1.0 : -1.0, front.x, m.size);
       });
       if (!surface_key)
         surface_key = std::make_shared<const std::vector<std::byte>>(copy_of(surface_stream.bytes()));
@@ -736,15 +745,10 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
   if (first) return std::nullopt;
   const double x0 = 0.5 * (lo.x + hi.x);
   m.size = std::max(core::distance(lo, hi), 1e-6);
-  // Each face's terms are its own, taken on the pool; each keeps its own
-  // curve nodes (an edge's nodes depend on its curve and the size only, so
-  // the two faces of an edge take the same ones). The sums run in face
+  // Each face's terms are its own, taken on the pool; the sums run in face
   // order, as one thread would add them.
-  const std::vector<std::optional<Terms>> terms = parallel_map(shell.faces.size(), [&](std::size_t i) {
-    ShellMeasure own;
-    own.size = m.size;
-    return face_terms(shell.faces[i], x0, own);
-  });
+  const std::vector<std::optional<Terms>> terms =
+      parallel_map(shell.faces.size(), [&](std::size_t i) { return face_terms(shell.faces[i], x0, m); });
   double volume = 0.0, area = 0.0, constant = 0.0;
   for (std::size_t i = 0; i < terms.size(); ++i) {
     const std::optional<Terms>& t = terms[i];
