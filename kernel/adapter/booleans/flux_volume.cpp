@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -745,13 +746,25 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
   if (first) return std::nullopt;
   const double x0 = 0.5 * (lo.x + hi.x);
   m.size = std::max(core::distance(lo, hi), 1e-6);
-  // Each face's terms are its own, taken on the pool; the sums run in face
-  // order, as one thread would add them.
-  const std::vector<std::optional<Terms>> terms =
-      parallel_map(shell.faces.size(), [&](std::size_t i) { return face_terms(shell.faces[i], x0, m); });
+  // Each face's terms are its own, taken on the pool; they are then read in
+  // face order as one thread would reach them (a face after one the measure
+  // does not take counts for nothing, not even by an escape), and summed in
+  // that order.
+  struct FaceTerms {
+    std::optional<Terms> terms;
+    std::exception_ptr escaped;
+  };
+  const std::vector<FaceTerms> terms = parallel_map(shell.faces.size(), [&](std::size_t i) -> FaceTerms {
+    try {
+      return {face_terms(shell.faces[i], x0, m), nullptr};
+    } catch (...) {
+      return {std::nullopt, std::current_exception()};
+    }
+  });
   double volume = 0.0, area = 0.0, constant = 0.0;
   for (std::size_t i = 0; i < terms.size(); ++i) {
-    const std::optional<Terms>& t = terms[i];
+    if (terms[i].escaped) std::rethrow_exception(terms[i].escaped);
+    const std::optional<Terms>& t = terms[i].terms;
     if (!t) return std::nullopt;
     // Walked counter-clockwise about the outward normal, the loops of a
     // face whose surface is reversed run clockwise in its parameters.

@@ -1,7 +1,9 @@
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,6 +44,25 @@ std::unordered_map<FaceIdentity, bool> known_sides(std::span<const topology::Fac
     if (it != opposite.end()) known.emplace(face_identity(working[k]), it->second);
   }
   return known;
+}
+
+// The two answers' steps side by side, as they would run in turn: the
+// union's step only runs once the intersection's has answered, so an
+// escape from the union's step counts only when the intersection's answered.
+template <class F, class G>
+auto answers_side_by_side(const F& first, const G& second) {
+  using Second = std::invoke_result_t<const G&>;
+  std::exception_ptr second_escaped;
+  auto both = fork_join(first, [&]() -> Second {
+    try {
+      return second();
+    } catch (...) {
+      second_escaped = std::current_exception();
+      return Second{};
+    }
+  });
+  if (second_escaped && both.first) std::rethrow_exception(second_escaped);
+  return both;
 }
 
 }  // namespace
@@ -255,15 +276,16 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   or_list.insert(or_list.end(), lb.or_faces.begin(), lb.or_faces.end());
   // The two answers are prepared and sewn side by side; a failure of the
   // intersection is reported before one of the union, as in turn.
-  auto prepared =
-      fork_join([&] { return prepare_sew_faces(and_list); }, [&] { return prepare_sew_faces(or_list); });
+  auto prepared = answers_side_by_side([&] { return prepare_sew_faces(and_list); },
+                                       [&] { return prepare_sew_faces(or_list); });
   if (!prepared.first) return answer_failed("sew_prep", "and");
   if (!prepared.second) return answer_failed("sew_prep", "or");
   phase.lap("sew_prep");
 
   // sew
-  auto [sewn_and, sewn_or] = fork_join([&] { return sew_faces(imprinted, tol, std::move(*prepared.first)); },
-                                       [&] { return sew_faces(imprinted, tol, std::move(*prepared.second)); });
+  auto [sewn_and, sewn_or] =
+      answers_side_by_side([&] { return sew_faces(imprinted, tol, std::move(*prepared.first)); },
+                           [&] { return sew_faces(imprinted, tol, std::move(*prepared.second)); });
   if (!sewn_and) return answer_failed("sew", "and");
   if (!sewn_or) return answer_failed("sew", "or");
   phase.lap("sew");

@@ -1,6 +1,7 @@
 #include "kernel/solid/sew/sew_prep.hpp"
 
 #include <cmath>
+#include <exception>
 #include <unordered_map>
 
 #include "kernel/cancel/parallel.hpp"
@@ -50,8 +51,17 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
     for (const WorkingWire& w : f.boundaries())
       for (const WorkingEdge& e : w)
         if (first_seen.emplace(e.id(), distinct.size()).second) distinct.push_back(&e);
-  std::vector<std::optional<geometry::Curve>> curves = parallel_map(distinct.size(), [&](std::size_t i) {
-    return distinct[i]->curve_handle().read([](const BooleanCurve& c) { return model_curve_of(c); });
+  // An escape counts only where one thread would have reached its edge.
+  struct MadeCurve {
+    std::optional<geometry::Curve> curve;
+    std::exception_ptr escaped;
+  };
+  std::vector<MadeCurve> curves = parallel_map(distinct.size(), [&](std::size_t i) -> MadeCurve {
+    try {
+      return {distinct[i]->curve_handle().read([](const BooleanCurve& c) { return model_curve_of(c); }), nullptr};
+    } catch (...) {
+      return {std::nullopt, std::current_exception()};
+    }
   });
   std::vector<geometry::Surface> surfaces = parallel_map(faces.size(), [&](std::size_t i) {
     return faces[i].surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); });
@@ -83,7 +93,9 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
         if (it == edges.end()) {
           const topology::Vertex front = map_vertex(e.vertices().first);
           const topology::Vertex back = map_vertex(e.vertices().second);
-          std::optional<geometry::Curve>& curve = curves[first_seen.at(e.id())];
+          MadeCurve& made_curve = curves[first_seen.at(e.id())];
+          if (made_curve.escaped) std::rethrow_exception(made_curve.escaped);
+          std::optional<geometry::Curve>& curve = made_curve.curve;
           std::optional<topology::Edge> made;
           if (curve) {
             auto built =
