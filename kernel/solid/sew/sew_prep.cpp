@@ -45,12 +45,17 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
   // The model curve of every distinct edge, in the order the faces first
   // meet the edges, and every face's surface copy are made on the pool;
   // the vertices and edges are then put together in that same order.
+  // `uses` names the distinct edge of every edge use, in walking order.
   std::unordered_map<topology::EdgeId, std::size_t> first_seen;
   std::vector<const WorkingEdge*> distinct;
+  std::vector<std::size_t> uses;
   for (const WorkingFace& f : faces)
     for (const WorkingWire& w : f.boundaries())
-      for (const WorkingEdge& e : w)
-        if (first_seen.emplace(e.id(), distinct.size()).second) distinct.push_back(&e);
+      for (const WorkingEdge& e : w) {
+        const auto [it, fresh] = first_seen.try_emplace(e.id(), distinct.size());
+        if (fresh) distinct.push_back(&e);
+        uses.push_back(it->second);
+      }
   // An escape counts only where one thread would have reached its edge.
   struct MadeCurve {
     std::optional<geometry::Curve> curve;
@@ -68,7 +73,9 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
   });
 
   std::unordered_map<topology::VertexId, topology::Vertex> vertices;
-  std::unordered_map<topology::EdgeId, std::optional<topology::Edge>> edges;
+  // Each distinct edge's copy, by its place in `distinct`, once made.
+  std::vector<std::optional<topology::Edge>> edges(distinct.size());
+  std::vector<bool> made_yet(distinct.size(), false);
   auto map_vertex = [&](const topology::Vertex& v) {
     auto it = vertices.find(v.id());
     if (it == vertices.end()) {
@@ -80,6 +87,7 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
   };
   std::vector<topology::Face> out;
   out.reserve(faces.size());
+  std::size_t use = 0;
   for (std::size_t k = 0; k < faces.size(); ++k) {
     const WorkingFace& f = faces[k];
     // Reserved, as growing would copy the wires (their deques do not move
@@ -89,11 +97,11 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
     for (const WorkingWire& w : f.boundaries()) {
       topology::Wire wire;
       for (const WorkingEdge& e : w) {
-        auto it = edges.find(e.id());
-        if (it == edges.end()) {
+        const std::size_t at = uses[use++];
+        if (!made_yet[at]) {
           const topology::Vertex front = map_vertex(e.vertices().first);
           const topology::Vertex back = map_vertex(e.vertices().second);
-          MadeCurve& made_curve = curves[first_seen.at(e.id())];
+          MadeCurve& made_curve = curves[at];
           if (made_curve.escaped) std::rethrow_exception(made_curve.escaped);
           std::optional<geometry::Curve>& curve = made_curve.curve;
           std::optional<topology::Edge> made;
@@ -102,10 +110,11 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
                 topology::Edge::try_new(front, back, topology::Shared<geometry::Curve>(std::move(*curve)));
             if (built) made = std::move(built).value();
           }
-          it = edges.emplace(e.id(), std::move(made)).first;
+          edges[at] = std::move(made);
+          made_yet[at] = true;
         }
-        if (!it->second) return std::nullopt;
-        wire.push_back(e.orientation() ? *it->second : it->second->inverse());
+        if (!edges[at]) return std::nullopt;
+        wire.push_back(e.orientation() ? *edges[at] : edges[at]->inverse());
       }
       wires.push_back(std::move(wire));
     }
