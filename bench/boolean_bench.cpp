@@ -29,6 +29,7 @@
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
@@ -146,8 +147,9 @@ void BM_PlateMinus20Cylinders(benchmark::State& state) {
 // The kernel interface's boolean on bodies made by its primitives (the
 // cylinder's side is a rational sweep): box minus a through cylinder, two
 // crossing cylinders united and intersected, a ball minus a concentric ball,
-// a 100 × 100 × 5 plate drilled by 20 holes one cut after another, and the
-// plate minus one body of 100 cylinders. Counters: the result volume (mass
+// a ball of radius 5 intersected with the 10 mm block whose corner is its
+// centre, a 100 × 100 × 5 plate drilled by 20 or by 100 holes one cut after
+// another, and the plate minus one body of 100 cylinders. Counters: the result volume (mass
 // properties, outside the timing), the rung taken (rungs tried + skipped of
 // the last ladder, 0 when the pre-decision answered), and for the drilled
 // plate every cut's seconds and the slowest cut over the first.
@@ -194,12 +196,14 @@ Pair pair_case(int which) {
     case 1: return {z_cylinder, x_cylinder, BooleanKind::Union};
     case 2: return {z_cylinder, x_cylinder, BooleanKind::Intersect};
     case 3: return {ball({0, 0, 0}, 5.0), ball({0, 0, 0}, 2.0), BooleanKind::Cut};
-    default: return {plate(), hundred_cylinders(), BooleanKind::Cut};
+    case 4: return {plate(), hundred_cylinders(), BooleanKind::Cut};
+    default: return {ball({0, 0, 0}, 5.0), box({0, 0, 0}, {10, 10, 10}), BooleanKind::Intersect};
   }
 }
-const char* const kPairNames[] = {"box-through-cylinder", "crossing-cylinders-union",
-                                  "crossing-cylinders-intersect", "ball-minus-concentric-ball",
-                                  "plate-minus-100-cylinder-body"};
+constexpr int kPairCases = 6;
+const char* const kPairNames[kPairCases] = {"box-through-cylinder",         "crossing-cylinders-union",
+                                            "crossing-cylinders-intersect", "ball-minus-concentric-ball",
+                                            "plate-minus-100-cylinder-body", "ball-and-box"};
 
 double rung_taken() {
   const adapter::LadderSummary s = adapter::last_ladder_summary().value_or(adapter::LadderSummary{});
@@ -231,11 +235,10 @@ void BM_AdapterBoolean(benchmark::State& state) {
   state.counters["volume"] = workloads::result_volume(result);
 }
 
-// The plate drilled hole after hole through the kernel interface.
-void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
+// The plate drilled hole after hole through the kernel interface: the 20
+// holes of the 5 × 4 grid, or the 100 of the one-body row's 10 × 10 grid.
+void plate_hole_after_hole(benchmark::State& state, std::vector<adapter::ShapeHandle> tools, bool every_cut) {
   tbb::task_arena arena(static_cast<int>(state.range(0)));
-  std::vector<adapter::ShapeHandle> tools;
-  for (int k = 0; k < 20; ++k) tools.push_back(workloads::plate_hole(k));
   const adapter::ShapeHandle plate = workloads::plate();
   std::optional<adapter::ShapeHandle> result;
   std::vector<double> seconds(tools.size()), rungs(tools.size());
@@ -252,13 +255,73 @@ void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
       }
     });
   }
-  for (std::size_t k = 0; k < tools.size(); ++k)
-    state.counters["cut" + std::to_string(k + 1) + "_s"] = seconds[k];
+  if (every_cut)
+    for (std::size_t k = 0; k < tools.size(); ++k)
+      state.counters["cut" + std::to_string(k + 1) + "_s"] = seconds[k];
   state.counters["rung_max"] = *std::max_element(rungs.begin(), rungs.end());
   state.counters["slowest_over_first"] = *std::max_element(seconds.begin(), seconds.end()) / seconds[0];
   state.counters["volume"] = workloads::result_volume(result);
   const topology::Solid* solid = result ? adapter::solid_from_shape(*result).value_or(nullptr) : nullptr;
   state.counters["valid"] = solid && adapter::validity_check(*solid, {}).valid ? 1.0 : 0.0;
+}
+
+void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
+  std::vector<adapter::ShapeHandle> tools;
+  for (int k = 0; k < 20; ++k) tools.push_back(workloads::plate_hole(k));
+  plate_hole_after_hole(state, std::move(tools), true);
+}
+
+void BM_AdapterPlateMinus100Holes(benchmark::State& state) {
+  std::vector<adapter::ShapeHandle> tools;
+  for (int k = 0; k < 100; ++k)
+    tools.push_back(workloads::cylinder({5.0 + 10.0 * (k % 10), 5.0 + 10.0 * (k / 10), -1.0}, {0, 0, 1}, 2.0, 7.0));
+  plate_hole_after_hole(state, std::move(tools), false);
+}
+
+// A coil (a circle of radius 2 at (8.5, 5) in the XZ plane swept along a
+// helix about Z of radius 9.875, pitch 5, two turns) united with and cut
+// from the 10 mm block at the origin: the body must merge into a valid one
+// whose volume lies between the block's and the block's plus the coil's,
+// or be refused within 5 s and 1 GB. Counters: seconds, whether it was
+// refused, the result's volume and validity, the block's and coil's
+// volumes, and the process's peak resident megabytes.
+void BM_AdapterHelicalSweepAndBlock(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  const api::BooleanKind kind = state.range(1) == 0 ? api::BooleanKind::Union : api::BooleanKind::Cut;
+  state.SetLabel(state.range(1) == 0 ? "union" : "cut");
+  api::skin::PlanarProfile circle;
+  circle.outer = api::skin::CircleLoop{{8.5, 5.0}, 2.0};
+  circle.plane.x_axis = {1, 0, 0};
+  circle.plane.y_axis = {0, 0, 1};
+  circle.plane.normal = {0, -1, 0};
+  api::skin::SweepHelix helix;
+  helix.radius = 9.875;
+  helix.pitch = 5.0;
+  helix.turns = 2.0;
+  const auto kernel = adapter::make_kernel();
+  const adapter::ShapeHandle coil =
+      workloads::unwrap(kernel->operations()->sweep_along_path(circle, helix, api::skin::SweepOrientation::Frenet));
+  const adapter::ShapeHandle block = workloads::box({0, 0, 0}, {10, 10, 10});
+  std::optional<adapter::ShapeHandle> result;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    arena.execute([&] {
+      adapter::KernelResult<adapter::ShapeHandle> r = adapter::boolean_operation(block, coil, kind);
+      result = r ? std::optional<adapter::ShapeHandle>(*r) : std::nullopt;
+    });
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["seconds"] = seconds;
+  state.counters["refused"] = result ? 0.0 : 1.0;
+  state.counters["volume"] = workloads::result_volume(result);
+  const topology::Solid* solid = result ? adapter::solid_from_shape(*result).value_or(nullptr) : nullptr;
+  state.counters["valid"] = solid && adapter::validity_check(*solid, {}).valid ? 1.0 : 0.0;
+  state.counters["block_volume"] = workloads::result_volume(block);
+  state.counters["coil_volume"] = workloads::result_volume(coil);
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // Unit boxes 2 mm apart, each united with the body so far (the regeneration
@@ -349,7 +412,7 @@ BENCHMARK(BM_PlateMinus20Cylinders)->Apply(thread_counts)->Unit(benchmark::kMill
 // before the kernel is tuned.
 void adapter_args(benchmark::internal::Benchmark* b) {
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  for (int w = 0; w < 5; ++w) {
+  for (int w = 0; w < workloads::kPairCases; ++w) {
     b->Args({1, w});
     b->Args({all, w});
   }
@@ -360,7 +423,17 @@ BENCHMARK(BM_AdapterPlateMinus20Holes)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_AdapterPlateMinus100Holes)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
+BENCHMARK(BM_AdapterHelicalSweepAndBlock)
+    ->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 0})
+    ->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_AdapterDisjointBoxesUnited)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The trace switch is read once per process: the traced pass runs in a child.

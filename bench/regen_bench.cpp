@@ -22,8 +22,11 @@
 // regenerated one.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -222,6 +225,53 @@ void reuse_500(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "unchanged" : "last 10 groups edited");
 }
 BENCHMARK(reuse_500)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A part whose first feature is a unit box and whose every later feature
+// adds one more unit box 2 mm from the last, so that the body is made of
+// pieces that stay apart (1,000, 2,000 and 4,000 boxes): regenerated with
+// nothing to reuse, as a part opened without its cache. Counters: seconds,
+// the resident megabytes the regeneration added while its result is held
+// and the process's peak, and the bodies it shows (one).
+std::string separate_boxes_json(int count) {
+  std::string out = R"({"schema":"vantorel.part/1","name":"apart","features":[)";
+  for (int k = 0; k < count; ++k) {
+    if (k > 0) out += ",";
+    out += R"({"id":"box)" + std::to_string(k) + R"(","type":"box","size":[1,1,1],"corner":[)" + num(3.0 * k) +
+           R"(,0,0],"operation":)" + (k == 0 ? std::string(R"("new")") : std::string(R"("add","target":"b0")")) + "}";
+  }
+  return out + "]}";
+}
+
+double resident_mb() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0.0, resident = 0.0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void separate_boxes(benchmark::State& state) {
+  const part::PartDocument document = read_document(separate_boxes_json(static_cast<int>(state.range(0))));
+  double seconds = 0.0, added = 0.0;
+  std::size_t bodies = 0;
+  for (auto _ : state) {
+    const double before = resident_mb();
+    const auto start = std::chrono::steady_clock::now();
+    regen::RegenResult r = regen::regenerate_part(*kernel().operations(), document, {}, kNoFiles);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    added = resident_mb() - before;
+    for (const regen::FeatureReport& f : r.features)
+      if (f.status != regen::FeatureStatus::kOk) state.SkipWithError(("feature " + f.id + " did not build").c_str());
+    bodies = r.bodies.size();
+    benchmark::DoNotOptimize(r.bodies.data());
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["seconds"] = seconds;
+  state.counters["added_mb"] = added;
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["bodies"] = static_cast<double>(bodies);
+}
+BENCHMARK(separate_boxes)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // A folder with "linked.step" of 64 MB, removed at exit.
 struct LinkedFolder {

@@ -8,6 +8,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -212,13 +213,16 @@ double shells_volume(std::span<const Shell> shells, double chord, double remembe
                      bool exact) {
   mesh::TessellationOptions options = solid::boolean_tessellation_options(remembered);
   options.ruled_chord_grids = ruled;
-  double sum = 0.0;
-  for (const Shell& shell : shells) {
+  // Shell by shell on the pool, summed in shell order.
+  const std::vector<double> volumes = parallel_map(shells.size(), [&](std::size_t i) {
+    const Shell& shell = shells[i];
     std::optional<double> v;
     if (remembered <= chord) v = remembered_shell_volume(shell, options);
     if (!v && exact) v = shell_flux_volume(shell);
-    sum += v ? *v : solids_mesh_volume(std::span<const Shell>(&shell, 1), chord);
-  }
+    return v ? *v : solids_mesh_volume(std::span<const Shell>(&shell, 1), chord);
+  });
+  double sum = 0.0;
+  for (const double v : volumes) sum += v;
   return sum;
 }
 

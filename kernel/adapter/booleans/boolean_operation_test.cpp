@@ -1,7 +1,9 @@
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +16,12 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/panic.hpp"
 #include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/body_text.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
@@ -334,6 +338,63 @@ TEST(BooleanOperation, ADrilledPlateKeepsTheRecordedShape) {
     plate = *r;
   }
   expect_recorded(recorded_results(), "plate minus 20 holes", plate, watch);
+}
+
+// ---- one thread and many
+
+// The pool spreads a boolean's work over its threads and merges every
+// answer in a fixed order, so the body is the same text, bit for bit, on
+// one thread and on many. Each run starts with an empty face-mesh cache, so
+// neither reads meshes the other made. Every crossing here has a closed
+// form: a crossing divided by search is divided serially or over the pool
+// as a timed probe of its first point decides, and the two divisions may
+// differ in the last bits, so a slow run (a sanitizer's) could tell them
+// apart by time alone.
+TEST(BooleanOperation, ResultsAreTheSameBitForBitOnOneThreadAndOnMany) {
+  const ShapeHandle z_cylinder = primitive_cylinder({0, 0, -5}, {0, 0, 1}, 2.0, 10.0);
+  const ShapeHandle x_cylinder = primitive_cylinder({-5, 0, 0}, {1, 0, 0}, 1.5, 10.0);
+  std::vector<ShapeHandle> holes;
+  for (int k = 0; k < 20; ++k) holes.push_back(plate_hole(k));
+  const ShapeHandle plate = primitive_box({0, 0, 0}, {100, 100, 5});
+  const ShapeHandle twenty = made(merge_bodies_operation(holes));
+  struct Case {
+    const char* name;
+    ShapeHandle a;
+    std::vector<ShapeHandle> tools;  // one cut or union after another
+    BooleanKind kind;
+  };
+  const Case cases[] = {
+      {"box minus through cylinder", primitive_box({0, 0, 0}, {10, 10, 10}),
+       {primitive_cylinder({5, 5, -1}, {0, 0, 1}, 2.0, 12.0)}, BooleanKind::Cut},
+      {"crossing cylinders united", z_cylinder, {x_cylinder}, BooleanKind::Union},
+      {"plate minus a body of 20 cylinders", plate, {twenty}, BooleanKind::Cut},
+      {"plate minus 4 holes one after another", plate, {holes[0], holes[1], holes[6], holes[7]},
+       BooleanKind::Cut},
+  };
+  const auto run = [](const Case& c, int threads) {
+    meshing::clear_face_mesh_cache();
+    std::string text;
+    tbb::task_arena(threads).execute([&] {
+      ShapeHandle so_far = c.a;
+      for (const ShapeHandle& tool : c.tools) {
+        const KernelResult<ShapeHandle> r = boolean_operation(so_far, tool, c.kind);
+        if (!r) {
+          text = "refused: " + r.error().message;
+          return;
+        }
+        so_far = *r;
+      }
+      const KernelResult<std::string> t = serialize_body_operation(so_far);
+      text = t ? *t : "no text: " + t.error().message;
+    });
+    return text;
+  };
+  const int many = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+  for (const Case& c : cases) {
+    const std::string one = run(c, 1);
+    EXPECT_EQ(one.rfind("refused", 0), std::string::npos) << c.name << ": " << one;
+    EXPECT_TRUE(one == run(c, many)) << c.name;
+  }
 }
 
 // ---- cut after cut

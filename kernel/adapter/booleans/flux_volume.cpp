@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kernel/adapter/booleans/identity_buffer.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/core/gauss_legendre.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/identity_hash.hpp"
@@ -507,10 +509,26 @@ std::optional<Point2> rates(const Jet& j, const Vector3& d) {
   return Point2{(a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det};
 }
 
+// The faces of a shell are measured side by side and share the nodes of
+// their edges' curves: an edge's nodes depend on its curve and the size
+// only, so whichever face takes them first, both faces read the same ones.
 struct ShellMeasure {
   double size = 1.0;
+  std::mutex mutex;
   std::unordered_map<std::uintptr_t, CurveNodes> curves;
 };
+
+const CurveNodes& curve_nodes_of(ShellMeasure& m, const topology::Edge& edge) {
+  const std::uintptr_t id = edge.id().value();
+  {
+    const std::lock_guard lock(m.mutex);
+    if (const auto it = m.curves.find(id); it != m.curves.end()) return it->second;
+  }
+  CurveNodes made = edge.curve_handle().read([&](const Curve& c) { return curve_nodes(c, m.size); });
+  const std::lock_guard lock(m.mutex);
+  // A face that took them meanwhile keeps its (equal) nodes.
+  return m.curves.emplace(id, std::move(made)).first->second;
+}
 
 // One walked edge's part of a face's loop integral, with the field
 // (x − x0, 0, 0); none where a foot point misses or the surface's partials
@@ -679,17 +697,10 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
         ok = false;
         return;
       }
-      auto nodes = m.curves.find(edge.id().value());
-      if (nodes == m.curves.end())
-        nodes = m.curves
-                    .emplace(edge.id().value(), edge.curve_handle().read([&](const Curve& c) {
-                      return curve_nodes(c, m.size);
-                    }))
-                    .first;
+      const CurveNodes& nodes = curve_nodes_of(m, edge);
       found = EdgeTermsAbout{std::nullopt, front.x};
       found->terms = face.surface_handle().read([&](const Surface& s) {
-        return edge_terms(s, **frame, nodes->second, edge.orientation() ? 1.0 : -1.0, front.x,
-                          m.size);
+        return edge_terms(s, **frame, nodes, edge.orientation() ? 1.0 : -1.0, front.x, m.size);
       });
       if (!surface_key)
         surface_key = std::make_shared<const std::vector<std::byte>>(copy_of(surface_stream.bytes()));
@@ -735,13 +746,29 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
   if (first) return std::nullopt;
   const double x0 = 0.5 * (lo.x + hi.x);
   m.size = std::max(core::distance(lo, hi), 1e-6);
+  // Each face's terms are its own, taken on the pool; they are then read in
+  // face order as one thread would reach them (a face after one the measure
+  // does not take counts for nothing, not even by an escape), and summed in
+  // that order.
+  struct FaceTerms {
+    std::optional<Terms> terms;
+    std::exception_ptr escaped;
+  };
+  const std::vector<FaceTerms> terms = parallel_map(shell.faces.size(), [&](std::size_t i) -> FaceTerms {
+    try {
+      return {face_terms(shell.faces[i], x0, m), nullptr};
+    } catch (...) {
+      return {std::nullopt, std::current_exception()};
+    }
+  });
   double volume = 0.0, area = 0.0, constant = 0.0;
-  for (const topology::Face& face : shell.faces) {
-    const std::optional<Terms> t = face_terms(face, x0, m);
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    if (terms[i].escaped) std::rethrow_exception(terms[i].escaped);
+    const std::optional<Terms>& t = terms[i].terms;
     if (!t) return std::nullopt;
     // Walked counter-clockwise about the outward normal, the loops of a
     // face whose surface is reversed run clockwise in its parameters.
-    const double facing = face.orientation() ? t->area : -t->area;
+    const double facing = shell.faces[i].orientation() ? t->area : -t->area;
     if (!(facing > 0.0)) return std::nullopt;
     volume += t->volume;
     area += facing;

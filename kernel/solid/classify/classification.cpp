@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <span>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/mesh/hash_direction.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/classify/face_sets.hpp"
@@ -431,19 +433,38 @@ bool classify_unknown_faces(const std::vector<WorkingFace>& unknown,
   if (unknown.empty()) return true;
   // The other operand's runs are built once for every ray.
   const RayTargets targets(other);
-  for (const WorkingFace& f : unknown) {
-    if (token && token->is_raised()) throw Cancelled{};
-    const Point3 p = face_interior_point(meshes, tol, f);
-    int votes = 0;
-    for (int i = 0; i < 5; ++i) {
-      const std::optional<std::int64_t> s = targets.signed_crossings(p, ray_direction(p, i));
-      if (!s) return false;
-      if (*s + bias > 0) ++votes;
-      // Three votes either way settle the five.
-      if (votes >= 3 || i + 1 - votes >= 3) break;
+  // Each face's vote is its own: the faces vote on the pool, and their
+  // verdicts are then read in face order as one thread would reach them (a
+  // face after one that ends the classification counts for nothing, not
+  // even by an escape). 0 outside, 1 inside, 2 a face of the other operand
+  // without a mesh.
+  struct Verdict {
+    std::uint8_t value = 0;
+    std::exception_ptr escaped;
+  };
+  const std::vector<Verdict> verdicts = parallel_map(unknown.size(), [&](std::size_t k) -> Verdict {
+    try {
+      if (token && token->is_raised()) throw Cancelled{};
+      const Point3 p = face_interior_point(meshes, tol, unknown[k]);
+      int votes = 0;
+      for (int i = 0; i < 5; ++i) {
+        const std::optional<std::int64_t> s = targets.signed_crossings(p, ray_direction(p, i));
+        if (!s) return {2, nullptr};
+        if (*s + bias > 0) ++votes;
+        // Three votes either way settle the five.
+        if (votes >= 3 || i + 1 - votes >= 3) break;
+      }
+      return {static_cast<std::uint8_t>(votes >= 3 ? 1 : 0), nullptr};
+    } catch (...) {
+      return {0, std::current_exception()};
     }
-    (votes >= 3 ? and_faces : or_faces).push_back(f);
+  });
+  for (const Verdict& v : verdicts) {
+    if (v.escaped) std::rethrow_exception(v.escaped);
+    if (v.value == 2) return false;
   }
+  for (std::size_t k = 0; k < unknown.size(); ++k)
+    (verdicts[k].value == 1 ? and_faces : or_faces).push_back(unknown[k]);
   return true;
 }
 

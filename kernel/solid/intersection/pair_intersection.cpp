@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <cmath>
 #include <cstdint>
@@ -540,6 +541,32 @@ std::shared_ptr<const mesh::PolygonMesh> pair_mesh(const MeshedFace& face, const
 
 }  // namespace
 
+namespace {
+
+// Values computed at most once per key by whichever pair job asks first (or
+// twice, to the same value, when two ask at once): every value here is a
+// function of its key alone, so no answer depends on which job took it.
+template <class Key, class Value>
+class SharedMemo {
+ public:
+  template <class Make>
+  const Value& get(const Key& key, const Make& make) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (const auto it = values_.find(key); it != values_.end()) return it->second;
+    }
+    Value made = make();
+    const std::lock_guard lock(mutex_);
+    return values_.emplace(key, std::move(made)).first->second;  // nodes stay where they are
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<Key, Value> values_;
+};
+
+}  // namespace
+
 std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
                                     std::span<const std::pair<std::size_t, std::size_t>> pairs) {
   // Extents are measured once per face and centre: a sphere's faces all
@@ -550,86 +577,74 @@ std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
     std::uint64_t x, y, z;
     bool operator<(const Key& o) const { return std::tie(side, face, x, y, z) < std::tie(o.side, o.face, o.x, o.y, o.z); }
   };
+  const auto key_of = [](int side, std::size_t face, const Point3& c) {
+    return Key{side, face, std::bit_cast<std::uint64_t>(c.x), std::bit_cast<std::uint64_t>(c.y),
+               std::bit_cast<std::uint64_t>(c.z)};
+  };
+  const auto mesh_extent = [&](int side, std::size_t face, const auto& of) {
+    const MeshedFace& meshed = base::checked_at(side == 0 ? inputs.meshed0 : inputs.meshed1, face);
+    return meshed.surface_handle().read([&](const topology::FaceMesh& m) {
+      if (!m) return std::optional<RadialExtent>{};
+      return std::optional<RadialExtent>(of(*m));
+    });
+  };
   // Each pair is first tried on the quick extents, whose inner bounds lie
   // below the exact ones with everything else equal: apart there means
   // apart on the exact extents, so only pairs the quick test leaves open pay
   // for the nearest-point searches, and every answer is the exact test's.
-  std::map<Key, std::optional<RadialExtent>> measured, quick_measured;
-  const auto measure = [&](std::map<Key, std::optional<RadialExtent>>& cache, bool quick, int side,
-                           std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
-    const Key key{side, face, std::bit_cast<std::uint64_t>(c.x), std::bit_cast<std::uint64_t>(c.y),
-                  std::bit_cast<std::uint64_t>(c.z)};
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    const MeshedFace& meshed = base::checked_at(side == 0 ? inputs.meshed0 : inputs.meshed1, face);
-    const std::optional<RadialExtent> e = meshed.surface_handle().read([&](const topology::FaceMesh& m) {
-      if (!m) return std::optional<RadialExtent>{};
-      return quick ? quick_radial_extent(*m, c) : radial_extent(*m, c);
-    });
-    return cache.emplace(key, e).first->second;
-  };
+  SharedMemo<Key, std::optional<RadialExtent>> measured, quick_measured;
   const auto extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
-    return measure(measured, false, side, face, c);
+    return measured.get(key_of(side, face, c), [&] {
+      return mesh_extent(side, face, [&](const auto& m) { return radial_extent(m, c); });
+    });
   };
   const auto quick_extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
-    return measure(quick_measured, true, side, face, c);
+    return quick_measured.get(key_of(side, face, c), [&] {
+      return mesh_extent(side, face, [&](const auto& m) { return quick_radial_extent(m, c); });
+    });
   };
   // The corner extents, from the positions alone: the face whose corners
   // reach less is tried as lying inside the other on its corner extent, so
   // that only the outer face's triangles are walked. Its margin and reach
   // are no smaller than the quick extent's and its inner bound is 0, so
   // apart there means apart on the exact extents too.
-  std::map<Key, std::optional<RadialExtent>> corner_measured;
+  SharedMemo<Key, std::optional<RadialExtent>> corner_measured;
   const auto corner_extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
-    const Key key{side, face, std::bit_cast<std::uint64_t>(c.x), std::bit_cast<std::uint64_t>(c.y),
-                  std::bit_cast<std::uint64_t>(c.z)};
-    auto it = corner_measured.find(key);
-    if (it != corner_measured.end()) return it->second;
-    const MeshedFace& meshed = base::checked_at(side == 0 ? inputs.meshed0 : inputs.meshed1, face);
-    const std::optional<RadialExtent> e = meshed.surface_handle().read([&](const topology::FaceMesh& m) {
-      if (!m) return std::optional<RadialExtent>{};
-      return corner_radial_extent(*m, c);
+    return corner_measured.get(key_of(side, face, c), [&] {
+      return mesh_extent(side, face, [&](const auto& m) { return corner_radial_extent(m, c); });
     });
-    return corner_measured.emplace(key, e).first->second;
   };
-  std::map<std::pair<int, std::size_t>, std::optional<Point3>> centres;
+  SharedMemo<std::pair<int, std::size_t>, std::optional<Point3>> centres;
   const auto centre = [&](int side, std::size_t face) -> const std::optional<Point3>& {
-    auto it = centres.find({side, face});
-    if (it != centres.end()) return it->second;
-    const WorkingFace& w = base::checked_at(side == 0 ? inputs.working0 : inputs.working1, face);
-    const std::optional<Point3> c =
-        w.surface_handle().read([](const geometry::Surface& s) { return sphere_centre(s); });
-    return centres.emplace(std::pair{side, face}, c).first->second;
+    return centres.get({side, face}, [&] {
+      const WorkingFace& w = base::checked_at(side == 0 ? inputs.working0 : inputs.working1, face);
+      return w.surface_handle().read([](const geometry::Surface& s) { return sphere_centre(s); });
+    });
   };
-  std::vector<bool> apart(pairs.size(), false);
-  for (std::size_t k = 0; k < pairs.size(); ++k) {
+  // The pairs are tested on the pool, sharing the extents measured.
+  const std::vector<std::uint8_t> verdicts = parallel_map(pairs.size(), [&](std::size_t k) -> std::uint8_t {
     const auto [i, j] = pairs[k];
-    for (const std::optional<Point3>& c : {centre(0, i), centre(1, j)}) {
-      if (!c) continue;
-      const std::optional<RadialExtent>& r0 = corner_extent(0, i, *c);
-      const std::optional<RadialExtent>& r1 = corner_extent(1, j, *c);
+    for (const std::optional<Point3>* c : {&centre(0, i), &centre(1, j)}) {
+      if (!*c) continue;
+      const Point3& at = **c;
+      const std::optional<RadialExtent>& r0 = corner_extent(0, i, at);
+      const std::optional<RadialExtent>& r1 = corner_extent(1, j, at);
       if (r0 && r1) {
         const bool first_inner = r0->hi < r1->hi;
-        const std::optional<RadialExtent>& outer = first_inner ? quick_extent(1, j, *c) : quick_extent(0, i, *c);
-        if (outer && extents_apart(*outer, first_inner ? *r0 : *r1)) {
-          apart[k] = true;
-          break;
-        }
+        const std::optional<RadialExtent>& outer = first_inner ? quick_extent(1, j, at) : quick_extent(0, i, at);
+        if (outer && extents_apart(*outer, first_inner ? *r0 : *r1)) return 1;
       }
-      const std::optional<RadialExtent>& q0 = quick_extent(0, i, *c);
-      const std::optional<RadialExtent>& q1 = quick_extent(1, j, *c);
-      if (q0 && q1 && extents_apart(*q0, *q1)) {
-        apart[k] = true;
-        break;
-      }
-      const std::optional<RadialExtent>& e0 = extent(0, i, *c);
-      const std::optional<RadialExtent>& e1 = extent(1, j, *c);
-      if (e0 && e1 && extents_apart(*e0, *e1)) {
-        apart[k] = true;
-        break;
-      }
+      const std::optional<RadialExtent>& q0 = quick_extent(0, i, at);
+      const std::optional<RadialExtent>& q1 = quick_extent(1, j, at);
+      if (q0 && q1 && extents_apart(*q0, *q1)) return 1;
+      const std::optional<RadialExtent>& e0 = extent(0, i, at);
+      const std::optional<RadialExtent>& e1 = extent(1, j, at);
+      if (e0 && e1 && extents_apart(*e0, *e1)) return 1;
     }
-  }
+    return 0;
+  });
+  std::vector<bool> apart(pairs.size(), false);
+  for (std::size_t k = 0; k < pairs.size(); ++k) apart[k] = verdicts[k] != 0;
   return apart;
 }
 

@@ -1,7 +1,9 @@
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,6 +44,25 @@ std::unordered_map<FaceIdentity, bool> known_sides(std::span<const topology::Fac
     if (it != opposite.end()) known.emplace(face_identity(working[k]), it->second);
   }
   return known;
+}
+
+// The two answers' steps side by side, as they would run in turn: the
+// union's step only runs once the intersection's has answered, so an
+// escape from the union's step counts only when the intersection's answered.
+template <class F, class G>
+auto answers_side_by_side(const F& first, const G& second) {
+  using Second = std::invoke_result_t<const G&>;
+  std::exception_ptr second_escaped;
+  auto both = fork_join(first, [&]() -> Second {
+    try {
+      return second();
+    } catch (...) {
+      second_escaped = std::current_exception();
+      return Second{};
+    }
+  });
+  if (second_escaped && both.first) std::rethrow_exception(second_escaped);
+  return both;
 }
 
 }  // namespace
@@ -102,8 +123,11 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   phase.lap("mesh");
 
   // loops_store
-  const std::vector<WorkingFace> wa = make_working_faces(fa);
-  const std::vector<WorkingFace> wb = make_working_faces(fb);
+  // The operands' copies share nothing, so they are made side by side.
+  const std::pair<std::vector<WorkingFace>, std::vector<WorkingFace>> working =
+      fork_join([&] { return make_working_faces(fa); }, [&] { return make_working_faces(fb); });
+  const std::vector<WorkingFace>& wa = working.first;
+  const std::vector<WorkingFace>& wb = working.second;
   const double ls_tol = (imprinted ? 10.0 : 2.0) * tol;
   topology::PhaseTimer ls_timer = topology::PhaseTimer::start();
   GeometricStore geometric_a = loops_of_working_faces(wa);
@@ -218,8 +242,7 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   phase.lap("divide");
 
   // classify
-  propagate_status_by_component(*ca);
-  propagate_status_by_component(*cb);
+  fork_join([&] { propagate_status_by_component(*ca); }, [&] { propagate_status_by_component(*cb); });
   StatusLists la = split_by_status(*ca);
   StatusLists lb = split_by_status(*cb);
   // Only a face still unknown looks its mesh up (for an interior point), so
@@ -251,16 +274,19 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   and_list.insert(and_list.end(), lb.and_faces.begin(), lb.and_faces.end());
   std::vector<WorkingFace> or_list = std::move(la.or_faces);
   or_list.insert(or_list.end(), lb.or_faces.begin(), lb.or_faces.end());
-  std::optional<std::vector<topology::Face>> prepared_and = prepare_sew_faces(and_list);
-  if (!prepared_and) return answer_failed("sew_prep", "and");
-  std::optional<std::vector<topology::Face>> prepared_or = prepare_sew_faces(or_list);
-  if (!prepared_or) return answer_failed("sew_prep", "or");
+  // The two answers are prepared and sewn side by side; a failure of the
+  // intersection is reported before one of the union, as in turn.
+  auto prepared = answers_side_by_side([&] { return prepare_sew_faces(and_list); },
+                                       [&] { return prepare_sew_faces(or_list); });
+  if (!prepared.first) return answer_failed("sew_prep", "and");
+  if (!prepared.second) return answer_failed("sew_prep", "or");
   phase.lap("sew_prep");
 
   // sew
-  std::optional<std::vector<topology::Face>> sewn_and = sew_faces(imprinted, tol, std::move(*prepared_and));
+  auto [sewn_and, sewn_or] =
+      answers_side_by_side([&] { return sew_faces(imprinted, tol, std::move(*prepared.first)); },
+                           [&] { return sew_faces(imprinted, tol, std::move(*prepared.second)); });
   if (!sewn_and) return answer_failed("sew", "and");
-  std::optional<std::vector<topology::Face>> sewn_or = sew_faces(imprinted, tol, std::move(*prepared_or));
   if (!sewn_or) return answer_failed("sew", "or");
   phase.lap("sew");
   return Outcome::ok(PipelineResult{std::move(*sewn_and), std::move(*sewn_or)});

@@ -1,8 +1,10 @@
 #include "kernel/solid/sew/sew_prep.hpp"
 
 #include <cmath>
+#include <exception>
 #include <unordered_map>
 
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/knot_vec.hpp"
@@ -40,8 +42,40 @@ std::optional<geometry::Curve> model_curve_of(const BooleanCurve& curve) {
 }
 
 std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<WorkingFace>& faces) {
+  // The model curve of every distinct edge, in the order the faces first
+  // meet the edges, and every face's surface copy are made on the pool;
+  // the vertices and edges are then put together in that same order.
+  // `uses` names the distinct edge of every edge use, in walking order.
+  std::unordered_map<topology::EdgeId, std::size_t> first_seen;
+  std::vector<const WorkingEdge*> distinct;
+  std::vector<std::size_t> uses;
+  for (const WorkingFace& f : faces)
+    for (const WorkingWire& w : f.boundaries())
+      for (const WorkingEdge& e : w) {
+        const auto [it, fresh] = first_seen.try_emplace(e.id(), distinct.size());
+        if (fresh) distinct.push_back(&e);
+        uses.push_back(it->second);
+      }
+  // An escape counts only where one thread would have reached its edge.
+  struct MadeCurve {
+    std::optional<geometry::Curve> curve;
+    std::exception_ptr escaped;
+  };
+  std::vector<MadeCurve> curves = parallel_map(distinct.size(), [&](std::size_t i) -> MadeCurve {
+    try {
+      return {distinct[i]->curve_handle().read([](const BooleanCurve& c) { return model_curve_of(c); }), nullptr};
+    } catch (...) {
+      return {std::nullopt, std::current_exception()};
+    }
+  });
+  std::vector<geometry::Surface> surfaces = parallel_map(faces.size(), [&](std::size_t i) {
+    return faces[i].surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); });
+  });
+
   std::unordered_map<topology::VertexId, topology::Vertex> vertices;
-  std::unordered_map<topology::EdgeId, std::optional<topology::Edge>> edges;
+  // Each distinct edge's copy, by its place in `distinct`, once made.
+  std::vector<std::optional<topology::Edge>> edges(distinct.size());
+  std::vector<bool> made_yet(distinct.size(), false);
   auto map_vertex = [&](const topology::Vertex& v) {
     auto it = vertices.find(v.id());
     if (it == vertices.end()) {
@@ -53,7 +87,9 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
   };
   std::vector<topology::Face> out;
   out.reserve(faces.size());
-  for (const WorkingFace& f : faces) {
+  std::size_t use = 0;
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    const WorkingFace& f = faces[k];
     // Reserved, as growing would copy the wires (their deques do not move
     // without allocating).
     std::vector<topology::Wire> wires;
@@ -61,27 +97,28 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
     for (const WorkingWire& w : f.boundaries()) {
       topology::Wire wire;
       for (const WorkingEdge& e : w) {
-        auto it = edges.find(e.id());
-        if (it == edges.end()) {
+        const std::size_t at = uses[use++];
+        if (!made_yet[at]) {
           const topology::Vertex front = map_vertex(e.vertices().first);
           const topology::Vertex back = map_vertex(e.vertices().second);
-          std::optional<geometry::Curve> curve =
-              e.curve_handle().read([](const BooleanCurve& c) { return model_curve_of(c); });
+          MadeCurve& made_curve = curves[at];
+          if (made_curve.escaped) std::rethrow_exception(made_curve.escaped);
+          std::optional<geometry::Curve>& curve = made_curve.curve;
           std::optional<topology::Edge> made;
           if (curve) {
             auto built =
                 topology::Edge::try_new(front, back, topology::Shared<geometry::Curve>(std::move(*curve)));
             if (built) made = std::move(built).value();
           }
-          it = edges.emplace(e.id(), std::move(made)).first;
+          edges[at] = std::move(made);
+          made_yet[at] = true;
         }
-        if (!it->second) return std::nullopt;
-        wire.push_back(e.orientation() ? *it->second : it->second->inverse());
+        if (!edges[at]) return std::nullopt;
+        wire.push_back(e.orientation() ? *edges[at] : edges[at]->inverse());
       }
       wires.push_back(std::move(wire));
     }
-    topology::Shared<geometry::Surface> surface(
-        f.surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); }));
+    topology::Shared<geometry::Surface> surface(std::move(surfaces[k]));
     topology::Face face = topology::Face::new_unchecked(std::move(wires), std::move(surface));
     if (!f.orientation()) face.invert();
     out.push_back(std::move(face));
