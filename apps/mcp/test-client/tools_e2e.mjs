@@ -18,7 +18,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 
 // The JSON between a reply's first line and its closing "Next:" line.
 const jsonBeforeNext = (text) => JSON.parse(text.slice(text.indexOf('\n') + 1, text.lastIndexOf('\nNext: ')));
-// The JSON object a reply holds, from its first "{".
+// The JSON object a reply holds, from its first "{" to its last "}".
 const jsonIn = (text) => JSON.parse(text.slice(text.indexOf('{'), text.lastIndexOf('}') + 1));
 const near = (a, b, tolerance, what) => assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a}, expected ${b}`);
 
@@ -73,7 +73,8 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
     return model;
   };
 
-  // modeling_reference: the topic is the stored text between its markers.
+  // modeling_reference: the answer starts with the whole stored text between
+  // the topic's marker and the next.
   const stored = fs.readFileSync(path.join(here, '..', 'reference', 'modeling.md'), 'utf8');
   const start = stored.indexOf('\n', stored.indexOf('<!-- topic: holes -->')) + 1;
   const topic = stored.slice(start, stored.indexOf('<!-- topic: ', start)).trim();
