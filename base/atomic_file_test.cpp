@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/other_user.hpp"
+
 extern char** environ;
 
 namespace vantorel::base {
@@ -281,7 +283,13 @@ TEST(AtomicFileTest, ARefusalSaysWhyNothingWasWritten) {
 }
 
 TEST(AtomicFileTest, ASaveKeepsTheOwnerWhereItMayGiveTheFileAway) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged program may keep another account's ownership";
+  // Only a privileged program may keep another account's ownership: as root,
+  // or in a user namespace where this user is root.
+  const auto where = testing::run_where_another_uid_exists();
+  if (!where.here) {
+    if (!where.cannot.empty()) GTEST_SKIP() << where.cannot;
+    return;
+  }
   TempDir dir;
   const fs::path target = dir.path / "part.vtpt";
   write_plain(target, "old");

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "shell/files/service_url.hpp"
+#include "shell/files/test_trust.hpp"
 
 namespace vantorel::shell::account {
 namespace {
@@ -117,6 +118,9 @@ base::Result<HttpResponse, std::string> HttpClient::send(const HttpRequest& requ
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const auto authorities = files::test_trusted_authorities()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, authorities->c_str());
+  }
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));

@@ -65,7 +65,8 @@ TEST(MinisignSignature, OnlyAnIntactSignatureOfTheConfiguredKeyHolds) {
 
 TEST(MinisignSignature, ASignatureMadeByTheMinisignToolHolds) {
 #ifndef VANTOREL_MINISIGN_PROGRAM
-  GTEST_SKIP() << "minisign is not installed";
+  FAIL() << "minisign was not found when the build was configured: install the Debian package minisign "
+            "(scripts/install-deps installs every package) and configure again";
 #else
   TempFolder dir;
   const std::string d = dir.path().string();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "shell/files/service_url.hpp"
+#include "shell/files/test_trust.hpp"
 
 namespace vantorel::shell::update {
 
@@ -76,6 +77,9 @@ base::Result<void, std::string> perform(const std::string& url, Sink& sink, std:
   curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const auto authorities = shell::files::test_trusted_authorities()) {
+    curl_easy_setopt(curl.get(), CURLOPT_CAINFO, authorities->c_str());
+  }
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Vantorel-updater");

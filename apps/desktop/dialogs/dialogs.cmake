@@ -6,7 +6,9 @@ target_include_directories(vantorel_desktop_dialogs PUBLIC "${CMAKE_SOURCE_DIR}"
 target_link_libraries(vantorel_desktop_dialogs PUBLIC vantorel_shell_files PRIVATE PkgConfig::VANTOREL_GTK)
 target_compile_options(vantorel_desktop_dialogs PRIVATE ${VANTOREL_WARNINGS})
 
-if(BUILD_TESTING AND EXISTS /usr/bin/xvfb-run AND EXISTS /usr/bin/xauth AND EXISTS /usr/bin/xdotool)
+if(VANTOREL_WINDOW_TESTS_ON)
+  vantorel_window_tool(VANTOREL_XVFB Xvfb xvfb)
+  vantorel_window_tool(VANTOREL_XDOTOOL xdotool xdotool)
   add_executable(vantorel_desktop_dialogs_tests "${CMAKE_CURRENT_LIST_DIR}/file_chooser_test.cpp")
   target_link_libraries(vantorel_desktop_dialogs_tests PRIVATE vantorel_desktop_dialogs PkgConfig::VANTOREL_GTK
                         GTest::gtest)

@@ -9,6 +9,10 @@ holds a new `vantorel-desktop` that only leaves a marker of how it was
 started. A package signed by another key made here is refused first and
 leaves the install untouched; the one signed with the build's key installs
 with progress events and the program restarts as the new one.
+
+Run as `update_e2e.py <program> <updater secret key> --shipped-key` with
+the real vantorel-desktop, which carries the shipped public key: the package
+signed with the throwaway key is refused and the install stays as it was.
 """
 import base64
 import hashlib
@@ -126,48 +130,81 @@ def listing(folder):
     return out
 
 
-def main(program):
-    secret_key = sys.argv[2]
-    profile = Profile()
-    opt = profile.path("opt")
-    install = os.path.join(opt, "vantorel")
-    os.makedirs(install)
-    installed = os.path.join(install, "vantorel-desktop")
-    shutil.copy2(program, installed)
-    resources = os.path.join(os.path.dirname(program), "resources")
-    if os.path.isdir(resources):
-        shutil.copytree(resources, os.path.join(install, "resources"))
-    before = listing(install)
+class Install:
+    """A copy of `program` as the installed one in a temporary folder, a
+    package of version 0.6.0 beside it and a feed that serves both."""
 
-    marker = profile.path("relaunched.txt")
-    package, payload_hash = new_package(marker)
-    package_path = profile.path(f"vantorel-{VERSION}.tar.gz")
-    with open(package_path, "wb") as f:
-        f.write(package)
-    stranger = profile.path("stranger.key")
-    subprocess.run(["minisign", "-G", "-W", "-p", profile.path("stranger.pub"), "-s", stranger], check=True,
-                   timeout=30, stdout=subprocess.DEVNULL)
+    def __init__(self, program):
+        self.profile = Profile()
+        self.opt = self.profile.path("opt")
+        self.folder = os.path.join(self.opt, "vantorel")
+        os.makedirs(self.folder)
+        self.program = os.path.join(self.folder, "vantorel-desktop")
+        shutil.copy2(program, self.program)
+        resources = os.path.join(os.path.dirname(program), "resources")
+        if os.path.isdir(resources):
+            shutil.copytree(resources, os.path.join(self.folder, "resources"))
+        self.before = listing(self.folder)
+        self.marker = self.profile.path("relaunched.txt")
+        self.package, self.payload_hash = new_package(self.marker)
+        self.package_path = self.profile.path(f"vantorel-{VERSION}.tar.gz")
+        with open(self.package_path, "wb") as f:
+            f.write(self.package)
+        self.feed = FakeFeed(self.package)
+        os.makedirs(self.profile.app_folder, exist_ok=True)
+        with open(os.path.join(self.profile.app_folder, "config.json"), "w") as f:
+            json.dump({"updateUrl": f"{self.feed.url}/latest.json"}, f)
 
-    feed = FakeFeed(package)
-    os.makedirs(profile.app_folder, exist_ok=True)
-    with open(os.path.join(profile.app_folder, "config.json"), "w") as f:
-        json.dump({"updateUrl": f"{feed.url}/latest.json"}, f)
-    d = None
-    try:
-        d = Desktop(installed, profile)
-        step("a package signed by another key is refused")
-        feed.announce(signature_of(package_path, stranger))
+    def check_refused(self, d, signature, why):
+        """update_install of the package with `signature` fails and changes nothing."""
+        self.feed.announce(signature)
         found = d.invoke("update_check")
         check(found.get("ok", {}).get("version") == VERSION, f"update_check: {found}")
         refused = d.invoke("update_install")
         check("update failed: the package is signed with another key than the updater's" in json.dumps(refused.get("err")),
-              f"update_install with a stranger's key: {refused}")
-        check(listing(install) == before, "the refused update changed the install folder")
-        check(sorted(os.listdir(opt)) == ["vantorel"], f"left beside the install: {os.listdir(opt)}")
-        check(d.proc.poll() is None and not os.path.exists(marker), "the program goes on after a refused update")
+              f"update_install {why}: {refused}")
+        check(listing(self.folder) == self.before, "the refused update changed the install folder")
+        check(sorted(os.listdir(self.opt)) == ["vantorel"], f"left beside the install: {os.listdir(self.opt)}")
+        check(d.proc.poll() is None and not os.path.exists(self.marker), "the program goes on after a refused update")
+
+    def remove(self, d):
+        if d is not None:
+            d.stop()
+            print(d.log()[-3000:])
+        self.feed.stop()
+        self.profile.remove()
+
+
+def shipped_key(program, secret_key):
+    """The real program refuses what the throwaway key signed."""
+    install = Install(program)
+    d = None
+    try:
+        d = Desktop(install.program, install.profile)
+        step("the real program refuses a package signed with the throwaway key")
+        install.check_refused(d, signature_of(install.package_path, secret_key), "with the throwaway key")
+        check(install.feed.downloads == 1, f"package downloads: {install.feed.downloads}")
+    finally:
+        install.remove(d)
+
+
+def main(program):
+    secret_key = sys.argv[2]
+    if sys.argv[3:] == ["--shipped-key"]:
+        return shipped_key(program, secret_key)
+    install = Install(program)
+    feed, profile, marker, package = install.feed, install.profile, install.marker, install.package
+    stranger = profile.path("stranger.key")
+    subprocess.run(["minisign", "-G", "-W", "-p", profile.path("stranger.pub"), "-s", stranger], check=True,
+                   timeout=30, stdout=subprocess.DEVNULL)
+    d = None
+    try:
+        d = Desktop(install.program, profile)
+        step("a package signed by another key is refused")
+        install.check_refused(d, signature_of(install.package_path, stranger), "with a stranger's key")
 
         step("the signed package installs with progress and the new program starts")
-        feed.announce(signature_of(package_path, secret_key))
+        feed.announce(signature_of(install.package_path, secret_key))
         found = d.invoke("update_check")
         check(found.get("ok", {}).get("version") == VERSION, f"update_check: {found}")
         d.listen("vantorel://update-progress", "__progress")
@@ -185,18 +222,15 @@ def main(program):
         wait_for(lambda: os.path.exists(marker), 10, "the new program's marker")
         with open(marker) as f:
             started = f.read().split("\n")
-        check(started[0] == installed and "--automation" in started[1:], f"the new program was started as {started}")
-        after = listing(install)
+        check(started[0] == install.program and "--automation" in started[1:], f"the new program was started as {started}")
+        after = listing(install.folder)
         check(set(after) == {"vantorel-desktop", os.path.join("share", "payload.bin")}, f"installed files: {sorted(after)}")
-        check(after[os.path.join("share", "payload.bin")] == payload_hash, "the payload arrived intact")
-        check(sorted(os.listdir(opt)) == ["vantorel"], f"left beside the install: {os.listdir(opt)}")
+        check(after[os.path.join("share", "payload.bin")] == install.payload_hash, "the payload arrived intact")
+        check(sorted(os.listdir(install.opt)) == ["vantorel"], f"left beside the install: {os.listdir(install.opt)}")
         check(feed.downloads == 2, f"package downloads: {feed.downloads}")
     finally:
-        if d is not None:
-            d.stop()
-            print(d.log()[-3000:])
-        feed.stop()
-        profile.remove()
+        install.remove(d)
+    return None
 
 
 scenario(main)

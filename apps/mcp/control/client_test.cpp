@@ -11,6 +11,7 @@
 #include "apps/mcp/control/testing/run.hpp"
 #include "apps/mcp/control/testing/stand_in.hpp"
 #include "base/json/json.hpp"
+#include "base/testing/other_user.hpp"
 
 namespace vantorel::apps::mcp::control {
 namespace {
@@ -343,19 +344,24 @@ TEST(ControlClient, ForgettingAReplacedConnectionKeepsTheNewerOne) {
   EXPECT_EQ(third.value(), second.value());
 }
 
-// As root only: a socket served under uid 65534 never receives the token.
+// A socket served under another uid never receives the token (as root, or
+// in a user namespace where this user is root).
 TEST(ControlClientConnect, ServerOfAnotherUserNeverSeesTheToken) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
+  const auto where = base::testing::run_where_another_uid_exists();
+  if (!where.here) {
+    if (!where.cannot.empty()) GTEST_SKIP() << where.cannot;
+    return;
+  }
   StandIn stand_in;  // only for its control.json
   char pattern[] = "/tmp/vantorel-mcp-other-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(pattern);
-  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(folder.c_str(), base::testing::kOtherUid, base::testing::kOtherUid), 0);
   const std::string endpoint = (folder / "s.sock").string();
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    if (!base::testing::become_other_user()) ::_exit(2);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

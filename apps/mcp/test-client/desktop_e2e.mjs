@@ -92,24 +92,23 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ client: first, root, 
   assert.equal(refusedPath.isError, true);
   assert.equal(textOf(refusedPath), 'Invalid arguments [bad_request]: save_part writes Vantorel part files (.vtpt) and assemblies (.vtasm), so the path must end in one of them (got .step). Use export_model for STEP or STL.');
 
-  // Two views of the block as PNG images of the asked size. A desktop
-  // build without rendering over its control socket says so, and the
-  // answer passes its error through.
+  // Two views of the block as PNG images of the asked size (the repeated
+  // view once), two different pictures.
   const rendered = await client.callTool({ name: 'render_views', arguments: { views: ['iso', 'top', 'iso'], width: 320, height: 200 } });
-  if (rendered.isError) {
-    assert.match(textOf(rendered), /^Vantorel error \[unsupported\]: render_views is not available in this version\nHint: /);
-  } else {
-    assert.equal(rendered.content[0].text, 'Rendered 2 view(s) of the current Vantorel scene at 320x200 px, in this order: iso, top. (Units mm, Z up; front looks along +Y.)');
-    assert.equal(rendered.content.length, 3);
-    for (const image of rendered.content.slice(1)) {
-      assert.equal(image.type, 'image');
-      assert.equal(image.mimeType, 'image/png');
-      const png = Buffer.from(image.data, 'base64');
-      assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
-      assert.equal(png.readUInt32BE(16), 320);
-      assert.equal(png.readUInt32BE(20), 200);
-    }
+  assert.equal(rendered.isError, false, textOf(rendered));
+  assert.equal(rendered.content[0].text, 'Rendered 2 view(s) of the current Vantorel scene at 320x200 px, in this order: iso, top. (Units mm, Z up; front looks along +Y.)');
+  assert.equal(rendered.content.length, 3);
+  const pngs = [];
+  for (const image of rendered.content.slice(1)) {
+    assert.equal(image.type, 'image');
+    assert.equal(image.mimeType, 'image/png');
+    const png = Buffer.from(image.data, 'base64');
+    assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+    assert.equal(png.readUInt32BE(16), 320);
+    assert.equal(png.readUInt32BE(20), 200);
+    pngs.push(png);
   }
+  assert.notDeepEqual(pngs[0], pngs[1], 'the iso and top views are one picture');
   const tooMany = await client.callTool({ name: 'render_views', arguments: { width: 63 } });
   assert.equal(textOf(tooMany), 'Invalid arguments [bad_request]: width must be between 64 and 2048 pixels (got 63)');
 

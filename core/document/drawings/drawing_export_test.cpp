@@ -152,7 +152,14 @@ std::pair<int, std::string> run(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-bool has_tool(const std::string& check) { return run(check + " >/dev/null 2>&1").first == 0; }
+// Whether the shell command `check` succeeds; a reader that is missing fails
+// the test with the Debian package that brings it, never skips it.
+bool require_reader(const std::string& check, const std::string& package) {
+  if (run(check + " >/dev/null 2>&1").first == 0) return true;
+  ADD_FAILURE() << "`" << check << "` fails: install the Debian package " << package
+                << " (scripts/install-deps installs every package)";
+  return false;
+}
 
 std::string quoted(const fs::path& p) { return "'" + p.native() + "'"; }
 
@@ -208,9 +215,8 @@ TEST_F(ExportFixture, ExportsReadBackInIndependentReaders) {
     auto r = export_drawing(*store, drawing, plan.native(), f, std::nullopt);
     ASSERT_TRUE(r) << r.error().message;
   }
-  int skipped = 0;
   const fs::path pdf = folder / "out" / "plan.pdf";
-  if (has_tool("command -v pdfinfo && command -v pdftotext")) {
+  if (require_reader("command -v pdfinfo && command -v pdftotext", "poppler-utils")) {
     const auto [status, info] = run("pdfinfo " + quoted(pdf));
     ASSERT_EQ(status, 0) << info;
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
@@ -219,10 +225,8 @@ TEST_F(ExportFixture, ExportsReadBackInIndependentReaders) {
     ASSERT_EQ(text_status, 0);
     EXPECT_NE(text.find("Bracket"), std::string::npos) << text;
     EXPECT_NE(text.find("40"), std::string::npos) << text;  // the block's width, dimensioned
-  } else {
-    ++skipped;
   }
-  if (has_tool("command -v pdftoppm")) {
+  if (require_reader("command -v pdftoppm", "poppler-utils")) {
     // The first page rasterised: the sheet's frame is drawn as a dark line
     // near each of the four edges.
     const fs::path stem = folder / "page";
@@ -235,17 +239,13 @@ TEST_F(ExportFixture, ExportsReadBackInIndependentReaders) {
       EXPECT_TRUE(dark_line_near(page, side)) << "no frame line along side " << static_cast<int>(side);
     EXPECT_FALSE(dark_line_near(Raster{page.width, page.height, std::vector<std::uint8_t>(page.pixels.size(), 255)},
                                 Side::kTop));
-  } else {
-    ++skipped;
   }
-  if (has_tool("command -v qpdf")) {
+  if (require_reader("command -v qpdf", "qpdf")) {
     const auto [status, out] = run("qpdf --check " + quoted(pdf) + " 2>&1");
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("No syntax or stream encoding errors found"), std::string::npos) << out;
-  } else {
-    ++skipped;
   }
-  if (has_tool("command -v rsvg-convert")) {
+  if (require_reader("command -v rsvg-convert", "librsvg2-bin")) {
     for (int n = 1; n <= 3; ++n) {
       const fs::path svg = folder / "out" / ("plan-" + std::to_string(n) + ".svg");
       const fs::path png = folder / ("sheet-" + std::to_string(n) + ".png");
@@ -253,25 +253,23 @@ TEST_F(ExportFixture, ExportsReadBackInIndependentReaders) {
       EXPECT_EQ(status, 0) << out;
       EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 0u) << svg;
     }
-  } else {
-    ++skipped;
   }
-  if (has_tool("python3 -c 'import ezdxf'")) {
+  // Debian's Python, where python3-ezdxf lives, whatever stands first on PATH.
+  // ezdxf adds a layer Defpoints to every document it loads; the export
+  // writes none, so it is left out of the comparison.
+  if (require_reader("/usr/bin/python3 -c 'import ezdxf'", "python3-ezdxf")) {
     for (int n = 1; n <= 3; ++n) {
       const fs::path dxf = folder / "out" / ("plan-" + std::to_string(n) + ".dxf");
       const auto [status, out] = run(
-          "python3 -c 'import sys, ezdxf\n"
+          "/usr/bin/python3 -c 'import sys, ezdxf\n"
           "d = ezdxf.readfile(sys.argv[1])\n"
-          "print(\" \".join(sorted(l.dxf.name for l in d.layers)))\n"
+          "print(\" \".join(sorted(l.dxf.name for l in d.layers if l.dxf.name != \"Defpoints\")))\n"
           "print(len(d.modelspace()))' " + quoted(dxf) + " 2>&1");
       ASSERT_EQ(status, 0) << out;
       EXPECT_EQ(out.substr(0, out.find('\n')), "0 BORDER CENTER DIM HATCH HIDDEN TEXT VISIBLE") << out;
       EXPECT_GT(std::stoi(out.substr(out.find('\n') + 1)), 0) << out;
     }
-  } else {
-    ++skipped;
   }
-  if (skipped == 5) GTEST_SKIP() << "no independent reader of PDF, SVG or DXF is installed (scripts/install-deps)";
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST(SketchDxfWriter, ProfilePathsBecomeCounterClockwiseEntities) {
 // An independent reader: ezdxf (Debian's python3-ezdxf) reads the file and
 // finds the layers, entity kinds and arc angles.
 TEST(SketchDxfWriter, FileOpensInAnIndependentReader) {
-  if (std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null") != 0) GTEST_SKIP() << "no ezdxf";
+  ASSERT_EQ(std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null"), 0)
+      << "no ezdxf for /usr/bin/python3: install the Debian package python3-ezdxf (scripts/install-deps installs every package)";
   part::EllipseEntity ellipse{"e", {50, 0}, {60, 0}, 5, true};
   const std::vector<SketchEntity> entities = {
       line(0, 0, 10, 0), part::ArcEntity{"a", {0, 0}, {0, -5}, {5, 0}, false, std::nullopt},

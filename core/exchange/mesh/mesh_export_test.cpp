@@ -172,7 +172,8 @@ TEST(MeshExport, ThreeMfIsAStoredZipOfThreeEntriesWithTheirChecksums) {
 // An independent reader: Python's zipfile checks every CRC, xml.etree parses
 // the model and counts its vertices and triangles.
 TEST(MeshExport, ThreeMfOpensInAnIndependentZipAndXmlReader) {
-  if (std::system("python3 -c 'import zipfile, xml.etree.ElementTree' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+  ASSERT_EQ(std::system("/usr/bin/python3 -c 'import zipfile, xml.etree.ElementTree' 2>/dev/null"), 0)
+      << "no /usr/bin/python3: install the Debian package python3 (scripts/install-deps installs every package)";
   const auto zip = export_mesh(MeshExportFormat::k3mf, binary_stl(cube()), "cube & lid").value();
   const std::string path = ::testing::TempDir() + "cube.3mf";
   {
@@ -198,7 +199,7 @@ TEST(MeshExport, ThreeMfOpensInAnIndependentZipAndXmlReader) {
     std::fputs(script.c_str(), f);
     std::fclose(f);
   }
-  EXPECT_EQ(std::system(("python3 " + py + " " + path).c_str()), 0);
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + py + " " + path).c_str()), 0);
   std::remove(path.c_str());
   std::remove(py.c_str());
 }

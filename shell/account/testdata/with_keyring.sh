@@ -2,11 +2,15 @@
 # Runs the credential-store tests of the account test program against a
 # real Secret Service: a private session bus with an unlocked
 # gnome-keyring, then once more with a bus address that names no socket.
-# Exits 77 (skipped) only when the tools are missing.
+# A missing tool fails the run with the Debian package that holds it.
 set -eu
 tests="$1"
-for tool in dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+for pair in dbus-run-session:dbus-daemon gnome-keyring-daemon:gnome-keyring; do
+  tool="${pair%%:*}"
+  command -v "$tool" >/dev/null 2>&1 || {
+    echo "FAIL: $tool is not installed; install the Debian package ${pair#*:} (scripts/install-deps installs every package)"
+    exit 1
+  }
 done
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
