@@ -81,6 +81,10 @@ struct PartInstance {
 // instance of their part ("s1/pin1", named "Frame › Pin").
 std::vector<PartInstance> build_part_instances(const regen::AssemblyRegenResult& result);
 
+// Larger volumes first, equal volumes in their given order, then the pairs
+// whose volume is not finite, by their ids (a, then b).
+void sort_clash_pairs(std::vector<InterferencePair>& pairs);
+
 // The instances a list of ids selects (an id, or an id followed by "/");
 // "no component '<id>'" for an id that is neither an instance's head nor a
 // component of the result.
