@@ -9,7 +9,9 @@
 // are then settled, where the kernel allows, by intersecting the placed
 // exact solids. Kernel failures never fail the check: a pair whose exact
 // solids cannot be placed, intersected or measured stays marginal, since a
-// failure says nothing about how much the parts share.
+// failure says nothing about how much the parts share; so does a pair whose
+// exact answer of (next to) nothing shared the exact solids' own meshes
+// contradict (thin overlaps the kernel's intersection takes for a touch).
 #include <filesystem>
 #include <functional>
 #include <map>
