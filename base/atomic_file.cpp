@@ -6,15 +6,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vantorel::base {
 
@@ -234,6 +237,92 @@ std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, 
   }
   if (const int folder_error = sync_folder(calls, file); folder_error != 0) {
     return AtomicWriteFailure{Step::kPlacing, folder_error, false, {}, temporary};
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantorel::base
+
+namespace vantorel::base {
+
+std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls, std::span<const AtomicFile> files) {
+  using Step = AtomicWriteFailure::Step;
+  using Refusal = AtomicWriteFailure::Refusal;
+  std::vector<fs::path> resolved;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const SaveTarget target = resolve_save_target(files[i].target);
+    if (target.error != 0) return AtomicGroupFailure{i, {Step::kTemporaryFile, target.error, false, {}, {}}};
+    resolved.push_back(target.path);
+  }
+
+  // The program's own turn at every target, then the other programs' turn at
+  // every folder; both in one sorted order, so two groups never wait on each
+  // other, and each lock once (a second flock on a folder this save already
+  // holds would wait for itself).
+  std::vector<std::mutex*> turns;
+  std::vector<fs::path> folders;
+  for (const fs::path& file : resolved) {
+    turns.push_back(&target_lock(file));
+    folders.push_back(file.has_parent_path() ? file.parent_path() : fs::path("."));
+  }
+  std::sort(turns.begin(), turns.end());
+  turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
+  std::vector<std::unique_lock<std::mutex>> held;
+  for (std::mutex* turn : turns) held.emplace_back(*turn);
+  std::vector<std::size_t> by_folder(files.size());
+  for (std::size_t i = 0; i < by_folder.size(); ++i) by_folder[i] = i;
+  std::sort(by_folder.begin(), by_folder.end(), [&](std::size_t a, std::size_t b) { return folders[a] < folders[b]; });
+  std::vector<std::unique_ptr<SaveLock>> locks;
+  for (std::size_t n = 0; n < by_folder.size(); ++n) {
+    const std::size_t i = by_folder[n];
+    if (n > 0 && folders[by_folder[n - 1]] == folders[i]) continue;
+    locks.push_back(std::make_unique<SaveLock>());
+    if (const int error = locks.back()->take(resolved[i]); error != 0)
+      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}}};
+  }
+
+  std::vector<Replaced> replaced(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    int error = check_replaced(resolved[i], replaced[i]);
+    if (error == 0 && replaced[i].exists && S_ISDIR(replaced[i].status.st_mode)) error = EISDIR;
+    if (error != 0)
+      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, error == EACCES ? Refusal::kReadOnly : Refusal::kNone, {}}};
+  }
+
+  std::vector<std::string> temporaries;
+  const auto remove_from = [&](std::size_t first) {
+    for (std::size_t k = first; k < temporaries.size(); ++k) calls.unlink(temporaries[k].c_str());
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string temporary;
+    const int fd = open_temporary(calls, resolved[i], replaced[i], temporary);
+    if (fd < 0) {
+      const int error = errno;
+      remove_from(0);
+      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, {}, temporary}};
+    }
+    temporaries.push_back(temporary);
+    WriteEnd end = write_all(calls, fd, files[i].bytes);
+    if (end.error == 0 && calls.fsync(fd) != 0) end.error = errno;
+    const bool closed = calls.close(fd) == 0;
+    if (end.error == 0 && !closed) end.error = errno;
+    if (end.error != 0) {
+      remove_from(0);
+      return AtomicGroupFailure{i, {Step::kTemporaryFile, end.error, end.stalled, {}, temporary}};
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (calls.rename(temporaries[i].c_str(), resolved[i].c_str()) != 0) {
+      const int error = errno;
+      remove_from(i);
+      return AtomicGroupFailure{i, {Step::kPlacing, error, false, {}, temporaries[i]}};
+    }
+  }
+  for (std::size_t n = 0; n < by_folder.size(); ++n) {
+    const std::size_t i = by_folder[n];
+    if (n > 0 && folders[by_folder[n - 1]] == folders[i]) continue;
+    if (const int error = sync_folder(calls, resolved[i]); error != 0)
+      return AtomicGroupFailure{i, {Step::kPlacing, error, false, {}, temporaries[i]}};
   }
   return std::nullopt;
 }

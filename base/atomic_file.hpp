@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vantorel::base {
@@ -52,7 +53,7 @@ struct AtomicWriteFailure {
 };
 
 // What becomes of the temporary file when writing it fails: kept for a
-// look (the document files), or removed so nothing of the attempt stays.
+// look, or removed so nothing of the attempt stays (the document files).
 enum class FailedTemporary { kKeep, kRemove };
 
 // How long a save waits for another program's save of the same file
@@ -63,6 +64,23 @@ inline constexpr int kSaveLockWaitMilliseconds = 30'000;
 std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, const std::filesystem::path& target,
                                                         std::string_view bytes,
                                                         FailedTemporary failed = FailedTemporary::kKeep);
+
+// Several files replaced together, as far as a folder allows: every file
+// is written to its temporary file and flushed first, and only when all of
+// them were written are they renamed onto their targets, in order. A
+// failure before the renames leaves every target as it was and removes
+// every temporary file; a rename that fails removes the temporary files not
+// yet placed. The failure names the file (its index) whose step failed.
+// Targets that are folders are refused before anything is written.
+struct AtomicFile {
+  std::filesystem::path target;
+  std::string_view bytes;
+};
+struct AtomicGroupFailure {
+  std::size_t index = 0;
+  AtomicWriteFailure failure;
+};
+std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls, std::span<const AtomicFile> files);
 
 // The file a save of `target` replaces: the target itself, or the file its
 // chain of symbolic links ends at (relative links resolved against the

@@ -1,6 +1,7 @@
 #include "base/atomic_file.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -301,6 +302,85 @@ TEST(AtomicFileTest, ASaveKeepsTheOwnerWhereItMayGiveTheFileAway) {
   EXPECT_EQ(s.st_uid, 4242u);
   EXPECT_EQ(s.st_gid, 4343u);
   EXPECT_EQ(s.st_mode & 07777, 0640u);
+}
+
+// ---- Files replaced together -------------------------------------------------
+
+// The calls of a group save, the n-th write, flush or rename (from 1) failing.
+struct GroupSeam {
+  int fail_write = 0, fail_fsync = 0, fail_rename = 0;
+  int writes = 0, fsyncs = 0, renames = 0;
+};
+GroupSeam* g_group = nullptr;
+
+FileCalls group_calls() {
+  return FileCalls{
+      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      [](int fd, const void* data, size_t size) -> ssize_t {
+        if (++g_group->writes == g_group->fail_write) {
+          errno = ENOSPC;
+          return -1;
+        }
+        return ::write(fd, data, size);
+      },
+      [](int fd) {
+        // Folder flushes come after every rename; only the files' count.
+        if (g_group->renames == 0 && ++g_group->fsyncs == g_group->fail_fsync) {
+          errno = EIO;
+          return -1;
+        }
+        return ::fsync(fd);
+      },
+      [](int fd) { return ::close(fd); },
+      [](const char* from, const char* to) {
+        if (++g_group->renames == g_group->fail_rename) {
+          errno = EXDEV;
+          return -1;
+        }
+        return ::rename(from, to);
+      },
+      [](const char* path) { return ::unlink(path); },
+  };
+}
+
+TEST(AtomicFileTest, FilesReplacedTogetherChangeAllOrNoneAndLeaveNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    GroupSeam seam;
+    std::size_t failed;  // index of the file named, none when all were written
+    std::vector<std::string> texts;  // of a, b, c afterwards
+  };
+  const Case cases[] = {
+      {"all written", {}, 3, {"new a", "new b", "new c"}},
+      {"the second write fails", {2, 0, 0}, 1, {"old a", "old b", "old c"}},
+      {"the last flush fails", {0, 3, 0}, 2, {"old a", "old b", "old c"}},
+      // A rename that fails after others were placed keeps those; the rest stay.
+      {"the second rename fails", {0, 0, 2}, 1, {"new a", "old b", "old c"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const char* name : {"a", "b", "c"}) write_plain(dir.path / name, std::string("old ") + name);
+    const std::string texts[] = {"new a", "new b", "new c"};
+    const AtomicFile files[] = {{dir.path / "a", texts[0]}, {dir.path / "b", texts[1]}, {dir.path / "c", texts[2]}};
+    GroupSeam seam = c.seam;
+    g_group = &seam;
+    const auto failure = write_files_atomically(group_calls(), files);
+    g_group = nullptr;
+    EXPECT_EQ(failure ? failure->index : 3u, c.failed) << c.what;
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"a", "b", "c"})) << c.what;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(read_all(files[i].target), c.texts[i]) << c.what << " " << i;
+  }
+  // A folder in a target's place is refused before anything is written.
+  TempDir dir;
+  write_plain(dir.path / "a", "old a");
+  fs::create_directories(dir.path / "b" / "inside");
+  const AtomicFile files[] = {{dir.path / "a", "new a"}, {dir.path / "b", "new b"}};
+  const auto failure = write_files_atomically(system_file_calls(), files);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->index, 1u);
+  EXPECT_EQ(failure->failure.error, EISDIR);
+  EXPECT_EQ(read_all(dir.path / "a"), "old a");
+  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

@@ -338,8 +338,20 @@ std::optional<std::string_view> local_advice(ErrorKind kind) {
   }
 }
 
+// The program's hints for strict batches offer "strict: false", a choice of
+// the window and the control method; every tool here sends strict batches,
+// so that clause would name something the caller cannot do and is left
+// out (to the end of its sentence).
+std::string hint_for_tools(const std::string& hint) {
+  constexpr std::string_view kStrictClause = ", or use strict: false";
+  const std::size_t at = hint.find(kStrictClause);
+  if (at == std::string::npos) return hint;
+  const std::size_t end = hint.find_first_of(";.", at + kStrictClause.size());
+  return hint.substr(0, at) + (end == std::string::npos ? std::string() : hint.substr(end));
+}
+
 std::optional<std::string> remote_advice(const RemoteError& r, bool modeling) {
-  if (r.hint && !trim_unicode(*r.hint).empty()) return *r.hint;
+  if (r.hint && !trim_unicode(*r.hint).empty()) return hint_for_tools(*r.hint);
   for (const RemoteAdvice& a : kRemoteAdvice) {
     if (a.code != r.code) continue;
     return std::string(modeling && !a.modeling.empty() ? a.modeling : a.general);

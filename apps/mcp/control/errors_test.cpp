@@ -46,6 +46,19 @@ TEST(ToolErrorResult, EachKindGivesItsFirstLineAndAdvice) {
        "exists; for models call list_models to get valid model ids."},
       {ControlClientError::remote_error(remote(R"({"code":"geometry","message":"no","opIndex":2,"featureId":"fillet1","hint":" Try 2 mm. "})")),
        true, "Vantorel error [geometry]: no\nFailed at: operations[2], feature \"fillet1\"\nHint: Try 2 mm."},
+      // The strict switch of the program's hints is nothing a tool offers.
+      {ControlClientError::remote_error(remote(
+           R"({"code":"geometry","message":"feature 'f1' (Fillet 1) failed: too big","opIndex":0,"featureId":"f1",)"
+           R"("hint":"nothing was applied; change the feature's values or references, or use strict: false to keep the error"})")),
+       true,
+       "Vantorel error [geometry]: feature 'f1' (Fillet 1) failed: too big\nFailed at: operations[0], feature \"f1\"\n"
+       "Hint: nothing was applied; change the feature's values or references"},
+      {ControlClientError::remote_error(remote(
+           R"({"code":"geometry","message":"mate 'm1' failed: error","featureId":"m1",)"
+           R"("hint":"nothing was applied; change the mate's references, type or value, or use strict: false to keep it. Or not"})")),
+       true,
+       "Vantorel error [geometry]: mate 'm1' failed: error\nFailed at: feature \"m1\"\n"
+       "Hint: nothing was applied; change the mate's references, type or value. Or not"},
       {ControlClientError::remote_error(remote(R"({"code":"odd","message":"m","details":{"feature":12,"operationIndex":0}})")),
        false, "Vantorel error [odd]: m\nFailed at: operations[0], feature \"12\""},
   };

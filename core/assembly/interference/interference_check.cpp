@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "core/assembly/records/component.hpp"
 #include "core/operation/values/body_record.hpp"
@@ -22,6 +23,8 @@ using regen::LoadedSource;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr const char* kLevelSeparator = " \u203a ";
+// A pair settled exactly with less shared volume than this (mm³) touches.
+constexpr double kContactVolume = 0.001;
 
 Box3 empty_box() { return Box3{{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}}; }
 
@@ -242,25 +245,25 @@ bool is_empty_intersection(const kernel::api::KernelError& error) {
   return error.message.rfind("boolean intersect: the result is empty (", 0) == 0;
 }
 
+using PlacedBodies = std::vector<ShapeHandle>;
+
+// Every body of an instance moved to its place; nothing when one cannot be.
+std::optional<PlacedBodies> place_bodies(const KernelOperations& ops,
+                                         const std::vector<std::pair<ShapeHandle, kernel::core::Matrix4>>& bodies) {
+  PlacedBodies placed;
+  for (const auto& [shape, matrix] : bodies) {
+    auto moved = ops.transform(shape, matrix);
+    if (!moved) return std::nullopt;
+    placed.push_back(std::move(moved).value());
+  }
+  return placed;
+}
+
 // The summed exact shared volume, or nothing when any step failed.
-std::optional<double> exact_shared_volume(const KernelOperations& ops,
-                                          const std::vector<std::pair<ShapeHandle, kernel::core::Matrix4>>& a,
-                                          const std::vector<std::pair<ShapeHandle, kernel::core::Matrix4>>& b) {
-  const auto place = [&](const auto& bodies) -> std::optional<std::vector<ShapeHandle>> {
-    std::vector<ShapeHandle> placed;
-    for (const auto& [shape, matrix] : bodies) {
-      auto moved = ops.transform(shape, matrix);
-      if (!moved) return std::nullopt;
-      placed.push_back(std::move(moved).value());
-    }
-    return placed;
-  };
-  const auto placed_a = place(a);
-  const auto placed_b = place(b);
-  if (!placed_a || !placed_b) return std::nullopt;
+std::optional<double> exact_shared_volume(const KernelOperations& ops, const PlacedBodies& a, const PlacedBodies& b) {
   double total = 0.0;
-  for (const ShapeHandle& x : *placed_a) {
-    for (const ShapeHandle& y : *placed_b) {
+  for (const ShapeHandle& x : a) {
+    for (const ShapeHandle& y : b) {
       const auto shared = ops.boolean(x, y, kernel::api::BooleanKind::Intersect);
       if (!shared) {
         if (is_empty_intersection(shared.error())) continue;
@@ -272,6 +275,45 @@ std::optional<double> exact_shared_volume(const KernelOperations& ops,
     }
   }
   return total;
+}
+
+// The placed exact bodies as the mesh stage sees an instance: their own
+// tessellations (not the display meshes), already in world coordinates.
+std::optional<PartInstance> exact_mesh_instance(const KernelOperations& ops, const PlacedBodies& bodies,
+                                                double chord) {
+  PartInstance instance{"", "", {}, empty_box(), {}, true};
+  for (const ShapeHandle& body : bodies) {
+    const auto mesh = ops.tessellation(body, chord);
+    if (!mesh) return std::nullopt;
+    add_body_triangles(*mesh, solver::Pose{}, instance);
+  }
+  return instance;
+}
+
+// Whether the exact bodies' own meshes overlap deeper than a contact: then
+// an exact answer of (next to) nothing shared contradicts the solids it
+// came from, as for thin overlaps the kernel's intersection takes for a
+// touch, and the pair is not settled by it. The meshes are cut with chords
+// of ten tolerances, so they cannot be that far off themselves.
+bool exact_meshes_overlap(const KernelOperations& ops, const PlacedBodies& a, const PlacedBodies& b, double t) {
+  const double chord = 10 * t;
+  const std::optional<PartInstance> ia = exact_mesh_instance(ops, a, chord);
+  const std::optional<PartInstance> ib = ia ? exact_mesh_instance(ops, b, chord) : std::nullopt;
+  if (!ia || !ib) return true;  // no way to confirm the claim: leave the pair as the meshes found it
+  const std::optional<InterferencePair> pair = estimate_pair(*ia, *ib, t);
+  return pair && pair->classification != PairClassification::kContact;
+}
+
+// The order of the clash list: larger volumes first, pairs of equal volume
+// in pair order (the sort is stable), and pairs whose volume is no number
+// or infinite last, by their ids. A total order, so a NaN volume from a
+// degenerate mesh cannot break the sort.
+bool larger_volume_first(const InterferencePair& x, const InterferencePair& y) {
+  const bool x_finite = std::isfinite(x.volume);
+  const bool y_finite = std::isfinite(y.volume);
+  if (x_finite != y_finite) return x_finite;
+  if (x_finite) return x.volume > y.volume;
+  return std::tie(x.a, x.b) < std::tie(y.a, y.b);
 }
 
 Value corner(const std::array<double, 3>& p) {
@@ -288,6 +330,10 @@ std::string_view pair_classification_word(PairClassification c) {
     case PairClassification::kMarginal: return "marginal";
   }
   return "clash";
+}
+
+void sort_clash_pairs(std::vector<InterferencePair>& pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(), larger_volume_first);
 }
 
 std::vector<PartInstance> build_part_instances(const AssemblyRegenResult& result) {
@@ -373,8 +419,7 @@ base::Result<InterferenceReport, std::string> check_interference(
       (pair->classification == PairClassification::kContact ? report.contacts : report.pairs).push_back(std::move(*pair));
     }
   }
-  std::stable_sort(report.pairs.begin(), report.pairs.end(),
-                   [](const InterferencePair& x, const InterferencePair& y) { return x.volume > y.volume; });
+  sort_clash_pairs(report.pairs);
   report.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
   if (ops == nullptr) return report;
@@ -387,11 +432,16 @@ base::Result<InterferenceReport, std::string> check_interference(
     if (pair.classification == PairClassification::kMarginal) {
       const auto a = resolver.resolve(instance_of(pair.a));
       const auto b = a ? resolver.resolve(instance_of(pair.b)) : std::nullopt;
-      if (a && b) {
-        if (const std::optional<double> volume = exact_shared_volume(*ops, *a, *b)) {
+      const auto placed_a = a && b ? place_bodies(*ops, *a) : std::nullopt;
+      const auto placed_b = placed_a ? place_bodies(*ops, *b) : std::nullopt;
+      if (placed_a && placed_b) {
+        std::optional<double> volume = exact_shared_volume(*ops, *placed_a, *placed_b);
+        if (volume && *volume < kContactVolume && exact_meshes_overlap(*ops, *placed_a, *placed_b, t))
+          volume.reset();
+        if (volume) {
           pair.exact = true;
           pair.volume = *volume;
-          if (*volume < 0.001) {
+          if (*volume < kContactVolume) {
             pair.classification = PairClassification::kContact;
             report.contacts.push_back(std::move(pair));
             continue;

@@ -9,7 +9,9 @@
 // are then settled, where the kernel allows, by intersecting the placed
 // exact solids. Kernel failures never fail the check: a pair whose exact
 // solids cannot be placed, intersected or measured stays marginal, since a
-// failure says nothing about how much the parts share.
+// failure says nothing about how much the parts share; so does a pair whose
+// exact answer of (next to) nothing shared the exact solids' own meshes
+// contradict (thin overlaps the kernel's intersection takes for a touch).
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -80,6 +82,10 @@ struct PartInstance {
 // Instances in component order: sub-assembly bodies ("pin1.b0") go to the
 // instance of their part ("s1/pin1", named "Frame › Pin").
 std::vector<PartInstance> build_part_instances(const regen::AssemblyRegenResult& result);
+
+// Larger volumes first, equal volumes in their given order, then the pairs
+// whose volume is not finite, by their ids (a, then b).
+void sort_clash_pairs(std::vector<InterferencePair>& pairs);
 
 // The instances a list of ids selects (an id, or an id followed by "/");
 // "no component '<id>'" for an id that is neither an instance's head nor a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "base/json/json.hpp"
@@ -140,6 +141,54 @@ TEST(InterferenceCheckTest, MarginalPairsSettleExactlyOrStayMarginal) {
   EXPECT_EQ(settled.method, "mesh+exact");
 }
 
+// Blocks placed by mates share face planes; their overlap is still found.
+// Two 10 mm blocks overlap along x with their side faces in common planes
+// on one, two or three sides; the tolerance is set small enough for each
+// overlap to be marginal, so the exact stage settles it. The volume is the
+// exact one within 1e-6, or the mesh estimate marked as such: never 0 and
+// "contact".
+TEST(InterferenceCheckTest, OverlapsOfBlocksWithCoplanarSideFacesKeepTheirVolume) {
+  struct Case {
+    double overlap;
+    double scale;  // sets the tolerance t = scale · 1e-4
+  };
+  struct Sides {
+    const char* what;
+    Point3 lo, hi;  // of the second block, before its shift along x
+  };
+  const Case overlaps[] = {{0.05, 100}, {1e-3, 1}, {1e-5, 0.01}};
+  const Sides sides[] = {
+      {"one side", {0, 0, -1}, {10, 12, 11}},
+      {"two sides", {0, 0, 0}, {10, 12, 12}},
+      {"three sides", {0, 0, 0}, {10, 10, 12}},
+  };
+  const FailingOps plain(FailingOps::Fail::kNone);
+  for (const Case& c : overlaps) {
+    for (const Sides& side : sides) {
+      AssemblyRegenResult r;
+      r.scale = c.scale;
+      auto second = std::make_shared<LoadedSource>();
+      second->key = second->name = "second";
+      second->bodies.push_back(box_body("b0", side.lo, side.hi, true));
+      r.components.push_back(placed("c1", bar(10)));
+      r.components.push_back(placed("c2", second, {10 - c.overlap, 0, 0}));
+      const auto report = check_interference(r, std::nullopt, &plain, {}).value();
+      const double expected = c.overlap * 100;
+      const std::string row = std::to_string(c.overlap) + " " + side.what;
+      ASSERT_EQ(report.pairs.size() + report.contacts.size(), 1u) << row;
+      const InterferencePair& p = report.pairs.empty() ? report.contacts[0] : report.pairs[0];
+      if (p.exact) {
+        EXPECT_NEAR(p.volume, expected, 1e-6 * expected) << row;
+      } else {
+        // The display meshes hold single-precision positions: about 1e-6 mm
+        // near 10 mm, over the 100 mm² of the overlap's face.
+        EXPECT_NEAR(p.volume, expected, 1e-2 * expected + 1e-4) << row;
+        EXPECT_EQ(p.classification, PairClassification::kMarginal) << row;
+      }
+    }
+  }
+}
+
 TEST(InterferenceCheckTest, StepPartsAreImportedAgainOncePerPath) {
   const FailingOps plain(FailingOps::Fail::kNone);
   struct Case {
@@ -267,6 +316,32 @@ TEST(InterferenceCheckTest, PairsListLargestVolumeFirstAndWriteTheirMembers) {
             R"({"checkedPairs":0,"contacts":[],"method":"mesh","ms":0.0,"pairs":[{"a":"a","aName":"A","b":"b","bName":"B",)"
             R"("bbox":{"max":[1.0,2.0,3.0],"min":[0.0,0.0,0.0]},"classification":"marginal","depth":0.5,"exact":false,)"
             R"("span":1.0,"volume":2.0}],"tolerance":0.01})");
+}
+
+
+TEST(InterferenceCheckTest, ClashPairsSortInATotalOrderWithVolumesThatAreNoNumbersLast) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* a;
+    const char* b;
+    double volume;
+  };
+  const Row given[] = {{"c4", "c5", nan}, {"c1", "c2", 5}, {"c1", "c3", nan}, {"c2", "c3", 7},
+                       {"c1", "c4", inf}, {"c2", "c4", 5}, {"c0", "c9", nan}, {"c3", "c4", 0}};
+  std::vector<InterferencePair> pairs;
+  for (const Row& r : given) {
+    InterferencePair p;
+    p.a = r.a;
+    p.b = r.b;
+    p.volume = r.volume;
+    pairs.push_back(p);
+  }
+  sort_clash_pairs(pairs);
+  const std::vector<std::string> expected = {"c2-c3", "c1-c2", "c2-c4", "c3-c4", "c0-c9", "c1-c3", "c1-c4", "c4-c5"};
+  std::vector<std::string> got;
+  for (const InterferencePair& p : pairs) got.push_back(p.a + "-" + p.b);
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

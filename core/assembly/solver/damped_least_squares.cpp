@@ -1,6 +1,7 @@
 #include "core/assembly/solver/damped_least_squares.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/assembly/solver/mate_residuals.hpp"
@@ -60,6 +61,109 @@ void normal_equations(const JacobianSet& j, std::vector<double>& a, std::vector<
     for (const std::size_t p : nonzero) {
       for (const std::size_t q : nonzero) a[p * n + q] += row[p] * row[q];
       g[p] += row[p] * ri;
+    }
+  }
+}
+
+using Block = std::array<std::array<double, 6>, 6>;
+using Direction = std::array<double, 6>;
+
+// The unit directions in which the symmetric 6×6 matrix m (one component's
+// block of JᵀJ) is numerically zero: eigenvectors, by the cyclic Jacobi
+// method, whose eigenvalue is at most `zero`.
+std::vector<Direction> null_directions(Block m, double zero) {
+  Block v{};
+  for (int i = 0; i < 6; ++i) v[i][i] = 1.0;
+  for (int sweep = 0; sweep < kJacobiSweeps; ++sweep) {
+    double off = 0.0;
+    double diagonal = 0.0;
+    for (int p = 0; p < 6; ++p) {
+      diagonal += m[p][p] * m[p][p];
+      for (int q = 0; q < 6; ++q)
+        if (p != q) off += m[p][q] * m[p][q];
+    }
+    if (!(off > kJacobiOffDiagonal * std::max(diagonal, 1.0))) break;
+    for (int p = 0; p < 6; ++p) {
+      for (int q = p + 1; q < 6; ++q) {
+        const double apq = m[p][q];
+        if (!(std::abs(apq) >= kJacobiSkip)) continue;
+        const double tau = (m[q][q] - m[p][p]) / (2.0 * apq);
+        const double t = tau == 0.0 ? 1.0 : std::copysign(1.0, tau) / (std::abs(tau) + std::sqrt(tau * tau + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0);
+        const double s = t * c;
+        for (int r = 0; r < 6; ++r) {
+          if (r != p && r != q) {
+            const double arp = m[r][p];
+            const double arq = m[r][q];
+            m[r][p] = m[p][r] = c * arp - s * arq;
+            m[r][q] = m[q][r] = s * arp + c * arq;
+          }
+          const double vrp = v[r][p];
+          const double vrq = v[r][q];
+          v[r][p] = c * vrp - s * vrq;
+          v[r][q] = s * vrp + c * vrq;
+        }
+        m[p][p] -= t * apq;
+        m[q][q] += t * apq;
+        m[p][q] = m[q][p] = 0.0;
+      }
+    }
+  }
+  std::vector<Direction> out;
+  for (int i = 0; i < 6; ++i) {
+    if (!(m[i][i] <= zero)) continue;
+    Direction d;
+    for (int r = 0; r < 6; ++r) d[r] = v[r][i];
+    out.push_back(d);
+  }
+  return out;
+}
+
+// Whether moving one component a finite way along d changes no row: a
+// motion the rows do not feel to first order may still be held at second
+// order (a start where a mate's row has no gradient), and that one is no
+// free motion.
+bool rows_unchanged_along(const MateProblem& problem, const std::vector<Pose>& poses,
+                          const std::vector<std::size_t>& free, std::size_t k, const Direction& d,
+                          const ActiveMask& mask, const DragTerm& drag, const ResidualSet& base) {
+  const double l = problem.scale;
+  std::vector<double> step(6 * free.size(), 0.0);
+  for (int r = 0; r < 6; ++r) step[6 * k + r] = kFreeProbe * l * d[r];
+  const ResidualSet moved = mate_residuals(problem, apply_pose_step(problem, poses, free, step), mask, drag);
+  if (moved.rows.size() != base.rows.size()) return false;
+  for (std::size_t i = 0; i < base.rows.size(); ++i)
+    if (!(std::abs(moved.rows[i] - base.rows[i]) <= kConvergedResidual * l)) return false;
+  return true;
+}
+
+// Per free component, the motions of that component alone that no counted
+// row feels: its block of A is numerically zero along them, and a finite
+// move along them changes no row either.
+std::vector<std::vector<Direction>> free_motions_of(const std::vector<double>& a, std::size_t n, double diagonal,
+                                                    const MateProblem& problem, const std::vector<Pose>& poses,
+                                                    const std::vector<std::size_t>& free, const ActiveMask& mask,
+                                                    const DragTerm& drag, const ResidualSet& base) {
+  std::vector<std::vector<Direction>> out(n / 6);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    Block block;
+    for (int p = 0; p < 6; ++p)
+      for (int q = 0; q < 6; ++q) block[p][q] = a[(6 * k + p) * n + 6 * k + q];
+    for (const Direction& d : null_directions(block, kFreeDirection * diagonal))
+      if (rows_unchanged_along(problem, poses, free, k, d, mask, drag, base)) out[k].push_back(d);
+  }
+  return out;
+}
+
+// Takes out of a step what moves a component along its free motions. There
+// the rows give the step nothing but the rounding of their finite
+// differences, which the small damping would blow up into a long slide: a
+// solve changes a placement only as far as the mates need.
+void drop_free_motions(std::vector<double>& delta, const std::vector<std::vector<Direction>>& free) {
+  for (std::size_t k = 0; k < free.size(); ++k) {
+    for (const Direction& d : free[k]) {
+      double along = 0.0;
+      for (int r = 0; r < 6; ++r) along += d[r] * delta[6 * k + r];
+      for (int r = 0; r < 6; ++r) delta[6 * k + r] -= along * d[r];
     }
   }
 }
@@ -131,10 +235,13 @@ SolveOutcome levenberg_marquardt(const MateProblem& problem, const std::vector<P
       lambda = std::max(lambda, lambda_min);
       std::vector<double> minus_g(n);
       for (std::size_t i = 0; i < n; ++i) minus_g[i] = -g[i];
+      const std::vector<std::vector<Direction>> free_motions =
+          free_motions_of(a, n, diagonal, problem, out.poses, free, mask, drag, r);
       bool accepted = false;
       for (int attempt = 1; attempt <= kMaxTries; ++attempt) {
         std::optional<std::vector<double>> delta = solve_damped(a, n, lambda, minus_g);
         if (delta && all_finite(*delta)) {
+          drop_free_motions(*delta, free_motions);
           std::vector<Pose> trial = apply_pose_step(problem, out.poses, free, *delta);
           for (const std::size_t index : free) orthonormalize(trial[index].rotation);
           ResidualSet trial_r = mate_residuals(problem, trial, mask, drag);

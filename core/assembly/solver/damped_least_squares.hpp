@@ -3,8 +3,10 @@
 // solver and its restarts.
 //
 // Notation: r the residual rows, cost = Σ r², J the Jacobian, A = JᵀJ,
-// g = Jᵀr, λ the damping; each try solves (A + λ·I)·δ = −g by Cholesky and
-// takes the step δ when it lowers the cost. A run converges when every
+// g = Jᵀr, λ the damping; each try solves (A + λ·I)·δ = −g by Cholesky,
+// takes out of δ every motion of one component that no counted row feels
+// (A's block of that component is numerically zero along it and a finite
+// move changes no row), and takes the step δ when it lowers the cost. A run converges when every
 // counted row is within 1e-10·L, and is satisfied when every counted row is
 // within 1e-6·L; with a drag and `strict` off the drag rows are not counted
 // and the run only ends by stagnation, by the iteration limit or when no

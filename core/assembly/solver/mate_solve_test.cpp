@@ -195,6 +195,45 @@ TEST(MateSolveTest, ConcentricAndAngleTurnTheComponentAboutTheSharedAxis) {
   EXPECT_FALSE(s.message.has_value());
 }
 
+// A solve moves a component only as far as its mates ask: a pin put
+// concentric with a hole comes onto the axis by the shortest way and keeps
+// its place along the axis, which the mate leaves free.
+TEST(MateSolveTest, AConcentricPinKeepsItsPlaceAlongTheFreeAxis) {
+  struct Case {
+    const char* what;
+    Vec3 hole_point, hole_direction;
+    Vec3 start;
+    Vec3 tilt;  // rotation vector of the pin's start, radians
+  };
+  const Vec3 skew = (1.0 / 3.0) * Vec3{1, 2, 2};
+  const Case cases[] = {
+      {"off the axis", {10, 0, 5}, kY, {12, 20, 7}, {}},
+      {"off the axis and tilted", {10, 0, 5}, kY, {12.5, 20, 3}, {0.05, 0, -0.08}},
+      {"a skew axis", {3, -4, 8}, skew, {6, 20, 15}, {0.02, -0.03, 0.04}},
+      {"far off and turned", {10, 0, 5}, kY, {45, 20, -30}, {0.9, 0.4, -0.7}},
+      {"a skew axis, far off and turned", {3, -4, 8}, skew, {-40, 20, 35}, {-0.6, 1.1, 0.3}},
+  };
+  for (const Case& c : cases) {
+    MateProblem problem;
+    problem.scale = 150.0;
+    problem.components = {component("plate", Pose{}, true, {10, 50, 5}),
+                          component("pin", pose_at(c.start, rotation_from_vector(c.tilt)), false, {0, 4, 0})};
+    problem.constraints = {plain("fit", MateType::kConcentric, 0, axis(c.hole_point, c.hole_direction, 3.0), 1,
+                                 axis({}, kY, 3.0))};
+    const MateSolution s = solve_mates(problem, std::nullopt);
+    ASSERT_TRUE(s.solved) << c.what;
+    EXPECT_EQ(s.status, MateSolveStatus::kUnderConstrained) << c.what;
+    // The pin's pivot (its centre) along the hole's axis, before and after.
+    const Vec3 pivot{0, 4, 0};
+    const double before = dot(problem.components[1].pose.apply(pivot) - c.hole_point, c.hole_direction);
+    const double after = dot(s.poses[1].apply(pivot) - c.hole_point, c.hole_direction);
+    EXPECT_NEAR(after, before, 1e-9) << c.what;
+    // And it lies on the axis.
+    const Vec3 off = s.poses[1].apply(pivot) - c.hole_point;
+    EXPECT_NEAR(length(off - dot(off, c.hole_direction) * c.hole_direction), 0.0, 1e-9) << c.what;
+  }
+}
+
 TEST(MateSolveTest, DistanceBetweenFacingPlanesAndBetweenAxes) {
   MateProblem problem;
   problem.scale = 50.0;

@@ -66,6 +66,17 @@ inline constexpr std::size_t kConflictCandidates = 24;
 inline constexpr double kZeroRow = 1e-12;
 inline constexpr double kIndependentRow = 1e-6;
 
+// A motion of one component is free in a damped step when its block of JᵀJ
+// has at most this × D (the largest diagonal entry) along it: finite
+// differences of rows that do not feel the motion are rounding, near 1e-10
+// of a row's scale, so their squares lie near 1e-20; any row that does feel
+// it, even the restarts' weak pull (1e-6), lies far above.
+inline constexpr double kFreeDirection = 1e-12;
+// Such a motion is tried over this × L (a tenth of a millimetre on an
+// assembly of 100 mm): far enough for a row held at second order to move
+// by 1e-7·L, well above the rounding of rows that never feel it.
+inline constexpr double kFreeProbe = 1e-3;
+
 // Jacobi eigenvalues of the 6×6 free-motion matrices: at most this many
 // sweeps, stop when the off-diagonal squares sum below the first number,
 // skip entries below the second; an eigenvalue above the last counts as a

@@ -8,6 +8,7 @@
 #include "base/panic.hpp"
 
 #include "core/check/design/check_test_support.hpp"
+#include "core/check/design/report_value.hpp"
 
 namespace vantorel::core::check {
 namespace {
@@ -59,9 +60,11 @@ TEST(CheckDesignTest, ThinPlateOnCncReportsItsWall) {
   EXPECT_EQ(report->notes, std::vector<std::string>{kWallNote});
   EXPECT_EQ(find_rule(*report, "invalid_solid"), nullptr);
   EXPECT_EQ(report->stats.size, (std::array<double, 3>{50, 50, 0.5}));
-  const std::string json = check_report_json(*report);
-  EXPECT_NE(json.find(R"("modelId":"m1","revision":3,"process":"cnc","processLabel":"CNC machining")"),
-            std::string::npos);
+  const base::json::Value json = check_report_value(*report);
+  EXPECT_EQ(json.find("modelId")->as_string(), "m1");
+  EXPECT_EQ(json.find("revision")->as_number().u64(), 3u);
+  EXPECT_EQ(json.find("process")->as_string(), "cnc");
+  EXPECT_EQ(json.find("processLabel")->as_string(), "CNC machining");
 
   request.params.min_wall = std::optional<double>{};
   const auto unset = check_design_bodies(test_kernel(), plate_part(0.5), request, kernel_measurement(), 1);
@@ -106,9 +109,11 @@ TEST(CheckDesignTest, ClearanceHoleFeatureNamesItsHoleInTheReport) {
   ASSERT_EQ(report->holes.size(), 1u);
   EXPECT_EQ(report->holes[0].feature, "hole1");
   EXPECT_EQ(report->holes[0].standard, "M5 clearance (medium)");
-  const std::string json = check_report_json(*report);
-  EXPECT_NE(json.find(R"j("feature":"hole1","standard":"M5 clearance (medium)","identity":"feature"})j"),
-            std::string::npos);
+  const base::json::Value json = check_report_value(*report);
+  const base::json::Value& hole_json = json.find("holes")->as_array().at(0);
+  EXPECT_EQ(hole_json.find("feature")->as_string(), "hole1");
+  EXPECT_EQ(hole_json.find("standard")->as_string(), "M5 clearance (medium)");
+  EXPECT_EQ(hole_json.find("identity")->as_string(), "feature");
 }
 
 TEST(CheckDesignTest, ImportedBodyIsApproximateAndHasNoRevision) {
@@ -122,7 +127,7 @@ TEST(CheckDesignTest, ImportedBodyIsApproximateAndHasNoRevision) {
   EXPECT_FALSE(report->revision);
   EXPECT_FALSE(report->exact);
   EXPECT_EQ(report->notes, (std::vector<std::string>{kImportedNote, kWallNote}));
-  EXPECT_EQ(check_report_json(*report).find("\"revision\""), std::string::npos);
+  EXPECT_EQ(check_report_value(*report).find("revision"), nullptr);
   // A volume and no validity report: no invalid_solid finding.
   EXPECT_EQ(find_rule(*report, "invalid_solid"), nullptr);
   body.volume.reset();

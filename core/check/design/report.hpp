@@ -81,13 +81,6 @@ base::Result<CheckReport, std::string> build_check_report(const std::string& mod
                                                           const std::vector<ReportBody>& bodies,
                                                           const CheckRequest& request, unsigned processors);
 
-// Whether "omitted" is written when no issue was left out: as {} (the
-// report's own form), or not at all (the window's form).
-enum class EmptyOmitted { kWritten, kLeftOut };
-
-std::string check_report_json(const CheckReport& report, bool pretty = false,
-                              EmptyOmitted empty_omitted = EmptyOmitted::kWritten);
-
 // The text of a caught failure: a text payload as it is, else "unknown panic".
 std::string panic_message(const std::exception_ptr& fault);
 

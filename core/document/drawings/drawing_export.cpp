@@ -79,14 +79,22 @@ base::Result<DrawingExportResult, OpError> export_drawing(const ModelStore& stor
   if (format != DrawingExportFormat::kPdf && sheets.size() > 1) {
     const std::string stem = file_stem(target);
     const std::string ext(extension_of(format));
+    // The sheets are one export: all are written before any is put in
+    // place, so a failure leaves no part of the set on disk.
+    std::vector<exchange::DrawingExport> written;
+    std::vector<FileToWrite> files;
+    written.reserve(sheets.size());
+    for (std::size_t n = 0; n < sheets.size(); ++n) {
+      written.push_back(write_one(format, sheets[n], title));
+      if (written.back().left_out > 0) result.warnings.push_back(left_out_warning(sheets[n].id, written.back().left_out));
+    }
     for (std::size_t n = 0; n < sheets.size(); ++n) {
       const std::filesystem::path file = target.parent_path() / (stem + "-" + std::to_string(n + 1) + "." + ext);
-      const exchange::DrawingExport written = write_one(format, sheets[n], title);
-      if (written.left_out > 0) result.warnings.push_back(left_out_warning(sheets[n].id, written.left_out));
-      if (auto ok = write_atomic(file, written.bytes); !ok) return base::Err(std::move(ok.error()));
+      files.push_back({file, written[n].bytes});
       result.files.push_back(path_display_text(file));
-      result.bytes += written.bytes.size();
+      result.bytes += written[n].bytes.size();
     }
+    if (auto ok = write_atomic_files(files); !ok) return base::Err(std::move(ok.error()));
     result.path = result.files.front();
     return result;
   }

@@ -107,6 +107,37 @@ TEST_F(ExportFixture, SheetsBecomeNumberedFilesInDxfAndPagesOfOnePdf) {
   EXPECT_FALSE(fs::exists(folder / "out" / "plan-1.svg"));
 }
 
+// A set of sheet files is written whole or not at all: a file in the way of
+// one sheet leaves the others unwritten and no temporary file behind.
+TEST_F(ExportFixture, AFailedSheetLeavesNoFileOfTheSetOnDisk) {
+  add_sheets();
+  struct Case {
+    const char* blocked;
+    bool folder;  // a folder in the sheet's place, else a read-only file
+    const char* reason;
+  };
+  const Case cases[] = {{"plan-2.svg", false, "the file is read-only"}, {"plan-3.svg", true, "Is a directory"}};
+  for (const Case& c : cases) {
+    fs::remove_all(folder / "out");
+    fs::create_directories(folder / "out");
+    const fs::path blocked = folder / "out" / c.blocked;
+    if (c.folder) {
+      fs::create_directories(blocked / "inside");
+    } else {
+      std::ofstream(blocked) << "old";
+      fs::permissions(blocked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    auto svg = export_drawing(*store, drawing, (folder / "out" / "plan").native(), DrawingExportFormat::kSvg, std::nullopt);
+    ASSERT_FALSE(svg) << c.blocked;
+    EXPECT_EQ(svg.error().code, operation::ErrorCode::kIo);
+    EXPECT_EQ(svg.error().message, "cannot write " + blocked.native() + ": " + c.reason);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder / "out")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{c.blocked});
+    if (!c.folder) EXPECT_EQ(slurp(blocked), "old");
+  }
+}
+
 TEST_F(ExportFixture, RefusalsChangeNothing) {
   auto no_path = export_drawing(*store, drawing, "", DrawingExportFormat::kPdf, std::nullopt);
   ASSERT_FALSE(no_path);

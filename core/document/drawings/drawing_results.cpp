@@ -12,6 +12,7 @@
 #include "core/document/drawings/sheet_layout.hpp"
 #include "core/document/drawings/view_projection.hpp"
 #include "core/drawing/dimensions/references.hpp"
+#include "core/drawing/layout/placed_view.hpp"
 #include "core/document/store/drawing_history.hpp"
 #include "core/drawing/projection/view_json.hpp"
 
@@ -54,8 +55,11 @@ void write_state(base::json::Writer& w, const DrawingState& s) {
     shown.min = v.projection->min;
     shown.max = v.projection->max;
     shown.circles = v.projection->circles;
+    // The edges the view's sheets draw, by the rule the sheets are drawn by.
+    const drawing::View* view = drawing::DrawingDocument::find_view(s.document.views, v.id);
+    const drawing::ViewDisplay display = view ? drawing::view_display(*view) : drawing::ViewDisplay{};
     for (const pj::ProjectedEdge& e : v.projection->edges)
-      if (e.drawn) shown.edges.push_back(e);
+      if (e.drawn && drawing::view_line_layer(e.visible, e.tangent, display)) shown.edges.push_back(e);
     pj::write_projected_view(w, shown);
   }
   w.end_array();

@@ -192,6 +192,60 @@ TEST(DrawingResults, StatesWriteTheirKeysInOrderAndDetailsShowTheirParentsProjec
             (std::vector<std::string>{"modelId", "revision", "dirty", "document", "sheets", "views", "sourceKind", "warnings"}));
 }
 
+// One rule decides which edges a view shows: the drawing record lists a
+// view's edges as its sheets draw them. The top face of a revolved ring is
+// split by straight seams between tangent faces, which the sheets leave out
+// unless the view shows tangent edges, and so does the record.
+TEST(DrawingResults, TheRecordListsAViewsEdgesAsItsSheetsDrawThem) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const auto ring = part::read_part_document(
+      base::json::parse(
+          R"({"schema":"vantorel.part/1","name":"ring","features":[{"id":"s1","type":"sketch","plane":{"base":"XZ"},)"
+          R"("profiles":[{"kind":"rect","corner":[12,0],"width":8,"height":5}]},)"
+          R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}}]})")
+          .value());
+  ASSERT_TRUE(ring);
+  const auto part = open_part_file(*store, ring.value(), std::nullopt, true, {}, std::nullopt);
+  ASSERT_TRUE(part) << part.error().message;
+  for (const bool show_tangent : {false, true}) {
+    NewDrawingRequest request;
+    request.source = part.value();
+    request.views = base::json::parse(std::string(R"([{"orientation":"top","showTangent":)") +
+                                      (show_tangent ? "true" : "false") + "}]")
+                        .value();
+    auto made = new_drawing(*store, request);
+    ASSERT_TRUE(made) << made.error().message;
+    const DrawingState& s = made.value();
+    ASSERT_EQ(s.views.size(), 1u);
+    // The seams: straight tangent edges the projection draws as visible lines.
+    std::vector<std::string> seams;
+    for (const auto& e : s.views[0].projection->edges)
+      if (e.drawn && e.visible && e.tangent && e.shape == drawing::projection::SummaryShape::Line) seams.push_back(e.id);
+    ASSERT_GE(seams.size(), 2u);
+    const auto value = drawing_state_value(s);
+    std::vector<std::string> listed;
+    for (const auto& e : value.find("views")->as_array()[0].find("edges")->as_array())
+      listed.push_back(e.find("id")->as_string());
+    std::vector<std::string> drawn;  // the piece keys on the sheet's edge layers
+    std::vector<std::string> tangent_layer;
+    for (const drawing::RenderedSheet& sheet : s.sheets)
+      for (const drawing::SheetItem& item : sheet.items) {
+        if (!item.ref || item.view != s.views[0].id) continue;
+        drawn.push_back(*item.ref);
+        if (item.layer == drawing::SheetLayer::kTangent) tangent_layer.push_back(*item.ref);
+      }
+    for (const std::string& key : drawn)
+      EXPECT_NE(std::find(listed.begin(), listed.end(), key), listed.end()) << key << " is drawn but not listed";
+    for (const std::string& seam : seams) {
+      const bool is_listed = std::find(listed.begin(), listed.end(), seam) != listed.end();
+      const bool on_sheet = std::find(drawn.begin(), drawn.end(), seam) != drawn.end();
+      EXPECT_EQ(is_listed, show_tangent) << seam;
+      EXPECT_EQ(on_sheet, show_tangent) << seam;
+      if (show_tangent) EXPECT_NE(std::find(tangent_layer.begin(), tangent_layer.end(), seam), tangent_layer.end()) << seam;
+    }
+  }
+}
+
 TEST(DrawingResults, FindingADrawingNamesWhatTheIdIs) {
   auto store = std::make_shared<ModelStore>(drawing_kernel());
   const std::string part = open_holed_block(*store);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/document/io/atomic_write_impl.hpp"
 
@@ -22,7 +23,9 @@ std::string reason(const base::AtomicWriteFailure& failure) {
 // way); here a failure becomes the document layer's io error.
 base::Result<void, operation::OpError> write_atomic_with(const FileCalls& calls, const std::filesystem::path& target,
                                                          std::string_view bytes, FailureNames names) {
-  const auto failure = base::write_file_atomically(calls, target, bytes);
+  // A failed save leaves nothing of itself beside the target: a partial
+  // temporary file would only be clutter the user has to clean up.
+  const auto failure = base::write_file_atomically(calls, target, bytes, base::FailedTemporary::kRemove);
   if (!failure) return {};
   // A failure before any temporary file existed (the target refused or
   // locked by another save) is the target's.
@@ -33,10 +36,25 @@ base::Result<void, operation::OpError> write_atomic_with(const FileCalls& calls,
                                             "cannot write " + named + ": " + reason(*failure)));
 }
 
+base::Result<void, operation::OpError> write_atomic_files_with(const FileCalls& calls, std::span<const FileToWrite> files) {
+  std::vector<base::AtomicFile> group;
+  group.reserve(files.size());
+  for (const FileToWrite& f : files) group.push_back({f.target, f.bytes});
+  const auto failure = base::write_files_atomically(calls, group);
+  if (!failure) return {};
+  return base::Err(operation::OpError::make(operation::ErrorCode::kIo, "cannot write " +
+                                                                           files[failure->index].target.native() +
+                                                                           ": " + reason(failure->failure)));
+}
+
 }  // namespace io_detail
 
 base::Result<void, operation::OpError> write_atomic(const std::filesystem::path& target, std::string_view bytes) {
   return io_detail::write_atomic_with(io_detail::system_file_calls(), target, bytes);
+}
+
+base::Result<void, operation::OpError> write_atomic_files(std::span<const FileToWrite> files) {
+  return io_detail::write_atomic_files_with(io_detail::system_file_calls(), files);
 }
 
 }  // namespace vantorel::core::document

@@ -9,6 +9,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/result.hpp"
+#include "core/document/io/atomic_write.hpp"
 #include "core/operation/op_error.hpp"
 
 namespace vantorel::core::document::io_detail {
@@ -24,5 +25,7 @@ enum class FailureNames : std::uint8_t { kTemporaryFile, kTarget };
 base::Result<void, operation::OpError> write_atomic_with(const FileCalls& calls, const std::filesystem::path& target,
                                                          std::string_view bytes,
                                                          FailureNames names = FailureNames::kTemporaryFile);
+
+base::Result<void, operation::OpError> write_atomic_files_with(const FileCalls& calls, std::span<const FileToWrite> files);
 
 }  // namespace vantorel::core::document::io_detail

@@ -87,6 +87,7 @@ struct Seam {
   std::vector<std::string> steps;
   std::size_t write_cap = 0;  // 0: whole writes
   bool interrupt_first_write = false;
+  int fail_write_errno = 0;  // the second write call fails, after a first one took some bytes
   int fail_fsync_errno = 0;
   int fail_rename_errno = 0;
   std::string open_kind;  // what the one open descriptor names: "temp" or "folder"
@@ -110,6 +111,13 @@ io_detail::FileCalls recording_calls() {
           return -1;
         }
         if (g_seam->write_cap != 0 && size > g_seam->write_cap) size = g_seam->write_cap;
+        if (g_seam->fail_write_errno != 0 &&
+            std::count_if(g_seam->steps.begin(), g_seam->steps.end(),
+                          [](const std::string& s) { return s.rfind("write", 0) == 0; }) == 1) {
+          g_seam->steps.push_back("write failed");
+          errno = g_seam->fail_write_errno;
+          return -1;
+        }
         g_seam->steps.push_back("write " + std::to_string(size));
         return ::write(fd, data, size);
       },
@@ -156,22 +164,49 @@ TEST(WriteAtomicTest, WritesAllBytesThenFlushesRenamesAndFlushesTheFolder) {
   EXPECT_EQ(seam.steps, expected);
 }
 
-TEST(WriteAtomicTest, FailedFlushKeepsTheTemporaryFileAndRenamesNothing) {
-  TempFolder temp;
-  Seam seam;
-  seam.fail_fsync_errno = EIO;
-  g_seam = &seam;
-  const auto r = io_detail::write_atomic_with(recording_calls(), temp.path() / "a.vtpt", "abc");
-  g_seam = nullptr;
-  ASSERT_FALSE(r);
-  EXPECT_EQ(seam.steps, (std::vector<std::string>{"open temp", "write 3", "fsync temp", "close temp"}));
-  // The one temporary file left is the one the message names.
-  const std::vector<std::string> left = names_in(temp.path());
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / left[0]).string() + ": " + std::strerror(EIO));
-  EXPECT_EQ(read_file(temp.path() / left[0]), "abc");
-  EXPECT_FALSE(fs::exists(temp.path() / "a.vtpt"));
+TEST(WriteAtomicTest, AFailedWriteFlushOrRenameLeavesNoTemporaryFileAndTheTargetAsItWas) {
+  struct Case {
+    const char* step;
+    int write_errno, fsync_errno, rename_errno;
+    std::size_t write_cap;
+    std::vector<std::string> steps;
+    bool names_temporary;
+  };
+  const Case cases[] = {
+      {"write", ENOSPC, 0, 0, 2, {"open temp", "write 2", "write failed", "close temp", "unlink temp"}, true},
+      {"fsync", 0, EIO, 0, 0, {"open temp", "write 3", "fsync temp", "close temp", "unlink temp"}, true},
+      {"rename", 0, 0, EXDEV, 0, {"open temp", "write 3", "fsync temp", "close temp", "rename", "unlink temp"}, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    write_file(temp.path() / "a.vtpt", "old");
+    Seam seam;
+    seam.fail_write_errno = c.write_errno;
+    seam.fail_fsync_errno = c.fsync_errno;
+    seam.fail_rename_errno = c.rename_errno;
+    seam.write_cap = c.write_cap;
+    g_seam = &seam;
+    const auto r = io_detail::write_atomic_with(recording_calls(), temp.path() / "a.vtpt", "abc");
+    g_seam = nullptr;
+    ASSERT_FALSE(r) << c.step;
+    EXPECT_EQ(seam.steps, c.steps) << c.step;
+    EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{"a.vtpt"})) << c.step;
+    EXPECT_EQ(read_file(temp.path() / "a.vtpt"), "old") << c.step;
+    const int error = c.write_errno + c.fsync_errno + c.rename_errno;
+    const std::string& message = r.error().message;
+    if (c.names_temporary) {
+      // The message names the temporary file the failed step wrote.
+      const std::string prefix = "cannot write " + (temp.path() / "a.vtpt.").string();
+      EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+      EXPECT_NE(message.find(".tmp: " + std::string(std::strerror(error))), std::string::npos) << message;
+    } else {
+      EXPECT_EQ(message, "cannot write " + (temp.path() / "a.vtpt").string() + ": " + std::strerror(error));
+    }
+  }
+}
 
+TEST(WriteAtomicTest, AFileTheUserNamedIsNamedByItsTarget) {
+  TempFolder temp;
   // A file the user named is named by its target, whatever step failed.
   Seam named;
   named.fail_fsync_errno = EIO;

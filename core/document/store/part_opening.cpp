@@ -98,8 +98,13 @@ void regenerate_in_background(BackgroundJob& job) {
         value.insert_or_assign("stale", base::json::Value(true));
         outcome = operation::NoChange{base::json::Value(std::move(value)), s.revision};
       } else if (s.result && s.result == shown && solids_same && regen_results_match(*s.result, *fresh)) {
+        // The shown records stay (the viewer keeps its meshes), but the
+        // solids are the regenerated ones: every later query, export and
+        // boolean works on what the features make, not on the file's text.
         auto kept = std::make_shared<regen::RegenResult>(std::move(*fresh));
-        kept->bodies = s.result->bodies;
+        std::vector<operation::DisplayBody> bodies = s.result->bodies;
+        for (std::size_t i = 0; i < bodies.size() && i < kept->bodies.size(); ++i) bodies[i].solid = kept->bodies[i].solid;
+        kept->bodies = std::move(bodies);
         kept->regen_ms = s.result->regen_ms;
         s.result = kept;
         for (auto& [revision, result] : s.result_history)
@@ -170,29 +175,43 @@ bool boxes_match(const kernel::api::BoundingBox& a, const kernel::api::BoundingB
          close_enough(a.max.x, b.max.x) && close_enough(a.max.y, b.max.y) && close_enough(a.max.z, b.max.z);
 }
 
+// The volume one solid has outside the other: 0 when the cut is refused as
+// empty; none when the kernel cannot tell.
+std::optional<double> volume_outside(const kernel::api::KernelOperations& kernel, const kernel::api::ShapeHandle& a,
+                                     const kernel::api::ShapeHandle& b) {
+  const auto rest = kernel.boolean(a, b, kernel::api::BooleanKind::Cut);
+  if (!rest) {
+    if (rest.error().message.find(": the result is empty (") != std::string::npos) return 0.0;
+    return std::nullopt;
+  }
+  const auto mass = kernel.mass_properties(rest.value());
+  if (!mass) return std::nullopt;
+  return std::fabs(mass.value().volume);
+}
+
 // Whether a cached solid is the one the features make. The display records
 // came from the cache's header and mesh, which a file can hold apart from its
 // body text, so the solids themselves are compared: equal body texts settle
-// it; otherwise box, face and edge counts and last the volume (the dearest
-// query) must agree.
+// it; otherwise the material each has where the other has none must be
+// nothing. Summary figures (box, counts, volume, even the centroid) agree
+// for a plate whose holes moved, so they never settle it.
 bool same_solid(const kernel::api::KernelOperations& kernel, const kernel::api::ShapeHandle& cached,
                 const kernel::api::ShapeHandle& fresh) {
   if (cached.identity() == fresh.identity()) return true;
   const auto cached_text = kernel.serialize_body(cached);
   const auto fresh_text = kernel.serialize_body(fresh);
   if (cached_text && fresh_text && cached_text.value() == fresh_text.value()) return true;
+  // Boxes that differ settle it cheaply before the cuts.
   const auto cached_box = kernel.bounding_box(cached);
   const auto fresh_box = kernel.bounding_box(fresh);
   if (!cached_box || !fresh_box || !boxes_match(cached_box.value(), fresh_box.value())) return false;
-  const auto cached_faces = kernel.face_listing(cached);
-  const auto fresh_faces = kernel.face_listing(fresh);
-  if (!cached_faces || !fresh_faces || cached_faces.value().size() != fresh_faces.value().size()) return false;
-  const auto cached_edges = kernel.edge_listing(cached);
-  const auto fresh_edges = kernel.edge_listing(fresh);
-  if (!cached_edges || !fresh_edges || cached_edges.value().size() != fresh_edges.value().size()) return false;
-  const auto cached_mass = kernel.mass_properties(cached);
   const auto fresh_mass = kernel.mass_properties(fresh);
-  return cached_mass && fresh_mass && close_enough(cached_mass.value().volume, fresh_mass.value().volume);
+  if (!fresh_mass) return false;
+  const double allowed = kSameSolidRelative * std::max(1.0, std::fabs(fresh_mass.value().volume));
+  const std::optional<double> extra = volume_outside(kernel, cached, fresh);
+  if (!extra || !(*extra <= allowed)) return false;
+  const std::optional<double> missing = volume_outside(kernel, fresh, cached);
+  return missing && *missing + *extra <= allowed;
 }
 
 // Body by body; a kernel crash while comparing counts as a difference (the

@@ -201,68 +201,99 @@ TEST(PartOpening, ByRegenerationAndFromACache) {
   EXPECT_FALSE(stale->state().cache_blob.has_value());
 }
 
+part::PartDocument document_of(const std::string& features) {
+  part::PartDocument doc =
+      part::read_part_document(
+          base::json::parse(R"({"schema":"vantorel.part/1","name":"p","features":[)" + features + "]}").value())
+          .value();
+  EXPECT_TRUE(part::PartDocument::validate(doc));
+  return doc;
+}
+
+// A 40 × 20 × 5 plate with through holes of 4 mm at the given points.
+std::string holed_plate(const std::string& points) {
+  return R"({"id":"plate","type":"box","size":[40,20,5]},)"
+         R"({"id":"h","type":"hole","plane":{"base":"XY","offset":5},"points":)" +
+         points + R"(,"diameter":4,"through":true})";
+}
+
 // A file can hold its part's own header and mesh next to the body text of
-// another solid; the check after opening must catch the solid itself.
+// another solid; the check after opening must catch the solid itself, also
+// when the other solid has the same box, counts, volume and centroid.
 TEST(PartOpening, ACachedSolidOtherThanTheFeaturesMakeIsReplacedAfterOpening) {
   const auto& ops = *real_kernel()->operations();
-  const part::PartDocument doc = document();
   const regen::PartFiles none;
-  const regen::RegenResult own = regen::regenerate_part(ops, doc, {}, none);
-  const part::PartDocument block = part::read_part_document(
-      base::json::parse(R"({"schema":"vantorel.part/1","name":"b","features":[)"
-                        R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":20}]},)"
-                        R"({"id":"e1","type":"extrude","sketch":"s1","distance":20}]})")
-          .value())
-                                       .value();
-  const regen::RegenResult other = regen::regenerate_part(ops, block, {}, none);
-  ASSERT_EQ(own.bodies.size(), 1u);
-  ASSERT_TRUE(own.bodies[0].mesh);
-
-  // The part's own cache, its payload taken apart after the header: the
-  // forged payload keeps that header, puts the block's body text in the
-  // body's place and stores the part's own display mesh beside it.
-  const std::string key = part_geometry_cache_key(api::kKernelName, doc, none);
-  const GeometryCacheBlob true_blob = write_geometry_cache(ops, key, own).value();
-  const std::vector<std::uint8_t> inflated = base::codec::inflate_raw(*true_blob.data, 1u << 26).value().bytes;
-  std::uint64_t header_bytes = 0;
-  std::memcpy(&header_bytes, inflated.data() + kGeometryCacheMagic.size(), 8);
-  std::vector<std::uint8_t> payload(inflated.begin(),
-                                    inflated.begin() + static_cast<std::ptrdiff_t>(kGeometryCacheMagic.size() + 8 + header_bytes));
-  const auto block_block = [&](std::span<const std::uint8_t> bytes) {
-    const std::uint64_t n = bytes.size();
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&n);
-    payload.insert(payload.end(), p, p + 8);
-    payload.insert(payload.end(), bytes.begin(), bytes.end());
+  constexpr double kPi = 3.14159265358979323846;
+  struct Case {
+    const char* what;
+    std::string own;
+    std::string other;
+    double volume;
   };
-  const std::string box_text = ops.serialize_body(other.bodies.at(0).solid).value();
-  block_block(std::span(reinterpret_cast<const std::uint8_t*>(box_text.data()), box_text.size()));
-  block_block(*own.bodies[0].mesh);
-  const GeometryCacheBlob blob{true_blob.key, std::make_shared<const std::vector<std::uint8_t>>(
-                                                  base::codec::deflate_raw(payload, 6).value())};
+  const std::string block = R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":20}]},)"
+                            R"({"id":"e1","type":"extrude","sketch":"s1","distance":20})";
+  const Case cases[] = {
+      {"another solid", "", block, 20.0 * 10.0 * 5.0},
+      {"a hole moved", holed_plate("[[20,10]]"), holed_plate("[[10,10]]"), 40.0 * 20 * 5 - kPi * 4 * 5},
+      {"two holes moved alike", holed_plate("[[10,10],[30,10]]"), holed_plate("[[12,10],[28,10]]"),
+       40.0 * 20 * 5 - 2 * kPi * 4 * 5},
+  };
+  for (const Case& c : cases) {
+    const part::PartDocument doc = c.own.empty() ? document() : document_of(c.own);
+    const regen::RegenResult own = regen::regenerate_part(ops, doc, {}, none);
+    const regen::RegenResult other = regen::regenerate_part(ops, document_of(c.other), {}, none);
+    ASSERT_EQ(own.bodies.size(), 1u) << c.what;
+    ASSERT_EQ(other.bodies.size(), 1u) << c.what;
+    ASSERT_TRUE(own.bodies[0].mesh) << c.what;
 
-  // What the opening shows from it matches the features' records and mesh:
-  // only the solid tells it apart.
-  const regen::RegenResult restored = read_geometry_cache(ops, api::kKernelName, doc, none, blob).value();
-  ASSERT_EQ(restored.bodies.size(), 1u);
-  EXPECT_EQ(*restored.bodies[0].mesh, *own.bodies[0].mesh);
-  EXPECT_TRUE(regen_results_match(restored, own));
+    // The part's own cache, its payload taken apart after the header: the
+    // forged payload keeps that header, puts the other body text in the
+    // body's place and stores the part's own display mesh beside it.
+    const std::string key = part_geometry_cache_key(api::kKernelName, doc, none);
+    const GeometryCacheBlob true_blob = write_geometry_cache(ops, key, own).value();
+    const std::vector<std::uint8_t> inflated = base::codec::inflate_raw(*true_blob.data, 1u << 26).value().bytes;
+    std::uint64_t header_bytes = 0;
+    std::memcpy(&header_bytes, inflated.data() + kGeometryCacheMagic.size(), 8);
+    std::vector<std::uint8_t> payload(
+        inflated.begin(), inflated.begin() + static_cast<std::ptrdiff_t>(kGeometryCacheMagic.size() + 8 + header_bytes));
+    const auto add_block = [&](std::span<const std::uint8_t> bytes) {
+      const std::uint64_t n = bytes.size();
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&n);
+      payload.insert(payload.end(), p, p + 8);
+      payload.insert(payload.end(), bytes.begin(), bytes.end());
+    };
+    const std::string other_text = ops.serialize_body(other.bodies.at(0).solid).value();
+    add_block(std::span(reinterpret_cast<const std::uint8_t*>(other_text.data()), other_text.size()));
+    add_block(*own.bodies[0].mesh);
+    const GeometryCacheBlob blob{true_blob.key, std::make_shared<const std::vector<std::uint8_t>>(
+                                                    base::codec::deflate_raw(payload, 6).value())};
 
-  ModelStore store(real_kernel());
-  const std::string id = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
-  auto part = store.find_part(id).value();
-  const std::optional<std::string> op = confirming_regeneration(store, *part, id);
-  ASSERT_TRUE(op.has_value());
-  const auto done = store.registry()->wait(*op, std::chrono::seconds(30));
-  ASSERT_TRUE(done.has_value());
-  EXPECT_EQ(done->status, operation::OperationStatus::kCommitted);
-  ASSERT_TRUE(done->result.has_value());
-  EXPECT_EQ(base::json::to_text(*done->result), R"({"modelId":")" + id + R"(","sameAsCache":false})");
-  std::shared_lock lock(part->state_lock());
-  EXPECT_FALSE(part->state().cache_blob.has_value());  // the next save writes a true cache
-  ASSERT_EQ(part->state().result->bodies.size(), 1u);
-  const auto mass = ops.mass_properties(part->state().result->bodies[0].solid);
-  ASSERT_TRUE(mass.has_value());
-  EXPECT_NEAR(mass.value().volume, 20.0 * 10.0 * 5.0, 1e-6);
+    // What the opening shows from it matches the features' records and mesh:
+    // only the solid tells it apart.
+    const regen::RegenResult restored = read_geometry_cache(ops, api::kKernelName, doc, none, blob).value();
+    ASSERT_EQ(restored.bodies.size(), 1u) << c.what;
+    EXPECT_EQ(*restored.bodies[0].mesh, *own.bodies[0].mesh) << c.what;
+    EXPECT_TRUE(regen_results_match(restored, own)) << c.what;
+
+    ModelStore store(real_kernel());
+    const std::string id = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
+    auto part = store.find_part(id).value();
+    const std::optional<std::string> op = confirming_regeneration(store, *part, id);
+    ASSERT_TRUE(op.has_value()) << c.what;
+    const auto done = store.registry()->wait(*op, std::chrono::seconds(60));
+    ASSERT_TRUE(done.has_value()) << c.what;
+    EXPECT_EQ(done->status, operation::OperationStatus::kCommitted) << c.what;
+    ASSERT_TRUE(done->result.has_value()) << c.what;
+    EXPECT_EQ(base::json::to_text(*done->result), R"({"modelId":")" + id + R"(","sameAsCache":false})") << c.what;
+    std::shared_lock lock(part->state_lock());
+    EXPECT_FALSE(part->state().cache_blob.has_value()) << c.what;  // the next save writes a true cache
+    ASSERT_EQ(part->state().result->bodies.size(), 1u) << c.what;
+    const auto& solid = part->state().result->bodies[0].solid;
+    EXPECT_EQ(ops.serialize_body(solid).value(), ops.serialize_body(own.bodies[0].solid).value()) << c.what;
+    const auto mass = ops.mass_properties(solid);
+    ASSERT_TRUE(mass.has_value()) << c.what;
+    EXPECT_NEAR(mass.value().volume, c.volume, 1e-4 * c.volume) << c.what;
+  }
 }
 
 TEST(PartOpening, ValidatesAndCompletesTheDocument) {

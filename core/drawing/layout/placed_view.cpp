@@ -7,13 +7,7 @@ namespace {
 constexpr double kCaptionDrop = 7.0;
 
 std::optional<SheetLayer> piece_layer(const ViewPiece& piece, const ViewDisplay& display) {
-  const bool tangent = piece.style == kTangentPieceStyle;
-  if (piece.visible) {
-    if (!tangent) return SheetLayer::kVisible;
-    return display.tangent ? std::optional(SheetLayer::kTangent) : std::nullopt;
-  }
-  if (!tangent && display.hidden) return SheetLayer::kHidden;
-  return std::nullopt;
+  return view_line_layer(piece.visible, piece.style == kTangentPieceStyle, display);
 }
 
 std::vector<SheetShape> view_shapes(const PlacedView& view, const SheetShape& shape) {
@@ -22,6 +16,15 @@ std::vector<SheetShape> view_shapes(const PlacedView& view, const SheetShape& sh
 }
 
 }  // namespace
+
+std::optional<SheetLayer> view_line_layer(bool visible, bool tangent, const ViewDisplay& display) {
+  if (visible) {
+    if (!tangent) return SheetLayer::kVisible;
+    return display.tangent ? std::optional(SheetLayer::kTangent) : std::nullopt;
+  }
+  if (!tangent && display.hidden) return SheetLayer::kHidden;
+  return std::nullopt;
+}
 
 void draw_view_shape(SheetBuilder& builder, const PlacedView& view, const SheetShape& shape, SheetLayer layer) {
   for (const SheetShape& piece : view_shapes(view, shape)) add_sheet_item(builder, map_shape(piece, view.mapping()), layer);

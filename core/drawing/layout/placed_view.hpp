@@ -21,6 +21,14 @@ namespace vantorel::core::drawing {
 // Style byte of a piece of a tangent edge.
 inline constexpr std::uint8_t kTangentPieceStyle = 2;
 
+// What a view shows of a projected line, and on which layer: visible lines
+// always, those of tangent edges only when the view shows tangent edges
+// (a seam or a tangent join is no outline); hidden lines, never of tangent
+// edges, only when the view shows hidden lines. The one rule of what a view
+// shows: the sheets (and so every writer) are drawn by it and the drawing
+// record lists a view's edges by it.
+std::optional<SheetLayer> view_line_layer(bool visible, bool tangent, const ViewDisplay& display);
+
 struct ViewPiece {
   SheetShape geometry;  // line, arc, circle or open polyline
   std::string key;      // edge or silhouette key

@@ -185,6 +185,7 @@ struct ProjectedEdge {
   std::optional<double> radius;
   bool visible = false;
   bool drawn = false;
+  bool tangent = false;  // between two tangent-continuous faces, not on an outline
   double depth = 0.0;
   std::optional<HoleInfo> hole;
   friend bool operator==(const ProjectedEdge&, const ProjectedEdge&) = default;

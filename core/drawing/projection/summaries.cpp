@@ -65,6 +65,7 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
     }
     s.drawn = base::checked_at(drawn, k) != 0;
     s.visible = base::checked_at(visible, k) != 0;
+    s.tangent = e.edge_class == EdgeClass::Tangent;
     s.depth = e.mean_depth;
     if (round && e.edge_class == EdgeClass::Sharp && e.shape == EdgeShape::Circle)
       s.hole = rim_hole(e, axes, j, frame);

@@ -1,12 +1,16 @@
 #include "core/regen/features/extrude.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "base/number_text.hpp"
 #include "core/regen/features/feature_helpers.hpp"
 
 namespace vantorel::core::regen {
 
+namespace api = kernel::api;
 using part::BodyOperation;
 using part::ExtrudeDirection;
 
@@ -38,6 +42,57 @@ base::Result<ExtrudeRange, std::string> distance_range(const RegenContext& conte
   return ExtrudeRange{0.0, v};
 }
 
+// How far the target's box reaches from the sketch plane along the
+// extrude's world direction (`ahead`) and against it (`behind`); none when
+// the body has no box.
+struct BoxReach {
+  double ahead = 0.0;
+  double behind = 0.0;
+};
+
+std::optional<BoxReach> box_reach(const RegenContext& context, std::size_t body, const Point3& point,
+                                  const Vector3& direction) {
+  auto box = context.kernel.bounding_box(context.bodies[body].body);
+  if (!box || box.value().empty()) return std::nullopt;
+  const Point3 lo = box.value().min, hi = box.value().max;
+  BoxReach reach{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i < 8; ++i) {
+    const Point3 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+    const double along = (c.x - point.x) * direction.x + (c.y - point.y) * direction.y + (c.z - point.z) * direction.z;
+    reach.ahead = std::max(reach.ahead, along);
+    reach.behind = std::max(reach.behind, -along);
+  }
+  if (!std::isfinite(reach.ahead) || !std::isfinite(reach.behind)) return std::nullopt;
+  return reach;
+}
+
+// The box reaches no further past the sketch plane than the boolean's
+// tolerance: nothing of the body lies on that side.
+constexpr double kNothingPastPlane = 1e-6;
+
+// A through tool spans the body just beyond its box, by the kernel's
+// margin, along the directions it is extruded in; on the other side it
+// starts at the sketch plane, or clears the plane by the margin when
+// nothing of the body lies there (so its cap does not lie on the face the
+// sketch sits on). A long tool, or one flush with a face, costs the cut
+// seconds and gigabytes.
+ExtrudeRange through_span(const BoxReach& reach, ExtrudeDirection direction) {
+  constexpr double m = api::kThroughToolMargin;
+  const double ahead = std::max(reach.ahead, 0.0) + m;
+  const double behind = std::max(reach.behind, 0.0) + m;
+  const double lift_ahead = reach.ahead <= kNothingPastPlane ? m : 0.0;
+  const double lift_behind = reach.behind <= kNothingPastPlane ? m : 0.0;
+  switch (direction) {
+    case ExtrudeDirection::kReverse:
+      return ExtrudeRange{-behind, behind + lift_ahead};
+    case ExtrudeDirection::kSymmetric:
+      return ExtrudeRange{-behind, behind + ahead};
+    case ExtrudeDirection::kNormal:
+      break;
+  }
+  return ExtrudeRange{-lift_behind, lift_behind + ahead};
+}
+
 base::Result<ExtrudeRange, std::string> through_range(const RegenContext& context,
                                                       const part::Extrude& extrude,
                                                       const SolvedSketch& sketch,
@@ -48,6 +103,22 @@ base::Result<ExtrudeRange, std::string> through_range(const RegenContext& contex
     return base::Err(
         std::string("\"through\" needs an existing body (use operation cut/add/intersect)"));
   const Point3 p = transform_point(placement, sketch.frame.origin);
+  auto index = resolve_target_body(context, extrude.target, "\"through\"");
+  if (!index) return base::Err(index.error());
+  // The sketch normal in the world; lengths along it are the tool's own
+  // lengths divided by the placement's scale.
+  const Vector3& n = sketch.frame.normal;
+  const Placement& m = placement;
+  const Vector3 world{m[0] * n.x + m[1] * n.y + m[2] * n.z, m[4] * n.x + m[5] * n.y + m[6] * n.z,
+                      m[8] * n.x + m[9] * n.y + m[10] * n.z};
+  const double scale = std::sqrt(world.x * world.x + world.y * world.y + world.z * world.z);
+  if (std::isfinite(scale) && scale > 1e-12) {
+    const Vector3 d{world.x / scale, world.y / scale, world.z / scale};
+    if (const std::optional<BoxReach> reach = box_reach(context, index.value(), p, d)) {
+      const ExtrudeRange span = through_span(*reach, direction);
+      return ExtrudeRange{span.start / scale, span.length / scale};
+    }
+  }
   auto d = extrude_through_distance(context, extrude.target, p, "\"through\"");
   if (!d) return base::Err(d.error());
   const double v = d.value();

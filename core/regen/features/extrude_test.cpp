@@ -89,6 +89,40 @@ TEST(Extrude, ThroughCutsPastBothSidesOfTheTarget) {
   EXPECT_NEAR(fx.body_volume(0), exact, 1e-3 * exact);
 }
 
+// A through tool spans the plate just beyond its faces along its direction,
+// by the kernel's margin: never the long tool whose cap lay flush with the
+// face the sketch sits on, which cost a thin slot in a large plate seconds.
+TEST(Extrude, ThroughToolsEndJustBeyondTheBodyAlongTheirDirection) {
+  constexpr double m = kernel::api::kThroughToolMargin;
+  struct Case {
+    double plate;
+    double sketch_z;
+    const char* direction;
+  };
+  const Case cases[] = {
+      {202, 5, "reverse"}, {202, 0, "normal"}, {202, 2.5, "symmetric"}, {20, 5, "reverse"}, {20, 0, "normal"},
+  };
+  for (const Case& c : cases) {
+    RegenFixture fx;
+    ASSERT_EQ(fx.apply(R"({"type":"box","size":[)" + std::to_string(c.plate) + "," + std::to_string(c.plate) + ",5]}"),
+              "");
+    SketchFrame frame;
+    frame.origin = {c.plate / 2, c.plate / 2, c.sketch_z};
+    fx.add_sketch("slot", rectangle("r", -0.25, -5, 0.25, 5), frame);
+    auto tools = fx.evaluate(std::string(R"({"type":"extrude","sketch":"slot","through":true,"operation":"cut",)") +
+                             R"("direction":")" + c.direction + "\"}");
+    ASSERT_TRUE(tools) << tools.error();
+    ASSERT_EQ(tools.value().size(), 1u);
+    const auto box = fx.kernel.bounding_box(tools.value()[0].solid).value();
+    EXPECT_NEAR(box.min.z, -m, 1e-9) << c.plate << " " << c.direction;
+    EXPECT_NEAR(box.max.z, 5 + m, 1e-9) << c.plate << " " << c.direction;
+    ASSERT_TRUE(combine_feature_result(*fx.context, tools.value()[0].solid, tools.value()[0].operation,
+                                       tools.value()[0].target));
+    const double exact = c.plate * c.plate * 5 - 0.5 * 10 * 5;
+    EXPECT_NEAR(fx.body_volume(0), exact, 1e-9 * exact) << c.plate << " " << c.direction;
+  }
+}
+
 TEST(Extrude, ThroughDistanceReachesFromTheBoxCentrePastItsDiagonal) {
   RegenFixture fx;
   ASSERT_EQ(fx.apply(R"({"type":"box","size":[3,4,12]})"), "");

@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/json/json.hpp"
+#include "core/check/design/report_value.hpp"
 #include "core/check/recognize/report.hpp"
-#include "core/check/design/report.hpp"
 #include "core/document/store/model_checks.hpp"
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/recognition.hpp"
@@ -59,7 +60,7 @@ void check_design(CommandCall& call) {
                return doc::check_design(*store, request.model_id, request);
              },
              .answer = [](core::check::CheckReport& report) -> frame::Written {
-               return core::check::check_report_json(report, false, core::check::EmptyOmitted::kLeftOut);
+               return base::json::to_text(core::check::check_report_value(report));
              }});
 }
 

@@ -87,6 +87,13 @@ TEST(CheckDesign, ChecksAPartAndRefusesARequestThatDoesNotRead) {
   const auto value = parse(report.json);
   EXPECT_EQ(*value.find("process"), base::json::Value("general"));
   EXPECT_EQ(report.json.find("\"omitted\":{}"), std::string::npos);
+  // No heat map asked for: the key is absent, as the control method answers.
+  EXPECT_EQ(value.find("heatmap"), nullptr) << report.json;
+  const auto with_heatmap =
+      s.call("check_design", R"({"modelId":")" + part + R"(","process":"print_fdm","heatmap":"thickness"})");
+  ASSERT_EQ(with_heatmap.kind, Log::Entry::kResolved) << with_heatmap.json;
+  ASSERT_NE(parse(with_heatmap.json).find("heatmap"), nullptr);
+  EXPECT_EQ(parse(with_heatmap.json).find("heatmap")->find("kind")->as_string(), "thickness");
   const auto refused = s.call("check_design", R"({"modelId":")" + part + R"(","process":"CNC"})");
   ASSERT_EQ(refused.kind, Log::Entry::kRejected);
   EXPECT_TRUE(parse(refused.json).find("message")->as_string().starts_with("invalid check_design request: "));

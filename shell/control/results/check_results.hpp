@@ -1,15 +1,12 @@
 #pragma once
 // The design-check report as the control method check_design answers it:
-// a value tree (objects print sorted by key), "omitted" and "heatmap" left
-// out when empty or absent, unset limits written as null, heatmap values
-// widened from single precision, null where absent or not finite.
+// the core's one value of it (core::check::check_report_value), which the
+// window's command answers with too.
 #include "base/json/value.hpp"
 #include "core/check/design/report.hpp"
 
 namespace vantorel::shell::control {
 
-// The core writes a text form of the same name; argument lookup finds both,
-// so callers name this one as control::check_report_json.
 base::json::Value check_report_json(const core::check::CheckReport& report);
 
 // The words of a heatmap kind: "thickness", "overhang", "none".
