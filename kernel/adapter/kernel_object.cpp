@@ -221,6 +221,10 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const override {
     return export_step(bodies, name);
   }
+  KernelResult<std::string> step_export_named(ShapeList bodies, std::span<const std::string> body_names,
+                                              std::string_view name) const override {
+    return export_step(bodies, name, io::save::system_clock_reading, body_names);
+  }
   KernelResult<std::vector<std::uint8_t>> stl_export(ShapeList bodies,
                                                      std::string_view name) const override {
     return export_binary_stl(*this, bodies, name);

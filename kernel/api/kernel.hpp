@@ -112,6 +112,16 @@ class KernelOperations {
   virtual KernelResult<BoundingBox> bounding_box(const ShapeHandle& body) const = 0;
   // 19 to 21: writers and measurement.
   virtual KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const = 0;
+  // The same with one name per body (or none), written where readers take a
+  // body's name from: its solid's name, and its product's for a file of one
+  // solid. Implementations without names (and wrappers, which override the
+  // plain one) write the plain export.
+  virtual KernelResult<std::string> step_export_named(ShapeList bodies,
+                                                      std::span<const std::string> body_names,
+                                                      std::string_view name) const {
+    (void)body_names;
+    return step_export(bodies, name);
+  }
   virtual KernelResult<std::vector<std::uint8_t>> stl_export(ShapeList bodies,
                                                              std::string_view name) const = 0;
   virtual KernelResult<Measurement> measurement(const ShapeHandle& body) const = 0;

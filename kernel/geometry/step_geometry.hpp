@@ -190,10 +190,16 @@ struct ElementarySurface {
   friend bool operator==(const ElementarySurface&, const ElementarySurface&) = default;
 };
 
-// S(u, v) = C(u) + v·direction.
+// S(u, v) = C(u) + v·direction. The surface is unbounded in v; `span` is
+// the v range its rational form covers, [0, 1] unless an import widens it to
+// the faces on it (a file may sweep by a unit vector and bound its faces
+// fifteen units down).
 struct ExtrusionSurface {
+  ExtrusionSurface(Curve curve, Vector3 direction, std::pair<double, double> span = {0.0, 1.0})
+      : curve(std::move(curve)), direction(direction), span(span) {}
   Curve curve;
   Vector3 direction;
+  std::pair<double, double> span;
 
   friend bool operator==(const ExtrusionSurface&, const ExtrusionSurface&) = default;
 };

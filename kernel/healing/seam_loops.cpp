@@ -39,15 +39,35 @@ class SeamEdgeBuilder {
     const SegmentCrossing& a = breaks_[next_];
     const SegmentCrossing& b = breaks_[next_ + 1];
     next_ += 2;
+    const auto [from, to] = within_range(Point2(a.u, a.v), Point2(b.u, b.v));
     topology::Curve curve(geometry::ParameterCurve(
-        geometry::UvCurve(geometry::Line<Point2>{Point2(a.u, a.v), Point2(b.u, b.v)}),
-        geometry::clone(surface_)));
+        geometry::UvCurve(geometry::Line<Point2>{from, to}), geometry::clone(surface_)));
     polylines_.push_back(traits::model_curve_division(curve, 0.0, 1.0, tol_).points);
     return CompressedEdge{{a.vertex, b.vertex}, std::move(curve)};
   }
   bool failed() const { return failed_; }
 
  private:
+  // The face's loops follow its boundary across the seam by whole periods
+  // and may lie a period beyond the surface's range (a loop that starts on
+  // the seam's far side), where a spline surface has no points: the seam
+  // edge is moved back by whole periods when its middle lies outside the
+  // range, and is left as it is otherwise.
+  std::pair<Point2, Point2> within_range(Point2 p, Point2 q) const {
+    const SurfacePeriods periods = surface_periods(surface_);
+    const auto [ur, vr] = surface_.parameter_range();
+    const auto shift = [](double mid, const geometry::ParameterBounds& range, double period) {
+      if (!range.first.is_bounded() || !range.second.is_bounded() || !(period > 0.0)) return 0.0;
+      const double lo = range.first.value, hi = range.second.value;
+      const double slack = 1e-9 * period;
+      if (!(mid < lo - slack || mid > hi + slack)) return 0.0;
+      return std::floor((mid - lo) / period) * period;
+    };
+    const double du = periods.u ? shift((p.x + q.x) / 2.0, ur, periods.u_period) : 0.0;
+    const double dv = periods.v ? shift((p.y + q.y) / 2.0, vr, periods.v_period) : 0.0;
+    return {Point2(p.x - du, p.y - dv), Point2(q.x - du, q.y - dv)};
+  }
+
   const std::vector<SegmentCrossing>& breaks_;
   const topology::Surface& surface_;
   EdgePolylines& polylines_;

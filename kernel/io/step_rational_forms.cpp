@@ -123,17 +123,28 @@ std::optional<NurbsCurve<Vector4>> nurbs_curve_from_step(const sg::Curve& curve)
 }
 
 std::optional<NurbsSurface> nurbs_surface_from_extrusion(const sg::Curve& profile,
-                                                         const Vector3& direction) {
+                                                         const Vector3& direction,
+                                                         std::pair<double, double> span) {
   std::optional<NurbsCurve<Vector4>> form = nurbs_curve_from_step(profile);
   if (!form) return std::nullopt;
+  const auto [v0, v1] = span;
+  if (!std::isfinite(v0) || !std::isfinite(v1) || !(v0 < v1)) return std::nullopt;
+  const auto moved = [&](const Vector4& p, double v) {
+    return Vector4(p.x + p.w * v * direction.x, p.y + p.w * v * direction.y,
+                   p.z + p.w * v * direction.z, p.w);
+  };
   std::vector<std::vector<Vector4>> rows;
   rows.reserve(form->control_points().size());
   for (const Vector4& p : form->control_points()) {
-    const Vector4 moved(p.x + p.w * direction.x, p.y + p.w * direction.y, p.z + p.w * direction.z,
-                        p.w);
-    rows.push_back({p, moved});
+    // The plain span keeps the profile's own points as the first row.
+    if (v0 == 0.0 && v1 == 1.0) {
+      rows.push_back({p, moved(p, 1.0)});
+    } else {
+      rows.push_back({moved(p, v0), moved(p, v1)});
+    }
   }
-  return NurbsSurface(form->knot_vec(), KnotVec::bezier_knots(1), std::move(rows));
+  KnotVec v_knots = v0 == 0.0 && v1 == 1.0 ? KnotVec::bezier_knots(1) : KnotVec::from_vec({v0, v0, v1, v1});
+  return NurbsSurface(form->knot_vec(), std::move(v_knots), std::move(rows));
 }
 
 std::optional<NurbsSurface> nurbs_surface_from_step(const sg::Surface& surface) {
@@ -144,7 +155,8 @@ std::optional<NurbsSurface> nurbs_surface_from_step(const sg::Surface& surface) 
           return elementary(kind);
         } else if constexpr (std::is_same_v<K, sg::SweptSurface>) {
           if (const auto* extrusion = std::get_if<sg::ExtrusionSurface>(&kind.kind)) {
-            return nurbs_surface_from_extrusion(extrusion->curve, extrusion->direction);
+            return nurbs_surface_from_extrusion(extrusion->curve, extrusion->direction,
+                                                extrusion->span);
           }
           return revolution(std::get<sg::RevolutionSurface>(kind.kind));
         } else if constexpr (std::is_same_v<K, BsplineSurface<Point3>>) {

@@ -36,8 +36,12 @@ std::optional<geometry::NurbsCurve<core::Vector4>> nurbs_curve_from_step(
 // The extrusion's rows built with BsplineSurface::new: a profile whose own
 // knot vector is too short stops the operation with the geometry error's
 // text (imported profiles are checked before they get here).
+// `span` (v0, v1) gives the rows (P_i + w_i·v0·V, P_i + w_i·v1·V) on the v
+// knots v0, v0, v1, v1: the same surface, S(u, v) = C(u) + v·V, over that
+// range; none for a span that is not finite and increasing.
 std::optional<geometry::NurbsSurface> nurbs_surface_from_extrusion(
-    const geometry::step_geometry::Curve& profile, const core::Vector3& direction);
+    const geometry::step_geometry::Curve& profile, const core::Vector3& direction,
+    std::pair<double, double> span = {0.0, 1.0});
 
 // The form of any imported surface, or nothing as described above.
 std::optional<geometry::NurbsSurface> nurbs_surface_from_step(

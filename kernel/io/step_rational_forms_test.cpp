@@ -31,6 +31,23 @@ TEST(StepRationalFormsTest, ExtrusionRowsAreTheProfileAndTheMovedProfile) {
   expect_near(rational->evaluate(0, 1), {1, 0, 1});
 }
 
+TEST(StepRationalFormsTest, AWidenedExtrusionKeepsTheFilesParameterOverItsSpan) {
+  // A unit sweep whose faces lie 15 down: v runs over [-15, 0] as in the
+  // file's pcurves; a span that is empty or not finite has no form.
+  const sg::Curve weighted(NurbsCurve<Vector4>(KnotVec::from_vec({0, 0, 1, 1}),
+                                               {{2, 0, 0, 2}, {0, 1, 0, 1}}));
+  const auto widened = nurbs_surface_from_extrusion(weighted, {0, 0, 1}, {-15, 0});
+  ASSERT_TRUE(widened);
+  EXPECT_EQ(widened->v_knot_vec(), KnotVec::from_vec({-15, -15, 0, 0}));
+  expect_near(widened->evaluate(0, -15), {1, 0, -15});
+  expect_near(widened->evaluate(1, -7.5), {0, 1, -7.5});
+  expect_near(widened->evaluate(0.5, 0),
+              nurbs_surface_from_extrusion(weighted, {0, 0, 1})->evaluate(0.5, 0));
+  for (const std::pair<double, double>& span :
+       {std::pair{0.0, 0.0}, {1.0, -1.0}, {0.0, std::numeric_limits<double>::infinity()}})
+    EXPECT_FALSE(nurbs_surface_from_extrusion(weighted, {0, 0, 1}, span));
+}
+
 TEST(StepRationalFormsTest, EllipseArcsArePlacedAndReversed) {
   const Matrix4 stretch = Matrix4::from_nonuniform_scale(2, 3, 1);
   const auto quarter = nurbs_curve_from_step(conic_curve(sg::ConicKind::Ellipse, 0, kPi / 2, true, stretch));

@@ -57,10 +57,14 @@ exchange::MeshExportFormat exchange_format(MeshExportFormat format) {
 // The kernel's STEP or STL writer under a guard: its error as it is, a
 // crash as "kernel crashed during export: <text>".
 Produced kernel_written(const kernel::api::KernelOperations& ops, std::span<const ShapeHandle> bodies,
-                        const std::string& name, MeshExportFormat format) {
+                        const std::string& name, MeshExportFormat format,
+                        std::span<const std::string> body_names = {}) {
   try {
     if (format == MeshExportFormat::kStep) {
-      auto text = ops.step_export(bodies, name);
+      // A part's bodies keep their names through the file (a reader names
+      // each body after its solid); assemblies write theirs unnamed.
+      auto text = body_names.empty() ? ops.step_export(bodies, name)
+                                     : ops.step_export_named(bodies, body_names, name);
       if (!text) return base::Err(op_error_from_kernel(text.error()));
       return ExportBytes{std::vector<std::uint8_t>(text->begin(), text->end()), name, {}};
     }
@@ -78,17 +82,21 @@ Produced part_bytes(const ModelStore& store, const OpenPart& part, MeshExportFor
   const kernel::api::KernelOperations* ops = store.kernel()->operations();
   if (ops == nullptr) return base::Err(no_modeling_error(*store.kernel()));
   std::vector<ShapeHandle> bodies;
+  std::vector<std::string> body_names;
   std::string name;
   {
     std::shared_lock lock(part.state_lock());
     const PartState& state = part.state();
     if (state.result) {
-      for (const operation::DisplayBody& body : state.result->bodies) bodies.push_back(body.solid);
+      for (const operation::DisplayBody& body : state.result->bodies) {
+        bodies.push_back(body.solid);
+        body_names.push_back(body.name);
+      }
     }
     name = state.document.name;
   }
   if (bodies.empty()) return base::Err(OpError::make(ErrorCode::kBadRequest, "the part has no bodies to export"));
-  return kernel_written(*ops, bodies, name, format);
+  return kernel_written(*ops, bodies, name, format, body_names);
 }
 
 Produced import_bytes(const OpenImport& import, MeshExportFormat format) {

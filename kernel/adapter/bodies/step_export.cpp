@@ -80,9 +80,13 @@ std::optional<LumpSplit> split_into_lumps(const topology::Solid& solid) {
 }
 
 KernelResult<std::string> export_step(std::span<const api::ShapeHandle> bodies,
-                                      std::string_view name, const save::StepClock& clock) {
+                                      std::string_view name, const save::StepClock& clock,
+                                      std::span<const std::string> body_names) {
   std::vector<std::variant<topology::Solid, topology::CompressedShell>> items;
-  for (const api::ShapeHandle& body : bodies) {
+  std::vector<std::string> item_names;
+  for (std::size_t b = 0; b < bodies.size(); ++b) {
+    const api::ShapeHandle& body = bodies[b];
+    const std::string body_name = b < body_names.size() ? body_names[b] : std::string();
     if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) {
       const auto* shell =
           mesh->source ? std::any_cast<topology::CompressedShell>(&*mesh->source) : nullptr;
@@ -91,6 +95,7 @@ KernelResult<std::string> export_step(std::span<const api::ShapeHandle> bodies,
                                      "export it as STL, OBJ or 3MF instead",
                                      KernelErrorKind::MeshOnly});
       items.emplace_back(topology::deep_copy(*shell));
+      item_names.resize(items.size(), body_name);
       continue;
     }
     auto solid = solid_from_shape(body);
@@ -102,6 +107,7 @@ KernelResult<std::string> export_step(std::span<const api::ShapeHandle> bodies,
     } else {
       for (topology::Solid& lump : (*split)->lumps) items.emplace_back(std::move(lump));
     }
+    item_names.resize(items.size(), body_name);  // each lump carries its body's name
     if (is_cancelled()) return base::Err(cancelled_error());
   }
   if (items.empty())
@@ -110,11 +116,12 @@ KernelResult<std::string> export_step(std::span<const api::ShapeHandle> bodies,
   auto written = guarded(kStepExportLabel, [&]() -> KernelResult<std::string> {
     std::vector<save::StepExportItem> records;
     records.reserve(items.size());
-    for (const auto& item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& item = items[i];
       if (const auto* solid = std::get_if<topology::Solid>(&item))
-        records.emplace_back(save::StepSolidItem{topology::compress_solid(*solid)});
+        records.emplace_back(save::StepSolidItem{topology::compress_solid(*solid), item_names[i]});
       else
-        records.emplace_back(save::StepSurfaceItem{std::get<topology::CompressedShell>(item)});
+        records.emplace_back(save::StepSurfaceItem{std::get<topology::CompressedShell>(item), item_names[i]});
     }
     auto text = save::write_step_file(records, name, clock);
     if (text) return std::move(*text);

@@ -37,8 +37,11 @@ std::optional<LumpSplit> split_into_lumps(const topology::Solid& solid);
 // error, "nothing to export: the part has no bodies" (kind Invalid), a value
 // without a written form (kind Invalid), a stop while splitting, compressing
 // or writing ("kernel crashed during STEP export: <text>"), cancellation.
+// `body_names` (one per body, or empty) name each body's solids and, for a
+// file of one solid, its product; the names are left empty without them.
 KernelResult<std::string> export_step(std::span<const api::ShapeHandle> bodies,
                                       std::string_view name,
-                                      const io::save::StepClock& clock = io::save::system_clock_reading);
+                                      const io::save::StepClock& clock = io::save::system_clock_reading,
+                                      std::span<const std::string> body_names = {});
 
 }  // namespace vantorel::kernel::adapter

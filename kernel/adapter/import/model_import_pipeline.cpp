@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/env.hpp"
@@ -88,7 +89,7 @@ double mesh_volume(const meshing::DisplayMesh& mesh) {
 }
 
 void add_display_bodies(api::ModelImport& out, Sides& sides, const std::string& label,
-                        meshing::DisplayMesh mesh, std::size_t dropped,
+                        const std::string& body_name, meshing::DisplayMesh mesh, std::size_t dropped,
                         const std::vector<load::WorldPlacement>& placements, bool measured) {
   if (mesh.indices.size() < 3) {
     sides.display.push(
@@ -102,8 +103,9 @@ void add_display_bodies(api::ModelImport& out, Sides& sides, const std::string& 
   }
   const std::size_t n = placements.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::string name =
-        n == 1 ? label : label + " (" + std::to_string(i + 1) + " of " + std::to_string(n) + ")";
+    const std::string name = n == 1 ? body_name
+                                    : body_name + " (" + std::to_string(i + 1) + " of " +
+                                          std::to_string(n) + ")";
     const core::Matrix4& m = placements[i].transform;
     meshing::DisplayMesh placed = !meshing::is_identity(m) ? meshing::transformed(mesh, m)
                                   : i + 1 == n             ? std::move(mesh)
@@ -137,6 +139,7 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
                                  "The file may contain only tessellated or wireframe geometry",
                                  KernelErrorKind::MeshOnly});
   const load::StepAssemblyLayout layout = load::layout_step_assembly(model);
+  const std::unordered_map<std::uint64_t, std::string> names = shell_body_names(model);
 
   Sides sides;
   api::PartImport part;
@@ -167,6 +170,9 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
     const ShellRoot item = std::move(queue.front());
     queue.pop_front();
     const std::string label = label_of(item);
+    // Notices name the shell by its label; its bodies take the file's name.
+    const auto named = names.find(item.shell_id);
+    const std::string body_name = named == names.end() ? label : named->second;
     const double scale = layout.scale_of(item.shell_id);
     const std::vector<load::WorldPlacement> placements = layout.placements_of(item.shell_id);
     std::optional<double> angle;
@@ -271,7 +277,7 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
         failure = tessellated.error().message;
       } else {
         if (!place_budget(*tessellated, placements.size())) return base::Err(over_budget());
-        add_shapes(part, label, *solid, true, placements);
+        add_shapes(part, body_name, *solid, true, placements);
         mesh = std::move(*tessellated);
       }
     }
@@ -323,7 +329,7 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
                 "); Edit as Part keeps it as a mesh-only body"));
       }
       if (!place_budget(body->mesh, placements.size())) return base::Err(over_budget());
-      if (!refused) add_shapes(part, label, make_mesh_only_handle(body->body), false, placements);
+      if (!refused) add_shapes(part, body_name, make_mesh_only_handle(body->body), false, placements);
       dropped = body->dropped_faces;
       // A fallback mesh with an open seam encloses no volume: the signed sum
       // over its triangles would still give a number, and a wrong one, so
@@ -335,7 +341,8 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
             label + ": " + std::to_string(dropped) + " face(s) could not be tessellated"));
       mesh = std::move(body->mesh);
     }
-    add_display_bodies(out, sides, label, std::move(*mesh), dropped, placements, !open_mesh);
+    add_display_bodies(out, sides, label, body_name, std::move(*mesh), dropped, placements,
+                       !open_mesh);
   }
 
   if (out.bodies.empty()) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -119,6 +120,7 @@ class StepImport {
                                    KernelErrorKind::MeshOnly});
 
     if (!options_.skip_layout) layout_ = io::load::layout_step_assembly(model_);
+    names_ = shell_body_names(model_);
     StepImportResult result;
     if (!options_.skip_layout)
       for (const ShellRoot& item : items) {
@@ -148,6 +150,12 @@ class StepImport {
   }
 
  private:
+  // Notices name the shell by its label; its bodies take the file's name.
+  std::string body_name(const ShellRoot& item, const std::string& label) const {
+    const auto it = names_.find(item.shell_id);
+    return it == names_.end() ? label : it->second;
+  }
+
   void warn(std::string_view code, const std::string& label, std::string text) {
     issues_.push(make_import_issue(code, true, label, std::move(text)));
   }
@@ -222,7 +230,7 @@ class StepImport {
     });
     cancel_checkpoint();
     if (solid) {
-      add_bodies(result, label, std::move(*solid), layout_, item.shell_id);
+      add_bodies(result, body_name(item, label), std::move(*solid), layout_, item.shell_id);
       return;
     }
     mesh_fallback(item, label, solid.error().message, build, result);
@@ -266,13 +274,15 @@ class StepImport {
            label + ": kept as a mesh-only body, it could not be converted to an exact solid (" +
                reason + "); it can be viewed, measured and exported but not edited");
     }
-    add_bodies(result, label, make_mesh_only_handle(mesh->body), layout_, item.shell_id);
+    add_bodies(result, body_name(item, label), make_mesh_only_handle(mesh->body), layout_,
+               item.shell_id);
   }
 
   const LoadedStepModel& model_;
   StepImportOptions options_;
   ShellWorkBudget budget_;
   io::load::StepAssemblyLayout layout_;
+  std::unordered_map<std::uint64_t, std::string> names_;  // shell id -> body name
   ImportIssues issues_;
 };
 

@@ -281,6 +281,8 @@ struct ForeignFile {
   double box_tolerance = 1e-6;
   // How closely the read-back export measures as the import, relative.
   double round_trip = 1e-9;
+  // How closely the import measures as the closed form, relative.
+  double closed_form = 1e-4;
 };
 
 std::vector<std::uint8_t> fixture_bytes(const std::string& file) {
@@ -372,14 +374,35 @@ const ForeignFile kForeignFiles[] = {
     {"box_surface_curves.step", 1, 6000, 2200, {0, 0, 0}, {10, 20, 30}},
     {"inch_box_surface_curves.step", 1, 6 * 16387.064, 22 * 645.16, {0, 0, 0},
      {25.4, 50.8, 76.2}},
+    // Files another B-rep kernel wrote, measured within 1e-6 of their closed
+    // forms.
+    {"foreign_periodic_extrusion.step", 1, 17549.046509233092, 4165.178986297737,
+     {-20.007002710101236, -20.00320071938616, 0}, {20.059244698749534, 18.008528133079622, 15},
+     true, 0.06, 1e-9, 1.1e-6},
+    // The hand-made twins of the causes: the hexagon profile swept by a unit
+    // vector with its faces 10 apart (faces beyond the sweep vector, as in
+    // both foreign extrusions), and the same with its side's loop starting
+    // on the seam
+    {"periodic_extrusion_unit_vector.step", 1, 543.0700969564927,
+     2 * 54.30700969564927 + 261.24531862897314, {-25.0 / 6, -4.149705059800435, 0},
+     {25.0 / 6, 4.149705059800435, 10}, true, 0.02},
+    {"periodic_extrusion_seam_first.step", 1, 543.0700969564927,
+     2 * 54.30700969564927 + 261.24531862897314, {-25.0 / 6, -4.149705059800435, 0},
+     {25.0 / 6, 4.149705059800435, 10}, true, 0.02},
+    // an elliptic cylinder a 20, b 10, h 10 on SURFACE_OF_LINEAR_EXTRUSION
+    // of an ELLIPSE swept by a unit vector down to its faces 10 away (the
+    // exact boundary search could not place points beyond the vector, and
+    // the retry measured the side 1.6e-3 short); the ellipse's perimeter
+    // 96.88448220547681
+    {"foreign_elliptic_prism.step", 1, kPi * 20 * 10 * 10, 2 * kPi * 200 + 968.8448220547681,
+     {-20, -10, 0}, {20, 10, 10}, true, 1e-6, 1e-9, 1e-6},
 };
 
 class ForeignStepFiles : public ::testing::TestWithParam<ForeignFile> {};
 
 TEST_P(ForeignStepFiles, ImportAsEqualExactSolidsThroughBothEntriesAndReadBack) {
-  // The measuring precision of mass properties on tessellations.
-  constexpr double kRelative = 1e-4;
   const ForeignFile& f = GetParam();
+  const double kRelative = f.closed_form;
   const double kBox = f.box_tolerance;
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();

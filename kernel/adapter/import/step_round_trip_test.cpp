@@ -492,6 +492,77 @@ TEST_P(StepRoundTrip, ReadsBackAsTheSameExactSolidThroughBothEntries) {
   }
 }
 
+// Each body's name is written as its solid's name (and, alone in the file,
+// its product's), and both entries name the bodies they read after it; a
+// file whose solid has no name but is its product's one solid gives the
+// product's name.
+TEST(StepExportNames, BodyNamesSurviveTheRoundTripThroughBothEntries) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  const std::vector<ShapeHandle> two{*ops.box({0, 0, 0}, {2, 3, 4}), *ops.sphere({10, 0, 0}, 2)};
+  const std::vector<std::string> names{"Body 1", "Bracket \u00e4 'rear'"};
+  struct Case {
+    std::vector<ShapeHandle> bodies;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : {Case{two, names}, Case{{two[0]}, {"Body 1"}}}) {
+    auto text = ops.step_export_named(c.bodies, c.names, "part");
+    ASSERT_TRUE(text) << text.error().message;
+    if (c.bodies.size() == 1) {
+      EXPECT_NE(text->find("PRODUCT('Body 1','Body 1',''"), std::string::npos);
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
+                                              text->size());
+    auto direct = ops.direct_edit()->import_step(bytes);
+    auto model = kernel->import_model_file(bytes, 0.01);
+    ASSERT_TRUE(direct && model);
+    ASSERT_TRUE(model->part);
+    ASSERT_EQ(direct->bodies.size(), c.names.size());
+    ASSERT_EQ(model->part->shapes.size(), c.names.size());
+    ASSERT_EQ(model->bodies.size(), c.names.size());
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+      EXPECT_EQ(direct->bodies[k].name, c.names[k]);
+      EXPECT_EQ(model->part->shapes[k].name, c.names[k]);
+      EXPECT_EQ(model->bodies[k].name, c.names[k]);
+    }
+  }
+  // The plain export names nothing: the bodies keep their shells' labels.
+  auto plain = ops.step_export(std::span(&two[0], 1), "part");
+  ASSERT_TRUE(plain);
+  auto read = ops.direct_edit()->import_step(
+      std::span(reinterpret_cast<const std::uint8_t*>(plain->data()), plain->size()));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->bodies.at(0).name.rfind("Shell #", 0), 0u) << read->bodies.at(0).name;
+
+  auto product = ops.direct_edit()->import_step(fixture("foreign_elliptic_prism.step"));
+  ASSERT_TRUE(product);
+  EXPECT_EQ(product->bodies.at(0).name, "elliptic_prism 14");
+}
+
+// A file declares the uncertainty its edge curves keep from their faces. A
+// box's lines lie on its planes (1e-6); the arcs where a fillet r 3 meets
+// the top and bottom are written as the guides of their intersection
+// curves, which lie 4e-3 inside the exact fillet, and the file says so.
+TEST(StepExportUncertainty, AFileDeclaresTheDistanceItsEdgeCurvesKeepFromTheirFaces) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  const auto declared = [&](const ShapeHandle& body) {
+    auto text = ops.step_export(std::span(&body, 1), "part");
+    EXPECT_TRUE(text) << text.error().message;
+    const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
+    const std::size_t at = text ? text->find(key) : std::string::npos;
+    return at == std::string::npos ? NAN : std::stod(text->substr(at + key.size()));
+  };
+  const ShapeHandle box = *ops.box({-20, -10, 0}, {20, 10, 10});
+  EXPECT_EQ(declared(box), 1e-6);
+  const std::uint32_t edge = 7;
+  auto filleted = ops.fillet(box, std::span(&edge, 1), 3, api::EdgeBlend::Fillet);
+  ASSERT_TRUE(filleted) << filleted.error().message;
+  const double u = declared(*filleted);
+  EXPECT_GE(u, 3.9e-3);
+  EXPECT_LE(u, 4.2e-3);
+}
+
 INSTANTIATE_TEST_SUITE_P(StepExport, StepRoundTrip, ::testing::ValuesIn(kBodies),
                          [](const ::testing::TestParamInfo<MadeBody>& info) {
                            return std::string(info.param.name);

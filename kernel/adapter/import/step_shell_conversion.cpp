@@ -10,6 +10,7 @@
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/step_conversion.hpp"
+#include "kernel/io/step_rational_forms.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -188,10 +189,104 @@ double shell_extent(const topology::CompressedShell& shell) {
   return std::isnormal(size) && size > 0.0 ? size : healing_size(shell);
 }
 
+namespace sg = geometry::step_geometry;
+
+// The extent along `d` (as X·d / |d|²) of the shell's vertices and of 17
+// points along each edge curve.
+struct Extent {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  void add(double x) {
+    if (!std::isfinite(x)) return;
+    low = std::min(low, x);
+    high = std::max(high, x);
+  }
+};
+
+struct ShellPoints {
+  std::vector<Point3> points;
+  explicit ShellPoints(const io::load::StepCompressedShell& shell) : points(shell.vertices) {
+    for (const auto& edge : shell.edges) {
+      const geometry::ParameterBounds bounds = edge.curve.parameter_bounds();
+      if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
+      const double t0 = bounds.first.value, t1 = bounds.second.value;
+      for (int k = 0; k <= 16; ++k) points.push_back(edge.curve.evaluate(t0 + (t1 - t0) * k / 16.0));
+    }
+  }
+};
+
+// An extrusion S(u, v) = C(u) + v·d is unbounded in v, its rational form is
+// not: the v range of the points of a face on it lies within
+// [min X·d - max C·d, max X·d - min C·d] / |d|² over the face's points X and
+// the profile's control points C (the curve lies in their hull), so every
+// extrusion of the shell is widened to that range over all the shell's
+// points (and [0, 1]). The span keeps the parameter of the file's pcurves.
+void widen_extrusion(sg::ExtrusionSurface& extrusion, const ShellPoints& shell) {
+  const core::Vector3 d = extrusion.direction;
+  const double dd = dot(d, d);
+  const auto form = io::nurbs_curve_from_step(extrusion.curve);
+  if (!form || !(dd > 0.0) || !std::isfinite(dd)) return;
+  Extent along, profile;
+  for (const Point3& x : shell.points) along.add(dot(x - Point3(0, 0, 0), d) / dd);
+  for (const core::Vector4& c : form->control_points())
+    if (c.w != 0.0) profile.add((c.x * d.x + c.y * d.y + c.z * d.z) / c.w / dd);
+  if (!(along.low <= along.high) || !(profile.low <= profile.high)) return;
+  const double v0 = along.low - profile.high, v1 = along.high - profile.low;
+  if (!std::isfinite(v0) || !std::isfinite(v1)) return;
+  extrusion.span = {std::min(0.0, v0), std::max(1.0, v1)};
+}
+
+void widen_extrusions(sg::Curve& curve, const ShellPoints& shell);
+
+void widen_extrusions(sg::Surface& surface, const ShellPoints& shell) {
+  auto* swept = std::get_if<sg::SweptSurface>(&surface.kind);
+  if (!swept) return;
+  if (auto* extrusion = std::get_if<sg::ExtrusionSurface>(&swept->kind)) {
+    widen_extrusion(*extrusion, shell);
+  }
+}
+
+// The surfaces a curve carries (pcurve bases, intersected surfaces) are
+// widened alike, so that they stay the faces' surfaces.
+void widen_extrusions(sg::Curve& curve, const ShellPoints& shell) {
+  sg::Curve* current = &curve;
+  while (current) {
+    sg::Curve* next = nullptr;
+    if (auto* surface_curve = std::get_if<sg::SurfaceCurve>(&current->kind)) {
+      for (sg::AssociatedGeometry& g : surface_curve->associated_geometry)
+        widen_extrusions(g.surface.get(), shell);
+      next = &surface_curve->curve_3d.get();
+    } else if (auto* intersection = std::get_if<sg::IntersectionCurve>(&current->kind)) {
+      widen_extrusions(intersection->surface0.get(), shell);
+      widen_extrusions(intersection->surface1.get(), shell);
+      next = &intersection->leader.get();
+    } else if (auto* parameter = std::get_if<sg::StepParameterCurve>(&current->kind)) {
+      widen_extrusions(parameter->surface.get(), shell);
+    }
+    current = next;
+  }
+}
+
+bool has_extrusion(const io::load::StepCompressedShell& shell) {
+  for (const auto& face : shell.faces)
+    if (const auto* swept = std::get_if<sg::SweptSurface>(&face.surface.kind))
+      if (std::holds_alternative<sg::ExtrusionSurface>(swept->kind)) return true;
+  return false;
+}
+
 }  // namespace
 
 KernelResult<KernelShellFromStep> kernel_shell_from_step(
-    const io::load::StepCompressedShell& shell) {
+    const io::load::StepCompressedShell& step_shell) {
+  // Extrusions are widened on a copy; other shells are read as they are.
+  std::optional<io::load::StepCompressedShell> widened;
+  if (has_extrusion(step_shell)) {
+    widened = step_shell;
+    const ShellPoints points(step_shell);
+    for (auto& face : widened->faces) widen_extrusions(face.surface, points);
+    for (auto& edge : widened->edges) widen_extrusions(edge.curve, points);
+  }
+  const io::load::StepCompressedShell& shell = widened ? *widened : step_shell;
   KernelShellFromStep out;
   out.shell.vertices = shell.vertices;
   out.shell.edges.reserve(shell.edges.size());

@@ -129,7 +129,70 @@ std::string counted(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The name of the product whose shape representation `rep` is, when the
+// chain definition shape -> product definition -> formation -> product is
+// plain references (the lowest shape definition representation first).
+std::optional<std::string> product_name_of(const LoadedStepModel& model, std::uint64_t rep) {
+  const auto& shapes = model.table<e::ProductDefinitionShapeHolder>();
+  const auto& definitions = model.table<e::ProductDefinitionHolder>();
+  const auto& formations = model.table<e::ProductDefinitionFormationHolder>();
+  const auto& products = model.table<e::ProductHolder>();
+  for (const auto& [id, sdr] : by_id(model.table<e::ShapeDefinitionRepresentationHolder>())) {
+    if (plain_id(sdr->used_representation) != rep) continue;
+    const auto shape = plain_id(sdr->definition);
+    const auto s = shape ? shapes.find(*shape) : shapes.end();
+    if (s == shapes.end()) continue;
+    const auto definition = plain_id(s->second.definition);
+    const auto d = definition ? definitions.find(*definition) : definitions.end();
+    if (d == definitions.end()) continue;
+    const auto formation = plain_id(d->second.formation);
+    const auto f = formation ? formations.find(*formation) : formations.end();
+    if (f == formations.end()) continue;
+    const auto product = plain_id(f->second.of_product);
+    const auto p = product ? products.find(*product) : products.end();
+    if (p != products.end() && !p->second.name.empty()) return p->second.name;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::unordered_map<std::uint64_t, std::string> shell_body_names(const LoadedStepModel& model) {
+  const auto solids = by_id(model.table<e::ManifoldSolidBrepHolder>());
+  // Solid id -> the representations listing it, and how many solids each lists.
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> reps_of;
+  std::unordered_map<std::uint64_t, std::size_t> solids_in;
+  std::vector<std::uint64_t> rep_ids;
+  for (const auto& [id, rep] : model.representations) rep_ids.push_back(id);
+  std::sort(rep_ids.begin(), rep_ids.end());
+  const auto& solid_table = model.table<e::ManifoldSolidBrepHolder>();
+  for (const std::uint64_t rep : rep_ids)
+    for (const std::uint64_t item : model.representations.at(rep).items)
+      if (solid_table.contains(item)) {
+        reps_of[item].push_back(rep);
+        ++solids_in[rep];
+      }
+  std::unordered_map<std::uint64_t, std::string> names;
+  for (const auto& [id, solid] : solids) {
+    const std::optional<std::uint64_t> outer = plain_id(solid->outer);
+    if (!outer || names.contains(*outer)) continue;
+    if (!solid->name.empty()) {
+      names.emplace(*outer, solid->name);
+      continue;
+    }
+    // An unnamed solid takes the name of the product it alone makes up.
+    const auto reps = reps_of.find(id);
+    if (reps == reps_of.end()) continue;
+    for (const std::uint64_t rep : reps->second) {
+      if (solids_in[rep] != 1) continue;
+      if (std::optional<std::string> product = product_name_of(model, rep)) {
+        names.emplace(*outer, std::move(*product));
+        break;
+      }
+    }
+  }
+  return names;
+}
 
 std::vector<ShellRoot> find_shell_roots(const LoadedStepModel& model) {
   const auto& shells = model.table<e::ShellHolder>();

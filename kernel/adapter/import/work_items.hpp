@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/io/load/entity_tables.hpp"
@@ -32,6 +34,12 @@ struct ShellRoot {
   std::uint64_t shell_id = 0;
 };
 using ShellWorkItem = ShellRoot;
+
+// Outer shell id -> the name of the body its solid makes: the solid's name,
+// else (an unnamed solid alone in its representation) its product's name.
+// Shells without either are named by their label ("Shell #<id>").
+std::unordered_map<std::uint64_t, std::string> shell_body_names(
+    const io::load::LoadedStepModel& model);
 
 // One root per shell of the model (open and closed), in ascending id. The
 // outer shell of a solid with voids carries them when every void is a plain

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <type_traits>
 
 #include "base/panic.hpp"
+#include "kernel/geometry/bounded_nearest.hpp"
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/io/step_curve_entities.hpp"
@@ -22,7 +24,11 @@ using topology::CompressedFace;
 using topology::CompressedShell;
 using Reason = StepWriteError::Reason;
 
+// The uncertainty a file declares: this, or the distance its edge curves
+// were found to keep from their faces where that is larger.
 constexpr double kUncertainty = 1e-6;
+// Points per edge at which that distance is measured.
+constexpr int kDeviationSamples = 50;
 constexpr double kOnAxis = 1e-6;
 constexpr std::uint64_t kFirstItemNumber = 16;
 
@@ -123,6 +129,7 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
 struct ItemLayout {
   std::uint64_t top = 0;  // the solid, or the SHELL_BASED_SURFACE_MODEL
   bool surface = false;
+  std::string name;       // the body's, written as the top entity's name
   std::vector<ShellLayout> shells;
 };
 
@@ -130,6 +137,7 @@ base::Result<ItemLayout, StepWriteError> lay_out_item(const StepExportItem& item
                                                       std::uint64_t& next) {
   ItemLayout layout;
   layout.top = next;
+  std::visit([&](const auto& kind) { layout.name = kind.name; }, item);
   if (const auto* s = std::get_if<StepSurfaceItem>(&item)) {
     layout.surface = true;
     auto shell = lay_out_shell(s->shell, next + 1, true);
@@ -235,19 +243,25 @@ StepWriteResult write_shell(const ShellLayout& layout, bool reversed, std::strin
   return {};
 }
 
+std::string named(const ItemLayout& item) {
+  std::string out;
+  encode_step_string(item.name, out);
+  return out;
+}
+
 StepWriteResult write_item(const ItemLayout& item, std::string& out) {
   if (item.surface) {
     const ShellLayout& shell = item.shells.front();
-    out += ref(item.top) + " = SHELL_BASED_SURFACE_MODEL('', (" + ref(shell.shell_id) + "));\n";
+    out += ref(item.top) + " = SHELL_BASED_SURFACE_MODEL(" + named(item) + ", (" + ref(shell.shell_id) + "));\n";
     return write_shell(shell, false, out);
   }
   if (item.shells.size() == 1) {
-    out += ref(item.top) + " = MANIFOLD_SOLID_BREP('', " + ref(item.shells[0].shell_id) + ");\n";
+    out += ref(item.top) + " = MANIFOLD_SOLID_BREP(" + named(item) + ", " + ref(item.shells[0].shell_id) + ");\n";
     return write_shell(item.shells[0], false, out);
   }
   std::vector<std::uint64_t> voids;
   for (std::size_t k = 1; k < item.shells.size(); ++k) voids.push_back(item.shells[k].shell_id - 1);
-  out += ref(item.top) + " = BREP_WITH_VOIDS('', " + ref(item.shells[0].shell_id) + ", " +
+  out += ref(item.top) + " = BREP_WITH_VOIDS(" + named(item) + ", " + ref(item.shells[0].shell_id) + ", " +
          ref_list(voids) + ");\n";
   VANTOREL_STEP_TRY(write_shell(item.shells[0], false, out));
   // A void is the closed shell of the solid the cavity would be, turned
@@ -261,7 +275,76 @@ StepWriteResult write_item(const ItemLayout& item, std::string& out) {
   return {};
 }
 
-StepWriteResult write_fixed_entities(const std::vector<std::uint64_t>& tops, std::string& out) {
+// The product is named after its one body, so that a reader that names
+// bodies after their product finds the name; several bodies leave it unnamed.
+// The distance of `p` from the surface: closed form on a plane, else the
+// bounded nearest-point search; none where the search finds nothing.
+std::optional<double> surface_distance(const g::Surface& surface, const Point3& p) {
+  if (const auto* plane = std::get_if<g::Plane>(&surface.kind)) {
+    const core::Vector3 n = core::cross(plane->p - plane->o, plane->q - plane->o);
+    const double length = core::magnitude(n);
+    if (!(length > 0.0)) return std::nullopt;
+    return std::abs(core::dot(p - plane->o, n)) / length;
+  }
+  const std::optional<core::Point2> uv = g::bounded_nearest_parameter(surface, p);
+  if (!uv) return std::nullopt;
+  return core::distance(surface.evaluate(uv->x, uv->y), p);
+}
+
+// The largest distance of an edge curve from a face it bounds, measured at
+// kDeviationSamples points of each edge (none measured gives 0). A curve
+// that strays from its faces (an intersection curve written as its guide,
+// which may lie inside a fillet's surface by millimetres) makes the file
+// declare the uncertainty it reaches instead of one it does not keep.
+double edge_face_deviation(const CompressedShell& shell) {
+  std::vector<std::vector<std::size_t>> faces_of(shell.edges.size());
+  for (std::size_t f = 0; f < shell.faces.size(); ++f)
+    for (const auto& wire : shell.faces[f].boundaries)
+      for (const CompressedEdgeIndex& use : wire)
+        if (use.index < faces_of.size() &&
+            (faces_of[use.index].empty() || faces_of[use.index].back() != f))
+          faces_of[use.index].push_back(f);
+  double worst = 0.0;
+  for (std::size_t e = 0; e < shell.edges.size(); ++e) {
+    // An intersection curve is written as its leader, which is what a
+    // reader without our exact search takes for the edge.
+    const g::Curve* written = &shell.edges[e].curve;
+    while (const auto* intersection = std::get_if<g::IntersectionCurve>(&written->kind))
+      written = &intersection->leader.get();
+    const g::Curve& curve = *written;
+    const auto [t0, t1] = curve.parameter_range();
+    if (!std::isfinite(t0) || !std::isfinite(t1)) continue;
+    for (const std::size_t f : faces_of[e]) {
+      const g::Surface& surface = shell.faces[f].surface;
+      // A line on a plane is on it where its ends are.
+      const bool straight = std::holds_alternative<g::Line<Point3>>(curve.kind) &&
+                            std::holds_alternative<g::Plane>(surface.kind);
+      const int samples = straight ? 2 : kDeviationSamples;
+      for (int k = 0; k < samples; ++k) {
+        const double t = k + 1 == samples ? t1 : t0 + (t1 - t0) * k / (samples - 1);
+        const std::optional<double> d = surface_distance(surface, curve.evaluate(t));
+        if (d && std::isfinite(*d)) worst = std::max(worst, *d);
+      }
+    }
+  }
+  return worst;
+}
+
+// kUncertainty, or the deviation reached rounded up to two digits.
+double declared_uncertainty(const std::vector<ItemLayout>& layouts) {
+  double worst = 0.0;
+  for (const ItemLayout& layout : layouts)
+    for (const ShellLayout& shell : layout.shells) worst = std::max(worst, edge_face_deviation(*shell.shell));
+  if (!(worst > kUncertainty)) return kUncertainty;
+  const double unit = std::pow(10.0, std::floor(std::log10(worst)) - 1.0);
+  return std::ceil(worst / unit) * unit;
+}
+
+StepWriteResult write_fixed_entities(const std::vector<ItemLayout>& layouts, std::string& out) {
+  std::vector<std::uint64_t> tops;
+  for (const ItemLayout& layout : layouts) tops.push_back(layout.top);
+  std::string product;
+  encode_step_string(layouts.size() == 1 ? layouts[0].name : std::string(), product);
   out +=
       "#1 = APPLICATION_PROTOCOL_DEFINITION('international standard', 'automotive_design', "
       "2000, #2);\n"
@@ -270,7 +353,7 @@ StepWriteResult write_fixed_entities(const std::vector<std::uint64_t>& tops, std
       "#4 = PRODUCT_DEFINITION_SHAPE('','', #5);\n"
       "#5 = PRODUCT_DEFINITION('design','', #6, #9);\n"
       "#6 = PRODUCT_DEFINITION_FORMATION('','', #7);\n"
-      "#7 = PRODUCT('','','', (#8));\n"
+      "#7 = PRODUCT(" + product + "," + product + ",'', (#8));\n"
       "#8 = PRODUCT_CONTEXT('', #2, 'mechanical');\n"
       "#9 = PRODUCT_DEFINITION_CONTEXT('part definition', #2, 'design');\n";
   out += "#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('', " + ref_list(tops) + ", #11);\n";
@@ -288,7 +371,7 @@ StepWriteResult write_fixed_entities(const std::vector<std::uint64_t>& tops, std
       "#13 = ( NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.) );\n"
       "#14 = ( NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT() );\n"
       "#15 = UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
-  VANTOREL_STEP_TRY(encode_step_real(kUncertainty, out));
+  VANTOREL_STEP_TRY(encode_step_real(declared_uncertainty(layouts), out));
   out += "), #12, 'distance_accuracy_value','confusion accuracy');\n";
   return {};
 }
@@ -317,9 +400,7 @@ base::Result<std::string, StepWriteError> write_file(std::span<const StepExportI
   std::string out = "ISO-10303-21;\n";
   write_step_header(*header, out);
   out += "DATA;\n";
-  std::vector<std::uint64_t> tops;
-  for (const ItemLayout& layout : layouts) tops.push_back(layout.top);
-  if (auto fixed = write_fixed_entities(tops, out); !fixed) return base::Err(from_writer(fixed.error()));
+  if (auto fixed = write_fixed_entities(layouts, out); !fixed) return base::Err(from_writer(fixed.error()));
   for (const ItemLayout& layout : layouts) {
     if (auto written = write_item(layout, out); !written) {
       return base::Err(from_writer(written.error()));

@@ -23,6 +23,7 @@
 // mirrored sphere or torus, a cylinder or cone written from a revolution).
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,13 +34,23 @@
 
 namespace vantorel::kernel::io::save {
 
-// A solid: its first shell is the outer one, the others its voids.
+// A solid: its first shell is the outer one, the others its voids. `name`
+// is the body's, written as the solid's name (and the product's, when the
+// file holds this one item): the reader names the body after it.
 struct StepSolidItem {
+  StepSolidItem() = default;
+  StepSolidItem(topology::CompressedSolid solid, std::string name = {})
+      : solid(std::move(solid)), name(std::move(name)) {}
   topology::CompressedSolid solid;
+  std::string name;
 };
 // The shell of a surface body, written open.
 struct StepSurfaceItem {
+  StepSurfaceItem() = default;
+  StepSurfaceItem(topology::CompressedShell shell, std::string name = {})
+      : shell(std::move(shell)), name(std::move(name)) {}
   topology::CompressedShell shell;
+  std::string name;
 };
 using StepExportItem = std::variant<StepSolidItem, StepSurfaceItem>;
 

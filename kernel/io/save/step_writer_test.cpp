@@ -195,6 +195,44 @@ TEST(StepWriter, NamesAndLargeCoordinatesAreWrittenInTheExchangeSyntax) {
   EXPECT_NE(text.find("CARTESIAN_POINT('', (2.0E16, 1.0E16, 1.0E16));"), std::string::npos);
 }
 
+TEST(StepWriter, BodyNamesAreTheSolidsAndTheOneBodysProductsNames) {
+  const auto a = topology::testing::unit_cube();
+  const auto b = topology::testing::build_shell(topology::testing::cube_points({3, 0, 0}, 2),
+                                                topology::testing::cube_loops());
+  StepExportItem first = solid_item(a.faces), second = solid_item(b.faces);
+  std::get<StepSolidItem>(first).name = "Body 1";
+  std::get<StepSolidItem>(second).name = "O'Neil";
+  const std::string one = write({first});
+  expect_valid_step_file(one);
+  EXPECT_NE(one.find("#7 = PRODUCT('Body 1','Body 1','', (#8));"), std::string::npos);
+  EXPECT_NE(one.find("#16 = MANIFOLD_SOLID_BREP('Body 1', #17);"), std::string::npos);
+  // Two bodies name their solids; the product stands for both, unnamed.
+  const std::string two = write({first, second});
+  expect_valid_step_file(two);
+  EXPECT_NE(two.find("#7 = PRODUCT('','','', (#8));"), std::string::npos);
+  EXPECT_NE(two.find("= MANIFOLD_SOLID_BREP('Body 1', #17);"), std::string::npos);
+  EXPECT_NE(two.find("= MANIFOLD_SOLID_BREP('O''Neil', #"), std::string::npos);
+}
+
+// The declared uncertainty, LENGTH_MEASURE(x) of the context's measure.
+double declared_uncertainty(const std::string& text) {
+  const std::size_t at = text.find("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(");
+  if (at == std::string::npos) return NAN;
+  return std::stod(text.substr(at + std::string("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(").size()));
+}
+
+TEST(StepWriter, TheDeclaredUncertaintyIsTheOneItsEdgeCurvesKeep) {
+  // Curves on their faces keep 1e-6; an edge line moved 0.00395 off both its
+  // faces makes the file declare that distance, rounded up to two digits.
+  const auto cube = topology::testing::unit_cube();
+  EXPECT_EQ(declared_uncertainty(write({solid_item(cube.faces)})), 1e-6);
+  CompressedSolid moved = topology::compress_solid(topology::Solid::new_unchecked({topology::Shell{cube.faces}}));
+  auto& line = std::get<g::Line<Point3>>(moved.boundaries[0].edges[0].curve.kind);
+  const Vector3 off(0.00395, 0.00395, 0.00395);
+  line = g::Line<Point3>{line.p0 + off, line.p1 + off};
+  EXPECT_DOUBLE_EQ(declared_uncertainty(write({StepSolidItem{std::move(moved)}})), 4e-3);
+}
+
 TEST(StepWriter, RefusesWhatCannotBeWritten) {
   const CompressedShell cube = topology::compress_shell(topology::testing::unit_cube().faces);
   auto with = [&](auto change) {
