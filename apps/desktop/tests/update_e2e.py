@@ -190,7 +190,8 @@ def main(program):
         check(set(after) == {"vantorel-desktop", os.path.join("share", "payload.bin")}, f"installed files: {sorted(after)}")
         check(after[os.path.join("share", "payload.bin")] == payload_hash, "the payload arrived intact")
         check(sorted(os.listdir(opt)) == ["vantorel"], f"left beside the install: {os.listdir(opt)}")
-        check(feed.downloads == 2, f"package downloads: {feed.downloads}")
+        # The stranger's signature was refused before its package was fetched.
+        check(feed.downloads == 1, f"package downloads: {feed.downloads}")
     finally:
         if d is not None:
             d.stop()
