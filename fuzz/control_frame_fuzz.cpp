@@ -6,13 +6,17 @@
 //     dropped, blank lines skipped);
 //   * with a small cap, what comes out is a prefix of those lines, and the
 //     reader ends early only where the stream holds a longer line;
-//   * the hello reader never admits a line whose token differs.
+//   * the hello reader never admits a line whose token differs, nor one
+//     longer than its cap;
+//   * what a parsed request line keeps in memory is within 64 times its
+//     length.
 #include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "fuzz/harness.hpp"
 #include "shell/control/server/framing.hpp"
@@ -20,6 +24,7 @@
 namespace {
 
 namespace control = vantorel::shell::control;
+namespace json = vantorel::base::json;
 using vantorel::fuzz::fail;
 
 struct Split {
@@ -89,6 +94,17 @@ void one(std::span<const std::uint8_t> input) {
   for (const std::string& line : expected.lines) {
     const bool names_token = line.find(token) != std::string::npos;
     if (control::read_hello(line, token).admitted && !names_token) fail("admitted without the token", input);
+    if (line.size() > control::kMaxHelloBytes && control::read_hello(line, token).admitted) {
+      fail("admitted a hello over its cap", input);
+    }
+    // A request line as the server parses it: what the tree keeps is within
+    // 64 times the line (a value costs a few dozen bytes, its text two).
+    const std::size_t before = vantorel::fuzz::heap_in_use();
+    const auto parsed = json::parse(line, json::ParseLimits{control::kMaxRequestValues});
+    const std::size_t now = vantorel::fuzz::heap_in_use();
+    if (parsed && now > before && now - before > 64 * line.size() + 64 * 1024) {
+      fail("one request line holds more than its bound", input);
+    }
   }
 }
 

@@ -1,7 +1,12 @@
 #include "fuzz/harness.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +25,15 @@
 #include <string>
 
 namespace vantorel::fuzz {
+
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
 
 std::uint64_t Rng::next() {
   state_ ^= state_ >> 12;

@@ -78,6 +78,12 @@ class ScratchFolder {
 // so the run fails with a repeatable case.
 [[noreturn]] void fail(std::string_view what, std::span<const std::uint8_t> input);
 
+// The bytes the heap holds for the program now (the sanitizer's count under
+// a sanitizer build, the allocator's otherwise), for loops that bound what
+// one input may make a reader keep: measured before and while the reader's
+// result is alive, the difference is what the input costs.
+std::size_t heap_in_use();
+
 // The input the running loop is on (empty outside a run), for a loop that
 // watches what the code under test does and needs to name the input.
 std::span<const std::uint8_t> current_input();

@@ -5,7 +5,8 @@
 //     answer line that parses, with the id echoed only when it was valid;
 //   * a request or notification is dispatched to the handler (every method
 //     but tools/call, which needs the runtime), and its answer line parses;
-//   * the server's answer to initialize always names a known version.
+//   * the server's answer to initialize always names a known version;
+//   * what the read line keeps in memory is within 64 times its length.
 #include <span>
 #include <string_view>
 
@@ -33,9 +34,19 @@ mcp::server::McpServer& server() {
   return s;
 }
 
+// What one line may make the reader keep: a parsed value costs a few dozen
+// bytes where its text may be two, so a bound of 64 times the line (and a
+// little for the reader itself); the value budget bounds it absolutely.
+constexpr std::size_t kBytesPerLineByte = 64;
+constexpr std::size_t kReaderOverhead = 64 * 1024;
+
 void one(std::span<const std::uint8_t> input) {
   const std::string_view line(reinterpret_cast<const char*>(input.data()), input.size());
+  const std::size_t before = vantorel::fuzz::heap_in_use();
   const mcp::server::McpLine m = mcp::server::read_mcp_line(line);
+  const std::size_t now = vantorel::fuzz::heap_in_use();
+  const std::size_t held = now > before ? now - before : 0;
+  expect(held <= kBytesPerLineByte * line.size() + kReaderOverhead, "one line holds more than its bound", input);
   using Kind = mcp::server::McpLine::Kind;
   if (m.kind == Kind::kRefused) {
     expect(m.error.code == mcp::server::kParseError || m.error.code == mcp::server::kInvalidRequest,

@@ -1,6 +1,9 @@
 #pragma once
 // Pieces shared by the three sources inside base/json; not for callers.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -75,8 +78,13 @@ class StrDeserializer final : public Deserializer {
 std::optional<Error> read_text(std::string_view text, ReadFn read);
 std::optional<Error> read_value(const Value& value, ReadFn read);
 // The text read into a Value (the same outcome as read_text with the Value
-// mapping, without the visitor protocol).
-std::optional<Error> parse_text(std::string_view text, Value& out);
+// mapping, without the visitor protocol), refused once it would build more
+// than `max_values` values.
+std::optional<Error> parse_text(std::string_view text, Value& out, std::size_t max_values = SIZE_MAX);
+// The refusal of a parse that met its bound: "more than 1000 values".
+inline constexpr std::string_view kValueBudgetPrefix = "more than ";
+std::string value_budget_text(std::size_t max_values);
+std::optional<std::size_t> array_length(std::string_view text);
 
 // Reads a value whose variant is named by member `tag` (or, in array form,
 // by the first element). `read_tag` reads that member's value;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/json/internal.hpp"
+
 namespace vantorel::base::json {
 namespace {
 
@@ -56,6 +58,22 @@ Result<Value, Error> parse(std::string_view text) {
   if (auto error = internal::parse_text(text, out)) return Err(std::move(*error));
   return out;
 }
+
+Result<Value, Error> parse(std::string_view text, ParseLimits limits) {
+  Value out;
+  if (auto error = internal::parse_text(text, out, limits.max_values)) return Err(std::move(*error));
+  return out;
+}
+
+bool exceeds_limits(const Error& error) {
+  const std::string_view m = error.message;
+  return m.starts_with(internal::kValueBudgetPrefix) && m.ends_with(" values") &&
+         m.size() > internal::kValueBudgetPrefix.size() + 7 &&
+         m.substr(internal::kValueBudgetPrefix.size(), m.size() - internal::kValueBudgetPrefix.size() - 7)
+                 .find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<std::size_t> array_length(std::string_view text) { return internal::array_length(text); }
 
 std::string to_text(const Value& value, WriteOptions options) {
   Writer w(options);

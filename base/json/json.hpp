@@ -11,6 +11,9 @@
 // object's members come in text order and a member given twice is refused
 // ("duplicate field `x`"); a Value already holds each key once (the last one
 // read) in key order.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,25 @@
 namespace vantorel::base::json {
 
 Result<Value, Error> parse(std::string_view text);
+
+// What one parse may build, for text from a peer that must not make this
+// process hold many times the text's size: every value (each scalar, array
+// and object; not an object's keys) counts one. A Value costs a few dozen
+// bytes while its text may be two ("0,"), so a line cap alone does not bound
+// the tree.
+struct ParseLimits {
+  std::size_t max_values = SIZE_MAX;
+};
+// parse() that refuses, as soon as the bound is met, with "more than N
+// values" and the position where it stopped.
+Result<Value, Error> parse(std::string_view text, ParseLimits limits);
+// Whether `error` is that refusal.
+bool exceeds_limits(const Error& error);
+// The number of elements of the array that `text` is, counted while the
+// text is checked and without building any: none when `text` is not one
+// valid JSON array. A caller that bounds a list refuses at its bound
+// before it parses.
+std::optional<std::size_t> array_length(std::string_view text);
 
 template <class T>
 Result<T, Error> from_text(std::string_view text) {

@@ -954,6 +954,8 @@ class TextDeserializer final : public Deserializer {
   void set_index(std::size_t i) { index_ = i; }
   // The text was checked before: its strings are valid UTF-8.
   void set_checked() { checked_ = true; }
+  // From now on at most `n` values are built (read_value only).
+  void set_value_budget(std::size_t n) { max_values_ = values_left_ = n; }
 
   void parse_object_colon() {
     const int c = parse_whitespace();
@@ -972,6 +974,19 @@ class TextDeserializer final : public Deserializer {
 
   void end() {
     if (parse_whitespace() >= 0) peek_error(Code::kTrailingCharacters);
+  }
+
+  // The number of elements of the array at the cursor, checked but not
+  // built; none when the value there is not an array.
+  std::optional<std::size_t> skim_array_length() {
+    if (peek_value_start() != '[') return std::nullopt;
+    enter();
+    eat();
+    std::size_t n = 0;
+    for (bool first = true; next_array_item(first) >= 0; first = false, ++n) check_value();
+    leave();
+    end_seq();
+    return n;
   }
 
   // read_value() without building anything: the refusals of any() with a
@@ -1035,6 +1050,14 @@ class TextDeserializer final : public Deserializer {
   template <class Put>
   void read_value_as(Put&& put) {
     const int c = peek_value_start();
+    // A value begins here (a syntax fault keeps its own refusal): one more
+    // is built, within the budget.
+    if (c == 'n' || c == 't' || c == 'f' || c == '-' || c == '"' || c == '[' || c == '{' || is_digit(c)) {
+      if (values_left_ == 0) {
+        throw Refusal{error_at(std::min(text_.size(), index_ + 1), internal::value_budget_text(max_values_))};
+      }
+      --values_left_;
+    }
     switch (c) {
       case 'n': eat(); parse_ident("ull"); put(nullptr); return;
       case 't': eat(); parse_ident("rue"); put(true); return;
@@ -1119,6 +1142,8 @@ class TextDeserializer final : public Deserializer {
   bool checked_ = false;
   bool high_bytes_ = false;
   int remaining_depth_ = internal::kRecursionLimit;
+  std::size_t max_values_ = SIZE_MAX;
+  std::size_t values_left_ = SIZE_MAX;
   std::string scratch_;
   std::vector<std::vector<Value>> array_scratch_;
   std::vector<std::vector<Member>> member_scratch_;
@@ -1607,6 +1632,22 @@ void SpanEnumAccess::struct_variant(Visitor& v) {
 
 namespace internal {
 
+std::string value_budget_text(std::size_t max_values) {
+  return std::string(kValueBudgetPrefix) + std::to_string(max_values) + " values";
+}
+
+std::optional<std::size_t> array_length(std::string_view text) {
+  TextDeserializer de(text);
+  std::optional<std::size_t> n;
+  if (refusal_of([&] {
+        n = de.skim_array_length();
+        de.end();
+      })) {
+    return std::nullopt;
+  }
+  return n;
+}
+
 std::optional<Error> read_text(std::string_view text, ReadFn read) {
   TextDeserializer de(text);
   return refusal_of([&] {
@@ -1622,8 +1663,9 @@ void read_span(const Buffered& b, ReadFn read) {
   read(d);
 }
 
-std::optional<Error> parse_text(std::string_view text, Value& out) {
+std::optional<Error> parse_text(std::string_view text, Value& out, std::size_t max_values) {
   TextDeserializer de(text);
+  de.set_value_budget(max_values);
   return refusal_of([&] {
     de.read_value(out);
     de.end();

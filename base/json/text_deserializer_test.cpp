@@ -3,7 +3,9 @@
 // with its full text.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/json/json.hpp"
 
@@ -116,6 +118,57 @@ TEST(TextReader, RefusesTheHundredTwentyEighthNestingLevel) {
     return s;
   }();
   EXPECT_EQ(outcome(objects), "!recursion limit exceeded at line 1 column 636");
+}
+
+TEST(TextReader, AValueBudgetCountsEveryValueAndRefusesWhereItIsMet) {
+  struct BudgetCase {
+    std::string input;
+    std::size_t max_values;
+    std::string expected;
+  };
+  const BudgetCase cases[] = {
+      {"[1,2,3]", 4, "[1,2,3]"},  // the array and its three numbers
+      {"[1,2,3]", 3, "!more than 3 values at line 1 column 6"},
+      {R"({"a":{},"b":[]})", 3, R"({"a":{},"b":[]})"},  // keys cost nothing
+      {R"({"a":{},"b":[]})", 2, "!more than 2 values at line 1 column 13"},
+      {R"(["x","y"])", 1, "!more than 1 values at line 1 column 2"},
+      {"7", 0, "!more than 0 values at line 1 column 1"},
+      // Syntax refusals before the bound keep their own texts.
+      {"[1,x]", 2, "!expected value at line 1 column 4"},
+  };
+  for (const BudgetCase& c : cases) {
+    auto v = parse(c.input, ParseLimits{c.max_values});
+    EXPECT_EQ(v ? to_text(v.value()) : "!" + v.error().text(), c.expected) << c.input;
+    if (!v) {
+      EXPECT_EQ(exceeds_limits(v.error()), c.expected.find("values at") != std::string::npos) << c.input;
+    }
+  }
+  EXPECT_FALSE(exceeds_limits(parse("[1,").error()));
+  EXPECT_FALSE(exceeds_limits(Error{"more than a few values", 1, 1}));
+}
+
+TEST(TextReader, ABudgetStopsAHugeArrayEarly) {
+  // Two million elements of each cheap kind stop at the bound.
+  for (const std::string item : {"0", "{}", "\"ab\"", "[]"}) {
+    std::string text = "[";
+    for (int i = 0; i < 2'000'000; ++i) text += item + ",";
+    text.back() = ']';
+    auto v = parse(text, ParseLimits{10'000});
+    ASSERT_FALSE(v) << item;
+    EXPECT_TRUE(exceeds_limits(v.error())) << v.error().text();
+    // The array is the first value, so the element that meets the bound
+    // is the ten-thousandth.
+    EXPECT_EQ(v.error().column, 2 + 9'999 * (item.size() + 1)) << item;
+    EXPECT_TRUE(parse(text, ParseLimits{2'000'001}));
+  }
+}
+
+TEST(TextReader, ArrayLengthCountsWithoutBuildingAndOnlyValidArrays) {
+  const std::pair<std::string, std::optional<std::size_t>> cases[] = {
+      {"[]", 0}, {" [1, {\"a\": [2, 3]}, \"x\"] ", 3}, {"[[],[],[]]", 3},
+      {"{}", std::nullopt}, {"[1,]", std::nullopt}, {"[1] 2", std::nullopt}, {"", std::nullopt},
+      {"\"[1]\"", std::nullopt}};
+  for (const auto& [text, n] : cases) EXPECT_EQ(array_length(text), n) << text;
 }
 
 }  // namespace

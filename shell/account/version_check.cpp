@@ -6,7 +6,7 @@
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "core/document/drawings/source_lookup.hpp"
-#include "core/document/io/atomic_write.hpp"
+#include "shell/files/state_file.hpp"
 #include "shell/files/bounded_read.hpp"
 #include "shell/files/service_url.hpp"
 #include "shell/files/unicode_text.hpp"
@@ -103,13 +103,9 @@ base::Result<void, std::string> write_cached_check(const std::filesystem::path& 
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return base::Err("cannot write " + core::document::path_display_text(path) + ": " + ec.message());
-  auto written = core::document::write_atomic(path, cached_check_text(check));
-  if (!written) {
-    // A half-written temporary file is of no use to the next run.
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    std::filesystem::remove(tmp, ec);
-    return base::Err(written.error().message);
+  // Private like the other state files; a failed write leaves no temporary file.
+  if (auto failure = files::write_state_file(path, cached_check_text(check))) {
+    return base::Err("cannot write " + failure->text(path));
   }
   return {};
 }

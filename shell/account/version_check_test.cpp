@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +53,20 @@ TEST(VersionCheckFile, WrittenFormIsByteExactAndReadsBack) {
             "  }\n"
             "}");
   EXPECT_EQ(parse_cached_check(text).value(), c);
+}
+
+TEST(VersionCheckFile, IsWrittenPrivateAndLeavesNoTemporaryFile) {
+  std::string pattern = (fs::temp_directory_path() / "version-check-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  const fs::path file = folder / "version-check.json";
+  const mode_t old_mask = ::umask(0);
+  ASSERT_TRUE(write_cached_check(file, blocked_cache()));
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_cached_check(file), blocked_cache());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  fs::remove_all(folder);
 }
 
 TEST(VersionCheckFile, ReaderRules) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <future>
 
 #include "shell/clients/testing/client_env.hpp"
@@ -276,6 +281,34 @@ TEST(AiClientsStatus, AThrowingProbeLosesOnlyItsRecordAndCallsOverlapWhole) {
                       [&] { return ai_clients_status_task(dirs, kServer).clients.size(); });
   EXPECT_EQ(a.get(), 8u);
   EXPECT_EQ(b.get(), 8u);
+}
+
+TEST(AiClientsStatus, AFifoAtAConfigurationPathIsRefusedWithoutWaiting) {
+  ClientEnv env;
+  const AiClientDirs dirs = ai_client_config_dirs().value();
+  const fs::path cursor = env.home / ".cursor" / "mcp.json";
+  fs::create_directories(cursor.parent_path());
+  ASSERT_EQ(::mkfifo(cursor.c_str(), 0600), 0);
+  // Each call must answer at once; one that waits on the FIFO is freed by
+  // a writer opening it, and fails the test.
+  const auto bounded = [&](auto call) {
+    auto answer = std::async(std::launch::async, call);
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int fd = ::open(cursor.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      ADD_FAILURE() << "the call waited on the FIFO";
+    }
+    return answer.get();
+  };
+  const AiClientStatus s = bounded([&] { return probe_ai_client(spec("cursor"), dirs, kServer); });
+  EXPECT_FALSE(s.registered);
+  const std::string refused = "io|cannot read " + cursor.string() + ": not a regular file|null";
+  EXPECT_EQ(bounded([] { return summary(connect("cursor")); }), refused);
+  EXPECT_EQ(bounded([] { return summary(disconnect("cursor")); }), refused);
+  struct stat st {};
+  ASSERT_EQ(::lstat(cursor.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as it was
+  EXPECT_EQ(backups_in(cursor.parent_path()), 0u);
 }
 
 TEST(AiClientActionResult, IsWrittenWithANullHint) {

@@ -53,7 +53,9 @@ base::Result<std::optional<std::string>, std::string> read_config_text(const fs:
   const auto refuse = [&](const std::string& why) {
     return base::Err("cannot read " + path.string() + ": " + why);
   };
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: a FIFO (or a device) at the path must be refused below,
+  // not waited on for a writer that never comes.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return refuse(errno_text(errno));
@@ -62,6 +64,7 @@ base::Result<std::optional<std::string>, std::string> read_config_text(const fs:
   if (::fstat(fd.get(), &st) != 0) return refuse(errno_text(errno));
   if (S_ISDIR(st.st_mode)) return refuse(errno_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+  if (::fcntl(fd.get(), F_SETFL, 0) != 0) return refuse(errno_text(errno));
   std::string text;
   char buffer[65536];
   while (true) {
@@ -133,7 +136,10 @@ base::Result<fs::path, std::string> make_backup(const fs::path& target,
 // on failure (the caller removes the temporary file).
 std::optional<std::string> replace_through(const fs::path& temp, const fs::path& target,
                                            const std::string& text, std::optional<mode_t> mode) {
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  // Created fresh: a leftover (or a link of any kind planted there) goes
+  // first, and the exclusive create never writes through one put back.
+  ::unlink(temp.c_str());
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return errno_text(errno);
   std::size_t done = 0;
   while (done < text.size()) {

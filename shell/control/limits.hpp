@@ -21,10 +21,25 @@ struct ControlTimings {
   milliseconds operation_status_max{120'000};
   // A socket that cannot accept (descriptors exhausted) is tried again after this.
   milliseconds accept_retry{500};
+  // A connection that has not sent its hello by then is closed: a client
+  // sends it at once, so only a stuck or hostile peer waits this long.
+  milliseconds hello_wait{10'000};
 };
 
 // One line may hold a whole document; beyond this a peer is broken or hostile.
 inline constexpr std::size_t kMaxLineBytes = 64u * 1024 * 1024;
+// A hello is a token and two short names (about 200 bytes); a longer first
+// line is refused unparsed, so no unadmitted peer makes the server hold or
+// parse more than this (plus one read chunk).
+inline constexpr std::size_t kMaxHelloBytes = 4 * 1024;
+// The values one request may build when parsed (a Value costs about 40
+// bytes, its text as little as 2): a million holds any request a client
+// sends (a batch of 200 operations is a few thousand) and keeps a parsed
+// line near 40 MiB however it is made.
+inline constexpr std::size_t kMaxRequestValues = 1u << 20;
+// A session whose lines grew beyond this gives the freed memory back to the
+// system when it ends, so a peer that sent one huge line leaves nothing held.
+inline constexpr std::size_t kTrimAfterLineBytes = 1024 * 1024;
 // The socket is read in chunks of this size.
 inline constexpr std::size_t kReadChunkBytes = 8 * 1024;
 // A session stops reading while this many of its requests run, or while

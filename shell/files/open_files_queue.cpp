@@ -1,7 +1,7 @@
 #include "shell/files/open_files_queue.hpp"
 
-#include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
 #include "base/json/writer.hpp"
 #include "shell/files/path_access.hpp"
@@ -20,15 +20,15 @@ std::string open_files_payload(std::span<const std::string> paths) {
 }
 
 void OpenFilesQueue::push(PathAccess* access, const EmitEvent& emit, std::vector<std::string> paths) {
-  if (access != nullptr) {
-    for (const std::string& p : paths) access->grant(p, true);
-  }
+  // One grant for the whole launch: the disk is written once, off this thread.
+  if (access != nullptr) access->grant_launch(paths);
   if (paths.empty()) return;
   {
     std::lock_guard lock(lock_);
     if (!ready_) {
+      std::unordered_set<std::string> queued(pending_.begin(), pending_.end());
       for (std::string& p : paths) {
-        if (std::find(pending_.begin(), pending_.end(), p) == pending_.end()) pending_.push_back(std::move(p));
+        if (queued.insert(p).second) pending_.push_back(std::move(p));
       }
       return;
     }

@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "base/json/json.hpp"
 #include "base/user_dirs.hpp"
 #include "base/utf8.hpp"
 #include "shell/files/limits.hpp"
+#include "shell/files/state_file.hpp"
 
 namespace vantorel::shell::files {
 namespace {
@@ -74,29 +77,6 @@ std::optional<std::string> read_known_paths_bytes(int fd) {
     bytes.append(piece, static_cast<std::size_t>(n));
   }
   return std::nullopt;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes `bytes` to `tmp` and renames it over `target`; on any failure the
-// temporary file is removed and the target is as it was.
-void replace_file(const std::filesystem::path& target, const std::filesystem::path& tmp, std::string_view bytes) {
-  // A leftover (or planted link) is removed first, so the exclusive create
-  // writes a fresh file of ours. The list of opened files is private: 0600.
-  ::unlink(tmp.c_str());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const bool written = write_all(fd, bytes);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) ::unlink(tmp.c_str());
 }
 
 }  // namespace
@@ -162,6 +142,81 @@ void PathAccess::grant(std::string_view path, bool remember) {
   save_locked();
 }
 
+PathAccess::~PathAccess() {
+  {
+    std::lock_guard lock(launches_mutex_);
+    closing_ = true;
+  }
+  launches_changed_.notify_all();
+  if (rememberer_.joinable()) rememberer_.join();
+}
+
+void PathAccess::grant_launch(std::vector<std::string> paths) {
+  {
+    std::lock_guard lock(mutex_);
+    for (const std::string& p : paths) {
+      if (auto key = normalize_access_path(p)) granted_.insert(std::move(*key));
+    }
+  }
+  if (paths.empty()) return;
+  std::lock_guard lock(launches_mutex_);
+  launches_.push_back(std::move(paths));
+  if (!rememberer_.joinable()) rememberer_ = std::thread([this] { remember_launches(); });
+  launches_changed_.notify_all();
+}
+
+void PathAccess::wait_for_launches() {
+  std::unique_lock lock(launches_mutex_);
+  launches_changed_.wait(lock, [this] { return launches_.empty() && !remembering_; });
+}
+
+void PathAccess::remember_launches() {
+  std::unique_lock lock(launches_mutex_);
+  for (;;) {
+    launches_changed_.wait(lock, [this] { return closing_ || !launches_.empty(); });
+    if (launches_.empty()) return;  // closing, nothing left
+    std::vector<std::vector<std::string>> batch = std::exchange(launches_, {});
+    remembering_ = true;
+    lock.unlock();
+    // The disk is asked outside every lock; the list changes under it once.
+    std::vector<RememberedPath> kept;
+    std::unordered_set<std::string> launched;
+    for (std::vector<std::string>& paths : batch) {
+      for (std::string& p : paths) {
+        auto key = normalize_access_path(p);
+        if (!key) continue;
+        launched.insert(*key);
+        struct stat st {};
+        if (!can_remember(p) || ::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        kept.push_back(RememberedPath{std::move(p), std::move(*key)});
+      }
+    }
+    {
+      std::lock_guard paths_lock(mutex_);
+      // The last of the launch ends first, as one grant after another would
+      // leave it; a key given twice keeps its last place.
+      std::vector<RememberedPath> front;
+      std::unordered_set<std::string> seen;
+      for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (seen.insert(it->key).second) front.push_back(std::move(*it));
+      }
+      std::erase_if(remembered_, [&](const RememberedPath& r) { return seen.contains(r.key); });
+      remembered_.insert(remembered_.begin(), std::make_move_iterator(front.begin()),
+                         std::make_move_iterator(front.end()));
+      if (remembered_.size() > kMaxRememberedPaths) {
+        for (auto it = remembered_.begin() + kMaxRememberedPaths; it != remembered_.end(); ++it) {
+          if (!launched.contains(it->key)) granted_.erase(it->key);
+        }
+        remembered_.resize(kMaxRememberedPaths);
+      }
+      if (!front.empty()) save_locked();
+    }
+    lock.lock();
+    remembering_ = false;
+    launches_changed_.notify_all();
+  }
+}
+
 bool PathAccess::is_allowed(std::string_view path) const {
   const auto key = normalize_access_path(path);
   if (!key) return false;
@@ -224,9 +279,8 @@ void PathAccess::save_locked() const {
 
   std::error_code ignored;
   std::filesystem::create_directories(known_paths_file_->parent_path(), ignored);
-  std::filesystem::path tmp = *known_paths_file_;
-  tmp.replace_extension("json.tmp");
-  replace_file(*known_paths_file_, tmp, w.text());
+  // A failed save leaves the file as it was; the grants of this run stand.
+  (void)write_state_file(*known_paths_file_, w.text());
 }
 
 std::vector<std::string> PathAccess::remembered() const {

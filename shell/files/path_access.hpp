@@ -10,7 +10,9 @@
 // known-paths.json, most recent first, at most kMaxRememberedPaths.
 #include <filesystem>
 #include <functional>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +47,8 @@ std::string ensure_extension(std::string_view path, std::string_view extension);
 class PathAccess {
  public:
   PathAccess() = default;
+  // Finishes a launch's remembering still under way.
+  ~PathAccess();
   PathAccess(const PathAccess&) = delete;
   PathAccess& operator=(const PathAccess&) = delete;
 
@@ -55,6 +59,18 @@ class PathAccess {
   // A path that is not UTF-8 or longer than kMaxRememberedEntryBytes is
   // granted for the run only.
   void grant(std::string_view path, bool remember);
+
+  // The documents of one launch: each is granted for this run before this
+  // returns; remembering them happens on a thread of this object's, so the
+  // caller (the window's thread) never waits for the disk: those that exist
+  // as files move to the front of the remembered list in their order (the
+  // last one first, as if granted one by one), and known-paths.json is
+  // written once. A path that does not exist is not remembered, so a launch
+  // of stale names never pushes out the user's remembered paths; no path of
+  // the launch loses its grant for the run.
+  void grant_launch(std::vector<std::string> paths);
+  // Waits until every launch given so far is remembered and written.
+  void wait_for_launches();
 
   // True exactly when the path's access key was granted.
   bool is_allowed(std::string_view path) const;
@@ -89,12 +105,21 @@ class PathAccess {
   };
 
   void save_locked() const;
+  void remember_launches();
 
   mutable std::mutex mutex_;
   std::unordered_set<std::string> granted_;
   std::vector<RememberedPath> remembered_;  // most recent first, keys distinct
   std::optional<std::filesystem::path> known_paths_file_;
   bool seed_from_recent_ = false;
+
+  // The launches waiting to be remembered, and the thread that does it.
+  std::mutex launches_mutex_;
+  std::condition_variable launches_changed_;
+  std::vector<std::vector<std::string>> launches_;
+  bool remembering_ = false;  // a batch is taken and not yet written
+  bool closing_ = false;
+  std::thread rememberer_;
 };
 
 // known-paths.json in the per-user folder; none when that cannot be resolved.

@@ -10,33 +10,13 @@
 
 #include "base/json/json.hpp"
 #include "shell/files/bounded_read.hpp"
+#include "shell/files/state_file.hpp"
 #include "shell/files/unicode_text.hpp"
 
 namespace vantorel::shell::files {
 namespace {
 
 namespace json = base::json;
-
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// Writes the whole text to `tmp`, created or truncated, not through a link.
-base::Result<void, std::string> write_temporary(const std::filesystem::path& tmp, const std::string& text) {
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return base::Err("write " + tmp.string() + ": " + errno_text(errno));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return base::Err("write " + tmp.string() + ": " + errno_text(error));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) return base::Err("write " + tmp.string() + ": " + errno_text(errno));
-  return {};
-}
 
 }  // namespace
 
@@ -76,14 +56,7 @@ base::Result<json::Value, std::string> update_preferences(const std::filesystem:
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (ec) return base::Err("create " + folder.string() + ": " + ec.message());
-  std::filesystem::path tmp = file;
-  tmp.replace_extension("json.tmp");
-  if (auto written = write_temporary(tmp, text); !written) return base::Err(written.error());
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(tmp.c_str());
-    return base::Err("write " + file.string() + ": " + errno_text(error));
-  }
+  if (auto failure = write_state_file(file, text)) return base::Err("write " + failure->text(file));
   return merged;
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -124,15 +126,14 @@ TEST(PreferencesFile, AnOversizedStoredFileIsReplacedByTheChangesAlone) {
 
 TEST(PreferencesFile, FailedWritesNameTheirFileAndKeepTheOldOne) {
   Folder folder;
-  const fs::path file = folder.path / "preferences.json";
-  const fs::path tmp = folder.path / "preferences.json.tmp";
-  ASSERT_TRUE(update_preferences(file, parse(R"({"keep":1})")));
-  fs::create_directory(tmp);  // the temporary file cannot be opened
+  // A name that leaves no room for the temporary file's longer one.
+  const fs::path file = folder.path / (std::string(236, 'p') + ".json");
+  std::ofstream(file) << R"({"keep":1})";
   auto answer = update_preferences(file, parse(R"({"x":1})"));
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error().rfind("write " + tmp.string() + ": ", 0), 0u) << answer.error();
+  EXPECT_EQ(answer.error().rfind("write " + file.string() + ".", 0), 0u) << answer.error();
+  EXPECT_NE(answer.error().find(".tmp: "), std::string::npos) << answer.error();
   EXPECT_EQ(read_preferences(file), parse(R"({"keep":1})"));
-  fs::remove(tmp);
 
   const fs::path blocked = folder.path / "held" / "preferences.json";
   fs::create_directories(blocked / "inside");  // a folder the rename cannot replace
@@ -140,6 +141,27 @@ TEST(PreferencesFile, FailedWritesNameTheirFileAndKeepTheOldOne) {
   ASSERT_FALSE(renamed);
   EXPECT_EQ(renamed.error().rfind("write " + blocked.string() + ": ", 0), 0u) << renamed.error();
   EXPECT_FALSE(fs::exists(folder.path / "held" / "preferences.json.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path / "held"), fs::directory_iterator()), 1);
+}
+
+TEST(PreferencesFile, NothingPlantedAtTheOldTemporaryNameIsWrittenThrough) {
+  Folder folder;
+  const fs::path file = folder.path / "preferences.json";
+  const fs::path victim = folder.path / "victim.txt";
+  std::ofstream(victim) << "theirs";
+  // A hard link to another file, then a symbolic link, where the temporary
+  // file used to be: the save writes neither and succeeds.
+  fs::create_hard_link(victim, folder.path / "preferences.json.tmp");
+  ASSERT_TRUE(update_preferences(file, parse(R"({"a":1})")));
+  fs::remove(folder.path / "preferences.json.tmp");
+  fs::create_symlink(victim, folder.path / "preferences.json.tmp");
+  ASSERT_TRUE(update_preferences(file, parse(R"({"b":2})")));
+  EXPECT_EQ(read_file(victim), "theirs");
+  EXPECT_EQ(read_preferences(file), parse(R"({"a":1,"b":2})"));
+  const mode_t old_mask = ::umask(0);  // a loose umask does not loosen the file
+  ASSERT_TRUE(update_preferences(file, parse(R"({"c":3})")));
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

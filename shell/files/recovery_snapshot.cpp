@@ -16,7 +16,7 @@
 #include "core/document/drawings/source_lookup.hpp"
 #include "core/document/files/assembly_file.hpp"
 #include "core/document/files/part_file.hpp"
-#include "core/document/io/atomic_write.hpp"
+#include "shell/files/state_file.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "shell/files/recovery_state.hpp"
@@ -187,10 +187,15 @@ base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryStat
   entry.source_model_id = std::move(snap.source_model_id);
 
   const std::string extension(doc::snapshot_extension(entry.kind));
-  if (auto written = doc::write_atomic(folder / (id + "." + extension), snap.text); !written) {
-    return Err(std::move(written).error());
-  }
-  if (auto written = doc::write_atomic(folder / (id + ".json"), doc::recovery_entry_text(entry)); !written) {
+  // A snapshot holds the user's unsaved work: private like the other state files.
+  const auto write = [](const std::filesystem::path& file, std::string_view bytes) -> base::Result<void, OpError> {
+    if (auto failure = write_state_file(file, bytes)) {
+      return Err(OpError::make(ErrorCode::kIo, "cannot write " + failure->text(file)));
+    }
+    return {};
+  };
+  if (auto written = write(folder / (id + "." + extension), snap.text); !written) return Err(std::move(written).error());
+  if (auto written = write(folder / (id + ".json"), doc::recovery_entry_text(entry)); !written) {
     return Err(std::move(written).error());
   }
   return std::optional<doc::RecoveryEntry>(std::move(entry));

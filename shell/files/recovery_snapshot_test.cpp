@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -111,6 +112,12 @@ TEST(RecoverySnapshot, UnsavedPartWritesTheFileThenItsRecordWithoutTheGeometryCa
   EXPECT_EQ(reopened.value().document, f.store->find_part("m1").value()->state().document);
   EXPECT_FALSE(reopened.value().geometry_cache.has_value());
   EXPECT_FALSE(fs::exists(f.session_folder() / "m1.vtpt.tmp"));
+  // Unsaved work is this user's alone, like the other state files.
+  for (const char* name : {"m1.vtpt", "m1.json"}) {
+    EXPECT_EQ(fs::status(f.session_folder() / name).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(f.session_folder()), fs::directory_iterator()), 2);
 }
 
 TEST(RecoverySnapshot, SavedUnchangedModelRemovesItsEarlierSnapshotAndAnswersNone) {

@@ -1,7 +1,7 @@
 #include "shell/files/second_launch.hpp"
 
-#include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
 #include "base/utf8.hpp"
 #include "shell/files/path_access.hpp"
@@ -11,6 +11,7 @@ namespace vantorel::shell::files {
 std::vector<std::string> second_launch_paths(const std::vector<std::string>& arguments,
                                              std::string_view working_folder) {
   std::vector<std::string> paths;
+  std::unordered_set<std::string> seen;  // tens of thousands of arguments stay linear
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string argument = base::lossy_utf8(arguments[i]);
     if (argument.empty() || argument[0] == '-' || argument.find("://") != std::string::npos) continue;
@@ -21,7 +22,7 @@ std::vector<std::string> second_launch_paths(const std::vector<std::string>& arg
       if (path.empty() || path.back() != '/') path += '/';
       path += argument;
     }
-    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+    if (seen.insert(path).second) paths.push_back(std::move(path));
   }
   return paths;
 }

@@ -93,6 +93,37 @@ base::Result<MinisignSignature, std::string> parse_signature(std::string_view ba
   return parse_signature_file(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
 }
 
+base::Result<void, std::string> verify_signer(const MinisignKey& key, const MinisignSignature& signature) {
+  if (!ensure_sodium()) return base::Err(std::string("the signature library cannot start"));
+  if (signature.key_id != key.key_id) {
+    return base::Err(std::string("the package is signed with another key than the updater's"));
+  }
+  std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
+  global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
+                                  key.public_key.data()) != 0) {
+    return base::Err(std::string("the signature's trusted comment was altered"));
+  }
+  return {};
+}
+
+std::optional<std::string> signed_version(std::string_view comment) {
+  const auto word_end = [](std::string_view s) { return std::min(s.size(), s.find_first_of(" \t")); };
+  if (comment.starts_with("vantorel ")) {
+    std::string_view rest = comment.substr(9);
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
+    const std::string_view word = rest.substr(0, word_end(rest));
+    if (!word.empty()) return std::string(word);
+  }
+  while (!comment.empty()) {
+    const std::size_t end = word_end(comment);
+    const std::string_view field = comment.substr(0, end);
+    if (field.starts_with("version:") && field.size() > 8) return std::string(field.substr(8));
+    comment.remove_prefix(std::min(comment.size(), end + 1));
+  }
+  return std::nullopt;
+}
+
 base::Result<void, std::string> verify_signature(const MinisignKey& key, const MinisignSignature& signature,
                                                  std::span<const std::uint8_t> bytes) {
   if (!ensure_sodium()) return base::Err(std::string("the signature library cannot start"));

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,17 @@ base::Result<MinisignKey, std::string> parse_public_key(std::string_view base64_
 base::Result<MinisignSignature, std::string> parse_signature_file(std::string_view text);
 // The manifest's form: base64 of the signature file.
 base::Result<MinisignSignature, std::string> parse_signature(std::string_view base64_text);
+
+// What can be checked before the package is fetched: the signature is made
+// with the updater's key (its key id) and its trusted comment is the key
+// holder's (the global signature covers it), so what the comment says can
+// be believed. The error says which check failed.
+base::Result<void, std::string> verify_signer(const MinisignKey& key, const MinisignSignature& signature);
+// The version a trusted comment names, which binds the signed package to
+// one release: "vantorel <version>" at the comment's start (the form the
+// release signing writes), or a field "version:<version>" among its tab- or
+// space-separated fields. None when it names none.
+std::optional<std::string> signed_version(std::string_view trusted_comment);
 
 // Checks the signature of `bytes` against `key`; the error says which check failed.
 base::Result<void, std::string> verify_signature(const MinisignKey& key, const MinisignSignature& signature,

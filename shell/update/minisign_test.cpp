@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "shell/update/testing/update_fixtures.hpp"
 
@@ -87,6 +89,34 @@ TEST(MinisignSignature, ASignatureMadeByTheMinisignToolHolds) {
     EXPECT_FALSE(verify_file_signature(key.value(), sig.value(), dir.path() / "other.tar.gz").has_value());
   }
 #endif
+}
+
+TEST(MinisignSignature, TheTrustedCommentNamesTheSignedVersion) {
+  const std::pair<std::string, std::optional<std::string>> rows[] = {
+      {"vantorel 1.2.0", "1.2.0"},
+      {"vantorel  1.2.0-rc.1 built by ci", "1.2.0-rc.1"},
+      {"timestamp:1\tfile:vantorel.tar.gz\tversion:0.6.0", "0.6.0"},
+      {"timestamp:1 version:v2.0.0 hashed", "v2.0.0"},
+      {"timestamp:1\tfile:vantorel-0.4.0.tar.gz", std::nullopt},  // a file name is no version
+      {"vantorel", std::nullopt},
+      {"version:", std::nullopt},
+      {"built here", std::nullopt},
+  };
+  for (const auto& [comment, version] : rows) EXPECT_EQ(signed_version(comment), version) << comment;
+}
+
+TEST(MinisignSignature, TheSignerIsCheckedWithoutTheContent) {
+  const Signer signer;
+  const std::string good = signer.signature_file("anything");
+  auto key = parse_public_key(signer.public_key_setting());
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(verify_signer(key.value(), parse_signature(b64(good)).value()));
+  EXPECT_EQ(verify_signer(key.value(), parse_signature(b64(Signer(9).signature_file("anything"))).value()).error(),
+            "the package is signed with another key than the updater's");
+  std::string altered = good;
+  altered.replace(altered.find("version:0.6.0"), 13, "version:9.9.9");
+  EXPECT_EQ(verify_signer(key.value(), parse_signature(b64(altered)).value()).error(),
+            "the signature's trusted comment was altered");
 }
 
 TEST(MinisignSignature, PublicKeySettingsThatAreNoMinisignKeyAreRefused) {

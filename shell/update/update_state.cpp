@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "base/json/json.hpp"
-#include "core/document/io/atomic_write.hpp"
+#include "shell/files/state_file.hpp"
 #include "shell/files/bounded_read.hpp"
 #include "shell/update/limits.hpp"
 
@@ -32,8 +32,9 @@ std::string state_text(std::uint64_t last_check) { return R"({"lastCheck":)" + s
 base::Result<void, std::string> write_state_file(const std::filesystem::path& file, std::uint64_t last_check) {
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
-  auto written = core::document::write_atomic(file, state_text(last_check));
-  if (!written) return base::Err(written.error().message);
+  if (auto failure = shell::files::write_state_file(file, state_text(last_check))) {
+    return base::Err("cannot write " + failure->text(file));
+  }
   return {};
 }
 

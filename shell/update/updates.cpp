@@ -46,6 +46,26 @@ struct TemporaryPackage {
 
 }  // namespace
 
+std::optional<std::string> Updates::refuse_signed_version(std::string_view trusted_comment,
+                                                          const std::string& announced) const {
+  const std::optional<std::string> named = signed_version(trusted_comment);
+  if (!named) {
+    return "the package signature names no version (its trusted comment must carry it, as \"vantorel " + announced +
+           "\" does)";
+  }
+  const auto signed_semver = parse_semver(*named);
+  const auto announced_semver = parse_semver(announced);
+  if (!signed_semver || !announced_semver || compare_precedence(*signed_semver, *announced_semver) != 0) {
+    return "the package is signed for version " + *named + ", not for the announced " + announced;
+  }
+  const auto current = parse_semver(settings_.current_version);
+  if (!current || compare_precedence(*signed_semver, *current) <= 0) {
+    return "the package is signed for version " + *named + ", which is not newer than the running " +
+           settings_.current_version;
+  }
+  return std::nullopt;
+}
+
 std::string update_info_json(const UpdateInfo& info) {
   base::json::Writer w;
   w.begin_object();
@@ -129,6 +149,13 @@ base::Result<std::optional<UpdateInfo>, UpdateError> Updates::check_for_update()
 }
 
 base::Result<void, UpdateError> Updates::install(const Progress& progress) {
+  auto installed = install_now(progress);
+  // Every refusal leaves its reason in the log, whoever asked.
+  if (!installed) *log_ << "[updates] install refused: " << installed.error().message << "\n";
+  return installed;
+}
+
+base::Result<void, UpdateError> Updates::install_now(const Progress& progress) {
   if (installing_.exchange(true)) return base::Err(UpdateError{"busy", "the update is already being installed", std::nullopt});
   InstallingGuard guard{installing_};
   std::optional<UpdateManifest> update;
@@ -148,6 +175,15 @@ base::Result<void, UpdateError> Updates::install(const Progress& progress) {
   if (!key) return base::Err(update_failed(key.error()));
   auto signature = parse_signature(update->signature);
   if (!signature) return base::Err(update_failed(signature.error()));
+  // Before anything is fetched: the updater's key signed it, for the release
+  // the feed announces, and that release is newer than this one. A package
+  // signed for an old release cannot be passed off as a new one.
+  if (auto signer = verify_signer(key.value(), signature.value()); !signer) {
+    return base::Err(update_failed(signer.error()));
+  }
+  if (auto refused = refuse_signed_version(signature.value().trusted_comment, update->version)) {
+    return base::Err(update_failed(*refused));
+  }
 
   TemporaryPackage package;
   if (package.fd < 0) return base::Err(update_failed("cannot create a temporary file for the package"));

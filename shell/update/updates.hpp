@@ -2,10 +2,13 @@
 // Updates: the update service's managed state, shared by every command and
 // task for the life of the process, registered even when no feed is
 // configured. It checks the feed's manifest, remembers the update found,
-// and installs it: the package downloads to a private temporary file, its
-// minisign signature is verified against the configured updater key, and
-// only then is it unpacked beside the install folder and swapped in. Any
-// failure keeps the installed program as it was.
+// and installs it: before the package is fetched, its minisign signature
+// (carried by the manifest) must be by the configured updater key and its
+// trusted comment must name the announced version, newer than the running
+// one; the package then downloads to a private temporary file, its content
+// is verified against the signature, and only then is it unpacked beside the
+// install folder and swapped in. Any failure keeps the installed program as
+// it was, and every refused install logs "[updates] install refused: <why>".
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "shell/update/manifest.hpp"
@@ -87,6 +91,10 @@ class Updates {
 
  private:
   std::uint64_t now() const;
+  base::Result<void, UpdateError> install_now(const Progress& progress);
+  // Why the version a signature names cannot be installed for the announced
+  // one: none named, another than announced, or not newer than this run's.
+  std::optional<std::string> refuse_signed_version(std::string_view trusted_comment, const std::string& announced) const;
 
   UpdateSettings settings_;
   std::ostream* log_;

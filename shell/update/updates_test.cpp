@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -159,6 +160,57 @@ TEST(Updates, TheRunningVersionOfferedForgetsTheRememberedUpdateAndInstallsNothi
   EXPECT_EQ(updates->install({}).error(), (UpdateError{"not_found", "Vantorel is up to date.", std::nullopt}));
   EXPECT_EQ(f.host.package_requests, 0);
   EXPECT_FALSE(updates->installing());
+}
+
+TEST(Updates, ASignatureThatDoesNotBindTheAnnouncedNewerReleaseIsRefusedBeforeTheDownload) {
+  const Signer stranger(9);
+  struct Row {
+    const char* what;
+    std::string announced;
+    std::function<std::string(const Fixture&, const std::string& package)> signature;
+    std::string refusal;
+  };
+  const Row rows[] = {
+      {"an old release announced as a new one", "9.9.9",
+       [](const Fixture& f, const std::string& p) { return f.signer.signature_file(p, true, "vantorel 0.4.0"); },
+       "update failed: the package is signed for version 0.4.0, not for the announced 9.9.9"},
+      {"a signature that names no release", "0.6.0",
+       [](const Fixture& f, const std::string& p) { return f.signer.signature_file(p, true, "timestamp:1 file:pkg.tar.gz"); },
+       "update failed: the package signature names no version (its trusted comment must carry it, as \"vantorel "
+       "0.6.0\" does)"},
+      {"another key", "0.6.0", [&](const Fixture&, const std::string& p) { return stranger.signature_file(p); },
+       "update failed: the package is signed with another key than the updater's"},
+      {"a comment changed after signing", "0.6.0",
+       [](const Fixture& f, const std::string& p) {
+         std::string s = f.signer.signature_file(p, true, "vantorel 0.4.0");
+         s.replace(s.find("vantorel 0.4.0"), 14, "vantorel 0.6.0");
+         return s;
+       },
+       "update failed: the signature's trusted comment was altered"},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    const std::string package = f.new_package();
+    f.host.offer(row.announced, package, row.signature(f, package));
+    auto updates = f.updates();
+    auto refused = updates->install({});
+    ASSERT_FALSE(refused) << row.what;
+    EXPECT_EQ(refused.error(), (UpdateError{"update", row.refusal, std::nullopt})) << row.what;
+    EXPECT_EQ(f.host.package_requests, 0) << row.what;  // refused before the package was fetched
+    EXPECT_EQ(read_file(f.install / "vantorel-desktop"), "old program");
+    EXPECT_NE(f.log.str().find("[updates] install refused: " + row.refusal + "\n"), std::string::npos) << f.log.str();
+  }
+  // The release signing's own form binds too.
+  Fixture f;
+  const std::string package = f.new_package();
+  f.host.offer("0.6.0", package, f.signer.signature_file(package, true, "vantorel 0.6.0"));
+  ASSERT_TRUE(f.updates()->install({}));
+  EXPECT_EQ(read_file(f.install / "vantorel-desktop"), "new program");
+  // Every refusal is logged, not only those of a signature.
+  Fixture none;
+  none.host.offer("0.5.2", package, none.signer.signature_file(package, true, "vantorel 0.5.2"));
+  EXPECT_EQ(none.updates()->install({}).error().code, std::string_view("not_found"));
+  EXPECT_NE(none.log.str().find("[updates] install refused: Vantorel is up to date.\n"), std::string::npos);
 }
 
 TEST(Updates, AnUnreachableOrRefusedFeedIsANetworkOrUpdateErrorAndKeepsTheState) {

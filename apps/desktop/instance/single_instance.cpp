@@ -8,10 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vantorel::apps::desktop::instance {
 namespace {
@@ -134,29 +138,53 @@ struct InstanceServer::Impl {
   std::thread thread;
   bool stopped = false;
 
+  // The peers being heard, each on a thread of its own, so that a silent
+  // one holds only itself; stop() shuts their sockets to end their waits.
+  std::mutex peers_mutex;
+  std::condition_variable peers_done;
+  std::vector<int> peers;
+  std::mutex handler_mutex;  // the handler hears one frame at a time
+
   void serve(const LaunchHandler& handler) {
     for (;;) {
       pollfd p[2] = {{listener.get(), POLLIN, 0}, {wake_read.get(), POLLIN, 0}};
       if (::poll(p, 2, -1) < 0) {
         if (errno == EINTR) continue;
-        return;
+        break;
       }
-      if (p[1].revents != 0) return;
+      if (p[1].revents != 0) break;
       if ((p[0].revents & POLLIN) == 0) continue;
       Fd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!peer) continue;
-      hear(peer.get(), handler);
+      {
+        std::lock_guard lock(peers_mutex);
+        if (peers.size() >= kMaxPeersHeard) {
+          std::cerr << "[instance] refused a launch: " << kMaxPeersHeard << " others are still being heard\n";
+          continue;
+        }
+        peers.push_back(peer.get());
+      }
+      std::thread([this, &handler, fd = std::move(peer)] {
+        hear(fd.get(), handler);
+        std::lock_guard lock(peers_mutex);
+        std::erase(peers, fd.get());
+        peers_done.notify_all();
+      }).detach();
     }
+    // The handler and this object outlive every peer's thread.
+    std::unique_lock lock(peers_mutex);
+    for (int fd : peers) ::shutdown(fd, SHUT_RDWR);
+    peers_done.wait(lock, [this] { return peers.empty(); });
   }
 
-  // One peer: same user, one bounded frame read within the wait, then the
-  // acknowledgement. Anything else is dropped with a line.
-  static void hear(int fd, const LaunchHandler& handler) {
+  // One peer: same user, one bounded frame read within its own wait, then
+  // the acknowledgement. Anything else is dropped with a line.
+  void hear(int fd, const LaunchHandler& handler) {
     if (!same_user(fd)) {
       std::cerr << "[instance] refused a launch from another user\n";
       return;
     }
-    const auto deadline = Clock::now() + kPeerWait;
+    const auto deadline = Clock::now() + kPeerFrameWait;
     std::string header(kFrameHeaderBytes, '\0');
     if (!read_exact(fd, header.data(), header.size(), deadline)) {
       std::cerr << "[instance] a launch sent no complete frame\n";
@@ -177,8 +205,11 @@ struct InstanceServer::Impl {
       std::cerr << "[instance] refused a launch: " << frame.error() << "\n";
       return;
     }
-    handler(std::move(frame).value());
-    write_all(fd, std::string_view(&kAck, 1), deadline);
+    {
+      std::lock_guard lock(handler_mutex);
+      handler(std::move(frame).value());
+    }
+    write_all(fd, std::string_view(&kAck, 1), Clock::now() + kPeerFrameWait);
   }
 };
 

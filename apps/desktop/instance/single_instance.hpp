@@ -6,6 +6,7 @@
 // socket left behind by a program that died is replaced by the next first
 // launch. Only peers of the same user are heard (SO_PEERCRED), both ways.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,8 +21,15 @@ namespace vantorel::apps::desktop::instance {
 inline constexpr const char* kSocketName = "desktop.sock";
 inline constexpr const char* kLockName = "desktop.lock";
 // How long a second launch waits for the running program to listen and to
-// acknowledge, and how long the running program waits for a peer's frame.
+// acknowledge.
 inline constexpr std::chrono::milliseconds kPeerWait{5000};
+// How long the running program waits for one peer's frame (a launch sends
+// it at once) and for its acknowledgement to leave. Peers are heard at the
+// same time, each with its own wait, so silent ones cannot make a real
+// launch miss its kPeerWait.
+inline constexpr std::chrono::milliseconds kPeerFrameWait{2000};
+// Peers heard at once; more are closed at once (a frame is at most 1 MiB).
+inline constexpr std::size_t kMaxPeersHeard = 16;
 
 // Called on the listener's thread with each frame of a second launch.
 using LaunchHandler = std::function<void(LaunchFrame)>;

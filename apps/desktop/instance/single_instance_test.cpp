@@ -6,7 +6,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <cstring>
 #include <mutex>
 
@@ -114,6 +116,54 @@ TEST_F(SingleInstance, AMalformedPeerIsDroppedAndTheNextLaunchStillHeard) {
   std::lock_guard l(heard.lock);
   ASSERT_EQ(heard.frames.size(), 1u);
   EXPECT_EQ(heard.frames[0].args, std::vector<std::string>{"a"});
+}
+
+int connect_to(const fs::path& socket) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = socket.string();
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  return fd;
+}
+
+TEST_F(SingleInstance, SilentPeersDoNotHoldUpARealLaunch) {
+  auto first = claim_or_forward(folder_, {});
+  ASSERT_TRUE(first);
+  auto& server = std::get<std::unique_ptr<InstanceServer>>(first.value());
+  Heard heard;
+  server->start([&](LaunchFrame f) {
+    std::lock_guard l(heard.lock);
+    heard.frames.push_back(std::move(f));
+  });
+  // Two peers that connect and say nothing, one that sends half a header.
+  const int silent[] = {connect_to(server->socket_path()), connect_to(server->socket_path()),
+                        connect_to(server->socket_path())};
+  ASSERT_EQ(::send(silent[2], "VLF", 3, 0), 3);
+  const auto started = std::chrono::steady_clock::now();
+  auto second = claim_or_forward(folder_, {{"/d/a.vtpt"}, "/d"});
+  ASSERT_TRUE(second) << second.error().sentence;
+  // Heard at once, not after the silent peers' waits.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kPeerFrameWait);
+  {
+    std::lock_guard l(heard.lock);
+    ASSERT_EQ(heard.frames.size(), 1u);
+    EXPECT_EQ(heard.frames[0].args, std::vector<std::string>{"/d/a.vtpt"});
+  }
+  // Each silent peer is closed at its own wait, without an acknowledgement.
+  for (int fd : silent) {
+    char ack = 0;
+    EXPECT_LE(::recv(fd, &ack, 1, 0), 0);
+    ::close(fd);
+  }
+  // A stop does not wait out a peer that is still silent.
+  const int late = connect_to(server->socket_path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto stopping = std::chrono::steady_clock::now();
+  server->stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, kPeerFrameWait / 2);
+  ::close(late);
 }
 
 }  // namespace

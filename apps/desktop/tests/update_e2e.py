@@ -183,7 +183,8 @@ def shipped_key(program, secret_key):
         d = Desktop(install.program, install.profile)
         step("the real program refuses a package signed with the throwaway key")
         install.check_refused(d, signature_of(install.package_path, secret_key), "with the throwaway key")
-        check(install.feed.downloads == 1, f"package downloads: {install.feed.downloads}")
+        # The signature is checked against the shipped key before the package is fetched.
+        check(install.feed.downloads == 0, f"package downloads: {install.feed.downloads}")
     finally:
         install.remove(d)
 
@@ -227,7 +228,8 @@ def main(program):
         check(set(after) == {"vantorel-desktop", os.path.join("share", "payload.bin")}, f"installed files: {sorted(after)}")
         check(after[os.path.join("share", "payload.bin")] == install.payload_hash, "the payload arrived intact")
         check(sorted(os.listdir(install.opt)) == ["vantorel"], f"left beside the install: {os.listdir(install.opt)}")
-        check(feed.downloads == 2, f"package downloads: {feed.downloads}")
+        # The stranger's signature was refused before its package was fetched.
+        check(feed.downloads == 1, f"package downloads: {feed.downloads}")
     finally:
         install.remove(d)
     return None

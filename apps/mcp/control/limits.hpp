@@ -9,6 +9,12 @@ namespace vantorel::apps::mcp::control {
 // images travel as base64 inside replies, and 64 MiB holds several large
 // ones while still bounding what one line may make us hold.
 inline constexpr std::size_t kMaxControlMessage = 64u * 1024u * 1024u;
+// The values one message from the AI client may build when parsed, and
+// each JSON text inside its arguments (a Value costs about 40 bytes, its
+// text as little as 2): a million holds any call a client makes (a batch of
+// 200 operations is a few thousand) and keeps a parsed message near 40 MiB
+// however it is made.
+inline constexpr std::size_t kMaxMessageValues = 1u << 20;
 // The capacity of a connection's buffered reader: one page-friendly chunk,
 // large enough that small replies take one read.
 inline constexpr std::size_t kControlReadBuffer = 8192;

@@ -270,10 +270,12 @@ asio::awaitable<RpcOutcome> McpServer::handle(std::string method, json::Value pa
   bool newest = false;
   if (auto refused = check_version(method, params, newest)) co_return RpcOutcome(base::Err(std::move(*refused)));
   auto p = params_as<CallParams>(params);
+  // The arguments may be most of a 64 MiB line: one copy is kept, not three.
+  params = json::Value();
   if (!p) co_return RpcOutcome(base::Err(p.error()));
   const ToolRoute* route = tools_->find(p.value().name);
   if (route == nullptr) co_return RpcOutcome(base::Err(error(kInvalidParams, "tool not found")));
-  json::Value arguments = p.value().arguments.value_or(json::Value(json::Map{}));
+  json::Value arguments = std::move(p.value().arguments).value_or(json::Value(json::Map{}));
   ToolOutcome outcome = co_await route->handler(std::move(arguments));
   if (!outcome) co_return RpcOutcome(base::Err(outcome.error()));
   co_return RpcOutcome(outcome.value().to_value());

@@ -17,6 +17,7 @@
 #include <asio/strand.hpp>
 #include <asio/system_error.hpp>
 
+#include "apps/mcp/control/limits.hpp"
 #include "apps/mcp/control/log.hpp"
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
@@ -43,7 +44,11 @@ McpLine refused(int code, std::string message, json::Value id = nullptr) {
 
 McpLine read_mcp_line(std::string_view line) {
   if (!base::is_valid_utf8(line)) return refused(kParseError, "Parse error: message is not UTF-8");
-  auto parsed = json::parse(line);
+  auto parsed = json::parse(line, json::ParseLimits{control::kMaxMessageValues});
+  if (!parsed && json::exceeds_limits(parsed.error())) {
+    // Refused like an over-long line: the message is more than we hold.
+    return refused(kInvalidRequest, "message larger than " + std::to_string(control::kMaxMessageValues) + " values");
+  }
   if (!parsed) return refused(kParseError, "Parse error: " + parsed.error().text());
   json::Value& v = parsed.value();
   if (!v.is_object()) return refused(kInvalidRequest, "Invalid request: expected one JSON-RPC object");
@@ -69,7 +74,7 @@ McpLine read_mcp_line(std::string_view line) {
   out.kind = id != nullptr ? McpLine::Kind::kRequest : McpLine::Kind::kNotification;
   out.id = std::move(echo);
   out.method = method->as_string();
-  if (const json::Value* p = v.find("params")) out.params = *p;
+  if (json::Value* p = v.as_object().find("params")) out.params = std::move(*p);
   return out;
 }
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "apps/mcp/control/testing/stand_in.hpp"
@@ -209,6 +211,131 @@ TEST(Program, ExitCodesAndStreamsForArgumentsAndEnvironment) {
             std::string::npos);
   EXPECT_NE(drive(VANTOREL_MCP_PROGRAM, {}, {}, kInit, 1).err.find("control_file=/nonexistent-home/.config/"),
             std::string::npos);
+}
+
+// The resident memory of a process from /proc (kB): "VmRSS" now, "VmHWM" its peak.
+std::uint64_t memory_kib(pid_t pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+      return std::stoull(line.substr(field.size() + 1));
+    }
+  }
+  return 0;
+}
+
+struct PeakRun {
+  std::uint64_t idle_kib = 0;
+  std::uint64_t peak_kib = 0;
+  std::string answer;
+};
+
+// Starts the program, initializes it, notes its resident memory, sends one
+// line and waits for its answer, then reads the peak the process reached.
+PeakRun peak_of(const std::string& line) {
+  int in[2], out[2];
+  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::string program = VANTOREL_MCP_PROGRAM;
+  char* argv[] = {program.data(), nullptr};
+  std::string home = "HOME=/nonexistent-home";
+  // Under the sanitizer freed blocks wait in a quarantine before reuse; a
+  // small one keeps the peak about what the program itself holds.
+  std::string sanitizer = "ASAN_OPTIONS=quarantine_size_mb=8:detect_leaks=0";
+  char* envp[] = {home.data(), sanitizer.data(), nullptr};
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string got;
+  const auto next_line = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      if (const auto lf = got.find('\n'); lf != std::string::npos) {
+        std::string l = got.substr(0, lf);
+        got.erase(0, lf + 1);
+        return l;
+      }
+      pollfd p{out[0], POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline || ::poll(&p, 1, 1000) < 0) return std::string();
+      if (p.revents == 0) continue;
+      char buf[65536];
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) return std::string();
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+  };
+  const auto write_all = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(in[1], bytes.data(), bytes.size());
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  };
+  PeakRun r;
+  write_all(kInit);
+  EXPECT_FALSE(next_line().empty());
+  r.idle_kib = memory_kib(pid, "VmRSS");
+  write_all(line);
+  write_all("\n");
+  r.answer = next_line();
+  r.peak_kib = memory_kib(pid, "VmHWM");
+  ::close(in[1]);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return r;
+}
+
+// A JSON array of `item`, repeated until the text is about `bytes` long.
+std::string array_of(std::string_view item, std::size_t bytes) {
+  std::string text = "[";
+  text.reserve(bytes + item.size() + 2);
+  while (text.size() < bytes) {
+    text += item;
+    text += ',';
+  }
+  text.back() = ']';
+  return text;
+}
+
+TEST(StdioSession, ALineOfSixtyMegabytesOfTinyValuesCostsABoundedPeak) {
+  constexpr std::size_t kBytes = 60'000'000;
+  constexpr std::uint64_t kBoundKib = 256 * 1024;  // above idle
+  const std::string tools_call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"apply_operations",)"
+                                 R"("arguments":{"model_id":"m1","operations":)";
+  const std::string refused = R"("error":{"code":-32600,"message":"message larger than 1048576 values"})";
+  struct Row {
+    std::string what;
+    std::string line;
+    std::string answer_has;
+  };
+  const Row rows[] = {
+      {"a request of numbers", R"({"jsonrpc":"2.0","id":1,"method":"ping","params":)" + array_of("0", kBytes) + "}",
+       refused},
+      {"a tools/call of numbers", tools_call + array_of("0", kBytes) + "}}}", refused},
+      {"a tools/call of empty objects", tools_call + array_of("{}", kBytes) + "}}}", refused},
+      {"a tools/call of short strings", tools_call + array_of("\"a\"", kBytes) + "}}}", refused},
+      // One string value holding the batch as JSON text: counted, not built.
+      {"a tools/call of operations as text", tools_call + json::to_text(json::Value(array_of("{}", kBytes))) + "}}}",
+       "at most 200 operations per call (got 20000000)"},
+  };
+  for (const Row& row : rows) {
+    const PeakRun r = peak_of(row.line);
+    EXPECT_NE(r.answer.find(row.answer_has), std::string::npos) << row.what << ": " << r.answer.substr(0, 300);
+    // A line refused unparsed has no id to echo.
+    EXPECT_NE(r.answer.find(row.answer_has == refused ? R"("id":null)" : R"("id":1)"), std::string::npos) << row.what;
+    const std::uint64_t above = r.peak_kib > r.idle_kib ? r.peak_kib - r.idle_kib : 0;
+    std::cout << "[ peak     ] vantorel-mcp, " << row.what << ": idle " << r.idle_kib / 1024 << " MiB, peak "
+              << r.peak_kib / 1024 << " MiB, " << above / 1024 << " MiB above idle\n";
+    EXPECT_LT(above, kBoundKib) << row.what;
+  }
 }
 
 std::string call_line(int id, const std::string& method) {

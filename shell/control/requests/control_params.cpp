@@ -74,7 +74,7 @@ Read<ControlParams> read_core_params(std::string_view method, const json::Value&
 
   if (one_of(method, {"save_part", "export_model", "export_sketch_dxf"})) {
     std::string path;
-    if (!take(absolute_path_param(params), path, error)) return fail();
+    if (!take(output_path_param(params), path, error)) return fail();
     out.path = std::move(path);
   }
   if (method == "export_model") {

@@ -74,7 +74,7 @@ Read<DrawingRequest> read_drawing_request(std::string_view method, const json::V
   out.model_id = std::move(*id);
   if (method == "export_drawing") {
     std::string path;
-    if (!take(absolute_path_param(params), path, error)) return base::Err(std::move(*error));
+    if (!take(output_path_param(params), path, error)) return base::Err(std::move(*error));
     out.path = std::move(path);
     std::optional<std::string> format;
     if (!take(strict_str_param(params, "format"), format, error)) return base::Err(std::move(*error));

@@ -75,6 +75,23 @@ Read<std::string> absolute_path_param(const json::Value& params, std::string_vie
   return canonical_path_text(text);
 }
 
+Read<std::string> output_path_param(const json::Value& params, std::string_view key) {
+  auto path = strict_str_param(params, key);
+  if (!path) return base::Err(std::move(path).error());
+  if (!path->has_value()) return base::Err(bad_request("missing string parameter '" + std::string(key) + "'"));
+  const std::string& text = **path;
+  if (text.empty() || text.front() != '/') return base::Err(bad_request("path must be absolute"));
+  if (text.find('\0') != std::string::npos) return base::Err(bad_request("path must not contain NUL characters"));
+  const std::filesystem::path given(text);
+  const std::string name = given.filename().string();
+  const auto folder = [&] { return base::Err(bad_request("path names a folder, not a file: " + text)); };
+  if (name.empty() || name == "." || name == "..") return folder();
+  const std::filesystem::path out = std::filesystem::path(canonical_path_text(given.parent_path().string())) / name;
+  std::error_code ec;
+  if (std::filesystem::is_directory(out, ec)) return folder();
+  return out.string();
+}
+
 namespace {
 
 std::size_t utf8_chars(std::string_view s) {

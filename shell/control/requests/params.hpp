@@ -41,6 +41,12 @@ Read<std::string> model_id_param(const base::json::Value& params);
 // so that a grant and the core see the file that will be touched.
 Read<std::string> absolute_path_param(const base::json::Value& params, std::string_view key = "path");
 std::string canonical_path_text(const std::string& absolute);
+// A file to be written: absolute_path_param's checks, then refused when it
+// names a folder ("/", a trailing "/", "." or "..", or an existing folder);
+// only its folder is made canonical, so the name stays the one given and an
+// extension the writer adds goes onto that name, never onto the file a
+// final symbolic link points to.
+Read<std::string> output_path_param(const base::json::Value& params, std::string_view key = "path");
 
 // requestId: absent → none; else a string of 1 to 200 characters.
 Read<std::optional<std::string>> request_id_param(const base::json::Value& params);

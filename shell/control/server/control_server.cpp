@@ -20,6 +20,7 @@
 #include "shell/control/server/operations.hpp"
 #include "shell/control/server/session.hpp"
 #include "shell/files/path_access.hpp"
+#include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::control {
 
@@ -60,6 +61,19 @@ std::optional<fs::path> control_file_path() {
 }
 
 ControlServer::~ControlServer() = default;
+
+std::function<std::optional<std::vector<core::document::RecoveryEntry>>()> current_recovery_entries(
+    commands::Shell& shell) {
+  // Looked up at each call: the setup may create the recovery store after
+  // the server started, or never (recovery disabled: none).
+  return [&shell]() -> std::optional<std::vector<core::document::RecoveryEntry>> {
+    auto recovery = shell.states.get<files::RecoveryState>();
+    if (!recovery) return std::nullopt;
+    return recovery->with_store([](const core::document::RecoveryStore* store) {
+      return store != nullptr ? std::optional(store->list_current()) : std::nullopt;
+    });
+  };
+}
 
 std::shared_ptr<ControlServer> ControlServer::start(commands::Shell& shell, ControlServerOptions options) {
   const auto disabled = [](const std::string& why) -> std::shared_ptr<ControlServer> {
@@ -112,6 +126,7 @@ std::shared_ptr<ControlServer> ControlServer::start(commands::Shell& shell, Cont
   context->timings = options.timings;
   context->executor = options.executor ? std::move(options.executor) : ControlExecutor(control_operation_result_json);
   context->hooks = std::move(options.hooks);
+  if (!context->hooks.recovery_entries) context->hooks.recovery_entries = current_recovery_entries(shell);
   context->clients = std::make_shared<ControlClientRegistry>();
   context->started = std::make_shared<ControlContext::StartedOperations>();
   server->context_ = std::move(context);

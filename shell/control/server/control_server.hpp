@@ -23,9 +23,16 @@ struct ControlEndpoint {
   std::string token;     // never logged
 };
 
+// This run's recovery entries from the shell's RecoveryState; none while it
+// is absent or recovery is disabled.
+std::function<std::optional<std::vector<core::document::RecoveryEntry>>()> current_recovery_entries(
+    commands::Shell& shell);
+
 struct ControlServerOptions {
   ControlTimings timings;
   ControlExecutor executor;  // empty: control_operation_result_json
+  // An empty recovery_entries lists this run's snapshots of the shell's
+  // RecoveryState (current_recovery_entries).
   ControlHooks hooks;
 };
 

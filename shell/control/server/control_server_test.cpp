@@ -10,6 +10,7 @@
 #include "base/json/json.hpp"
 #include "core/document/store/part_access.hpp"
 #include "shell/control/testing/control_harness.hpp"
+#include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::control {
 namespace {
@@ -79,6 +80,35 @@ TEST(ControlServer, TwoStartsGiveDifferentTokensAndSockets) {
   EXPECT_NE(second->endpoint().token, a.token);
   EXPECT_NE(second->endpoint().endpoint, a.endpoint);
   second->stop();
+}
+
+TEST(ControlServer, StatusCountsThisRunsRecoverySnapshots) {
+  ControlHarness h;
+  auto client = h.admitted();
+  const auto recovery_of = [&] { return *call(*client, R"({"id":1,"method":"status"})").find("result")->find("recovery"); };
+  EXPECT_FALSE(recovery_of().find("available")->as_bool());  // no recovery state yet
+
+  auto recovery = std::make_shared<files::RecoveryState>();
+  h.shell.states.manage(recovery);
+  EXPECT_FALSE(recovery_of().find("available")->as_bool());  // recovery disabled: no store
+  recovery->set_store(h.home.root() / "recovery", "s1");
+  const json::Value created = call(*client, R"({"id":"n","method":"new_part","params":{"name":"Bracket"}})");
+  const std::string model = created.find("result")->find("modelId")->as_string();
+  call(*client, R"({"id":2,"method":"apply_operations","params":{"modelId":")" + model + R"(","ops":)" + kBoxOps + "}}");
+  json::Value r = recovery_of();
+  EXPECT_TRUE(r.find("available")->as_bool());
+  EXPECT_EQ(r.find("snapshots")->as_number().u64(), 0u);
+  EXPECT_EQ(json::to_text(*r.find("unsavedWithoutCurrentSnapshot")), "[\"" + model + "\"]");
+
+  auto written = recovery->snapshot(model, *h.store);
+  ASSERT_TRUE(written && written.value()) << (written ? "none" : written.error().message);
+  r = recovery_of();
+  EXPECT_EQ(r.find("snapshots")->as_number().u64(), 1u);
+  EXPECT_TRUE(r.find("unsavedWithoutCurrentSnapshot")->as_array().empty()) << json::to_text(r);
+  const json::Value status = call(*client, R"({"id":3,"method":"status"})");
+  const json::Value& autosave = *status.find("result")->find("models")->as_array().at(0).find("autosave");
+  EXPECT_TRUE(autosave.find("upToDate")->as_bool()) << json::to_text(autosave);
+  EXPECT_EQ(autosave.find("lastAutosavedAt")->as_number().u64(), written.value()->saved_at);
 }
 
 TEST(ControlServer, DrivesAPartFromHelloToSavedFile) {

@@ -20,6 +20,7 @@
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "shell/control/limits.hpp"
+#include "shell/files/state_file.hpp"
 
 namespace vantorel::shell::control {
 
@@ -126,38 +127,15 @@ std::string control_file_text(std::string_view app_version, std::string_view end
 }
 
 base::Result<void, std::string> write_control_file(const fs::path& path, std::string_view text) {
-  const fs::path tmp = fs::path(path.string() + ".tmp");
-  ::unlink(tmp.c_str());
-  const auto failed = [&](int error) -> base::Result<void, std::string> {
-    ::unlink(tmp.c_str());
-    return base::Err("write " + tmp.string() + ": " + errno_text(error));
-  };
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return failed(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      const int error = w < 0 ? errno : EIO;
-      ::close(fd);
-      return failed(error);
-    }
-    done += static_cast<std::size_t>(w);
+  // Earlier versions wrote through the fixed name "control.json.tmp"; a
+  // leftover of a crash there goes (unlink never follows a link).
+  ::unlink((path.string() + ".tmp").c_str());
+  auto failure = files::write_state_file(path, text);
+  if (!failure) return {};
+  if (failure->step == files::StateFileFailure::Step::kPlacing) {
+    return base::Err("rename " + failure->temporary.string() + " to " + failure->text(path));
   }
-  // The umask may have taken bits away, never added any: 0600 stays exact.
-  if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return failed(error);
-  }
-  if (::close(fd) != 0) return failed(errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(tmp.c_str());
-    return base::Err("rename " + tmp.string() + " to " + path.string() + ": " + errno_text(error));
-  }
-  return {};
+  return base::Err("write " + failure->text(path));
 }
 
 StaleFile read_stale_control_file(std::string_view bytes) {
@@ -205,10 +183,40 @@ std::optional<std::string> read_small_file(const fs::path& path) {
   return out;
 }
 
+// A name control_socket_path makes: "control-<user>-<32 hex digits>.sock".
+bool has_control_socket_name(const fs::path& endpoint) {
+  const std::string name = endpoint.filename().string();
+  constexpr std::string_view kHead = "control-";
+  constexpr std::string_view kTail = ".sock";
+  constexpr std::size_t kNonce = 32;
+  if (name.size() < kHead.size() + 1 + kNonce + kTail.size() || !name.starts_with(kHead) || !name.ends_with(kTail)) {
+    return false;
+  }
+  const std::string_view nonce = std::string_view(name).substr(name.size() - kTail.size() - kNonce, kNonce);
+  return name[name.size() - kTail.size() - kNonce - 1] == '-' &&
+         nonce.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Whether nobody listens at the socket: a connection is refused. A socket
+// that accepts, or whose queue is full, belongs to a live program.
+bool refuses_connections(const fs::path& endpoint) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (endpoint.native().size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, endpoint.c_str(), endpoint.native().size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                       errno == ECONNREFUSED;
+  ::close(fd);
+  return refused;
+}
+
 bool is_own_socket_in(const fs::path& endpoint, const fs::path& folder) {
-  if (endpoint.parent_path() != folder) return false;
+  if (endpoint.parent_path() != folder || !has_control_socket_name(endpoint)) return false;
   struct stat st {};
-  return ::lstat(endpoint.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
+  return ::lstat(endpoint.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid() &&
+         refuses_connections(endpoint);
 }
 
 }  // namespace

@@ -54,8 +54,10 @@ StaleFile read_stale_control_file(std::string_view bytes);
 bool process_is_alive(std::uint64_t pid);
 
 // Removes control.json of a run that is gone, and that run's socket when it
-// is a socket of this user in `socket_folder`; true when it removed (or
-// tried to remove) a control.json.
+// is a control socket of this user in `socket_folder` (by its name, type
+// and owner) that refuses a connection: the file may be older than the
+// socket now at that path, which a live program may be listening on. True
+// when it removed (or tried to remove) a control.json.
 bool remove_stale_control_file(const std::filesystem::path& per_user_folder,
                                const std::filesystem::path& socket_folder);
 

@@ -114,7 +114,7 @@ TEST(StaleControlFile, RemovesAGoneRunsFileAndItsSocketButKeepsALiveOne) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);  // reaped: its pid names no process now
-  const std::string sock = (sockets / "old.sock").string();
+  const std::string sock = control_socket_path(sockets, std::string(32, 'a'));
   auto fd = listen_on_socket(sock);
   ASSERT_TRUE(fd);
   ::close(*fd);
@@ -131,6 +131,32 @@ TEST(StaleControlFile, RemovesAGoneRunsFileAndItsSocketButKeepsALiveOne) {
   write_file(file, R"({"pid":0,"endpoint":")" + (folder / "keep").string() + "\"}");
   EXPECT_TRUE(remove_stale_control_file(folder, sockets));
   EXPECT_TRUE(fs::exists(folder / "keep"));
+}
+
+TEST(StaleControlFile, KeepsASocketThatIsListenedOnOrNotAControlSocket) {
+  testing::TempHome home;
+  const fs::path folder = home.root() / "config";
+  const fs::path sockets = home.root() / "run";
+  const fs::path file = folder / "control.json";
+  // A live program's control socket at the path the old file names, and a
+  // dead socket of another name (the single-instance socket, say).
+  const std::string live = control_socket_path(sockets, std::string(32, 'b'));
+  auto listening = listen_on_socket(live);
+  ASSERT_TRUE(listening);
+  const std::string other = (sockets / "instance.sock").string();
+  auto closed = listen_on_socket(other);
+  ASSERT_TRUE(closed);
+  ::close(*closed);
+  for (const std::string& endpoint : {live, other}) {
+    write_file(file, R"({"pid":0,"endpoint":")" + endpoint + "\"}");
+    EXPECT_TRUE(remove_stale_control_file(folder, sockets)) << endpoint;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(endpoint))) << endpoint;
+  }
+  ::close(*listening);  // now nobody listens: it goes
+  write_file(file, R"({"pid":0,"endpoint":")" + live + "\"}");
+  EXPECT_TRUE(remove_stale_control_file(folder, sockets));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(live)));
 }
 
 TEST(ControlSocket, NeverTakesOverAnExistingPath) {

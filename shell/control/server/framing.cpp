@@ -1,5 +1,7 @@
 #include "shell/control/server/framing.hpp"
 
+#include <algorithm>
+
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "shell/control/server/endpoint.hpp"
@@ -21,8 +23,10 @@ LineReader::Next LineReader::next(std::string& line) {
       pending_.append(chunk_, pos_, std::string::npos);
       chunk_.clear();
       pos_ = 0;
+      longest_ = std::max(longest_, pending_.size());
       if (pending_.size() > max_) {
         ended_ = true;
+        over_cap_ = true;
         pending_.clear();
         pending_.shrink_to_fit();
         return Next::kEnd;
@@ -33,6 +37,7 @@ LineReader::Next LineReader::next(std::string& line) {
     pending_.clear();
     line.append(chunk_, pos_, lf - pos_);
     pos_ = lf + 1;
+    longest_ = std::max(longest_, line.size());
     if (!base::is_valid_utf8(line)) {
       ended_ = true;
       return Next::kEnd;
@@ -111,7 +116,8 @@ std::optional<std::string> client_label(const std::optional<AiClientInfo>& info)
 
 Hello read_hello(std::string_view line, std::string_view token) {
   Hello out;
-  auto parsed = json::parse(line);
+  // A longer line is no hello: it is refused without being parsed.
+  auto parsed = json::parse(line.size() <= kMaxHelloBytes ? line : std::string_view("null"));
   const json::Value* hello = parsed && parsed->is_object() ? parsed->find("hello") : nullptr;
   if (hello == nullptr || !hello->is_object()) {
     tokens_equal("", token);  // the refusal takes the same time as a wrong token

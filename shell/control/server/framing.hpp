@@ -21,6 +21,12 @@ class LineReader {
 
   // Hands over the next chunk read; call only after next() asked for more.
   void push(std::string_view chunk);
+  // The cap for the lines from now on (the hello has a smaller one).
+  void set_max(std::size_t max_line_bytes) { max_ = max_line_bytes; }
+  // Whether reading ended at a line over the cap.
+  bool over_cap() const { return over_cap_; }
+  // The longest line this reader collected, for the memory it may have held.
+  std::size_t longest() const { return longest_; }
   // The next non-blank line; kNeedMore once the chunk is used up; kEnd for
   // a line over the cap or not UTF-8 (the session ends; nothing more is read).
   Next next(std::string& line);
@@ -31,6 +37,8 @@ class LineReader {
   std::string chunk_;
   std::size_t pos_ = 0;
   bool ended_ = false;
+  bool over_cap_ = false;
+  std::size_t longest_ = 0;
 };
 
 // Unicode white space only (the blank-line rule).
@@ -55,7 +63,8 @@ struct Hello {
   std::optional<AiClientInfo> ai_client;  // name already made a label
 };
 // Parses the first line and compares its token with the run's in constant
-// time; a line that is not a hello object is refused like a wrong token.
+// time; a line that is not a hello object, or one longer than
+// kMaxHelloBytes (not parsed), is refused like a wrong token.
 Hello read_hello(std::string_view line, std::string_view token);
 
 std::string hello_accepted_line(std::string_view app_version, std::string_view kernel);

@@ -7,6 +7,8 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include <malloc.h>
+
 #include "base/json/json.hpp"
 #include "shell/control/server/framing.hpp"
 
@@ -18,7 +20,9 @@ std::string reply_line(const std::shared_ptr<const ControlContext>& context, std
                        const std::optional<std::string>& client_label) {
   json::Value id;
   Answer answer = json::Value();
-  if (auto parsed = json::parse(request_line); !parsed) {
+  // The parse is bounded like the line: a line of tiny values must not build
+  // a tree many times its size.
+  if (auto parsed = json::parse(request_line, json::ParseLimits{kMaxRequestValues}); !parsed) {
     answer = base::Err(bad_request("invalid JSON: " + parsed.error().text()));
   } else {
     const json::Value* given_id = parsed->find("id");
@@ -51,7 +55,15 @@ Session::Session(std::shared_ptr<const ControlContext> context, Socket socket, S
       socket_(std::move(socket)),
       token_(std::move(token)),
       reader_wake_(strand_),
-      writer_wake_(strand_) {}
+      writer_wake_(strand_),
+      hello_timer_(strand_) {}
+
+Session::~Session() {
+  // glibc keeps large freed blocks for reuse (its threshold for returning
+  // them grows with each one freed): a session that held a huge line gives
+  // them back, so a peer that left takes its memory with it.
+  if (largest_line_ > kTrimAfterLineBytes) ::malloc_trim(0);
+}
 
 void Session::start() {
   auto self = shared_from_this();
@@ -90,16 +102,31 @@ asio::awaitable<bool> Session::read_line(LineReader& reader, std::string& line) 
 }
 
 asio::awaitable<void> Session::read_loop() {
-  LineReader reader;
+  LineReader reader(kMaxHelloBytes);
   std::string line;
-  const auto end_reading = [this] {
+  const auto end_reading = [this, &reader] {
     reading_done_ = true;
+    largest_line_ = reader.longest();
     writer_wake_.cancel();
   };
-  if (!co_await read_line(reader, line)) {
+  // A peer that says nothing is not kept: closing the socket ends the read.
+  std::weak_ptr<Session> weak = weak_from_this();
+  hello_timer_.expires_after(context_->timings.hello_wait);
+  hello_timer_.async_wait([weak](const std::error_code& ec) {
+    if (ec) return;
+    if (auto self = weak.lock()) {
+      std::error_code ignored;
+      self->socket_.close(ignored);
+    }
+  });
+  const bool got_hello = co_await read_line(reader, line);
+  hello_timer_.cancel();
+  if (!got_hello) {
+    if (reader.over_cap()) queue(hello_refused_line());
     end_reading();
     co_return;
   }
+  reader.set_max(kMaxLineBytes);
   const Hello hello = read_hello(line, token_);
   if (!hello.admitted) {
     queue(hello_refused_line());

@@ -27,6 +27,7 @@ class Session : public std::enable_shared_from_this<Session> {
   using Strand = asio::strand<asio::any_io_executor>;
 
   Session(std::shared_ptr<const ControlContext> context, Socket socket, Strand strand, std::string token);
+  ~Session();
   // Starts the reader and the writer on the strand.
   void start();
   // Closes the socket (from any thread): reading and writing end, running
@@ -49,6 +50,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string token_;
   asio::steady_timer reader_wake_;
   asio::steady_timer writer_wake_;
+  asio::steady_timer hello_timer_;  // closes a connection that sends no hello in time
   std::optional<std::string> label_;  // fixed at admission, before any request runs
 
   // Guarded by the strand.
@@ -57,6 +59,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t in_flight_ = 0;
   bool reading_done_ = false;
   bool write_failed_ = false;
+  std::size_t largest_line_ = 0;  // set when reading ends
 };
 
 // The reply line of one request line: {"id", "result"} or {"error", "id"}.

@@ -1,7 +1,7 @@
 #include "shell/files/setup/start_documents.hpp"
 
-#include <algorithm>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/utf8.hpp"
 #include "shell/files/path_access.hpp"
@@ -11,13 +11,14 @@ namespace vantorel::shell::files {
 std::vector<std::string> collect_document_arguments(std::span<const std::string> argv,
                                                     const std::optional<std::filesystem::path>& current_folder) {
   std::vector<std::string> out;
+  std::unordered_set<std::string> seen;  // tens of thousands of arguments stay linear
   for (std::size_t i = 1; i < argv.size(); ++i) {
     const std::string text = base::lossy_utf8(argv[i]);
     if (text.empty() || text.front() == '-' || text.find("://") != std::string::npos) continue;
     if (!is_document_path(text)) continue;
     std::string path = text;
     if (current_folder && text.front() != '/') path = (*current_folder / text).string();
-    if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(std::move(path));
+    if (seen.insert(path).second) out.push_back(std::move(path));
   }
   return out;
 }

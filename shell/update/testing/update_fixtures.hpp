@@ -43,7 +43,7 @@ struct Signer {
   }
   // The signature file's text.
   std::string signature_file(const std::string& content, bool prehashed = true,
-                             const std::string& trusted = "timestamp:1 file:pkg.tar.gz") const {
+                             const std::string& trusted = "timestamp:1 file:pkg.tar.gz version:0.6.0") const {
     std::array<std::uint8_t, 64> digest{};
     std::string message = content;
     if (prehashed) {

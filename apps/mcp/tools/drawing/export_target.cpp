@@ -60,6 +60,7 @@ base::Result<ExportTarget, control::ControlClientError> resolve_export_target(st
   auto cleaned = normalize_path_arg(raw_path);
   if (!cleaned) return base::Err(std::move(cleaned).error());
   std::string path = std::move(cleaned).value();
+  if (names_folder(path)) return base::Err(bad_request(folder_path_refusal(path, "/home/me/sheet.pdf")));
   if (const std::optional<std::string_view> extension = path_extension(path)) {
     const std::string lower = ascii_lower(*extension);
     for (std::size_t k = 0; k < kFormatNames.size(); ++k) {

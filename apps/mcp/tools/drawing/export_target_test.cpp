@@ -33,7 +33,9 @@ TEST(ExportTarget, TheExtensionDecidesUnlessItContradictsTheFormat) {
       {"/out/.pdf", kPdf, "pdf /out/.pdf.pdf"},
       {"/out/.pdf", std::nullopt, missing},
       {"/out/v1.2/plan", kDxf, "dxf /out/v1.2/plan.dxf"},
-      {"/out/plan/", kPdf, "pdf /out/plan.pdf"},
+      // A folder is no file name: the extension never makes one of it.
+      {"/out/plan/", kPdf, "the path names a folder (got \"/out/plan/\"); give the file's name too, e.g. /home/me/sheet.pdf"},
+      {"/", kPdf, "the path names a folder (got \"/\"); give the file's name too, e.g. /home/me/sheet.pdf"},
       {"  \"~/Desktop/plan.svg\" ", std::nullopt, "svg /home/someone/Desktop/plan.svg"},
       {"out/plan.pdf", std::nullopt,
        "path must be absolute (got \"out/plan.pdf\"). Ask the user for the full path of the file."},

@@ -74,6 +74,7 @@ struct ExportPlan {
 };
 
 base::Result<ExportPlan, std::string> settle_format(std::string path, std::optional<ExportFormat> format, bool sketch) {
+  if (names_folder(path)) return base::Err(folder_path_refusal(path, "/home/me/part.step"));
   const PathParts parts = path_parts(path);
   if (!format && sketch && !parts.extension) format = ExportFormat::kDxf;
   if (parts.extension) {

@@ -96,6 +96,7 @@ asio::awaitable<CallOutcome> get_part_tool(ToolContext context, json::Value argu
 
 asio::awaitable<CallOutcome> apply_operations_tool(ToolContext context, json::Value arguments) {
   auto args = read_call<ApplyOperationsArgs>(arguments);
+  arguments = json::Value();  // the batch lives on in `args` only
   if (!args) co_return CallOutcome(base::Err(std::move(args).error()));
   const bool dry_run = args->dry_run.value_or(false);
   auto list = normalize_operations(std::move(args->operations));

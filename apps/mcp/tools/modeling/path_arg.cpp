@@ -31,11 +31,31 @@ std::optional<std::string> home_folder() {
 
 }  // namespace
 
+bool names_folder(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return last.empty() || last == "." || last == "..";
+}
+
+std::string folder_path_refusal(std::string_view path, std::string_view example) {
+  return "the path names a folder (got \"" + std::string(path) + "\"); give the file's name too, e.g. " +
+         std::string(example);
+}
+
 base::Result<std::string, control::ControlClientError> normalize_path_arg(std::string_view raw) {
   std::string_view text = control::trim_unicode(raw);
   while (!text.empty() && text.front() == '"') text.remove_prefix(1);
   while (!text.empty() && text.back() == '"') text.remove_suffix(1);
   if (text.empty()) return base::Err(bad_request("path is empty"));
+  // The system stops a name at a NUL, so "r6\0.json" would write "r6": no
+  // control character passes, wherever it stands (the trim above took the
+  // blanks at the ends).
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return base::Err(bad_request("path must not contain control characters (U+0000 to U+001F or U+007F); "
+                                   "ask the user for the full path of the file"));
+    }
+  }
   std::string path(text);
   if (text == "~" || text.starts_with("~/") || text.starts_with("~\\")) {
     auto home = home_folder();

@@ -50,6 +50,9 @@ template <class Refusal>
 base::Result<std::string, control::ControlClientError> fit_extension(const std::string& path,
                                                                      std::initializer_list<std::string_view> kept,
                                                                      std::string_view appended, Refusal refusal) {
+  // A path ending in a separator, "." or ".." names a folder, as "/" does:
+  // an extension added there would make a file of the folder's name.
+  if (names_folder(path)) return base::Err(bad_request(folder_path_refusal(path, "/home/me/part." + std::string(appended))));
   const auto name = last_name(path);
   if (!name) return path;
   const std::string_view last = std::string_view(path).substr(name->begin, name->end - name->begin);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "apps/mcp/control/limits.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
 #include "apps/mcp/tools/arguments.hpp"
@@ -70,7 +71,7 @@ asio::awaitable<CallOutcome> solve_sketch_tool(ToolContext context, json::Value 
   if (!args) co_return CallOutcome(base::Err(ArgumentRefusal{std::string(kArgumentRefusalPrefix) + args.error()}));
   json::Value sketch = std::move(args->sketch);
   if (sketch.is_string()) {
-    auto parsed = json::parse(sketch.as_string());
+    auto parsed = json::parse(sketch.as_string(), json::ParseLimits{control::kMaxMessageValues});
     sketch = parsed ? std::move(parsed).value() : json::Value();
   }
   if (!sketch.is_object()) {

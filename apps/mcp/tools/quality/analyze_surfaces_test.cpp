@@ -141,6 +141,9 @@ TEST(AnalyzeSurfaces, FindsTheModelThroughTheListWhenNoneIsNamed) {
   }
 }
 
+constexpr std::string_view kControlCharacters =
+    "path must not contain control characters (U+0000 to U+001F or U+007F); ask the user for the full path of the file";
+
 TEST(AnalyzeSurfaces, ArgumentValuesAreCheckedBeforeTheAnalysis) {
   const std::pair<std::string_view, std::string_view> rows[] = {
       {R"({"face_ids": []})", "face_ids is empty; omit it to analyse every face"},
@@ -154,6 +157,9 @@ TEST(AnalyzeSurfaces, ArgumentValuesAreCheckedBeforeTheAnalysis) {
       {R"({"report_path": "/tmp/a.json.bak"})", "report_path must end in .json"},
       {R"({"report_path": "/tmp/.json"})", "report_path must end in .json"},
       {R"({"report_path": "/tmp"})", "report_path must end in .json"},
+      // A NUL would end the name before ".json" and write another file.
+      {R"({"report_path": "/tmp/r6\u0000.json"})", kControlCharacters},
+      {R"({"report_path": "/tmp/r\u001b[6.json"})", kControlCharacters},
   };
   for (const auto& [arguments, sentence] : rows) {
     ToolHarness h;

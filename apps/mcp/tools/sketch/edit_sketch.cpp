@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/mcp/control/limits.hpp"
 #include "apps/mcp/control/text.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
@@ -17,7 +18,7 @@ namespace json = base::json;
 namespace {
 
 json::Value parsed_or_null(std::string_view text) {
-  auto v = json::parse(text);
+  auto v = json::parse(text, json::ParseLimits{control::kMaxMessageValues});
   return v ? std::move(v).value() : json::Value();
 }
 

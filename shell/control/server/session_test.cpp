@@ -1,0 +1,144 @@
+// A session under hostile peers, through the real socket: what a peer may
+// make the server hold or parse before and after its hello, and how long
+// it may wait before the hello.
+#include "shell/control/server/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <string>
+
+#include "base/json/json.hpp"
+#include "shell/control/server/control_server.hpp"
+#include "shell/control/testing/control_harness.hpp"
+
+namespace vantorel::shell::control {
+namespace {
+
+namespace json = base::json;
+namespace fs = std::filesystem;
+using testing::ControlHarness;
+
+constexpr const char* kRefusal = R"({"error":{"code":"unauthorized","message":"invalid token"},"hello":{"ok":false}})";
+
+json::Value call(testing::LineClient& client, const std::string& request) {
+  EXPECT_TRUE(client.send_line(request));
+  auto line = client.read_line();
+  EXPECT_TRUE(line) << request.substr(0, 80);
+  auto v = json::parse(line.value_or("null"));
+  return v ? *v : json::Value();
+}
+
+std::string hello_with(const std::string& token, std::size_t padding) {
+  return R"({"hello":{"token":")" + token + R"(","client":")" + std::string(padding, 'x') + "\"}}";
+}
+
+TEST(ControlSession, AHelloBeyondItsCapIsRefusedUnparsedAndAShortOneAdmitted) {
+  ControlHarness h;
+  const std::string token = h.server->endpoint().token;
+  // The right token does not help a hello that is too long, whether its
+  // line feed comes with the read that passes the cap or much later.
+  for (const std::size_t padding : {kMaxHelloBytes, std::size_t{200'000}}) {
+    auto client = h.connect();
+    client->send_line(hello_with(token, padding));
+    EXPECT_EQ(client->read_line(), kRefusal) << padding;
+    EXPECT_TRUE(client->closed_by_server()) << padding;
+  }
+  auto client = h.connect();
+  client->send_line(hello_with(token, kMaxHelloBytes - 200));
+  EXPECT_EQ(json::parse(*client->read_line())->find("hello")->find("ok")->as_bool(), true);
+  EXPECT_EQ(h.server->connected_clients(), 1u);
+}
+
+TEST(ControlSession, ARequestOfTooManyValuesIsRefusedWhileParsedAndTheSessionGoesOn) {
+  ControlHarness h;
+  auto client = h.admitted();
+  // Two million tiny values in about 4 MB: far under the line cap, refused
+  // at the millionth value.
+  for (const std::string item : {"0", "{}", "\"a\""}) {
+    std::string line = R"({"id":1,"method":"status","params":{"x":[)";
+    for (int i = 0; i < 2'000'000; ++i) line += item + ",";
+    line.back() = ']';
+    line += "}}";
+    const json::Value reply = call(*client, line);
+    ASSERT_NE(reply.find("error"), nullptr) << item;
+    EXPECT_TRUE(reply.find("id")->is_null());
+    EXPECT_EQ(reply.find("error")->find("code")->as_string(), "bad_request");
+    const std::string& message = reply.find("error")->find("message")->as_string();
+    EXPECT_EQ(message.rfind("invalid JSON: more than 1048576 values at line 1 column ", 0), 0u) << message;
+  }
+  EXPECT_NE(call(*client, R"({"id":2,"method":"status"})").find("result"), nullptr);
+}
+
+TEST(ControlSession, APeerWithoutAHelloIsClosedAtTheHelloWait) {
+  ControlServerOptions options;
+  options.timings.hello_wait = std::chrono::milliseconds(300);
+  ControlHarness h(options);
+  auto silent = h.connect();
+  auto partial = h.connect();
+  partial->send("{\"hello\":");  // a hello begun but never ended
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(silent->closed_by_server(std::chrono::milliseconds(5000)));
+  EXPECT_TRUE(partial->closed_by_server(std::chrono::milliseconds(5000)));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+  // An admitted client is not bound by that wait.
+  auto client = h.admitted();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_NE(call(*client, R"({"id":1,"method":"status"})").find("result"), nullptr);
+}
+
+TEST(ControlSession, AFileToWriteIsNamedAsGivenAndNeverAFolder) {
+  ControlHarness h;
+  auto client = h.admitted();
+  const json::Value created = call(*client, R"({"id":"n","method":"new_part","params":{"name":"P"}})");
+  const std::string model = created.find("result")->find("modelId")->as_string();
+  const json::Value applied = call(
+      *client, R"({"id":2,"method":"apply_operations","params":{"modelId":")" + model +
+                   R"(","ops":[{"op":"add_feature","feature":{"id":"s1","type":"sketch","plane":{"base":"XY"},)"
+                   R"("profiles":[{"kind":"rect","width":20,"height":10}]}},)"
+                   R"({"op":"add_feature","feature":{"id":"e1","type":"extrude","sketch":"s1","distance":5}}]}})");
+  ASSERT_TRUE(applied.find("result")->find("committed")->as_bool()) << json::to_text(applied);
+  const fs::path root = h.home.root();
+  fs::create_directories(root / "folder");
+  std::ofstream(root / "victim.txt") << "theirs";
+  fs::create_symlink(root / "victim.txt", root / "link");
+  fs::create_symlink(root / "folder", root / "folder-link");
+
+  const auto save = [&](const std::string& method, const std::string& path, const std::string& extra = "") {
+    return call(*client, R"({"id":1,"method":")" + method + R"(","params":{"modelId":")" + model + R"(","path":)" +
+                             json::to_text(json::Value(path)) + extra + "}}");
+  };
+  const std::string folder_refusal = "path names a folder, not a file: ";
+  for (const std::string& method : {std::string("save_part"), std::string("export_model")}) {
+    const std::string extra = method == "export_model" ? R"(,"format":"step")" : "";
+    for (const std::string& path : {std::string("/"), (root / "folder").string(), (root / "folder").string() + "/",
+                                   (root / "folder" / ".").string(), (root / "folder" / "..").string(),
+                                   (root / "folder-link").string()}) {
+      const json::Value refused = save(method, path, extra);
+      ASSERT_NE(refused.find("error"), nullptr) << method << " " << path;
+      EXPECT_EQ(refused.find("error")->find("message")->as_string(), folder_refusal + path) << method;
+    }
+    // A final link without the extension: the extension goes onto the
+    // link's own name, so the file it points to is neither renamed nor
+    // written.
+    const json::Value saved = save(method, (root / "link").string(), extra);
+    ASSERT_NE(saved.find("result"), nullptr) << json::to_text(saved);
+    const std::string expected = (root / (method == "save_part" ? "link.vtpt" : "link.step")).string();
+    EXPECT_EQ(saved.find("result")->find("path")->as_string(), expected);
+    EXPECT_TRUE(fs::is_regular_file(expected));
+  }
+  EXPECT_FALSE(fs::exists(root / "victim.txt.vtpt"));
+  EXPECT_FALSE(fs::exists(root / "victim.txt.step"));
+  EXPECT_FALSE(fs::exists("/.vtpt"));
+  EXPECT_FALSE(fs::exists(root / "folder.vtpt"));
+  std::ifstream victim(root / "victim.txt");
+  std::string text;
+  std::getline(victim, text);
+  EXPECT_EQ(text, "theirs");
+}
+
+}  // namespace
+}  // namespace vantorel::shell::control
