@@ -513,19 +513,23 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
       continue;
     }
     const std::size_t pairs = std::min(meshed->faces.size(), faces.size());
+    // Each face's sums on the pool (its mesh's, or its planar boundary's),
+    // added in face order afterwards, so that the totals are the same bits
+    // on any number of threads.
+    const std::vector<std::optional<FaceMassSums>> face_masses =
+        parallel_map(pairs, [&](std::size_t i) -> std::optional<FaceMassSums> {
+          const topology::MeshedFace& face = meshed->faces[i];
+          if (std::optional<FaceMassSums> face_mass = face_sums(face, reference)) return face_mass;
+          return planar_face_sums(faces[i], face, chord, reference);
+        });
     for (std::size_t i = 0; i < pairs; ++i) {
-      const topology::MeshedFace& face = meshed->faces[i];
-      if (const std::optional<FaceMassSums> face_mass = face_sums(face, reference)) {
-        add(sums, *face_mass);
-        continue;
-      }
-      if (const std::optional<FaceMassSums> planar = planar_face_sums(faces[i], face, chord, reference)) {
-        add(sums, *planar);
+      if (face_masses[i]) {
+        add(sums, *face_masses[i]);
         continue;
       }
       const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], chord, passes);
       if (!mesh) return base::Err(untessellated_face());
-      add(sums, mass_properties(*mesh, face.orientation(), reference));
+      add(sums, mass_properties(*mesh, meshed->faces[i].orientation(), reference));
     }
   }
   return sums;

@@ -1,6 +1,7 @@
 #include "kernel/adapter/queries/mass_properties.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -519,6 +521,37 @@ TEST(MassProperties, ThreadsMeasuringTheSameBodiesGetEqualAnswers) {
   const BodyMassMemoCounts counts = body_mass_memo_counts();
   EXPECT_LE(counts.measured, 6u * bodies.size());
   EXPECT_EQ(counts.measured + counts.remembered, 18u * bodies.size());
+}
+
+// One call measures every curved face once per pass and no more, its face
+// work spread over the pool, and answers the same bits on one thread and
+// on all of them.
+TEST(MassProperties, OneCallMeshesEachCurvedFaceOncePerPassAndAnswersAlikeOnAnyThreadCount) {
+  ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 20, 5}));
+  for (int k = 0; k < 4; ++k)
+    plate = made(boolean_operation(plate, made(cylinder_operation({5.0 + 10.0 * k, 10, -1}, {0, 0, 1}, 2, 7)),
+                                   api::BooleanKind::Cut));
+  const std::vector<ShapeHandle> bodies{made(cylinder_operation({0, 0, 0}, {0, 0, 1}, 5, 20)),
+                                        made(sphere_operation({1, 1, 1}, 3)), plate};
+  for (const ShapeHandle& body : bodies) {
+    std::size_t curved = 0;
+    for (const topology::Shell& shell : solid_from_shape(body).value()->boundaries())
+      for (const topology::Face& face : shell.faces)
+        curved += std::holds_alternative<geometry::Plane>(face.surface().kind) ? 0 : 1;
+    std::optional<MassProperties> one;
+    {
+      clear_body_mass_memo();
+      meshing::clear_face_mesh_cache();
+      tbb::task_arena arena(1);
+      arena.execute([&] { one = mass_properties_operation(body).value(); });
+      EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 2 * curved);
+    }
+    clear_body_mass_memo();
+    meshing::clear_face_mesh_cache();
+    const MassProperties all = mass_properties_operation(body).value();
+    EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 2 * curved);
+    EXPECT_TRUE(same_bits(*one, all)) << one->volume << " on one thread, " << all.volume << " on all";
+  }
 }
 
 // ---- recorded figures
