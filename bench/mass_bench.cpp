@@ -25,9 +25,11 @@
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/topology/test_solids.hpp"
 
 namespace {
 
@@ -158,9 +160,25 @@ const HardBody& hard_body(int which) {
   const auto rod = [](double r, double h) {
     return HardBody{[r, h] { return cylinder(0, 0, r, 0, h); }, pi * r * r * h};
   };
-  static const HardBody bodies[] = {rod(1, 100),  rod(1, 1000), rod(0.1, 100),
-                                    ball(0.1),    ball(0.01),   ball(2e-6),
-                                    {elliptic_prism, pi * 20 * 10 * 10}};
+  // A square of side s revolved about one of its sides: a cylinder whose
+  // side is a revolution.
+  const auto revolved_square = [](double s) {
+    return HardBody{[s] {
+                      const std::vector<vantorel::kernel::core::Point3> points{
+                          {0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}};
+                      const ShapeHandle profile = adapter::make_face_handle(
+                          topology::testing::build_shell(points, {{{0, 1, 2, 3}}}).faces.front());
+                      return checked(adapter::revolve_operation(profile, {0, 0, 0}, {0, 0, 1}, 360));
+                    },
+                    pi * s * s * s};
+  };
+  // Bodies 7 to 11: slender cylinders of 10^5 and 10^6 radii and a revolved
+  // square of side 10^4, each to be measured within 0.05 s.
+  static const HardBody bodies[] = {rod(1, 100),        rod(1, 1000),      rod(0.1, 100),
+                                    ball(0.1),          ball(0.01),        ball(2e-6),
+                                    {elliptic_prism, pi * 20 * 10 * 10},   rod(0.01, 1000),
+                                    rod(1, 1e5),        rod(0.001, 100),   rod(1, 1e6),
+                                    revolved_square(1e4)};
   return bodies[which];
 }
 
@@ -199,7 +217,7 @@ BENCHMARK(BM_MassPropertiesCold)->Apply(bodies_and_threads)->Unit(benchmark::kMi
 BENCHMARK(BM_MassPropertiesWarm)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultVolumeCheck)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HardBodiesCold)
-    ->DenseRange(0, 6)
+    ->DenseRange(0, 11)
     ->ArgName("body")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateDrilling)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);

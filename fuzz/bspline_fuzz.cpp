@@ -6,8 +6,8 @@
 //     and what they accept is finite and sorted;
 //   * evaluation and first derivatives inside the valid range [U_p, U_n]
 //     agree with de Boor's algorithm written out here;
-//   * knot insertion keeps the shape, a cut's two parts reproduce the curve
-//     on their sides and meet at the cut;
+//   * knot insertion and degree raising keep the shape, a cut's two parts
+//     reproduce the curve on their sides and meet at the cut;
 //   * surfaces and their first partial derivatives agree with de Boor
 //     applied row by row.
 // Comparisons run only where the data are well scaled (knots and points
@@ -28,6 +28,7 @@
 #include "fuzz/input.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/bspline_surface.hpp"
+#include "kernel/geometry/degree_elevation.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
 namespace {
@@ -38,6 +39,7 @@ using vantorel::fuzz::Input;
 using vantorel::kernel::geometry::BsplineCurve;
 using vantorel::kernel::geometry::BsplineSurface;
 using vantorel::kernel::geometry::KnotVec;
+using vantorel::kernel::geometry::raise_degree;
 
 using Coords = std::array<double, 3>;
 
@@ -258,6 +260,24 @@ void curve_checks(Input& in, const std::vector<double>& knots, std::size_t degre
       const Coords want = de_boor(knots, ref_points, degree, t);
       check(distance(got, want) <= 1e-8 * scale,
             "knot insertion moved the curve " + describe(got, want, t) + context);
+    }
+  }
+
+  // Raising the degree keeps the curve on the valid range, knots closer
+  // than the run tolerance and full interior runs included; it never stops.
+  {
+    BsplineCurve<Point3> raised = curve;
+    try {
+      raise_degree(raised);
+    } catch (const KernelPanic& e) {
+      check(false, std::string("raise_degree stopped: ") + e.what() + context);
+    }
+    check(raised.degree() == degree + 1, "raise_degree did not raise by one" + context);
+    for (double t : ts) {
+      const Coords got = coords(raised.evaluate(t));
+      const Coords want = de_boor(knots, ref_points, degree, t);
+      check(distance(got, want) <= 1e-8 * scale,
+            "raising the degree moved the curve " + describe(got, want, t) + context);
     }
   }
 

@@ -10,16 +10,18 @@
 
 namespace vantorel::kernel::geometry {
 
-// Inserts the first knot value until at least degree + 1 knots lie within
-// 1e-6 of it, then the last knot value likewise (Boehm insertion, degree
-// unchanged). A run that is already long enough is left as it is.
+// Inserts the first knot value until at least degree + 1 knots equal it,
+// then the last knot value likewise (Boehm insertion, degree unchanged).
+// A run that is already long enough is left as it is. Runs are counted by
+// exact equality, as the cut at a knot counts them.
 template <ControlPoint P>
 void clamp_ends(BsplineCurve<P>& curve);
 
 // Degree p becomes p + 1, the shape and the parameter range stay. The result
 // is a clamped chain of Bézier pieces: every interior distinct knot value
 // has multiplicity p + 2 and the common end point of two neighbouring pieces
-// is held twice. Returns the curve for chaining.
+// is held twice. Distinct knots count as distinct however close they lie.
+// Returns the curve for chaining.
 template <ControlPoint P>
 BsplineCurve<P>& raise_degree(BsplineCurve<P>& curve);
 

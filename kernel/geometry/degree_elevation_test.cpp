@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/geometry/curve_join.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 #include "kernel/geometry/test_support.hpp"
 
@@ -101,6 +102,73 @@ TEST(RaiseDegree, RaisesRationalCurvesOnTheirHomogeneousPoints) {
   }
 }
 
+// The raised curve against the original at the knots, beside them and
+// between them: the same curve within 1e-9.
+void expect_same_curve(const BsplineCurve<Point3>& raised, const BsplineCurve<Point3>& original,
+                       const std::string& at) {
+  ASSERT_EQ(raised.degree(), original.degree() + 1) << at;
+  EXPECT_EQ(raised.parameter_range(), original.parameter_range()) << at;
+  const auto [t0, t1] = original.parameter_range();
+  std::vector<double> ts;
+  for (int i = 0; i <= 64; ++i) ts.push_back(t0 + (t1 - t0) * i / 64.0);
+  for (double k : original.knot_vec().as_slice())
+    for (double d : {-3e-8, 0.0, 3e-8})
+      if (k + d >= t0 && k + d <= t1) ts.push_back(k + d);
+  for (double t : ts) expect_near(raised.evaluate(t), original.evaluate(t), 1e-9, at + " t=" + std::to_string(t));
+}
+
+// Knots closer than the knot tolerance are distinct knots: the raise takes
+// every span between them as a piece of its own (merged, the piece around
+// them was no Bézier piece and the curve came back ending at the origin, or
+// the raise stopped), and a knot of full multiplicity inside the curve is
+// raised as it stands, a jump there included.
+TEST(RaiseDegree, KeepsCurvesWithCloseOrFullInteriorKnots) {
+  const std::vector<Point3> quad = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}};
+  struct Case {
+    const char* name;
+    std::vector<double> knots;
+    std::vector<Point3> points;
+  };
+  const Case cases[] = {
+      {"knot 1e-7 after the start", {0, 0, 0, 1e-7, 1, 1, 1}, quad},
+      {"knot 1e-7 before the end", {0, 0, 0, 0.9999999, 1, 1, 1}, quad},
+      {"cubic, interior knots 1e-7 apart", {0, 0, 0, 0, 0.5, 0.5000001, 1, 1, 1, 1}, random_points(6, 11)},
+      {"cubic, unclamped start 1e-7 from a knot", {0, 1e-7, 1e-7, 1e-7, 0.5, 1, 1, 1, 1},
+       random_points(5, 12)},
+      {"quadratic, knot of multiplicity p + 1, continuous",
+       {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {2, 0, 0}, {3, 1, 1}, {4, 0, 0}}},
+      {"quadratic, knot of multiplicity p + 1, a jump",
+       {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {2, 1, 0}, {3, 1, 1}, {4, 0, 0}}},
+      {"cubic, run of p + 1 knots beside a near one",
+       {0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0.5000005, 1, 1, 1, 1}, random_points(9, 13)},
+  };
+  for (const Case& c : cases) {
+    const BsplineCurve<Point3> curve(KnotVec::from_vec(c.knots), c.points);
+    BsplineCurve<Point3> once = curve;
+    raise_degree(once);
+    expect_same_curve(once, curve, std::string(c.name) + " raised once");
+    BsplineCurve<Point3> twice = once;
+    raise_degree(twice);
+    expect_same_curve(twice, once, std::string(c.name) + " raised twice");
+  }
+}
+
+// Joining raises the lower degree first: a curve with knots 1e-7 apart is
+// joined as it is.
+TEST(RaiseDegree, ConcatJoinsACurveWithCloseKnotsAsItIs) {
+  const BsplineCurve<Point3> first(KnotVec::from_vec({0, 0, 0, 1e-7, 1, 1, 1}),
+                                   {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
+  const BsplineCurve<Point3> second(KnotVec::from_vec({1, 1, 1, 1, 2, 2, 2, 2}),
+                                    {{3, 1, 0}, {4, 2, 0}, {5, 0, 1}, {6, 1, 0}});
+  const auto joined = concat(first, second);
+  ASSERT_TRUE(joined) << to_string(joined.error());
+  for (int i = 0; i <= 40; ++i) {
+    const double t = i / 20.0;
+    const Point3 expected = t <= 1.0 ? first.evaluate(t) : second.evaluate(t);
+    expect_near(joined.value().evaluate(t), expected, 1e-9, "t=" + std::to_string(t));
+  }
+}
+
 TEST(ClampEnds, RepeatsEndKnotsToDegreePlusOne) {
   struct Case {
     const char* name;
@@ -111,8 +179,9 @@ TEST(ClampEnds, RepeatsEndKnotsToDegreePlusOne) {
   const Case cases[] = {
       {"unclamped", {0, 1, 2, 3, 4, 5}, 3, {0, 0, 0, 1, 2, 3, 4, 5, 5, 5}},
       {"already clamped", {0, 0, 0, 1, 1, 1}, 3, {0, 0, 0, 1, 1, 1}},
-      // Knots within 1e-6 count toward the run; an over-long run is kept.
-      {"near knots count", {0, 5e-7, 1, 2, 2, 2, 2}, 4, {0, 0, 5e-7, 1, 2, 2, 2, 2}},
+      // Only equal knots count toward the run (a knot 5e-7 beside the end
+      // is one of its own, as the cut sees it); an over-long run is kept.
+      {"near knots do not count", {0, 5e-7, 1, 2, 2, 2, 2}, 4, {0, 0, 0, 5e-7, 1, 2, 2, 2, 2}},
   };
   for (const Case& c : cases) {
     std::vector<Point3> points = random_points(c.points, 4);

@@ -68,6 +68,11 @@ struct TessellationOptions {
   // between two columns is then one flat quad, and two triangles of it sum
   // to what its rows do. For mass properties, which read only those sums.
   bool ruled_strips = false;
+  // A revolution's turn divided by its chord in a power of two of steps
+  // (traits::RotationSteps::kChordPowerOfTwo) instead of the rule every
+  // other mesh keeps: for mass properties, whose two passes at t and 4t
+  // then cut it into exactly n and n / 2 steps.
+  bool chord_rotation = false;
   // With chord_grids: faces trimmed by parameter lines alone take the
   // measuring meshes' ruled grids (a cylinder's side cut only across its
   // bend, no rows along its straight length). The boolean sets it for an

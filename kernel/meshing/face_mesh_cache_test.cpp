@@ -158,6 +158,8 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   ruled_chord.ruled_chord_grids = true;
   mesh::TessellationOptions slender_chord = ruled_chord;
   slender_chord.ruled_chord_grids = false;
+  mesh::TessellationOptions rotated = ruled;
+  rotated.chord_rotation = true;
   // The side's lean measuring mesh is another mesh than its full one; a
   // rational side's ruled chord mesh is another than its slender one.
   EXPECT_NE(uncached(faces, ruled), uncached(faces, measuring));
@@ -168,7 +170,7 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
     EXPECT_EQ(meshes(triangulate_shells(rational, o)), uncached(rational, o));
   }
   for (const mesh::TessellationOptions& o : {options(0.01), options(0.002), sized, angled, chord_only,
-                                             measuring, ruled, slender_chord, ruled_chord}) {
+                                             measuring, ruled, rotated, slender_chord, ruled_chord}) {
     EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
     EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
   }

@@ -1234,7 +1234,8 @@ template <TessellationSurface S>
 mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
                                    double tolerance, std::optional<double> angle_limit,
                                    std::uint64_t face, traits::GridMarking marking,
-                                   bool length_minimum, bool ruled_strips) {
+                                   bool length_minimum, bool ruled_strips,
+                                   traits::RotationSteps rotation) {
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   double g = 1.0;
   bool stretch = false;
@@ -1249,7 +1250,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
         !angle_limit && length_minimum && marking != traits::GridMarking::kLongerExtent;
     return triangulate_run(surface, loops, tolerance, angle_limit, face, length_minimum, measuring,
                            ruled_strips, [&](const ParameterRect& box) {
-                             return surface_division(surface, box, tolerance, marking);
+                             return surface_division(surface, box, tolerance, marking, rotation);
                            });
   }
   const mesh::PolyBoundary copy = stretched_loops(loops, g);
@@ -1269,10 +1270,10 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
 
 template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&, double,
                                             std::optional<double>, std::uint64_t,
-                                            traits::GridMarking, bool, bool);
+                                            traits::GridMarking, bool, bool, traits::RotationSteps);
 template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&, double,
                                             std::optional<double>, std::uint64_t,
-                                            traits::GridMarking, bool, bool);
+                                            traits::GridMarking, bool, bool, traits::RotationSteps);
 template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

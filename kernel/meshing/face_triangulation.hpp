@@ -60,7 +60,8 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
                                    double tolerance, std::optional<double> angle_limit,
                                    std::uint64_t face,
                                    traits::GridMarking marking = traits::GridMarking::kLongerExtent,
-                                   bool length_minimum = true, bool ruled_strips = false);
+                                   bool length_minimum = true, bool ruled_strips = false,
+                                   traits::RotationSteps rotation = traits::RotationSteps::kRootRule);
 
 // The v stretch Σ|S_v| / Σ|S_u| over the 25 points (u_min + i·du·0.25,
 // v_min + j·dv·0.25) of the loops' box.
@@ -74,10 +75,12 @@ bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops);
 
 extern template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&,
                                                    double, std::optional<double>, std::uint64_t,
-                                                   traits::GridMarking, bool, bool);
+                                                   traits::GridMarking, bool, bool,
+                                                   traits::RotationSteps);
 extern template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&,
                                                    double, std::optional<double>, std::uint64_t,
-                                                   traits::GridMarking, bool, bool);
+                                                   traits::GridMarking, bool, bool,
+                                                   traits::RotationSteps);
 extern template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 extern template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 extern template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

@@ -28,10 +28,19 @@ void make_ascending(std::vector<double>& values) {
 }
 
 // The surface's own division of the rectangle, both lists ascending.
+SurfaceDivision own_division(const ModelSurface& s, const ParameterRect& rect, double tol,
+                             traits::GridMarking marking, traits::RotationSteps rotation) {
+  return traits::surface_parameter_division(s, rect.as_pairs(), tol, marking, rotation);
+}
+SurfaceDivision own_division(const StepSurface& s, const ParameterRect& rect, double tol,
+                             traits::GridMarking marking, traits::RotationSteps) {
+  return traits::surface_parameter_division(s, rect.as_pairs(), tol, marking);
+}
+
 template <class S>
 SurfaceDivision ascending_division(const S& s, const ParameterRect& rect, double tol,
-                                   traits::GridMarking marking) {
-  SurfaceDivision division = traits::surface_parameter_division(s, rect.as_pairs(), tol, marking);
+                                   traits::GridMarking marking, traits::RotationSteps rotation) {
+  SurfaceDivision division = own_division(s, rect, tol, marking, rotation);
   make_ascending(division.u);
   make_ascending(division.v);
   return division;
@@ -69,8 +78,8 @@ bool periodic_by_kind(const ModelSurface& s, int d) {
 }
 
 SurfaceDivision surface_division(const ModelSurface& s, const ParameterRect& rect, double tol,
-                                 traits::GridMarking marking) {
-  return ascending_division(s, rect, tol, marking);
+                                 traits::GridMarking marking, traits::RotationSteps rotation) {
+  return ascending_division(s, rect, tol, marking, rotation);
 }
 
 std::string_view surface_type_path(const ModelSurface&) {
@@ -130,8 +139,8 @@ bool periodic_by_kind(const StepSurface& s, int d) {
 }
 
 SurfaceDivision surface_division(const StepSurface& s, const ParameterRect& rect, double tol,
-                                 traits::GridMarking marking) {
-  return ascending_division(s, rect, tol, marking);
+                                 traits::GridMarking marking, traits::RotationSteps rotation) {
+  return ascending_division(s, rect, tol, marking, rotation);
 }
 
 std::string_view surface_type_path(const StepSurface&) {

@@ -74,7 +74,8 @@ SurfaceDomain surface_domain(const ModelSurface& s);
 bool periodic_by_kind(const ModelSurface& s, int d);
 // The tolerance division of the rectangle, both lists ascending.
 SurfaceDivision surface_division(const ModelSurface& s, const ParameterRect& rect, double tol,
-                                 traits::GridMarking marking = traits::GridMarking::kLongerExtent);
+                                 traits::GridMarking marking = traits::GridMarking::kLongerExtent,
+                                 traits::RotationSteps rotation = traits::RotationSteps::kRootRule);
 std::string_view surface_type_path(const ModelSurface& s);
 
 // ---- imported surfaces
@@ -89,8 +90,11 @@ SurfaceDomain surface_domain(const StepSurface& s);
 bool periodic_by_kind(const StepSurface& s, int d);
 // As the model form; a list the division delivers descending (a sphere's
 // latitudes) is turned round so that both ascend.
+// The rotation rule is the model surfaces' alone; imported revolutions
+// keep theirs.
 SurfaceDivision surface_division(const StepSurface& s, const ParameterRect& rect, double tol,
-                                 traits::GridMarking marking = traits::GridMarking::kLongerExtent);
+                                 traits::GridMarking marking = traits::GridMarking::kLongerExtent,
+                                 traits::RotationSteps rotation = traits::RotationSteps::kRootRule);
 std::string_view surface_type_path(const StepSurface& s);
 
 template <class S>

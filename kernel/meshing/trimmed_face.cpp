@@ -100,7 +100,9 @@ mesh::PolygonMesh oriented_triangulation(const S& surface, const mesh::PolyBound
                                          std::uint64_t face) {
   mesh::PolygonMesh m = triangulate_face(surface, boundary, tolerance, options.normal_angle_limit,
                                          face, grid_marking(options, boundary), !options.chord_grids,
-                                         options.ruled_strips && !options.chord_grids);
+                                         options.ruled_strips && !options.chord_grids,
+                                         options.chord_rotation ? traits::RotationSteps::kChordPowerOfTwo
+                                                                : traits::RotationSteps::kRootRule);
   mesh::invert_when_normals_disagree(m);
   return m;
 }

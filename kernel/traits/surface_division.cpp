@@ -92,6 +92,28 @@ std::vector<double> rotation_list(const std::vector<Point3>& points, const Point
   return equal_steps(c, e, n);
 }
 
+// The measuring meshes' rotation list (RotationSteps::kChordPowerOfTwo).
+std::vector<double> chord_rotation_list(const std::vector<Point3>& points, const Point3& o,
+                                        const Vector3& axis, std::pair<double, double> range,
+                                        double tl) {
+  double farthest = 0.0;
+  for (const Point3& p : points) {
+    const Vector3 w = p - o;
+    const double h = core::dot(axis, w);
+    const double r = core::magnitude(w - axis * h);
+    if (r > farthest) farthest = r;  // NaN distances lose
+  }
+  // A quarter turn at most, as a curve on the axis would otherwise get one
+  // step for the whole turn.
+  double theta = farthest > 0.0 ? std::sqrt(8.0 * tl / farthest) : kHalfPi;
+  if (!(theta < kHalfPi)) theta = kHalfPi;
+  const auto [c, e] = range;
+  const double needed = (e - c) / theta;
+  std::uint64_t n = 1;
+  while (n < kMaxRotationSteps && static_cast<double>(n) < needed) n *= 2;
+  return equal_steps(c, e, n);
+}
+
 // Placed kinds: the entity divided over the (exchanged) rectangle with the
 // tolerance in its own coordinates, the lists exchanged back.
 template <class Entity, class Divide>
@@ -611,11 +633,16 @@ SurfaceDivision model_sphere_division(const geometry::Sphere& sphere,
 }
 
 SurfaceDivision model_revolution_division(const geometry::RevolutionSurface& entity,
-                                          const ParameterRectangle& range, double tl) {
+                                          const ParameterRectangle& range, double tl,
+                                          RotationSteps rotation) {
   Division<Point3> profile =
       model_curve_division(entity.curve, range.first.first, range.first.second, tl);
-  std::vector<double> v = rotation_list(profile.points, entity.revolution.origin,
-                                        entity.revolution.axis, range.second, tl);
+  std::vector<double> v =
+      rotation == RotationSteps::kChordPowerOfTwo
+          ? chord_rotation_list(profile.points, entity.revolution.origin, entity.revolution.axis,
+                                range.second, tl)
+          : rotation_list(profile.points, entity.revolution.origin, entity.revolution.axis,
+                          range.second, tl);
   return {std::move(profile.params), std::move(v)};
 }
 
@@ -656,14 +683,18 @@ SurfaceDivision surface_parameter_division(const step::Surface& surface,
 
 SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
                                            const ParameterRectangle& range, double tol,
-                                           GridMarking marking) {
+                                           GridMarking marking, RotationSteps rotation) {
   return std::visit(
       [&](const auto& kind) -> SurfaceDivision {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, geometry::Plane>) {
           return rectangle_ends(range);
         } else if constexpr (std::is_same_v<Kind, geometry::RevolutedCurve>) {
-          return placed_division(kind, range, tol, model_revolution_division);
+          return placed_division(kind, range, tol,
+                                 [rotation](const geometry::RevolutionSurface& entity,
+                                            const ParameterRectangle& r, double tl) {
+                                   return model_revolution_division(entity, r, tl, rotation);
+                                 });
         } else if constexpr (std::is_same_v<Kind, geometry::SphericalSurface>) {
           return placed_division(kind, range, tol, model_sphere_division);
         } else if constexpr (std::is_same_v<Kind, geometry::ToroidalSurface>) {

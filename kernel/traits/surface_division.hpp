@@ -106,10 +106,23 @@ SurfaceDivision revolved_line_parameter_division(
     const geometry::Processor<geometry::step_geometry::RevolvedLine>& surface,
     const ParameterRectangle& range, double tol);
 
+// How a revolution's angle is divided. kRootRule: the steps every mesh
+// has always taken (their chord follows the square root of the radius, so
+// a revolution of radius 100 is cut four times coarser than its tolerance
+// and one of radius 0.01 ten times finer). kChordPowerOfTwo, for measuring
+// meshes: steps of sqrt(8 tl / r), whose chord error r (1 − cos(θ / 2))
+// stays within tl at the farthest radius r, their count rounded up to a
+// power of two (at most kMaxRotationSteps). The measuring passes at tl and
+// 4 tl then cut a revolution into exactly n and n / 2 steps, the ratio
+// their extrapolation assumes; whole counts taken each on its own left the
+// passes' error ratio off 4 and a revolved body up to 4e-4 off its volume.
+enum class RotationSteps : std::uint8_t { kRootRule, kChordPowerOfTwo };
+
 // Model surfaces; every list ascends with its range.
 SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
                                            const ParameterRectangle& range, double tol,
-                                           GridMarking marking = GridMarking::kLongerExtent);
+                                           GridMarking marking = GridMarking::kLongerExtent,
+                                           RotationSteps rotation = RotationSteps::kRootRule);
 
 // The torus's own grid (before placement): u as a unit circle with tolerance
 // tol/(R + r), v with tol/r (unit_circle_division, each refusing below 1e-6).

@@ -215,6 +215,41 @@ TEST(SurfaceParameterDivision, RevolutionStepsFollowTheRootOfTheAxisDistance) {
   }
 }
 
+// The measuring rule: steps of sqrt(8 tl / r), counted up to a power of
+// two, so that four times the tolerance gives exactly half the steps; a
+// quarter turn at most, and the clamp.
+TEST(SurfaceParameterDivision, MeasuringRevolutionStepsFollowTheChordInPowersOfTwo) {
+  const ParameterRectangle turn{{0.0, 1.0}, {0.0, kTwoPi}};
+  struct Case {
+    const char* name;
+    double axis_distance;
+    double tol;
+    std::size_t v_values;
+  };
+  const Case cases[] = {
+      {"profile on the axis: quarter turns", 0.0, 0.01, 5},
+      {"distance 100, tl 0.01: 222 steps needed", 100.0, 0.01, 257},
+      {"distance 100, tl 0.04: 111 steps needed", 100.0, 0.04, 129},
+      {"distance 0.01, tl 1e-6: 222 steps needed", 0.01, 1e-6, 257},
+      {"steps clamped", 1e12, 1e-6, 262145},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 p0(c.axis_distance, 0, 0), p1(c.axis_distance, 0, 1);
+    const SurfaceDivision d =
+        surface_parameter_division(model_revolution(geometry::Line<Point3>{p0, p1}), turn, c.tol,
+                                   GridMarking::kLongerExtent, RotationSteps::kChordPowerOfTwo);
+    EXPECT_EQ(d.u, (std::vector<double>{0.0, 1.0}));
+    ASSERT_EQ(d.v.size(), c.v_values);
+    EXPECT_EQ(d.v.front(), 0.0);
+    EXPECT_NEAR(d.v.back(), kTwoPi, 1e-15);
+    // Every step's chord stays within the tolerance at that distance.
+    const double step = d.v[1] - d.v[0];
+    if (c.axis_distance > 0.0 && c.v_values < 262145)
+      EXPECT_LE(c.axis_distance * (1.0 - std::cos(step / 2.0)), c.tol);
+  }
+}
+
 TEST(SurfaceParameterDivision, SweptCurvesUseTheCurveDivision) {
   const step::Curve arc = step_arc();
   const std::vector<double> profile = curve_division(arc, 0.0, 1.0, 1e-4).params;

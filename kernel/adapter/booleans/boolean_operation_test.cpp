@@ -90,6 +90,37 @@ TEST(BooleanOperation, RealBooleansGiveClosedValidOutwardBodiesOfTheExpectedVolu
   }
 }
 
+// A cut or an intersection that leaves a thin slab of a block answers the
+// slab: its volume lies below a thousandth of the larger operand, which
+// alone made every rung's result implausible (the cut then reported the
+// shell error of the one rung that failed outright).
+TEST(BooleanOperation, ThinSlabsLeftByACutOrAnIntersectionAreAnswered) {
+  for (const double w : {0.01, 0.001, 1e-4}) {
+    const ShapeHandle block = box({0, 0, 0}, {10, 10, 10});
+    const struct {
+      const char* how;
+      ShapeHandle tool;
+      BooleanKind kind;
+    } cases[] = {
+        {"cut", box({w, -1, -1}, {11, 11, 11}), BooleanKind::Cut},
+        {"intersection", box({-1, -1, -1}, {w, 11, 11}), BooleanKind::Intersect},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.how) + " leaving " + std::to_string(w));
+      const KernelResult<ShapeHandle> r = boolean_operation(block, c.tool, c.kind);
+      ASSERT_TRUE(r) << r.error().message;
+      const Solid& s = *solid_from_shape(*r).value();
+      const ValidityReport report = validity_check(s, {});
+      EXPECT_TRUE(report.valid) << report.message.value_or("");
+      const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+      ASSERT_TRUE(mass) << mass.error().message;
+      EXPECT_NEAR(mass->volume, 100.0 * w, 1e-9 * 100.0 * w);
+      EXPECT_NEAR(mass->area, 200.0 + 40.0 * w, 1e-9 * 200.0);
+      EXPECT_NEAR(mass->bbox.max.x, w, 1e-12);
+    }
+  }
+}
+
 // Operands whose boxes lie apart are answered without the ladder: a union
 // keeps every piece as its own shell, a cut leaves the body; touching or
 // overlapping operands and intersections still take the full boolean. Each

@@ -30,6 +30,7 @@
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
 #include "kernel/adapter/booleans/sphere_operand.hpp"
 #include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -287,8 +288,11 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
       const double vr = work.volume(r.boundaries(), rung.normalized ? norm_chord : real_chord, rung.normalized);
       if (trace) topology::ladder_trace_line("LADDER check volume " + seconds_text(seconds_since(check)));
       if (!rung.normalized) real_volumes();
-      const bool fits = rung.normalized ? plausible_volume(cx.kind, vr, v.norm_a, v.norm_b)
-                                        : plausible_volume(cx.kind, vr, v.real_a, v.real_b);
+      const double va = rung.normalized ? v.norm_a : v.real_a;
+      const double vb = rung.normalized ? v.norm_b : v.real_b;
+      const bool fits = plausible_volume(cx.kind, vr, va, vb) ||
+                        plausible_thin_result(cx.kind, r, vr, va, vb, rung.tolerance,
+                                              rung.normalized ? norm_chord : real_chord);
       if (fits) {
         outcome = "ok";
         if (cx.identity_frame)
@@ -323,29 +327,44 @@ std::vector<LadderRung> tolerance_ladder(double d0) {
           {true, 0.01},    {true, 0.03},       {true, 0.0004}, {false, 2e-6 * d0}};
 }
 
-bool plausible_volume(BooleanKind kind, double vr, double va, double vb) {
-  const double vt = 0.001 * std::max(std::abs(va), std::abs(vb));
-  double lo = 0.0, hi = 0.0;
+namespace {
+
+// The volumes the operation can give on operands of volumes va and vb.
+std::pair<double, double> volume_range(BooleanKind kind, double va, double vb) {
   switch (kind) {
     case BooleanKind::Union:
-      lo = std::max(va, vb);
-      hi = va + vb;
-      break;
+      return {std::max(va, vb), va + vb};
     case BooleanKind::Cut:
-      lo = va - vb;
-      hi = va;
-      break;
+      return {va - vb, va};
     case BooleanKind::Intersect:
-      if (vb >= 0.0) {
-        lo = 0.0;
-        hi = std::min(va, vb);
-      } else {
-        lo = va + vb;
-        hi = va;
-      }
       break;
   }
+  if (vb >= 0.0) return {0.0, std::min(va, vb)};
+  return {va + vb, va};
+}
+
+}  // namespace
+
+bool plausible_volume(BooleanKind kind, double vr, double va, double vb) {
+  const double vt = 0.001 * std::max(std::abs(va), std::abs(vb));
+  const auto [lo, hi] = volume_range(kind, va, vb);
   return vr > vt && vr > lo - vt && vr < hi + vt;
+}
+
+bool plausible_thin_volume(BooleanKind kind, double vr, double area, double va, double vb,
+                           double tolerance) {
+  if (!(vr > 0.0) || !(area > 0.0)) return false;
+  const double vt = 0.001 * std::max(std::abs(va), std::abs(vb));
+  const auto [lo, hi] = volume_range(kind, va, vb);
+  return vr > lo - vt && vr < hi + vt && vr / area > tolerance;
+}
+
+bool plausible_thin_result(BooleanKind kind, const Solid& result, double vr, double va, double vb,
+                           double tolerance, double chord) {
+  const double vt = 0.001 * std::max(std::abs(va), std::abs(vb));
+  if (!(vr > 0.0) || vr > vt) return false;
+  const KernelResult<MassSums> sums = solid_mass_sums(result, chord);
+  return sums && plausible_thin_volume(kind, vr, sums.value().area, va, vb, tolerance);
 }
 
 Solid transform_solid(const Solid& solid, const Matrix4& m) {

@@ -39,6 +39,20 @@ std::vector<LadderRung> tolerance_ladder(double d0);
 // no volume never fits.
 bool plausible_volume(api::BooleanKind kind, double vr, double va, double vb);
 
+// A result of little volume is no sliver of a failed rung when it is thick
+// against the rung's tolerance: its volume over its area (half the
+// thickness of a slab) exceeds the tolerance, and it lies within the
+// operation's range and its margin. A cut that leaves a slab 0.01 thick of
+// a block of 10 (volume 1, below the margin of the tool's 1582) was refused
+// on every rung. False for no volume or no area.
+bool plausible_thin_volume(api::BooleanKind kind, double vr, double area, double va, double vb,
+                           double tolerance);
+// The same for a rung's result of volume vr at or below the margin, its
+// area measured on the measuring meshes at `chord`; false above the margin
+// (plausible_volume decides there) or when it cannot be measured.
+bool plausible_thin_result(api::BooleanKind kind, const topology::Solid& result, double vr, double va,
+                           double vb, double tolerance, double chord);
+
 // A copy with every point, curve and surface mapped by m; vertices and edges
 // shared within the source stay shared in the copy. No attributes, a fresh
 // id allocator.

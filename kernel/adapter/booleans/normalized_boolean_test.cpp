@@ -64,6 +64,30 @@ TEST(ToleranceLadder, PlausibleVolumesOfEachOperation) {
         << api::boolean_label(c.kind) << " " << c.vr << " of " << c.va << ", " << c.vb;
 }
 
+// Below the margin a result still fits when it is thick against the rung's
+// tolerance (volume over area above it) and lies in the operation's range;
+// a sliver as thin as the tolerance, no volume or no area never does.
+TEST(ToleranceLadder, ThinResultsFitWhenThickAgainstTheTolerance) {
+  const struct {
+    BooleanKind kind;
+    double vr, area, va, vb, tolerance;
+    bool plausible;
+  } cases[] = {
+      {BooleanKind::Cut, 1.0, 200.4, 1000, 1582, 4e-4, true},          // a slab 0.01 thick
+      {BooleanKind::Cut, 0.01, 200.004, 1000, 1582, 4e-5, true},       // 1e-4 thick, a fine rung
+      {BooleanKind::Cut, 0.01, 200.004, 1000, 1582, 4e-4, false},      // 1e-4 thick, a coarse rung
+      {BooleanKind::Intersect, 0.1, 200.04, 1000, 145, 4e-5, true},
+      {BooleanKind::Intersect, 2e-3, 200, 1000, 1000, 1e-5, false},    // a sliver of the tolerance
+      {BooleanKind::Intersect, 0.0, 200, 1000, 1000, 1e-5, false},
+      {BooleanKind::Intersect, 0.1, 0.0, 1000, 1000, 1e-5, false},
+      {BooleanKind::Union, 0.1, 200, 1000, 1000, 1e-5, false},         // below the larger operand
+      {BooleanKind::Intersect, std::nan(""), 200, 1000, 1000, 1e-5, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plausible_thin_volume(c.kind, c.vr, c.area, c.va, c.vb, c.tolerance), c.plausible)
+        << api::boolean_label(c.kind) << " " << c.vr << " over " << c.area << " at " << c.tolerance;
+}
+
 TEST(TransformSolid, MapsEveryPointAndKeepsSharedEdgesShared) {
   const Solid cube = box({0, 0, 0}, {1, 1, 1});
   const Solid moved = transform_solid(

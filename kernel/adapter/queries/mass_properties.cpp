@@ -71,10 +71,13 @@ namespace {
 // direction gets only from the display minimum left out where its strips
 // are flat. Only the sums are read from these meshes, and a flat strip sums
 // alike however many rows cut it; a cylinder's side then costs six
-// triangles per column instead of 64.
+// triangles per column instead of 64. A revolution's turn is cut by its
+// chord into a power of two of steps, so that the coarse pass takes exactly
+// half the fine pass's steps, as the extrapolation assumes.
 mesh::TessellationOptions measuring_options(double chord) {
   mesh::TessellationOptions options = adapter_tessellation_options(chord, 0.0);
   options.ruled_strips = true;
+  options.chord_rotation = true;
   return options;
 }
 
@@ -194,8 +197,9 @@ constexpr double kSmallestUnscaledChord = 1e-5;
 // The tolerance the scaled copy is measured at: that of a unit ball.
 constexpr double kScaledChord = 1e-4;
 // The finest tolerance relative to the box diagonal (a hundredth of the
-// box's own 2e-5), so that an edge of a tiny radius on a large body cannot
-// drive its large faces into millions of triangles.
+// box's own 2e-5) where finer meshes would cost too much (below), so that
+// an edge of a tiny radius on a large body cannot drive its large faces
+// into millions of triangles.
 constexpr double kFinestToDiagonal = 2e-7;
 // Points per edge curve whose consecutive triples give the radius estimate:
 // eight spans, exact on a full circle and on every arc.
@@ -208,40 +212,65 @@ double circumradius(const core::Point3& a, const core::Point3& b, const core::Po
   return core::distance(a, b) * core::distance(b, c) * core::distance(c, a) / (2.0 * twice_area);
 }
 
-// The smallest radius of the circles through consecutive triples of points
-// along the two parameter lines through the middle of a bounded surface's
+// One sampled line of a body (an edge curve, or a face's parameter line
+// through the middle of its surface's parameter rectangle): its length as a
+// polyline of kRadiusSpans spans and the smallest radius of the circles
+// through consecutive triples of its points (infinite where it is straight).
+struct SampledBend {
+  double length = 0.0;
+  double radius = std::numeric_limits<double>::infinity();
+};
+
+template <std::size_t N>
+SampledBend sampled_bend(const std::array<core::Point3, N>& p) {
+  SampledBend bend;
+  for (std::size_t k = 1; k < N; ++k) bend.length += core::distance(p[k - 1], p[k]);
+  for (std::size_t k = 1; k + 1 < N; ++k)
+    bend.radius = std::fmin(bend.radius, circumradius(p[k - 1], p[k], p[k + 1]));
+  return bend;
+}
+
+// The two parameter lines through the middle of a bounded surface's
 // parameter rectangle (for a sphere its equator and a meridian, both of its
-// own radius); infinite for an unbounded surface or flat lines.
-double middle_lines_radius(const geometry::Surface& surface) {
+// own radius); none for an unbounded surface (a plane).
+std::optional<std::pair<SampledBend, SampledBend>> middle_lines(const geometry::Surface& surface) {
   const auto [u, v] = surface.parameter_range();
   if (!u.first.is_bounded() || !u.second.is_bounded() || !v.first.is_bounded() ||
       !v.second.is_bounded())
-    return std::numeric_limits<double>::infinity();
+    return std::nullopt;
   const double u0 = u.first.value, u1 = u.second.value, v0 = v.first.value, v1 = v.second.value;
   std::array<core::Point3, kRadiusSpans + 1> along_u, along_v;
   for (int k = 0; k <= kRadiusSpans; ++k) {
     along_u[k] = surface.evaluate(u0 + (u1 - u0) * k / kRadiusSpans, (v0 + v1) / 2.0);
     along_v[k] = surface.evaluate((u0 + u1) / 2.0, v0 + (v1 - v0) * k / kRadiusSpans);
   }
-  double smallest = std::numeric_limits<double>::infinity();
-  for (int k = 1; k < kRadiusSpans; ++k) {
-    smallest = std::fmin(smallest, circumradius(along_u[k - 1], along_u[k], along_u[k + 1]));
-    smallest = std::fmin(smallest, circumradius(along_v[k - 1], along_v[k], along_v[k + 1]));
-  }
-  return smallest;
+  return std::pair{sampled_bend(along_u), sampled_bend(along_v)};
 }
 
-// The smallest radius of the circles through consecutive triples of points
-// along the body's curved edges: a circle's or arc's own radius, an estimate
-// of the tightest bend for other curves; infinite for straight edges only.
-// A shell without edges (a whole sphere as one face) has its faces' middle
-// parameter lines taken instead, so that a small ball is measured as finely
-// against its radius as one with a seam.
-double smallest_bend_radius(const topology::Solid& solid) {
-  double smallest = std::numeric_limits<double>::infinity();
+// The middle lines of a face that is not a plane, and whether its shell
+// has no edge at all (a whole sphere as one face).
+struct FaceBends {
+  SampledBend u, v;
+  bool edgeless_shell = false;
+};
+
+// What the measuring tolerance is chosen from: the body's curved edges
+// (each sampled once) and its faces' middle lines.
+struct BodyBends {
+  std::vector<SampledBend> edges;
+  std::vector<FaceBends> faces;
+};
+
+// Faces of shells with edges are sampled only `with_faces`.
+BodyBends body_bends(const topology::Solid& solid, bool with_faces) {
+  BodyBends bends;
   std::unordered_set<topology::EdgeId> seen;
-  for (const topology::Shell& shell : solid.boundaries())
-    for (const topology::Face& face : shell.faces)
+  for (const topology::Shell& shell : solid.boundaries()) {
+    const bool edgeless = !shell_has_edge(shell);
+    for (const topology::Face& face : shell.faces) {
+      if ((with_faces || edgeless) && !std::holds_alternative<geometry::Plane>(face.surface().kind))
+        if (const auto lines = middle_lines(face.surface()))
+          bends.faces.push_back({lines->first, lines->second, edgeless});
       for (const topology::Wire& wire : face.boundaries())
         for (const topology::Edge& edge : wire) {
           if (!seen.insert(edge.id()).second) continue;
@@ -252,25 +281,67 @@ double smallest_bend_radius(const topology::Solid& solid) {
           const double t0 = bounds.first.value, t1 = bounds.second.value;
           std::array<core::Point3, kRadiusSpans + 1> p;
           for (int k = 0; k <= kRadiusSpans; ++k) p[k] = curve.evaluate(t0 + (t1 - t0) * k / kRadiusSpans);
-          for (int k = 1; k < kRadiusSpans; ++k)
-            smallest = std::fmin(smallest, circumradius(p[k - 1], p[k], p[k + 1]));
+          bends.edges.push_back(sampled_bend(p));
         }
-  for (const topology::Shell& shell : solid.boundaries())
-    if (!shell_has_edge(shell))
-      for (const topology::Face& face : shell.faces)
-        smallest = std::fmin(smallest, middle_lines_radius(face.surface()));
+    }
+  }
+  return bends;
+}
+
+// The smallest radius along the body's curved edges: a circle's or arc's
+// own radius, an estimate of the tightest bend for other curves; infinite
+// for straight edges only. A body with a shell without edges has its faces'
+// middle parameter lines taken too, so that a small ball is measured as
+// finely against its radius as one with a seam.
+double smallest_bend_radius(const BodyBends& bends) {
+  double smallest = std::numeric_limits<double>::infinity();
+  for (const SampledBend& edge : bends.edges) smallest = std::fmin(smallest, edge.radius);
+  for (const FaceBends& face : bends.faces)
+    if (face.edgeless_shell) smallest = std::fmin(smallest, std::fmin(face.u.radius, face.v.radius));
   return smallest;
 }
 
-// The box's tolerance, bounded by the smallest curvature radius as well,
-// but never below kFinestToDiagonal of the box; it may lie below
-// 1e-6 (the body is then measured scaled).
+// Steps of a chord tolerance t along a sampled line: its length over the
+// step sqrt(8 R t) whose chord error is t at its tightest bend R; one step
+// where it is straight.
+double chord_steps(const SampledBend& bend, double t) {
+  const double steps = bend.length / std::sqrt(8.0 * bend.radius * t);
+  return steps > 1.0 ? steps : 1.0;
+}
+
+// An estimate of the measuring meshes' size at chord t: a face's grid as
+// the product of its two middle lines' steps, an edge's polyline as its
+// steps. A face bent one way only (a cylinder's side) costs its steps
+// around, whatever its length.
+double estimated_cells(const BodyBends& bends, double t) {
+  double cells = 0.0;
+  for (const SampledBend& edge : bends.edges) cells += chord_steps(edge, t);
+  for (const FaceBends& face : bends.faces) cells += chord_steps(face.u, t) * chord_steps(face.v, t);
+  return cells;
+}
+
+// The measuring meshes a tolerance below the diagonal's floor may cost: a
+// slender cylinder of length 10^6 radii takes a few hundred cells at 1e-4 of
+// its radius; a large ball with a small hole would take 10^8.
+constexpr double kFinerCellBudget = 65536.0;
+
+// The box's tolerance, bounded by the smallest curvature radius as well.
+// Below kFinestToDiagonal of the box it goes only as far towards that bound
+// as the estimated meshes stay within kFinerCellBudget: a slender body
+// (a cylinder of 10^4 radii and more, whose faces cost little at any
+// length) keeps 1e-4 of its radius, where the diagonal's floor left its
+// passes at nearly the same mesh and its volume up to 10 % off. The
+// tolerance may lie below 1e-6 (the body is then measured scaled).
 double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid) {
   const double t = measuring_tolerance(box);
-  const double bound = kToleranceToRadius * smallest_bend_radius(solid);
+  const double bound = kToleranceToRadius * smallest_bend_radius(body_bends(solid, false));
   if (!(bound < t)) return t;
   const double floor = box ? kFinestToDiagonal * box->diagonal() : 0.0;
-  return std::isfinite(floor) && floor > bound ? floor : bound;
+  if (!(std::isfinite(floor) && floor > bound)) return bound;
+  const BodyBends bends = body_bends(solid, true);
+  double finer = bound;
+  while (finer < floor && !(estimated_cells(bends, finer) <= kFinerCellBudget)) finer *= 2.0;
+  return finer < floor ? finer : floor;
 }
 
 // The factor the body is scaled up by before it is measured: 1 unless its
@@ -442,19 +513,23 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
       continue;
     }
     const std::size_t pairs = std::min(meshed->faces.size(), faces.size());
+    // Each face's sums on the pool (its mesh's, or its planar boundary's),
+    // added in face order afterwards, so that the totals are the same bits
+    // on any number of threads.
+    const std::vector<std::optional<FaceMassSums>> face_masses =
+        parallel_map(pairs, [&](std::size_t i) -> std::optional<FaceMassSums> {
+          const topology::MeshedFace& face = meshed->faces[i];
+          if (std::optional<FaceMassSums> face_mass = face_sums(face, reference)) return face_mass;
+          return planar_face_sums(faces[i], face, chord, reference);
+        });
     for (std::size_t i = 0; i < pairs; ++i) {
-      const topology::MeshedFace& face = meshed->faces[i];
-      if (const std::optional<FaceMassSums> face_mass = face_sums(face, reference)) {
-        add(sums, *face_mass);
-        continue;
-      }
-      if (const std::optional<FaceMassSums> planar = planar_face_sums(faces[i], face, chord, reference)) {
-        add(sums, *planar);
+      if (face_masses[i]) {
+        add(sums, *face_masses[i]);
         continue;
       }
       const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], chord, passes);
       if (!mesh) return base::Err(untessellated_face());
-      add(sums, mass_properties(*mesh, face.orientation(), reference));
+      add(sums, mass_properties(*mesh, meshed->faces[i].orientation(), reference));
     }
   }
   return sums;

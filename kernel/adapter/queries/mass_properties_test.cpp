@@ -1,6 +1,7 @@
 #include "kernel/adapter/queries/mass_properties.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/adapter/queries/shell_unique_edges.hpp"
@@ -38,6 +41,7 @@
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -369,6 +373,57 @@ TEST(MassProperties, SlenderAndSmallCurvedBodiesMeasureTheirClosedForms) {
   expect_near(tiny->centroid, {1, -2, 3}, 1e-4 * 2e-6);
 }
 
+// A revolved square, a ring and a quarter ring from side 1e-4 to 1e4, and
+// cylinders from 10^3 to 10^6 radii long, within 1e-6 of their closed
+// forms. A revolution's turn was cut in whole steps taken at each pass on
+// their own (the two passes' steps then not in the ratio the extrapolation
+// assumes) and with a chord that grew with the root of the radius (a
+// square of side 100 came 1.2e-4 low); a slender cylinder's tolerance was
+// held at 2e-7 of its length, where both passes gave nearly the same mesh
+// (10 % low at 10^6 radii).
+TEST(MassProperties, RevolvedAndSlenderBodiesMeasureTheirClosedFormsAtEverySize) {
+  struct Case {
+    std::string name;
+    std::function<KernelResult<ShapeHandle>()> body;
+    double volume;
+    double area;
+  };
+  const double pi = std::numbers::pi;
+  const auto rectangle = [](double x0, double x1, double z0, double z1) {
+    const std::vector<Point3> points{{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}};
+    return make_face_handle(topology::testing::build_shell(points, {{{0, 1, 2, 3}}}).faces.front());
+  };
+  std::vector<Case> cases;
+  for (const double s : {1e-4, 1.0, 1e4}) {
+    const std::string side = " side " + std::to_string(s);
+    cases.push_back({"revolved square" + side,
+                     [=] { return revolve_operation(rectangle(0, s, 0, s), {0, 0, 0}, {0, 0, 1}, 360); },
+                     pi * s * s * s, 4.0 * pi * s * s});
+    cases.push_back({"revolved ring" + side,
+                     [=] { return revolve_operation(rectangle(s, 2 * s, 0, s), {0, 0, 0}, {0, 0, 1}, 360); },
+                     3.0 * pi * s * s * s, 12.0 * pi * s * s});
+    cases.push_back({"quarter ring" + side,
+                     [=] { return revolve_operation(rectangle(s, 2 * s, 0, s), {0, 0, 0}, {0, 0, 1}, 90); },
+                     0.75 * pi * s * s * s, 3.0 * pi * s * s + 2.0 * s * s});
+  }
+  const struct {
+    double r, h;
+  } rods[] = {{0.01, 1000}, {1, 1e4}, {1, 5e4}, {1, 1e5}, {0.001, 100}, {1, 1e6}};
+  for (const auto& [r, h] : rods)
+    cases.push_back({"cylinder r " + std::to_string(r) + " h " + std::to_string(h),
+                     [=] { return cylinder_operation({0, 0, 0}, {0, 0, 1}, r, h); }, pi * r * r * h,
+                     2.0 * pi * r * (r + h)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KernelResult<ShapeHandle> body = c.body();
+    ASSERT_TRUE(body) << body.error().message;
+    const KernelResult<MassProperties> m = mass_properties_operation(*body);
+    ASSERT_TRUE(m.has_value()) << m.error();
+    EXPECT_NEAR(m->volume, c.volume, 1e-6 * c.volume);
+    EXPECT_NEAR(m->area, c.area, 1e-6 * c.area);
+  }
+}
+
 // A face bent only across its length (a slender cylinder's side) gets a
 // grid as fine as its bend needs across and no finer along: a grid refined
 // towards square cells put 2.5e5 points on one quarter of the side of a
@@ -466,6 +521,37 @@ TEST(MassProperties, ThreadsMeasuringTheSameBodiesGetEqualAnswers) {
   const BodyMassMemoCounts counts = body_mass_memo_counts();
   EXPECT_LE(counts.measured, 6u * bodies.size());
   EXPECT_EQ(counts.measured + counts.remembered, 18u * bodies.size());
+}
+
+// One call measures every curved face once per pass and no more, its face
+// work spread over the pool, and answers the same bits on one thread and
+// on all of them.
+TEST(MassProperties, OneCallMeshesEachCurvedFaceOncePerPassAndAnswersAlikeOnAnyThreadCount) {
+  ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 20, 5}));
+  for (int k = 0; k < 4; ++k)
+    plate = made(boolean_operation(plate, made(cylinder_operation({5.0 + 10.0 * k, 10, -1}, {0, 0, 1}, 2, 7)),
+                                   api::BooleanKind::Cut));
+  const std::vector<ShapeHandle> bodies{made(cylinder_operation({0, 0, 0}, {0, 0, 1}, 5, 20)),
+                                        made(sphere_operation({1, 1, 1}, 3)), plate};
+  for (const ShapeHandle& body : bodies) {
+    std::size_t curved = 0;
+    for (const topology::Shell& shell : solid_from_shape(body).value()->boundaries())
+      for (const topology::Face& face : shell.faces)
+        curved += std::holds_alternative<geometry::Plane>(face.surface().kind) ? 0 : 1;
+    std::optional<MassProperties> one;
+    {
+      clear_body_mass_memo();
+      meshing::clear_face_mesh_cache();
+      tbb::task_arena arena(1);
+      arena.execute([&] { one = mass_properties_operation(body).value(); });
+      EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 2 * curved);
+    }
+    clear_body_mass_memo();
+    meshing::clear_face_mesh_cache();
+    const MassProperties all = mass_properties_operation(body).value();
+    EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 2 * curved);
+    EXPECT_TRUE(same_bits(*one, all)) << one->volume << " on one thread, " << all.volume << " on all";
+  }
 }
 
 // ---- recorded figures
