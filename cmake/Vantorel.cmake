@@ -2,7 +2,13 @@
 # globbed so that adding a file needs no build-script edit. Files ending in
 # _test.cpp go into the module's test program instead of the library.
 
+# The project's own code builds without a warning: one that appears fails the
+# build. Third-party headers come in as system includes and are not judged.
+option(VANTOREL_WERROR "Treat warnings in the project's own code as errors" ON)
 set(VANTOREL_WARNINGS -Wall -Wextra -Wpedantic)
+if(VANTOREL_WERROR)
+  list(APPEND VANTOREL_WARNINGS -Werror)
+endif()
 # Several kernel algorithms depend on the exact order of floating-point
 # operations (hashes built on sin, tie rules), so contraction into FMA is off.
 set(VANTOREL_KERNEL_FLAGS -ffp-contract=off)
