@@ -2,7 +2,18 @@
 # globbed so that adding a file needs no build-script edit. Files ending in
 # _test.cpp go into the module's test program instead of the library.
 
+# The project's own code builds without a warning: one that appears fails the
+# build. Third-party headers come in as system includes and are not judged.
+option(VANTOREL_WERROR "Treat warnings in the project's own code as errors" ON)
 set(VANTOREL_WARNINGS -Wall -Wextra -Wpedantic)
+if(VANTOREL_WERROR)
+  list(APPEND VANTOREL_WARNINGS -Werror)
+endif()
+# A class of a .cpp that holds a type of its anonymous namespace is fine; in a
+# unity batch the .cpp is an included file, where the compiler warns of it.
+if(VANTOREL_UNITY_BUILD)
+  list(APPEND VANTOREL_WARNINGS -Wno-subobject-linkage)
+endif()
 # Several kernel algorithms depend on the exact order of floating-point
 # operations (hashes built on sin, tie rules), so contraction into FMA is off.
 set(VANTOREL_KERNEL_FLAGS -ffp-contract=off)
@@ -59,4 +70,75 @@ function(vantorel_module target)
       # on a loaded machine; the limit is there to stop a hung test.
       PROPERTIES TIMEOUT 600)
   endif()
+endfunction()
+
+# vantorel_unity_batches(): called once, after every target is declared.
+# Sorts the C++ sources of each library and program below the source tree into
+# unity batches (cmake/unity_batches.py keeps sources that would clash apart),
+# so one compiler run reads the shared headers once for several files. Every
+# source is a dependency of the configure step: an edit that adds a
+# file-local name re-sorts the batches before the build.
+function(vantorel_unity_batches)
+  if(NOT VANTOREL_UNITY_BUILD)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(manifest "")
+  set(all_sources "")
+  set(dirs "${CMAKE_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    set(in_batches FALSE)
+    foreach(folder IN LISTS VANTOREL_UNITY_FOLDERS)
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${dir}" NORMALIZE in_tree)
+      cmake_path(RELATIVE_PATH dir BASE_DIRECTORY "${CMAKE_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+      if(in_tree AND (relative STREQUAL folder OR relative MATCHES "^${folder}/"))
+        set(in_batches TRUE)
+      endif()
+    endforeach()
+    if(NOT in_batches)
+      continue()
+    endif()
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      set(entries "")
+      foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.cpp$" OR source MATCHES "^\\$<")
+          continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+        string(APPEND entries "S\t${path}\n")
+        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${path}" NORMALIZE in_tree)
+        if(in_tree)
+          list(APPEND all_sources "${path}")
+        endif()
+      endforeach()
+      if(entries)
+        string(APPEND manifest "T\t${target}\n${entries}")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+      endif()
+    endforeach()
+  endwhile()
+  set(manifest_file "${CMAKE_BINARY_DIR}/unity/manifest.txt")
+  set(groups_file "${CMAKE_BINARY_DIR}/unity/groups.cmake")
+  file(WRITE "${manifest_file}" "${manifest}")
+  execute_process(
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/unity_batches.py" "${manifest_file}" "${groups_file}"
+            "${CMAKE_BINARY_DIR}/unity/scan.json" ${VANTOREL_UNITY_BATCH_SIZE}
+    RESULT_VARIABLE sorted)
+  if(NOT sorted EQUAL 0)
+    message(FATAL_ERROR "cmake/unity_batches.py failed; configure with -DVANTOREL_UNITY_BUILD=OFF to build without batches")
+  endif()
+  include("${groups_file}")
+  list(REMOVE_DUPLICATES all_sources)
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${all_sources} "${CMAKE_SOURCE_DIR}/cmake/unity_batches.py")
 endfunction()

@@ -62,7 +62,9 @@ struct SignIn {
   void end_watcher() {
     auto task = auth->watcher();
     auth->stop_session_watcher();
-    if (task) EXPECT_TRUE(task->wait_ended(std::chrono::seconds(10)));
+    if (task) {
+      EXPECT_TRUE(task->wait_ended(std::chrono::seconds(10)));
+    }
   }
   ~SignIn() { end_watcher(); }
 };

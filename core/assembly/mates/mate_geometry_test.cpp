@@ -108,7 +108,7 @@ TEST(ResolveFaceReference, MeasuredFacesOfAKernelMesh) {
 
   // Every measured arc of the rims becomes a circle labelled "arc".
   for (std::uint32_t id : mesh.edge_ids) {
-    const auto edge = regen::measure_edge(mesh, id);
+    const auto edge = core::regen::measure_edge(mesh, id);
     ASSERT_TRUE(edge.has_value());
     const auto& g = edge->geometry;
     auto element = edge_reference_geometry(edge->geometry_name, *g.start, g.direction, g.center, g.axis, g.radius);

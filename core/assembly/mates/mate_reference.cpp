@@ -136,10 +136,10 @@ base::Result<std::vector<std::uint32_t>, std::string> resolve_mate_face_selector
     classes = std::move(answer).value().face_classes;
     classified = true;
   }
-  regen::FaceClasses classification;
+  core::regen::FaceClasses classification;
   if (classified) classification = std::span<const kernel::api::FaceClass>(classes);
-  return regen::resolve_face_selector(selector, faces, classification, regen::kernel_face_distances(direct, shape),
-                                      body.bounds, scope);
+  return core::regen::resolve_face_selector(selector, faces, classification,
+                                            core::regen::kernel_face_distances(direct, shape), body.bounds, scope);
 }
 
 std::shared_ptr<const kernel::api::Measurement> measure_component_body_once(const kernel::api::Kernel& kernel,

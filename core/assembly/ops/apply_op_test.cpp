@@ -37,8 +37,14 @@ OpenModels fake_models() {
     info.model_id = id;
     info.name = "N" + id;
     using core::regen::ModelKind;
-    if (id == "m1") info = {ModelKind::kPart, 1, id, "p", "/w/p.vtpt"};
-    else if (id == "m2" || id == "m6") info.kind = ModelKind::kPart, info.dirty = true;
+    if (id == "m1") {
+      info = {};
+      info.kind = ModelKind::kPart;
+      info.revision = 1;
+      info.model_id = id;
+      info.name = "p";
+      info.source_path = "/w/p.vtpt";
+    } else if (id == "m2" || id == "m6") info.kind = ModelKind::kPart, info.dirty = true;
     else if (id == "m3") info.kind = ModelKind::kDrawing;
     else if (id == "m4") info.kind = ModelKind::kAssembly;
     else if (id == "m5") info.kind = ModelKind::kAssembly, info.source_path = "/w/s.vtasm", info.dirty = true;
@@ -144,7 +150,9 @@ TEST(ApplyAssemblyOp, ModelSourcesBecomeFilesOrEmbeddedCopies) {
     ASSERT_TRUE(r) << r.error();
     const Component& added = d.components.back();
     EXPECT_EQ(added.source.kind(), c.kind);
-    if (c.text) EXPECT_EQ(added.source.text(), c.text);
+    if (c.text) {
+      EXPECT_EQ(added.source.text(), c.text);
+    }
   }
   // The embedded copy is validated, so its features have their names.
   EXPECT_EQ(d.components[1].source.part_document().schema, "vantorel.part/1");

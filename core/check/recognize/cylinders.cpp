@@ -217,7 +217,7 @@ std::optional<double> angular_coverage(std::span<const Point3> points, const Vec
   const Vector3 reference = std::abs(direction.x) < 0.9 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
   Vector3 u = reference - direction * dot(direction, reference);
   const double length = magnitude(u);
-  u = (length <= kDegenerateLength || !std::isfinite(length)) ? Vector3{0, 0, 1} : u * (1.0 / length);
+  u = (length <= kDegenerateFrameLength || !std::isfinite(length)) ? Vector3{0, 0, 1} : u * (1.0 / length);
   const Vector3 v = cross(direction, u);
   std::vector<double> angles;
   for (const Point3& p : points) {

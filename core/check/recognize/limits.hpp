@@ -22,7 +22,7 @@ inline constexpr double kInsideRadiusFactor = 1.001;
 // Boundary points this close (squared, mm²) to the axis have no angle.
 inline constexpr double kOnAxisSquared = 1e-18;
 // Below this length a frame vector is degenerate.
-inline constexpr double kDegenerateLength = 1e-300;
+inline constexpr double kDegenerateFrameLength = 1e-300;
 
 // Neighbour normals closer than this (radians) give no blend radius: the
 // rails would be parallel and the radius unbounded.

@@ -35,7 +35,7 @@ using testing::LoadingFolder;
 struct Loading {
   LoadingFolder temp;
   std::shared_ptr<ModelStore> store = std::make_shared<ModelStore>(testing::real_kernel());
-  ComponentLoadContext context() { return {*store, temp.path}; }
+  ComponentLoadContext context() { return {*store, temp.path, kFlattenTriangleBudget, nullptr}; }
   assembly::regen::LoadOutcome load(const ComponentSource& source) {
     return load_component_source(context(), source);
   }
@@ -180,7 +180,7 @@ TEST(LoadComponentSource, SubAssemblyRefusals) {
   EXPECT_EQ(l.load(ComponentSource::of_path("void.vtasm")).error(),
             "sub-assembly 'void' has no bodies");
   auto budget =
-      load_component_source({*l.store, l.temp.path, 1}, ComponentSource::of_path("ok.vtasm"));
+      load_component_source({*l.store, l.temp.path, 1, nullptr}, ComponentSource::of_path("ok.vtasm"));
   ASSERT_FALSE(budget);
   EXPECT_EQ(budget.error().rfind("sub-assembly 'ok' has ", 0), 0u) << budget.error();
   EXPECT_NE(budget.error().find(" triangles, more than the 1 a sub-assembly may hold"),
@@ -535,7 +535,7 @@ TEST(LoadComponentSource, StepBodiesLeaveBrokenMeshesOutAndStayMeshOnlyWhenFlatt
   broken.indices = {0, 1};
   kernel->meshes = {triangle(), broken, triangle()};
   auto store = std::make_shared<ModelStore>(kernel);
-  const ComponentLoadContext context{*store, temp.path};
+  const ComponentLoadContext context{*store, temp.path, kFlattenTriangleBudget, nullptr};
 
   auto loaded =
       load_component_source(context, assembly::ComponentSource::of_step("bracket.rev.step"));
@@ -595,7 +595,7 @@ TEST(LoadComponentSource, StoredGeometryCachesOnlyWhileBackgroundChecksRun) {
 
   assembly::regen::ComponentLoading& loading = store->component_loading();
   loading.geometry_caches_allowed = false;
-  const ComponentLoadContext context{*store, temp.path};
+  const ComponentLoadContext context{*store, temp.path, kFlattenTriangleBudget, nullptr};
   auto off = load_component_source(context, assembly::ComponentSource::of_path("block.vtpt"));
   ASSERT_TRUE(off) << off.error();
   EXPECT_EQ(loading.regenerations.load(), 1u);

@@ -114,7 +114,9 @@ TEST(ComponentVerifier, AStaleCacheIsReplacedAndTheDependentAssembliesRebuilt) {
   // The listener hears the assemblies the verifier rebuilt (an assembly
   // that opened after the check rebuilt itself and is not announced).
   std::lock_guard guard(heard_lock);
-  for (const std::string& model : heard) EXPECT_TRUE(model == first || model == second) << model;
+  for (const std::string& model : heard) {
+    EXPECT_TRUE(model == first || model == second) << model;
+  }
 }
 
 TEST(ComponentVerifier, ACancelledCheckForgetsTheComponentAndEnds) {
@@ -140,7 +142,9 @@ TEST(ComponentVerifier, ACancelledCheckForgetsTheComponentAndEnds) {
   std::shared_lock state(assembly->state_lock);
   const auto& source = assembly->result->components.at(0).source;
   ASSERT_TRUE(source);
-  if (source->stale.load()) EXPECT_EQ(store->component_loading().cache.lookup(source->key), nullptr);
+  if (source->stale.load()) {
+    EXPECT_EQ(store->component_loading().cache.lookup(source->key), nullptr);
+  }
 }
 
 }  // namespace

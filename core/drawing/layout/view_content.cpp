@@ -19,7 +19,7 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 double length(PlanePoint v) { return std::hypot(v.x, v.y); }
 double cross(PlanePoint u, PlanePoint v) { return u.x * v.y - u.y * v.x; }
 double dot(PlanePoint u, PlanePoint v) { return u.x * v.x + u.y * v.y; }
-PlanePoint unit_or_x(PlanePoint v) {
+PlanePoint content_unit_or_x(PlanePoint v) {
   const double l = length(v);
   return l < 1e-12 ? PlanePoint{1, 0} : PlanePoint{v.x / l, v.y / l};
 }
@@ -277,10 +277,10 @@ CenterFeatures collect_center_features(const std::vector<ViewCircle>& circles) {
       }
       continue;
     }
-    const PlanePoint e = unit_or_x(c.b - c.a);
+    const PlanePoint e = content_unit_or_x(c.b - c.a);
     bool widened = false;
     for (auto& [p, q] : out.axes) {
-      const PlanePoint d = unit_or_x(q - p);
+      const PlanePoint d = content_unit_or_x(q - p);
       if (!(std::fabs(cross(d, e)) < 1e-9) || !(std::fabs(cross(c.a - p, d)) <= 1e-6)) continue;
       const double ta = dot(c.a - p, d);
       const double tb = dot(c.b - p, d);
@@ -316,7 +316,7 @@ void draw_center_features(SheetBuilder& b, const CenterFeatures& f, const ViewMa
     }
     const PlanePoint p = m.to_sheet(a);
     const PlanePoint q = m.to_sheet(bb);
-    const PlanePoint u = unit_or_x(q - p);
+    const PlanePoint u = content_unit_or_x(q - p);
     add_sheet_item(b, SheetLine{p - 3.0 * u, q + 3.0 * u}, SheetLayer::kCenter);
   }
 }

@@ -78,7 +78,7 @@ std::optional<ViewAxes> frame_of(const DrawingDocument& document, const View* vi
 
 PlanePoint project(const ModelVector& p, const ViewAxes& a) { return {dot(p, a.right), dot(p, a.up)}; }
 
-PlanePoint unit_or_x(PlanePoint v) {
+PlanePoint frame_unit_or_x(PlanePoint v) {
   const double l = std::hypot(v.x, v.y);
   return l < 1e-12 ? PlanePoint{1, 0} : PlanePoint{v.x / l, v.y / l};
 }
@@ -107,7 +107,7 @@ void draw_cutting_plane(SheetBuilder& b, const ViewMapping& parent, PlanePoint l
   const PlanePoint p2 = vertical ? PlanePoint{plane.point[0], hi.y} : PlanePoint{hi.x, plane.point[1]};
   const PlanePoint a1 = parent.to_sheet(p1);
   const PlanePoint a2 = parent.to_sheet(p2);
-  const PlanePoint u = unit_or_x(a2 - a1);
+  const PlanePoint u = frame_unit_or_x(a2 - a1);
   const double s = plane.flip ? 1.0 : -1.0;
   const PlanePoint d = vertical ? PlanePoint{s, 0} : PlanePoint{0, s};
   const PlanePoint e1 = a1 - kCutEndRun * u;
@@ -168,7 +168,7 @@ std::vector<DrawnShape> cosmetic_thread_shapes(const ViewAxes& axes, const std::
                           t.origin[2] - (*section_origin)[2]};
     if (!(thin > std::fabs(dot(axes.direction, rel)))) return out;
   }
-  const PlanePoint along = unit_or_x(e - s);
+  const PlanePoint along = frame_unit_or_x(e - s);
   const PlanePoint n{along.y, -along.x};
   append_shape(out, SheetLine{s + thin * n, e + thin * n}, thin_layer);
   append_shape(out, SheetLine{s - thin * n, e - thin * n}, thin_layer);

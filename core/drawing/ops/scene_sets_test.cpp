@@ -77,7 +77,9 @@ TEST(ProjectionKeys, OrientationsSectionsAndExplodeFactors) {
   EXPECT_EQ(k.back(), "nan=front");
   for (const auto& entry : k) {
     EXPECT_FALSE(entry.starts_with("dt=") || entry.starts_with("o=")) << entry;
-    if (entry.starts_with("self=")) EXPECT_EQ(entry.find("@x"), std::string::npos);
+    if (entry.starts_with("self=")) {
+      EXPECT_EQ(entry.find("@x"), std::string::npos);
+    }
   }
 }
 

@@ -17,7 +17,7 @@ using core::Point3;
 using topology::Edge;
 using topology::Vertex;
 
-Edge line_edge(const Vertex& a, const Vertex& b) {
+Edge straight_edge(const Vertex& a, const Vertex& b) {
   return Edge(a, b, geometry::Curve(geometry::Line<Point3>{a.point(), b.point()}));
 }
 
@@ -39,7 +39,7 @@ TEST(SplitEdgeAt, PiecesRunFromTheFrontToTheCutAndOnToTheBackEitherWay) {
   const Vertex a(Point3(0, 0, 0)), b(Point3(2, 0, 0));
   for (const bool forward : {true, false}) {
     SCOPED_TRACE(forward);
-    Edge edge = line_edge(a, b);
+    Edge edge = straight_edge(a, b);
     if (!forward) edge.invert();
     const Vertex cut(Point3(0.5, 0, 0));
     const auto halves = split_edge_at(edge, cut, 7, 0.25);
@@ -64,7 +64,7 @@ TEST(SplitEdgeAt, PiecesRunFromTheFrontToTheCutAndOnToTheBackEitherWay) {
 }
 
 TEST(SplitEdgeAt, RefusesCutsAtTheEndsAndVerticesOffTheCurve) {
-  const Edge edge = line_edge(Vertex(Point3(0, 0, 0)), Vertex(Point3(2, 0, 0)));
+  const Edge edge = straight_edge(Vertex(Point3(0, 0, 0)), Vertex(Point3(2, 0, 0)));
   struct Case {
     double t;
     Point3 vertex;
@@ -81,7 +81,7 @@ TEST(SplitEdgeAt, RefusesCutsAtTheEndsAndVerticesOffTheCurve) {
 TEST(SplitEdgeAtPoints, TwoCutsGiveThreePiecesFrontToBackForLinesAndArcs) {
   const double s = std::sqrt(3.0) / 2;
   const Vertex a(Point3(1, 0, 0)), b(Point3(-1, 0, 0));
-  const Edge line = line_edge(a, b);
+  const Edge line = straight_edge(a, b);
   const Edge arc(a, b, topology::testing::half_circle(1, 0, 0));
   struct Case {
     Edge edge;
@@ -126,7 +126,7 @@ TEST(SplitEdgeAtPoints, TwoCutsGiveThreePiecesFrontToBackForLinesAndArcs) {
 }
 
 TEST(SplitEdgeAtPoints, AnEdgeWithoutCutsIsItsOnlyPiece) {
-  const Edge edge = line_edge(Vertex(Point3(0, 0, 0)), Vertex(Point3(1, 0, 0)));
+  const Edge edge = straight_edge(Vertex(Point3(0, 0, 0)), Vertex(Point3(1, 0, 0)));
   const std::vector<Point3> points{Point3(0, 0, 0), Point3(0.5, 1, 0)};
   const auto pieces = split_edge_at_points(edge, points, 1e-5);
   ASSERT_TRUE(pieces.has_value());
@@ -138,9 +138,9 @@ TEST(SplitEdgeAtPoints, AnEdgeWithoutCutsIsItsOnlyPiece) {
 TEST(MatchPieces, PairsByEndsAndShape) {
   const Vertex p(Point3(0, 0, 0)), q(Point3(1, 0, 0)), r(Point3(1, 1, 0));
   // A triangle and its neighbour's walk of it: same division, opposite way.
-  const std::vector<Edge> a{line_edge(p, q), line_edge(q, r), line_edge(r, p)};
+  const std::vector<Edge> a{straight_edge(p, q), straight_edge(q, r), straight_edge(r, p)};
   const Vertex p2(p.point()), q2(q.point()), r2(r.point());
-  const std::vector<Edge> b{line_edge(p2, r2), line_edge(r2, q2), line_edge(q2, p2)};
+  const std::vector<Edge> b{straight_edge(p2, r2), straight_edge(r2, q2), straight_edge(q2, p2)};
   EXPECT_EQ(match_pieces(a, b, 1e-5),
             (std::vector<PiecePartner>{{2, false}, {1, false}, {0, false}}));
   // One piece more on one side.
@@ -157,7 +157,7 @@ TEST(MatchPieces, PairsByEndsAndShape) {
   EXPECT_EQ(match_pieces(halves, same_way, 1e-5),
             (std::vector<PiecePartner>{{1, true}, {0, true}}));
   // A chord between the same ends fits neither half.
-  const std::vector<Edge> chord{line_edge(b1, b0), halves[0]};
+  const std::vector<Edge> chord{straight_edge(b1, b0), halves[0]};
   EXPECT_FALSE(match_pieces(halves, chord, 1e-5).has_value());
 }
 

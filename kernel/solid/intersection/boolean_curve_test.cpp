@@ -368,10 +368,12 @@ TEST(IntersectionCurve, SeededStartsWithTheirPointsGiveThePlainHintedSearch) {
           const auto start1 = start0 ? seeded_start_foot(*s1, range1, p, seed->parameter1, seeded)
                                      : std::nullopt;
           if (start0 && start1) {
-            for (const auto& [s, start] : {std::pair{s0, &*start0}, std::pair{s1, &*start1}})
-              if (start->point)
+            for (const auto& [s, start] : {std::pair{s0, &*start0}, std::pair{s1, &*start1}}) {
+              if (start->point) {
                 EXPECT_TRUE(same_bits(*start->point, s->evaluate(start->uv.x, start->uv.y)))
                     << w.name << " at " << t;
+              }
+            }
             const auto known = geometry::intersection_point_in_plane(*s0, *start0, *s1, *start1, p,
                                                                      d, geometry::kIntersectionTrials);
             const auto plain = geometry::intersection_point_in_plane(

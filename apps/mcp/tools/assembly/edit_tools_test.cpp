@@ -46,8 +46,12 @@ TEST(ApplyAssemblyOperations, SendsOneStrictBatchAndTellsTheOutcome) {
     h.script({{"apply_assembly_operations", result(std::string(r.reply))}});
     const auto a = h.call(&apply_assembly_operations_tool, r.arguments);
     EXPECT_FALSE(a.is_error) << a.text;
-    if (!r.request.empty()) EXPECT_EQ(a.requests, std::vector<std::string>{std::string(r.request)});
-    if (!r.text.empty()) EXPECT_EQ(a.text, r.text) << r.arguments;
+    if (!r.request.empty()) {
+      EXPECT_EQ(a.requests, std::vector<std::string>{std::string(r.request)});
+    }
+    if (!r.text.empty()) {
+      EXPECT_EQ(a.text, r.text) << r.arguments;
+    }
   }
   ToolHarness h;
   h.script({{"apply_assembly_operations", result(R"({"committed": false, "report": {"solve": {"message": "ok"}}})")}});
@@ -134,7 +138,9 @@ TEST(NewAssembly, SendsTheTrimmedNameAndNamesTheNewModel) {
     h.script({{"new_assembly", result(std::string(r.reply))}});
     const auto a = h.call(&new_assembly_tool, r.arguments);
     EXPECT_EQ(a.requests, std::vector<std::string>{std::string(r.request)});
-    if (!r.text.empty()) EXPECT_EQ(a.text, r.text);
+    if (!r.text.empty()) {
+      EXPECT_EQ(a.text, r.text);
+    }
   }
 }
 

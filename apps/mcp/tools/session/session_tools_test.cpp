@@ -131,8 +131,12 @@ TEST(OpenStepFile, CleansThePathAndAnswersOpenedOrStillOpening) {
     const auto a = h.call(&open_step_file_tool, r.arguments);
     EXPECT_EQ(a.text, r.text) << r.arguments;
     EXPECT_EQ(a.is_error, r.is_error) << r.arguments;
-    if (!r.request.empty()) EXPECT_EQ(a.requests, std::vector<std::string>{std::string(r.request)});
-    if (r.text.starts_with("Invalid")) EXPECT_TRUE(a.requests.empty());
+    if (!r.request.empty()) {
+      EXPECT_EQ(a.requests, std::vector<std::string>{std::string(r.request)});
+    }
+    if (r.text.starts_with("Invalid")) {
+      EXPECT_TRUE(a.requests.empty());
+    }
   }
 }
 

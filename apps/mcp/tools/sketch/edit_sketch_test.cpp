@@ -52,7 +52,9 @@ TEST(EditSketch, ResolvesTheSketchThenChecksTheEdits) {
     const auto a = h.call(&edit_sketch_tool,
                           R"({"model_id": "m1", "sketch": )" + std::string(c.sketch) + R"(, "edits": )" + std::string(c.edits) + "}");
     EXPECT_EQ(a.requests, c.requests) << c.sketch;
-    if (!c.refusal.empty()) EXPECT_EQ(a.text, c.refusal) << c.sketch;
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(a.text, c.refusal) << c.sketch;
+    }
   }
 }
 
