@@ -14,6 +14,7 @@ The manifest holds "T<tab>target" lines, each followed by the target's
 "S<tab>source" lines. The output sets UNITY_GROUP on every source placed in a
 batch of two or more (a source alone is compiled on its own).
 """
+import hashlib
 import json
 import os
 import re
@@ -25,6 +26,7 @@ STRING = re.compile(r'R"(\w*)\((?:.|\n)*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'
 TYPE = re.compile(r'^(?:template\s*<.*>\s*)?(?:struct|class|enum(?:\s+class)?|union)\s+'
                   r'(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\s*(?:[:{;]|final\b|$)')
 ALIAS = re.compile(r'^using\s+([A-Za-z_]\w*)\s*=')
+NAMESPACE_ALIAS = re.compile(r'^namespace\s+([A-Za-z_]\w*)\s*=')
 USING_DECL = re.compile(r'^using\s+(?!namespace\b)[\w:]*::([A-Za-z_]\w*)\s*;')
 DEFINE = re.compile(r'^#\s*define\s+([A-Za-z_]\w*)')
 FUNC = re.compile(r'^(?!(?:return|else|if|for|while|switch|case|namespace|using|typedef|friend|extern)\b)'
@@ -60,6 +62,10 @@ def scan(path):
         if line.startswith('using namespace'):
             # Literal suffixes are operators only.
             directive = directive or not line.rstrip(' ;').endswith('literals')
+            continue
+        m = NAMESPACE_ALIAS.match(line)
+        if m:
+            local.add(m.group(1))
             continue
         if line.startswith(('namespace', '#include', 'extern "C"')):
             continue
@@ -132,11 +138,16 @@ def main():
                 targets.append((value, []))
             else:
                 targets[-1][1].append(value)
+    # The cache holds scans by this script: another version of it scans anew.
+    with open(os.path.abspath(__file__), 'rb') as f:
+        scanner = hashlib.sha256(f.read()).hexdigest()
     try:
         with open(cache_path) as f:
             cache = json.load(f)
     except (OSError, ValueError):
         cache = {}
+    if cache.get('') != scanner:
+        cache = {'': scanner}
     info = {}
     for _, sources in targets:
         for s in sources:

@@ -245,8 +245,9 @@ TEST(SurfaceParameterDivision, MeasuringRevolutionStepsFollowTheChordInPowersOfT
     EXPECT_NEAR(d.v.back(), kTwoPi, 1e-15);
     // Every step's chord stays within the tolerance at that distance.
     const double step = d.v[1] - d.v[0];
-    if (c.axis_distance > 0.0 && c.v_values < 262145)
+    if (c.axis_distance > 0.0 && c.v_values < 262145) {
       EXPECT_LE(c.axis_distance * (1.0 - std::cos(step / 2.0)), c.tol);
+    }
   }
 }
 

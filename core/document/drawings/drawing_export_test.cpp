@@ -134,7 +134,9 @@ TEST_F(ExportFixture, AFailedSheetLeavesNoFileOfTheSetOnDisk) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder / "out")) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{c.blocked});
-    if (!c.folder) EXPECT_EQ(slurp(blocked), "old");
+    if (!c.folder) {
+      EXPECT_EQ(slurp(blocked), "old");
+    }
   }
 }
 

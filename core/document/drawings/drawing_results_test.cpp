@@ -241,7 +241,9 @@ TEST(DrawingResults, TheRecordListsAViewsEdgesAsItsSheetsDrawThem) {
       const bool on_sheet = std::find(drawn.begin(), drawn.end(), seam) != drawn.end();
       EXPECT_EQ(is_listed, show_tangent) << seam;
       EXPECT_EQ(on_sheet, show_tangent) << seam;
-      if (show_tangent) EXPECT_NE(std::find(tangent_layer.begin(), tangent_layer.end(), seam), tangent_layer.end()) << seam;
+      if (show_tangent) {
+        EXPECT_NE(std::find(tangent_layer.begin(), tangent_layer.end(), seam), tangent_layer.end()) << seam;
+      }
     }
   }
 }
