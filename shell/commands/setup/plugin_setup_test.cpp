@@ -107,6 +107,14 @@ TEST_F(PluginSetup, EachStepDoesItsWorkOrWritesOneLineAndLeavesTheRest) {
     fs::create_directories(user_folder());
     if (row.known_paths) std::ofstream(user_folder() / "known-paths.json", std::ios::binary) << *row.known_paths;
     if (row.recovery_blocked) std::ofstream(user_folder() / "recovery") << "x";
+    // The launch's documents below the working folder exist; the others
+    // (under /d) do not, and a launch remembers only what exists.
+    for (const std::string& p : row.pending) {
+      if (!p.starts_with("@/")) continue;
+      const fs::path file = root_ / "work" / p.substr(2);
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "x";
+    }
 
     Shell shell;
     auto app = std::make_shared<testing::StandInApp>();
@@ -146,7 +154,9 @@ TEST_F(PluginSetup, EachStepDoesItsWorkOrWritesOneLineAndLeavesTheRest) {
     EXPECT_EQ(access->known_paths_file(), user_folder() / "known-paths.json");
     std::vector<std::string> expected;
     for (const std::string& p : row.pending) expected.push_back(p.starts_with("@/") ? (root_ / "work" / p.substr(2)).string() : p);
-    EXPECT_EQ(access->remembered().size(), row.remembered + expected.size());
+    access->wait_for_launches();
+    const auto existing = std::count_if(expected.begin(), expected.end(), [](const std::string& p) { return fs::exists(p); });
+    EXPECT_EQ(access->remembered().size(), row.remembered + static_cast<std::size_t>(existing));
     for (const std::string& p : expected) EXPECT_TRUE(access->is_allowed(p)) << p;
     EXPECT_EQ(queue->take_pending(), expected);
     EXPECT_THAT(app->events, IsEmpty());
