@@ -6,7 +6,7 @@
 //   export_stl_1m  the binary STL of one million triangles (bytes/s);
 //   export_3mf_1m  that STL converted to 3MF (bytes/s of STL read);
 //   nested/L  assembly files of ten components each nested L deep over one
-//            box part (10^L boxes; L = 4, 5, 6) opened through the component
+//            box part (10^L boxes; L = 4, 5, 6, 8) opened through the component
 //            loader on a new store: seconds, the process's peak resident
 //            megabytes after the row, the bodies its sub-assemblies flattened
 //            (each sharing the box's one loaded body) and the components
@@ -310,7 +310,7 @@ void run_boxes(benchmark::State& state) {
 
 BENCHMARK(nested::run_boxes)->Name("boxes")->Arg(62)->Arg(125)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(nested::run_unmated)->Name("unmated")->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(nested::run)->Name("nested")->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(nested::run)->Name("nested")->Arg(4)->Arg(5)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(nested::run_placed)->Name("nested_placed")->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

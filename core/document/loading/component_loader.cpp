@@ -276,7 +276,8 @@ std::optional<std::string> OpeningBudget::first_refusal() const {
 LoadOutcome load_component_source(const ComponentLoadContext& context,
                                   const assembly::ComponentSource& source) {
   std::vector<fs::path> ancestors;
-  auto resolved = resolve_component_source(source, context.base, ancestors);
+  auto resolved = resolve_component_source(source, context.base, ancestors,
+                                           context.opening ? &context.opening->resolutions() : nullptr);
   if (!resolved) return Err(std::move(resolved).error().message);
   assembly::regen::ComponentLoading& loading = context.store.component_loading();
   if (SourceHandle hit = loading.cache.lookup(resolved->key)) return hit;

@@ -22,6 +22,7 @@
 #include "base/result.hpp"
 #include "core/assembly/regen/assembly_regen.hpp"
 #include "core/assembly/regen/loaded_source.hpp"
+#include "core/document/loading/source_resolution.hpp"
 #include "core/document/store/model_store.hpp"
 
 namespace vantorel::core::document {
@@ -73,8 +74,12 @@ class OpeningBudget {
   void note_refusal(const std::string& text);
   std::optional<std::string> first_refusal() const;
 
+  // The sources this opening has resolved, at every level.
+  ResolutionMemo& resolutions() { return resolutions_; }
+
  private:
   OpeningLimits limits_;
+  ResolutionMemo resolutions_;
   mutable std::mutex refusal_mutex_;
   std::optional<std::string> refusal_;
   std::atomic<std::uint64_t> bodies_{0};

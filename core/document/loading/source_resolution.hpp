@@ -14,6 +14,8 @@
 // sub-assembly; any other member failure only marks the member.
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,11 +63,33 @@ struct ResolveError {
 // lower-case hex digits.
 std::string text_hash(std::string_view text);
 
+// What one opening has resolved, so that a file named by many components at
+// any level of nesting is read and signed once: a sub-assembly's key holds
+// the keys of its members, so resolving it anew under every instance of
+// every level above it reads its files a number of times that grows with
+// the product of the levels' sizes. Within one opening every instance of a
+// source also sees one version of its file. Kept: part and STEP files'
+// answers and unreadable sub-assemblies by path, sub-assemblies resolved
+// whole by path and depth (the depth bound depends on where a file is
+// reached; a whole resolution holds at any ancestors, since a cycle through
+// them would have failed it). Cycle and depth refusals are not kept. Safe
+// to share between threads.
+class ResolutionMemo {
+ public:
+  std::optional<base::Result<ResolvedSource, ResolveError>> find(const std::string& key) const;
+  void keep(const std::string& key, const base::Result<ResolvedSource, ResolveError>& answer);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, base::Result<ResolvedSource, ResolveError>> answers_;
+};
+
 // `ancestors`: the sub-assembly files being resolved, outermost first (the
 // assembly being regenerated is not among them); what this call appends it
-// removes again before returning.
+// removes again before returning. `memo`, when given, answers what it
+// holds and keeps what this call resolves.
 base::Result<ResolvedSource, ResolveError> resolve_component_source(
     const assembly::ComponentSource& source, const std::optional<std::filesystem::path>& base,
-    std::vector<std::filesystem::path>& ancestors);
+    std::vector<std::filesystem::path>& ancestors, ResolutionMemo* memo = nullptr);
 
 }  // namespace vantorel::core::document

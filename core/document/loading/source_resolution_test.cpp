@@ -162,6 +162,54 @@ TEST(ResolveComponentSource, CyclesAndDepthFailEveryEnclosingSubAssembly) {
   }
 }
 
+// One opening resolves a file once: every later instance gets the same
+// answer even when the file changed meanwhile, while the depth bound still
+// holds for a file met deeper than where it was first resolved.
+TEST(ResolveComponentSource, OneMemoAnswersEveryInstanceAlikeAndKeepsTheDepthBound) {
+  LoadingFolder temp;
+  temp.write("a.vtpt", box_part("a"));
+  temp.write("sub.vtasm", assembly_of("sub", path_component("c1", "a.vtpt")));
+  for (int i = 1; i <= 9; ++i) {
+    const std::string next =
+        i < 9 ? path_component("c1", "s" + std::to_string(i + 1) + ".vtasm") : "";
+    temp.write("s" + std::to_string(i) + ".vtasm", assembly_of("s", next));
+  }
+  temp.write("t1.vtasm", assembly_of("t", path_component("c1", "s3.vtasm")));
+  const auto resolve_with = [&](ResolutionMemo& memo, const char* path) {
+    std::vector<fs::path> ancestors;
+    auto r = resolve_component_source(ComponentSource::of_path(path), temp.path, ancestors, &memo);
+    EXPECT_TRUE(ancestors.empty());
+    return r;
+  };
+
+  ResolutionMemo opening;
+  auto part = resolve_with(opening, "a.vtpt");
+  auto sub = resolve_with(opening, "sub.vtasm");
+  ASSERT_TRUE(part && sub);
+  temp.write("a.vtpt", box_part("a", 12));
+  EXPECT_EQ(resolve_with(opening, "a.vtpt")->key, part->key);
+  EXPECT_EQ(resolve_with(opening, "sub.vtasm")->key, sub->key);
+  ResolutionMemo next;
+  EXPECT_NE(resolve_with(next, "a.vtpt")->key, part->key);
+  EXPECT_NE(resolve_with(next, "sub.vtasm")->key, sub->key);
+
+  // s3 resolves whole under t1 one level down; under s1 it sits two down
+  // and its chain passes the bound, in either order.
+  for (const bool t1_first : {true, false}) {
+    SCOPED_TRACE(t1_first ? "t1 first" : "s1 first");
+    ResolutionMemo memo;
+    if (t1_first) {
+      EXPECT_TRUE(resolve_with(memo, "t1.vtasm"));
+    }
+    auto deep = resolve_with(memo, "s1.vtasm");
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error().message, "sub-assemblies are nested more than 8 levels deep");
+    EXPECT_EQ(deep.error().kind, ResolveError::Kind::kNesting);
+    auto shallow = resolve_with(memo, "t1.vtasm");
+    EXPECT_TRUE(shallow) << shallow.error().message;
+  }
+}
+
 TEST(TextHash, SipHashOfTheTextAndAClosingByte) {
   // PYTHONHASHSEED=0 python3 -c "print('%016x' % (hash(b'abc\xff') & (2**64-1)))"
   EXPECT_EQ(text_hash(""), "30406ea523c53def");
