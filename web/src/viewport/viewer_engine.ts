@@ -71,6 +71,7 @@ import {
   type EnvironmentPreset,
   type RenderSettings,
 } from "./render_settings";
+import { gradientTexture, SceneLighting } from "./render_mode";
 import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
 import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
 import {
@@ -90,94 +91,35 @@ import {
   type SelectionFilter,
 } from "./selection";
 
-export type Theme = "light" | "dark";
+import type {
+  BodyView,
+  CameraState,
+  CaptureOptions,
+  CaptureRenderer,
+  ContainerLike,
+  EngineDeps,
+  EngineOptions,
+  EngineServices,
+  LoadOptions,
+  PointerInterceptor,
+  PointerSample,
+  RendererLike,
+  Theme,
+} from "./engine_types";
 
-export interface EngineOptions {
-  theme?: Theme;
-  projection?: "ortho" | "persp";
-  displayMode?: DisplayMode;
-  faceColor?: string;
-  edgeColor?: string;
-  hoverColor?: string;
-  selectionColor?: string;
-  edgeWidth?: number;
-  maxPixelRatio?: number;
-  showAxes?: boolean;
-  fov?: number;
-}
-
-/** What the engine needs of a renderer; WebGLRenderer has all of it. */
-export interface RendererLike {
-  domElement: { style: Record<string, string>; tabIndex?: number; remove?: () => void };
-  setPixelRatio(r: number): void;
-  setSize(w: number, h: number, updateStyle?: boolean): void;
-  setViewport?(x: number, y: number, w: number, h: number): void;
-  clear(): void;
-  render(scene: THREE.Scene, camera: THREE.Camera): void;
-  dispose(): void;
-  forceContextLoss?(): void;
-  autoClear: boolean;
-}
-
-export interface ContainerLike {
-  clientWidth: number;
-  clientHeight: number;
-  style: { position: string };
-  appendChild(node: unknown): unknown;
-}
-
-export interface EngineDeps {
-  createRenderer?: (options: EngineOptions) => RendererLike;
-  requestFrame?: (fn: (t: number) => void) => number;
-  cancelFrame?: (handle: number) => void;
-  devicePixelRatio?: () => number;
-  warn?: (...args: unknown[]) => void;
-  error?: (...args: unknown[]) => void;
-  now?: () => number;
-  /** A 2-D canvas for labels, placeholders, the hatch and PNG encoding; none in tests without a DOM. */
-  createCanvas?: (width: number, height: number) => CanvasLike | null;
-  textureLoader?: TextureLoaderLike | null;
-}
-
-export interface LoadOptions {
-  color?: string;
-  visible?: boolean;
-  appearance?: Appearance | null;
-  faceAppearances?: FaceAppearance[] | null;
-  fit?: boolean;
-}
-
-interface BodyView {
-  key: string;
-  mesh: KdmMesh;
-  group: THREE.Group;
-  geometry: THREE.BufferGeometry;
-  faces: THREE.Mesh;
-  baseMaterial: THREE.MeshStandardMaterial;
-  lookMaterials: THREE.Material[];
-  edges: LineSegments2 | null;
-  box: Box;
-  sphere: Sphere;
-  faceIndexById: Map<number, number>;
-  edgeIndexById: Map<number, number>;
-  facesAscend: boolean;
-  appearanceSignature: string;
-  topology: BodyTopology;
-  bvh: MeshBVH | null;
-  /** The base material's own colour, metalness and roughness while vertex colours replace them. */
-  savedBase: { colour: string; metalness: number; roughness: number } | null;
-  sectionObjects: THREE.Mesh[];
-  /** Every edge segment of the body, before any section cut. */
-  edgeSegments: number[];
-}
-
-export interface CameraState {
-  projection: "ortho" | "persp";
-  quaternion: [number, number, number, number];
-  position: Vec3;
-  target: Vec3;
-  visibleHeight: number;
-}
+export type {
+  CameraState,
+  CaptureOptions,
+  CaptureRenderer,
+  ContainerLike,
+  EngineDeps,
+  EngineOptions,
+  LoadOptions,
+  PointerInterceptor,
+  PointerSample,
+  RendererLike,
+  Theme,
+} from "./engine_types";
 
 function defaultRenderer(options: EngineOptions): RendererLike {
   const r = new THREE.WebGLRenderer({ antialias: true, alpha: false, stencil: true, powerPreference: "high-performance" });
@@ -186,48 +128,6 @@ function defaultRenderer(options: EngineOptions): RendererLike {
   r.toneMapping = THREE.NoToneMapping;
   void options;
   return r as unknown as RendererLike;
-}
-
-/** One pointer event as a tool sees it. */
-export interface PointerSample {
-  x: number;
-  y: number;
-  pointerType: "mouse" | "touch" | "pen";
-  button: number;
-  pressed: boolean;
-  shiftKey: boolean;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  altKey: boolean;
-}
-
-/** A tool that takes pointer input before navigation and selection; down answers whether it claims the gesture. */
-export interface PointerInterceptor {
-  down(e: PointerSample): boolean;
-  move(e: PointerSample): void;
-  up(e: PointerSample): void;
-  cancel(): void;
-}
-
-/** What capture needs of a renderer beyond drawing on screen; WebGLRenderer has all of it. */
-export interface CaptureRenderer extends RendererLike {
-  setRenderTarget(target: THREE.WebGLRenderTarget | null): void;
-  readRenderTargetPixels(target: THREE.WebGLRenderTarget, x: number, y: number, w: number, h: number, buffer: Uint8Array): void;
-  capabilities?: { maxTextureSize: number };
-}
-
-export interface CaptureOptions {
-  projection?: "ortho" | "persp";
-  quality?: "render" | "standard";
-  background?: string;
-  environment?: EnvironmentPreset;
-  axes?: boolean;
-  selection?: boolean;
-  section?: Section | null;
-  includeReferences?: boolean;
-  bodies?: string[] | null;
-  padding?: number;
-  format?: "dataURL" | "blob";
 }
 
 interface CaptureCanvas extends CanvasLike {
@@ -268,8 +168,6 @@ export class ViewerEngine {
   private readonly perspective: THREE.PerspectiveCamera;
   private readonly ortho: THREE.OrthographicCamera;
   private readonly target = new THREE.Vector3();
-  private readonly keyLight = new THREE.DirectionalLight("#ffffff", 0.95);
-  private readonly fillLight = new THREE.DirectionalLight("#dfe7f2", 0.35);
   private readonly edgeMaterial: LineMaterial;
   private colours: ColourSet;
   private theme: Theme;
@@ -288,7 +186,6 @@ export class ViewerEngine {
   private lastResize = 0;
   private resizeTimer: ReturnType<typeof setTimeout> | null = null;
   private resizeObserver: { disconnect(): void } | null = null;
-  private background: THREE.DataTexture | null = null;
   private bumpTexture: THREE.DataTexture | null = null;
   private lastMatrices = "";
   private up = new THREE.Vector3(0, 0, 1);
@@ -315,14 +212,9 @@ export class ViewerEngine {
   private readonly hoverLayer = new THREE.Group();
   private readonly picker: Picker;
   private section: Section | null = null;
-  private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
+  private readonly deps: EngineServices;
   private readonly overlays: OverlayLayers;
-  private readonly hemiLight = new THREE.HemisphereLight("#ffffff", "#6f7a88", kModellingLights.hemisphere);
-  private modellingEnvironment: THREE.Texture | null = null;
-  private renderModeSettings: RenderSettings | null = null;
-  private readonly environmentMaps = new Map<EnvironmentPreset, THREE.Texture>();
-  private ground: THREE.Mesh | null = null;
-  private backdrop: THREE.DataTexture | null = null;
+  private readonly lighting: SceneLighting;
   private readonly vertexColours = new VertexColourSources();
   private readonly clipping: THREE.Plane[] = [];
   private readonly clipPlane = new THREE.Plane();
@@ -390,8 +282,8 @@ export class ViewerEngine {
     this.ortho = new THREE.OrthographicCamera(-50, 50, 50, -50, -1000, 1000);
     for (const c of [this.perspective, this.ortho]) c.up.set(0, 0, 1);
     this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
-    this.buildLights();
-    this.rebuildBackground();
+    this.lighting = new SceneLighting(this.scene, this.renderer);
+    this.lighting.setThemeBackground(this.colours);
     this.selectionLayer.name = "selection";
     this.hoverLayer.name = "hover";
     this.scene.add(this.selectionLayer, this.hoverLayer);
@@ -433,41 +325,6 @@ export class ViewerEngine {
       hover: o.hoverColor ?? base.hover,
       selection: o.selectionColor ?? base.selection,
     };
-  }
-
-  private buildLights(): void {
-    const hemi = this.hemiLight;
-    hemi.up.set(0, 0, 1);
-    hemi.position.set(0, 0, 1);
-    this.scene.add(hemi, this.keyLight, this.fillLight, this.keyLight.target, this.fillLight.target);
-    const r = this.renderer as unknown as THREE.WebGLRenderer;
-    if (r instanceof THREE.WebGLRenderer) {
-      const pmrem = new THREE.PMREMGenerator(r);
-      const room = new RoomEnvironment();
-      room.rotation.x = Math.PI / 2; // the room's up turned to +Z
-      this.scene.environment = pmrem.fromScene(room, 0.04).texture;
-      this.scene.environmentIntensity = 0.45;
-      pmrem.dispose();
-    }
-    this.modellingEnvironment = this.scene.environment;
-  }
-
-  private rebuildBackground(): void {
-    this.background?.dispose();
-    const h = 512;
-    const data = new Uint8Array(2 * h * 4);
-    const top = new THREE.Color(this.colours.backgroundTop);
-    const bottom = new THREE.Color(this.colours.backgroundBottom);
-    for (let y = 0; y < h; y++) {
-      // Row 0 is the bottom of the texture.
-      const c = bottom.clone().lerp(top, y / (h - 1));
-      for (let x = 0; x < 2; x++) data.set([Math.round(c.r * 255), Math.round(c.g * 255), Math.round(c.b * 255), 255], 4 * (y * 2 + x));
-    }
-    const tex = new THREE.DataTexture(data, 2, h);
-    tex.colorSpace = THREE.SRGBColorSpace;
-    tex.needsUpdate = true;
-    this.background = tex;
-    if (!this.renderModeSettings) this.scene.background = tex;
   }
 
   // ---- events
@@ -868,7 +725,7 @@ export class ViewerEngine {
 
   /** Render mode without edges hides model edges and silhouettes in every display mode. */
   private renderModeShowsEdges(): boolean {
-    return !this.renderModeSettings || this.renderModeSettings.edges;
+    return this.lighting.showsEdges();
   }
 
   /** Vertex colours on the base material, or the material's own look back. */
@@ -906,7 +763,7 @@ export class ViewerEngine {
     if (theme === this.theme) return;
     this.theme = theme;
     this.colours = this.colourSet(theme);
-    this.rebuildBackground();
+    this.lighting.setThemeBackground(this.colours);
     this.requestRender();
   }
 
@@ -2506,55 +2363,9 @@ export class ViewerEngine {
 
   setRenderMode(settings: Partial<RenderSettings> | null): void {
     this.checkLive();
-    if (settings === null && !this.renderModeSettings) return;
-    this.renderModeSettings = settings === null ? null : renderSettings(settings);
-    const r = this.renderer as RendererLike & Partial<THREE.WebGLRenderer>;
-    const s = this.renderModeSettings;
-    if (s) {
-      const look = kEnvironmentLooks[s.environment];
-      if ("toneMapping" in r) {
-        r.toneMapping = THREE.NeutralToneMapping;
-        r.toneMappingExposure = s.exposure;
-      }
-      this.scene.environment = this.environmentMap(s.environment) ?? this.modellingEnvironment;
-      this.scene.environmentIntensity = look.intensity;
-      this.hemiLight.intensity = 0;
-      this.fillLight.intensity = 0;
-      this.keyLight.intensity = look.sunIntensity;
-      this.keyLight.color.set(look.sunColour);
-      if (r.shadowMap) {
-        r.shadowMap.enabled = s.groundShadow;
-        r.shadowMap.type = THREE.PCFShadowMap;
-      }
-      this.keyLight.castShadow = s.groundShadow;
-      this.keyLight.shadow.mapSize.set(2048, 2048);
-      this.keyLight.shadow.radius = 6;
-      this.keyLight.shadow.bias = -0.0004;
-      this.keyLight.shadow.normalBias = 0.02;
-      const ground = this.groundMesh();
-      (ground.material as THREE.ShadowMaterial).opacity = look.shadowOpacity;
-      ground.visible = s.groundShadow;
-      for (const v of this.bodies.values()) v.faces.castShadow = s.groundShadow;
-      this.applyRenderBackground(s.background, s.environment);
-    } else {
-      if ("toneMapping" in r) {
-        r.toneMapping = THREE.NoToneMapping;
-        r.toneMappingExposure = 1;
-      }
-      this.scene.environment = this.modellingEnvironment;
-      this.scene.environmentIntensity = 0.45;
-      this.hemiLight.intensity = kModellingLights.hemisphere;
-      this.fillLight.intensity = kModellingLights.fill;
-      this.keyLight.intensity = kModellingLights.key;
-      this.keyLight.color.set("#ffffff");
-      if (r.shadowMap) r.shadowMap.enabled = false;
-      this.keyLight.castShadow = false;
-      if (this.ground) this.ground.visible = false;
-      for (const v of this.bodies.values()) v.faces.castShadow = false;
-      this.scene.background = this.background;
-      this.setClear("#000000", 1);
-    }
-    this.recompileAll();
+    if (settings === null && !this.lighting.settings) return;
+    this.lighting.apply(settings === null ? null : renderSettings(settings), this.bodies.values());
+    this.lighting.recompileAll(this.bodies.values());
     for (const v of this.bodies.values()) this.applyDisplayMode(v);
     this.width = -1; // forces the resize to apply the new pixel ratio
     this.applySize(false);
@@ -2564,105 +2375,17 @@ export class ViewerEngine {
 
   getRenderMode(): RenderSettings | null {
     this.checkLive();
-    return this.renderModeSettings ? { ...this.renderModeSettings } : null;
+    return this.lighting.settings ? { ...this.lighting.settings } : null;
   }
 
   /** The environment preset render mode uses, "studio" when it is off. */
   getEnvironment(): EnvironmentPreset {
-    return this.renderModeSettings?.environment ?? "studio";
+    return this.lighting.settings?.environment ?? "studio";
   }
 
   /** Light intensities now in force, for inspection. */
   getLightIntensities(): { hemisphere: number; fill: number; key: number } {
-    return { hemisphere: this.hemiLight.intensity, fill: this.fillLight.intensity, key: this.keyLight.intensity };
-  }
-
-  private environmentMap(preset: EnvironmentPreset): THREE.Texture | null {
-    const known = this.environmentMaps.get(preset);
-    if (known) return known;
-    const r = this.renderer as unknown as THREE.WebGLRenderer;
-    if (!(r instanceof THREE.WebGLRenderer)) return null;
-    const pmrem = new THREE.PMREMGenerator(r);
-    const scene = environmentScene(preset);
-    const map = pmrem.fromScene(scene, 0.02).texture;
-    pmrem.dispose();
-    disposeScene(scene);
-    this.environmentMaps.set(preset, map);
-    return map;
-  }
-
-  private groundMesh(): THREE.Mesh {
-    if (!this.ground) {
-      const g = new THREE.Mesh(new THREE.PlaneGeometry(1, 1), new THREE.ShadowMaterial({ transparent: true, depthWrite: false, opacity: 0.32 }));
-      g.receiveShadow = true;
-      g.raycast = () => undefined;
-      g.name = "ground";
-      g.visible = false;
-      this.ground = g;
-      this.scene.add(g);
-    }
-    return this.ground;
-  }
-
-  private gradient(top: string, bottom: string): THREE.DataTexture {
-    const h = 256;
-    const data = new Uint8Array(2 * h * 4);
-    const t = new THREE.Color(top);
-    const b = new THREE.Color(bottom);
-    for (let y = 0; y < h; y++) {
-      const c = b.clone().lerp(t, y / (h - 1));
-      for (let x = 0; x < 2; x++) data.set([Math.round(c.r * 255), Math.round(c.g * 255), Math.round(c.b * 255), 255], 4 * (y * 2 + x));
-    }
-    const tex = new THREE.DataTexture(data, 2, h);
-    tex.colorSpace = THREE.SRGBColorSpace;
-    tex.needsUpdate = true;
-    return tex;
-  }
-
-  private setClear(colour: string, alpha: number): void {
-    (this.renderer as RendererLike & { setClearColor?: (c: THREE.ColorRepresentation, a?: number) => void }).setClearColor?.(colour, alpha);
-  }
-
-  private applyRenderBackground(background: string, environment: EnvironmentPreset): void {
-    this.backdrop?.dispose();
-    this.backdrop = null;
-    if (background === "environment") {
-      const [top, bottom] = kEnvironmentLooks[environment].backdrop;
-      this.backdrop = this.gradient(top, bottom);
-      this.scene.background = this.backdrop;
-    } else if (background === "gradient") {
-      this.scene.background = this.background;
-    } else {
-      this.scene.background = null;
-      this.setClear(background === "white" ? "#ffffff" : "#eef0f3", 1);
-    }
-  }
-
-  /** The sun over the scene sphere and the ground just under the scene box, before each draw in render mode. */
-  private placeSun(): void {
-    const s = this.renderModeSettings;
-    if (!s) return;
-    const look = kEnvironmentLooks[s.environment];
-    const valid = isValidBox(this.sceneBox);
-    const p = sunPlacement(this.sceneSphere.center, valid ? this.sceneSphere.radius : 0, look.sunDirection);
-    this.keyLight.position.set(...p.position);
-    this.keyLight.target.position.set(...p.target);
-    const cam = this.keyLight.shadow.camera as THREE.OrthographicCamera;
-    Object.assign(cam, { left: -p.shadow.half, right: p.shadow.half, top: p.shadow.half, bottom: -p.shadow.half, near: p.shadow.near, far: p.shadow.far });
-    cam.updateProjectionMatrix();
-    if (this.ground) {
-      const g = groundPlacement(valid ? this.sceneSphere.center : [0, 0, 0], valid ? this.sceneSphere.radius : 50, valid ? this.sceneBox.min[2] : 0);
-      this.ground.position.set(...g.position);
-      this.ground.scale.setScalar(g.scale);
-    }
-  }
-
-  private recompileAll(): void {
-    this.scene.traverse((o) => {
-      const m = (o as THREE.Mesh).material as THREE.Material | THREE.Material[] | undefined;
-      for (const x of Array.isArray(m) ? m : m ? [m] : []) x.needsUpdate = true;
-    });
-    for (const v of this.bodies.values()) for (const m of [v.baseMaterial, ...v.lookMaterials]) m.needsUpdate = true;
+    return this.lighting.intensities();
   }
 
   // ---- capture
@@ -2687,9 +2410,9 @@ export class ViewerEngine {
     const restore = this.saveForCapture();
     try {
       if (renderQuality) {
-        const environment = options.environment ?? this.renderModeSettings?.environment ?? "studio";
-        this.setRenderMode({ ...(this.renderModeSettings ?? {}), background: (options.background as RenderSettings["background"]) ?? "environment", environment });
-      } else if (this.renderModeSettings) {
+        const environment = options.environment ?? this.lighting.settings?.environment ?? "studio";
+        this.setRenderMode({ ...(this.lighting.settings ?? {}), background: (options.background as RenderSettings["background"]) ?? "environment", environment });
+      } else if (this.lighting.settings) {
         this.setRenderMode(null);
       }
       const background = options.background ?? (renderQuality ? "environment" : "gradient");
@@ -2697,7 +2420,7 @@ export class ViewerEngine {
       if (options.section !== undefined) this.setSection(options.section);
       this.hideForCapture(options.selection !== false, options.includeReferences === true, options.bodies ?? null);
       const factor = supersampling(renderQuality, width, height, Math.min(kMaxCaptureSide, this.maxTexture(r)));
-      const clear = captureBackground(background, this.renderModeSettings?.environment ?? null, [kColourSets.light.backgroundTop, kColourSets.light.backgroundBottom]);
+      const clear = captureBackground(background, this.lighting.settings?.environment ?? null, [kColourSets.light.backgroundTop, kColourSets.light.backgroundBottom]);
       const box = this.captureBox(options.bodies ?? null, options.includeReferences === true);
       const lineScale = captureLineScale(height);
       const out: Array<string | Blob> = [];
@@ -2779,7 +2502,7 @@ export class ViewerEngine {
   }
 
   private saveForCapture(): () => void {
-    const renderMode = this.renderModeSettings ? { ...this.renderModeSettings } : null;
+    const renderMode = this.lighting.settings ? { ...this.lighting.settings } : null;
     const section = this.getSection();
     const hover = this.hover;
     const visibility = new Map([...this.bodies.values()].map((v) => [v.key, v.group.visible]));
@@ -2797,7 +2520,7 @@ export class ViewerEngine {
     const clearColour = r.getClearColor?.(new THREE.Color()) ?? null;
     const clearAlpha = r.getClearAlpha?.() ?? 1;
     return () => {
-      const same = JSON.stringify(renderMode) === JSON.stringify(this.renderModeSettings);
+      const same = JSON.stringify(renderMode) === JSON.stringify(this.lighting.settings);
       if (!same) this.setRenderMode(renderMode);
       const now = this.getSection();
       if (JSON.stringify(now) !== JSON.stringify(section)) this.setSection(section);
@@ -2814,7 +2537,7 @@ export class ViewerEngine {
       this.scene.background = background;
       this.edgeMaterial.linewidth = edgeWidth;
       this.edgeMaterial.resolution.copy(edgeResolution);
-      if (clearColour) this.setClear(`#${clearColour.getHexString()}`, clearAlpha);
+      if (clearColour) this.lighting.setClear(`#${clearColour.getHexString()}`, clearAlpha);
       (this.renderer as RendererLike & { setRenderTarget?: (t: unknown) => void }).setRenderTarget?.(null);
     };
   }
@@ -2867,12 +2590,7 @@ export class ViewerEngine {
     camera.updateProjectionMatrix();
     camera.updateMatrixWorld();
     const lights = lightPositions(fit.target, basis.right, basis.up, basis.back, sphere.radius);
-    if (!this.renderModeSettings) {
-      this.keyLight.position.set(...lights.key);
-      this.fillLight.position.set(...lights.fill);
-      this.keyLight.target.position.set(...fit.target);
-      this.fillLight.target.position.set(...fit.target);
-    }
+    if (!this.lighting.settings) this.lighting.aim(lights, fit.target);
     return camera;
   }
 
@@ -2893,11 +2611,11 @@ export class ViewerEngine {
     let gradient: THREE.DataTexture | null = null;
     try {
       if (clear?.kind === "gradient") {
-        gradient = this.gradient(clear.top, clear.bottom);
+        gradient = gradientTexture(clear.top, clear.bottom, 256);
         this.scene.background = gradient;
       } else if (clear) {
         this.scene.background = null;
-        this.setClear(clear.colour, clear.alpha);
+        this.lighting.setClear(clear.colour, clear.alpha);
       }
       const restoreLines = this.scaleWideLines(lineScale, w, h);
       try {
@@ -2954,7 +2672,7 @@ export class ViewerEngine {
     const target = new THREE.WebGLRenderTarget(size, size, { colorSpace: THREE.SRGBColorSpace });
     try {
       r.setRenderTarget(target);
-      this.setClear("#000000", 0);
+      this.lighting.setClear("#000000", 0);
       this.renderer.clear();
       this.renderer.render(t.scene, t.camera);
       const pixels = new Uint8Array(size * size * 4);
@@ -3001,11 +2719,8 @@ export class ViewerEngine {
     const right: Vec3 = [e[0]!, e[1]!, e[2]!];
     const up: Vec3 = [e[4]!, e[5]!, e[6]!];
     const lights = lightPositions(this.target.toArray() as Vec3, right, up, back, this.sceneSphere.radius);
-    this.keyLight.position.set(...lights.key);
-    this.fillLight.position.set(...lights.fill);
-    this.keyLight.target.position.copy(this.target);
-    this.fillLight.target.position.copy(this.target);
-    this.placeSun();
+    this.lighting.aim(lights, this.target.toArray() as Vec3);
+    this.lighting.placeSun(this.sceneBox, this.sceneSphere);
     this.renderer.setViewport?.(0, 0, this.width, this.height);
     this.updateSectionHandle();
     this.renderer.clear();
@@ -3058,7 +2773,7 @@ export class ViewerEngine {
     if (this.disposed) return;
     const w = Math.max(1, Math.floor(this.container.clientWidth));
     const h = Math.max(1, Math.floor(this.container.clientHeight));
-    const ratio = renderPixelRatio(Math.min(this.deps.devicePixelRatio() || 1, this.options.maxPixelRatio ?? 2), this.renderModeSettings !== null);
+    const ratio = renderPixelRatio(Math.min(this.deps.devicePixelRatio() || 1, this.options.maxPixelRatio ?? 2), this.lighting.settings !== null);
     if (w === this.width && h === this.height && ratio === this.pixelRatio) return;
     this.width = w;
     this.height = h;
@@ -3104,10 +2819,7 @@ export class ViewerEngine {
     this.silhouettePass?.dispose();
     this.hatch?.dispose();
     this.edgeMaterial.dispose();
-    for (const m of this.environmentMaps.values()) m.dispose();
-    this.backdrop?.dispose();
-    this.ground?.geometry.dispose();
-    this.background?.dispose();
+    this.lighting.dispose();
     this.bumpTexture?.dispose();
     this.scene.environment?.dispose();
     this.renderer.dispose();
