@@ -72,6 +72,7 @@ import {
   type RenderSettings,
 } from "./render_settings";
 import { gradientTexture, SceneLighting } from "./render_mode";
+import { SectionView } from "./section_view";
 import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
 import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
 import {
@@ -211,24 +212,17 @@ export class ViewerEngine {
   private readonly selectionLayer = new THREE.Group();
   private readonly hoverLayer = new THREE.Group();
   private readonly picker: Picker;
-  private section: Section | null = null;
   private readonly deps: EngineServices;
   private readonly overlays: OverlayLayers;
   private readonly lighting: SceneLighting;
+  private readonly sections: SectionView;
   private readonly vertexColours = new VertexColourSources();
-  private readonly clipping: THREE.Plane[] = [];
-  private readonly clipPlane = new THREE.Plane();
   private zebraSettings: ZebraSettings = normalizeZebra(null);
   private zebraMaterial: THREE.ShaderMaterial | null = null;
   private silhouettes = false;
   private showAxes = false;
   private silhouettePass: SilhouettePass | null = null;
   private axisTriad: ReturnType<typeof buildAxisTriad> | null = null;
-  private hatch: THREE.Texture | null = null;
-  private sectionHandleVisible = true;
-  private readonly sectionHandle = new THREE.Group();
-  private handleKey = "";
-  private handleDrag: { startOffset: number; press: [number, number] } | null = null;
 
   constructor(
     private readonly container: ContainerLike,
@@ -294,9 +288,18 @@ export class ViewerEngine {
       this.deps.createCanvas,
     );
     this.scene.add(this.overlays.group);
-    this.sectionHandle.name = "section-handle";
-    this.sectionHandle.visible = false;
-    this.scene.add(this.sectionHandle);
+    this.sections = new SectionView({
+      bodies: this.bodies,
+      sceneBox: () => this.sceneBox,
+      sceneSphere: () => this.sceneSphere,
+      camera: () => this.camera(),
+      perspective: () => this.projection === "persp",
+      pixelSize: (depth) => this.pixelSize(depth),
+      projectToScreen: (p) => this.projectToScreen(p),
+      size: () => ({ width: this.width, height: this.height }),
+      createCanvas: this.deps.createCanvas,
+    });
+    this.scene.add(this.sections.handle);
     this.showAxes = options.showAxes ?? false;
     this.picker = new Picker(
       () => this.pickView(),
@@ -1155,7 +1158,7 @@ export class ViewerEngine {
         touch.move(e.pointerId, p.x, p.y, now());
         return;
       }
-      if (this.handleDrag) {
+      if (this.sections.dragging) {
         const p = local(e);
         this.dragSectionHandle(p.x, p.y);
         return;
@@ -1168,8 +1171,7 @@ export class ViewerEngine {
       if (!drag) {
         const p = local(e);
         if (e.buttons === 0) {
-          const seg = this.handleScreenSegment();
-          this.setCursor(seg && handleHit([p.x, p.y], seg.base, seg.tip, this.touchMode) ? "grab" : "");
+          this.setCursor(this.sections.overHandle(p.x, p.y, this.touchMode) ? "grab" : "");
           this.hoverMove(p.x, p.y, "mouse");
         }
         return;
@@ -2026,25 +2028,22 @@ export class ViewerEngine {
   setSection(section: Section | null): void {
     const next = section === null ? null : cleanSection(section);
     if (section !== null && !next) return;
-    const wasSet = this.section !== null;
-    this.section = next;
-    if (next) {
-      const n = new THREE.Vector3(...next.normal).normalize();
-      // Three.js keeps the side where normal·p + constant ≥ 0.
-      if (next.flip) this.clipPlane.set(n, -next.offset);
-      else this.clipPlane.set(n.negate(), next.offset);
-    }
-    if (wasSet !== (next !== null)) {
-      this.clipping.length = 0;
-      if (next) this.clipping.push(this.clipPlane);
-      this.recompileClipped();
-    }
+    if (this.sections.set(next)) this.recompileClipped();
     this.overlays.setClipping(this.clipping);
     this.cutEdges();
     this.placeSectionObjects();
     this.clearHover();
     this.cameraStamp++;
     this.requestRender();
+  }
+
+  /** The clipping planes every clipped material shares (the section's, or none). */
+  private get clipping(): THREE.Plane[] {
+    return this.sections.clipping;
+  }
+
+  private get section(): Section | null {
+    return this.sections.section;
   }
 
   /** Rebuilds every body's edge lines and the highlight lines cut to the kept half. */
@@ -2075,28 +2074,22 @@ export class ViewerEngine {
   }
 
   getSection(): Section | null {
-    return this.section ? { normal: [...this.section.normal] as Vec3, offset: this.section.offset, flip: this.section.flip } : null;
+    return this.sections.copy();
   }
 
   sectionForAxis(axis: "x" | "y" | "z", offset?: number, flip = false): Section {
-    return sectionForAxis(axis, isValidBox(this.sceneBox) ? this.sceneBox : null, offset, flip);
+    return this.sections.forAxis(axis, offset, flip);
   }
 
   /** A section just inside a planar face, or null when the face is not flat. */
   getFacePlane(ref: EntityRef): Section | null {
     const v = this.bodies.get(ref.bodyId);
     if (!v || ref.kind !== "face" || typeof ref.id !== "number") return null;
-    const f = v.faceIndexById.get(ref.id);
-    if (f === undefined) return null;
-    const indices = v.topology.faceVertexIndices(f);
-    const normalMatrix = new THREE.Matrix3().getNormalMatrix(v.group.matrix);
-    const points = indices.map((i) => this.toWorld(v, v.topology.position(i)));
-    const normals = indices.map((i) => new THREE.Vector3(v.mesh.normals[3 * i]!, v.mesh.normals[3 * i + 1]!, v.mesh.normals[3 * i + 2]!).applyMatrix3(normalMatrix).toArray() as Vec3);
-    return facePlaneSection(points, normals, this.sceneSphere.radius);
+    return this.sections.facePlane(v, ref.id, (p) => this.toWorld(v, p));
   }
 
   setSectionHandleVisible(on: boolean): void {
-    this.sectionHandleVisible = !!on;
+    this.sections.setHandleVisible(on);
     this.requestRender();
   }
 
@@ -2119,205 +2112,36 @@ export class ViewerEngine {
     for (const m of all) m.needsUpdate = true;
   }
 
-  /** The hatch of the section caps: diagonal strokes on white, made once. */
-  private hatchTexture(): THREE.Texture | null {
-    if (this.hatch) return this.hatch;
-    const canvas = this.deps.createCanvas(64, 64);
-    const ctx = canvas?.getContext("2d");
-    if (!canvas || !ctx) return null;
-    ctx.fillStyle = "#ffffff";
-    ctx.fillRect(0, 0, 64, 64);
-    ctx.strokeStyle = "rgba(0,0,0,0.38)";
-    ctx.lineWidth = 5;
-    for (let x = -64; x <= 128; x += 32) {
-      ctx.beginPath();
-      ctx.moveTo(x, 64);
-      ctx.lineTo(x + 64, 0);
-      ctx.stroke();
-    }
-    const t = new THREE.CanvasTexture(canvas as unknown as HTMLCanvasElement);
-    t.wrapS = THREE.RepeatWrapping;
-    t.wrapT = THREE.RepeatWrapping;
-    t.repeat.set(40, 40);
-    t.anisotropy = 4;
-    this.hatch = t;
-    return t;
-  }
-
   /** Stencil passes and a hatched cap per body, renumbered in body order, and the drag handle. */
   private placeSectionObjects(): void {
-    let i = 0;
-    for (const v of this.bodies.values()) {
-      for (const o of v.sectionObjects) {
-        v.group.remove(o);
-        (o.material as THREE.Material).dispose();
-        if (o.geometry !== v.geometry) o.geometry.dispose();
-      }
-      v.sectionObjects = [];
-      const s = this.section;
-      if (!s) continue;
-      const pass = (side: THREE.Side, op: THREE.StencilOp) => {
-        const m = new THREE.MeshBasicMaterial({
-          side,
-          colorWrite: false,
-          depthWrite: false,
-          depthTest: false,
-          stencilWrite: true,
-          stencilFunc: THREE.AlwaysStencilFunc,
-          stencilFail: op,
-          stencilZFail: op,
-          stencilZPass: op,
-          clippingPlanes: this.clipping,
-        });
-        const mesh = new THREE.Mesh(v.geometry, m);
-        mesh.renderOrder = 20 + 3 * i;
-        return mesh;
-      };
-      const back = pass(THREE.BackSide, THREE.IncrementWrapStencilOp);
-      const front = pass(THREE.FrontSide, THREE.DecrementWrapStencilOp);
-      const colour = new THREE.Color(`#${(v.savedBase?.colour ?? `#${v.baseMaterial.color.getHexString()}`).replace("#", "")}`);
-      const cap = new THREE.Mesh(
-        new THREE.PlaneGeometry(1, 1),
-        new THREE.MeshStandardMaterial({
-          color: colour.clone().multiplyScalar(0.78),
-          emissive: colour.clone().multiplyScalar(0.18),
-          metalness: 0.05,
-          roughness: 0.8,
-          side: THREE.DoubleSide,
-          map: this.hatchTexture(),
-          stencilWrite: true,
-          stencilRef: 0,
-          stencilFunc: THREE.NotEqualStencilFunc,
-          stencilFail: THREE.ReplaceStencilOp,
-          stencilZFail: THREE.ReplaceStencilOp,
-          stencilZPass: THREE.ReplaceStencilOp,
-        }),
-      );
-      cap.renderOrder = 21 + 3 * i;
-      const sphere = isValidBox(v.box) ? v.sphere : isValidBox(this.sceneBox) ? this.sceneSphere : { center: [0, 0, 0] as Vec3, radius: 50 };
-      const foot = footOnPlane(s, sphere.center);
-      cap.position.set(...foot);
-      cap.quaternion.setFromUnitVectors(new THREE.Vector3(0, 0, 1), new THREE.Vector3(...s.normal).normalize());
-      cap.scale.setScalar(Math.max(2.4 * sphere.radius, 0.001));
-      cap.name = "section-cap";
-      for (const o of [back, front, cap]) {
-        o.raycast = () => undefined;
-        v.group.add(o);
-        v.sectionObjects.push(o);
-      }
-      i++;
-    }
+    this.sections.placeCaps();
     for (const v of this.bodies.values()) this.applyDisplayMode(v);
-    this.updateSectionHandle();
+    this.sections.updateHandle();
   }
 
   /** How the cut shows per body, for inspection: caps shown, and the passes' draw orders. */
   getSectionDrawState(key: string): { capsVisible: boolean; orders: number[] } | null {
     const v = this.bodies.get(key);
-    if (!v) return null;
-    return { capsVisible: v.sectionObjects.some((o) => o.visible), orders: v.sectionObjects.map((o) => o.renderOrder) };
-  }
-
-  private handleShown(): boolean {
-    return this.section !== null && this.sectionHandleVisible && this.bodies.size > 0;
-  }
-
-  private handleBase(): Vec3 | null {
-    if (!this.section) return null;
-    const c = isValidBox(this.sceneBox) ? this.sceneSphere.center : ([0, 0, 0] as Vec3);
-    return footOnPlane(this.section, c);
-  }
-
-  /** The square outline and the arrow towards the removed half; the arrow keeps 60 pixels per unit. */
-  private updateSectionHandle(): void {
-    const shown = this.handleShown();
-    this.sectionHandle.visible = shown;
-    if (!shown || !this.section) return;
-    const radius = this.sceneSphere.radius > 0 ? this.sceneSphere.radius : 50;
-    const corners = handleSquare(this.section, this.sceneSphere.center, radius);
-    const key = corners.map((c) => c.map((x) => x.toFixed(4)).join(",")).join(";");
-    if (key !== this.handleKey) {
-      this.handleKey = key;
-      for (const child of [...this.sectionHandle.children]) {
-        this.sectionHandle.remove(child);
-        child.traverse((o) => {
-          (o as THREE.Mesh).geometry?.dispose();
-          ((o as THREE.Mesh).material as THREE.Material | undefined)?.dispose();
-        });
-      }
-      const g = new LineSegmentsGeometry();
-      const seg: number[] = [];
-      for (let k = 0; k < 4; k++) seg.push(...corners[k]!, ...corners[(k + 1) % 4]!);
-      g.setPositions(seg);
-      const lm = new LineMaterial({ color: "#2f7bf5", linewidth: 1.6, transparent: true, opacity: 0.85, depthTest: false });
-      lm.resolution.set(this.width, this.height);
-      const outline = new LineSegments2(g, lm);
-      outline.name = "handle-outline";
-      const arrow = new THREE.Group();
-      arrow.name = "handle-arrow";
-      const am = () => new THREE.MeshBasicMaterial({ color: "#2f7bf5", transparent: true, opacity: 0.95, depthTest: false });
-      const shaft = new THREE.CylinderGeometry(0.035, 0.035, 0.7, 12);
-      shaft.translate(0, 0.35, 0);
-      const cone = new THREE.ConeGeometry(0.12, 0.3, 16);
-      cone.translate(0, 0.85, 0);
-      arrow.add(new THREE.Mesh(shaft, am()), new THREE.Mesh(cone, am()));
-      for (const o of [outline, arrow]) {
-        o.renderOrder = 30;
-        o.traverse((x) => {
-          x.raycast = () => undefined;
-          x.renderOrder = 30;
-        });
-        this.sectionHandle.add(o);
-      }
-    }
-    const arrow = this.sectionHandle.getObjectByName("handle-arrow");
-    const base = this.handleBase()!;
-    if (arrow) {
-      arrow.position.set(...base);
-      arrow.quaternion.setFromUnitVectors(new THREE.Vector3(0, 1, 0), new THREE.Vector3(...removedSide(this.section)));
-      const depth = this.camera().position.distanceTo(new THREE.Vector3(...base));
-      arrow.scale.setScalar(60 * this.pixelSize(this.projection === "persp" ? depth : undefined));
-    }
-    void handleAxes;
-  }
-
-  /** The arrow's base and tip on screen: base + 0.85 units along the removed side. */
-  private handleScreenSegment(): { base: [number, number]; tip: [number, number]; unit: [number, number] } | null {
-    if (!this.handleShown() || !this.section) return null;
-    const base = this.handleBase()!;
-    const dir = removedSide(this.section);
-    const depth = this.camera().position.distanceTo(new THREE.Vector3(...base));
-    const units = 60 * this.pixelSize(this.projection === "persp" ? depth : undefined);
-    const b = this.projectToScreen(base);
-    const t = this.projectToScreen([base[0] + 0.85 * units * dir[0], base[1] + 0.85 * units * dir[1], base[2] + 0.85 * units * dir[2]]);
-    const n = removedSide({ ...this.section, flip: false });
-    const u = this.projectToScreen([base[0] + n[0], base[1] + n[1], base[2] + n[2]]);
-    return { base: [b.x, b.y], tip: [t.x, t.y], unit: [u.x - b.x, u.y - b.y] };
+    return v ? this.sections.drawState(v) : null;
   }
 
   /** A left press on the handle starts dragging the section; answers whether it did. */
   pressSectionHandle(x: number, y: number): boolean {
-    const seg = this.handleScreenSegment();
-    if (!seg || !this.section || !handleHit([x, y], seg.base, seg.tip, this.touchMode)) return false;
-    this.handleDrag = { startOffset: this.section.offset, press: [x, y] };
+    if (!this.sections.press(x, y, this.touchMode)) return false;
     this.clearHover();
     this.setCursor("grabbing");
     return true;
   }
 
   dragSectionHandle(x: number, y: number): void {
-    const d = this.handleDrag;
-    if (!d || !this.section) return;
-    const seg = this.handleScreenSegment();
-    if (!seg) return;
-    const offset = dragOffset(d.startOffset, d.press, [x, y], seg.unit);
+    const offset = this.sections.dragTo(x, y);
+    if (offset === null || !this.section) return;
     this.setSection({ ...this.section, offset });
     this.emit("sectiondrag", offset);
   }
 
   releaseSectionHandle(): void {
-    if (!this.handleDrag) return;
-    this.handleDrag = null;
+    if (!this.sections.release()) return;
     this.setCursor("");
   }
 
@@ -2545,7 +2369,7 @@ export class ViewerEngine {
   private hideForCapture(keepSelection: boolean, includeReferences: boolean, bodies: string[] | null): void {
     this.hoverLayer.visible = false;
     // The handle is a control of the window, not part of the picture; the next draw shows it again.
-    this.sectionHandle.visible = false;
+    this.sections.handle.visible = false;
     this.selectionLayer.visible = keepSelection;
     for (const n of ["sketch", "sketch-selected", "sketch-construction"]) this.overlays.setLayerVisible(n, false);
     this.overlays.setReferencesHidden(!includeReferences);
@@ -2722,7 +2546,7 @@ export class ViewerEngine {
     this.lighting.aim(lights, this.target.toArray() as Vec3);
     this.lighting.placeSun(this.sceneBox, this.sceneSphere);
     this.renderer.setViewport?.(0, 0, this.width, this.height);
-    this.updateSectionHandle();
+    this.sections.updateHandle();
     this.renderer.clear();
     this.renderer.render(this.scene, camera);
     this.drawSilhouettes(camera);
@@ -2817,7 +2641,7 @@ export class ViewerEngine {
     this.zebraMaterial?.dispose();
     this.axisTriad?.dispose();
     this.silhouettePass?.dispose();
-    this.hatch?.dispose();
+    this.sections.dispose();
     this.edgeMaterial.dispose();
     this.lighting.dispose();
     this.bumpTexture?.dispose();
