@@ -73,6 +73,9 @@ import {
 } from "./render_settings";
 import { gradientTexture, SceneLighting } from "./render_mode";
 import { SectionView } from "./section_view";
+import { ViewCapture } from "./capture";
+
+export { flipRows } from "./capture";
 import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
 import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
 import {
@@ -130,31 +133,6 @@ function defaultRenderer(options: EngineOptions): RendererLike {
   void options;
   return r as unknown as RendererLike;
 }
-
-interface CaptureCanvas extends CanvasLike {
-  toDataURL(type: string): string;
-  toBlob?(callback: (blob: Blob | null) => void, type: string): void;
-}
-
-/** Pixel rows read back bottom-up, turned top-down. */
-export function flipRows(pixels: Uint8Array, w: number, h: number): Uint8ClampedArray {
-  const out = new Uint8ClampedArray(pixels.length);
-  const row = 4 * w;
-  for (let y = 0; y < h; y++) out.set(pixels.subarray((h - 1 - y) * row, (h - y) * row), y * row);
-  return out;
-}
-
-/** ImageData where the page has it; a plain holder of the same shape elsewhere. */
-const ImageDataLike: new (data: Uint8ClampedArray, w: number, h: number) => { data: Uint8ClampedArray; width: number; height: number } =
-  typeof ImageData === "function"
-    ? (ImageData as unknown as new (data: Uint8ClampedArray, w: number, h: number) => { data: Uint8ClampedArray; width: number; height: number })
-    : class {
-        constructor(
-          readonly data: Uint8ClampedArray,
-          readonly width: number,
-          readonly height: number,
-        ) {}
-      };
 
 function toMap(m: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>>): Map<string, ArrayLike<number>> {
   return m instanceof Map ? m : new Map(Object.entries(m));
@@ -216,6 +194,7 @@ export class ViewerEngine {
   private readonly overlays: OverlayLayers;
   private readonly lighting: SceneLighting;
   private readonly sections: SectionView;
+  private readonly capturer: ViewCapture;
   private readonly vertexColours = new VertexColourSources();
   private zebraSettings: ZebraSettings = normalizeZebra(null);
   private zebraMaterial: THREE.ShaderMaterial | null = null;
@@ -301,6 +280,40 @@ export class ViewerEngine {
     });
     this.scene.add(this.sections.handle);
     this.showAxes = options.showAxes ?? false;
+    const engine = this;
+    this.capturer = new ViewCapture({
+      scene: this.scene,
+      renderer: this.renderer,
+      bodies: this.bodies,
+      edgeMaterial: this.edgeMaterial,
+      lighting: this.lighting,
+      overlays: this.overlays,
+      selectionLayer: this.selectionLayer,
+      hoverLayer: this.hoverLayer,
+      sectionHandle: this.sections.handle,
+      createCanvas: this.deps.createCanvas,
+      get hover() {
+        return engine.hover;
+      },
+      set hover(ref) {
+        engine.hover = ref;
+      },
+      fov: () => this.options.fov ?? 35,
+      projection: () => this.projection,
+      height: () => this.height,
+      sceneBox: () => this.sceneBox,
+      camera: () => this.camera(),
+      updateCameraPlanes: () => this.updateCameraPlanes(),
+      boundsOf: (refs) => this.boundsOf(refs),
+      getSection: () => this.getSection(),
+      setSection: (s) => this.setSection(s),
+      setRenderMode: (s) => this.setRenderMode(s),
+      drawSilhouettes: (camera, target) => this.drawSilhouettes(camera, target),
+      axisTriad: () => this.triad(),
+      cameraMoved: () => this.cameraStamp++,
+      renderNow: () => this.renderNow(),
+      checkLive: () => this.checkLive(),
+    });
     this.picker = new Picker(
       () => this.pickView(),
       () => this.pickBodies(),
@@ -2165,10 +2178,15 @@ export class ViewerEngine {
     this.silhouettePass.draw(r, this.scene, cam, faces, { pixelRatio: target ? 1 : this.pixelRatio, pixelWorld: this.pixelSize(), colour: this.colours.edge, clipping: this.clipping, output: target, caps, stencilPasses: passes, ...(removed ? { removedSide: removed } : {}) });
   }
 
+  /** The small axis triad, drawn in a corner of the view and of captures; made on first use. */
+  private triad(): ReturnType<typeof buildAxisTriad> {
+    if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
+    return this.axisTriad;
+  }
+
   private drawAxisTriad(): void {
     if (!this.showAxes) return;
-    if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
-    const t = this.axisTriad;
+    const t = this.triad();
     const q = this.camera().quaternion;
     t.camera.position.set(0, 0, 5).applyQuaternion(q);
     t.camera.quaternion.copy(q);
@@ -2214,302 +2232,14 @@ export class ViewerEngine {
 
   // ---- capture
 
-  private offscreen(): CaptureRenderer {
-    const r = this.renderer as RendererLike & Partial<CaptureRenderer>;
-    if (typeof r.setRenderTarget !== "function" || typeof r.readRenderTargetPixels !== "function") throw new Error("capture: this renderer cannot draw off screen");
-    return r as CaptureRenderer;
-  }
-
-  private maxTexture(r: CaptureRenderer): number {
-    return r.capabilities?.maxTextureSize ?? 4096;
-  }
-
   /** Renders views framed on the model to PNGs, one per view; everything is put back afterwards. */
-  async capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
-    this.checkLive();
-    const list = captureViews(views);
-    const { width, height } = captureSize(size);
-    const r = this.offscreen();
-    const renderQuality = options.quality === "render";
-    const restore = this.saveForCapture();
-    try {
-      if (renderQuality) {
-        const environment = options.environment ?? this.lighting.settings?.environment ?? "studio";
-        this.setRenderMode({ ...(this.lighting.settings ?? {}), background: (options.background as RenderSettings["background"]) ?? "environment", environment });
-      } else if (this.lighting.settings) {
-        this.setRenderMode(null);
-      }
-      const background = options.background ?? (renderQuality ? "environment" : "gradient");
-      const projection = options.projection ?? this.projection;
-      if (options.section !== undefined) this.setSection(options.section);
-      this.hideForCapture(options.selection !== false, options.includeReferences === true, options.bodies ?? null);
-      const factor = supersampling(renderQuality, width, height, Math.min(kMaxCaptureSide, this.maxTexture(r)));
-      const clear = captureBackground(background, this.lighting.settings?.environment ?? null, [kColourSets.light.backgroundTop, kColourSets.light.backgroundBottom]);
-      const box = this.captureBox(options.bodies ?? null, options.includeReferences === true);
-      const lineScale = captureLineScale(height);
-      const out: Array<string | Blob> = [];
-      for (const view of list) {
-        const camera = this.captureCamera(view, box, width / height, projection, options.padding ?? 0.08);
-        const axes = options.axes ?? !renderQuality;
-        out.push(await this.drawToPng(r, camera, width, height, factor, clear, lineScale * factor, axes, options.format ?? "dataURL"));
-      }
-      return out;
-    } finally {
-      restore();
-      this.renderNow();
-    }
+  capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
+    return this.capturer.capture(views, size, options);
   }
 
   /** Renders the current view at a chosen size. */
-  async captureCurrent(size: { width?: number; height?: number }, options: { transparent?: boolean; format?: "dataURL" | "blob" } = {}): Promise<string | Blob> {
-    this.checkLive();
-    const r = this.offscreen();
-    const { width, height } = currentCaptureSize(size?.width, size?.height, this.maxTexture(r));
-    const limit = Math.min(8192, this.maxTexture(r));
-    const factor = supersampling(true, width, height, limit);
-    const restore = this.saveForCapture();
-    try {
-      this.hideForCapture(false, true, null);
-      this.updateCameraPlanes();
-      const current = this.camera();
-      let camera: THREE.Camera;
-      if (current instanceof THREE.PerspectiveCamera) {
-        const c = current.clone();
-        c.aspect = width / height;
-        c.updateProjectionMatrix();
-        camera = c;
-      } else {
-        const o = current as THREE.OrthographicCamera;
-        const vh = (o.top - o.bottom) / o.zoom;
-        const c = new THREE.OrthographicCamera((-vh * width) / height / 2, (vh * width) / height / 2, vh / 2, -vh / 2, -10000, 10000);
-        c.position.copy(o.position);
-        c.quaternion.copy(o.quaternion);
-        c.updateProjectionMatrix();
-        c.updateMatrixWorld();
-        camera = c;
-      }
-      const clear: CaptureClear | null = options.transparent ? { kind: "colour", colour: "#000000", alpha: 0 } : null;
-      const lineScale = Math.max(1, (height * factor) / this.height);
-      return await this.drawToPng(r, camera, width, height, factor, clear, lineScale, false, options.format ?? "dataURL");
-    } finally {
-      restore();
-      this.renderNow();
-    }
-  }
-
-  /** Remembers what capture changes and answers the function that puts it back. */
-  /**
-   * Every wide line of the scene (model edges, highlights, sketch lines, overlays) drawn `scale` times as wide
-   * for an image of w × h pixels; the returned function puts widths and resolutions back.
-   */
-  private scaleWideLines(scale: number, w: number, h: number): () => void {
-    const saved = new Map<LineMaterial, { width: number; resolution: THREE.Vector2 }>();
-    const take = (m: unknown) => {
-      if (m instanceof LineMaterial && !saved.has(m)) saved.set(m, { width: m.linewidth, resolution: m.resolution.clone() });
-    };
-    take(this.edgeMaterial);
-    this.scene.traverse((o) => {
-      const material = (o as { material?: unknown }).material;
-      if (Array.isArray(material)) material.forEach(take);
-      else take(material);
-    });
-    for (const [m, { width }] of saved) {
-      m.linewidth = width * scale;
-      m.resolution.set(w, h);
-    }
-    return () => {
-      for (const [m, { width, resolution }] of saved) {
-        m.linewidth = width;
-        m.resolution.copy(resolution);
-      }
-    };
-  }
-
-  private saveForCapture(): () => void {
-    const renderMode = this.lighting.settings ? { ...this.lighting.settings } : null;
-    const section = this.getSection();
-    const hover = this.hover;
-    const visibility = new Map([...this.bodies.values()].map((v) => [v.key, v.group.visible]));
-    const selectionShown = this.selectionLayer.visible;
-    const hoverShown = this.hoverLayer.visible;
-    const sketch = ["sketch", "sketch-selected", "sketch-construction"];
-    const sketchShown = sketch.map((n) => this.overlays.setLayerVisible(n, true));
-    sketch.forEach((n, i) => this.overlays.setLayerVisible(n, sketchShown[i]!));
-    const referencesHidden = this.overlays.setReferencesHidden(false);
-    this.overlays.setReferencesHidden(referencesHidden);
-    const background = this.scene.background;
-    const edgeWidth = this.edgeMaterial.linewidth;
-    const edgeResolution = this.edgeMaterial.resolution.clone();
-    const r = this.renderer as RendererLike & { getClearColor?: (c: THREE.Color) => THREE.Color; getClearAlpha?: () => number };
-    const clearColour = r.getClearColor?.(new THREE.Color()) ?? null;
-    const clearAlpha = r.getClearAlpha?.() ?? 1;
-    return () => {
-      const same = JSON.stringify(renderMode) === JSON.stringify(this.lighting.settings);
-      if (!same) this.setRenderMode(renderMode);
-      const now = this.getSection();
-      if (JSON.stringify(now) !== JSON.stringify(section)) this.setSection(section);
-      for (const [key, visible] of visibility) {
-        const v = this.bodies.get(key);
-        if (v) v.group.visible = visible;
-      }
-      this.cameraStamp++;
-      this.selectionLayer.visible = selectionShown;
-      this.hoverLayer.visible = hoverShown;
-      this.hover = hover;
-      sketch.forEach((n, i) => this.overlays.setLayerVisible(n, sketchShown[i]!));
-      this.overlays.setReferencesHidden(referencesHidden);
-      this.scene.background = background;
-      this.edgeMaterial.linewidth = edgeWidth;
-      this.edgeMaterial.resolution.copy(edgeResolution);
-      if (clearColour) this.lighting.setClear(`#${clearColour.getHexString()}`, clearAlpha);
-      (this.renderer as RendererLike & { setRenderTarget?: (t: unknown) => void }).setRenderTarget?.(null);
-    };
-  }
-
-  private hideForCapture(keepSelection: boolean, includeReferences: boolean, bodies: string[] | null): void {
-    this.hoverLayer.visible = false;
-    // The handle is a control of the window, not part of the picture; the next draw shows it again.
-    this.sections.handle.visible = false;
-    this.selectionLayer.visible = keepSelection;
-    for (const n of ["sketch", "sketch-selected", "sketch-construction"]) this.overlays.setLayerVisible(n, false);
-    this.overlays.setReferencesHidden(!includeReferences);
-    if (bodies) {
-      const keep = new Set(bodies);
-      for (const v of this.bodies.values()) v.group.visible = v.group.visible && keep.has(v.key);
-    }
-  }
-
-  /** The framing box: the captured bodies (or the scene), with the references when they show; ±50 when empty. */
-  private captureBox(bodies: string[] | null, references: boolean): Box {
-    const boxes: Box[] = [];
-    if (bodies) {
-      for (const key of bodies) {
-        const b = this.boundsOf([{ bodyId: key, kind: "body" }]);
-        if (b) boxes.push(b);
-      }
-    } else boxes.push(this.sceneBox);
-    if (references) {
-      const rb = this.overlays.referenceBounds();
-      if (rb) boxes.push(rb);
-    }
-    const box = unionBoxes(boxes);
-    return isValidBox(box) ? box : { min: [-50, -50, -50], max: [50, 50, 50] };
-  }
-
-  private captureCamera(view: CaptureView, box: Box, aspect: number, projection: "ortho" | "persp", padding: number): THREE.Camera {
-    const dir = view.direction;
-    const persp = projection === "persp";
-    const fov = this.options.fov ?? 35;
-    const fit = fitBox(box, dir, aspect, persp, fov, padding);
-    const basis = viewBasis(dir);
-    const sphere = sphereOfBox(box);
-    const position: Vec3 = [fit.target[0] + dir[0] * fit.distance, fit.target[1] + dir[1] * fit.distance, fit.target[2] + dir[2] * fit.distance];
-    const planes = clipPlanes(sphere, position, [-dir[0], -dir[1], -dir[2]], persp);
-    const camera = persp
-      ? new THREE.PerspectiveCamera(fov, aspect, planes.near, planes.far)
-      : new THREE.OrthographicCamera((-fit.visibleHeight * aspect) / 2, (fit.visibleHeight * aspect) / 2, fit.visibleHeight / 2, -fit.visibleHeight / 2, planes.near, planes.far);
-    camera.position.set(...position);
-    camera.up.set(...basis.up);
-    camera.lookAt(new THREE.Vector3(...fit.target));
-    camera.updateProjectionMatrix();
-    camera.updateMatrixWorld();
-    const lights = lightPositions(fit.target, basis.right, basis.up, basis.back, sphere.radius);
-    if (!this.lighting.settings) this.lighting.aim(lights, fit.target);
-    return camera;
-  }
-
-  private async drawToPng(
-    r: CaptureRenderer,
-    camera: THREE.Camera,
-    width: number,
-    height: number,
-    factor: number,
-    clear: CaptureClear | null,
-    lineScale: number,
-    axes: boolean,
-    format: "dataURL" | "blob",
-  ): Promise<string | Blob> {
-    const w = width * factor;
-    const h = height * factor;
-    const target = new THREE.WebGLRenderTarget(w, h, { samples: 4, colorSpace: THREE.SRGBColorSpace, stencilBuffer: true, depthBuffer: true, type: THREE.UnsignedByteType });
-    let gradient: THREE.DataTexture | null = null;
-    try {
-      if (clear?.kind === "gradient") {
-        gradient = gradientTexture(clear.top, clear.bottom, 256);
-        this.scene.background = gradient;
-      } else if (clear) {
-        this.scene.background = null;
-        this.lighting.setClear(clear.colour, clear.alpha);
-      }
-      const restoreLines = this.scaleWideLines(lineScale, w, h);
-      try {
-        r.setRenderTarget(target);
-        this.renderer.clear();
-        this.renderer.render(this.scene, camera);
-        this.drawSilhouettes(camera as THREE.PerspectiveCamera, target);
-      } finally {
-        restoreLines();
-      }
-      const pixels = new Uint8Array(w * h * 4);
-      r.readRenderTargetPixels(target, 0, 0, w, h, pixels);
-      r.setRenderTarget(null);
-      const canvas = this.deps.createCanvas(width, height) as CaptureCanvas | null;
-      const ctx = canvas?.getContext("2d");
-      if (!canvas || !ctx) throw new Error("capture: no canvas to encode the image");
-      const flipped = flipRows(pixels, w, h);
-      if (factor === 1) {
-        ctx.putImageData(new ImageDataLike(flipped, w, h) as unknown as ImageData, 0, 0);
-      } else {
-        const big = this.deps.createCanvas(w, h) as CaptureCanvas | null;
-        const bctx = big?.getContext("2d");
-        if (!big || !bctx) throw new Error("capture: no canvas to encode the image");
-        bctx.putImageData(new ImageDataLike(flipped, w, h) as unknown as ImageData, 0, 0);
-        ctx.imageSmoothingEnabled = true;
-        ctx.imageSmoothingQuality = "high";
-        ctx.drawImage(big as unknown as CanvasImageSource, 0, 0, width, height);
-      }
-      if (axes) this.drawTriadInto(r, ctx, camera, width, height);
-      if (format === "blob") {
-        return await new Promise<Blob>((resolve, reject) => {
-          if (typeof canvas.toBlob !== "function") {
-            reject(new Error("capture: toBlob failed"));
-            return;
-          }
-          canvas.toBlob((b) => (b ? resolve(b) : reject(new Error("capture: toBlob failed"))), "image/png");
-        });
-      }
-      return canvas.toDataURL("image/png");
-    } finally {
-      target.dispose();
-      gradient?.dispose();
-    }
-  }
-
-  private drawTriadInto(r: CaptureRenderer, ctx: CanvasRenderingContext2D, camera: THREE.Camera, width: number, height: number): void {
-    const { size, inset } = triadPlacement(width, height);
-    if (size < 1) return;
-    if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
-    const t = this.axisTriad;
-    t.camera.position.set(0, 0, 5).applyQuaternion(camera.quaternion);
-    t.camera.quaternion.copy(camera.quaternion);
-    t.camera.updateMatrixWorld();
-    const target = new THREE.WebGLRenderTarget(size, size, { colorSpace: THREE.SRGBColorSpace });
-    try {
-      r.setRenderTarget(target);
-      this.lighting.setClear("#000000", 0);
-      this.renderer.clear();
-      this.renderer.render(t.scene, t.camera);
-      const pixels = new Uint8Array(size * size * 4);
-      r.readRenderTargetPixels(target, 0, 0, size, size, pixels);
-      r.setRenderTarget(null);
-      const canvas = this.deps.createCanvas(size, size) as CaptureCanvas | null;
-      const c2 = canvas?.getContext("2d");
-      if (!canvas || !c2) return;
-      c2.putImageData(new ImageDataLike(flipRows(pixels, size, size), size, size) as unknown as ImageData, 0, 0);
-      ctx.drawImage(canvas as unknown as CanvasImageSource, inset, height - inset - size, size, size);
-    } finally {
-      target.dispose();
-    }
+  captureCurrent(size: { width?: number; height?: number }, options: { transparent?: boolean; format?: "dataURL" | "blob" } = {}): Promise<string | Blob> {
+    return this.capturer.current(size, options);
   }
 
   // ---- drawing
