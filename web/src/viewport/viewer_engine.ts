@@ -74,6 +74,7 @@ import {
 import { gradientTexture, SceneLighting } from "./render_mode";
 import { SectionView } from "./section_view";
 import { ViewCapture } from "./capture";
+import { HighlightLayers } from "./highlights";
 
 export { flipRows } from "./capture";
 import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
@@ -187,14 +188,13 @@ export class ViewerEngine {
   private pointerBusy = false;
   private boxActive = false;
   private cameraActing = false;
-  private readonly selectionLayer = new THREE.Group();
-  private readonly hoverLayer = new THREE.Group();
   private readonly picker: Picker;
   private readonly deps: EngineServices;
   private readonly overlays: OverlayLayers;
   private readonly lighting: SceneLighting;
   private readonly sections: SectionView;
   private readonly capturer: ViewCapture;
+  private readonly highlights: HighlightLayers;
   private readonly vertexColours = new VertexColourSources();
   private zebraSettings: ZebraSettings = normalizeZebra(null);
   private zebraMaterial: THREE.ShaderMaterial | null = null;
@@ -257,16 +257,6 @@ export class ViewerEngine {
     this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
     this.lighting = new SceneLighting(this.scene, this.renderer);
     this.lighting.setThemeBackground(this.colours);
-    this.selectionLayer.name = "selection";
-    this.hoverLayer.name = "hover";
-    this.scene.add(this.selectionLayer, this.hoverLayer);
-    this.overlays = new OverlayLayers(
-      () => this.requestRender(),
-      (name, payload) => this.emit(name, payload),
-      this.deps.textureLoader,
-      this.deps.createCanvas,
-    );
-    this.scene.add(this.overlays.group);
     this.sections = new SectionView({
       bodies: this.bodies,
       sceneBox: () => this.sceneBox,
@@ -278,6 +268,22 @@ export class ViewerEngine {
       size: () => ({ width: this.width, height: this.height }),
       createCanvas: this.deps.createCanvas,
     });
+    this.highlights = new HighlightLayers({
+      bodies: this.bodies,
+      clipping: this.sections.clipping,
+      colours: () => this.colours,
+      section: () => this.section,
+      size: () => ({ width: this.width, height: this.height }),
+      toWorld: (v, p) => this.toWorld(v, p),
+    });
+    this.scene.add(this.highlights.selection, this.highlights.hover);
+    this.overlays = new OverlayLayers(
+      () => this.requestRender(),
+      (name, payload) => this.emit(name, payload),
+      this.deps.textureLoader,
+      this.deps.createCanvas,
+    );
+    this.scene.add(this.overlays.group);
     this.scene.add(this.sections.handle);
     this.showAxes = options.showAxes ?? false;
     const engine = this;
@@ -288,8 +294,8 @@ export class ViewerEngine {
       edgeMaterial: this.edgeMaterial,
       lighting: this.lighting,
       overlays: this.overlays,
-      selectionLayer: this.selectionLayer,
-      hoverLayer: this.hoverLayer,
+      selectionLayer: this.highlights.selection,
+      hoverLayer: this.highlights.hover,
       sectionHandle: this.sections.handle,
       createCanvas: this.deps.createCanvas,
       get hover() {
@@ -1657,7 +1663,7 @@ export class ViewerEngine {
     const same = (ref === null && this.hover === null) || (ref !== null && this.hover !== null && refKey(ref) === refKey(this.hover));
     if (same) return;
     this.hover = ref ? { ...ref } : null;
-    this.buildHighlight(this.hoverLayer, ref ? [ref] : [], "hover");
+    this.highlights.show("hover", ref ? [ref] : []);
     this.emit("hover", this.getHover());
     this.requestRender();
   }
@@ -1751,97 +1757,14 @@ export class ViewerEngine {
   }
 
   private rebuildHighlights(): void {
-    this.buildHighlight(this.selectionLayer, this.selection, "selection");
+    this.highlights.show("selection", this.selection);
     if (this.hover && !this.exists(this.hover)) this.hover = null;
-    this.buildHighlight(this.hoverLayer, this.hover ? [this.hover] : [], "hover");
-  }
-
-  /** Faces drawn again in the look's colour, edges as wide lines and vertices as point markers, per body. */
-  private buildHighlight(layer: THREE.Group, refs: readonly EntityRef[], look: "hover" | "selection"): void {
-    for (const child of [...layer.children]) {
-      layer.remove(child);
-      child.traverse((o) => {
-        const g = (o as THREE.Mesh).geometry as THREE.BufferGeometry | undefined;
-        g?.dispose();
-        const m = (o as THREE.Mesh).material as THREE.Material | undefined;
-        m?.dispose();
-      });
-    }
-    const colour = look === "hover" ? this.colours.hover : this.colours.selection;
-    const byBody = new Map<string, EntityRef[]>();
-    for (const r of refs) byBody.set(r.bodyId, [...(byBody.get(r.bodyId) ?? []), r]);
-    for (const [key, list] of byBody) {
-      const v = this.bodies.get(key);
-      if (!v) continue;
-      const m = v.mesh;
-      const whole = list.some((r) => r.kind === "body");
-      const faceIndices: number[] = [];
-      const segments: number[] = [];
-      const points: number[] = [];
-      for (let f = 0; f < m.faceCount; f++) {
-        const chosen = whole || list.some((r) => r.kind === "face" && r.id === m.faceIds[f]);
-        if (!chosen) continue;
-        const start = m.faceRanges[2 * f]!;
-        for (let k = start; k < start + m.faceRanges[2 * f + 1]!; k++) faceIndices.push(m.indices[k]!);
-      }
-      for (const r of list) {
-        if (r.kind === "edge" && typeof r.id === "number") {
-          const line = v.topology.edgePolyline(r.id) ?? [];
-          for (let k = 0; k + 1 < line.length; k++) segments.push(...line[k]!, ...line[k + 1]!);
-        } else if (r.kind === "vertex" && typeof r.id === "number") {
-          const p = v.topology.vertexPoint(r.id);
-          if (p) points.push(...p);
-        }
-      }
-      const holder = new THREE.Group();
-      holder.matrixAutoUpdate = false;
-      holder.matrix.copy(v.group.matrix);
-      holder.visible = v.group.visible;
-      if (faceIndices.length > 0) {
-        const g = new THREE.BufferGeometry();
-        g.setAttribute("position", v.geometry.getAttribute("position"));
-        g.setIndex(faceIndices);
-        const mat = new THREE.MeshBasicMaterial({ color: colour, transparent: true, opacity: look === "hover" ? 0.45 : 0.55, side: THREE.DoubleSide, depthWrite: false, polygonOffset: true, polygonOffsetFactor: -1, polygonOffsetUnits: -1, clippingPlanes: this.clipping });
-        const mesh = new THREE.Mesh(g, mat);
-        mesh.renderOrder = look === "hover" ? 2 : 1;
-        mesh.name = `${look}-faces`;
-        holder.add(mesh);
-      }
-      const cut = clipSegments(segments, this.section, (p) => this.toWorld(v, p));
-      if (cut.length > 0) {
-        const g = new LineSegmentsGeometry();
-        g.setPositions(cut);
-        const mat = new LineMaterial({ color: colour, linewidth: 3, depthTest: false });
-        mat.resolution.set(this.width, this.height);
-        const lines = new LineSegments2(g, mat);
-        lines.renderOrder = 5;
-        lines.name = `${look}-edges`;
-        holder.add(lines);
-      }
-      if (points.length > 0) {
-        const g = new THREE.BufferGeometry();
-        g.setAttribute("position", new THREE.Float32BufferAttribute(points, 3));
-        const marker = new THREE.Points(g, new THREE.PointsMaterial({ color: colour, size: 9, sizeAttenuation: false, depthTest: false }));
-        marker.renderOrder = 6;
-        marker.name = `${look}-vertices`;
-        holder.add(marker);
-      }
-      if (holder.children.length > 0) layer.add(holder);
-    }
+    this.highlights.show("hover", this.hover ? [this.hover] : []);
   }
 
   /** What the highlight layers draw, for inspection: per layer, the counts of face indices, edge segments and vertex markers. */
   getHighlightCounts(): Record<"hover" | "selection", { faceIndices: number; edgeSegments: number; vertices: number }> {
-    const count = (layer: THREE.Group) => {
-      const out = { faceIndices: 0, edgeSegments: 0, vertices: 0 };
-      layer.traverse((o) => {
-        if (o.name.endsWith("-faces")) out.faceIndices += ((o as THREE.Mesh).geometry.getIndex()?.count ?? 0);
-        if (o.name.endsWith("-edges")) out.edgeSegments += ((o as LineSegments2).geometry as LineSegmentsGeometry).getAttribute("instanceStart").count;
-        if (o.name.endsWith("-vertices")) out.vertices += (o as THREE.Points).geometry.getAttribute("position").count;
-      });
-      return out;
-    };
-    return { hover: count(this.hoverLayer), selection: count(this.selectionLayer) };
+    return this.highlights.counts();
   }
 
   /** One hover pick per animation frame at the pointer, skipped while anything else owns the pointer. */
@@ -2113,7 +2036,7 @@ export class ViewerEngine {
       all.push(v.baseMaterial, ...v.lookMaterials);
       for (const o of v.sectionObjects) all.push(o.material as THREE.Material);
     }
-    for (const layer of [this.selectionLayer, this.hoverLayer]) {
+    for (const layer of [this.highlights.selection, this.highlights.hover]) {
       layer.traverse((o) => {
         const m = (o as THREE.Mesh).material as THREE.Material | undefined;
         if (m) {
@@ -2363,8 +2286,8 @@ export class ViewerEngine {
     this.cancelPrimary();
     this.selection = [];
     this.hover = null;
-    this.buildHighlight(this.selectionLayer, [], "selection");
-    this.buildHighlight(this.hoverLayer, [], "hover");
+    this.highlights.show("selection", []);
+    this.highlights.show("hover", []);
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
     this.looks.clear();
     this.overlays.dispose();
