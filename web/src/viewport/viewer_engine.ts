@@ -75,6 +75,7 @@ import { gradientTexture, SceneLighting } from "./render_mode";
 import { SectionView } from "./section_view";
 import { ViewCapture } from "./capture";
 import { HighlightLayers } from "./highlights";
+import { FaceShading } from "./face_shading";
 
 export { flipRows } from "./capture";
 import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
@@ -166,7 +167,6 @@ export class ViewerEngine {
   private lastResize = 0;
   private resizeTimer: ReturnType<typeof setTimeout> | null = null;
   private resizeObserver: { disconnect(): void } | null = null;
-  private bumpTexture: THREE.DataTexture | null = null;
   private lastMatrices = "";
   private up = new THREE.Vector3(0, 0, 1);
   private readonly history = new ViewHistory();
@@ -195,9 +195,7 @@ export class ViewerEngine {
   private readonly sections: SectionView;
   private readonly capturer: ViewCapture;
   private readonly highlights: HighlightLayers;
-  private readonly vertexColours = new VertexColourSources();
-  private zebraSettings: ZebraSettings = normalizeZebra(null);
-  private zebraMaterial: THREE.ShaderMaterial | null = null;
+  private readonly shading: FaceShading;
   private silhouettes = false;
   private showAxes = false;
   private silhouettePass: SilhouettePass | null = null;
@@ -267,6 +265,14 @@ export class ViewerEngine {
       projectToScreen: (p) => this.projectToScreen(p),
       size: () => ({ width: this.width, height: this.height }),
       createCanvas: this.deps.createCanvas,
+    });
+    this.shading = new FaceShading({
+      clipping: this.sections.clipping,
+      colours: () => this.colours,
+      displayMode: () => this.displayMode,
+      projection: () => this.projection,
+      section: () => this.section,
+      showsEdges: () => this.renderModeShowsEdges(),
     });
     this.highlights = new HighlightLayers({
       bodies: this.bodies,
@@ -460,8 +466,8 @@ export class ViewerEngine {
       this.looks.set(key, { appearance: options.appearance ?? null, faces: options.faceAppearances ?? [], fallback: null });
     }
     const look = this.looks.get(key);
-    if (look) this.applyLook(view, look.appearance, look.faces, look.fallback);
-    this.applyDisplayMode(view);
+    if (look) this.shading.applyLook(view, look.appearance, look.faces, look.fallback);
+    this.shading.applyDisplayMode(view);
     this.bodiesChanged();
     if (options.fit) {
       this.flushBatch();
@@ -569,8 +575,8 @@ export class ViewerEngine {
     const v = this.bodies.get(key);
     if (!v) return;
     this.looks.set(key, { appearance, faces: faceAppearances, fallback: fallbackColour });
-    this.applyLook(v, appearance, faceAppearances, fallbackColour);
-    this.applyDisplayMode(v);
+    this.shading.applyLook(v, appearance, faceAppearances, fallbackColour);
+    this.shading.applyDisplayMode(v);
     this.requestRender();
   }
 
@@ -578,81 +584,6 @@ export class ViewerEngine {
   getMaterialGroups(key: string): Array<{ start: number; count: number; materialIndex: number }> {
     const v = this.bodies.get(key);
     return v ? v.geometry.groups.map((g) => ({ start: g.start, count: g.count, materialIndex: g.materialIndex ?? 0 })) : [];
-  }
-
-  private applyLook(v: BodyView, appearance: Appearance | null, faces: FaceAppearance[], fallback: string | null): void {
-    const signature = JSON.stringify([appearance, faces, fallback]);
-    if (signature === v.appearanceSignature) return;
-    v.appearanceSignature = signature;
-    for (const m of v.lookMaterials) m.dispose();
-    v.lookMaterials = [];
-    v.geometry.clearGroups();
-    if (!appearance && faces.length === 0) {
-      v.faces.material = v.baseMaterial;
-      return;
-    }
-    const base: Appearance = appearance ?? {
-      color: fallback ?? `#${v.baseMaterial.color.getHexString()}`,
-      metalness: v.baseMaterial.metalness,
-      roughness: v.baseMaterial.roughness,
-      clearcoat: 0,
-      clearcoatRoughness: 0.1,
-      opacity: 1,
-      anisotropy: 0,
-    };
-    const { looks, lookOfFaceId } = resolveLooks(base, faces);
-    if (looks.some(needsUVs) && !v.geometry.getAttribute("uv")) {
-      v.geometry.setAttribute("uv", new THREE.BufferAttribute(planarUVs(v.mesh.positions, v.mesh.normals, v.mesh.vertexCount), 2));
-    }
-    v.lookMaterials = looks.map((l) => this.lookMaterial(l));
-    if (looks.length > 1) {
-      const groups = materialGroups(v.mesh.faceRanges, v.mesh.faceCount, (f) => lookOfFaceId.get(v.mesh.faceIds[f]!) ?? 0);
-      for (const g of groups) v.geometry.addGroup(g.start, g.count, g.look);
-      v.faces.material = v.lookMaterials;
-    } else {
-      v.faces.material = v.lookMaterials[0]!;
-    }
-  }
-
-  private lookMaterial(a: Appearance): THREE.MeshPhysicalMaterial {
-    const opacity = a.opacity ?? 1;
-    const m = new THREE.MeshPhysicalMaterial({
-      color: a.color ?? this.colours.face,
-      metalness: a.metalness ?? 0.15,
-      roughness: a.roughness ?? 0.55,
-      clearcoat: a.clearcoat ?? 0,
-      clearcoatRoughness: a.clearcoatRoughness ?? 0.1,
-      side: THREE.DoubleSide,
-      polygonOffset: true,
-      polygonOffsetFactor: 2,
-      polygonOffsetUnits: 2,
-      envMapIntensity: 2.2,
-      transparent: opacity < 1,
-      opacity,
-      depthWrite: opacity >= 0.85,
-      clippingPlanes: this.clipping,
-    });
-    if ((a.anisotropy ?? 0) > 0) {
-      m.anisotropy = a.anisotropy!;
-      m.anisotropyRotation = 0;
-    }
-    if (a.finish === "textured") {
-      m.bumpMap = this.bump();
-      m.bumpScale = 0.6;
-    }
-    m.name = appearanceKey(a);
-    return m;
-  }
-
-  private bump(): THREE.DataTexture {
-    if (!this.bumpTexture) {
-      const t = new THREE.DataTexture(bumpNoisePixels(), 128, 128);
-      t.wrapS = THREE.RepeatWrapping;
-      t.wrapT = THREE.RepeatWrapping;
-      t.needsUpdate = true;
-      this.bumpTexture = t;
-    }
-    return this.bumpTexture;
   }
 
   setBodyTransform(key: string, matrix: ArrayLike<number> | null): void {
@@ -717,10 +648,10 @@ export class ViewerEngine {
   // ---- display
 
   setDisplayMode(mode: DisplayMode): void {
-    if (mode === "curvature" && this.displayMode !== "curvature") this.vertexColours.touchCurvature();
+    if (mode === "curvature" && this.displayMode !== "curvature") this.shading.vertexColours.touchCurvature();
     this.displayMode = mode;
     this.clearHover();
-    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    for (const v of this.bodies.values()) this.shading.applyDisplayMode(v);
     this.cameraStamp++;
     this.requestRender();
   }
@@ -729,48 +660,9 @@ export class ViewerEngine {
     return this.displayMode;
   }
 
-  private applyDisplayMode(v: BodyView): void {
-    const mode = this.displayMode;
-    const colours = mode === "zebra" ? null : this.vertexColours.coloursFor(v.key, v.mesh.vertexCount, mode);
-    this.applyVertexColours(v, colours);
-    if (mode === "zebra") v.faces.material = this.zebra();
-    else if (colours) v.faces.material = v.baseMaterial;
-    else if (v.lookMaterials.length > 1) v.faces.material = v.lookMaterials;
-    else v.faces.material = v.lookMaterials[0] ?? v.baseMaterial;
-    v.faces.visible = mode !== "wireframe";
-    const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
-    for (const m of materials) m.colorWrite = mode !== "hidden-lines";
-    if (v.edges) v.edges.visible = mode !== "shaded" && this.renderModeShowsEdges();
-    const capped = this.section !== null && (mode === "shaded" || mode === "shaded-edges");
-    for (const o of v.sectionObjects) o.visible = capped && v.group.visible;
-  }
-
   /** Render mode without edges hides model edges and silhouettes in every display mode. */
   private renderModeShowsEdges(): boolean {
     return this.lighting.showsEdges();
-  }
-
-  /** Vertex colours on the base material, or the material's own look back. */
-  private applyVertexColours(v: BodyView, colours: ArrayLike<number> | null): void {
-    const m = v.baseMaterial;
-    if (colours) {
-      if (!v.savedBase) v.savedBase = { colour: `#${m.color.getHexString()}`, metalness: m.metalness, roughness: m.roughness };
-      v.geometry.setAttribute("color", new THREE.BufferAttribute(Float32Array.from(colours), 3));
-      if (!m.vertexColors) m.needsUpdate = true;
-      m.vertexColors = true;
-      m.color.set("#ffffff");
-      m.metalness = 0;
-      m.roughness = 0.85;
-      return;
-    }
-    if (!v.savedBase) return;
-    v.geometry.deleteAttribute("color");
-    m.vertexColors = false;
-    m.needsUpdate = true;
-    m.color.set(v.savedBase.colour);
-    m.metalness = v.savedBase.metalness;
-    m.roughness = v.savedBase.roughness;
-    v.savedBase = null;
   }
 
   /** Whether a body's faces and edges are drawn, and whether its faces write colour. */
@@ -870,7 +762,7 @@ export class ViewerEngine {
   }
 
   private projectionChanged(): void {
-    if (this.zebraMaterial) this.updateZebraUniforms(this.zebraMaterial);
+    this.shading.projectionChanged();
   }
 
   private visibleHeight(): number {
@@ -1818,104 +1710,41 @@ export class ViewerEngine {
   }
 
   setHeatmap(map: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>> | null): void {
-    this.vertexColours.setHeatmap(map ? toMap(map) : null);
+    this.shading.vertexColours.setHeatmap(map ? toMap(map) : null);
     this.reapplyColours();
   }
 
   hasHeatmap(): boolean {
-    return this.vertexColours.heat !== null;
+    return this.shading.vertexColours.heat !== null;
   }
 
   setCurvatureColors(map: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>> | null, tag: string | null = null): void {
-    this.vertexColours.setCurvature(map ? toMap(map) : null, tag);
+    this.shading.vertexColours.setCurvature(map ? toMap(map) : null, tag);
     this.reapplyColours();
   }
 
   hasCurvatureColorsFor(keys: string[], tag?: string | null): boolean {
-    return this.vertexColours.hasCurvatureFor(keys, tag);
+    return this.shading.vertexColours.hasCurvatureFor(keys, tag);
   }
 
   private reapplyColours(): void {
-    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    for (const v of this.bodies.values()) this.shading.applyDisplayMode(v);
     this.requestRender();
   }
 
   /** What a body's faces show: "colours" (vertex colours), "zebra" or "look". */
   getFaceShading(key: string): "colours" | "zebra" | "look" | null {
     const v = this.bodies.get(key);
-    if (!v) return null;
-    if (v.faces.material === this.zebraMaterial) return "zebra";
-    return v.geometry.getAttribute("color") ? "colours" : "look";
+    return v ? this.shading.faceShading(v) : null;
   }
 
   setZebra(settings: unknown): void {
-    this.zebraSettings = normalizeZebra(settings);
-    if (this.zebraMaterial) this.updateZebraUniforms(this.zebraMaterial);
+    this.shading.setZebra(settings);
     this.requestRender();
   }
 
   getZebra(): ZebraSettings {
-    return { ...this.zebraSettings };
-  }
-
-  private updateZebraUniforms(m: THREE.ShaderMaterial): void {
-    const z = this.zebraSettings;
-    m.uniforms.count!.value = z.count;
-    m.uniforms.width!.value = z.width;
-    m.uniforms.horizontal!.value = z.direction === "horizontal" ? 1 : 0;
-    m.uniforms.invert!.value = z.invert ? 1 : 0;
-    m.uniforms.ortho!.value = this.projection === "ortho" ? 1 : 0;
-  }
-
-  /** The stripe material of zebra mode: reflections of the view ray banded by angle. */
-  private zebra(): THREE.ShaderMaterial {
-    if (this.zebraMaterial) return this.zebraMaterial;
-    const m = new THREE.ShaderMaterial({
-      uniforms: { count: { value: 20 }, width: { value: 0.5 }, horizontal: { value: 0 }, invert: { value: 0 }, ortho: { value: 1 } },
-      vertexShader: `
-        #include <clipping_planes_pars_vertex>
-        varying vec3 vNormalView;
-        varying vec3 vPositionView;
-        void main() {
-          vec4 mvPosition = modelViewMatrix * vec4(position, 1.0);
-          vNormalView = normalize(normalMatrix * normal);
-          vPositionView = mvPosition.xyz;
-          gl_Position = projectionMatrix * mvPosition;
-          #include <clipping_planes_vertex>
-        }`,
-      fragmentShader: `
-        #include <clipping_planes_pars_fragment>
-        uniform float count;
-        uniform float width;
-        uniform float horizontal;
-        uniform float invert;
-        uniform float ortho;
-        varying vec3 vNormalView;
-        varying vec3 vPositionView;
-        void main() {
-          #include <clipping_planes_fragment>
-          vec3 n = normalize(vNormalView);
-          if (!gl_FrontFacing) n = -n;
-          vec3 v = ortho > 0.5 ? vec3(0.0, 0.0, -1.0) : normalize(vPositionView);
-          vec3 r = reflect(v, n);
-          float angle = horizontal > 0.5 ? 2.0 * asin(clamp(r.y, -1.0, 1.0)) : atan(r.x, r.z);
-          float c = angle / 6.28318530718 * count;
-          float t = fract(c);
-          float aa = clamp(fwidth(c) * 0.75, 0.002, 0.25);
-          float light = smoothstep(width - aa, width + aa, t) * (1.0 - smoothstep(1.0 - aa, 1.0, t));
-          if (invert > 0.5) light = 1.0 - light;
-          gl_FragColor = vec4(vec3(mix(0.04, 0.97, light)), 1.0);
-        }`,
-      side: THREE.DoubleSide,
-      clipping: true,
-      polygonOffset: true,
-      polygonOffsetFactor: 2,
-      polygonOffsetUnits: 2,
-    });
-    m.clippingPlanes = this.clipping;
-    this.updateZebraUniforms(m);
-    this.zebraMaterial = m;
-    return m;
+    return this.shading.getZebra();
   }
 
   setCombLines(teeth: ArrayLike<number> | null, envelope: ArrayLike<number> | null): void {
@@ -1998,7 +1827,7 @@ export class ViewerEngine {
         v.edges.renderOrder = 3;
         v.group.add(v.edges);
       }
-      this.applyDisplayMode(v);
+      this.shading.applyDisplayMode(v);
     }
     this.rebuildHighlights();
   }
@@ -2031,7 +1860,7 @@ export class ViewerEngine {
 
   private recompileClipped(): void {
     const all: THREE.Material[] = [this.edgeMaterial];
-    if (this.zebraMaterial) all.push(this.zebraMaterial);
+    if (this.shading.zebraMade) all.push(this.shading.zebraMade);
     for (const v of this.bodies.values()) {
       all.push(v.baseMaterial, ...v.lookMaterials);
       for (const o of v.sectionObjects) all.push(o.material as THREE.Material);
@@ -2051,7 +1880,7 @@ export class ViewerEngine {
   /** Stencil passes and a hatched cap per body, renumbered in body order, and the drag handle. */
   private placeSectionObjects(): void {
     this.sections.placeCaps();
-    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    for (const v of this.bodies.values()) this.shading.applyDisplayMode(v);
     this.sections.updateHandle();
   }
 
@@ -2131,7 +1960,7 @@ export class ViewerEngine {
     if (settings === null && !this.lighting.settings) return;
     this.lighting.apply(settings === null ? null : renderSettings(settings), this.bodies.values());
     this.lighting.recompileAll(this.bodies.values());
-    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    for (const v of this.bodies.values()) this.shading.applyDisplayMode(v);
     this.width = -1; // forces the resize to apply the new pixel ratio
     this.applySize(false);
     this.requestRender();
@@ -2291,13 +2120,12 @@ export class ViewerEngine {
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
     this.looks.clear();
     this.overlays.dispose();
-    this.zebraMaterial?.dispose();
+    this.shading.dispose();
     this.axisTriad?.dispose();
     this.silhouettePass?.dispose();
     this.sections.dispose();
     this.edgeMaterial.dispose();
     this.lighting.dispose();
-    this.bumpTexture?.dispose();
     this.scene.environment?.dispose();
     this.renderer.dispose();
     this.renderer.forceContextLoss?.();
