@@ -76,6 +76,7 @@ import { SectionView } from "./section_view";
 import { ViewCapture } from "./capture";
 import { HighlightLayers } from "./highlights";
 import { FaceShading } from "./face_shading";
+import { PointerInput } from "./pointer_input";
 
 export { flipRows } from "./capture";
 import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
@@ -186,8 +187,6 @@ export class ViewerEngine {
   private magnification = 1;
   /** Set while something other than plain hovering owns the pointer (a tool, the magnifier, an interceptor). */
   private pointerBusy = false;
-  private boxActive = false;
-  private cameraActing = false;
   private readonly picker: Picker;
   private readonly deps: EngineServices;
   private readonly overlays: OverlayLayers;
@@ -196,6 +195,7 @@ export class ViewerEngine {
   private readonly capturer: ViewCapture;
   private readonly highlights: HighlightLayers;
   private readonly shading: FaceShading;
+  private readonly input: PointerInput;
   private silhouettes = false;
   private showAxes = false;
   private silhouettePass: SilhouettePass | null = null;
@@ -338,7 +338,38 @@ export class ViewerEngine {
       this.resizeObserver = ro;
     }
     this.applySize(false);
-    this.attachPointerInput();
+    this.input = new PointerInput({
+      element: this.renderer.domElement,
+      container: this.container,
+      now: () => this.deps.now(),
+      error: (...args) => this.deps.error(...args),
+      navPreset: () => this.navPreset,
+      hasBodies: () => this.bodies.size > 0,
+      size: () => ({ width: this.width, height: this.height }),
+      noteView: () => this.noteView(),
+      orbitBy: (dx, dy) => this.orbitBy(dx, dy),
+      panBy: (dx, dy) => this.panBy(dx, dy),
+      zoomAt: (f, x, y) => this.zoomAt(f, x, y),
+      wheel: (deltaY, x, y) => this.wheel(deltaY, x, y),
+      handleGesture: (g) => this.handleGesture(g),
+      clearHover: () => this.clearHover(),
+      hoverMove: (x, y, pointerType) => this.hoverMove(x, y, pointerType),
+      pointerLeave: () => this.pointerLeave(),
+      pressedOnSomething: (x, y) => {
+        this.lastPointerType = "mouse";
+        return this.picker.pick(x, y, this.currentTolerance("mouse")) !== null;
+      },
+      selectAt: (x, y, additive, pointerType) => this.selectAt(x, y, additive, pointerType),
+      selectInRect: (rect, style, mode) => this.selectInRect(rect, style, mode),
+      openContextMenu: (x, y, pointerType, clientX, clientY) => this.openContextMenu(x, y, pointerType, clientX, clientY),
+      pressSectionHandle: (x, y) => this.pressSectionHandle(x, y),
+      draggingSection: () => this.sections.dragging,
+      dragSectionHandle: (x, y) => this.dragSectionHandle(x, y),
+      releaseSectionHandle: () => this.releaseSectionHandle(),
+      overSectionHandle: (x, y) => this.sections.overHandle(x, y, this.touchMode),
+      setCursor: (cursor) => this.setCursor(cursor),
+    });
+    this.input.attach();
     this.setView("iso", { fit: true, animate: false });
     this.renderNow();
   }
@@ -982,208 +1013,13 @@ export class ViewerEngine {
     this.history.touch(this.deps.now());
   }
 
-  /** Mouse navigation on the canvas: the preset's binding chosen at each press; wheel zoom at the pointer. */
-  private attachPointerInput(): void {
-    const el = this.renderer.domElement as unknown as HTMLElement;
-    if (typeof el.addEventListener !== "function") return;
-    let drag: { gesture: Gesture; x: number; y: number } | null = null;
-    let rightPress: { x: number; y: number; clientX: number; clientY: number } | null = null;
-    const local = (e: { clientX: number; clientY: number }) => {
-      const r = el.getBoundingClientRect();
-      return { x: e.clientX - r.left, y: e.clientY - r.top };
-    };
-    const touch = new TouchRecognizer((g) => this.handleGesture(g), { set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) });
-    const now = () => this.deps.now();
-    const sample = (e: PointerEvent, pressed: boolean): PointerSample => ({
-      ...local(e),
-      pointerType: e.pointerType === "touch" || e.pointerType === "pen" ? e.pointerType : "mouse",
-      button: Math.max(0, e.button),
-      pressed,
-      shiftKey: e.shiftKey,
-      ctrlKey: e.ctrlKey,
-      metaKey: e.metaKey,
-      altKey: e.altKey,
-    });
-    const down = (e: PointerEvent) => {
-      const offered = e.pointerType === "touch" || e.pointerType === "pen" || (e.pointerType === "mouse" && e.button === 0 && !e.altKey);
-      if (this.interceptor && this.intercepted !== null && e.pointerId !== this.intercepted) {
-        // A second pointer during a claimed gesture ends it.
-        this.cancelInterception();
-      } else if (this.interceptor && offered && this.interceptor.down(sample(e, true))) {
-        this.intercepted = e.pointerId;
-        try {
-          el.setPointerCapture(e.pointerId);
-          el.focus?.();
-        } catch {
-          // Without capture the gesture still follows the pointer over the canvas.
-        }
-        e.preventDefault();
-        return;
-      }
-      if (e.pointerType === "touch" || (e.pointerType === "pen" && e.button <= 0)) {
-        const p = local(e);
-        touch.down(e.pointerId, p.x, p.y, now());
-        e.preventDefault();
-        return;
-      }
-      if (e.pointerType !== "mouse") return;
-      if (e.button === 2) rightPress = { ...local(e), clientX: e.clientX, clientY: e.clientY };
-      const button = e.button === 0 ? "left" : e.button === 1 ? "middle" : e.button === 2 ? "right" : null;
-      if (!button) return;
-      const gesture = mouseBinding(this.navPreset, button, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey, alt: e.altKey });
-      if (gesture === "none") {
-        if (button === "left" && !this.interceptor && this.bodies.size > 0) {
-          const p = local(e);
-          if (!this.pressSectionHandle(p.x, p.y)) this.pressPrimary(p.x, p.y);
-          try {
-            el.setPointerCapture(e.pointerId);
-          } catch {
-            // The box still follows the pointer inside the canvas.
-          }
-        }
-        return;
-      }
-      this.noteView();
-      this.cameraActing = true;
-      this.clearHover();
-      drag = { gesture, ...local(e) };
-      try {
-        el.setPointerCapture(e.pointerId);
-      } catch {
-        // A refused capture leaves the drag running without it.
-      }
-      e.preventDefault();
-    };
-    const move = (e: PointerEvent) => {
-      if (this.interceptor && (this.intercepted === e.pointerId || (this.intercepted === null && e.buttons === 0 && e.pointerType !== "touch"))) {
-        this.interceptor.move(sample(e, this.intercepted === e.pointerId));
-        if (this.intercepted === e.pointerId) return;
-      }
-      if (e.pointerType === "pen" && e.buttons === 0) {
-        const p = local(e);
-        this.hoverMove(p.x, p.y, "pen");
-        return;
-      }
-      if (e.pointerType !== "mouse") {
-        const p = local(e);
-        touch.move(e.pointerId, p.x, p.y, now());
-        return;
-      }
-      if (this.sections.dragging) {
-        const p = local(e);
-        this.dragSectionHandle(p.x, p.y);
-        return;
-      }
-      if (this.primary) {
-        const p = local(e);
-        this.dragPrimary(p.x, p.y);
-        return;
-      }
-      if (!drag) {
-        const p = local(e);
-        if (e.buttons === 0) {
-          this.setCursor(this.sections.overHandle(p.x, p.y, this.touchMode) ? "grab" : "");
-          this.hoverMove(p.x, p.y, "mouse");
-        }
-        return;
-      }
-      const p = local(e);
-      const dx = p.x - drag.x;
-      const dy = p.y - drag.y;
-      drag.x = p.x;
-      drag.y = p.y;
-      if (drag.gesture === "rotate") this.orbitBy(dx, dy);
-      else if (drag.gesture === "pan") this.panBy(dx, dy);
-      else this.zoomAt(Math.exp(-dy * 0.006), this.width / 2, this.height / 2);
-    };
-    const up = (e: PointerEvent) => {
-      if (this.interceptor && this.intercepted === e.pointerId) {
-        this.intercepted = null;
-        if (e.type === "pointerup") this.interceptor.up(sample(e, false));
-        else this.interceptor.cancel();
-        return;
-      }
-      if (e.pointerType !== "mouse") {
-        const p = local(e);
-        touch.up(e.pointerId, p.x, p.y, now());
-        return;
-      }
-      this.releaseSectionHandle();
-      if (rightPress && e.button === 2 && e.type === "pointerup") {
-        const p = local(e);
-        // A right click, not a right drag, opens the context menu.
-        if (!movedBeyondClick(p.x - rightPress.x, p.y - rightPress.y)) this.openContextMenu(rightPress.x, rightPress.y, "mouse", rightPress.clientX, rightPress.clientY);
-      }
-      rightPress = null;
-      if (this.primary && e.type === "pointerup") {
-        const p = local(e);
-        this.releasePrimary(p.x, p.y, e);
-      } else this.cancelPrimary();
-      drag = null;
-      this.cameraActing = false;
-    };
-    const blur = () => {
-      touch.reset();
-      drag = null;
-      this.cameraActing = false;
-      this.cancelPrimary();
-    };
-    const leave = () => this.pointerLeave();
-    const win = typeof window === "undefined" ? null : window;
-    win?.addEventListener("blur", blur);
-    const wheel = (e: WheelEvent) => {
-      e.preventDefault();
-      const p = local(e);
-      if (e.ctrlKey) this.zoomAt(pinchFactor(e.deltaY, e.deltaMode as 0 | 1 | 2), p.x, p.y);
-      else this.wheel(e.deltaY, p.x, p.y);
-    };
-    const menu = (e: Event) => e.preventDefault();
-    el.addEventListener("pointerdown", down);
-    el.addEventListener("pointermove", move);
-    el.addEventListener("pointerup", up);
-    el.addEventListener("pointercancel", up);
-    el.addEventListener("wheel", wheel, { passive: false });
-    el.addEventListener("contextmenu", menu);
-    el.addEventListener("pointerleave", leave);
-    this.detachInput = () => {
-      el.removeEventListener("pointerleave", leave);
-      el.removeEventListener("pointerdown", down);
-      el.removeEventListener("pointermove", move);
-      el.removeEventListener("pointerup", up);
-      el.removeEventListener("pointercancel", up);
-      el.removeEventListener("wheel", wheel);
-      el.removeEventListener("contextmenu", menu);
-      win?.removeEventListener("blur", blur);
-      touch.reset();
-    };
-  }
-
-  private detachInput: () => void = () => undefined;
-
-  private interceptor: PointerInterceptor | null = null;
-  private intercepted: number | null = null;
-
   /** Hands left-button, touch and pen input to a tool; replacing it during a claimed gesture cancels that gesture. */
   setPointerInterceptor(interceptor: PointerInterceptor | null): void {
-    if (this.interceptor && this.intercepted !== null) this.cancelInterception();
-    this.interceptor = interceptor;
-    this.intercepted = null;
-    this.cancelPrimary();
-    if (interceptor) this.clearHover();
+    this.input.setInterceptor(interceptor);
   }
 
   getPointerInterceptor(): PointerInterceptor | null {
-    return this.interceptor;
-  }
-
-  private cancelInterception(): void {
-    const i = this.interceptor;
-    this.intercepted = null;
-    try {
-      i?.cancel();
-    } catch (error) {
-      this.deps.error("[viewer] pointer interceptor cancel threw", error);
-    }
+    return this.input.interceptor;
   }
 
   /** Tells listeners what lies under a context click, with the tolerance of its pointer kind. */
@@ -1193,63 +1029,22 @@ export class ViewerEngine {
     this.emit("contextmenu", { ref: hit?.ref ?? null, x, y, point: hit?.point ?? null, pointerType, clientX, clientY });
   }
 
-  private primary: { x: number; y: number; onSomething: boolean; moved: boolean } | null = null;
-  private band: { style: Record<string, string>; remove?: () => void } | null = null;
-
   /** A left press that no navigation binding takes: a click, or a box once it moves far enough. */
   pressPrimary(x: number, y: number): void {
-    this.lastPointerType = "mouse";
-    this.primary = { x, y, onSomething: this.picker.pick(x, y, this.currentTolerance("mouse")) !== null, moved: false };
+    this.input.pressPrimary(x, y);
   }
 
   dragPrimary(x: number, y: number): void {
-    const p = this.primary;
-    if (!p) return;
-    if (!p.moved && movedBeyondClick(x - p.x, y - p.y)) {
-      p.moved = true;
-      if (!p.onSomething) {
-        this.boxActive = true;
-        this.clearHover();
-      }
-    }
-    if (this.boxActive) this.showBand(p.x, p.y, x, y);
+    this.input.dragPrimary(x, y);
   }
 
   releasePrimary(x: number, y: number, mods: { ctrlKey?: boolean; metaKey?: boolean; shiftKey?: boolean } = {}): void {
-    const p = this.primary;
-    if (!p) return;
-    const box = this.boxActive;
-    this.cancelPrimary();
-    if (box) this.selectInRect({ x0: p.x, y0: p.y, x1: x, y1: y }, rectStyle(p.x, x), rectMode(mods));
-    else if (!p.moved) this.selectAt(p.x, p.y, !!(mods.ctrlKey || mods.metaKey || mods.shiftKey), "mouse");
-  }
-
-  private cancelPrimary(): void {
-    this.primary = null;
-    this.boxActive = false;
-    this.band?.remove?.();
-    this.band = null;
+    this.input.releasePrimary(x, y, mods);
   }
 
   /** Whether a rubber band is being dragged. */
   get isBoxSelecting(): boolean {
-    return this.boxActive;
-  }
-
-  private showBand(x0: number, y0: number, x1: number, y1: number): void {
-    if (!this.band) {
-      const doc = (globalThis as { document?: { createElement(tag: string): { style: Record<string, string>; remove(): void } } }).document;
-      if (!doc) return;
-      const el = doc.createElement("div");
-      this.container.appendChild(el);
-      this.band = el;
-    }
-    Object.assign(this.band.style, rubberBandStyle(rectStyle(x0, x1)), {
-      left: `${Math.min(x0, x1)}px`,
-      top: `${Math.min(y0, y1)}px`,
-      width: `${Math.abs(x1 - x0)}px`,
-      height: `${Math.abs(y1 - y0)}px`,
-    });
+    return this.input.boxActive;
   }
 
   /** What the engine does with each recognised touch gesture. */
@@ -1666,7 +1461,7 @@ export class ViewerEngine {
       this.hoverFrame = null;
       // Readouts that follow the pointer hear of it once per frame too.
       this.emit("pointer", this.getPointer());
-      if (!this.pointer.inside || this.cameraActing || this.pointerBusy || this.boxActive || this.animation || this.interceptor) return;
+      if (!this.pointer.inside || this.input.cameraActing || this.pointerBusy || this.input.boxActive || this.animation || this.input.interceptor) return;
       this.setHover(this.picker.pick(this.pointer.x, this.pointer.y, this.currentTolerance()));
     });
   }
@@ -2110,9 +1905,9 @@ export class ViewerEngine {
     if (this.animation?.handle !== null && this.animation?.handle !== undefined) this.deps.cancelFrame(this.animation.handle);
     this.animation = null;
     this.resizeObserver?.disconnect();
-    this.detachInput();
+    this.input.detach();
     if (this.hoverFrame !== null) this.deps.cancelFrame(this.hoverFrame);
-    this.cancelPrimary();
+    this.input.cancelPrimary();
     this.selection = [];
     this.hover = null;
     this.highlights.show("selection", []);
