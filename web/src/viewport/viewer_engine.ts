@@ -77,6 +77,7 @@ import { ViewCapture } from "./capture";
 import { HighlightLayers } from "./highlights";
 import { FaceShading } from "./face_shading";
 import { PointerInput } from "./pointer_input";
+import { boundingPoints, bodyToWorld, createBodyView, disposeBodyView, entityInfo, faceAxis, faceSample, showEdgeLines } from "./body_meshes";
 
 export { flipRows } from "./capture";
 import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
@@ -421,77 +422,9 @@ export class ViewerEngine {
     if (sanitized.mesh !== decoded) this.deps.warn(sanitizeWarning(key, sanitized));
     const mesh = sanitized.mesh;
     this.disposeBody(key);
-
-    const geometry = new THREE.BufferGeometry();
-    geometry.setAttribute("position", new THREE.BufferAttribute(mesh.positions, 3));
-    geometry.setAttribute("normal", new THREE.BufferAttribute(mesh.normals, 3));
-    geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
-    geometry.computeBoundingBox();
-    geometry.computeBoundingSphere();
-    // Indirect: a direct BVH reorders the index buffer in place, which is the
-    // mesh's own, and its face ranges would then name other triangles.
-    if (mesh.triangleCount > 0) (geometry as unknown as { boundsTree: MeshBVH }).boundsTree = new MeshBVH(geometry, { indirect: true });
-
-    const color = options.color ?? this.colours.face;
-    const baseMaterial = new THREE.MeshStandardMaterial({
-      color,
-      metalness: 0.15,
-      roughness: 0.55,
-      side: THREE.DoubleSide,
-      polygonOffset: true,
-      polygonOffsetFactor: 2,
-      polygonOffsetUnits: 2,
-      clippingPlanes: this.clipping,
-    });
-    const faces = new THREE.Mesh(geometry, baseMaterial);
-    faces.renderOrder = 0;
-    const group = new THREE.Group();
-    group.name = `body:${key}`;
-    group.add(faces);
-
-    let edges: LineSegments2 | null = null;
-    const segments: number[] = [];
-    for (let e = 0; e < mesh.edgeCount; e++) {
-      const start = mesh.edgeRanges[2 * e]!;
-      const count = mesh.edgeRanges[2 * e + 1]!;
-      for (let p = start; p + 1 < start + count; p++) {
-        for (let k = 0; k < 6; k++) segments.push(mesh.edgePoints[3 * p + k]!);
-      }
-    }
-    const shownSegments = clipSegments(segments, this.section);
-    if (shownSegments.length > 0) {
-      const lineGeometry = new LineSegmentsGeometry();
-      lineGeometry.setPositions(shownSegments);
-      edges = new LineSegments2(lineGeometry, this.edgeMaterial);
-      edges.renderOrder = 3;
-      group.add(edges);
-    }
-    group.visible = options.visible ?? true;
-
-    const box = bodyBox(mesh.positions, mesh.edgePoints);
-    const view: BodyView = {
-      key,
-      mesh,
-      group,
-      geometry,
-      faces,
-      baseMaterial,
-      lookMaterials: [],
-      edges,
-      box,
-      sphere: sphereOfBox(box),
-      faceIndexById: new Map(Array.from(mesh.faceIds, (id, i) => [id, i])),
-      edgeIndexById: new Map(Array.from(mesh.edgeIds, (id, i) => [id, i])),
-      facesAscend: isFaceRangesSorted(mesh),
-      appearanceSignature: "",
-      topology: new BodyTopology(mesh),
-      bvh: (geometry as unknown as { boundsTree?: MeshBVH }).boundsTree ?? null,
-      savedBase: null,
-      sectionObjects: [],
-      edgeSegments: segments,
-    };
+    const view = createBodyView(key, mesh, { colour: options.color ?? this.colours.face, visible: options.visible ?? true }, { clipping: this.clipping, edgeMaterial: this.edgeMaterial, section: this.section });
     this.bodies.set(key, view);
-    this.scene.add(group);
+    this.scene.add(view.group);
 
     if (options.appearance || options.faceAppearances) {
       this.looks.set(key, { appearance: options.appearance ?? null, faces: options.faceAppearances ?? [], fallback: null });
@@ -521,14 +454,7 @@ export class ViewerEngine {
     const view = this.bodies.get(key);
     if (!view) return false;
     this.scene.remove(view.group);
-    for (const o of view.sectionObjects) {
-      (o.material as THREE.Material).dispose();
-      if (o.geometry !== view.geometry) o.geometry.dispose();
-    }
-    view.geometry.dispose();
-    view.baseMaterial.dispose();
-    for (const m of view.lookMaterials) m.dispose();
-    view.edges?.geometry.dispose();
+    disposeBodyView(view);
     this.bodies.delete(key);
     return true;
   }
@@ -939,17 +865,7 @@ export class ViewerEngine {
   /** The axis of a cylinder- or cone-like face from its sampled vertex normals. */
   getFaceAxis(key: string, faceId: number): Vec3 | null {
     const v = this.bodies.get(key);
-    const face = v?.faceIndexById.get(faceId);
-    if (!v || face === undefined) return null;
-    const start = v.mesh.faceRanges[2 * face]!;
-    const count = v.mesh.faceRanges[2 * face + 1]!;
-    const step = Math.max(1, Math.floor(count / 600));
-    const normals: Vec3[] = [];
-    for (let k = start; k < start + count; k += step) {
-      const i = v.mesh.indices[k]!;
-      normals.push([v.mesh.normals[3 * i]!, v.mesh.normals[3 * i + 1]!, v.mesh.normals[3 * i + 2]!]);
-    }
-    return faceAxisFromNormals(normals);
+    return v ? faceAxis(v, faceId) : null;
   }
 
   /** World size of one pixel at the target (or at `depth` in perspective). */
@@ -1390,10 +1306,7 @@ export class ViewerEngine {
 
   getEntityInfo(ref: EntityRef): EntityInfo | null {
     const v = this.bodies.get(ref.bodyId);
-    const info = v ? v.topology.info(ref) : null;
-    // Lengths and areas do not change under a placement; a vertex's point does.
-    if (v && info?.point) info.point = this.toWorld(v, info.point);
-    return info;
+    return v ? entityInfo(v, ref) : null;
   }
 
   getEdgePolyline(ref: EntityRef): Vec3[] | null {
@@ -1412,10 +1325,7 @@ export class ViewerEngine {
   getFaceSample(ref: EntityRef): { point: Vec3; normal: Vec3; planar: boolean } | null {
     const v = this.bodies.get(ref.bodyId);
     if (!v || ref.kind !== "face" || typeof ref.id !== "number") return null;
-    const s = v.topology.faceSample(ref.id);
-    if (!s) return null;
-    const n = new THREE.Vector3(...s.normal).transformDirection(v.group.matrixWorld).toArray() as Vec3;
-    return { point: this.toWorld(v, s.point), normal: n, planar: s.planar };
+    return faceSample(v, ref.id);
   }
 
   getFacePoint(ref: EntityRef): Vec3 | null {
@@ -1427,20 +1337,13 @@ export class ViewerEngine {
     const points: Vec3[] = [];
     for (const r of refs) {
       const v = this.bodies.get(r.bodyId);
-      if (!v || !v.topology.has(r)) continue;
-      if (r.kind === "body") {
-        if (!isValidBox(v.box)) continue;
-        for (let i = 0; i < 8; i++) points.push(this.toWorld(v, [i & 1 ? v.box.max[0] : v.box.min[0], i & 2 ? v.box.max[1] : v.box.min[1], i & 4 ? v.box.max[2] : v.box.min[2]]));
-      } else {
-        for (const p of v.topology.points(r)) points.push(this.toWorld(v, p));
-      }
+      if (v && v.topology.has(r)) points.push(...boundingPoints(v, r));
     }
     return boxOfPoints(points);
   }
 
   private toWorld(v: BodyView, p: Vec3): Vec3 {
-    if (v.group.matrixAutoUpdate) return p;
-    return new THREE.Vector3(...p).applyMatrix4(v.group.matrix).toArray() as Vec3;
+    return bodyToWorld(v, p);
   }
 
   private rebuildHighlights(): void {
@@ -1609,19 +1512,7 @@ export class ViewerEngine {
   /** Rebuilds every body's edge lines and the highlight lines cut to the kept half. */
   private cutEdges(): void {
     for (const v of this.bodies.values()) {
-      const cut = clipSegments(v.edgeSegments, this.section, (p) => this.toWorld(v, p));
-      if (v.edges) {
-        v.group.remove(v.edges);
-        v.edges.geometry.dispose();
-        v.edges = null;
-      }
-      if (cut.length > 0) {
-        const g = new LineSegmentsGeometry();
-        g.setPositions(cut);
-        v.edges = new LineSegments2(g, this.edgeMaterial);
-        v.edges.renderOrder = 3;
-        v.group.add(v.edges);
-      }
+      showEdgeLines(v, clipSegments(v.edgeSegments, this.section, (p) => this.toWorld(v, p)), this.edgeMaterial);
       this.shading.applyDisplayMode(v);
     }
     this.rebuildHighlights();
