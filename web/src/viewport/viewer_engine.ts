@@ -77,6 +77,7 @@ import { ViewCapture } from "./capture";
 import { HighlightLayers } from "./highlights";
 import { FaceShading } from "./face_shading";
 import { PointerInput } from "./pointer_input";
+import { CameraRig } from "./camera_rig";
 import { boundingPoints, bodyToWorld, createBodyView, disposeBodyView, entityInfo, faceAxis, faceSample, showEdgeLines } from "./body_meshes";
 
 export { flipRows } from "./capture";
@@ -148,13 +149,9 @@ export class ViewerEngine {
   private readonly bodies = new Map<string, BodyView>();
   private readonly looks = new Map<string, { appearance: Appearance | null; faces: FaceAppearance[]; fallback: string | null }>();
   private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
-  private readonly perspective: THREE.PerspectiveCamera;
-  private readonly ortho: THREE.OrthographicCamera;
-  private readonly target = new THREE.Vector3();
   private readonly edgeMaterial: LineMaterial;
   private colours: ColourSet;
   private theme: Theme;
-  private projection: "ortho" | "persp";
   private displayMode: DisplayMode;
   private sceneBox: Box = emptyBox();
   private sceneSphere: Sphere = { center: [0, 0, 0], radius: 0 };
@@ -170,13 +167,6 @@ export class ViewerEngine {
   private resizeTimer: ReturnType<typeof setTimeout> | null = null;
   private resizeObserver: { disconnect(): void } | null = null;
   private lastMatrices = "";
-  private up = new THREE.Vector3(0, 0, 1);
-  private readonly history = new ViewHistory();
-  private home: SavedView | null = null;
-  private navPreset: NavPreset = "classic";
-  private reverseWheel = true;
-  private viewTransition = 0.2;
-  private animation: { from: THREE.Quaternion; to: THREE.Quaternion; final: Frame; start: number; duration: number; handle: number | null } | null = null;
   private cameraStamp = 0;
   private selection: EntityRef[] = [];
   private selectionFilter: SelectionFilter = "any";
@@ -197,6 +187,7 @@ export class ViewerEngine {
   private readonly highlights: HighlightLayers;
   private readonly shading: FaceShading;
   private readonly input: PointerInput;
+  private readonly rig: CameraRig;
   private silhouettes = false;
   private showAxes = false;
   private silhouettePass: SilhouettePass | null = null;
@@ -228,7 +219,6 @@ export class ViewerEngine {
     };
     this.theme = options.theme ?? "light";
     this.colours = this.colourSet(this.theme);
-    this.projection = options.projection ?? "ortho";
     this.displayMode = options.displayMode ?? "shaded-edges";
     this.renderer = (deps.createRenderer ?? defaultRenderer)(options);
     this.renderer.autoClear = false;
@@ -250,9 +240,23 @@ export class ViewerEngine {
     if (!container.style.position || container.style.position === "static") container.style.position = "relative";
     container.appendChild(canvas);
 
-    this.perspective = new THREE.PerspectiveCamera(options.fov ?? 35, 1, 0.1, 1000);
-    this.ortho = new THREE.OrthographicCamera(-50, 50, 50, -50, -1000, 1000);
-    for (const c of [this.perspective, this.ortho]) c.up.set(0, 0, 1);
+    this.rig = new CameraRig(
+      {
+        fov: options.fov ?? 35,
+        size: () => ({ width: this.width, height: this.height }),
+        sceneBox: () => this.sceneBox,
+        sceneSphere: () => this.sceneSphere,
+        hasBodies: () => this.bodies.size > 0,
+        now: () => this.deps.now(),
+        requestFrame: (fn) => this.deps.requestFrame(fn),
+        cancelFrame: (handle) => this.deps.cancelFrame(handle),
+        requestRender: () => this.requestRender(),
+        renderNow: () => this.renderNow(),
+        disposed: () => this.disposed,
+        projectionChanged: () => this.shading.projectionChanged(),
+      },
+      options.projection ?? "ortho",
+    );
     this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
     this.lighting = new SceneLighting(this.scene, this.renderer);
     this.lighting.setThemeBackground(this.colours);
@@ -261,7 +265,7 @@ export class ViewerEngine {
       sceneBox: () => this.sceneBox,
       sceneSphere: () => this.sceneSphere,
       camera: () => this.camera(),
-      perspective: () => this.projection === "persp",
+      perspective: () => this.rig.projection === "persp",
       pixelSize: (depth) => this.pixelSize(depth),
       projectToScreen: (p) => this.projectToScreen(p),
       size: () => ({ width: this.width, height: this.height }),
@@ -271,7 +275,7 @@ export class ViewerEngine {
       clipping: this.sections.clipping,
       colours: () => this.colours,
       displayMode: () => this.displayMode,
-      projection: () => this.projection,
+      projection: () => this.rig.projection,
       section: () => this.section,
       showsEdges: () => this.renderModeShowsEdges(),
     });
@@ -312,7 +316,7 @@ export class ViewerEngine {
         engine.hover = ref;
       },
       fov: () => this.options.fov ?? 35,
-      projection: () => this.projection,
+      projection: () => this.rig.projection,
       height: () => this.height,
       sceneBox: () => this.sceneBox,
       camera: () => this.camera(),
@@ -344,7 +348,7 @@ export class ViewerEngine {
       container: this.container,
       now: () => this.deps.now(),
       error: (...args) => this.deps.error(...args),
-      navPreset: () => this.navPreset,
+      navPreset: () => this.rig.navPreset,
       hasBodies: () => this.bodies.size > 0,
       size: () => ({ width: this.width, height: this.height }),
       noteView: () => this.noteView(),
@@ -645,288 +649,180 @@ export class ViewerEngine {
   // ---- camera
 
   private camera(): THREE.PerspectiveCamera | THREE.OrthographicCamera {
-    return this.projection === "persp" ? this.perspective : this.ortho;
+    return this.rig.camera();
   }
 
   private viewDirectionBack(): Vec3 {
-    const c = this.camera();
-    const d = c.position.clone().sub(this.target);
-    return d.lengthSq() > 0 ? (d.normalize().toArray() as Vec3) : kStandardViews.iso;
-  }
-
-  private placeCamera(direction: Vec3, fit: { target: Vec3; distance: number; zoom: number }, up?: Vec3): void {
-    const u = up ?? viewBasis(direction).up;
-    this.up.set(...u);
-    this.target.set(...fit.target);
-    for (const c of [this.perspective, this.ortho]) {
-      c.position.set(...fit.target).addScaledVector(new THREE.Vector3(...direction), fit.distance);
-      c.up.set(...u);
-      c.lookAt(this.target);
-    }
-    this.ortho.zoom = this.projection === "ortho" ? fit.zoom : this.ortho.zoom;
-    this.perspective.zoom = 1;
-    this.ortho.updateProjectionMatrix();
-    this.perspective.updateProjectionMatrix();
-  }
-
-  setView(name: StandardView, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
-    this.setViewDirection(kStandardViews[name], opts);
-  }
-
-  setViewDirection(direction: Vec3, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
-    const d = safeDirection(direction);
-    if (!d) return;
-    if (this.bodies.size > 0 || this.history.count > 0) this.noteView();
-    const box = opts.fitBox && isValidBox(opts.fitBox) ? opts.fitBox : this.sceneBox;
-    if (opts.fit) {
-      this.placeCamera(d, fitBox(isValidBox(box) ? box : null, d, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
-    } else {
-      const distance = this.camera().position.distanceTo(this.target) || 100;
-      this.placeCamera(d, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom });
-    }
-    this.requestRender();
-  }
-
-  fitAll(animate = true): void {
-    void animate;
-    this.setViewDirection(this.viewDirectionBack(), { fit: true });
-  }
-
-  fitBody(key: string, animate = true): void {
-    void animate;
-    const v = this.bodies.get(key);
-    this.setViewDirection(this.viewDirectionBack(), v && isValidBox(v.box) ? { fit: true, fitBox: v.box } : { fit: true });
-  }
-
-  setProjection(projection: "ortho" | "persp"): void {
-    if (projection === this.projection) return;
-    const fov = ((this.options.fov ?? 35) * Math.PI) / 180;
-    const h = this.visibleHeight();
-    const back = this.viewDirectionBack();
-    this.projection = projection;
-    if (projection === "persp") {
-      this.placeCamera(back, { target: this.target.toArray() as Vec3, distance: h / (2 * Math.tan(fov / 2)), zoom: 1 });
-    } else {
-      const distance = this.perspective.position.distanceTo(this.target);
-      this.placeCamera(back, { target: this.target.toArray() as Vec3, distance, zoom: 100 / h });
-    }
-    this.projectionChanged();
-    this.renderNow();
-  }
-
-  getProjection(): "ortho" | "persp" {
-    return this.projection;
-  }
-
-  private projectionChanged(): void {
-    this.shading.projectionChanged();
-  }
-
-  private visibleHeight(): number {
-    if (this.projection === "ortho") return 100 / this.ortho.zoom;
-    const fov = (this.perspective.fov * Math.PI) / 180;
-    return (2 * this.perspective.position.distanceTo(this.target) * Math.tan(fov / 2)) / this.perspective.zoom;
-  }
-
-  getCameraState(): CameraState {
-    const c = this.camera();
-    return {
-      projection: this.projection,
-      quaternion: c.quaternion.toArray() as [number, number, number, number],
-      position: c.position.toArray() as Vec3,
-      target: this.target.toArray() as Vec3,
-      visibleHeight: this.visibleHeight(),
-    };
-  }
-
-  // ---- navigation
-
-  /** The view as the history and home keep it. */
-  saveView(): SavedView {
-    const c = this.camera();
-    return {
-      position: c.position.toArray() as Vec3,
-      target: this.target.toArray() as Vec3,
-      up: this.up.toArray() as Vec3,
-      zoom: this.ortho.zoom,
-      focalOffset: [0, 0, 0],
-    };
-  }
-
-  restoreView(v: SavedView): void {
-    const back = new THREE.Vector3(...v.position).sub(new THREE.Vector3(...v.target));
-    const distance = back.length() || 1;
-    this.ortho.zoom = v.zoom;
-    this.placeCamera(back.normalize().toArray() as Vec3, { target: v.target, distance, zoom: v.zoom }, v.up);
-    this.requestRender();
+    return this.rig.viewDirectionBack();
   }
 
   private noteView(): void {
-    this.finishAnimation();
-    this.ensureFiniteCamera();
-    this.history.note(this.saveView(), this.deps.now());
+    this.rig.noteView();
   }
 
-  /** A camera with non-finite numbers is replaced by the fitted isometric view. */
-  private ensureFiniteCamera(): void {
-    const v = this.saveView();
-    const numbers = [...v.position, ...v.target, ...v.up, v.zoom];
-    if (numbers.every(Number.isFinite) && v.zoom > 0) return;
-    this.target.set(0, 0, 0);
-    this.ortho.zoom = 1;
-    this.placeCamera(kStandardViews.iso, fitBox(isValidBox(this.sceneBox) ? this.sceneBox : null, kStandardViews.iso, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
+  /** Near and far planes around the scene, and the camera's matrices brought up to date. */
+  private updateCameraPlanes(): void {
+    this.rig.updateCameraPlanes();
   }
 
-  private currentFrame(): Frame {
-    return { back: this.viewDirectionBack(), up: this.up.toArray() as Vec3 };
+  setView(name: StandardView, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
+    this.rig.setView(name, opts);
   }
 
-  private applyFrame(f: Frame): void {
-    const distance = this.camera().position.distanceTo(this.target) || 100;
-    this.placeCamera(f.back, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom }, f.up);
-    this.requestRender();
+  setViewDirection(direction: Vec3, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
+    this.rig.setViewDirection(direction, opts);
+  }
+
+  fitAll(animate = true): void {
+    this.rig.fitAll(animate);
+  }
+
+  setProjection(projection: "ortho" | "persp"): void {
+    this.rig.setProjection(projection);
+  }
+
+  getProjection(): "ortho" | "persp" {
+    return this.rig.getProjection();
+  }
+
+  getCameraState(): CameraState {
+    return this.rig.getCameraState();
+  }
+
+  /** The view as the history and home keep it. */
+  saveView(): SavedView {
+    return this.rig.saveView();
+  }
+
+  restoreView(v: SavedView): void {
+    this.rig.restoreView(v);
   }
 
   turnView(yawDeg: number, pitchDeg: number, rollDeg: number, animate = true): void {
-    this.noteView();
-    this.animateTo(turnFrame(this.currentFrame(), yawDeg, pitchDeg, rollDeg), animate ? 170 * (this.viewTransition / 0.2) : 0);
-  }
-
-  /** The camera's orientation for a frame: looking along −back with the given up. */
-  private orientation(f: Frame): THREE.Quaternion {
-    const m = new THREE.Matrix4();
-    const back = new THREE.Vector3(...f.back);
-    const up = new THREE.Vector3(...f.up);
-    const right = new THREE.Vector3().crossVectors(up, back).normalize();
-    const trueUp = new THREE.Vector3().crossVectors(back, right);
-    m.makeBasis(right, trueUp, back);
-    return new THREE.Quaternion().setFromRotationMatrix(m);
-  }
-
-  /** Turns to a frame by spherical interpolation with an ease-out, keeping target and distance. */
-  private animateTo(final: Frame, durationMs: number): void {
-    if (!(durationMs > 0)) {
-      this.applyFrame(final);
-      return;
-    }
-    const anim = { from: this.orientation(this.currentFrame()), to: this.orientation(final), final, start: this.deps.now(), duration: durationMs, handle: null as number | null };
-    this.animation = anim;
-    const step = () => {
-      if (this.animation !== anim || this.disposed) return;
-      const t = Math.min(1, (this.deps.now() - anim.start) / anim.duration);
-      if (t >= 1) {
-        this.finishAnimation();
-        return;
-      }
-      const e = t * (2 - t);
-      const q = anim.from.clone().slerp(anim.to, e);
-      const back = new THREE.Vector3(0, 0, 1).applyQuaternion(q).toArray() as Vec3;
-      const up = new THREE.Vector3(0, 1, 0).applyQuaternion(q).toArray() as Vec3;
-      this.applyFrame({ back, up });
-      this.renderNow();
-      anim.handle = this.deps.requestFrame(step);
-    };
-    anim.handle = this.deps.requestFrame(step);
+    this.rig.turnView(yawDeg, pitchDeg, rollDeg, animate);
   }
 
   /** Jumps a running view animation to its end. */
   finishAnimation(): void {
-    const anim = this.animation;
-    if (!anim) return;
-    this.animation = null;
-    if (anim.handle !== null) this.deps.cancelFrame(anim.handle);
-    this.applyFrame(anim.final);
+    this.rig.finishAnimation();
   }
 
   get isAnimating(): boolean {
-    return this.animation !== null;
+    return this.rig.isAnimating;
   }
 
   isRolled(): boolean {
-    return this.up.distanceTo(new THREE.Vector3(0, 0, 1)) > 1e-9;
+    return this.rig.isRolled();
   }
 
   normalTo(direction: Vec3 | null, animate = true): void {
-    this.noteView();
-    this.animateTo(normalToFrame(this.currentFrame(), direction), animate ? 1.6 * 170 * (this.viewTransition / 0.2) : 0);
+    this.rig.normalTo(direction, animate);
   }
 
   normalToAxis(axis: Vec3): void {
-    const back = this.viewDirectionBack();
-    const facing: Vec3 = axis[0] * back[0] + axis[1] * back[1] + axis[2] * back[2] < 0 ? [-axis[0], -axis[1], -axis[2]] : axis;
-    this.normalTo(facing);
+    this.rig.normalToAxis(axis);
   }
 
   normalToTwoFaces(a: Vec3, b: Vec3, animate = true): void {
-    this.noteView();
-    this.animateTo(normalToTwoFacesFrame(this.currentFrame(), a, b), animate ? 1.6 * 170 * (this.viewTransition / 0.2) : 0);
+    this.rig.normalToTwoFaces(a, b, animate);
+  }
+
+  /** World size of one pixel at the target (or at `depth` in perspective). */
+  pixelSize(depth?: number): number {
+    return this.rig.pixelSize(depth);
+  }
+
+  viewDirection(): Vec3 {
+    return this.rig.viewDirection();
+  }
+
+  /** Zooms by f keeping the world point under (x, y) in place. */
+  zoomAt(f: number, x: number, y: number): void {
+    this.rig.zoomAt(f, x, y);
+  }
+
+  /** Orbits about the target: 2π / viewport height radians per pixel, yaw about world Z, pitch about the camera's right. */
+  orbitBy(dxPx: number, dyPx: number): void {
+    this.rig.orbitBy(dxPx, dyPx);
+  }
+
+  /** Pans so that what was under the pointer follows it (screen y grows downwards). */
+  panBy(dx: number, dy: number, depth?: number): void {
+    this.rig.panBy(dx, dy, depth);
+  }
+
+  /** Frames a screen rectangle: its centre moves to the viewport centre, then the view zooms to it. */
+  zoomToRect(x0: number, y0: number, x1: number, y1: number): void {
+    this.rig.zoomToRect(x0, y0, x1, y1);
+  }
+
+  zoomStep(f: number): void {
+    this.rig.zoomStep(f);
+  }
+
+  panStep(fx: number, fy: number): void {
+    this.rig.panStep(fx, fy);
+  }
+
+  previousView(): boolean {
+    return this.rig.previousView();
+  }
+
+  get previousViewCount(): number {
+    return this.rig.previousViewCount;
+  }
+
+  setHomeView(on: boolean): void {
+    this.rig.setHomeView(on);
+  }
+
+  hasHomeView(): boolean {
+    return this.rig.hasHomeView();
+  }
+
+  goHome(): void {
+    this.rig.goHome();
+  }
+
+  /** Whether the current view equals a saved one within the history's tolerance. */
+  isAt(v: SavedView): boolean {
+    return this.rig.isAt(v);
+  }
+
+  setNavPreset(preset: NavPreset): void {
+    this.rig.setNavPreset(preset);
+  }
+
+  getNavPreset(): NavPreset {
+    return this.rig.getNavPreset();
+  }
+
+  setReverseWheelZoom(on: boolean): void {
+    this.rig.setReverseWheelZoom(on);
+  }
+
+  /** One wheel step at the pointer: forward (negative delta) zooms in unless reversed. */
+  wheel(deltaY: number, x: number, y: number): void {
+    this.rig.wheel(deltaY, x, y);
+  }
+
+  setViewTransition(seconds: number): void {
+    this.rig.setViewTransition(seconds);
+  }
+
+  getViewTransition(): number {
+    return this.rig.getViewTransition();
+  }
+  fitBody(key: string, animate = true): void {
+    void animate;
+    const v = this.bodies.get(key);
+    this.rig.setViewDirection(this.rig.viewDirectionBack(), v && isValidBox(v.box) ? { fit: true, fitBox: v.box } : { fit: true });
   }
 
   /** The axis of a cylinder- or cone-like face from its sampled vertex normals. */
   getFaceAxis(key: string, faceId: number): Vec3 | null {
     const v = this.bodies.get(key);
     return v ? faceAxis(v, faceId) : null;
-  }
-
-  /** World size of one pixel at the target (or at `depth` in perspective). */
-  pixelSize(depth?: number): number {
-    if (this.projection === "ortho") return 100 / this.ortho.zoom / this.height;
-    const d = depth ?? this.perspective.position.distanceTo(this.target);
-    return (2 * d * Math.tan((this.perspective.fov * Math.PI) / 360)) / this.perspective.zoom / this.height;
-  }
-
-  viewDirection(): Vec3 {
-    const b = this.viewDirectionBack();
-    return [-b[0], -b[1], -b[2]];
-  }
-
-  private truck(dx: number, dy: number): void {
-    const e = this.camera().matrixWorld.elements;
-    const right = new THREE.Vector3(e[0], e[1], e[2]);
-    const up = new THREE.Vector3(e[4], e[5], e[6]);
-    const move = right.multiplyScalar(dx).add(up.multiplyScalar(dy));
-    this.target.add(move);
-    this.perspective.position.add(move);
-    this.ortho.position.add(move);
-  }
-
-  /** Zooms by f keeping the world point under (x, y) in place. */
-  zoomAt(f: number, x: number, y: number): void {
-    if (!(f > 0) || !Number.isFinite(f) || f === 1) return;
-    this.camera().updateMatrixWorld();
-    const w0 = this.pixelSize();
-    if (this.projection === "ortho") {
-      this.ortho.zoom *= f;
-      this.ortho.updateProjectionMatrix();
-    } else {
-      const back = new THREE.Vector3(...this.viewDirectionBack());
-      const d = this.perspective.position.distanceTo(this.target) / f;
-      this.perspective.position.copy(this.target).addScaledVector(back, d);
-      this.ortho.position.copy(this.perspective.position);
-    }
-    const w1 = this.pixelSize();
-    this.truck((x - this.width / 2) * (w0 - w1), -(y - this.height / 2) * (w0 - w1));
-    this.requestRender();
-  }
-
-  /** Orbits about the target: 2π / viewport height radians per pixel, yaw about world Z, pitch about the camera's right. */
-  orbitBy(dxPx: number, dyPx: number): void {
-    this.finishAnimation();
-    const k = (2 * Math.PI) / this.height;
-    const yaw = -dxPx * k;
-    const pitch = -dyPx * k;
-    const back = new THREE.Vector3(...this.viewDirectionBack());
-    const up = this.up.clone();
-    const z = new THREE.Vector3(0, 0, 1);
-    back.applyAxisAngle(z, yaw);
-    up.applyAxisAngle(z, yaw);
-    const right = new THREE.Vector3().crossVectors(up, back).normalize();
-    const turnedBack = back.clone().applyAxisAngle(right, pitch);
-    const turnedUp = up.clone().applyAxisAngle(right, pitch);
-    // Never tip over the pole: a pitch that would turn the view upside down stops short.
-    const f: Frame = turnedUp.z > 1e-6 || this.isRolled() ? { back: turnedBack.toArray() as Vec3, up: turnedUp.toArray() as Vec3 } : { back: back.toArray() as Vec3, up: up.toArray() as Vec3 };
-    this.applyFrame(f);
-    this.history.touch(this.deps.now());
   }
 
   /** Hands left-button, touch and pen input to a tool; replacing it during a claimed gesture cancels that gesture. */
@@ -997,93 +893,6 @@ export class ViewerEngine {
     }
   }
 
-  /** Pans so that what was under the pointer follows it (screen y grows downwards). */
-  panBy(dx: number, dy: number, depth?: number): void {
-    this.camera().updateMatrixWorld();
-    const p = this.pixelSize(depth);
-    this.truck(-dx * p, dy * p);
-    this.requestRender();
-  }
-
-  /** Frames a screen rectangle: its centre moves to the viewport centre, then the view zooms to it. */
-  zoomToRect(x0: number, y0: number, x1: number, y1: number): void {
-    const w = Math.abs(x1 - x0);
-    const h = Math.abs(y1 - y0);
-    if (w < 2 && h < 2) return;
-    this.noteView();
-    this.panBy(this.width / 2 - (x0 + x1) / 2, this.height / 2 - (y0 + y1) / 2);
-    this.zoomAt(Math.min(this.width / Math.max(w, 1e-9), this.height / Math.max(h, 1e-9)), this.width / 2, this.height / 2);
-  }
-
-  zoomStep(f: number): void {
-    this.noteView();
-    this.zoomAt(f, this.width / 2, this.height / 2);
-  }
-
-  panStep(fx: number, fy: number): void {
-    this.noteView();
-    this.panBy(fx * this.width, fy * this.height);
-  }
-
-  previousView(): boolean {
-    const v = this.history.previous(this.saveView());
-    if (!v) return false;
-    this.restoreView(v);
-    return true;
-  }
-
-  get previousViewCount(): number {
-    return this.history.count;
-  }
-
-  setHomeView(on: boolean): void {
-    this.home = on ? this.saveView() : null;
-  }
-
-  hasHomeView(): boolean {
-    return this.home !== null;
-  }
-
-  goHome(): void {
-    this.noteView();
-    if (this.home) this.restoreView(this.home);
-    else this.setView("iso", { fit: true });
-  }
-
-  /** Whether the current view equals a saved one within the history's tolerance. */
-  isAt(v: SavedView): boolean {
-    return sameView(this.saveView(), v);
-  }
-
-  setNavPreset(preset: NavPreset): void {
-    this.navPreset = preset;
-  }
-
-  getNavPreset(): NavPreset {
-    return this.navPreset;
-  }
-
-  setReverseWheelZoom(on: boolean): void {
-    this.reverseWheel = on;
-  }
-
-  /** One wheel step at the pointer: forward (negative delta) zooms in unless reversed. */
-  wheel(deltaY: number, x: number, y: number): void {
-    if (deltaY === 0) return;
-    this.noteView();
-    const forward = deltaY < 0;
-    const zoomIn = forward !== this.reverseWheel;
-    this.zoomAt(zoomIn ? 1.1 : 1 / 1.1, x, y);
-  }
-
-  setViewTransition(seconds: number): void {
-    this.viewTransition = typeof seconds === "number" && Number.isFinite(seconds) ? Math.min(2, Math.max(0, seconds)) : 0.2;
-  }
-
-  getViewTransition(): number {
-    return this.viewTransition;
-  }
-
   // ---- picking and selection
 
   private pickView(): PickView {
@@ -1125,7 +934,7 @@ export class ViewerEngine {
     if (!p.every(Number.isFinite)) return null;
     this.updateCameraPlanes();
     const camera = this.camera();
-    if (this.projection === "persp") {
+    if (this.rig.projection === "persp") {
       const back = new THREE.Vector3(...p).applyMatrix4(camera.matrixWorldInverse);
       if (back.z >= 0) return null;
     }
@@ -1364,7 +1173,7 @@ export class ViewerEngine {
       this.hoverFrame = null;
       // Readouts that follow the pointer hear of it once per frame too.
       this.emit("pointer", this.getPointer());
-      if (!this.pointer.inside || this.input.cameraActing || this.pointerBusy || this.input.boxActive || this.animation || this.input.interceptor) return;
+      if (!this.pointer.inside || this.input.cameraActing || this.pointerBusy || this.input.boxActive || this.rig.isAnimating || this.input.interceptor) return;
       this.setHover(this.picker.pick(this.pointer.x, this.pointer.y, this.currentTolerance()));
     });
   }
@@ -1690,18 +1499,6 @@ export class ViewerEngine {
     });
   }
 
-  /** Near and far planes around the scene, and the camera's matrices brought up to date. */
-  private updateCameraPlanes(): void {
-    const camera = this.camera();
-    const back = this.viewDirectionBack();
-    const viewDir: Vec3 = [-back[0], -back[1], -back[2]];
-    const planes = clipPlanes(this.sceneSphere, camera.position.toArray() as Vec3, viewDir, this.projection === "persp");
-    camera.near = planes.near;
-    camera.far = planes.far;
-    camera.updateProjectionMatrix();
-    camera.updateMatrixWorld();
-  }
-
   renderNow(): void {
     if (this.disposed) return;
     const camera = this.camera();
@@ -1710,8 +1507,9 @@ export class ViewerEngine {
     const e = camera.matrixWorld.elements;
     const right: Vec3 = [e[0]!, e[1]!, e[2]!];
     const up: Vec3 = [e[4]!, e[5]!, e[6]!];
-    const lights = lightPositions(this.target.toArray() as Vec3, right, up, back, this.sceneSphere.radius);
-    this.lighting.aim(lights, this.target.toArray() as Vec3);
+    const target = this.rig.target.toArray() as Vec3;
+    const lights = lightPositions(target, right, up, back, this.sceneSphere.radius);
+    this.lighting.aim(lights, target);
     this.lighting.placeSun(this.sceneBox, this.sceneSphere);
     this.renderer.setViewport?.(0, 0, this.width, this.height);
     this.sections.updateHandle();
@@ -1773,10 +1571,7 @@ export class ViewerEngine {
     this.renderer.setPixelRatio(ratio);
     this.renderer.setSize(w, h, false);
     const aspect = w / h;
-    this.perspective.aspect = aspect;
-    this.perspective.updateProjectionMatrix();
-    Object.assign(this.ortho, { left: -50 * aspect, right: 50 * aspect, top: 50, bottom: -50 });
-    this.ortho.updateProjectionMatrix();
+    this.rig.setAspect(aspect);
     this.edgeMaterial.resolution.set(w, h);
     this.cameraStamp++;
     if (draw) this.renderNow();
@@ -1793,8 +1588,7 @@ export class ViewerEngine {
     if (this.frame !== null) this.deps.cancelFrame(this.frame);
     this.frame = null;
     if (this.resizeTimer) clearTimeout(this.resizeTimer);
-    if (this.animation?.handle !== null && this.animation?.handle !== undefined) this.deps.cancelFrame(this.animation.handle);
-    this.animation = null;
+    this.rig.stopAnimation();
     this.resizeObserver?.disconnect();
     this.input.detach();
     if (this.hoverFrame !== null) this.deps.cancelFrame(this.hoverFrame);
