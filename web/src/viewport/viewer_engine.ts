@@ -2,120 +2,55 @@
 // and knows nothing of documents or commands; the shell loads bodies, sets
 // looks and listens to its events. The GPU side is a renderer handed in at
 // construction (WebGL in the page), so the scene rules run without one.
+//
+// The engine keeps the scene, the loaded bodies, selection and hover, and
+// composes the rooms beside it that each own one concern: the cameras and
+// their moves (camera_rig), pointer input (pointer_input), picking (picker),
+// the bodies' drawn meshes (body_meshes) and what their faces show
+// (face_shading), highlights, overlay layers, the section (section_view),
+// lights and render mode (render_mode), and capture.
 import * as THREE from "three";
-import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
 import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
-import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
-import { MeshBVH } from "three-mesh-bvh";
 import type { KdmMesh } from "../mesh/kdm";
-import { isFaceRangesSorted } from "../mesh/queries";
-import type { DisplayMode } from "../store/ui_store";
-import { appearanceKey, bumpNoisePixels, materialGroups, needsUVs, planarUVs, resolveLooks, type Appearance, type FaceAppearance } from "./appearance";
-import { sanitizeMesh, sanitizeWarning } from "./sanitize";
-import { bodyBox, clipPlanes, emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBoxes, type Box, type ColourSet, type Sphere, type Vec3 } from "./scene_math";
-import {
-  faceAxisFromNormals,
-  fitBox,
-  kStandardViews,
-  normalToFrame,
-  normalToTwoFacesFrame,
-  safeDirection,
-  turnFrame,
-  viewBasis,
-  type Frame,
-  type StandardView,
-} from "./view_math";
-import { ViewHistory, sameView, type SavedView } from "./view_history";
 import type { NavPreset } from "../store/defaults";
-import { mouseBinding, pinchFactor, type Gesture } from "./bindings";
-import { TouchRecognizer, type GestureEvent } from "./touch_gestures";
-import type { EntityRef } from "../store/ui_store";
-import { BodyTopology, boxOfPoints, type EntityInfo } from "./entity_info";
-import {
-  clipSegments,
-  cleanSection,
-  dragOffset,
-  facePlaneSection,
-  footOnPlane,
-  handleAxes,
-  handleHit,
-  handleSquare,
-  normalizeZebra,
-  removedSide,
-  sectionForAxis,
-  VertexColourSources,
-  type ReferenceItem,
-  type Section,
-  type ZebraSettings,
-} from "./overlay_math";
-import { disposeScene, environmentScene } from "./environments";
-import { SilhouettePass } from "./silhouettes";
-import {
-  captureBackground,
-  captureLineScale,
-  captureSize,
-  captureViews,
-  currentCaptureSize,
-  groundPlacement,
-  kEnvironmentLooks,
-  kModellingLights,
-  kMaxCaptureSide,
-  renderPixelRatio,
-  renderSettings,
-  sunPlacement,
-  supersampling,
-  triadPlacement,
-  type CaptureClear,
-  type CaptureView,
-  type EnvironmentPreset,
-  type RenderSettings,
-} from "./render_settings";
-import { gradientTexture, SceneLighting } from "./render_mode";
-import { SectionView } from "./section_view";
-import { ViewCapture } from "./capture";
-import { HighlightLayers } from "./highlights";
-import { FaceShading } from "./face_shading";
-import { PointerInput } from "./pointer_input";
-import { CameraRig } from "./camera_rig";
+import type { DisplayMode, EntityRef } from "../store/ui_store";
+import type { Appearance, FaceAppearance } from "./appearance";
 import { boundingPoints, bodyToWorld, createBodyView, disposeBodyView, entityInfo, faceAxis, faceSample, showEdgeLines } from "./body_meshes";
-
-export { flipRows } from "./capture";
-import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
-import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
-import {
-  clickSelection,
-  combineSelection,
-  isSelectionFilter,
-  movedBeyondClick,
-  pickTolerance,
-  rectMode,
-  rectStyle,
-  refKey,
-  rubberBandStyle,
-  uniqueRefs,
-  type Rect,
-  type RectMode,
-  type RectStyle,
-  type SelectionFilter,
-} from "./selection";
-
+import { CameraRig } from "./camera_rig";
+import { ViewCapture } from "./capture";
 import type {
   BodyView,
   CameraState,
   CaptureOptions,
-  CaptureRenderer,
   ContainerLike,
   EngineDeps,
   EngineOptions,
   EngineServices,
   LoadOptions,
   PointerInterceptor,
-  PointerSample,
   RendererLike,
   Theme,
 } from "./engine_types";
+import { boxOfPoints, type EntityInfo } from "./entity_info";
+import { FaceShading } from "./face_shading";
+import { HighlightLayers } from "./highlights";
+import { buildAxisTriad, OverlayLayers } from "./overlay_layers";
+import { clipSegments, cleanSection, removedSide, type ReferenceItem, type Section, type ZebraSettings } from "./overlay_math";
+import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
+import { PointerInput } from "./pointer_input";
+import { SceneLighting } from "./render_mode";
+import { renderPixelRatio, renderSettings, type EnvironmentPreset, type RenderSettings } from "./render_settings";
+import { sanitizeMesh, sanitizeWarning } from "./sanitize";
+import { emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBoxes, type Box, type ColourSet, type Sphere, type Vec3 } from "./scene_math";
+import { SectionView } from "./section_view";
+import { clickSelection, combineSelection, isSelectionFilter, pickTolerance, refKey, uniqueRefs, type Rect, type RectMode, type RectStyle, type SelectionFilter } from "./selection";
+import { SilhouettePass } from "./silhouettes";
+import type { GestureEvent } from "./touch_gestures";
+import type { SavedView } from "./view_history";
+import type { StandardView } from "./view_math";
 
+export { flipRows } from "./capture";
 export type {
   CameraState,
   CaptureOptions,

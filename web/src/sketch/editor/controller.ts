@@ -4,14 +4,13 @@
 // in one serial queue, so a change never overtakes an earlier one; drag
 // solves bypass it with at most one in flight and the newest one waiting.
 import { parseValueText } from "../../expr/expressions";
-import { round3, type P2, type P3, type PlaneFrame, type SketchEntity, type TextOutlines } from "../geometry";
+import { round3, type P2, type P3, type PlaneFrame, type SketchEntity } from "../geometry";
 import type { DragRequest } from "../solver";
 import { cloneContent, contentFromFeature, entityOfRef, IdAllocator, type Content, type SketchItem } from "./content";
 import { inferDimension, relationLabel, relationsForSelection, roundedMeasure } from "./relations";
 import {
   readEditAnswer,
   readSolveAnswer,
-  type Report,
   type SketchRecord,
   type SketchServices,
   type SolveAnswer,
@@ -30,7 +29,6 @@ import {
   kTwoClickTools,
   type TextOptions,
   type ToolName,
-  type ToolState,
 } from "./tools";
 
 export {
