@@ -22,7 +22,8 @@ import {
 
 /** What the cameras need of the engine: the viewport's size, the scene's extent, time and drawing. */
 export interface RigHost {
-  readonly fov: number;
+  /** The perspective camera's vertical field of view in degrees. */
+  fov(): number;
   size(): { width: number; height: number };
   sceneBox(): Box;
   sceneSphere(): Sphere;
@@ -55,7 +56,7 @@ export class CameraRig {
     projection: "ortho" | "persp",
   ) {
     this.projection = projection;
-    this.perspective = new THREE.PerspectiveCamera(host.fov, 1, 0.1, 1000);
+    this.perspective = new THREE.PerspectiveCamera(host.fov(), 1, 0.1, 1000);
     this.ortho = new THREE.OrthographicCamera(-50, 50, 50, -50, -1000, 1000);
     for (const c of [this.perspective, this.ortho]) c.up.set(0, 0, 1);
   }
@@ -114,7 +115,7 @@ export class CameraRig {
     if (this.host.hasBodies() || this.history.count > 0) this.noteView();
     const box = opts.fitBox && isValidBox(opts.fitBox) ? opts.fitBox : this.host.sceneBox();
     if (opts.fit) {
-      this.placeCamera(d, fitBox(isValidBox(box) ? box : null, d, this.aspect(), this.projection === "persp", this.host.fov));
+      this.placeCamera(d, fitBox(isValidBox(box) ? box : null, d, this.aspect(), this.projection === "persp", this.host.fov()));
     } else {
       const distance = this.camera().position.distanceTo(this.target) || 100;
       this.placeCamera(d, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom });
@@ -129,7 +130,7 @@ export class CameraRig {
 
   setProjection(projection: "ortho" | "persp"): void {
     if (projection === this.projection) return;
-    const fov = ((this.host.fov) * Math.PI) / 180;
+    const fov = (this.host.fov() * Math.PI) / 180;
     const h = this.visibleHeight();
     const back = this.viewDirectionBack();
     this.projection = projection;
@@ -198,7 +199,7 @@ export class CameraRig {
     if (numbers.every(Number.isFinite) && v.zoom > 0) return;
     this.target.set(0, 0, 0);
     this.ortho.zoom = 1;
-    this.placeCamera(kStandardViews.iso, fitBox(isValidBox(this.host.sceneBox()) ? this.host.sceneBox() : null, kStandardViews.iso, this.aspect(), this.projection === "persp", this.host.fov));
+    this.placeCamera(kStandardViews.iso, fitBox(isValidBox(this.host.sceneBox()) ? this.host.sceneBox() : null, kStandardViews.iso, this.aspect(), this.projection === "persp", this.host.fov()));
   }
 
   private currentFrame(): Frame {

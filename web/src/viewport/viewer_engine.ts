@@ -177,7 +177,7 @@ export class ViewerEngine {
 
     this.rig = new CameraRig(
       {
-        fov: options.fov ?? 35,
+        fov: () => this.options.fov ?? 35,
         size: () => ({ width: this.width, height: this.height }),
         sceneBox: () => this.sceneBox,
         sceneSphere: () => this.sceneSphere,
