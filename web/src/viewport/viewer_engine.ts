@@ -3,12 +3,13 @@
 // looks and listens to its events. The GPU side is a renderer handed in at
 // construction (WebGL in the page), so the scene rules run without one.
 //
-// The engine keeps the scene, the loaded bodies, selection and hover, and
+// The engine keeps the scene, the loaded bodies and the drawing loop, and
 // composes the rooms beside it that each own one concern: the cameras and
-// their moves (camera_rig), pointer input (pointer_input), picking (picker),
-// the bodies' drawn meshes (body_meshes) and what their faces show
-// (face_shading), highlights, overlay layers, the section (section_view),
-// lights and render mode (render_mode), and capture.
+// their moves (camera_rig), pointer input (pointer_input), selection and
+// hover (selection_state) over the picker, the bodies' drawn meshes
+// (body_meshes) and what their faces show (face_shading), highlights,
+// overlay layers, the section (section_view), lights and render mode
+// (render_mode), and capture.
 import * as THREE from "three";
 import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
@@ -44,7 +45,8 @@ import { renderPixelRatio, renderSettings, type EnvironmentPreset, type RenderSe
 import { sanitizeMesh, sanitizeWarning } from "./sanitize";
 import { emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBoxes, type Box, type ColourSet, type Sphere, type Vec3 } from "./scene_math";
 import { SectionView } from "./section_view";
-import { clickSelection, combineSelection, isSelectionFilter, pickTolerance, refKey, uniqueRefs, type Rect, type RectMode, type RectStyle, type SelectionFilter } from "./selection";
+import type { Rect, RectMode, RectStyle, SelectionFilter } from "./selection";
+import { SelectionState } from "./selection_state";
 import { SilhouettePass } from "./silhouettes";
 import type { GestureEvent } from "./touch_gestures";
 import type { SavedView } from "./view_history";
@@ -103,16 +105,6 @@ export class ViewerEngine {
   private resizeObserver: { disconnect(): void } | null = null;
   private lastMatrices = "";
   private cameraStamp = 0;
-  private selection: EntityRef[] = [];
-  private selectionFilter: SelectionFilter = "any";
-  private hover: EntityRef | null = null;
-  private hoverFrame: number | null = null;
-  private pointer = { inside: false, x: 0, y: 0 };
-  private lastPointerType = "mouse";
-  private touchMode = false;
-  private magnification = 1;
-  /** Set while something other than plain hovering owns the pointer (a tool, the magnifier, an interceptor). */
-  private pointerBusy = false;
   private readonly picker: Picker;
   private readonly deps: EngineServices;
   private readonly overlays: OverlayLayers;
@@ -123,6 +115,7 @@ export class ViewerEngine {
   private readonly shading: FaceShading;
   private readonly input: PointerInput;
   private readonly rig: CameraRig;
+  private readonly picking: SelectionState;
   private silhouettes = false;
   private showAxes = false;
   private silhouettePass: SilhouettePass | null = null;
@@ -223,6 +216,18 @@ export class ViewerEngine {
       toWorld: (v, p) => this.toWorld(v, p),
     });
     this.scene.add(this.highlights.selection, this.highlights.hover);
+    const engine = this;
+    this.picking = new SelectionState({
+      bodies: this.bodies,
+      highlights: this.highlights,
+      picker: () => this.picker,
+      emit: (name, payload) => this.emit(name, payload),
+      requestRender: () => this.requestRender(),
+      requestFrame: (fn) => this.deps.requestFrame(fn),
+      cancelFrame: (handle) => this.deps.cancelFrame(handle),
+      disposed: () => this.disposed,
+      pointerTaken: () => this.input.cameraActing || this.input.boxActive || this.rig.isAnimating || !!this.input.interceptor,
+    });
     this.overlays = new OverlayLayers(
       () => this.requestRender(),
       (name, payload) => this.emit(name, payload),
@@ -232,7 +237,6 @@ export class ViewerEngine {
     this.scene.add(this.overlays.group);
     this.scene.add(this.sections.handle);
     this.showAxes = options.showAxes ?? false;
-    const engine = this;
     this.capturer = new ViewCapture({
       scene: this.scene,
       renderer: this.renderer,
@@ -245,10 +249,10 @@ export class ViewerEngine {
       sectionHandle: this.sections.handle,
       createCanvas: this.deps.createCanvas,
       get hover() {
-        return engine.hover;
+        return engine.picking.hover;
       },
       set hover(ref) {
-        engine.hover = ref;
+        engine.picking.hover = ref;
       },
       fov: () => this.options.fov ?? 35,
       projection: () => this.rig.projection,
@@ -295,10 +299,7 @@ export class ViewerEngine {
       clearHover: () => this.clearHover(),
       hoverMove: (x, y, pointerType) => this.hoverMove(x, y, pointerType),
       pointerLeave: () => this.pointerLeave(),
-      pressedOnSomething: (x, y) => {
-        this.lastPointerType = "mouse";
-        return this.picker.pick(x, y, this.currentTolerance("mouse")) !== null;
-      },
+      pressedOnSomething: (x, y) => this.picking.pressedOnSomething(x, y),
       selectAt: (x, y, additive, pointerType) => this.selectAt(x, y, additive, pointerType),
       selectInRect: (rect, style, mode) => this.selectInRect(rect, style, mode),
       openContextMenu: (x, y, pointerType, clientX, clientY) => this.openContextMenu(x, y, pointerType, clientX, clientY),
@@ -306,7 +307,7 @@ export class ViewerEngine {
       draggingSection: () => this.sections.dragging,
       dragSectionHandle: (x, y) => this.dragSectionHandle(x, y),
       releaseSectionHandle: () => this.releaseSectionHandle(),
-      overSectionHandle: (x, y) => this.sections.overHandle(x, y, this.touchMode),
+      overSectionHandle: (x, y) => this.sections.overHandle(x, y, this.picking.touchMode),
       setCursor: (cursor) => this.setCursor(cursor),
     });
     this.input.attach();
@@ -532,7 +533,7 @@ export class ViewerEngine {
     this.sceneSphere = sphereOfBox(this.sceneBox);
     this.cameraStamp++;
     if (this.section) this.placeSectionObjects();
-    this.pruneSelection();
+    this.picking.prune();
     this.emit("bodieschange", this.bodyIds());
     this.requestRender();
   }
@@ -769,13 +770,6 @@ export class ViewerEngine {
     return this.input.interceptor;
   }
 
-  /** Tells listeners what lies under a context click, with the tolerance of its pointer kind. */
-  openContextMenu(x: number, y: number, pointerType: string, clientX = x, clientY = y): void {
-    const hit = this.picker.pickHit(x, y, this.currentTolerance(pointerType));
-    this.clearHover();
-    this.emit("contextmenu", { ref: hit?.ref ?? null, x, y, point: hit?.point ?? null, pointerType, clientX, clientY });
-  }
-
   /** A left press that no navigation binding takes: a click, or a box once it moves far enough. */
   pressPrimary(x: number, y: number): void {
     this.input.pressPrimary(x, y);
@@ -838,7 +832,7 @@ export class ViewerEngine {
       width: this.width,
       height: this.height,
       mode: this.displayMode,
-      filter: this.selectionFilter,
+      filter: this.picking.filter,
       section: this.pickSection(),
       sceneRadius: this.sceneSphere.radius,
       pixelSize: (depth?: number) => this.pixelSize(depth),
@@ -913,19 +907,6 @@ export class ViewerEngine {
     return l > 0 ? { point: s.point, normal: [s.normal[0] / l, s.normal[1] / l, s.normal[2] / l] } : null;
   }
 
-  /** The tolerance of the last pointer kind, shrunk by the magnifier. */
-  currentTolerance(pointerType = this.lastPointerType): number {
-    return pickTolerance(pointerType, this.touchMode, this.magnification);
-  }
-
-  setTouchMode(on: boolean): void {
-    this.touchMode = on;
-  }
-
-  setMagnification(factor: number): void {
-    this.magnification = Number.isFinite(factor) && factor >= 1 ? factor : 1;
-  }
-
   pick(x: number, y: number, tolerance = this.currentTolerance()): EntityRef | null {
     return this.picker.pick(x, y, tolerance);
   }
@@ -949,103 +930,6 @@ export class ViewerEngine {
 
   hiddenBodiesAt(x: number, y: number): string[] {
     return this.picker.hiddenBodiesAt(x, y);
-  }
-
-  getPointer(): { inside: boolean; x: number; y: number } {
-    return { ...this.pointer };
-  }
-
-  /** A click: pick with the pointer kind's tolerance, tell listeners, then change the selection. */
-  selectAt(x: number, y: number, additive: boolean, pointerType = "mouse"): void {
-    this.lastPointerType = pointerType;
-    const hit = this.picker.pickHit(x, y, this.currentTolerance(pointerType));
-    this.emit("pick", { ref: hit?.ref ?? null, additive, x, y, point: hit?.point ?? null, pointerType });
-    this.applySelection(clickSelection(this.selection, hit?.ref ?? null, additive, this.selectionFilter));
-  }
-
-  selectInRect(rect: Rect, style: RectStyle, mode: RectMode): EntityRef[] {
-    const found = this.picker.selectInRect(rect, style);
-    this.applySelection(combineSelection(this.selection, found, mode));
-    return found;
-  }
-
-  getSelection(): EntityRef[] {
-    return this.selection.map((r) => ({ ...r }));
-  }
-
-  /** Keeps only references that exist in the loaded meshes; answers how many were kept. */
-  setSelection(list: readonly EntityRef[]): number {
-    const kept = uniqueRefs(list.filter((r) => this.exists(r)).map((r) => (r.kind === "body" ? { bodyId: r.bodyId, kind: r.kind } : { bodyId: r.bodyId, kind: r.kind, id: r.id })));
-    this.applySelection(kept);
-    return kept.length;
-  }
-
-  toggleSelection(ref: EntityRef): void {
-    if (!this.exists(ref)) return;
-    this.applySelection(combineSelection(this.selection, [ref], "toggle"));
-  }
-
-  clearSelection(): void {
-    this.applySelection([]);
-  }
-
-  setSelectionFilter(filter: SelectionFilter): void {
-    if (isSelectionFilter(filter)) this.selectionFilter = filter;
-  }
-
-  getSelectionFilter(): SelectionFilter {
-    return this.selectionFilter;
-  }
-
-  getHover(): EntityRef | null {
-    return this.hover ? { ...this.hover } : null;
-  }
-
-  /** Shows a reference as hovered (the "select other" list previews its candidates this way). */
-  previewHover(ref: EntityRef | null): void {
-    this.setHover(ref && this.exists(ref) ? ref : null);
-  }
-
-  private setHover(ref: EntityRef | null): void {
-    const same = (ref === null && this.hover === null) || (ref !== null && this.hover !== null && refKey(ref) === refKey(this.hover));
-    if (same) return;
-    this.hover = ref ? { ...ref } : null;
-    this.highlights.show("hover", ref ? [ref] : []);
-    this.emit("hover", this.getHover());
-    this.requestRender();
-  }
-
-  /** Starting any camera drag, gesture, tool or interceptor clears the hover. */
-  clearHover(): void {
-    this.setHover(null);
-  }
-
-  /** Marks the pointer as owned by a tool, magnifier or interceptor (no hover picking meanwhile). */
-  setPointerBusy(busy: boolean): void {
-    this.pointerBusy = busy;
-    if (busy) this.clearHover();
-  }
-
-  private applySelection(next: EntityRef[]): void {
-    const before = this.selection.map(refKey).join("\n");
-    this.selection = next;
-    if (next.map(refKey).join("\n") === before) return;
-    this.rebuildHighlights();
-    this.emit("selectionchange", this.getSelection());
-    this.requestRender();
-  }
-
-  private exists(ref: EntityRef): boolean {
-    const v = this.bodies.get(ref.bodyId);
-    return !!v && (ref.kind === "body" || ref.kind === "face" || ref.kind === "edge" || ref.kind === "vertex") && v.topology.has(ref);
-  }
-
-  /** Drops selected and hovered references that a reload or removal took away. */
-  private pruneSelection(): void {
-    if (this.hover && !this.exists(this.hover)) this.setHover(null);
-    const kept = this.selection.filter((r) => this.exists(r));
-    if (kept.length !== this.selection.length) this.applySelection(kept);
-    else this.rebuildHighlights();
   }
 
   getEntityInfo(ref: EntityRef): EntityInfo | null {
@@ -1090,40 +974,97 @@ export class ViewerEngine {
     return bodyToWorld(v, p);
   }
 
+  /** Tells listeners what lies under a context click, with the tolerance of its pointer kind. */
+  openContextMenu(x: number, y: number, pointerType: string, clientX = x, clientY = y): void {
+    this.picking.openContextMenu(x, y, pointerType, clientX, clientY);
+  }
+
+  /** The tolerance of the last pointer kind, shrunk by the magnifier. */
+  currentTolerance(pointerType?: string): number {
+    return this.picking.currentTolerance(pointerType);
+  }
+
+  setTouchMode(on: boolean): void {
+    this.picking.touchMode = on;
+  }
+
+  setMagnification(factor: number): void {
+    this.picking.setMagnification(factor);
+  }
+
+  getPointer(): { inside: boolean; x: number; y: number } {
+    return this.picking.getPointer();
+  }
+
+  /** A click: pick with the pointer kind's tolerance, tell listeners, then change the selection. */
+  selectAt(x: number, y: number, additive: boolean, pointerType = "mouse"): void {
+    this.picking.selectAt(x, y, additive, pointerType);
+  }
+
+  selectInRect(rect: Rect, style: RectStyle, mode: RectMode): EntityRef[] {
+    return this.picking.selectInRect(rect, style, mode);
+  }
+
+  getSelection(): EntityRef[] {
+    return this.picking.getSelection();
+  }
+
+  /** Keeps only references that exist in the loaded meshes; answers how many were kept. */
+  setSelection(list: readonly EntityRef[]): number {
+    return this.picking.setSelection(list);
+  }
+
+  toggleSelection(ref: EntityRef): void {
+    this.picking.toggleSelection(ref);
+  }
+
+  clearSelection(): void {
+    this.picking.clearSelection();
+  }
+
+  setSelectionFilter(filter: SelectionFilter): void {
+    this.picking.setSelectionFilter(filter);
+  }
+
+  getSelectionFilter(): SelectionFilter {
+    return this.picking.filter;
+  }
+
+  getHover(): EntityRef | null {
+    return this.picking.getHover();
+  }
+
+  /** Shows a reference as hovered (the "select other" list previews its candidates this way). */
+  previewHover(ref: EntityRef | null): void {
+    this.picking.previewHover(ref);
+  }
+
+  /** Starting any camera drag, gesture, tool or interceptor clears the hover. */
+  clearHover(): void {
+    this.picking.clearHover();
+  }
+
+  /** Marks the pointer as owned by a tool, magnifier or interceptor (no hover picking meanwhile). */
+  setPointerBusy(busy: boolean): void {
+    this.picking.setPointerBusy(busy);
+  }
+
   private rebuildHighlights(): void {
-    this.highlights.show("selection", this.selection);
-    if (this.hover && !this.exists(this.hover)) this.hover = null;
-    this.highlights.show("hover", this.hover ? [this.hover] : []);
+    this.picking.rebuildHighlights();
+  }
+
+  /** Pointer moves of a mouse or pen with no button down (the page routes them here). */
+  hoverMove(x: number, y: number, pointerType: string): void {
+    this.picking.hoverMove(x, y, pointerType);
+  }
+
+  pointerLeave(): void {
+    this.picking.pointerLeave();
   }
 
   /** What the highlight layers draw, for inspection: per layer, the counts of face indices, edge segments and vertex markers. */
   getHighlightCounts(): Record<"hover" | "selection", { faceIndices: number; edgeSegments: number; vertices: number }> {
     return this.highlights.counts();
-  }
-
-  /** One hover pick per animation frame at the pointer, skipped while anything else owns the pointer. */
-  private scheduleHover(): void {
-    if (this.hoverFrame !== null || this.disposed) return;
-    this.hoverFrame = this.deps.requestFrame(() => {
-      this.hoverFrame = null;
-      // Readouts that follow the pointer hear of it once per frame too.
-      this.emit("pointer", this.getPointer());
-      if (!this.pointer.inside || this.input.cameraActing || this.pointerBusy || this.input.boxActive || this.rig.isAnimating || this.input.interceptor) return;
-      this.setHover(this.picker.pick(this.pointer.x, this.pointer.y, this.currentTolerance()));
-    });
-  }
-
-  /** Pointer moves of a mouse or pen with no button down (the page routes them here). */
-  hoverMove(x: number, y: number, pointerType: string): void {
-    this.pointer = { inside: true, x, y };
-    this.lastPointerType = pointerType;
-    this.scheduleHover();
-  }
-
-  pointerLeave(): void {
-    this.pointer = { ...this.pointer, inside: false };
-    this.emit("pointer", this.getPointer());
-    this.clearHover();
   }
 
   // ---- overlays and analysis display
@@ -1322,7 +1263,7 @@ export class ViewerEngine {
 
   /** A left press on the handle starts dragging the section; answers whether it did. */
   pressSectionHandle(x: number, y: number): boolean {
-    if (!this.sections.press(x, y, this.touchMode)) return false;
+    if (!this.sections.press(x, y, this.picking.touchMode)) return false;
     this.clearHover();
     this.setCursor("grabbing");
     return true;
@@ -1526,12 +1467,8 @@ export class ViewerEngine {
     this.rig.stopAnimation();
     this.resizeObserver?.disconnect();
     this.input.detach();
-    if (this.hoverFrame !== null) this.deps.cancelFrame(this.hoverFrame);
     this.input.cancelPrimary();
-    this.selection = [];
-    this.hover = null;
-    this.highlights.show("selection", []);
-    this.highlights.show("hover", []);
+    this.picking.dispose();
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
     this.looks.clear();
     this.overlays.dispose();
