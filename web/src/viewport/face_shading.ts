@@ -53,6 +53,7 @@ export class FaceShading {
     if (this.zebraMaterial) this.updateZebraUniforms(this.zebraMaterial);
   }
 
+  /** A body's materials for its looks, one per look with faces grouped by look; an unchanged look keeps them. */
   applyLook(v: BodyView, appearance: Appearance | null, faces: FaceAppearance[], fallback: string | null): void {
     const signature = JSON.stringify([appearance, faces, fallback]);
     if (signature === v.appearanceSignature) return;
