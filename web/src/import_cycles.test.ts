@@ -31,7 +31,9 @@ function importSpecifiers(text: string): string[] {
 function importGraph(sources: ReadonlyMap<string, string>): Map<string, string[]> {
   const resolveIn = (from: string, spec: string): string | null => {
     const base = resolve(dirname(from), spec);
-    for (const candidate of [base, `${base}.ts`, `${base}.tsx`, join(base, "index.ts"), join(base, "index.tsx")]) {
+    // A specifier may name the emitted ".js" of a TypeScript source.
+    const source = base.replace(/\.js$/, "");
+    for (const candidate of [base, `${base}.ts`, `${base}.tsx`, `${source}.ts`, `${source}.tsx`, join(base, "index.ts"), join(base, "index.tsx")]) {
       if (sources.has(candidate)) return candidate;
     }
     return null;
@@ -134,13 +136,14 @@ describe("import circles", () => {
     const sources = new Map([
       ["/p/a.ts", 'import {\n  b,\n  type B,\n} from "./b";\n// import { c } from "./c";'],
       ["/p/b.ts", 'import type { A } from "./a";\nimport { d } from "./d/index";'],
-      ["/p/c.ts", 'import * as three from "three";\n/* import "./a" */'],
+      ["/p/c.ts", 'import * as three from "three";\n/* import "./a" */\nexport * from "./f.js";'],
+      ["/p/f.ts", "export const f = 1;"],
       ["/p/d/index.ts", 'export { e } from "../e";\nexport const d = 1;'],
       ["/p/e.tsx", 'export const e = (): import("./d").D => null as never;\nimport "./e";'],
     ]);
     const graph = importGraph(sources);
     expect(graph.get("/p/a.ts")).toEqual(["/p/b.ts"]);
-    expect(graph.get("/p/c.ts")).toEqual([]);
+    expect(graph.get("/p/c.ts")).toEqual(["/p/f.ts"]);
     const cycles = importCycles(graph).map((c) => c.join(" → "));
     expect(cycles.sort()).toEqual(["/p/a.ts → /p/b.ts → /p/a.ts", "/p/d/index.ts → /p/e.tsx → /p/d/index.ts"]);
   });
