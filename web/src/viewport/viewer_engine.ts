@@ -2,182 +2,70 @@
 // and knows nothing of documents or commands; the shell loads bodies, sets
 // looks and listens to its events. The GPU side is a renderer handed in at
 // construction (WebGL in the page), so the scene rules run without one.
+//
+// The engine keeps the scene, the loaded bodies and the drawing loop, and
+// composes the rooms beside it that each own one concern: the cameras and
+// their moves (camera_rig), pointer input (pointer_input), selection and
+// hover (selection_state) over the picker, the bodies' drawn meshes
+// (body_meshes) and what their faces show (face_shading), highlights,
+// overlay layers, the section (section_view), lights and render mode
+// (render_mode), and capture.
 import * as THREE from "three";
-import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
 import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
-import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
-import { MeshBVH } from "three-mesh-bvh";
 import type { KdmMesh } from "../mesh/kdm";
-import { isFaceRangesSorted } from "../mesh/queries";
-import type { DisplayMode } from "../store/ui_store";
-import { appearanceKey, bumpNoisePixels, materialGroups, needsUVs, planarUVs, resolveLooks, type Appearance, type FaceAppearance } from "./appearance";
-import { sanitizeMesh, sanitizeWarning } from "./sanitize";
-import { bodyBox, clipPlanes, emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBoxes, type Box, type ColourSet, type Sphere, type Vec3 } from "./scene_math";
-import {
-  faceAxisFromNormals,
-  fitBox,
-  kStandardViews,
-  normalToFrame,
-  normalToTwoFacesFrame,
-  safeDirection,
-  turnFrame,
-  viewBasis,
-  type Frame,
-  type StandardView,
-} from "./view_math";
-import { ViewHistory, sameView, type SavedView } from "./view_history";
 import type { NavPreset } from "../store/defaults";
-import { mouseBinding, pinchFactor, type Gesture } from "./bindings";
-import { TouchRecognizer, type GestureEvent } from "./touch_gestures";
-import type { EntityRef } from "../store/ui_store";
-import { BodyTopology, boxOfPoints, type EntityInfo } from "./entity_info";
-import {
-  clipSegments,
-  cleanSection,
-  dragOffset,
-  facePlaneSection,
-  footOnPlane,
-  handleAxes,
-  handleHit,
-  handleSquare,
-  normalizeZebra,
-  removedSide,
-  sectionForAxis,
-  VertexColourSources,
-  type ReferenceItem,
-  type Section,
-  type ZebraSettings,
-} from "./overlay_math";
-import { disposeScene, environmentScene } from "./environments";
-import { SilhouettePass } from "./silhouettes";
-import {
-  captureBackground,
-  captureLineScale,
-  captureSize,
-  captureViews,
-  currentCaptureSize,
-  groundPlacement,
-  kEnvironmentLooks,
-  kModellingLights,
-  kMaxCaptureSide,
-  renderPixelRatio,
-  renderSettings,
-  sunPlacement,
-  supersampling,
-  triadPlacement,
-  type CaptureClear,
-  type CaptureView,
-  type EnvironmentPreset,
-  type RenderSettings,
-} from "./render_settings";
-import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
+import type { DisplayMode, EntityRef } from "../store/ui_store";
+import type { Appearance, FaceAppearance } from "./appearance";
+import { boundingPoints, bodyToWorld, createBodyView, disposeBodyView, entityInfo, faceAxis, faceSample, showEdgeLines } from "./body_meshes";
+import { CameraRig } from "./camera_rig";
+import { ViewCapture } from "./capture";
+import type {
+  BodyView,
+  CameraState,
+  CaptureOptions,
+  ContainerLike,
+  EngineDeps,
+  EngineOptions,
+  EngineServices,
+  LoadOptions,
+  PointerInterceptor,
+  RendererLike,
+  Theme,
+} from "./engine_types";
+import { boxOfPoints, type EntityInfo } from "./entity_info";
+import { FaceShading } from "./face_shading";
+import { HighlightLayers } from "./highlights";
+import { buildAxisTriad, OverlayLayers } from "./overlay_layers";
+import { clipSegments, cleanSection, removedSide, type ReferenceItem, type Section, type ZebraSettings } from "./overlay_math";
 import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
-import {
-  clickSelection,
-  combineSelection,
-  isSelectionFilter,
-  movedBeyondClick,
-  pickTolerance,
-  rectMode,
-  rectStyle,
-  refKey,
-  rubberBandStyle,
-  uniqueRefs,
-  type Rect,
-  type RectMode,
-  type RectStyle,
-  type SelectionFilter,
-} from "./selection";
+import { PointerInput } from "./pointer_input";
+import { SceneLighting } from "./render_mode";
+import { renderPixelRatio, renderSettings, type EnvironmentPreset, type RenderSettings } from "./render_settings";
+import { sanitizeMesh, sanitizeWarning } from "./sanitize";
+import { emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBoxes, type Box, type ColourSet, type Sphere, type Vec3 } from "./scene_math";
+import { SectionView } from "./section_view";
+import type { Rect, RectMode, RectStyle, SelectionFilter } from "./selection";
+import { SelectionState } from "./selection_state";
+import { SilhouettePass } from "./silhouettes";
+import type { GestureEvent } from "./touch_gestures";
+import type { SavedView } from "./view_history";
+import type { StandardView } from "./view_math";
 
-export type Theme = "light" | "dark";
-
-export interface EngineOptions {
-  theme?: Theme;
-  projection?: "ortho" | "persp";
-  displayMode?: DisplayMode;
-  faceColor?: string;
-  edgeColor?: string;
-  hoverColor?: string;
-  selectionColor?: string;
-  edgeWidth?: number;
-  maxPixelRatio?: number;
-  showAxes?: boolean;
-  fov?: number;
-}
-
-/** What the engine needs of a renderer; WebGLRenderer has all of it. */
-export interface RendererLike {
-  domElement: { style: Record<string, string>; tabIndex?: number; remove?: () => void };
-  setPixelRatio(r: number): void;
-  setSize(w: number, h: number, updateStyle?: boolean): void;
-  setViewport?(x: number, y: number, w: number, h: number): void;
-  clear(): void;
-  render(scene: THREE.Scene, camera: THREE.Camera): void;
-  dispose(): void;
-  forceContextLoss?(): void;
-  autoClear: boolean;
-}
-
-export interface ContainerLike {
-  clientWidth: number;
-  clientHeight: number;
-  style: { position: string };
-  appendChild(node: unknown): unknown;
-}
-
-export interface EngineDeps {
-  createRenderer?: (options: EngineOptions) => RendererLike;
-  requestFrame?: (fn: (t: number) => void) => number;
-  cancelFrame?: (handle: number) => void;
-  devicePixelRatio?: () => number;
-  warn?: (...args: unknown[]) => void;
-  error?: (...args: unknown[]) => void;
-  now?: () => number;
-  /** A 2-D canvas for labels, placeholders, the hatch and PNG encoding; none in tests without a DOM. */
-  createCanvas?: (width: number, height: number) => CanvasLike | null;
-  textureLoader?: TextureLoaderLike | null;
-}
-
-export interface LoadOptions {
-  color?: string;
-  visible?: boolean;
-  appearance?: Appearance | null;
-  faceAppearances?: FaceAppearance[] | null;
-  fit?: boolean;
-}
-
-interface BodyView {
-  key: string;
-  mesh: KdmMesh;
-  group: THREE.Group;
-  geometry: THREE.BufferGeometry;
-  faces: THREE.Mesh;
-  baseMaterial: THREE.MeshStandardMaterial;
-  lookMaterials: THREE.Material[];
-  edges: LineSegments2 | null;
-  box: Box;
-  sphere: Sphere;
-  faceIndexById: Map<number, number>;
-  edgeIndexById: Map<number, number>;
-  facesAscend: boolean;
-  appearanceSignature: string;
-  topology: BodyTopology;
-  bvh: MeshBVH | null;
-  /** The base material's own colour, metalness and roughness while vertex colours replace them. */
-  savedBase: { colour: string; metalness: number; roughness: number } | null;
-  sectionObjects: THREE.Mesh[];
-  /** Every edge segment of the body, before any section cut. */
-  edgeSegments: number[];
-}
-
-export interface CameraState {
-  projection: "ortho" | "persp";
-  quaternion: [number, number, number, number];
-  position: Vec3;
-  target: Vec3;
-  visibleHeight: number;
-}
+export { flipRows } from "./capture";
+export type {
+  CameraState,
+  CaptureOptions,
+  CaptureRenderer,
+  ContainerLike,
+  EngineDeps,
+  EngineOptions,
+  LoadOptions,
+  PointerInterceptor,
+  PointerSample,
+  RendererLike,
+  Theme,
+} from "./engine_types";
 
 function defaultRenderer(options: EngineOptions): RendererLike {
   const r = new THREE.WebGLRenderer({ antialias: true, alpha: false, stencil: true, powerPreference: "high-performance" });
@@ -187,73 +75,6 @@ function defaultRenderer(options: EngineOptions): RendererLike {
   void options;
   return r as unknown as RendererLike;
 }
-
-/** One pointer event as a tool sees it. */
-export interface PointerSample {
-  x: number;
-  y: number;
-  pointerType: "mouse" | "touch" | "pen";
-  button: number;
-  pressed: boolean;
-  shiftKey: boolean;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  altKey: boolean;
-}
-
-/** A tool that takes pointer input before navigation and selection; down answers whether it claims the gesture. */
-export interface PointerInterceptor {
-  down(e: PointerSample): boolean;
-  move(e: PointerSample): void;
-  up(e: PointerSample): void;
-  cancel(): void;
-}
-
-/** What capture needs of a renderer beyond drawing on screen; WebGLRenderer has all of it. */
-export interface CaptureRenderer extends RendererLike {
-  setRenderTarget(target: THREE.WebGLRenderTarget | null): void;
-  readRenderTargetPixels(target: THREE.WebGLRenderTarget, x: number, y: number, w: number, h: number, buffer: Uint8Array): void;
-  capabilities?: { maxTextureSize: number };
-}
-
-export interface CaptureOptions {
-  projection?: "ortho" | "persp";
-  quality?: "render" | "standard";
-  background?: string;
-  environment?: EnvironmentPreset;
-  axes?: boolean;
-  selection?: boolean;
-  section?: Section | null;
-  includeReferences?: boolean;
-  bodies?: string[] | null;
-  padding?: number;
-  format?: "dataURL" | "blob";
-}
-
-interface CaptureCanvas extends CanvasLike {
-  toDataURL(type: string): string;
-  toBlob?(callback: (blob: Blob | null) => void, type: string): void;
-}
-
-/** Pixel rows read back bottom-up, turned top-down. */
-export function flipRows(pixels: Uint8Array, w: number, h: number): Uint8ClampedArray {
-  const out = new Uint8ClampedArray(pixels.length);
-  const row = 4 * w;
-  for (let y = 0; y < h; y++) out.set(pixels.subarray((h - 1 - y) * row, (h - y) * row), y * row);
-  return out;
-}
-
-/** ImageData where the page has it; a plain holder of the same shape elsewhere. */
-const ImageDataLike: new (data: Uint8ClampedArray, w: number, h: number) => { data: Uint8ClampedArray; width: number; height: number } =
-  typeof ImageData === "function"
-    ? (ImageData as unknown as new (data: Uint8ClampedArray, w: number, h: number) => { data: Uint8ClampedArray; width: number; height: number })
-    : class {
-        constructor(
-          readonly data: Uint8ClampedArray,
-          readonly width: number,
-          readonly height: number,
-        ) {}
-      };
 
 function toMap(m: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>>): Map<string, ArrayLike<number>> {
   return m instanceof Map ? m : new Map(Object.entries(m));
@@ -265,15 +86,9 @@ export class ViewerEngine {
   private readonly bodies = new Map<string, BodyView>();
   private readonly looks = new Map<string, { appearance: Appearance | null; faces: FaceAppearance[]; fallback: string | null }>();
   private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
-  private readonly perspective: THREE.PerspectiveCamera;
-  private readonly ortho: THREE.OrthographicCamera;
-  private readonly target = new THREE.Vector3();
-  private readonly keyLight = new THREE.DirectionalLight("#ffffff", 0.95);
-  private readonly fillLight = new THREE.DirectionalLight("#dfe7f2", 0.35);
   private readonly edgeMaterial: LineMaterial;
   private colours: ColourSet;
   private theme: Theme;
-  private projection: "ortho" | "persp";
   private displayMode: DisplayMode;
   private sceneBox: Box = emptyBox();
   private sceneSphere: Sphere = { center: [0, 0, 0], radius: 0 };
@@ -288,55 +103,23 @@ export class ViewerEngine {
   private lastResize = 0;
   private resizeTimer: ReturnType<typeof setTimeout> | null = null;
   private resizeObserver: { disconnect(): void } | null = null;
-  private background: THREE.DataTexture | null = null;
-  private bumpTexture: THREE.DataTexture | null = null;
   private lastMatrices = "";
-  private up = new THREE.Vector3(0, 0, 1);
-  private readonly history = new ViewHistory();
-  private home: SavedView | null = null;
-  private navPreset: NavPreset = "classic";
-  private reverseWheel = true;
-  private viewTransition = 0.2;
-  private animation: { from: THREE.Quaternion; to: THREE.Quaternion; final: Frame; start: number; duration: number; handle: number | null } | null = null;
   private cameraStamp = 0;
-  private selection: EntityRef[] = [];
-  private selectionFilter: SelectionFilter = "any";
-  private hover: EntityRef | null = null;
-  private hoverFrame: number | null = null;
-  private pointer = { inside: false, x: 0, y: 0 };
-  private lastPointerType = "mouse";
-  private touchMode = false;
-  private magnification = 1;
-  /** Set while something other than plain hovering owns the pointer (a tool, the magnifier, an interceptor). */
-  private pointerBusy = false;
-  private boxActive = false;
-  private cameraActing = false;
-  private readonly selectionLayer = new THREE.Group();
-  private readonly hoverLayer = new THREE.Group();
   private readonly picker: Picker;
-  private section: Section | null = null;
-  private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
+  private readonly deps: EngineServices;
   private readonly overlays: OverlayLayers;
-  private readonly hemiLight = new THREE.HemisphereLight("#ffffff", "#6f7a88", kModellingLights.hemisphere);
-  private modellingEnvironment: THREE.Texture | null = null;
-  private renderModeSettings: RenderSettings | null = null;
-  private readonly environmentMaps = new Map<EnvironmentPreset, THREE.Texture>();
-  private ground: THREE.Mesh | null = null;
-  private backdrop: THREE.DataTexture | null = null;
-  private readonly vertexColours = new VertexColourSources();
-  private readonly clipping: THREE.Plane[] = [];
-  private readonly clipPlane = new THREE.Plane();
-  private zebraSettings: ZebraSettings = normalizeZebra(null);
-  private zebraMaterial: THREE.ShaderMaterial | null = null;
+  private readonly lighting: SceneLighting;
+  private readonly sections: SectionView;
+  private readonly capturer: ViewCapture;
+  private readonly highlights: HighlightLayers;
+  private readonly shading: FaceShading;
+  private readonly input: PointerInput;
+  private readonly rig: CameraRig;
+  private readonly picking: SelectionState;
   private silhouettes = false;
   private showAxes = false;
   private silhouettePass: SilhouettePass | null = null;
   private axisTriad: ReturnType<typeof buildAxisTriad> | null = null;
-  private hatch: THREE.Texture | null = null;
-  private sectionHandleVisible = true;
-  private readonly sectionHandle = new THREE.Group();
-  private handleKey = "";
-  private handleDrag: { startOffset: number; press: [number, number] } | null = null;
 
   constructor(
     private readonly container: ContainerLike,
@@ -364,7 +147,6 @@ export class ViewerEngine {
     };
     this.theme = options.theme ?? "light";
     this.colours = this.colourSet(this.theme);
-    this.projection = options.projection ?? "ortho";
     this.displayMode = options.displayMode ?? "shaded-edges";
     this.renderer = (deps.createRenderer ?? defaultRenderer)(options);
     this.renderer.autoClear = false;
@@ -386,15 +168,66 @@ export class ViewerEngine {
     if (!container.style.position || container.style.position === "static") container.style.position = "relative";
     container.appendChild(canvas);
 
-    this.perspective = new THREE.PerspectiveCamera(options.fov ?? 35, 1, 0.1, 1000);
-    this.ortho = new THREE.OrthographicCamera(-50, 50, 50, -50, -1000, 1000);
-    for (const c of [this.perspective, this.ortho]) c.up.set(0, 0, 1);
+    this.rig = new CameraRig(
+      {
+        fov: () => this.options.fov ?? 35,
+        size: () => ({ width: this.width, height: this.height }),
+        sceneBox: () => this.sceneBox,
+        sceneSphere: () => this.sceneSphere,
+        hasBodies: () => this.bodies.size > 0,
+        now: () => this.deps.now(),
+        requestFrame: (fn) => this.deps.requestFrame(fn),
+        cancelFrame: (handle) => this.deps.cancelFrame(handle),
+        requestRender: () => this.requestRender(),
+        renderNow: () => this.renderNow(),
+        disposed: () => this.disposed,
+        projectionChanged: () => this.shading.projectionChanged(),
+      },
+      options.projection ?? "ortho",
+    );
     this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
-    this.buildLights();
-    this.rebuildBackground();
-    this.selectionLayer.name = "selection";
-    this.hoverLayer.name = "hover";
-    this.scene.add(this.selectionLayer, this.hoverLayer);
+    this.lighting = new SceneLighting(this.scene, this.renderer);
+    this.lighting.setThemeBackground(this.colours);
+    this.sections = new SectionView({
+      bodies: this.bodies,
+      sceneBox: () => this.sceneBox,
+      sceneSphere: () => this.sceneSphere,
+      camera: () => this.camera(),
+      perspective: () => this.rig.projection === "persp",
+      pixelSize: (depth) => this.pixelSize(depth),
+      projectToScreen: (p) => this.projectToScreen(p),
+      size: () => ({ width: this.width, height: this.height }),
+      createCanvas: this.deps.createCanvas,
+    });
+    this.shading = new FaceShading({
+      clipping: this.sections.clipping,
+      colours: () => this.colours,
+      displayMode: () => this.displayMode,
+      projection: () => this.rig.projection,
+      section: () => this.section,
+      showsEdges: () => this.renderModeShowsEdges(),
+    });
+    this.highlights = new HighlightLayers({
+      bodies: this.bodies,
+      clipping: this.sections.clipping,
+      colours: () => this.colours,
+      section: () => this.section,
+      size: () => ({ width: this.width, height: this.height }),
+      toWorld: (v, p) => this.toWorld(v, p),
+    });
+    this.scene.add(this.highlights.selection, this.highlights.hover);
+    const engine = this;
+    this.picking = new SelectionState({
+      bodies: this.bodies,
+      highlights: this.highlights,
+      picker: () => this.picker,
+      emit: (name, payload) => this.emit(name, payload),
+      requestRender: () => this.requestRender(),
+      requestFrame: (fn) => this.deps.requestFrame(fn),
+      cancelFrame: (handle) => this.deps.cancelFrame(handle),
+      disposed: () => this.disposed,
+      pointerTaken: () => this.input.cameraActing || this.input.boxActive || this.rig.isAnimating || !!this.input.interceptor,
+    });
     this.overlays = new OverlayLayers(
       () => this.requestRender(),
       (name, payload) => this.emit(name, payload),
@@ -402,10 +235,41 @@ export class ViewerEngine {
       this.deps.createCanvas,
     );
     this.scene.add(this.overlays.group);
-    this.sectionHandle.name = "section-handle";
-    this.sectionHandle.visible = false;
-    this.scene.add(this.sectionHandle);
+    this.scene.add(this.sections.handle);
     this.showAxes = options.showAxes ?? false;
+    this.capturer = new ViewCapture({
+      scene: this.scene,
+      renderer: this.renderer,
+      bodies: this.bodies,
+      edgeMaterial: this.edgeMaterial,
+      lighting: this.lighting,
+      overlays: this.overlays,
+      selectionLayer: this.highlights.selection,
+      hoverLayer: this.highlights.hover,
+      sectionHandle: this.sections.handle,
+      createCanvas: this.deps.createCanvas,
+      get hover() {
+        return engine.picking.hover;
+      },
+      set hover(ref) {
+        engine.picking.hover = ref;
+      },
+      fov: () => this.options.fov ?? 35,
+      projection: () => this.rig.projection,
+      height: () => this.height,
+      sceneBox: () => this.sceneBox,
+      camera: () => this.camera(),
+      updateCameraPlanes: () => this.updateCameraPlanes(),
+      boundsOf: (refs) => this.boundsOf(refs),
+      getSection: () => this.getSection(),
+      setSection: (s) => this.setSection(s),
+      setRenderMode: (s) => this.setRenderMode(s),
+      drawSilhouettes: (camera, target) => this.drawSilhouettes(camera, target),
+      axisTriad: () => this.triad(),
+      cameraMoved: () => this.cameraStamp++,
+      renderNow: () => this.renderNow(),
+      checkLive: () => this.checkLive(),
+    });
     this.picker = new Picker(
       () => this.pickView(),
       () => this.pickBodies(),
@@ -418,7 +282,35 @@ export class ViewerEngine {
       this.resizeObserver = ro;
     }
     this.applySize(false);
-    this.attachPointerInput();
+    this.input = new PointerInput({
+      element: this.renderer.domElement,
+      container: this.container,
+      now: () => this.deps.now(),
+      error: (...args) => this.deps.error(...args),
+      navPreset: () => this.rig.navPreset,
+      hasBodies: () => this.bodies.size > 0,
+      size: () => ({ width: this.width, height: this.height }),
+      noteView: () => this.noteView(),
+      orbitBy: (dx, dy) => this.orbitBy(dx, dy),
+      panBy: (dx, dy) => this.panBy(dx, dy),
+      zoomAt: (f, x, y) => this.zoomAt(f, x, y),
+      wheel: (deltaY, x, y) => this.wheel(deltaY, x, y),
+      handleGesture: (g) => this.handleGesture(g),
+      clearHover: () => this.clearHover(),
+      hoverMove: (x, y, pointerType) => this.hoverMove(x, y, pointerType),
+      pointerLeave: () => this.pointerLeave(),
+      pressedOnSomething: (x, y) => this.picking.pressedOnSomething(x, y),
+      selectAt: (x, y, additive, pointerType) => this.selectAt(x, y, additive, pointerType),
+      selectInRect: (rect, style, mode) => this.selectInRect(rect, style, mode),
+      openContextMenu: (x, y, pointerType, clientX, clientY) => this.openContextMenu(x, y, pointerType, clientX, clientY),
+      pressSectionHandle: (x, y) => this.pressSectionHandle(x, y),
+      draggingSection: () => this.sections.dragging,
+      dragSectionHandle: (x, y) => this.dragSectionHandle(x, y),
+      releaseSectionHandle: () => this.releaseSectionHandle(),
+      overSectionHandle: (x, y) => this.sections.overHandle(x, y, this.picking.touchMode),
+      setCursor: (cursor) => this.setCursor(cursor),
+    });
+    this.input.attach();
     this.setView("iso", { fit: true, animate: false });
     this.renderNow();
   }
@@ -433,41 +325,6 @@ export class ViewerEngine {
       hover: o.hoverColor ?? base.hover,
       selection: o.selectionColor ?? base.selection,
     };
-  }
-
-  private buildLights(): void {
-    const hemi = this.hemiLight;
-    hemi.up.set(0, 0, 1);
-    hemi.position.set(0, 0, 1);
-    this.scene.add(hemi, this.keyLight, this.fillLight, this.keyLight.target, this.fillLight.target);
-    const r = this.renderer as unknown as THREE.WebGLRenderer;
-    if (r instanceof THREE.WebGLRenderer) {
-      const pmrem = new THREE.PMREMGenerator(r);
-      const room = new RoomEnvironment();
-      room.rotation.x = Math.PI / 2; // the room's up turned to +Z
-      this.scene.environment = pmrem.fromScene(room, 0.04).texture;
-      this.scene.environmentIntensity = 0.45;
-      pmrem.dispose();
-    }
-    this.modellingEnvironment = this.scene.environment;
-  }
-
-  private rebuildBackground(): void {
-    this.background?.dispose();
-    const h = 512;
-    const data = new Uint8Array(2 * h * 4);
-    const top = new THREE.Color(this.colours.backgroundTop);
-    const bottom = new THREE.Color(this.colours.backgroundBottom);
-    for (let y = 0; y < h; y++) {
-      // Row 0 is the bottom of the texture.
-      const c = bottom.clone().lerp(top, y / (h - 1));
-      for (let x = 0; x < 2; x++) data.set([Math.round(c.r * 255), Math.round(c.g * 255), Math.round(c.b * 255), 255], 4 * (y * 2 + x));
-    }
-    const tex = new THREE.DataTexture(data, 2, h);
-    tex.colorSpace = THREE.SRGBColorSpace;
-    tex.needsUpdate = true;
-    this.background = tex;
-    if (!this.renderModeSettings) this.scene.background = tex;
   }
 
   // ---- events
@@ -505,84 +362,16 @@ export class ViewerEngine {
     if (sanitized.mesh !== decoded) this.deps.warn(sanitizeWarning(key, sanitized));
     const mesh = sanitized.mesh;
     this.disposeBody(key);
-
-    const geometry = new THREE.BufferGeometry();
-    geometry.setAttribute("position", new THREE.BufferAttribute(mesh.positions, 3));
-    geometry.setAttribute("normal", new THREE.BufferAttribute(mesh.normals, 3));
-    geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
-    geometry.computeBoundingBox();
-    geometry.computeBoundingSphere();
-    // Indirect: a direct BVH reorders the index buffer in place, which is the
-    // mesh's own, and its face ranges would then name other triangles.
-    if (mesh.triangleCount > 0) (geometry as unknown as { boundsTree: MeshBVH }).boundsTree = new MeshBVH(geometry, { indirect: true });
-
-    const color = options.color ?? this.colours.face;
-    const baseMaterial = new THREE.MeshStandardMaterial({
-      color,
-      metalness: 0.15,
-      roughness: 0.55,
-      side: THREE.DoubleSide,
-      polygonOffset: true,
-      polygonOffsetFactor: 2,
-      polygonOffsetUnits: 2,
-      clippingPlanes: this.clipping,
-    });
-    const faces = new THREE.Mesh(geometry, baseMaterial);
-    faces.renderOrder = 0;
-    const group = new THREE.Group();
-    group.name = `body:${key}`;
-    group.add(faces);
-
-    let edges: LineSegments2 | null = null;
-    const segments: number[] = [];
-    for (let e = 0; e < mesh.edgeCount; e++) {
-      const start = mesh.edgeRanges[2 * e]!;
-      const count = mesh.edgeRanges[2 * e + 1]!;
-      for (let p = start; p + 1 < start + count; p++) {
-        for (let k = 0; k < 6; k++) segments.push(mesh.edgePoints[3 * p + k]!);
-      }
-    }
-    const shownSegments = clipSegments(segments, this.section);
-    if (shownSegments.length > 0) {
-      const lineGeometry = new LineSegmentsGeometry();
-      lineGeometry.setPositions(shownSegments);
-      edges = new LineSegments2(lineGeometry, this.edgeMaterial);
-      edges.renderOrder = 3;
-      group.add(edges);
-    }
-    group.visible = options.visible ?? true;
-
-    const box = bodyBox(mesh.positions, mesh.edgePoints);
-    const view: BodyView = {
-      key,
-      mesh,
-      group,
-      geometry,
-      faces,
-      baseMaterial,
-      lookMaterials: [],
-      edges,
-      box,
-      sphere: sphereOfBox(box),
-      faceIndexById: new Map(Array.from(mesh.faceIds, (id, i) => [id, i])),
-      edgeIndexById: new Map(Array.from(mesh.edgeIds, (id, i) => [id, i])),
-      facesAscend: isFaceRangesSorted(mesh),
-      appearanceSignature: "",
-      topology: new BodyTopology(mesh),
-      bvh: (geometry as unknown as { boundsTree?: MeshBVH }).boundsTree ?? null,
-      savedBase: null,
-      sectionObjects: [],
-      edgeSegments: segments,
-    };
+    const view = createBodyView(key, mesh, { colour: options.color ?? this.colours.face, visible: options.visible ?? true }, { clipping: this.clipping, edgeMaterial: this.edgeMaterial, section: this.section });
     this.bodies.set(key, view);
-    this.scene.add(group);
+    this.scene.add(view.group);
 
     if (options.appearance || options.faceAppearances) {
       this.looks.set(key, { appearance: options.appearance ?? null, faces: options.faceAppearances ?? [], fallback: null });
     }
     const look = this.looks.get(key);
-    if (look) this.applyLook(view, look.appearance, look.faces, look.fallback);
-    this.applyDisplayMode(view);
+    if (look) this.shading.applyLook(view, look.appearance, look.faces, look.fallback);
+    this.shading.applyDisplayMode(view);
     this.bodiesChanged();
     if (options.fit) {
       this.flushBatch();
@@ -605,14 +394,7 @@ export class ViewerEngine {
     const view = this.bodies.get(key);
     if (!view) return false;
     this.scene.remove(view.group);
-    for (const o of view.sectionObjects) {
-      (o.material as THREE.Material).dispose();
-      if (o.geometry !== view.geometry) o.geometry.dispose();
-    }
-    view.geometry.dispose();
-    view.baseMaterial.dispose();
-    for (const m of view.lookMaterials) m.dispose();
-    view.edges?.geometry.dispose();
+    disposeBodyView(view);
     this.bodies.delete(key);
     return true;
   }
@@ -690,8 +472,8 @@ export class ViewerEngine {
     const v = this.bodies.get(key);
     if (!v) return;
     this.looks.set(key, { appearance, faces: faceAppearances, fallback: fallbackColour });
-    this.applyLook(v, appearance, faceAppearances, fallbackColour);
-    this.applyDisplayMode(v);
+    this.shading.applyLook(v, appearance, faceAppearances, fallbackColour);
+    this.shading.applyDisplayMode(v);
     this.requestRender();
   }
 
@@ -699,81 +481,6 @@ export class ViewerEngine {
   getMaterialGroups(key: string): Array<{ start: number; count: number; materialIndex: number }> {
     const v = this.bodies.get(key);
     return v ? v.geometry.groups.map((g) => ({ start: g.start, count: g.count, materialIndex: g.materialIndex ?? 0 })) : [];
-  }
-
-  private applyLook(v: BodyView, appearance: Appearance | null, faces: FaceAppearance[], fallback: string | null): void {
-    const signature = JSON.stringify([appearance, faces, fallback]);
-    if (signature === v.appearanceSignature) return;
-    v.appearanceSignature = signature;
-    for (const m of v.lookMaterials) m.dispose();
-    v.lookMaterials = [];
-    v.geometry.clearGroups();
-    if (!appearance && faces.length === 0) {
-      v.faces.material = v.baseMaterial;
-      return;
-    }
-    const base: Appearance = appearance ?? {
-      color: fallback ?? `#${v.baseMaterial.color.getHexString()}`,
-      metalness: v.baseMaterial.metalness,
-      roughness: v.baseMaterial.roughness,
-      clearcoat: 0,
-      clearcoatRoughness: 0.1,
-      opacity: 1,
-      anisotropy: 0,
-    };
-    const { looks, lookOfFaceId } = resolveLooks(base, faces);
-    if (looks.some(needsUVs) && !v.geometry.getAttribute("uv")) {
-      v.geometry.setAttribute("uv", new THREE.BufferAttribute(planarUVs(v.mesh.positions, v.mesh.normals, v.mesh.vertexCount), 2));
-    }
-    v.lookMaterials = looks.map((l) => this.lookMaterial(l));
-    if (looks.length > 1) {
-      const groups = materialGroups(v.mesh.faceRanges, v.mesh.faceCount, (f) => lookOfFaceId.get(v.mesh.faceIds[f]!) ?? 0);
-      for (const g of groups) v.geometry.addGroup(g.start, g.count, g.look);
-      v.faces.material = v.lookMaterials;
-    } else {
-      v.faces.material = v.lookMaterials[0]!;
-    }
-  }
-
-  private lookMaterial(a: Appearance): THREE.MeshPhysicalMaterial {
-    const opacity = a.opacity ?? 1;
-    const m = new THREE.MeshPhysicalMaterial({
-      color: a.color ?? this.colours.face,
-      metalness: a.metalness ?? 0.15,
-      roughness: a.roughness ?? 0.55,
-      clearcoat: a.clearcoat ?? 0,
-      clearcoatRoughness: a.clearcoatRoughness ?? 0.1,
-      side: THREE.DoubleSide,
-      polygonOffset: true,
-      polygonOffsetFactor: 2,
-      polygonOffsetUnits: 2,
-      envMapIntensity: 2.2,
-      transparent: opacity < 1,
-      opacity,
-      depthWrite: opacity >= 0.85,
-      clippingPlanes: this.clipping,
-    });
-    if ((a.anisotropy ?? 0) > 0) {
-      m.anisotropy = a.anisotropy!;
-      m.anisotropyRotation = 0;
-    }
-    if (a.finish === "textured") {
-      m.bumpMap = this.bump();
-      m.bumpScale = 0.6;
-    }
-    m.name = appearanceKey(a);
-    return m;
-  }
-
-  private bump(): THREE.DataTexture {
-    if (!this.bumpTexture) {
-      const t = new THREE.DataTexture(bumpNoisePixels(), 128, 128);
-      t.wrapS = THREE.RepeatWrapping;
-      t.wrapT = THREE.RepeatWrapping;
-      t.needsUpdate = true;
-      this.bumpTexture = t;
-    }
-    return this.bumpTexture;
   }
 
   setBodyTransform(key: string, matrix: ArrayLike<number> | null): void {
@@ -826,7 +533,7 @@ export class ViewerEngine {
     this.sceneSphere = sphereOfBox(this.sceneBox);
     this.cameraStamp++;
     if (this.section) this.placeSectionObjects();
-    this.pruneSelection();
+    this.picking.prune();
     this.emit("bodieschange", this.bodyIds());
     this.requestRender();
   }
@@ -838,10 +545,10 @@ export class ViewerEngine {
   // ---- display
 
   setDisplayMode(mode: DisplayMode): void {
-    if (mode === "curvature" && this.displayMode !== "curvature") this.vertexColours.touchCurvature();
+    if (mode === "curvature" && this.displayMode !== "curvature") this.shading.vertexColours.touchCurvature();
     this.displayMode = mode;
     this.clearHover();
-    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    for (const v of this.bodies.values()) this.shading.applyDisplayMode(v);
     this.cameraStamp++;
     this.requestRender();
   }
@@ -850,48 +557,9 @@ export class ViewerEngine {
     return this.displayMode;
   }
 
-  private applyDisplayMode(v: BodyView): void {
-    const mode = this.displayMode;
-    const colours = mode === "zebra" ? null : this.vertexColours.coloursFor(v.key, v.mesh.vertexCount, mode);
-    this.applyVertexColours(v, colours);
-    if (mode === "zebra") v.faces.material = this.zebra();
-    else if (colours) v.faces.material = v.baseMaterial;
-    else if (v.lookMaterials.length > 1) v.faces.material = v.lookMaterials;
-    else v.faces.material = v.lookMaterials[0] ?? v.baseMaterial;
-    v.faces.visible = mode !== "wireframe";
-    const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
-    for (const m of materials) m.colorWrite = mode !== "hidden-lines";
-    if (v.edges) v.edges.visible = mode !== "shaded" && this.renderModeShowsEdges();
-    const capped = this.section !== null && (mode === "shaded" || mode === "shaded-edges");
-    for (const o of v.sectionObjects) o.visible = capped && v.group.visible;
-  }
-
   /** Render mode without edges hides model edges and silhouettes in every display mode. */
   private renderModeShowsEdges(): boolean {
-    return !this.renderModeSettings || this.renderModeSettings.edges;
-  }
-
-  /** Vertex colours on the base material, or the material's own look back. */
-  private applyVertexColours(v: BodyView, colours: ArrayLike<number> | null): void {
-    const m = v.baseMaterial;
-    if (colours) {
-      if (!v.savedBase) v.savedBase = { colour: `#${m.color.getHexString()}`, metalness: m.metalness, roughness: m.roughness };
-      v.geometry.setAttribute("color", new THREE.BufferAttribute(Float32Array.from(colours), 3));
-      if (!m.vertexColors) m.needsUpdate = true;
-      m.vertexColors = true;
-      m.color.set("#ffffff");
-      m.metalness = 0;
-      m.roughness = 0.85;
-      return;
-    }
-    if (!v.savedBase) return;
-    v.geometry.deleteAttribute("color");
-    m.vertexColors = false;
-    m.needsUpdate = true;
-    m.color.set(v.savedBase.colour);
-    m.metalness = v.savedBase.metalness;
-    m.roughness = v.savedBase.roughness;
-    v.savedBase = null;
+    return this.lighting.showsEdges();
   }
 
   /** Whether a body's faces and edges are drawn, and whether its faces write colour. */
@@ -906,7 +574,7 @@ export class ViewerEngine {
     if (theme === this.theme) return;
     this.theme = theme;
     this.colours = this.colourSet(theme);
-    this.rebuildBackground();
+    this.lighting.setThemeBackground(this.colours);
     this.requestRender();
   }
 
@@ -917,569 +585,207 @@ export class ViewerEngine {
   // ---- camera
 
   private camera(): THREE.PerspectiveCamera | THREE.OrthographicCamera {
-    return this.projection === "persp" ? this.perspective : this.ortho;
+    return this.rig.camera();
   }
 
   private viewDirectionBack(): Vec3 {
-    const c = this.camera();
-    const d = c.position.clone().sub(this.target);
-    return d.lengthSq() > 0 ? (d.normalize().toArray() as Vec3) : kStandardViews.iso;
-  }
-
-  private placeCamera(direction: Vec3, fit: { target: Vec3; distance: number; zoom: number }, up?: Vec3): void {
-    const u = up ?? viewBasis(direction).up;
-    this.up.set(...u);
-    this.target.set(...fit.target);
-    for (const c of [this.perspective, this.ortho]) {
-      c.position.set(...fit.target).addScaledVector(new THREE.Vector3(...direction), fit.distance);
-      c.up.set(...u);
-      c.lookAt(this.target);
-    }
-    this.ortho.zoom = this.projection === "ortho" ? fit.zoom : this.ortho.zoom;
-    this.perspective.zoom = 1;
-    this.ortho.updateProjectionMatrix();
-    this.perspective.updateProjectionMatrix();
-  }
-
-  setView(name: StandardView, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
-    this.setViewDirection(kStandardViews[name], opts);
-  }
-
-  setViewDirection(direction: Vec3, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
-    const d = safeDirection(direction);
-    if (!d) return;
-    if (this.bodies.size > 0 || this.history.count > 0) this.noteView();
-    const box = opts.fitBox && isValidBox(opts.fitBox) ? opts.fitBox : this.sceneBox;
-    if (opts.fit) {
-      this.placeCamera(d, fitBox(isValidBox(box) ? box : null, d, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
-    } else {
-      const distance = this.camera().position.distanceTo(this.target) || 100;
-      this.placeCamera(d, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom });
-    }
-    this.requestRender();
-  }
-
-  fitAll(animate = true): void {
-    void animate;
-    this.setViewDirection(this.viewDirectionBack(), { fit: true });
-  }
-
-  fitBody(key: string, animate = true): void {
-    void animate;
-    const v = this.bodies.get(key);
-    this.setViewDirection(this.viewDirectionBack(), v && isValidBox(v.box) ? { fit: true, fitBox: v.box } : { fit: true });
-  }
-
-  setProjection(projection: "ortho" | "persp"): void {
-    if (projection === this.projection) return;
-    const fov = ((this.options.fov ?? 35) * Math.PI) / 180;
-    const h = this.visibleHeight();
-    const back = this.viewDirectionBack();
-    this.projection = projection;
-    if (projection === "persp") {
-      this.placeCamera(back, { target: this.target.toArray() as Vec3, distance: h / (2 * Math.tan(fov / 2)), zoom: 1 });
-    } else {
-      const distance = this.perspective.position.distanceTo(this.target);
-      this.placeCamera(back, { target: this.target.toArray() as Vec3, distance, zoom: 100 / h });
-    }
-    this.projectionChanged();
-    this.renderNow();
-  }
-
-  getProjection(): "ortho" | "persp" {
-    return this.projection;
-  }
-
-  private projectionChanged(): void {
-    if (this.zebraMaterial) this.updateZebraUniforms(this.zebraMaterial);
-  }
-
-  private visibleHeight(): number {
-    if (this.projection === "ortho") return 100 / this.ortho.zoom;
-    const fov = (this.perspective.fov * Math.PI) / 180;
-    return (2 * this.perspective.position.distanceTo(this.target) * Math.tan(fov / 2)) / this.perspective.zoom;
-  }
-
-  getCameraState(): CameraState {
-    const c = this.camera();
-    return {
-      projection: this.projection,
-      quaternion: c.quaternion.toArray() as [number, number, number, number],
-      position: c.position.toArray() as Vec3,
-      target: this.target.toArray() as Vec3,
-      visibleHeight: this.visibleHeight(),
-    };
-  }
-
-  // ---- navigation
-
-  /** The view as the history and home keep it. */
-  saveView(): SavedView {
-    const c = this.camera();
-    return {
-      position: c.position.toArray() as Vec3,
-      target: this.target.toArray() as Vec3,
-      up: this.up.toArray() as Vec3,
-      zoom: this.ortho.zoom,
-      focalOffset: [0, 0, 0],
-    };
-  }
-
-  restoreView(v: SavedView): void {
-    const back = new THREE.Vector3(...v.position).sub(new THREE.Vector3(...v.target));
-    const distance = back.length() || 1;
-    this.ortho.zoom = v.zoom;
-    this.placeCamera(back.normalize().toArray() as Vec3, { target: v.target, distance, zoom: v.zoom }, v.up);
-    this.requestRender();
+    return this.rig.viewDirectionBack();
   }
 
   private noteView(): void {
-    this.finishAnimation();
-    this.ensureFiniteCamera();
-    this.history.note(this.saveView(), this.deps.now());
+    this.rig.noteView();
   }
 
-  /** A camera with non-finite numbers is replaced by the fitted isometric view. */
-  private ensureFiniteCamera(): void {
-    const v = this.saveView();
-    const numbers = [...v.position, ...v.target, ...v.up, v.zoom];
-    if (numbers.every(Number.isFinite) && v.zoom > 0) return;
-    this.target.set(0, 0, 0);
-    this.ortho.zoom = 1;
-    this.placeCamera(kStandardViews.iso, fitBox(isValidBox(this.sceneBox) ? this.sceneBox : null, kStandardViews.iso, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
+  /** Near and far planes around the scene, and the camera's matrices brought up to date. */
+  private updateCameraPlanes(): void {
+    this.rig.updateCameraPlanes();
   }
 
-  private currentFrame(): Frame {
-    return { back: this.viewDirectionBack(), up: this.up.toArray() as Vec3 };
+  setView(name: StandardView, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
+    this.rig.setView(name, opts);
   }
 
-  private applyFrame(f: Frame): void {
-    const distance = this.camera().position.distanceTo(this.target) || 100;
-    this.placeCamera(f.back, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom }, f.up);
-    this.requestRender();
+  setViewDirection(direction: Vec3, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
+    this.rig.setViewDirection(direction, opts);
+  }
+
+  fitAll(animate = true): void {
+    this.rig.fitAll(animate);
+  }
+
+  setProjection(projection: "ortho" | "persp"): void {
+    this.rig.setProjection(projection);
+  }
+
+  getProjection(): "ortho" | "persp" {
+    return this.rig.getProjection();
+  }
+
+  getCameraState(): CameraState {
+    return this.rig.getCameraState();
+  }
+
+  /** The view as the history and home keep it. */
+  saveView(): SavedView {
+    return this.rig.saveView();
+  }
+
+  restoreView(v: SavedView): void {
+    this.rig.restoreView(v);
   }
 
   turnView(yawDeg: number, pitchDeg: number, rollDeg: number, animate = true): void {
-    this.noteView();
-    this.animateTo(turnFrame(this.currentFrame(), yawDeg, pitchDeg, rollDeg), animate ? 170 * (this.viewTransition / 0.2) : 0);
-  }
-
-  /** The camera's orientation for a frame: looking along −back with the given up. */
-  private orientation(f: Frame): THREE.Quaternion {
-    const m = new THREE.Matrix4();
-    const back = new THREE.Vector3(...f.back);
-    const up = new THREE.Vector3(...f.up);
-    const right = new THREE.Vector3().crossVectors(up, back).normalize();
-    const trueUp = new THREE.Vector3().crossVectors(back, right);
-    m.makeBasis(right, trueUp, back);
-    return new THREE.Quaternion().setFromRotationMatrix(m);
-  }
-
-  /** Turns to a frame by spherical interpolation with an ease-out, keeping target and distance. */
-  private animateTo(final: Frame, durationMs: number): void {
-    if (!(durationMs > 0)) {
-      this.applyFrame(final);
-      return;
-    }
-    const anim = { from: this.orientation(this.currentFrame()), to: this.orientation(final), final, start: this.deps.now(), duration: durationMs, handle: null as number | null };
-    this.animation = anim;
-    const step = () => {
-      if (this.animation !== anim || this.disposed) return;
-      const t = Math.min(1, (this.deps.now() - anim.start) / anim.duration);
-      if (t >= 1) {
-        this.finishAnimation();
-        return;
-      }
-      const e = t * (2 - t);
-      const q = anim.from.clone().slerp(anim.to, e);
-      const back = new THREE.Vector3(0, 0, 1).applyQuaternion(q).toArray() as Vec3;
-      const up = new THREE.Vector3(0, 1, 0).applyQuaternion(q).toArray() as Vec3;
-      this.applyFrame({ back, up });
-      this.renderNow();
-      anim.handle = this.deps.requestFrame(step);
-    };
-    anim.handle = this.deps.requestFrame(step);
+    this.rig.turnView(yawDeg, pitchDeg, rollDeg, animate);
   }
 
   /** Jumps a running view animation to its end. */
   finishAnimation(): void {
-    const anim = this.animation;
-    if (!anim) return;
-    this.animation = null;
-    if (anim.handle !== null) this.deps.cancelFrame(anim.handle);
-    this.applyFrame(anim.final);
+    this.rig.finishAnimation();
   }
 
   get isAnimating(): boolean {
-    return this.animation !== null;
+    return this.rig.isAnimating;
   }
 
   isRolled(): boolean {
-    return this.up.distanceTo(new THREE.Vector3(0, 0, 1)) > 1e-9;
+    return this.rig.isRolled();
   }
 
   normalTo(direction: Vec3 | null, animate = true): void {
-    this.noteView();
-    this.animateTo(normalToFrame(this.currentFrame(), direction), animate ? 1.6 * 170 * (this.viewTransition / 0.2) : 0);
+    this.rig.normalTo(direction, animate);
   }
 
   normalToAxis(axis: Vec3): void {
-    const back = this.viewDirectionBack();
-    const facing: Vec3 = axis[0] * back[0] + axis[1] * back[1] + axis[2] * back[2] < 0 ? [-axis[0], -axis[1], -axis[2]] : axis;
-    this.normalTo(facing);
+    this.rig.normalToAxis(axis);
   }
 
   normalToTwoFaces(a: Vec3, b: Vec3, animate = true): void {
-    this.noteView();
-    this.animateTo(normalToTwoFacesFrame(this.currentFrame(), a, b), animate ? 1.6 * 170 * (this.viewTransition / 0.2) : 0);
+    this.rig.normalToTwoFaces(a, b, animate);
+  }
+
+  /** World size of one pixel at the target (or at `depth` in perspective). */
+  pixelSize(depth?: number): number {
+    return this.rig.pixelSize(depth);
+  }
+
+  viewDirection(): Vec3 {
+    return this.rig.viewDirection();
+  }
+
+  /** Zooms by f keeping the world point under (x, y) in place. */
+  zoomAt(f: number, x: number, y: number): void {
+    this.rig.zoomAt(f, x, y);
+  }
+
+  /** Orbits about the target: 2π / viewport height radians per pixel, yaw about world Z, pitch about the camera's right. */
+  orbitBy(dxPx: number, dyPx: number): void {
+    this.rig.orbitBy(dxPx, dyPx);
+  }
+
+  /** Pans so that what was under the pointer follows it (screen y grows downwards). */
+  panBy(dx: number, dy: number, depth?: number): void {
+    this.rig.panBy(dx, dy, depth);
+  }
+
+  /** Frames a screen rectangle: its centre moves to the viewport centre, then the view zooms to it. */
+  zoomToRect(x0: number, y0: number, x1: number, y1: number): void {
+    this.rig.zoomToRect(x0, y0, x1, y1);
+  }
+
+  zoomStep(f: number): void {
+    this.rig.zoomStep(f);
+  }
+
+  panStep(fx: number, fy: number): void {
+    this.rig.panStep(fx, fy);
+  }
+
+  previousView(): boolean {
+    return this.rig.previousView();
+  }
+
+  get previousViewCount(): number {
+    return this.rig.previousViewCount;
+  }
+
+  setHomeView(on: boolean): void {
+    this.rig.setHomeView(on);
+  }
+
+  hasHomeView(): boolean {
+    return this.rig.hasHomeView();
+  }
+
+  goHome(): void {
+    this.rig.goHome();
+  }
+
+  /** Whether the current view equals a saved one within the history's tolerance. */
+  isAt(v: SavedView): boolean {
+    return this.rig.isAt(v);
+  }
+
+  setNavPreset(preset: NavPreset): void {
+    this.rig.setNavPreset(preset);
+  }
+
+  getNavPreset(): NavPreset {
+    return this.rig.getNavPreset();
+  }
+
+  setReverseWheelZoom(on: boolean): void {
+    this.rig.setReverseWheelZoom(on);
+  }
+
+  /** One wheel step at the pointer: forward (negative delta) zooms in unless reversed. */
+  wheel(deltaY: number, x: number, y: number): void {
+    this.rig.wheel(deltaY, x, y);
+  }
+
+  setViewTransition(seconds: number): void {
+    this.rig.setViewTransition(seconds);
+  }
+
+  getViewTransition(): number {
+    return this.rig.getViewTransition();
+  }
+  fitBody(key: string, animate = true): void {
+    void animate;
+    const v = this.bodies.get(key);
+    this.rig.setViewDirection(this.rig.viewDirectionBack(), v && isValidBox(v.box) ? { fit: true, fitBox: v.box } : { fit: true });
   }
 
   /** The axis of a cylinder- or cone-like face from its sampled vertex normals. */
   getFaceAxis(key: string, faceId: number): Vec3 | null {
     const v = this.bodies.get(key);
-    const face = v?.faceIndexById.get(faceId);
-    if (!v || face === undefined) return null;
-    const start = v.mesh.faceRanges[2 * face]!;
-    const count = v.mesh.faceRanges[2 * face + 1]!;
-    const step = Math.max(1, Math.floor(count / 600));
-    const normals: Vec3[] = [];
-    for (let k = start; k < start + count; k += step) {
-      const i = v.mesh.indices[k]!;
-      normals.push([v.mesh.normals[3 * i]!, v.mesh.normals[3 * i + 1]!, v.mesh.normals[3 * i + 2]!]);
-    }
-    return faceAxisFromNormals(normals);
+    return v ? faceAxis(v, faceId) : null;
   }
-
-  /** World size of one pixel at the target (or at `depth` in perspective). */
-  pixelSize(depth?: number): number {
-    if (this.projection === "ortho") return 100 / this.ortho.zoom / this.height;
-    const d = depth ?? this.perspective.position.distanceTo(this.target);
-    return (2 * d * Math.tan((this.perspective.fov * Math.PI) / 360)) / this.perspective.zoom / this.height;
-  }
-
-  viewDirection(): Vec3 {
-    const b = this.viewDirectionBack();
-    return [-b[0], -b[1], -b[2]];
-  }
-
-  private truck(dx: number, dy: number): void {
-    const e = this.camera().matrixWorld.elements;
-    const right = new THREE.Vector3(e[0], e[1], e[2]);
-    const up = new THREE.Vector3(e[4], e[5], e[6]);
-    const move = right.multiplyScalar(dx).add(up.multiplyScalar(dy));
-    this.target.add(move);
-    this.perspective.position.add(move);
-    this.ortho.position.add(move);
-  }
-
-  /** Zooms by f keeping the world point under (x, y) in place. */
-  zoomAt(f: number, x: number, y: number): void {
-    if (!(f > 0) || !Number.isFinite(f) || f === 1) return;
-    this.camera().updateMatrixWorld();
-    const w0 = this.pixelSize();
-    if (this.projection === "ortho") {
-      this.ortho.zoom *= f;
-      this.ortho.updateProjectionMatrix();
-    } else {
-      const back = new THREE.Vector3(...this.viewDirectionBack());
-      const d = this.perspective.position.distanceTo(this.target) / f;
-      this.perspective.position.copy(this.target).addScaledVector(back, d);
-      this.ortho.position.copy(this.perspective.position);
-    }
-    const w1 = this.pixelSize();
-    this.truck((x - this.width / 2) * (w0 - w1), -(y - this.height / 2) * (w0 - w1));
-    this.requestRender();
-  }
-
-  /** Orbits about the target: 2π / viewport height radians per pixel, yaw about world Z, pitch about the camera's right. */
-  orbitBy(dxPx: number, dyPx: number): void {
-    this.finishAnimation();
-    const k = (2 * Math.PI) / this.height;
-    const yaw = -dxPx * k;
-    const pitch = -dyPx * k;
-    const back = new THREE.Vector3(...this.viewDirectionBack());
-    const up = this.up.clone();
-    const z = new THREE.Vector3(0, 0, 1);
-    back.applyAxisAngle(z, yaw);
-    up.applyAxisAngle(z, yaw);
-    const right = new THREE.Vector3().crossVectors(up, back).normalize();
-    const turnedBack = back.clone().applyAxisAngle(right, pitch);
-    const turnedUp = up.clone().applyAxisAngle(right, pitch);
-    // Never tip over the pole: a pitch that would turn the view upside down stops short.
-    const f: Frame = turnedUp.z > 1e-6 || this.isRolled() ? { back: turnedBack.toArray() as Vec3, up: turnedUp.toArray() as Vec3 } : { back: back.toArray() as Vec3, up: up.toArray() as Vec3 };
-    this.applyFrame(f);
-    this.history.touch(this.deps.now());
-  }
-
-  /** Mouse navigation on the canvas: the preset's binding chosen at each press; wheel zoom at the pointer. */
-  private attachPointerInput(): void {
-    const el = this.renderer.domElement as unknown as HTMLElement;
-    if (typeof el.addEventListener !== "function") return;
-    let drag: { gesture: Gesture; x: number; y: number } | null = null;
-    let rightPress: { x: number; y: number; clientX: number; clientY: number } | null = null;
-    const local = (e: { clientX: number; clientY: number }) => {
-      const r = el.getBoundingClientRect();
-      return { x: e.clientX - r.left, y: e.clientY - r.top };
-    };
-    const touch = new TouchRecognizer((g) => this.handleGesture(g), { set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) });
-    const now = () => this.deps.now();
-    const sample = (e: PointerEvent, pressed: boolean): PointerSample => ({
-      ...local(e),
-      pointerType: e.pointerType === "touch" || e.pointerType === "pen" ? e.pointerType : "mouse",
-      button: Math.max(0, e.button),
-      pressed,
-      shiftKey: e.shiftKey,
-      ctrlKey: e.ctrlKey,
-      metaKey: e.metaKey,
-      altKey: e.altKey,
-    });
-    const down = (e: PointerEvent) => {
-      const offered = e.pointerType === "touch" || e.pointerType === "pen" || (e.pointerType === "mouse" && e.button === 0 && !e.altKey);
-      if (this.interceptor && this.intercepted !== null && e.pointerId !== this.intercepted) {
-        // A second pointer during a claimed gesture ends it.
-        this.cancelInterception();
-      } else if (this.interceptor && offered && this.interceptor.down(sample(e, true))) {
-        this.intercepted = e.pointerId;
-        try {
-          el.setPointerCapture(e.pointerId);
-          el.focus?.();
-        } catch {
-          // Without capture the gesture still follows the pointer over the canvas.
-        }
-        e.preventDefault();
-        return;
-      }
-      if (e.pointerType === "touch" || (e.pointerType === "pen" && e.button <= 0)) {
-        const p = local(e);
-        touch.down(e.pointerId, p.x, p.y, now());
-        e.preventDefault();
-        return;
-      }
-      if (e.pointerType !== "mouse") return;
-      if (e.button === 2) rightPress = { ...local(e), clientX: e.clientX, clientY: e.clientY };
-      const button = e.button === 0 ? "left" : e.button === 1 ? "middle" : e.button === 2 ? "right" : null;
-      if (!button) return;
-      const gesture = mouseBinding(this.navPreset, button, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey, alt: e.altKey });
-      if (gesture === "none") {
-        if (button === "left" && !this.interceptor && this.bodies.size > 0) {
-          const p = local(e);
-          if (!this.pressSectionHandle(p.x, p.y)) this.pressPrimary(p.x, p.y);
-          try {
-            el.setPointerCapture(e.pointerId);
-          } catch {
-            // The box still follows the pointer inside the canvas.
-          }
-        }
-        return;
-      }
-      this.noteView();
-      this.cameraActing = true;
-      this.clearHover();
-      drag = { gesture, ...local(e) };
-      try {
-        el.setPointerCapture(e.pointerId);
-      } catch {
-        // A refused capture leaves the drag running without it.
-      }
-      e.preventDefault();
-    };
-    const move = (e: PointerEvent) => {
-      if (this.interceptor && (this.intercepted === e.pointerId || (this.intercepted === null && e.buttons === 0 && e.pointerType !== "touch"))) {
-        this.interceptor.move(sample(e, this.intercepted === e.pointerId));
-        if (this.intercepted === e.pointerId) return;
-      }
-      if (e.pointerType === "pen" && e.buttons === 0) {
-        const p = local(e);
-        this.hoverMove(p.x, p.y, "pen");
-        return;
-      }
-      if (e.pointerType !== "mouse") {
-        const p = local(e);
-        touch.move(e.pointerId, p.x, p.y, now());
-        return;
-      }
-      if (this.handleDrag) {
-        const p = local(e);
-        this.dragSectionHandle(p.x, p.y);
-        return;
-      }
-      if (this.primary) {
-        const p = local(e);
-        this.dragPrimary(p.x, p.y);
-        return;
-      }
-      if (!drag) {
-        const p = local(e);
-        if (e.buttons === 0) {
-          const seg = this.handleScreenSegment();
-          this.setCursor(seg && handleHit([p.x, p.y], seg.base, seg.tip, this.touchMode) ? "grab" : "");
-          this.hoverMove(p.x, p.y, "mouse");
-        }
-        return;
-      }
-      const p = local(e);
-      const dx = p.x - drag.x;
-      const dy = p.y - drag.y;
-      drag.x = p.x;
-      drag.y = p.y;
-      if (drag.gesture === "rotate") this.orbitBy(dx, dy);
-      else if (drag.gesture === "pan") this.panBy(dx, dy);
-      else this.zoomAt(Math.exp(-dy * 0.006), this.width / 2, this.height / 2);
-    };
-    const up = (e: PointerEvent) => {
-      if (this.interceptor && this.intercepted === e.pointerId) {
-        this.intercepted = null;
-        if (e.type === "pointerup") this.interceptor.up(sample(e, false));
-        else this.interceptor.cancel();
-        return;
-      }
-      if (e.pointerType !== "mouse") {
-        const p = local(e);
-        touch.up(e.pointerId, p.x, p.y, now());
-        return;
-      }
-      this.releaseSectionHandle();
-      if (rightPress && e.button === 2 && e.type === "pointerup") {
-        const p = local(e);
-        // A right click, not a right drag, opens the context menu.
-        if (!movedBeyondClick(p.x - rightPress.x, p.y - rightPress.y)) this.openContextMenu(rightPress.x, rightPress.y, "mouse", rightPress.clientX, rightPress.clientY);
-      }
-      rightPress = null;
-      if (this.primary && e.type === "pointerup") {
-        const p = local(e);
-        this.releasePrimary(p.x, p.y, e);
-      } else this.cancelPrimary();
-      drag = null;
-      this.cameraActing = false;
-    };
-    const blur = () => {
-      touch.reset();
-      drag = null;
-      this.cameraActing = false;
-      this.cancelPrimary();
-    };
-    const leave = () => this.pointerLeave();
-    const win = typeof window === "undefined" ? null : window;
-    win?.addEventListener("blur", blur);
-    const wheel = (e: WheelEvent) => {
-      e.preventDefault();
-      const p = local(e);
-      if (e.ctrlKey) this.zoomAt(pinchFactor(e.deltaY, e.deltaMode as 0 | 1 | 2), p.x, p.y);
-      else this.wheel(e.deltaY, p.x, p.y);
-    };
-    const menu = (e: Event) => e.preventDefault();
-    el.addEventListener("pointerdown", down);
-    el.addEventListener("pointermove", move);
-    el.addEventListener("pointerup", up);
-    el.addEventListener("pointercancel", up);
-    el.addEventListener("wheel", wheel, { passive: false });
-    el.addEventListener("contextmenu", menu);
-    el.addEventListener("pointerleave", leave);
-    this.detachInput = () => {
-      el.removeEventListener("pointerleave", leave);
-      el.removeEventListener("pointerdown", down);
-      el.removeEventListener("pointermove", move);
-      el.removeEventListener("pointerup", up);
-      el.removeEventListener("pointercancel", up);
-      el.removeEventListener("wheel", wheel);
-      el.removeEventListener("contextmenu", menu);
-      win?.removeEventListener("blur", blur);
-      touch.reset();
-    };
-  }
-
-  private detachInput: () => void = () => undefined;
-
-  private interceptor: PointerInterceptor | null = null;
-  private intercepted: number | null = null;
 
   /** Hands left-button, touch and pen input to a tool; replacing it during a claimed gesture cancels that gesture. */
   setPointerInterceptor(interceptor: PointerInterceptor | null): void {
-    if (this.interceptor && this.intercepted !== null) this.cancelInterception();
-    this.interceptor = interceptor;
-    this.intercepted = null;
-    this.cancelPrimary();
-    if (interceptor) this.clearHover();
+    this.input.setInterceptor(interceptor);
   }
 
   getPointerInterceptor(): PointerInterceptor | null {
-    return this.interceptor;
+    return this.input.interceptor;
   }
-
-  private cancelInterception(): void {
-    const i = this.interceptor;
-    this.intercepted = null;
-    try {
-      i?.cancel();
-    } catch (error) {
-      this.deps.error("[viewer] pointer interceptor cancel threw", error);
-    }
-  }
-
-  /** Tells listeners what lies under a context click, with the tolerance of its pointer kind. */
-  openContextMenu(x: number, y: number, pointerType: string, clientX = x, clientY = y): void {
-    const hit = this.picker.pickHit(x, y, this.currentTolerance(pointerType));
-    this.clearHover();
-    this.emit("contextmenu", { ref: hit?.ref ?? null, x, y, point: hit?.point ?? null, pointerType, clientX, clientY });
-  }
-
-  private primary: { x: number; y: number; onSomething: boolean; moved: boolean } | null = null;
-  private band: { style: Record<string, string>; remove?: () => void } | null = null;
 
   /** A left press that no navigation binding takes: a click, or a box once it moves far enough. */
   pressPrimary(x: number, y: number): void {
-    this.lastPointerType = "mouse";
-    this.primary = { x, y, onSomething: this.picker.pick(x, y, this.currentTolerance("mouse")) !== null, moved: false };
+    this.input.pressPrimary(x, y);
   }
 
   dragPrimary(x: number, y: number): void {
-    const p = this.primary;
-    if (!p) return;
-    if (!p.moved && movedBeyondClick(x - p.x, y - p.y)) {
-      p.moved = true;
-      if (!p.onSomething) {
-        this.boxActive = true;
-        this.clearHover();
-      }
-    }
-    if (this.boxActive) this.showBand(p.x, p.y, x, y);
+    this.input.dragPrimary(x, y);
   }
 
   releasePrimary(x: number, y: number, mods: { ctrlKey?: boolean; metaKey?: boolean; shiftKey?: boolean } = {}): void {
-    const p = this.primary;
-    if (!p) return;
-    const box = this.boxActive;
-    this.cancelPrimary();
-    if (box) this.selectInRect({ x0: p.x, y0: p.y, x1: x, y1: y }, rectStyle(p.x, x), rectMode(mods));
-    else if (!p.moved) this.selectAt(p.x, p.y, !!(mods.ctrlKey || mods.metaKey || mods.shiftKey), "mouse");
-  }
-
-  private cancelPrimary(): void {
-    this.primary = null;
-    this.boxActive = false;
-    this.band?.remove?.();
-    this.band = null;
+    this.input.releasePrimary(x, y, mods);
   }
 
   /** Whether a rubber band is being dragged. */
   get isBoxSelecting(): boolean {
-    return this.boxActive;
-  }
-
-  private showBand(x0: number, y0: number, x1: number, y1: number): void {
-    if (!this.band) {
-      const doc = (globalThis as { document?: { createElement(tag: string): { style: Record<string, string>; remove(): void } } }).document;
-      if (!doc) return;
-      const el = doc.createElement("div");
-      this.container.appendChild(el);
-      this.band = el;
-    }
-    Object.assign(this.band.style, rubberBandStyle(rectStyle(x0, x1)), {
-      left: `${Math.min(x0, x1)}px`,
-      top: `${Math.min(y0, y1)}px`,
-      width: `${Math.abs(x1 - x0)}px`,
-      height: `${Math.abs(y1 - y0)}px`,
-    });
+    return this.input.boxActive;
   }
 
   /** What the engine does with each recognised touch gesture. */
@@ -1516,93 +822,6 @@ export class ViewerEngine {
     }
   }
 
-  /** Pans so that what was under the pointer follows it (screen y grows downwards). */
-  panBy(dx: number, dy: number, depth?: number): void {
-    this.camera().updateMatrixWorld();
-    const p = this.pixelSize(depth);
-    this.truck(-dx * p, dy * p);
-    this.requestRender();
-  }
-
-  /** Frames a screen rectangle: its centre moves to the viewport centre, then the view zooms to it. */
-  zoomToRect(x0: number, y0: number, x1: number, y1: number): void {
-    const w = Math.abs(x1 - x0);
-    const h = Math.abs(y1 - y0);
-    if (w < 2 && h < 2) return;
-    this.noteView();
-    this.panBy(this.width / 2 - (x0 + x1) / 2, this.height / 2 - (y0 + y1) / 2);
-    this.zoomAt(Math.min(this.width / Math.max(w, 1e-9), this.height / Math.max(h, 1e-9)), this.width / 2, this.height / 2);
-  }
-
-  zoomStep(f: number): void {
-    this.noteView();
-    this.zoomAt(f, this.width / 2, this.height / 2);
-  }
-
-  panStep(fx: number, fy: number): void {
-    this.noteView();
-    this.panBy(fx * this.width, fy * this.height);
-  }
-
-  previousView(): boolean {
-    const v = this.history.previous(this.saveView());
-    if (!v) return false;
-    this.restoreView(v);
-    return true;
-  }
-
-  get previousViewCount(): number {
-    return this.history.count;
-  }
-
-  setHomeView(on: boolean): void {
-    this.home = on ? this.saveView() : null;
-  }
-
-  hasHomeView(): boolean {
-    return this.home !== null;
-  }
-
-  goHome(): void {
-    this.noteView();
-    if (this.home) this.restoreView(this.home);
-    else this.setView("iso", { fit: true });
-  }
-
-  /** Whether the current view equals a saved one within the history's tolerance. */
-  isAt(v: SavedView): boolean {
-    return sameView(this.saveView(), v);
-  }
-
-  setNavPreset(preset: NavPreset): void {
-    this.navPreset = preset;
-  }
-
-  getNavPreset(): NavPreset {
-    return this.navPreset;
-  }
-
-  setReverseWheelZoom(on: boolean): void {
-    this.reverseWheel = on;
-  }
-
-  /** One wheel step at the pointer: forward (negative delta) zooms in unless reversed. */
-  wheel(deltaY: number, x: number, y: number): void {
-    if (deltaY === 0) return;
-    this.noteView();
-    const forward = deltaY < 0;
-    const zoomIn = forward !== this.reverseWheel;
-    this.zoomAt(zoomIn ? 1.1 : 1 / 1.1, x, y);
-  }
-
-  setViewTransition(seconds: number): void {
-    this.viewTransition = typeof seconds === "number" && Number.isFinite(seconds) ? Math.min(2, Math.max(0, seconds)) : 0.2;
-  }
-
-  getViewTransition(): number {
-    return this.viewTransition;
-  }
-
   // ---- picking and selection
 
   private pickView(): PickView {
@@ -1613,7 +832,7 @@ export class ViewerEngine {
       width: this.width,
       height: this.height,
       mode: this.displayMode,
-      filter: this.selectionFilter,
+      filter: this.picking.filter,
       section: this.pickSection(),
       sceneRadius: this.sceneSphere.radius,
       pixelSize: (depth?: number) => this.pixelSize(depth),
@@ -1644,7 +863,7 @@ export class ViewerEngine {
     if (!p.every(Number.isFinite)) return null;
     this.updateCameraPlanes();
     const camera = this.camera();
-    if (this.projection === "persp") {
+    if (this.rig.projection === "persp") {
       const back = new THREE.Vector3(...p).applyMatrix4(camera.matrixWorldInverse);
       if (back.z >= 0) return null;
     }
@@ -1688,19 +907,6 @@ export class ViewerEngine {
     return l > 0 ? { point: s.point, normal: [s.normal[0] / l, s.normal[1] / l, s.normal[2] / l] } : null;
   }
 
-  /** The tolerance of the last pointer kind, shrunk by the magnifier. */
-  currentTolerance(pointerType = this.lastPointerType): number {
-    return pickTolerance(pointerType, this.touchMode, this.magnification);
-  }
-
-  setTouchMode(on: boolean): void {
-    this.touchMode = on;
-  }
-
-  setMagnification(factor: number): void {
-    this.magnification = Number.isFinite(factor) && factor >= 1 ? factor : 1;
-  }
-
   pick(x: number, y: number, tolerance = this.currentTolerance()): EntityRef | null {
     return this.picker.pick(x, y, tolerance);
   }
@@ -1726,109 +932,9 @@ export class ViewerEngine {
     return this.picker.hiddenBodiesAt(x, y);
   }
 
-  getPointer(): { inside: boolean; x: number; y: number } {
-    return { ...this.pointer };
-  }
-
-  /** A click: pick with the pointer kind's tolerance, tell listeners, then change the selection. */
-  selectAt(x: number, y: number, additive: boolean, pointerType = "mouse"): void {
-    this.lastPointerType = pointerType;
-    const hit = this.picker.pickHit(x, y, this.currentTolerance(pointerType));
-    this.emit("pick", { ref: hit?.ref ?? null, additive, x, y, point: hit?.point ?? null, pointerType });
-    this.applySelection(clickSelection(this.selection, hit?.ref ?? null, additive, this.selectionFilter));
-  }
-
-  selectInRect(rect: Rect, style: RectStyle, mode: RectMode): EntityRef[] {
-    const found = this.picker.selectInRect(rect, style);
-    this.applySelection(combineSelection(this.selection, found, mode));
-    return found;
-  }
-
-  getSelection(): EntityRef[] {
-    return this.selection.map((r) => ({ ...r }));
-  }
-
-  /** Keeps only references that exist in the loaded meshes; answers how many were kept. */
-  setSelection(list: readonly EntityRef[]): number {
-    const kept = uniqueRefs(list.filter((r) => this.exists(r)).map((r) => (r.kind === "body" ? { bodyId: r.bodyId, kind: r.kind } : { bodyId: r.bodyId, kind: r.kind, id: r.id })));
-    this.applySelection(kept);
-    return kept.length;
-  }
-
-  toggleSelection(ref: EntityRef): void {
-    if (!this.exists(ref)) return;
-    this.applySelection(combineSelection(this.selection, [ref], "toggle"));
-  }
-
-  clearSelection(): void {
-    this.applySelection([]);
-  }
-
-  setSelectionFilter(filter: SelectionFilter): void {
-    if (isSelectionFilter(filter)) this.selectionFilter = filter;
-  }
-
-  getSelectionFilter(): SelectionFilter {
-    return this.selectionFilter;
-  }
-
-  getHover(): EntityRef | null {
-    return this.hover ? { ...this.hover } : null;
-  }
-
-  /** Shows a reference as hovered (the "select other" list previews its candidates this way). */
-  previewHover(ref: EntityRef | null): void {
-    this.setHover(ref && this.exists(ref) ? ref : null);
-  }
-
-  private setHover(ref: EntityRef | null): void {
-    const same = (ref === null && this.hover === null) || (ref !== null && this.hover !== null && refKey(ref) === refKey(this.hover));
-    if (same) return;
-    this.hover = ref ? { ...ref } : null;
-    this.buildHighlight(this.hoverLayer, ref ? [ref] : [], "hover");
-    this.emit("hover", this.getHover());
-    this.requestRender();
-  }
-
-  /** Starting any camera drag, gesture, tool or interceptor clears the hover. */
-  clearHover(): void {
-    this.setHover(null);
-  }
-
-  /** Marks the pointer as owned by a tool, magnifier or interceptor (no hover picking meanwhile). */
-  setPointerBusy(busy: boolean): void {
-    this.pointerBusy = busy;
-    if (busy) this.clearHover();
-  }
-
-  private applySelection(next: EntityRef[]): void {
-    const before = this.selection.map(refKey).join("\n");
-    this.selection = next;
-    if (next.map(refKey).join("\n") === before) return;
-    this.rebuildHighlights();
-    this.emit("selectionchange", this.getSelection());
-    this.requestRender();
-  }
-
-  private exists(ref: EntityRef): boolean {
-    const v = this.bodies.get(ref.bodyId);
-    return !!v && (ref.kind === "body" || ref.kind === "face" || ref.kind === "edge" || ref.kind === "vertex") && v.topology.has(ref);
-  }
-
-  /** Drops selected and hovered references that a reload or removal took away. */
-  private pruneSelection(): void {
-    if (this.hover && !this.exists(this.hover)) this.setHover(null);
-    const kept = this.selection.filter((r) => this.exists(r));
-    if (kept.length !== this.selection.length) this.applySelection(kept);
-    else this.rebuildHighlights();
-  }
-
   getEntityInfo(ref: EntityRef): EntityInfo | null {
     const v = this.bodies.get(ref.bodyId);
-    const info = v ? v.topology.info(ref) : null;
-    // Lengths and areas do not change under a placement; a vertex's point does.
-    if (v && info?.point) info.point = this.toWorld(v, info.point);
-    return info;
+    return v ? entityInfo(v, ref) : null;
   }
 
   getEdgePolyline(ref: EntityRef): Vec3[] | null {
@@ -1847,10 +953,7 @@ export class ViewerEngine {
   getFaceSample(ref: EntityRef): { point: Vec3; normal: Vec3; planar: boolean } | null {
     const v = this.bodies.get(ref.bodyId);
     if (!v || ref.kind !== "face" || typeof ref.id !== "number") return null;
-    const s = v.topology.faceSample(ref.id);
-    if (!s) return null;
-    const n = new THREE.Vector3(...s.normal).transformDirection(v.group.matrixWorld).toArray() as Vec3;
-    return { point: this.toWorld(v, s.point), normal: n, planar: s.planar };
+    return faceSample(v, ref.id);
   }
 
   getFacePoint(ref: EntityRef): Vec3 | null {
@@ -1862,139 +965,106 @@ export class ViewerEngine {
     const points: Vec3[] = [];
     for (const r of refs) {
       const v = this.bodies.get(r.bodyId);
-      if (!v || !v.topology.has(r)) continue;
-      if (r.kind === "body") {
-        if (!isValidBox(v.box)) continue;
-        for (let i = 0; i < 8; i++) points.push(this.toWorld(v, [i & 1 ? v.box.max[0] : v.box.min[0], i & 2 ? v.box.max[1] : v.box.min[1], i & 4 ? v.box.max[2] : v.box.min[2]]));
-      } else {
-        for (const p of v.topology.points(r)) points.push(this.toWorld(v, p));
-      }
+      if (v && v.topology.has(r)) points.push(...boundingPoints(v, r));
     }
     return boxOfPoints(points);
   }
 
   private toWorld(v: BodyView, p: Vec3): Vec3 {
-    if (v.group.matrixAutoUpdate) return p;
-    return new THREE.Vector3(...p).applyMatrix4(v.group.matrix).toArray() as Vec3;
+    return bodyToWorld(v, p);
+  }
+
+  /** Tells listeners what lies under a context click, with the tolerance of its pointer kind. */
+  openContextMenu(x: number, y: number, pointerType: string, clientX = x, clientY = y): void {
+    this.picking.openContextMenu(x, y, pointerType, clientX, clientY);
+  }
+
+  /** The tolerance of the last pointer kind, shrunk by the magnifier. */
+  currentTolerance(pointerType?: string): number {
+    return this.picking.currentTolerance(pointerType);
+  }
+
+  setTouchMode(on: boolean): void {
+    this.picking.touchMode = on;
+  }
+
+  setMagnification(factor: number): void {
+    this.picking.setMagnification(factor);
+  }
+
+  getPointer(): { inside: boolean; x: number; y: number } {
+    return this.picking.getPointer();
+  }
+
+  /** A click: pick with the pointer kind's tolerance, tell listeners, then change the selection. */
+  selectAt(x: number, y: number, additive: boolean, pointerType = "mouse"): void {
+    this.picking.selectAt(x, y, additive, pointerType);
+  }
+
+  selectInRect(rect: Rect, style: RectStyle, mode: RectMode): EntityRef[] {
+    return this.picking.selectInRect(rect, style, mode);
+  }
+
+  getSelection(): EntityRef[] {
+    return this.picking.getSelection();
+  }
+
+  /** Keeps only references that exist in the loaded meshes; answers how many were kept. */
+  setSelection(list: readonly EntityRef[]): number {
+    return this.picking.setSelection(list);
+  }
+
+  toggleSelection(ref: EntityRef): void {
+    this.picking.toggleSelection(ref);
+  }
+
+  clearSelection(): void {
+    this.picking.clearSelection();
+  }
+
+  setSelectionFilter(filter: SelectionFilter): void {
+    this.picking.setSelectionFilter(filter);
+  }
+
+  getSelectionFilter(): SelectionFilter {
+    return this.picking.filter;
+  }
+
+  getHover(): EntityRef | null {
+    return this.picking.getHover();
+  }
+
+  /** Shows a reference as hovered (the "select other" list previews its candidates this way). */
+  previewHover(ref: EntityRef | null): void {
+    this.picking.previewHover(ref);
+  }
+
+  /** Starting any camera drag, gesture, tool or interceptor clears the hover. */
+  clearHover(): void {
+    this.picking.clearHover();
+  }
+
+  /** Marks the pointer as owned by a tool, magnifier or interceptor (no hover picking meanwhile). */
+  setPointerBusy(busy: boolean): void {
+    this.picking.setPointerBusy(busy);
   }
 
   private rebuildHighlights(): void {
-    this.buildHighlight(this.selectionLayer, this.selection, "selection");
-    if (this.hover && !this.exists(this.hover)) this.hover = null;
-    this.buildHighlight(this.hoverLayer, this.hover ? [this.hover] : [], "hover");
-  }
-
-  /** Faces drawn again in the look's colour, edges as wide lines and vertices as point markers, per body. */
-  private buildHighlight(layer: THREE.Group, refs: readonly EntityRef[], look: "hover" | "selection"): void {
-    for (const child of [...layer.children]) {
-      layer.remove(child);
-      child.traverse((o) => {
-        const g = (o as THREE.Mesh).geometry as THREE.BufferGeometry | undefined;
-        g?.dispose();
-        const m = (o as THREE.Mesh).material as THREE.Material | undefined;
-        m?.dispose();
-      });
-    }
-    const colour = look === "hover" ? this.colours.hover : this.colours.selection;
-    const byBody = new Map<string, EntityRef[]>();
-    for (const r of refs) byBody.set(r.bodyId, [...(byBody.get(r.bodyId) ?? []), r]);
-    for (const [key, list] of byBody) {
-      const v = this.bodies.get(key);
-      if (!v) continue;
-      const m = v.mesh;
-      const whole = list.some((r) => r.kind === "body");
-      const faceIndices: number[] = [];
-      const segments: number[] = [];
-      const points: number[] = [];
-      for (let f = 0; f < m.faceCount; f++) {
-        const chosen = whole || list.some((r) => r.kind === "face" && r.id === m.faceIds[f]);
-        if (!chosen) continue;
-        const start = m.faceRanges[2 * f]!;
-        for (let k = start; k < start + m.faceRanges[2 * f + 1]!; k++) faceIndices.push(m.indices[k]!);
-      }
-      for (const r of list) {
-        if (r.kind === "edge" && typeof r.id === "number") {
-          const line = v.topology.edgePolyline(r.id) ?? [];
-          for (let k = 0; k + 1 < line.length; k++) segments.push(...line[k]!, ...line[k + 1]!);
-        } else if (r.kind === "vertex" && typeof r.id === "number") {
-          const p = v.topology.vertexPoint(r.id);
-          if (p) points.push(...p);
-        }
-      }
-      const holder = new THREE.Group();
-      holder.matrixAutoUpdate = false;
-      holder.matrix.copy(v.group.matrix);
-      holder.visible = v.group.visible;
-      if (faceIndices.length > 0) {
-        const g = new THREE.BufferGeometry();
-        g.setAttribute("position", v.geometry.getAttribute("position"));
-        g.setIndex(faceIndices);
-        const mat = new THREE.MeshBasicMaterial({ color: colour, transparent: true, opacity: look === "hover" ? 0.45 : 0.55, side: THREE.DoubleSide, depthWrite: false, polygonOffset: true, polygonOffsetFactor: -1, polygonOffsetUnits: -1, clippingPlanes: this.clipping });
-        const mesh = new THREE.Mesh(g, mat);
-        mesh.renderOrder = look === "hover" ? 2 : 1;
-        mesh.name = `${look}-faces`;
-        holder.add(mesh);
-      }
-      const cut = clipSegments(segments, this.section, (p) => this.toWorld(v, p));
-      if (cut.length > 0) {
-        const g = new LineSegmentsGeometry();
-        g.setPositions(cut);
-        const mat = new LineMaterial({ color: colour, linewidth: 3, depthTest: false });
-        mat.resolution.set(this.width, this.height);
-        const lines = new LineSegments2(g, mat);
-        lines.renderOrder = 5;
-        lines.name = `${look}-edges`;
-        holder.add(lines);
-      }
-      if (points.length > 0) {
-        const g = new THREE.BufferGeometry();
-        g.setAttribute("position", new THREE.Float32BufferAttribute(points, 3));
-        const marker = new THREE.Points(g, new THREE.PointsMaterial({ color: colour, size: 9, sizeAttenuation: false, depthTest: false }));
-        marker.renderOrder = 6;
-        marker.name = `${look}-vertices`;
-        holder.add(marker);
-      }
-      if (holder.children.length > 0) layer.add(holder);
-    }
-  }
-
-  /** What the highlight layers draw, for inspection: per layer, the counts of face indices, edge segments and vertex markers. */
-  getHighlightCounts(): Record<"hover" | "selection", { faceIndices: number; edgeSegments: number; vertices: number }> {
-    const count = (layer: THREE.Group) => {
-      const out = { faceIndices: 0, edgeSegments: 0, vertices: 0 };
-      layer.traverse((o) => {
-        if (o.name.endsWith("-faces")) out.faceIndices += ((o as THREE.Mesh).geometry.getIndex()?.count ?? 0);
-        if (o.name.endsWith("-edges")) out.edgeSegments += ((o as LineSegments2).geometry as LineSegmentsGeometry).getAttribute("instanceStart").count;
-        if (o.name.endsWith("-vertices")) out.vertices += (o as THREE.Points).geometry.getAttribute("position").count;
-      });
-      return out;
-    };
-    return { hover: count(this.hoverLayer), selection: count(this.selectionLayer) };
-  }
-
-  /** One hover pick per animation frame at the pointer, skipped while anything else owns the pointer. */
-  private scheduleHover(): void {
-    if (this.hoverFrame !== null || this.disposed) return;
-    this.hoverFrame = this.deps.requestFrame(() => {
-      this.hoverFrame = null;
-      // Readouts that follow the pointer hear of it once per frame too.
-      this.emit("pointer", this.getPointer());
-      if (!this.pointer.inside || this.cameraActing || this.pointerBusy || this.boxActive || this.animation || this.interceptor) return;
-      this.setHover(this.picker.pick(this.pointer.x, this.pointer.y, this.currentTolerance()));
-    });
+    this.picking.rebuildHighlights();
   }
 
   /** Pointer moves of a mouse or pen with no button down (the page routes them here). */
   hoverMove(x: number, y: number, pointerType: string): void {
-    this.pointer = { inside: true, x, y };
-    this.lastPointerType = pointerType;
-    this.scheduleHover();
+    this.picking.hoverMove(x, y, pointerType);
   }
 
   pointerLeave(): void {
-    this.pointer = { ...this.pointer, inside: false };
-    this.emit("pointer", this.getPointer());
-    this.clearHover();
+    this.picking.pointerLeave();
+  }
+
+  /** What the highlight layers draw, for inspection: per layer, the counts of face indices, edge segments and vertex markers. */
+  getHighlightCounts(): Record<"hover" | "selection", { faceIndices: number; edgeSegments: number; vertices: number }> {
+    return this.highlights.counts();
   }
 
   // ---- overlays and analysis display
@@ -2023,104 +1093,41 @@ export class ViewerEngine {
   }
 
   setHeatmap(map: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>> | null): void {
-    this.vertexColours.setHeatmap(map ? toMap(map) : null);
+    this.shading.vertexColours.setHeatmap(map ? toMap(map) : null);
     this.reapplyColours();
   }
 
   hasHeatmap(): boolean {
-    return this.vertexColours.heat !== null;
+    return this.shading.vertexColours.heat !== null;
   }
 
   setCurvatureColors(map: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>> | null, tag: string | null = null): void {
-    this.vertexColours.setCurvature(map ? toMap(map) : null, tag);
+    this.shading.vertexColours.setCurvature(map ? toMap(map) : null, tag);
     this.reapplyColours();
   }
 
   hasCurvatureColorsFor(keys: string[], tag?: string | null): boolean {
-    return this.vertexColours.hasCurvatureFor(keys, tag);
+    return this.shading.vertexColours.hasCurvatureFor(keys, tag);
   }
 
   private reapplyColours(): void {
-    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    for (const v of this.bodies.values()) this.shading.applyDisplayMode(v);
     this.requestRender();
   }
 
   /** What a body's faces show: "colours" (vertex colours), "zebra" or "look". */
   getFaceShading(key: string): "colours" | "zebra" | "look" | null {
     const v = this.bodies.get(key);
-    if (!v) return null;
-    if (v.faces.material === this.zebraMaterial) return "zebra";
-    return v.geometry.getAttribute("color") ? "colours" : "look";
+    return v ? this.shading.faceShading(v) : null;
   }
 
   setZebra(settings: unknown): void {
-    this.zebraSettings = normalizeZebra(settings);
-    if (this.zebraMaterial) this.updateZebraUniforms(this.zebraMaterial);
+    this.shading.setZebra(settings);
     this.requestRender();
   }
 
   getZebra(): ZebraSettings {
-    return { ...this.zebraSettings };
-  }
-
-  private updateZebraUniforms(m: THREE.ShaderMaterial): void {
-    const z = this.zebraSettings;
-    m.uniforms.count!.value = z.count;
-    m.uniforms.width!.value = z.width;
-    m.uniforms.horizontal!.value = z.direction === "horizontal" ? 1 : 0;
-    m.uniforms.invert!.value = z.invert ? 1 : 0;
-    m.uniforms.ortho!.value = this.projection === "ortho" ? 1 : 0;
-  }
-
-  /** The stripe material of zebra mode: reflections of the view ray banded by angle. */
-  private zebra(): THREE.ShaderMaterial {
-    if (this.zebraMaterial) return this.zebraMaterial;
-    const m = new THREE.ShaderMaterial({
-      uniforms: { count: { value: 20 }, width: { value: 0.5 }, horizontal: { value: 0 }, invert: { value: 0 }, ortho: { value: 1 } },
-      vertexShader: `
-        #include <clipping_planes_pars_vertex>
-        varying vec3 vNormalView;
-        varying vec3 vPositionView;
-        void main() {
-          vec4 mvPosition = modelViewMatrix * vec4(position, 1.0);
-          vNormalView = normalize(normalMatrix * normal);
-          vPositionView = mvPosition.xyz;
-          gl_Position = projectionMatrix * mvPosition;
-          #include <clipping_planes_vertex>
-        }`,
-      fragmentShader: `
-        #include <clipping_planes_pars_fragment>
-        uniform float count;
-        uniform float width;
-        uniform float horizontal;
-        uniform float invert;
-        uniform float ortho;
-        varying vec3 vNormalView;
-        varying vec3 vPositionView;
-        void main() {
-          #include <clipping_planes_fragment>
-          vec3 n = normalize(vNormalView);
-          if (!gl_FrontFacing) n = -n;
-          vec3 v = ortho > 0.5 ? vec3(0.0, 0.0, -1.0) : normalize(vPositionView);
-          vec3 r = reflect(v, n);
-          float angle = horizontal > 0.5 ? 2.0 * asin(clamp(r.y, -1.0, 1.0)) : atan(r.x, r.z);
-          float c = angle / 6.28318530718 * count;
-          float t = fract(c);
-          float aa = clamp(fwidth(c) * 0.75, 0.002, 0.25);
-          float light = smoothstep(width - aa, width + aa, t) * (1.0 - smoothstep(1.0 - aa, 1.0, t));
-          if (invert > 0.5) light = 1.0 - light;
-          gl_FragColor = vec4(vec3(mix(0.04, 0.97, light)), 1.0);
-        }`,
-      side: THREE.DoubleSide,
-      clipping: true,
-      polygonOffset: true,
-      polygonOffsetFactor: 2,
-      polygonOffsetUnits: 2,
-    });
-    m.clippingPlanes = this.clipping;
-    this.updateZebraUniforms(m);
-    this.zebraMaterial = m;
-    return m;
+    return this.shading.getZebra();
   }
 
   setCombLines(teeth: ArrayLike<number> | null, envelope: ArrayLike<number> | null): void {
@@ -2169,19 +1176,7 @@ export class ViewerEngine {
   setSection(section: Section | null): void {
     const next = section === null ? null : cleanSection(section);
     if (section !== null && !next) return;
-    const wasSet = this.section !== null;
-    this.section = next;
-    if (next) {
-      const n = new THREE.Vector3(...next.normal).normalize();
-      // Three.js keeps the side where normal·p + constant ≥ 0.
-      if (next.flip) this.clipPlane.set(n, -next.offset);
-      else this.clipPlane.set(n.negate(), next.offset);
-    }
-    if (wasSet !== (next !== null)) {
-      this.clipping.length = 0;
-      if (next) this.clipping.push(this.clipPlane);
-      this.recompileClipped();
-    }
+    if (this.sections.set(next)) this.recompileClipped();
     this.overlays.setClipping(this.clipping);
     this.cutEdges();
     this.placeSectionObjects();
@@ -2190,23 +1185,20 @@ export class ViewerEngine {
     this.requestRender();
   }
 
+  /** The clipping planes every clipped material shares (the section's, or none). */
+  private get clipping(): THREE.Plane[] {
+    return this.sections.clipping;
+  }
+
+  private get section(): Section | null {
+    return this.sections.section;
+  }
+
   /** Rebuilds every body's edge lines and the highlight lines cut to the kept half. */
   private cutEdges(): void {
     for (const v of this.bodies.values()) {
-      const cut = clipSegments(v.edgeSegments, this.section, (p) => this.toWorld(v, p));
-      if (v.edges) {
-        v.group.remove(v.edges);
-        v.edges.geometry.dispose();
-        v.edges = null;
-      }
-      if (cut.length > 0) {
-        const g = new LineSegmentsGeometry();
-        g.setPositions(cut);
-        v.edges = new LineSegments2(g, this.edgeMaterial);
-        v.edges.renderOrder = 3;
-        v.group.add(v.edges);
-      }
-      this.applyDisplayMode(v);
+      showEdgeLines(v, clipSegments(v.edgeSegments, this.section, (p) => this.toWorld(v, p)), this.edgeMaterial);
+      this.shading.applyDisplayMode(v);
     }
     this.rebuildHighlights();
   }
@@ -2218,39 +1210,33 @@ export class ViewerEngine {
   }
 
   getSection(): Section | null {
-    return this.section ? { normal: [...this.section.normal] as Vec3, offset: this.section.offset, flip: this.section.flip } : null;
+    return this.sections.copy();
   }
 
   sectionForAxis(axis: "x" | "y" | "z", offset?: number, flip = false): Section {
-    return sectionForAxis(axis, isValidBox(this.sceneBox) ? this.sceneBox : null, offset, flip);
+    return this.sections.forAxis(axis, offset, flip);
   }
 
   /** A section just inside a planar face, or null when the face is not flat. */
   getFacePlane(ref: EntityRef): Section | null {
     const v = this.bodies.get(ref.bodyId);
     if (!v || ref.kind !== "face" || typeof ref.id !== "number") return null;
-    const f = v.faceIndexById.get(ref.id);
-    if (f === undefined) return null;
-    const indices = v.topology.faceVertexIndices(f);
-    const normalMatrix = new THREE.Matrix3().getNormalMatrix(v.group.matrix);
-    const points = indices.map((i) => this.toWorld(v, v.topology.position(i)));
-    const normals = indices.map((i) => new THREE.Vector3(v.mesh.normals[3 * i]!, v.mesh.normals[3 * i + 1]!, v.mesh.normals[3 * i + 2]!).applyMatrix3(normalMatrix).toArray() as Vec3);
-    return facePlaneSection(points, normals, this.sceneSphere.radius);
+    return this.sections.facePlane(v, ref.id, (p) => this.toWorld(v, p));
   }
 
   setSectionHandleVisible(on: boolean): void {
-    this.sectionHandleVisible = !!on;
+    this.sections.setHandleVisible(on);
     this.requestRender();
   }
 
   private recompileClipped(): void {
     const all: THREE.Material[] = [this.edgeMaterial];
-    if (this.zebraMaterial) all.push(this.zebraMaterial);
+    if (this.shading.zebraMade) all.push(this.shading.zebraMade);
     for (const v of this.bodies.values()) {
       all.push(v.baseMaterial, ...v.lookMaterials);
       for (const o of v.sectionObjects) all.push(o.material as THREE.Material);
     }
-    for (const layer of [this.selectionLayer, this.hoverLayer]) {
+    for (const layer of [this.highlights.selection, this.highlights.hover]) {
       layer.traverse((o) => {
         const m = (o as THREE.Mesh).material as THREE.Material | undefined;
         if (m) {
@@ -2262,205 +1248,36 @@ export class ViewerEngine {
     for (const m of all) m.needsUpdate = true;
   }
 
-  /** The hatch of the section caps: diagonal strokes on white, made once. */
-  private hatchTexture(): THREE.Texture | null {
-    if (this.hatch) return this.hatch;
-    const canvas = this.deps.createCanvas(64, 64);
-    const ctx = canvas?.getContext("2d");
-    if (!canvas || !ctx) return null;
-    ctx.fillStyle = "#ffffff";
-    ctx.fillRect(0, 0, 64, 64);
-    ctx.strokeStyle = "rgba(0,0,0,0.38)";
-    ctx.lineWidth = 5;
-    for (let x = -64; x <= 128; x += 32) {
-      ctx.beginPath();
-      ctx.moveTo(x, 64);
-      ctx.lineTo(x + 64, 0);
-      ctx.stroke();
-    }
-    const t = new THREE.CanvasTexture(canvas as unknown as HTMLCanvasElement);
-    t.wrapS = THREE.RepeatWrapping;
-    t.wrapT = THREE.RepeatWrapping;
-    t.repeat.set(40, 40);
-    t.anisotropy = 4;
-    this.hatch = t;
-    return t;
-  }
-
   /** Stencil passes and a hatched cap per body, renumbered in body order, and the drag handle. */
   private placeSectionObjects(): void {
-    let i = 0;
-    for (const v of this.bodies.values()) {
-      for (const o of v.sectionObjects) {
-        v.group.remove(o);
-        (o.material as THREE.Material).dispose();
-        if (o.geometry !== v.geometry) o.geometry.dispose();
-      }
-      v.sectionObjects = [];
-      const s = this.section;
-      if (!s) continue;
-      const pass = (side: THREE.Side, op: THREE.StencilOp) => {
-        const m = new THREE.MeshBasicMaterial({
-          side,
-          colorWrite: false,
-          depthWrite: false,
-          depthTest: false,
-          stencilWrite: true,
-          stencilFunc: THREE.AlwaysStencilFunc,
-          stencilFail: op,
-          stencilZFail: op,
-          stencilZPass: op,
-          clippingPlanes: this.clipping,
-        });
-        const mesh = new THREE.Mesh(v.geometry, m);
-        mesh.renderOrder = 20 + 3 * i;
-        return mesh;
-      };
-      const back = pass(THREE.BackSide, THREE.IncrementWrapStencilOp);
-      const front = pass(THREE.FrontSide, THREE.DecrementWrapStencilOp);
-      const colour = new THREE.Color(`#${(v.savedBase?.colour ?? `#${v.baseMaterial.color.getHexString()}`).replace("#", "")}`);
-      const cap = new THREE.Mesh(
-        new THREE.PlaneGeometry(1, 1),
-        new THREE.MeshStandardMaterial({
-          color: colour.clone().multiplyScalar(0.78),
-          emissive: colour.clone().multiplyScalar(0.18),
-          metalness: 0.05,
-          roughness: 0.8,
-          side: THREE.DoubleSide,
-          map: this.hatchTexture(),
-          stencilWrite: true,
-          stencilRef: 0,
-          stencilFunc: THREE.NotEqualStencilFunc,
-          stencilFail: THREE.ReplaceStencilOp,
-          stencilZFail: THREE.ReplaceStencilOp,
-          stencilZPass: THREE.ReplaceStencilOp,
-        }),
-      );
-      cap.renderOrder = 21 + 3 * i;
-      const sphere = isValidBox(v.box) ? v.sphere : isValidBox(this.sceneBox) ? this.sceneSphere : { center: [0, 0, 0] as Vec3, radius: 50 };
-      const foot = footOnPlane(s, sphere.center);
-      cap.position.set(...foot);
-      cap.quaternion.setFromUnitVectors(new THREE.Vector3(0, 0, 1), new THREE.Vector3(...s.normal).normalize());
-      cap.scale.setScalar(Math.max(2.4 * sphere.radius, 0.001));
-      cap.name = "section-cap";
-      for (const o of [back, front, cap]) {
-        o.raycast = () => undefined;
-        v.group.add(o);
-        v.sectionObjects.push(o);
-      }
-      i++;
-    }
-    for (const v of this.bodies.values()) this.applyDisplayMode(v);
-    this.updateSectionHandle();
+    this.sections.placeCaps();
+    for (const v of this.bodies.values()) this.shading.applyDisplayMode(v);
+    this.sections.updateHandle();
   }
 
   /** How the cut shows per body, for inspection: caps shown, and the passes' draw orders. */
   getSectionDrawState(key: string): { capsVisible: boolean; orders: number[] } | null {
     const v = this.bodies.get(key);
-    if (!v) return null;
-    return { capsVisible: v.sectionObjects.some((o) => o.visible), orders: v.sectionObjects.map((o) => o.renderOrder) };
-  }
-
-  private handleShown(): boolean {
-    return this.section !== null && this.sectionHandleVisible && this.bodies.size > 0;
-  }
-
-  private handleBase(): Vec3 | null {
-    if (!this.section) return null;
-    const c = isValidBox(this.sceneBox) ? this.sceneSphere.center : ([0, 0, 0] as Vec3);
-    return footOnPlane(this.section, c);
-  }
-
-  /** The square outline and the arrow towards the removed half; the arrow keeps 60 pixels per unit. */
-  private updateSectionHandle(): void {
-    const shown = this.handleShown();
-    this.sectionHandle.visible = shown;
-    if (!shown || !this.section) return;
-    const radius = this.sceneSphere.radius > 0 ? this.sceneSphere.radius : 50;
-    const corners = handleSquare(this.section, this.sceneSphere.center, radius);
-    const key = corners.map((c) => c.map((x) => x.toFixed(4)).join(",")).join(";");
-    if (key !== this.handleKey) {
-      this.handleKey = key;
-      for (const child of [...this.sectionHandle.children]) {
-        this.sectionHandle.remove(child);
-        child.traverse((o) => {
-          (o as THREE.Mesh).geometry?.dispose();
-          ((o as THREE.Mesh).material as THREE.Material | undefined)?.dispose();
-        });
-      }
-      const g = new LineSegmentsGeometry();
-      const seg: number[] = [];
-      for (let k = 0; k < 4; k++) seg.push(...corners[k]!, ...corners[(k + 1) % 4]!);
-      g.setPositions(seg);
-      const lm = new LineMaterial({ color: "#2f7bf5", linewidth: 1.6, transparent: true, opacity: 0.85, depthTest: false });
-      lm.resolution.set(this.width, this.height);
-      const outline = new LineSegments2(g, lm);
-      outline.name = "handle-outline";
-      const arrow = new THREE.Group();
-      arrow.name = "handle-arrow";
-      const am = () => new THREE.MeshBasicMaterial({ color: "#2f7bf5", transparent: true, opacity: 0.95, depthTest: false });
-      const shaft = new THREE.CylinderGeometry(0.035, 0.035, 0.7, 12);
-      shaft.translate(0, 0.35, 0);
-      const cone = new THREE.ConeGeometry(0.12, 0.3, 16);
-      cone.translate(0, 0.85, 0);
-      arrow.add(new THREE.Mesh(shaft, am()), new THREE.Mesh(cone, am()));
-      for (const o of [outline, arrow]) {
-        o.renderOrder = 30;
-        o.traverse((x) => {
-          x.raycast = () => undefined;
-          x.renderOrder = 30;
-        });
-        this.sectionHandle.add(o);
-      }
-    }
-    const arrow = this.sectionHandle.getObjectByName("handle-arrow");
-    const base = this.handleBase()!;
-    if (arrow) {
-      arrow.position.set(...base);
-      arrow.quaternion.setFromUnitVectors(new THREE.Vector3(0, 1, 0), new THREE.Vector3(...removedSide(this.section)));
-      const depth = this.camera().position.distanceTo(new THREE.Vector3(...base));
-      arrow.scale.setScalar(60 * this.pixelSize(this.projection === "persp" ? depth : undefined));
-    }
-    void handleAxes;
-  }
-
-  /** The arrow's base and tip on screen: base + 0.85 units along the removed side. */
-  private handleScreenSegment(): { base: [number, number]; tip: [number, number]; unit: [number, number] } | null {
-    if (!this.handleShown() || !this.section) return null;
-    const base = this.handleBase()!;
-    const dir = removedSide(this.section);
-    const depth = this.camera().position.distanceTo(new THREE.Vector3(...base));
-    const units = 60 * this.pixelSize(this.projection === "persp" ? depth : undefined);
-    const b = this.projectToScreen(base);
-    const t = this.projectToScreen([base[0] + 0.85 * units * dir[0], base[1] + 0.85 * units * dir[1], base[2] + 0.85 * units * dir[2]]);
-    const n = removedSide({ ...this.section, flip: false });
-    const u = this.projectToScreen([base[0] + n[0], base[1] + n[1], base[2] + n[2]]);
-    return { base: [b.x, b.y], tip: [t.x, t.y], unit: [u.x - b.x, u.y - b.y] };
+    return v ? this.sections.drawState(v) : null;
   }
 
   /** A left press on the handle starts dragging the section; answers whether it did. */
   pressSectionHandle(x: number, y: number): boolean {
-    const seg = this.handleScreenSegment();
-    if (!seg || !this.section || !handleHit([x, y], seg.base, seg.tip, this.touchMode)) return false;
-    this.handleDrag = { startOffset: this.section.offset, press: [x, y] };
+    if (!this.sections.press(x, y, this.picking.touchMode)) return false;
     this.clearHover();
     this.setCursor("grabbing");
     return true;
   }
 
   dragSectionHandle(x: number, y: number): void {
-    const d = this.handleDrag;
-    if (!d || !this.section) return;
-    const seg = this.handleScreenSegment();
-    if (!seg) return;
-    const offset = dragOffset(d.startOffset, d.press, [x, y], seg.unit);
+    const offset = this.sections.dragTo(x, y);
+    if (offset === null || !this.section) return;
     this.setSection({ ...this.section, offset });
     this.emit("sectiondrag", offset);
   }
 
   releaseSectionHandle(): void {
-    if (!this.handleDrag) return;
-    this.handleDrag = null;
+    if (!this.sections.release()) return;
     this.setCursor("");
   }
 
@@ -2484,10 +1301,15 @@ export class ViewerEngine {
     this.silhouettePass.draw(r, this.scene, cam, faces, { pixelRatio: target ? 1 : this.pixelRatio, pixelWorld: this.pixelSize(), colour: this.colours.edge, clipping: this.clipping, output: target, caps, stencilPasses: passes, ...(removed ? { removedSide: removed } : {}) });
   }
 
+  /** The small axis triad, drawn in a corner of the view and of captures; made on first use. */
+  private triad(): ReturnType<typeof buildAxisTriad> {
+    if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
+    return this.axisTriad;
+  }
+
   private drawAxisTriad(): void {
     if (!this.showAxes) return;
-    if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
-    const t = this.axisTriad;
+    const t = this.triad();
     const q = this.camera().quaternion;
     t.camera.position.set(0, 0, 5).applyQuaternion(q);
     t.camera.quaternion.copy(q);
@@ -2506,56 +1328,10 @@ export class ViewerEngine {
 
   setRenderMode(settings: Partial<RenderSettings> | null): void {
     this.checkLive();
-    if (settings === null && !this.renderModeSettings) return;
-    this.renderModeSettings = settings === null ? null : renderSettings(settings);
-    const r = this.renderer as RendererLike & Partial<THREE.WebGLRenderer>;
-    const s = this.renderModeSettings;
-    if (s) {
-      const look = kEnvironmentLooks[s.environment];
-      if ("toneMapping" in r) {
-        r.toneMapping = THREE.NeutralToneMapping;
-        r.toneMappingExposure = s.exposure;
-      }
-      this.scene.environment = this.environmentMap(s.environment) ?? this.modellingEnvironment;
-      this.scene.environmentIntensity = look.intensity;
-      this.hemiLight.intensity = 0;
-      this.fillLight.intensity = 0;
-      this.keyLight.intensity = look.sunIntensity;
-      this.keyLight.color.set(look.sunColour);
-      if (r.shadowMap) {
-        r.shadowMap.enabled = s.groundShadow;
-        r.shadowMap.type = THREE.PCFShadowMap;
-      }
-      this.keyLight.castShadow = s.groundShadow;
-      this.keyLight.shadow.mapSize.set(2048, 2048);
-      this.keyLight.shadow.radius = 6;
-      this.keyLight.shadow.bias = -0.0004;
-      this.keyLight.shadow.normalBias = 0.02;
-      const ground = this.groundMesh();
-      (ground.material as THREE.ShadowMaterial).opacity = look.shadowOpacity;
-      ground.visible = s.groundShadow;
-      for (const v of this.bodies.values()) v.faces.castShadow = s.groundShadow;
-      this.applyRenderBackground(s.background, s.environment);
-    } else {
-      if ("toneMapping" in r) {
-        r.toneMapping = THREE.NoToneMapping;
-        r.toneMappingExposure = 1;
-      }
-      this.scene.environment = this.modellingEnvironment;
-      this.scene.environmentIntensity = 0.45;
-      this.hemiLight.intensity = kModellingLights.hemisphere;
-      this.fillLight.intensity = kModellingLights.fill;
-      this.keyLight.intensity = kModellingLights.key;
-      this.keyLight.color.set("#ffffff");
-      if (r.shadowMap) r.shadowMap.enabled = false;
-      this.keyLight.castShadow = false;
-      if (this.ground) this.ground.visible = false;
-      for (const v of this.bodies.values()) v.faces.castShadow = false;
-      this.scene.background = this.background;
-      this.setClear("#000000", 1);
-    }
-    this.recompileAll();
-    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    if (settings === null && !this.lighting.settings) return;
+    this.lighting.apply(settings === null ? null : renderSettings(settings), this.bodies.values());
+    this.lighting.recompileAll(this.bodies.values());
+    for (const v of this.bodies.values()) this.shading.applyDisplayMode(v);
     this.width = -1; // forces the resize to apply the new pixel ratio
     this.applySize(false);
     this.requestRender();
@@ -2564,410 +1340,29 @@ export class ViewerEngine {
 
   getRenderMode(): RenderSettings | null {
     this.checkLive();
-    return this.renderModeSettings ? { ...this.renderModeSettings } : null;
+    return this.lighting.settings ? { ...this.lighting.settings } : null;
   }
 
   /** The environment preset render mode uses, "studio" when it is off. */
   getEnvironment(): EnvironmentPreset {
-    return this.renderModeSettings?.environment ?? "studio";
+    return this.lighting.settings?.environment ?? "studio";
   }
 
   /** Light intensities now in force, for inspection. */
   getLightIntensities(): { hemisphere: number; fill: number; key: number } {
-    return { hemisphere: this.hemiLight.intensity, fill: this.fillLight.intensity, key: this.keyLight.intensity };
-  }
-
-  private environmentMap(preset: EnvironmentPreset): THREE.Texture | null {
-    const known = this.environmentMaps.get(preset);
-    if (known) return known;
-    const r = this.renderer as unknown as THREE.WebGLRenderer;
-    if (!(r instanceof THREE.WebGLRenderer)) return null;
-    const pmrem = new THREE.PMREMGenerator(r);
-    const scene = environmentScene(preset);
-    const map = pmrem.fromScene(scene, 0.02).texture;
-    pmrem.dispose();
-    disposeScene(scene);
-    this.environmentMaps.set(preset, map);
-    return map;
-  }
-
-  private groundMesh(): THREE.Mesh {
-    if (!this.ground) {
-      const g = new THREE.Mesh(new THREE.PlaneGeometry(1, 1), new THREE.ShadowMaterial({ transparent: true, depthWrite: false, opacity: 0.32 }));
-      g.receiveShadow = true;
-      g.raycast = () => undefined;
-      g.name = "ground";
-      g.visible = false;
-      this.ground = g;
-      this.scene.add(g);
-    }
-    return this.ground;
-  }
-
-  private gradient(top: string, bottom: string): THREE.DataTexture {
-    const h = 256;
-    const data = new Uint8Array(2 * h * 4);
-    const t = new THREE.Color(top);
-    const b = new THREE.Color(bottom);
-    for (let y = 0; y < h; y++) {
-      const c = b.clone().lerp(t, y / (h - 1));
-      for (let x = 0; x < 2; x++) data.set([Math.round(c.r * 255), Math.round(c.g * 255), Math.round(c.b * 255), 255], 4 * (y * 2 + x));
-    }
-    const tex = new THREE.DataTexture(data, 2, h);
-    tex.colorSpace = THREE.SRGBColorSpace;
-    tex.needsUpdate = true;
-    return tex;
-  }
-
-  private setClear(colour: string, alpha: number): void {
-    (this.renderer as RendererLike & { setClearColor?: (c: THREE.ColorRepresentation, a?: number) => void }).setClearColor?.(colour, alpha);
-  }
-
-  private applyRenderBackground(background: string, environment: EnvironmentPreset): void {
-    this.backdrop?.dispose();
-    this.backdrop = null;
-    if (background === "environment") {
-      const [top, bottom] = kEnvironmentLooks[environment].backdrop;
-      this.backdrop = this.gradient(top, bottom);
-      this.scene.background = this.backdrop;
-    } else if (background === "gradient") {
-      this.scene.background = this.background;
-    } else {
-      this.scene.background = null;
-      this.setClear(background === "white" ? "#ffffff" : "#eef0f3", 1);
-    }
-  }
-
-  /** The sun over the scene sphere and the ground just under the scene box, before each draw in render mode. */
-  private placeSun(): void {
-    const s = this.renderModeSettings;
-    if (!s) return;
-    const look = kEnvironmentLooks[s.environment];
-    const valid = isValidBox(this.sceneBox);
-    const p = sunPlacement(this.sceneSphere.center, valid ? this.sceneSphere.radius : 0, look.sunDirection);
-    this.keyLight.position.set(...p.position);
-    this.keyLight.target.position.set(...p.target);
-    const cam = this.keyLight.shadow.camera as THREE.OrthographicCamera;
-    Object.assign(cam, { left: -p.shadow.half, right: p.shadow.half, top: p.shadow.half, bottom: -p.shadow.half, near: p.shadow.near, far: p.shadow.far });
-    cam.updateProjectionMatrix();
-    if (this.ground) {
-      const g = groundPlacement(valid ? this.sceneSphere.center : [0, 0, 0], valid ? this.sceneSphere.radius : 50, valid ? this.sceneBox.min[2] : 0);
-      this.ground.position.set(...g.position);
-      this.ground.scale.setScalar(g.scale);
-    }
-  }
-
-  private recompileAll(): void {
-    this.scene.traverse((o) => {
-      const m = (o as THREE.Mesh).material as THREE.Material | THREE.Material[] | undefined;
-      for (const x of Array.isArray(m) ? m : m ? [m] : []) x.needsUpdate = true;
-    });
-    for (const v of this.bodies.values()) for (const m of [v.baseMaterial, ...v.lookMaterials]) m.needsUpdate = true;
+    return this.lighting.intensities();
   }
 
   // ---- capture
 
-  private offscreen(): CaptureRenderer {
-    const r = this.renderer as RendererLike & Partial<CaptureRenderer>;
-    if (typeof r.setRenderTarget !== "function" || typeof r.readRenderTargetPixels !== "function") throw new Error("capture: this renderer cannot draw off screen");
-    return r as CaptureRenderer;
-  }
-
-  private maxTexture(r: CaptureRenderer): number {
-    return r.capabilities?.maxTextureSize ?? 4096;
-  }
-
   /** Renders views framed on the model to PNGs, one per view; everything is put back afterwards. */
-  async capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
-    this.checkLive();
-    const list = captureViews(views);
-    const { width, height } = captureSize(size);
-    const r = this.offscreen();
-    const renderQuality = options.quality === "render";
-    const restore = this.saveForCapture();
-    try {
-      if (renderQuality) {
-        const environment = options.environment ?? this.renderModeSettings?.environment ?? "studio";
-        this.setRenderMode({ ...(this.renderModeSettings ?? {}), background: (options.background as RenderSettings["background"]) ?? "environment", environment });
-      } else if (this.renderModeSettings) {
-        this.setRenderMode(null);
-      }
-      const background = options.background ?? (renderQuality ? "environment" : "gradient");
-      const projection = options.projection ?? this.projection;
-      if (options.section !== undefined) this.setSection(options.section);
-      this.hideForCapture(options.selection !== false, options.includeReferences === true, options.bodies ?? null);
-      const factor = supersampling(renderQuality, width, height, Math.min(kMaxCaptureSide, this.maxTexture(r)));
-      const clear = captureBackground(background, this.renderModeSettings?.environment ?? null, [kColourSets.light.backgroundTop, kColourSets.light.backgroundBottom]);
-      const box = this.captureBox(options.bodies ?? null, options.includeReferences === true);
-      const lineScale = captureLineScale(height);
-      const out: Array<string | Blob> = [];
-      for (const view of list) {
-        const camera = this.captureCamera(view, box, width / height, projection, options.padding ?? 0.08);
-        const axes = options.axes ?? !renderQuality;
-        out.push(await this.drawToPng(r, camera, width, height, factor, clear, lineScale * factor, axes, options.format ?? "dataURL"));
-      }
-      return out;
-    } finally {
-      restore();
-      this.renderNow();
-    }
+  capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
+    return this.capturer.capture(views, size, options);
   }
 
   /** Renders the current view at a chosen size. */
-  async captureCurrent(size: { width?: number; height?: number }, options: { transparent?: boolean; format?: "dataURL" | "blob" } = {}): Promise<string | Blob> {
-    this.checkLive();
-    const r = this.offscreen();
-    const { width, height } = currentCaptureSize(size?.width, size?.height, this.maxTexture(r));
-    const limit = Math.min(8192, this.maxTexture(r));
-    const factor = supersampling(true, width, height, limit);
-    const restore = this.saveForCapture();
-    try {
-      this.hideForCapture(false, true, null);
-      this.updateCameraPlanes();
-      const current = this.camera();
-      let camera: THREE.Camera;
-      if (current instanceof THREE.PerspectiveCamera) {
-        const c = current.clone();
-        c.aspect = width / height;
-        c.updateProjectionMatrix();
-        camera = c;
-      } else {
-        const o = current as THREE.OrthographicCamera;
-        const vh = (o.top - o.bottom) / o.zoom;
-        const c = new THREE.OrthographicCamera((-vh * width) / height / 2, (vh * width) / height / 2, vh / 2, -vh / 2, -10000, 10000);
-        c.position.copy(o.position);
-        c.quaternion.copy(o.quaternion);
-        c.updateProjectionMatrix();
-        c.updateMatrixWorld();
-        camera = c;
-      }
-      const clear: CaptureClear | null = options.transparent ? { kind: "colour", colour: "#000000", alpha: 0 } : null;
-      const lineScale = Math.max(1, (height * factor) / this.height);
-      return await this.drawToPng(r, camera, width, height, factor, clear, lineScale, false, options.format ?? "dataURL");
-    } finally {
-      restore();
-      this.renderNow();
-    }
-  }
-
-  /** Remembers what capture changes and answers the function that puts it back. */
-  /**
-   * Every wide line of the scene (model edges, highlights, sketch lines, overlays) drawn `scale` times as wide
-   * for an image of w × h pixels; the returned function puts widths and resolutions back.
-   */
-  private scaleWideLines(scale: number, w: number, h: number): () => void {
-    const saved = new Map<LineMaterial, { width: number; resolution: THREE.Vector2 }>();
-    const take = (m: unknown) => {
-      if (m instanceof LineMaterial && !saved.has(m)) saved.set(m, { width: m.linewidth, resolution: m.resolution.clone() });
-    };
-    take(this.edgeMaterial);
-    this.scene.traverse((o) => {
-      const material = (o as { material?: unknown }).material;
-      if (Array.isArray(material)) material.forEach(take);
-      else take(material);
-    });
-    for (const [m, { width }] of saved) {
-      m.linewidth = width * scale;
-      m.resolution.set(w, h);
-    }
-    return () => {
-      for (const [m, { width, resolution }] of saved) {
-        m.linewidth = width;
-        m.resolution.copy(resolution);
-      }
-    };
-  }
-
-  private saveForCapture(): () => void {
-    const renderMode = this.renderModeSettings ? { ...this.renderModeSettings } : null;
-    const section = this.getSection();
-    const hover = this.hover;
-    const visibility = new Map([...this.bodies.values()].map((v) => [v.key, v.group.visible]));
-    const selectionShown = this.selectionLayer.visible;
-    const hoverShown = this.hoverLayer.visible;
-    const sketch = ["sketch", "sketch-selected", "sketch-construction"];
-    const sketchShown = sketch.map((n) => this.overlays.setLayerVisible(n, true));
-    sketch.forEach((n, i) => this.overlays.setLayerVisible(n, sketchShown[i]!));
-    const referencesHidden = this.overlays.setReferencesHidden(false);
-    this.overlays.setReferencesHidden(referencesHidden);
-    const background = this.scene.background;
-    const edgeWidth = this.edgeMaterial.linewidth;
-    const edgeResolution = this.edgeMaterial.resolution.clone();
-    const r = this.renderer as RendererLike & { getClearColor?: (c: THREE.Color) => THREE.Color; getClearAlpha?: () => number };
-    const clearColour = r.getClearColor?.(new THREE.Color()) ?? null;
-    const clearAlpha = r.getClearAlpha?.() ?? 1;
-    return () => {
-      const same = JSON.stringify(renderMode) === JSON.stringify(this.renderModeSettings);
-      if (!same) this.setRenderMode(renderMode);
-      const now = this.getSection();
-      if (JSON.stringify(now) !== JSON.stringify(section)) this.setSection(section);
-      for (const [key, visible] of visibility) {
-        const v = this.bodies.get(key);
-        if (v) v.group.visible = visible;
-      }
-      this.cameraStamp++;
-      this.selectionLayer.visible = selectionShown;
-      this.hoverLayer.visible = hoverShown;
-      this.hover = hover;
-      sketch.forEach((n, i) => this.overlays.setLayerVisible(n, sketchShown[i]!));
-      this.overlays.setReferencesHidden(referencesHidden);
-      this.scene.background = background;
-      this.edgeMaterial.linewidth = edgeWidth;
-      this.edgeMaterial.resolution.copy(edgeResolution);
-      if (clearColour) this.setClear(`#${clearColour.getHexString()}`, clearAlpha);
-      (this.renderer as RendererLike & { setRenderTarget?: (t: unknown) => void }).setRenderTarget?.(null);
-    };
-  }
-
-  private hideForCapture(keepSelection: boolean, includeReferences: boolean, bodies: string[] | null): void {
-    this.hoverLayer.visible = false;
-    // The handle is a control of the window, not part of the picture; the next draw shows it again.
-    this.sectionHandle.visible = false;
-    this.selectionLayer.visible = keepSelection;
-    for (const n of ["sketch", "sketch-selected", "sketch-construction"]) this.overlays.setLayerVisible(n, false);
-    this.overlays.setReferencesHidden(!includeReferences);
-    if (bodies) {
-      const keep = new Set(bodies);
-      for (const v of this.bodies.values()) v.group.visible = v.group.visible && keep.has(v.key);
-    }
-  }
-
-  /** The framing box: the captured bodies (or the scene), with the references when they show; ±50 when empty. */
-  private captureBox(bodies: string[] | null, references: boolean): Box {
-    const boxes: Box[] = [];
-    if (bodies) {
-      for (const key of bodies) {
-        const b = this.boundsOf([{ bodyId: key, kind: "body" }]);
-        if (b) boxes.push(b);
-      }
-    } else boxes.push(this.sceneBox);
-    if (references) {
-      const rb = this.overlays.referenceBounds();
-      if (rb) boxes.push(rb);
-    }
-    const box = unionBoxes(boxes);
-    return isValidBox(box) ? box : { min: [-50, -50, -50], max: [50, 50, 50] };
-  }
-
-  private captureCamera(view: CaptureView, box: Box, aspect: number, projection: "ortho" | "persp", padding: number): THREE.Camera {
-    const dir = view.direction;
-    const persp = projection === "persp";
-    const fov = this.options.fov ?? 35;
-    const fit = fitBox(box, dir, aspect, persp, fov, padding);
-    const basis = viewBasis(dir);
-    const sphere = sphereOfBox(box);
-    const position: Vec3 = [fit.target[0] + dir[0] * fit.distance, fit.target[1] + dir[1] * fit.distance, fit.target[2] + dir[2] * fit.distance];
-    const planes = clipPlanes(sphere, position, [-dir[0], -dir[1], -dir[2]], persp);
-    const camera = persp
-      ? new THREE.PerspectiveCamera(fov, aspect, planes.near, planes.far)
-      : new THREE.OrthographicCamera((-fit.visibleHeight * aspect) / 2, (fit.visibleHeight * aspect) / 2, fit.visibleHeight / 2, -fit.visibleHeight / 2, planes.near, planes.far);
-    camera.position.set(...position);
-    camera.up.set(...basis.up);
-    camera.lookAt(new THREE.Vector3(...fit.target));
-    camera.updateProjectionMatrix();
-    camera.updateMatrixWorld();
-    const lights = lightPositions(fit.target, basis.right, basis.up, basis.back, sphere.radius);
-    if (!this.renderModeSettings) {
-      this.keyLight.position.set(...lights.key);
-      this.fillLight.position.set(...lights.fill);
-      this.keyLight.target.position.set(...fit.target);
-      this.fillLight.target.position.set(...fit.target);
-    }
-    return camera;
-  }
-
-  private async drawToPng(
-    r: CaptureRenderer,
-    camera: THREE.Camera,
-    width: number,
-    height: number,
-    factor: number,
-    clear: CaptureClear | null,
-    lineScale: number,
-    axes: boolean,
-    format: "dataURL" | "blob",
-  ): Promise<string | Blob> {
-    const w = width * factor;
-    const h = height * factor;
-    const target = new THREE.WebGLRenderTarget(w, h, { samples: 4, colorSpace: THREE.SRGBColorSpace, stencilBuffer: true, depthBuffer: true, type: THREE.UnsignedByteType });
-    let gradient: THREE.DataTexture | null = null;
-    try {
-      if (clear?.kind === "gradient") {
-        gradient = this.gradient(clear.top, clear.bottom);
-        this.scene.background = gradient;
-      } else if (clear) {
-        this.scene.background = null;
-        this.setClear(clear.colour, clear.alpha);
-      }
-      const restoreLines = this.scaleWideLines(lineScale, w, h);
-      try {
-        r.setRenderTarget(target);
-        this.renderer.clear();
-        this.renderer.render(this.scene, camera);
-        this.drawSilhouettes(camera as THREE.PerspectiveCamera, target);
-      } finally {
-        restoreLines();
-      }
-      const pixels = new Uint8Array(w * h * 4);
-      r.readRenderTargetPixels(target, 0, 0, w, h, pixels);
-      r.setRenderTarget(null);
-      const canvas = this.deps.createCanvas(width, height) as CaptureCanvas | null;
-      const ctx = canvas?.getContext("2d");
-      if (!canvas || !ctx) throw new Error("capture: no canvas to encode the image");
-      const flipped = flipRows(pixels, w, h);
-      if (factor === 1) {
-        ctx.putImageData(new ImageDataLike(flipped, w, h) as unknown as ImageData, 0, 0);
-      } else {
-        const big = this.deps.createCanvas(w, h) as CaptureCanvas | null;
-        const bctx = big?.getContext("2d");
-        if (!big || !bctx) throw new Error("capture: no canvas to encode the image");
-        bctx.putImageData(new ImageDataLike(flipped, w, h) as unknown as ImageData, 0, 0);
-        ctx.imageSmoothingEnabled = true;
-        ctx.imageSmoothingQuality = "high";
-        ctx.drawImage(big as unknown as CanvasImageSource, 0, 0, width, height);
-      }
-      if (axes) this.drawTriadInto(r, ctx, camera, width, height);
-      if (format === "blob") {
-        return await new Promise<Blob>((resolve, reject) => {
-          if (typeof canvas.toBlob !== "function") {
-            reject(new Error("capture: toBlob failed"));
-            return;
-          }
-          canvas.toBlob((b) => (b ? resolve(b) : reject(new Error("capture: toBlob failed"))), "image/png");
-        });
-      }
-      return canvas.toDataURL("image/png");
-    } finally {
-      target.dispose();
-      gradient?.dispose();
-    }
-  }
-
-  private drawTriadInto(r: CaptureRenderer, ctx: CanvasRenderingContext2D, camera: THREE.Camera, width: number, height: number): void {
-    const { size, inset } = triadPlacement(width, height);
-    if (size < 1) return;
-    if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
-    const t = this.axisTriad;
-    t.camera.position.set(0, 0, 5).applyQuaternion(camera.quaternion);
-    t.camera.quaternion.copy(camera.quaternion);
-    t.camera.updateMatrixWorld();
-    const target = new THREE.WebGLRenderTarget(size, size, { colorSpace: THREE.SRGBColorSpace });
-    try {
-      r.setRenderTarget(target);
-      this.setClear("#000000", 0);
-      this.renderer.clear();
-      this.renderer.render(t.scene, t.camera);
-      const pixels = new Uint8Array(size * size * 4);
-      r.readRenderTargetPixels(target, 0, 0, size, size, pixels);
-      r.setRenderTarget(null);
-      const canvas = this.deps.createCanvas(size, size) as CaptureCanvas | null;
-      const c2 = canvas?.getContext("2d");
-      if (!canvas || !c2) return;
-      c2.putImageData(new ImageDataLike(flipRows(pixels, size, size), size, size) as unknown as ImageData, 0, 0);
-      ctx.drawImage(canvas as unknown as CanvasImageSource, inset, height - inset - size, size, size);
-    } finally {
-      target.dispose();
-    }
+  captureCurrent(size: { width?: number; height?: number }, options: { transparent?: boolean; format?: "dataURL" | "blob" } = {}): Promise<string | Blob> {
+    return this.capturer.current(size, options);
   }
 
   // ---- drawing
@@ -2980,18 +1375,6 @@ export class ViewerEngine {
     });
   }
 
-  /** Near and far planes around the scene, and the camera's matrices brought up to date. */
-  private updateCameraPlanes(): void {
-    const camera = this.camera();
-    const back = this.viewDirectionBack();
-    const viewDir: Vec3 = [-back[0], -back[1], -back[2]];
-    const planes = clipPlanes(this.sceneSphere, camera.position.toArray() as Vec3, viewDir, this.projection === "persp");
-    camera.near = planes.near;
-    camera.far = planes.far;
-    camera.updateProjectionMatrix();
-    camera.updateMatrixWorld();
-  }
-
   renderNow(): void {
     if (this.disposed) return;
     const camera = this.camera();
@@ -3000,14 +1383,12 @@ export class ViewerEngine {
     const e = camera.matrixWorld.elements;
     const right: Vec3 = [e[0]!, e[1]!, e[2]!];
     const up: Vec3 = [e[4]!, e[5]!, e[6]!];
-    const lights = lightPositions(this.target.toArray() as Vec3, right, up, back, this.sceneSphere.radius);
-    this.keyLight.position.set(...lights.key);
-    this.fillLight.position.set(...lights.fill);
-    this.keyLight.target.position.copy(this.target);
-    this.fillLight.target.position.copy(this.target);
-    this.placeSun();
+    const target = this.rig.target.toArray() as Vec3;
+    const lights = lightPositions(target, right, up, back, this.sceneSphere.radius);
+    this.lighting.aim(lights, target);
+    this.lighting.placeSun(this.sceneBox, this.sceneSphere);
     this.renderer.setViewport?.(0, 0, this.width, this.height);
-    this.updateSectionHandle();
+    this.sections.updateHandle();
     this.renderer.clear();
     this.renderer.render(this.scene, camera);
     this.drawSilhouettes(camera);
@@ -3058,7 +1439,7 @@ export class ViewerEngine {
     if (this.disposed) return;
     const w = Math.max(1, Math.floor(this.container.clientWidth));
     const h = Math.max(1, Math.floor(this.container.clientHeight));
-    const ratio = renderPixelRatio(Math.min(this.deps.devicePixelRatio() || 1, this.options.maxPixelRatio ?? 2), this.renderModeSettings !== null);
+    const ratio = renderPixelRatio(Math.min(this.deps.devicePixelRatio() || 1, this.options.maxPixelRatio ?? 2), this.lighting.settings !== null);
     if (w === this.width && h === this.height && ratio === this.pixelRatio) return;
     this.width = w;
     this.height = h;
@@ -3066,10 +1447,7 @@ export class ViewerEngine {
     this.renderer.setPixelRatio(ratio);
     this.renderer.setSize(w, h, false);
     const aspect = w / h;
-    this.perspective.aspect = aspect;
-    this.perspective.updateProjectionMatrix();
-    Object.assign(this.ortho, { left: -50 * aspect, right: 50 * aspect, top: 50, bottom: -50 });
-    this.ortho.updateProjectionMatrix();
+    this.rig.setAspect(aspect);
     this.edgeMaterial.resolution.set(w, h);
     this.cameraStamp++;
     if (draw) this.renderNow();
@@ -3086,29 +1464,20 @@ export class ViewerEngine {
     if (this.frame !== null) this.deps.cancelFrame(this.frame);
     this.frame = null;
     if (this.resizeTimer) clearTimeout(this.resizeTimer);
-    if (this.animation?.handle !== null && this.animation?.handle !== undefined) this.deps.cancelFrame(this.animation.handle);
-    this.animation = null;
+    this.rig.stopAnimation();
     this.resizeObserver?.disconnect();
-    this.detachInput();
-    if (this.hoverFrame !== null) this.deps.cancelFrame(this.hoverFrame);
-    this.cancelPrimary();
-    this.selection = [];
-    this.hover = null;
-    this.buildHighlight(this.selectionLayer, [], "selection");
-    this.buildHighlight(this.hoverLayer, [], "hover");
+    this.input.detach();
+    this.input.cancelPrimary();
+    this.picking.dispose();
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
     this.looks.clear();
     this.overlays.dispose();
-    this.zebraMaterial?.dispose();
+    this.shading.dispose();
     this.axisTriad?.dispose();
     this.silhouettePass?.dispose();
-    this.hatch?.dispose();
+    this.sections.dispose();
     this.edgeMaterial.dispose();
-    for (const m of this.environmentMaps.values()) m.dispose();
-    this.backdrop?.dispose();
-    this.ground?.geometry.dispose();
-    this.background?.dispose();
-    this.bumpTexture?.dispose();
+    this.lighting.dispose();
     this.scene.environment?.dispose();
     this.renderer.dispose();
     this.renderer.forceContextLoss?.();

@@ -4,18 +4,18 @@
 // in one serial queue, so a change never overtakes an earlier one; drag
 // solves bypass it with at most one in flight and the newest one waiting.
 import { parseValueText } from "../../expr/expressions";
-import { round3, type P2, type P3, type PlaneFrame, type SketchEntity, type TextOutlines } from "../geometry";
+import { round3, type P2, type P3, type PlaneFrame, type SketchEntity } from "../geometry";
 import type { DragRequest } from "../solver";
 import { cloneContent, contentFromFeature, entityOfRef, IdAllocator, type Content, type SketchItem } from "./content";
 import { inferDimension, relationLabel, relationsForSelection, roundedMeasure } from "./relations";
 import {
   readEditAnswer,
   readSolveAnswer,
-  type Report,
   type SketchRecord,
   type SketchServices,
   type SolveAnswer,
 } from "./services";
+import { defaultSelectionToolValues, defaultToolOptions, type EditorState, type Hint, type HintTone, type SelectionToolValues } from "./editor_state";
 import { entityPolylines } from "./overlay";
 import { dist, hitTest, keyPoints, pt, snapPoint, type Hit, type Snapped } from "./snapping";
 import { splineEndHandle } from "../geometry";
@@ -29,88 +29,17 @@ import {
   kTwoClickTools,
   type TextOptions,
   type ToolName,
-  type ToolState,
 } from "./tools";
 
-export type HintTone = "info" | "warn" | "error";
-export interface Hint {
-  text: string;
-  tone: HintTone;
-}
-
-export interface ToolOptions {
-  text: TextOptions;
-  filletRadius: number;
-  chamferDistance: number;
-  offsetDistance: number;
-  offsetBoth: boolean;
-  conicRho: number;
-}
-
-export const defaultToolOptions = (): ToolOptions => ({
-  text: { text: "Text", height: 5, font: "sans", bold: false, italic: false },
-  filletRadius: 2,
-  chamferDistance: 1,
-  offsetDistance: 2,
-  offsetBoth: false,
-  conicRho: 0.5,
-});
-
-export interface SelectionToolValues {
-  linearCount: number;
-  spacing: number;
-  direction: number;
-  circularCount: number;
-  dx: number;
-  dy: number;
-  rotate: number;
-  scale: number;
-  copy: boolean;
-}
-
-export const defaultSelectionToolValues = (): SelectionToolValues => ({
-  linearCount: 3,
-  spacing: 10,
-  direction: 0,
-  circularCount: 6,
-  dx: 10,
-  dy: 0,
-  rotate: 90,
-  scale: 2,
-  copy: false,
-});
-
-export interface EditorState {
-  plane: unknown;
-  frame: PlaneFrame | null;
-  profiles: unknown[];
-  content: Content;
-  report: Report | null;
-  regions: number;
-  openSegments: string[];
-  profileError: string | null;
-  outlines: TextOutlines;
-  past: Content[];
-  future: Content[];
-  dirty: boolean;
-  tool: ToolState;
-  construction: boolean;
-  gridSnap: boolean;
-  opts: ToolOptions;
-  selectionValues: SelectionToolValues;
-  selection: string[];
-  hover: Hit;
-  cursor: P2 | null;
-  snapped: Snapped | null;
-  dragging: boolean;
-  editingDim: string | null;
-  trimPath: P2[] | null;
-  hint: Hint | null;
-  canEdit: boolean;
-  notice: string | null;
-  commitError: string | null;
-  committing: boolean;
-}
+export {
+  defaultSelectionToolValues,
+  defaultToolOptions,
+  type EditorState,
+  type Hint,
+  type HintTone,
+  type SelectionToolValues,
+  type ToolOptions,
+} from "./editor_state";
 
 /** A pointer position handed from the viewport, in sketch-plane millimetres. */
 export interface PointerSample {

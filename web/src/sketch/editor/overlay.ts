@@ -8,7 +8,7 @@ import { formatValue, isPlainNumber } from "../../expr/expressions";
 import { arcPolyline, round3, sampleEntity, type P2, type SketchEntity, type SplineEntity, type TextOutlines } from "../geometry";
 import { loopPolygon, sketchRegions } from "../regions";
 import { entityOfRef, type Content, type SketchItem } from "./content";
-import type { EditorState } from "./controller";
+import type { EditorState } from "./editor_state";
 import { kRelationInfo, measureDimension, resolveRef } from "./relations";
 import { dist, keyPoints, num, pt, type Snapped } from "./snapping";
 

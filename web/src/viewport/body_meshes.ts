@@ -1,0 +1,161 @@
+// A loaded body as the viewport draws it: its display mesh as geometry with
+// a bounding-volume hierarchy for picking, a base material, the edge lines
+// (cut to a section's kept half), its box and its topology; and what can be
+// read off it in world coordinates once the body is placed.
+import * as THREE from "three";
+import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
+import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
+import type { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
+import { MeshBVH } from "three-mesh-bvh";
+import type { KdmMesh } from "../mesh/kdm";
+import { isFaceRangesSorted } from "../mesh/queries";
+import type { EntityRef } from "../store/ui_store";
+import type { BodyView } from "./engine_types";
+import { BodyTopology, type EntityInfo } from "./entity_info";
+import { clipSegments, type Section } from "./overlay_math";
+import { bodyBox, isValidBox, sphereOfBox, type Vec3 } from "./scene_math";
+import { faceAxisFromNormals } from "./view_math";
+
+/** The drawn form of a sanitized mesh, its edge lines already cut to the section. */
+export function createBodyView(
+  key: string,
+  mesh: KdmMesh,
+  look: { colour: string; visible: boolean },
+  shared: { clipping: THREE.Plane[]; edgeMaterial: LineMaterial; section: Section | null },
+): BodyView {
+  const geometry = new THREE.BufferGeometry();
+  geometry.setAttribute("position", new THREE.BufferAttribute(mesh.positions, 3));
+  geometry.setAttribute("normal", new THREE.BufferAttribute(mesh.normals, 3));
+  geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
+  geometry.computeBoundingBox();
+  geometry.computeBoundingSphere();
+  // Indirect: a direct BVH reorders the index buffer in place, which is the
+  // mesh's own, and its face ranges would then name other triangles.
+  if (mesh.triangleCount > 0) (geometry as unknown as { boundsTree: MeshBVH }).boundsTree = new MeshBVH(geometry, { indirect: true });
+
+  const baseMaterial = new THREE.MeshStandardMaterial({
+    color: look.colour,
+    metalness: 0.15,
+    roughness: 0.55,
+    side: THREE.DoubleSide,
+    polygonOffset: true,
+    polygonOffsetFactor: 2,
+    polygonOffsetUnits: 2,
+    clippingPlanes: shared.clipping,
+  });
+  const faces = new THREE.Mesh(geometry, baseMaterial);
+  faces.renderOrder = 0;
+  const group = new THREE.Group();
+  group.name = `body:${key}`;
+  group.add(faces);
+
+  const segments: number[] = [];
+  for (let e = 0; e < mesh.edgeCount; e++) {
+    const start = mesh.edgeRanges[2 * e]!;
+    const count = mesh.edgeRanges[2 * e + 1]!;
+    for (let p = start; p + 1 < start + count; p++) {
+      for (let k = 0; k < 6; k++) segments.push(mesh.edgePoints[3 * p + k]!);
+    }
+  }
+
+  const box = bodyBox(mesh.positions, mesh.edgePoints);
+  const view: BodyView = {
+    key,
+    mesh,
+    group,
+    geometry,
+    faces,
+    baseMaterial,
+    lookMaterials: [],
+    edges: null,
+    box,
+    sphere: sphereOfBox(box),
+    faceIndexById: new Map(Array.from(mesh.faceIds, (id, i) => [id, i])),
+    edgeIndexById: new Map(Array.from(mesh.edgeIds, (id, i) => [id, i])),
+    facesAscend: isFaceRangesSorted(mesh),
+    appearanceSignature: "",
+    topology: new BodyTopology(mesh),
+    bvh: (geometry as unknown as { boundsTree?: MeshBVH }).boundsTree ?? null,
+    savedBase: null,
+    sectionObjects: [],
+    edgeSegments: segments,
+  };
+  // A new body is drawn where its mesh lies, so the cut needs no placement.
+  showEdgeLines(view, clipSegments(segments, shared.section), shared.edgeMaterial);
+  group.visible = look.visible;
+  return view;
+}
+
+/** Replaces a body's edge lines by the given segments (none: no lines). */
+export function showEdgeLines(v: BodyView, segments: number[], material: LineMaterial): void {
+  if (v.edges) {
+    v.group.remove(v.edges);
+    v.edges.geometry.dispose();
+    v.edges = null;
+  }
+  if (segments.length === 0) return;
+  const g = new LineSegmentsGeometry();
+  g.setPositions(segments);
+  v.edges = new LineSegments2(g, material);
+  v.edges.renderOrder = 3;
+  v.group.add(v.edges);
+}
+
+/** Frees what a body holds on the GPU; the engine takes its group out of the scene. */
+export function disposeBodyView(v: BodyView): void {
+  for (const o of v.sectionObjects) {
+    (o.material as THREE.Material).dispose();
+    if (o.geometry !== v.geometry) o.geometry.dispose();
+  }
+  v.geometry.dispose();
+  v.baseMaterial.dispose();
+  for (const m of v.lookMaterials) m.dispose();
+  v.edges?.geometry.dispose();
+}
+
+/** A point of the body's mesh where the placed body shows it. */
+export function bodyToWorld(v: BodyView, p: Vec3): Vec3 {
+  if (v.group.matrixAutoUpdate) return p;
+  return new THREE.Vector3(...p).applyMatrix4(v.group.matrix).toArray() as Vec3;
+}
+
+/** The axis of a cylinder- or cone-like face from its sampled vertex normals. */
+export function faceAxis(v: BodyView, faceId: number): Vec3 | null {
+  const face = v.faceIndexById.get(faceId);
+  if (face === undefined) return null;
+  const start = v.mesh.faceRanges[2 * face]!;
+  const count = v.mesh.faceRanges[2 * face + 1]!;
+  const step = Math.max(1, Math.floor(count / 600));
+  const normals: Vec3[] = [];
+  for (let k = start; k < start + count; k += step) {
+    const i = v.mesh.indices[k]!;
+    normals.push([v.mesh.normals[3 * i]!, v.mesh.normals[3 * i + 1]!, v.mesh.normals[3 * i + 2]!]);
+  }
+  return faceAxisFromNormals(normals);
+}
+
+export function entityInfo(v: BodyView, ref: EntityRef): EntityInfo | null {
+  const info = v.topology.info(ref);
+  // Lengths and areas do not change under a placement; a vertex's point does.
+  if (info?.point) info.point = bodyToWorld(v, info.point);
+  return info;
+}
+
+/** A point on a face and its normal, placed. */
+export function faceSample(v: BodyView, faceId: number): { point: Vec3; normal: Vec3; planar: boolean } | null {
+  const s = v.topology.faceSample(faceId);
+  if (!s) return null;
+  const n = new THREE.Vector3(...s.normal).transformDirection(v.group.matrixWorld).toArray() as Vec3;
+  return { point: bodyToWorld(v, s.point), normal: n, planar: s.planar };
+}
+
+/** The placed points that bound a reference of the body: a body's box corners, an entity's own points. */
+export function boundingPoints(v: BodyView, r: EntityRef): Vec3[] {
+  if (r.kind === "body") {
+    if (!isValidBox(v.box)) return [];
+    const out: Vec3[] = [];
+    for (let i = 0; i < 8; i++) out.push(bodyToWorld(v, [i & 1 ? v.box.max[0] : v.box.min[0], i & 2 ? v.box.max[1] : v.box.min[1], i & 4 ? v.box.max[2] : v.box.min[2]]));
+    return out;
+  }
+  return v.topology.points(r).map((p) => bodyToWorld(v, p));
+}
