@@ -34,7 +34,7 @@
 #include "kernel/adapter/fillets/curvature_continuous.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/queries/curvature_combs.hpp"
-#include "kernel/adapter/queries/face_classification.hpp"
+#include "kernel/adapter/edits/face_classification.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
 #include "kernel/adapter/queries/listings.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"

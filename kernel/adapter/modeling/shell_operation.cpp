@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/guard.hpp"
@@ -17,7 +18,6 @@
 #include "kernel/adapter/modeling/shell_inner_wall.hpp"
 #include "kernel/adapter/modeling/shell_memo.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 

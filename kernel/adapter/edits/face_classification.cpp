@@ -6,7 +6,7 @@
 // 10 tol. The concavity vote sums copysign(1, v_j·n_j) for a direction v_j
 // away from the axis or centre: a face is concave when more of its normals
 // point towards it than away.
-#include "kernel/adapter/queries/face_classification.hpp"
+#include "kernel/adapter/edits/face_classification.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "base/total_order.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/edits/edge_classes.hpp"
 #include "kernel/adapter/edits/face_samples.hpp"
 #include "kernel/adapter/operation_frame.hpp"
+#include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
-#include "kernel/adapter/queries/face_triangles.hpp"
 #include "kernel/api/fitting.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/topology/geometry_reversal.hpp"

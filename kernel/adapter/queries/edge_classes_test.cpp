@@ -1,4 +1,4 @@
-#include "kernel/adapter/edits/edge_classes.hpp"
+#include "kernel/adapter/queries/edge_classes.hpp"
 
 #include <gtest/gtest.h>
 

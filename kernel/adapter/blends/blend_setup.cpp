@@ -1,4 +1,4 @@
-#include "kernel/adapter/fillets/blend_setup.hpp"
+#include "kernel/adapter/blends/blend_setup.hpp"
 
 #include <algorithm>
 #include <cmath>

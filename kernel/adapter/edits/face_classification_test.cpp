@@ -1,4 +1,4 @@
-#include "kernel/adapter/queries/face_classification.hpp"
+#include "kernel/adapter/edits/face_classification.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/patch_test_faces.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
-#include "kernel/adapter/queries/face_triangles.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/adapter/queries/face_triangles.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {

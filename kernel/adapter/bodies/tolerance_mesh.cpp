@@ -1,4 +1,4 @@
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 
 #include <algorithm>
 #include <cmath>

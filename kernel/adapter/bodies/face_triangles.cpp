@@ -1,4 +1,4 @@
-#include "kernel/adapter/queries/face_triangles.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
 
 #include <algorithm>
 #include <deque>
