@@ -13,7 +13,7 @@
 
 #include "kernel/adapter/blends/blend_lines.hpp"
 #include "kernel/adapter/blends/blend_stage_test_support.hpp"
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/geometry/surface_search.hpp"

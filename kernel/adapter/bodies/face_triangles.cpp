@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 
 namespace vantorel::kernel::adapter {
 

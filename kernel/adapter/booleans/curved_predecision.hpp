@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "kernel/adapter/bodies/face_triangles.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/topology/topology.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/boundary/boundary_columns.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/adapter/modeling/skin_edges.hpp"
 #include "kernel/api/skin/segments.hpp"
 #include "kernel/geometry/geometry_error.hpp"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "base/total_order.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/face_triangles.hpp"
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/operation_frame.hpp"
 #include "kernel/adapter/edits/face_samples.hpp"
-#include "kernel/adapter/operation_frame.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/api/fitting.hpp"

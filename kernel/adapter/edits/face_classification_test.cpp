@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/patch_test_faces.hpp"
+#include "kernel/adapter/bodies/patch_test_faces.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/edits/delete_test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/face_triangles.hpp"
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"
 
