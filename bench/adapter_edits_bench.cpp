@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "kernel/adapter/bodies/display_tessellation.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/display_tessellation.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/edits/delete_faces.hpp"
 #include "kernel/adapter/edits/edit_faces.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
-#include "kernel/adapter/queries/face_classification.hpp"
+#include "kernel/adapter/edits/face_classification.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
-#include "kernel/adapter/queries/face_triangles.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
@@ -34,7 +35,6 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"

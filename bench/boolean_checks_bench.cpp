@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/inside_index.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/boundary/boundary_operation.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace {
 

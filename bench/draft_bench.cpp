@@ -10,13 +10,13 @@
 #include <numeric>
 #include <vector>
 
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace {
 

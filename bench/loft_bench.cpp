@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace {
 

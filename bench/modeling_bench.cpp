@@ -11,11 +11,11 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/shell_operation.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace {
 

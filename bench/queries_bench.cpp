@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/measurement.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace {

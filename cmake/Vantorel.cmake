@@ -18,16 +18,39 @@ endif()
 # operations (hashes built on sin, tie rules), so contraction into FMA is off.
 set(VANTOREL_KERNEL_FLAGS -ffp-contract=off)
 
-# vantorel_module(<target> DIRS <dir>... [DEPS <lib>...] [TEST_DEPS <lib>...] [KERNEL])
+# vantorel_module(<target> DIRS <dir>... [DEPS <lib>...] [TEST_DEPS <lib>...] [KERNEL]
+#                 [TESTS_IN <program>])
+# A folder below one of DIRS that an earlier module took as its own stays out
+# of this one, so a folder of libraries can hold the files of the library on
+# top of them. TESTS_IN: the tests join <program> (made by the first module
+# that names it) in place of a program of their own, so that the libraries
+# of one folder share one test program.
 function(vantorel_module target)
-  cmake_parse_arguments(ARG "KERNEL" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "KERNEL" "TESTS_IN" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  get_property(taken GLOBAL PROPERTY VANTOREL_MODULE_DIRS)
   set(sources "")
   set(tests "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+    set(inner "")
+    foreach(other IN LISTS taken)
+      string(FIND "${other}/" "${dir}/" at)
+      if(at EQUAL 0 AND NOT other STREQUAL dir)
+        list(APPEND inner "${CMAKE_SOURCE_DIR}/${other}/")
+      endif()
+    endforeach()
     foreach(f IN LISTS found)
-      if(f MATCHES "_test\\.cpp$")
+      set(elsewhere FALSE)
+      foreach(prefix IN LISTS inner)
+        string(FIND "${f}" "${prefix}" at)
+        if(at EQUAL 0)
+          set(elsewhere TRUE)
+        endif()
+      endforeach()
+      if(elsewhere)
+        continue()
+      elseif(f MATCHES "_test\\.cpp$")
         list(APPEND tests "${f}")
       elseif(NOT f MATCHES "/testdata/")
         list(APPEND sources "${f}")
@@ -51,8 +74,16 @@ function(vantorel_module target)
     endif()
   endif()
 
-  if(tests AND BUILD_TESTING)
-    set(test_target ${target}_tests)
+  set_property(GLOBAL APPEND PROPERTY VANTOREL_MODULE_DIRS ${ARG_DIRS})
+
+  set(test_target ${target}_tests)
+  if(ARG_TESTS_IN)
+    set(test_target ${ARG_TESTS_IN})
+  endif()
+  if(tests AND BUILD_TESTING AND TARGET ${test_target})
+    target_sources(${test_target} PRIVATE ${tests})
+    target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS})
+  elseif(tests AND BUILD_TESTING)
     add_executable(${test_target} ${tests})
     target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main)

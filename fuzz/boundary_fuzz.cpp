@@ -14,10 +14,10 @@
 
 #include "fuzz/harness.hpp"
 #include "fuzz/input.hpp"
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/boundary/boundary_operation.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace {
 

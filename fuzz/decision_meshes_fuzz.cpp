@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "fuzz/harness.hpp"
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/geometry/domain_projection.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 

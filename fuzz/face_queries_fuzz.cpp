@@ -18,8 +18,8 @@
 #include "fuzz/harness.hpp"
 #include "fuzz/input.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "base/panic.hpp"
 #include "fuzz/harness.hpp"
 #include "fuzz/input.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/io/step_face_meshing.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
 #include "kernel/topology/test_solids.hpp"

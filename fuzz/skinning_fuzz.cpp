@@ -22,7 +22,7 @@
 
 #include "fuzz/harness.hpp"
 #include "fuzz/input.hpp"
-#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/modeling/skinning.hpp"
 #include "kernel/topology/shell_condition.hpp"
 

@@ -19,7 +19,7 @@
 #include "base/panic.hpp"
 #include "fuzz/harness.hpp"
 #include "fuzz/input.hpp"
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/topology/test_solids.hpp"
 #include "kernel/topology/topology.hpp"
 

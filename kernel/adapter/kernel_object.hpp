@@ -6,7 +6,7 @@
 // (kind Unsupported) until it is built.
 #include <memory>
 
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/api/kernel.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -46,12 +46,6 @@ std::optional<Point3> three_plane_point(const Vector3& n1, const Vector3& n2, co
   return Point3(x.x, x.y, x.z);
 }
 
-geometry::Curve arc_curve(const Point3& c, const Vector3& u, const Vector3& w, double a) {
-  RationalArc arc = rational_arc(c, u, w, 0.0, a);
-  return geometry::Curve(geometry::NurbsCurve<core::Vector4>(
-      geometry::BsplineCurve<core::Vector4>(std::move(arc.knots), std::move(arc.points))));
-}
-
 Point3 ellipse_point(const Point3& c, const Vector3& u, const Vector3& w, double t) {
   return c + std::cos(t) * u + std::sin(t) * w;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Small geometric tests and builders of the blend construction: straight
-// edges, where two lines (nearly) meet, where three planes meet, the arc of
-// a fillet cross-section, chamfer planes, and measurements against a
-// blend's rolling-ball axis. `arc_curve` is also the exact arc of edges the
-// booleans recognise as circular.
+// edges, where two lines (nearly) meet, where three planes meet, chamfer
+// planes, and measurements against a blend's rolling-ball axis. The arc of a
+// fillet cross-section is `arc_curve` (booleans/circle_arcs.hpp), the exact
+// arc of edges the booleans recognise as circular.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/adapter/blends/blend_records.hpp"
+#include "kernel/adapter/booleans/circle_arcs.hpp"
 #include "kernel/geometry/model_curve.hpp"
 
 namespace vantorel::kernel::adapter::blend {
@@ -32,10 +33,6 @@ std::optional<LineMeeting> line_meeting_point(const Point3& p1, const Vector3& d
 // x with n_i·x = r_i, or none when |n1·(n2 × n3)| < 1e-12.
 std::optional<Point3> three_plane_point(const Vector3& n1, const Vector3& n2, const Vector3& n3,
                                         const Vector3& r);
-
-// The arc C + cos θ·U + sin θ·W, θ from 0 to a (signed), as a rational
-// curve of ⌈|a|/(π/2)⌉ spans (at least one), parameter 0 .. n.
-geometry::Curve arc_curve(const Point3& c, const Vector3& u, const Vector3& w, double a);
 
 // C + cos t·U + sin t·W.
 Point3 ellipse_point(const Point3& c, const Vector3& u, const Vector3& w, double t);

@@ -13,9 +13,9 @@
 
 #include "kernel/adapter/blends/blend_lines.hpp"
 #include "kernel/adapter/blends/blend_stage_test_support.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/edits/edge_classes.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
+#include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/topology/test_solids.hpp"
 

@@ -230,7 +230,7 @@ TEST(BuildBlendCorner, EveryCornerOfABoxClosesWithSectorsMeetingAlongTheirSpokes
     const BlendContext context =
         make_blend_context(shell.faces, 3.0, kind == Kind::kChamfer, kind == Kind::kCurvatureContinuous);
     for (std::size_t corner = 0; corner < 8; ++corner) {
-      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " corner " << corner);
+      SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << " corner " << corner);
       const Vertex& v = shell.vertices[corner];
       std::vector<EdgeBlend> blends;
       std::unordered_map<EdgeId, std::uint64_t> index;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kernel/adapter/fillets/blend_setup.hpp"
+#include "kernel/adapter/blends/blend_setup.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "kernel/adapter/bodies/profile_edges.hpp"
-#include "kernel/adapter/edits/edge_classes.hpp"
+#include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 

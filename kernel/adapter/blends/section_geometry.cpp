@@ -10,10 +10,6 @@ namespace vantorel::kernel::adapter::blend {
 
 namespace {
 
-constexpr double kQuarterTurn = 1.5707963267948966;
-
-Vector4 weighted(const Point3& p, double w) { return Vector4(p.x * w, p.y * w, p.z * w, w); }
-
 double end_station(const BlendMap<VertexBlendFace, Vertex>& blend_ends, const EdgeBlend& blend,
                    std::uint64_t index, int end, const Point3& from) {
   const Vertex& at = end == 0 ? blend.front : blend.back;
@@ -23,37 +19,6 @@ double end_station(const BlendMap<VertexBlendFace, Vertex>& blend_ends, const Ed
 }
 
 }  // namespace
-
-RationalArc rational_arc(const Point3& c, const Vector3& u, const Vector3& v, double a0, double a1) {
-  const double delta = a1 - a0;
-  std::size_t n = 1;
-  const double spans = std::ceil(std::abs(delta) / kQuarterTurn);
-  // No caller turns by more than a full turn or two; a sweep beyond 64
-  // quarter turns is a broken caller, not an arc to allocate.
-  if (spans > 64.0) throw base::KernelPanic("arc sweep out of range");
-  if (spans > 1.0) n = static_cast<std::size_t>(spans);
-  const double b = delta / static_cast<double>(n);
-  const double w = std::cos(b / 2.0);
-  RationalArc arc;
-  arc.points.reserve(2 * n + 1);
-  for (std::size_t j = 0; j < n; ++j) {
-    const double ts = a0 + static_cast<double>(j) * b;
-    const double te = a0 + static_cast<double>(j + 1) * b;
-    const double tm = (ts + te) / 2.0;
-    if (j == 0) arc.points.push_back(weighted(c + std::cos(ts) * u + std::sin(ts) * v, 1.0));
-    const Point3 m = c + (std::cos(tm) * u + std::sin(tm) * v) / w;
-    arc.points.push_back(weighted(m, w));
-    arc.points.push_back(weighted(c + std::cos(te) * u + std::sin(te) * v, 1.0));
-  }
-  std::vector<double> knots{0.0, 0.0, 0.0};
-  for (std::size_t k = 1; k < n; ++k) {
-    knots.push_back(static_cast<double>(k));
-    knots.push_back(static_cast<double>(k));
-  }
-  for (int k = 0; k < 3; ++k) knots.push_back(static_cast<double>(n));
-  arc.knots = geometry::KnotVec::from_vec(std::move(knots));
-  return arc;
-}
 
 std::vector<std::vector<Vector4>> extruded_control_net(const std::vector<Vector4>& points,
                                                        const Point3& origin, const Vector3& d,

@@ -1,9 +1,9 @@
 #pragma once
-// The exact pieces of blend faces along straight edges: rational arcs with
-// at most a quarter turn per span, their control nets moved along an edge
-// axis, the five-point cross-section of curvature-continuous blends and its
-// quartic curve, the stations where a strip ends, and the in-face direction
-// at right angles to a face's edge.
+// The exact pieces of blend faces along straight edges: control nets of
+// rational arcs (booleans/circle_arcs.hpp) moved along an edge axis, the
+// five-point cross-section of curvature-continuous blends and its quartic
+// curve, the stations where a strip ends, and the in-face direction at right
+// angles to a face's edge.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,23 +11,13 @@
 
 #include "base/result.hpp"
 #include "kernel/adapter/blends/blend_records.hpp"
+#include "kernel/adapter/booleans/circle_arcs.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/model_curve.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 
 using core::Vector4;
-
-// Knot vector and homogeneous control points of a degree-2 rational curve.
-struct RationalArc {
-  geometry::KnotVec knots;
-  std::vector<Vector4> points;
-};
-
-// The arc C + cos θ·U + sin θ·V, θ from a0 to a1, in n = ⌈|a1 − a0|/(π/2)⌉
-// spans (at least one, also for a zero or NaN sweep), knots 0, 0, 0, 1, 1,
-// …, n, n, n (one unit per span). Exactly circular when U ⟂ V, |U| = |V|.
-RationalArc rational_arc(const Point3& c, const Vector3& u, const Vector3& v, double a0, double a1);
 
 // One row per homogeneous point: the point moved by O + s0·D, then by
 // O + s1·D (each scaled by the point's weight).

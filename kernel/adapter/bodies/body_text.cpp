@@ -10,8 +10,8 @@
 #include "base/json/json.hpp"
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/body_record_json.hpp"
-#include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/solid_compress.hpp"
 

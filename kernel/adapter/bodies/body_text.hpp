@@ -30,8 +30,8 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 
 namespace vantorel::kernel::adapter {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <variant>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
 #include "kernel/topology/topology.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {

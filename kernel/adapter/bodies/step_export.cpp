@@ -4,10 +4,10 @@
 #include <any>
 #include <variant>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/io/save/step_writer.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"

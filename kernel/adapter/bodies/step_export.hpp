@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/io/save/step_values.hpp"
 #include "kernel/topology/topology.hpp"

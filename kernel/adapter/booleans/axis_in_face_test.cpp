@@ -11,11 +11,11 @@
 #include <set>
 #include <string>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/geometry/domain_projection.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/topology/shell_condition.hpp"

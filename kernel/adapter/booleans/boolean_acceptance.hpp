@@ -17,7 +17,7 @@
 #include <string_view>
 #include <variant>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/topology/boolean_shell_error.hpp"

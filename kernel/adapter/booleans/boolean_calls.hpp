@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 #include "kernel/topology/boolean_shell_error.hpp"

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
-#include "kernel/adapter/guard.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -8,9 +8,9 @@
 #include <functional>
 #include <optional>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_acceptance.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/operation_records.hpp"
 
 namespace vantorel::kernel::adapter {

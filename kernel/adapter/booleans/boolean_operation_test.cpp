@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/body_text.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
@@ -33,7 +33,7 @@
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 #include "kernel/topology/shell_condition.hpp"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/modeling/curve_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"

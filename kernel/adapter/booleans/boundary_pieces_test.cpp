@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
-#include "kernel/adapter/blends/blend_lines.hpp"
+#include "base/panic.hpp"
+#include "kernel/geometry/bspline_curve.hpp"
+#include "kernel/geometry/nurbs_curve.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -11,9 +15,54 @@ using core::Point3;
 using core::Vector3;
 using core::Vector4;
 
+namespace {
+
+constexpr double kQuarterTurn = 1.5707963267948966;
+
+Vector4 weighted(const Point3& p, double w) { return Vector4(p.x * w, p.y * w, p.z * w, w); }
+
+}  // namespace
+
+RationalArc rational_arc(const Point3& c, const Vector3& u, const Vector3& v, double a0, double a1) {
+  const double delta = a1 - a0;
+  std::size_t n = 1;
+  const double spans = std::ceil(std::abs(delta) / kQuarterTurn);
+  // No caller turns by more than a full turn or two; a sweep beyond 64
+  // quarter turns is a broken caller, not an arc to allocate.
+  if (spans > 64.0) throw base::KernelPanic("arc sweep out of range");
+  if (spans > 1.0) n = static_cast<std::size_t>(spans);
+  const double b = delta / static_cast<double>(n);
+  const double w = std::cos(b / 2.0);
+  RationalArc arc;
+  arc.points.reserve(2 * n + 1);
+  for (std::size_t j = 0; j < n; ++j) {
+    const double ts = a0 + static_cast<double>(j) * b;
+    const double te = a0 + static_cast<double>(j + 1) * b;
+    const double tm = (ts + te) / 2.0;
+    if (j == 0) arc.points.push_back(weighted(c + std::cos(ts) * u + std::sin(ts) * v, 1.0));
+    const Point3 m = c + (std::cos(tm) * u + std::sin(tm) * v) / w;
+    arc.points.push_back(weighted(m, w));
+    arc.points.push_back(weighted(c + std::cos(te) * u + std::sin(te) * v, 1.0));
+  }
+  std::vector<double> knots{0.0, 0.0, 0.0};
+  for (std::size_t k = 1; k < n; ++k) {
+    knots.push_back(static_cast<double>(k));
+    knots.push_back(static_cast<double>(k));
+  }
+  for (int k = 0; k < 3; ++k) knots.push_back(static_cast<double>(n));
+  arc.knots = geometry::KnotVec::from_vec(std::move(knots));
+  return arc;
+}
+
+geometry::Curve arc_curve(const Point3& c, const Vector3& u, const Vector3& w, double a) {
+  RationalArc arc = rational_arc(c, u, w, 0.0, a);
+  return geometry::Curve(geometry::NurbsCurve<core::Vector4>(
+      geometry::BsplineCurve<core::Vector4>(std::move(arc.knots), std::move(arc.points))));
+}
+
 topology::Curve placed_arc(const Point3& start, const Point3& centre, const Vector3& x,
                            const Vector3& y, double sweep) {
-  topology::Curve arc = blend::arc_curve(centre, x, y, sweep);
+  topology::Curve arc = arc_curve(centre, x, y, sweep);
   auto& points = std::get<geometry::NurbsCurve<Vector4>>(arc.kind).non_rationalized_mut();
   points.control_point_mut(0) = Vector4(start.x, start.y, start.z, 1.0);
   return arc;

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/saturating_cast.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/booleans/inside_index.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
 #include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/queries/face_triangles.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {

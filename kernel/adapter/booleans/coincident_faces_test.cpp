@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
-#include "kernel/adapter/bounding_box.hpp"
 
 namespace vantorel::kernel::adapter {
 

@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/face_prefilters.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"

@@ -16,9 +16,9 @@
 #include <optional>
 #include <string_view>
 
+#include "kernel/adapter/bodies/face_triangles.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
-#include "kernel/adapter/kernel_error.hpp"
-#include "kernel/adapter/queries/face_triangles.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/topology/topology.hpp"

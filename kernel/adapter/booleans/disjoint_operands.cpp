@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
+#include "kernel/adapter/bodies/shell_facts_memo.hpp"
 #include "kernel/adapter/booleans/face_prefilters.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
-#include "kernel/adapter/shell_facts_memo.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

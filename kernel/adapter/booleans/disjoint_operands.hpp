@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/topology/topology.hpp"
 

@@ -18,7 +18,7 @@
 #include <unordered_set>
 
 #include "kernel/adapter/booleans/identity_buffer.hpp"
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_curve.hpp"

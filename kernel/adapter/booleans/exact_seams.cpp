@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/fillet/conversion/shell_conversion.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 

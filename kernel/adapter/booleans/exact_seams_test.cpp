@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
-#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
-#include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_search_counter.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"

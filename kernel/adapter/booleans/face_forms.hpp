@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/topology/topology.hpp"

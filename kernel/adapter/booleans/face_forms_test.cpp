@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/patch_test_faces.hpp"
+#include "kernel/adapter/bodies/patch_test_faces.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/adapter/queries/face_triangles.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/topology/topology.hpp"
 

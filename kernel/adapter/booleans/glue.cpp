@@ -5,13 +5,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boundary_pieces.hpp"
 #include "kernel/adapter/booleans/face_rebuild.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
-#include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/topology/boolean_trace.hpp"

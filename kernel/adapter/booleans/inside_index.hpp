@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 
 namespace vantorel::kernel::adapter {
 

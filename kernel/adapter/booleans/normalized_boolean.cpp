@@ -24,12 +24,12 @@
 
 #include "base/number_text.hpp"
 #include "base/total_order.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
 #include "kernel/adapter/booleans/sphere_operand.hpp"
-#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/total_order.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/circle_arcs.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 

@@ -7,12 +7,12 @@
 #include <variant>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_prefilters.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/plane.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/boundary/section_curves.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 
 namespace vantorel::kernel::adapter {

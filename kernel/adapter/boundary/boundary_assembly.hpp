@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/boundary/boundary_conditions.hpp"
 #include "kernel/adapter/boundary/boundary_guides.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/topology/topology.hpp"
 

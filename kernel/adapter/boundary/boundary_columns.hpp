@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 

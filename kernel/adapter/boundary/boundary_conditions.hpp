@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/boundary/boundary_columns.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/adapter/queries/sampled_face.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/api/skin/boundary_plan.hpp"

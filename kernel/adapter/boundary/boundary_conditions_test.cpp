@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/boundary/boundary_columns.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/skin/boundary_plan.hpp"
 
 namespace vantorel::kernel::adapter {

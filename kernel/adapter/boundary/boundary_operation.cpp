@@ -6,15 +6,15 @@
 #include <utility>
 #include <variant>
 
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/boundary/boundary_assembly.hpp"
 #include "kernel/adapter/boundary/boundary_columns.hpp"
 #include "kernel/adapter/boundary/boundary_guides.hpp"
 #include "kernel/adapter/boundary/section_curves.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
-#include "kernel/adapter/guard.hpp"
 #include "kernel/adapter/modeling/curve_compatibility.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace vantorel::kernel::adapter {
 

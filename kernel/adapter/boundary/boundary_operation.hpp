@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/boundary/boundary_conditions.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/api/skin/boundary_plan.hpp"
 #include "kernel/topology/topology.hpp"

@@ -12,17 +12,6 @@
 
 namespace vantorel::kernel::adapter {
 
-core::Point3 segment_start(const api::skin::Segment3& segment) {
-  return std::visit(
-      [](const auto& s) -> core::Point3 {
-        if constexpr (requires { s.start; })
-          return s.start;
-        else
-          return s.p0;
-      },
-      segment);
-}
-
 namespace skin = api::skin;
 using core::Point3;
 using core::Vector3;
@@ -35,16 +24,6 @@ KernelResult<HomogeneousCurve> segment_to_curve(const skin::Segment3& segment) {
   // placement.
   static constexpr loft::SectionPlacement kInPlace = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   return loft::segment_to_curve(segment, kInPlace);
-}
-
-geometry::Curve edge_curve_from_bspline(const HomogeneousCurve& curve) {
-  const auto& p = curve.control_points();
-  if (p.size() == 2 && curve.knot_vec().len() == 4 && std::abs(p[0].w - 1.0) <= 1e-12 &&
-      std::abs(p[1].w - 1.0) <= 1e-12)
-    return geometry::Curve{
-        geometry::Line<Point3>{Point3{p[0].x / p[0].w, p[0].y / p[0].w, p[0].z / p[0].w},
-                               Point3{p[1].x / p[1].w, p[1].y / p[1].w, p[1].z / p[1].w}}};
-  return geometry::Curve{geometry::NurbsCurve<Vector4>(curve)};
 }
 
 geometry::Plane CapPlane::plane() const {

@@ -1,15 +1,16 @@
 #pragma once
 // Section geometry of a boundary skin: profile segments as homogeneous
-// B-spline curves, edge curves from such curves, and the plane of a cap
-// section. Curves are brought to one degree and one knot vector by
-// loft::make_curves_compatible (modeling/curve_compatibility.hpp), the one
-// routine the skins share.
+// B-spline curves and the plane of a cap section. Curves are brought to one
+// degree and one knot vector by loft::make_curves_compatible
+// (modeling/curve_compatibility.hpp); segment starts and edge curves come
+// from modeling/skin_edges.hpp. Those are the routines the skins share.
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/boundary/boundary_columns.hpp"
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/modeling/skin_edges.hpp"
 #include "kernel/api/skin/segments.hpp"
 #include "kernel/geometry/geometry_error.hpp"
 #include "kernel/geometry/model_curve.hpp"
@@ -17,18 +18,10 @@
 
 namespace vantorel::kernel::adapter {
 
-// The point where a section segment begins, exactly as stored.
-core::Point3 segment_start(const api::skin::Segment3& segment);
-
 // Over [0, 1]: a line of degree 1, an arc as rational quadratic pieces of at
 // most a quarter turn, a cubic as its Bézier curve. An arc whose points are
 // collinear is refused: "degenerate arc in a section" (kind 5).
 KernelResult<HomogeneousCurve> segment_to_curve(const api::skin::Segment3& segment);
-
-// A straight line through the two control points when the curve has two
-// control points, four knots and unit weights (within 1e-12); otherwise the
-// curve itself as a rational curve.
-geometry::Curve edge_curve_from_bspline(const HomogeneousCurve& curve);
 
 struct CapPlane {
   core::Point3 origin;

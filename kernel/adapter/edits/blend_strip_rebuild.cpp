@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/shell_rebuild_impl.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <utility>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/edits/edit_faces.hpp"
 #include "kernel/adapter/edits/face_edit_rebuild.hpp"
-#include "kernel/adapter/guard.hpp"
 
 namespace vantorel::kernel::adapter {
 

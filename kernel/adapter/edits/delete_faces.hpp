@@ -15,8 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/edits/heal_after_delete.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"

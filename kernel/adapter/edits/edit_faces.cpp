@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/edits/analytic_offset.hpp"
 #include "kernel/adapter/edits/face_edit_rebuild.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
-#include "kernel/adapter/guard.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/shell_condition.hpp"
 #include "kernel/topology/test_solids.hpp"

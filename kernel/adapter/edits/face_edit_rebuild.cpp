@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace vantorel::kernel::adapter {
 

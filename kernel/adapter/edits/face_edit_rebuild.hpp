@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/edits/shell_edit.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/topology/topology.hpp"
 

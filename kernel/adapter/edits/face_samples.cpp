@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"

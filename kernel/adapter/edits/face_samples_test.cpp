@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/patch_test_faces.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/patch_test_faces.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/edits/face_edit_rebuild.hpp"
 
 namespace vantorel::kernel::adapter {

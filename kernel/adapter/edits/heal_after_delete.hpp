@@ -20,8 +20,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kernel/adapter/edits/edge_classes.hpp"
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
+#include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/topology/topology.hpp"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/edits/shell_edit.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/topology/shell_condition.hpp"

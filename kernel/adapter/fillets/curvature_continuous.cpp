@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
 #include "kernel/adapter/fillets/face_merge.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/fillets/full_round.hpp"
-#include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/queries/shell_unique_edges.hpp"
 
 namespace vantorel::kernel::adapter {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/topology/topology.hpp"

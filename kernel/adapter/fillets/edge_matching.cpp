@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 
 namespace vantorel::kernel::adapter {
 

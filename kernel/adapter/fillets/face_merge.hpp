@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/adapter/fillets/blend_setup.hpp"
+#include "kernel/adapter/blends/blend_setup.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {

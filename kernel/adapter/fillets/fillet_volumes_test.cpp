@@ -15,18 +15,18 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/body_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/edits/edge_classes.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/fillets/curvature_continuous.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
-#include "kernel/adapter/queries/shell_unique_edges.hpp"
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 

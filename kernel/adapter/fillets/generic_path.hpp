@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/fillet/entry/fillet_params.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/topology/topology.hpp"

@@ -98,9 +98,9 @@ TEST(FilletEngineError, ShortEdgesAndOtherEngineTexts) {
 TEST(FilletSectionCount, ByTheKindAndSweepOfTheSelectedEdges) {
   const topology::Vertex a(Point3(10, 0, 0)), b(Point3(0, 10, 0)), c(Point3(1, 0, 0)), d(Point3(-1, 0, 0));
   const Edge line(a, b, geometry::Curve(geometry::Line<Point3>{a.point(), b.point()}));
-  const Edge quarter(a, b, blend::arc_curve(Point3(0, 0, 0), Vector3(10, 0, 0), Vector3(0, 10, 0), std::numbers::pi / 2));
-  const Edge tenth(a, b, blend::arc_curve(Point3(0, 0, 0), Vector3(10, 0, 0), Vector3(0, 10, 0), 0.1));
-  const Edge circle(c, d, blend::arc_curve(Point3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), 2 * std::numbers::pi));
+  const Edge quarter(a, b, arc_curve(Point3(0, 0, 0), Vector3(10, 0, 0), Vector3(0, 10, 0), std::numbers::pi / 2));
+  const Edge tenth(a, b, arc_curve(Point3(0, 0, 0), Vector3(10, 0, 0), Vector3(0, 10, 0), 0.1));
+  const Edge circle(c, d, arc_curve(Point3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), 2 * std::numbers::pi));
   const Edge wavy(a, b, geometry::Curve(geometry::BsplineCurve<Point3>(
                              geometry::KnotVec::bezier_knots(3),
                              {Point3(10, 0, 0), Point3(3, 1, 0), Point3(1, 7, 2), Point3(0, 10, 0)})));

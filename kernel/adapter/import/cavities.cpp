@@ -3,14 +3,14 @@
 #include <string>
 #include <utility>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/closed_shell_gate.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/closed_shell_gate.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/import/face_normalisation.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/healing/robust_split.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/load/shell_conversion.hpp"

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/import/work_items.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/io/load/entity_tables.hpp"
 #include "kernel/topology/topology.hpp"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/closed_shell_gate.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/closed_shell_gate.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/import/face_normalisation.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/healing/robust_split.hpp"
 #include "kernel/topology/shell_condition.hpp"
 

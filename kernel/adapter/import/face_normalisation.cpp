@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/import/surface_recognition.hpp"
 #include "kernel/cancel/cancel.hpp"

@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/bodies/shell_healing.hpp"
 #include "kernel/adapter/import/cavities.hpp"
 #include "kernel/adapter/import/checked_solids.hpp"
 #include "kernel/adapter/import/placed_instances.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"
 #include "kernel/adapter/import/work_items.hpp"
-#include "kernel/adapter/shell_healing.hpp"
 #include "kernel/api/import_report.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/io/load/step_layout.hpp"

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/model_import.hpp"
 #include "kernel/io/load/entity_tables.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/api/kernel.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/number_text.hpp"
-#include "kernel/adapter/shell_healing.hpp"
+#include "kernel/adapter/bodies/shell_healing.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/step_conversion.hpp"

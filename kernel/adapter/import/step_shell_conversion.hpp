@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/result.hpp"
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/io/load/entity_tables.hpp"
 #include "kernel/io/load/shell_conversion.hpp"
 #include "kernel/meshing/imported_face_job.hpp"

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/api/fitting.hpp"
 #include "kernel/geometry/geometry_clone.hpp"

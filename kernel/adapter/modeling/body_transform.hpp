@@ -20,7 +20,7 @@
 //                                           (its last row must be (0, 0, 0, 1))"
 // Another kernel's handle answers "shape belongs to another kernel" (kind
 // 8) from inside the work, so a raised cancel flag wins over it.
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/core/vector_math.hpp"
 

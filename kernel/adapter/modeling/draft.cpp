@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/number_text.hpp"
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/shell_rebuild.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace vantorel::kernel::adapter {
 

@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/geometry/plane.hpp"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/model_size.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
+#include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/translational_sweep.hpp"
 

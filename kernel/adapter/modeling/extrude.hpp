@@ -21,7 +21,7 @@
 // The size tolerance is 1e-4 × the diagonal of the profile's vertex box
 // (at least 1e-9): a body thinner than that would be flat to every later
 // check.
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/core/vector_math.hpp"
 

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
-#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/modeling/skinning.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/api/skin/loft_sections.hpp"
 
 namespace vantorel::kernel::adapter {

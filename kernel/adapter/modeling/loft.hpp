@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/modeling/loft_conditions.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/api/skin/profile_loops.hpp"

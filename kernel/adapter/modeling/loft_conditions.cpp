@@ -7,8 +7,8 @@
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 
 namespace vantorel::kernel::adapter::loft {

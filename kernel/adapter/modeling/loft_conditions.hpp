@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/modeling/curve_compatibility.hpp"
 #include "kernel/adapter/queries/sampled_face.hpp"
 #include "kernel/api/shape_handle.hpp"

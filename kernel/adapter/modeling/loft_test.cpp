@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {

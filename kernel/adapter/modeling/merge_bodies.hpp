@@ -14,8 +14,8 @@
 #include <span>
 #include <string_view>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/topology/solid_attributes.hpp"
 #include "kernel/topology/topology.hpp"
 

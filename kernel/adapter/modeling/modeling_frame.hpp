@@ -21,10 +21,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/kernel_error.hpp"
-#include "kernel/adapter/operation_frame.hpp"
+#include "kernel/adapter/bodies/operation_frame.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -11,8 +11,8 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/topology/shell_condition.hpp"
 
 namespace vantorel::kernel::adapter::modeling_testing {

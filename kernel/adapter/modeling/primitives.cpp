@@ -10,7 +10,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
-#include "kernel/adapter/model_size.hpp"
+#include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/translational_sweep.hpp"
 

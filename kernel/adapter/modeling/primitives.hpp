@@ -24,7 +24,7 @@
 // at base + radius·e, e the unit radial direction from (1, 0, 0) (or
 // (0, 1, 0) for an axis within about 26° of x) and is four quarter arcs,
 // so the solid has the disc, four side faces and the moved disc.
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/topology/topology.hpp"

@@ -9,7 +9,7 @@
 // (the Edge constructor's check); the loop conversion never does it.
 #include <span>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/skin/profile_loops.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/topology/topology.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
-#include "kernel/adapter/guard.hpp"
 #include "kernel/adapter/modeling/profile_edges.hpp"
 #include "kernel/api/skin/segments.hpp"
 #include "kernel/geometry/geometry_clone.hpp"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/api/skin/profile_loops.hpp"
 #include "kernel/core/vector_math.hpp"

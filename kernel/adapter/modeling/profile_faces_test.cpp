@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/bodies/face_mass_properties.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
-#include "kernel/adapter/face_mass_properties.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/modeling/profile_edges.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/planar_loops.hpp"
 

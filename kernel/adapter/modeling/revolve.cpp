@@ -11,13 +11,13 @@
 #include "base/number_text.hpp"
 #include "base/saturating_cast.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
-#include "kernel/adapter/model_size.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
+#include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/planar_revolution_faces.hpp"
 #include "kernel/adapter/modeling/revolution_sweep.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -12,8 +12,8 @@
 // exact planes, checked again and turned outward. No face or edge of the
 // result carries a stable id; vertices keep those of the profile vertices
 // they were turned from.
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/core/vector_math.hpp"
 
 namespace vantorel::kernel::adapter {

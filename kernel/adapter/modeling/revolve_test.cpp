@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/shell_condition.hpp"
 #include "kernel/topology/test_solids.hpp"

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/modeling/curve_compatibility.hpp"
 #include "kernel/adapter/modeling/loft_conditions.hpp"
 #include "kernel/api/skin/segments.hpp"

@@ -9,12 +9,12 @@
 #include <variant>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
 #include "kernel/adapter/modeling/edge_curve_trace.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/surface_search.hpp"
 

@@ -56,7 +56,7 @@
 // cancellation), first with extend true and, when that fails for another
 // reason than cancellation, once more with extend false; the outer mesh can
 // be mesh_solids_at_model_tolerance of the body's shells
-// (queries/tolerance_mesh.hpp). The solid comes back closed and tested by
+// (bodies/tolerance_mesh.hpp). The solid comes back closed and tested by
 // solid_from_shells_checked but neither oriented outward nor validated, and
 // messages carry no operation prefix. The input's outer handles are shared
 // with the result; the input solid is never changed.
@@ -67,8 +67,8 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/adapter/modeling/shell_rebuild.hpp"
-#include "kernel/adapter/queries/face_triangles.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {

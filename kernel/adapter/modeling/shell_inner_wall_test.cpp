@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "base/number_text.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/face_wire_check.hpp"
-#include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/model_size.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/shell_inner_wall.hpp"
 #include "kernel/adapter/modeling/shell_memo.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/queries/tolerance_mesh.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {

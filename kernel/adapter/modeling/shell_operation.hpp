@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <span>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 
 namespace vantorel::kernel::adapter {
 

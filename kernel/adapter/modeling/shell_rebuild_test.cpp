@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 #include "kernel/topology/test_solids.hpp"

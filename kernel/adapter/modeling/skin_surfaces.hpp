@@ -19,7 +19,7 @@
 #include <optional>
 #include <span>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/modeling/curve_compatibility.hpp"
 #include "kernel/adapter/modeling/section_geometry.hpp"
 #include "kernel/api/skin/segments.hpp"

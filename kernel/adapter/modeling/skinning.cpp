@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "base/checked.hpp"
-#include "kernel/adapter/boundary/section_curves.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/modeling/curve_compatibility.hpp"
 #include "kernel/adapter/modeling/section_geometry.hpp"
 #include "kernel/adapter/modeling/section_interpolation.hpp"
+#include "kernel/adapter/modeling/skin_edges.hpp"
 #include "kernel/adapter/modeling/skin_surfaces.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 

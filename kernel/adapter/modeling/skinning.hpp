@@ -27,7 +27,7 @@
 // 1e-7·scale.
 #include <optional>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/modeling/loft_conditions.hpp"
 #include "kernel/api/skin/skin_plan.hpp"
 #include "kernel/topology/topology.hpp"

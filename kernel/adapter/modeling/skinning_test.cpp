@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "kernel/adapter/face_wire_check.hpp"
-#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/api/skin/loft_sections.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"

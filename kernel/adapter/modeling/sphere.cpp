@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
-#include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/model_size.hpp"
+#include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/profile_edges.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 
 namespace vantorel::kernel::adapter {

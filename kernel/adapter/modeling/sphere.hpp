@@ -12,7 +12,7 @@
 // origin (got radius <r>)" for a ball reaching beyond the model space.
 #include <string_view>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/model_surface.hpp"

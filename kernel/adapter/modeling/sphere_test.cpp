@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/face_mass_properties.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/face_mass_properties.hpp"
-#include "kernel/adapter/solid_validity.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/shell_condition.hpp"
 

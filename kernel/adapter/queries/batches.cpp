@@ -4,8 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/queries/batches_impl.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
 #include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::kernel::adapter {

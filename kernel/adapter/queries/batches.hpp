@@ -19,8 +19,8 @@
 #include <span>
 #include <vector>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/topology.hpp"

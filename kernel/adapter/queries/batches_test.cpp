@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/queries/batches_impl.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "base/total_order.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/shell_facts_memo.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/shell_facts_memo.hpp"
-#include "kernel/adapter/solid_validity.hpp"
 
 namespace vantorel::kernel::adapter {
 

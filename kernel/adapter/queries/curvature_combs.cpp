@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/guard.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/queries/curvature_combs.hpp"
 #include "kernel/cancel/panic.hpp"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/edits/edge_classes.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {

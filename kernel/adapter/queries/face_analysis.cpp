@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/cancel/panic.hpp"
 
 namespace vantorel::kernel::adapter {

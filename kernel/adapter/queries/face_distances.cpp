@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "kernel/adapter/operation_frame.hpp"
+#include "kernel/adapter/bodies/operation_frame.hpp"
 #include "kernel/core/closest_point_on_triangle.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
-#include "kernel/adapter/queries/face_triangles.hpp"
+#include "kernel/adapter/bodies/face_triangles.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
-#include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 

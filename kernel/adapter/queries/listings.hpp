@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/query_records.hpp"
 #include "kernel/topology/topology.hpp"
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"

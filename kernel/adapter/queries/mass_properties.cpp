@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/face_mass_properties.hpp"
-#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/face_mass_properties.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
-#include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/transformed.hpp"

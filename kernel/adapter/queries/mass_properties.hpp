@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/meshing/display_mesh.hpp"
 #include "kernel/topology/topology.hpp"
 

@@ -3,8 +3,8 @@
 // can make a pass stop or leave faces unmeshed at one tolerance only.
 #include <span>
 
+#include "kernel/adapter/bodies/tessellation_driver_impl.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/tessellation_driver_impl.hpp"
 
 namespace vantorel::kernel::adapter {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/adapter_test_solids.hpp"
-#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kernel.hpp"
@@ -35,7 +35,7 @@
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
-#include "kernel/adapter/queries/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"

@@ -10,12 +10,12 @@
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/adapter/queries/listings.hpp"
-#include "kernel/adapter/queries/shell_unique_edges.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
 #include "kernel/api/fitting.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -10,8 +10,8 @@
 // A mesh-only body is refused: there is nothing exact to measure.
 #include <string_view>
 
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/query_records.hpp"
 #include "kernel/topology/topology.hpp"
 

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/adapter/adapter_test_solids.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "base/total_order.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bounding_box.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/cancel/panic.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"

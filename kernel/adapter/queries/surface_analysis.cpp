@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/guard.hpp"
 #include "kernel/adapter/queries/edge_continuity.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/adapter/queries/face_analysis.hpp"

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -1,0 +1,608 @@
+#include "kernel/adapter/bodies/solid_validity.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <unordered_set>
+#include <utility>
+
+#include "base/checked.hpp"
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/face_mass_properties.hpp"
+#include "kernel/adapter/bodies/guard.hpp"
+#include "kernel/adapter/bodies/solid_validity_impl.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/surface_search.hpp"
+#include "kernel/mesh/hash_direction.hpp"
+#include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/meshing/imported_body_mesh.hpp"
+#include "kernel/topology/shell_condition.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Point3;
+using topology::Shell;
+using topology::Solid;
+
+// ---- number texts of the findings
+
+std::string coordinates(const Point3& p) {
+  return "(" + base::fixed_number(p.x, 3) + ", " + base::fixed_number(p.y, 3) + ", " +
+         base::fixed_number(p.z, 3) + ")";
+}
+
+std::string count_text(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + std::string(n == 1 ? one : many);
+}
+
+// ---- volumes
+
+struct ShellMeasure {
+  double volume = -0.0;
+  bool complete = true;    // every face meshed
+  mesh::PolygonMesh mesh;  // the face meshes appended, for the enclosure test
+};
+
+struct SolidMeasure {
+  double total = -0.0;  // one running sum over all faces of all shells
+  std::vector<ShellMeasure> shells;
+  // The first face (counted over all shells) left without a mesh, and the
+  // first whose mesh has a point that is not finite.
+  std::optional<std::uint64_t> unmeshed_face;
+  std::optional<std::uint64_t> non_finite_face;
+};
+
+bool finite_point(const Point3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Whether tolerances can be taken from the box: its diagonal is finite.
+bool measurable(const std::optional<BoundingBox>& box) {
+  return !box || std::isfinite(box->diagonal());
+}
+
+SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
+                           const ShellTessellator& tessellate, bool keep_meshes) {
+  SolidMeasure measure;
+  std::uint64_t face_index = 0;
+  // Volumes are summed about the body's box centre, so that a small body far
+  // from the origin keeps its sign and digits.
+  Point3 reference = Point3::origin();
+  if (const std::optional<BoundingBox> box =
+          with_edgeless_shells(shells_bounding_box(shells), shells)) {
+    const Point3 centre = box->min + (box->max - box->min) / 2.0;
+    if (finite_point(centre)) reference = centre;
+  }
+  for (const Shell& shell : shells) {
+    const meshing::MeshShell meshed = tessellate(shell.faces, tolerance);
+    ShellMeasure s;
+    for (const topology::MeshedFace& face : meshed.faces) {
+      const std::uint64_t index = face_index++;
+      std::optional<mesh::PolygonMesh> copy = face.surface_handle().get();
+      if (!copy) {
+        s.complete = false;
+        if (!measure.unmeshed_face) measure.unmeshed_face = index;
+        continue;
+      }
+      if (!measure.non_finite_face &&
+          !std::all_of(copy->positions.begin(), copy->positions.end(), finite_point))
+        measure.non_finite_face = index;
+      const double v = mass_properties(*copy, face.orientation(), reference).volume;
+      measure.total += v;
+      s.volume += v;
+      if (keep_meshes) s.mesh.append(std::move(*copy));
+    }
+    measure.shells.push_back(std::move(s));
+  }
+  return measure;
+}
+
+// ---- which shells are voids
+
+// A point on the shell: the first corner of its first face.
+std::optional<Point3> first_corner(const mesh::PolygonMesh& m) {
+  std::optional<std::size_t> pos;
+  if (!m.tri_faces.empty()) {
+    pos = m.tri_faces.front()[0].pos;
+  } else if (!m.quad_faces.empty()) {
+    pos = m.quad_faces.front()[0].pos;
+  } else {
+    const auto polygon = std::find_if(m.other_faces.begin(), m.other_faces.end(),
+                                      [](const auto& p) { return p.size() >= 3; });
+    if (polygon != m.other_faces.end()) pos = (*polygon)[0].pos;
+  }
+  if (!pos) return std::nullopt;
+  return base::checked_at(m.positions, *pos);
+}
+
+BoundingBox positions_box(const mesh::PolygonMesh& m) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  BoundingBox box{{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+  for (const Point3& p : m.positions) {
+    box.min = Point3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
+    box.max = Point3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+  }
+  return box;
+}
+
+bool box_contains(const BoundingBox& box, const Point3& p) {
+  return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y &&
+         box.min.z <= p.z && p.z <= box.max.z;
+}
+
+// Whether the closed mesh encloses p, whichever way it faces: two of three
+// rays in fixed pseudo-random directions cross it a net non-zero number of
+// times (one ray that grazes an edge is outvoted).
+bool mesh_encloses(const mesh::PolygonMesh& m, const Point3& p) {
+  int votes = 0;
+  for (int k = 0; k < 3; ++k) {
+    const core::Vector3 direction = mesh::hash_direction(Point3(p.x + k, p.y - k, p.z + 2 * k));
+    if (mesh::signed_crossing_count(m, p, direction) != 0) ++votes;
+  }
+  return votes >= 2;
+}
+
+// +1 for a shell enclosed by an even number of the other shells, −1 for an
+// odd number; none when some shell did not mesh completely (its enclosure
+// and its volume cannot be trusted).
+std::optional<std::vector<int>> expected_signs(const std::vector<ShellMeasure>& shells) {
+  std::vector<Point3> probes;
+  std::vector<BoundingBox> boxes;
+  for (const ShellMeasure& s : shells) {
+    const std::optional<Point3> corner = first_corner(s.mesh);
+    if (!s.complete || !corner) return std::nullopt;
+    probes.push_back(*corner);
+    boxes.push_back(positions_box(s.mesh));
+  }
+  std::vector<int> signs;
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    std::size_t depth = 0;
+    for (std::size_t j = 0; j < shells.size(); ++j) {
+      if (j == i || !box_contains(boxes[j], probes[i])) continue;
+      cancel_checkpoint();
+      if (mesh_encloses(shells[j].mesh, probes[i])) ++depth;
+    }
+    signs.push_back(depth % 2 == 0 ? 1 : -1);
+  }
+  return signs;
+}
+
+// ---- the report
+
+// Below this fraction of its size a body's thickness (volume over area) is
+// rounding: a few hundred units in the last place of a coordinate.
+constexpr double kRoundingThickness = 256 * std::numeric_limits<double>::epsilon();
+
+// The product of the box's two largest extents.
+double box_face_area(const BoundingBox& box) {
+  std::array<double, 3> e{box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z};
+  std::sort(e.begin(), e.end());
+  return e[1] * e[2];
+}
+
+double volume_tolerance(const std::optional<BoundingBox>& box, double fraction) {
+  return box ? std::fmax(fraction * std::fmax(box->diagonal(), 0.001), 0.001) : fraction;
+}
+
+std::uint64_t distinct_edge_count(const Shell& shell) {
+  std::unordered_set<topology::EdgeId> seen;
+  topology::for_each_edge_use(shell.faces,
+                              [&](std::size_t, const topology::Edge& e) { seen.insert(e.id()); });
+  return seen.size();
+}
+
+std::optional<std::string> open_shell_message(std::span<const Shell> shells) {
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    const topology::ShellCondition condition = topology::shell_condition_of_faces(shells[i].faces);
+    if (condition != topology::ShellCondition::Closed)
+      return "shell " + std::to_string(i) + " is not closed (" +
+             std::string(topology::debug_name(condition)) + ")";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> volume_message(std::span<const Shell> shells,
+                                          const std::optional<BoundingBox>& box,
+                                          const ShellTessellator& tessellate) {
+  const bool several = shells.size() > 1;
+  const SolidMeasure measure =
+      measure_solid(shells, volume_tolerance(box, 0.005), tessellate, several);
+  // A face left out of the volume leaves the volume, and so the solid,
+  // unjudged: it cannot pass.
+  if (measure.non_finite_face)
+    return "face " + std::to_string(*measure.non_finite_face) +
+           ": its surface cannot be evaluated (the mesh has points that are not finite)";
+  if (measure.unmeshed_face) return "face " + std::to_string(*measure.unmeshed_face) + " did not mesh";
+  // Finite points whose volume overflows (a ball of radius 1e103) leave the
+  // solid unjudged too.
+  if (!std::isfinite(measure.total))
+    return "solid is too large to measure (its volume is not a finite number)";
+  if (!(measure.total > 0.0))
+    return "solid volume is not positive (" + base::fixed_number(measure.total, 4) + ")";
+  // Each point carries a rounding error of about epsilon times the body's
+  // size, and moving a boundary by that much changes the volume by that
+  // times the boundary's area. Within that (a needle or a plate thinner than
+  // the rounding, faces pressed together) the volume's sign is noise. The
+  // area is taken from the box (its two largest extents), which a face mesh
+  // folded onto itself cannot shrink; dividing by it keeps a long body's
+  // product of size and area from overflowing.
+  if (box && measure.total / box_face_area(*box) <= kRoundingThickness * box->diagonal())
+    return "solid is flat: its volume (" + base::scientific_number(measure.total, 1) +
+           ") is within the rounding of its coordinates";
+  if (!several) return std::nullopt;
+  const std::optional<std::vector<int>> signs = expected_signs(measure.shells);
+  if (!signs) return std::nullopt;
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    const double v = measure.shells[i].volume;
+    if ((*signs)[i] * v > 0.0) continue;
+    return "shell " + std::to_string(i) + " is inside out (volume " + base::fixed_number(v, 4) +
+           ((*signs)[i] > 0 ? ", expected a positive volume)"
+                            : ", expected a negative volume for a void)");
+  }
+  return std::nullopt;
+}
+
+// ---- edges on their faces' surfaces
+
+constexpr std::size_t kFootSearchTrials = 100;
+
+struct EdgeOffset {
+  double distance = 0.0;
+  Point3 point;
+};
+
+// How far the middle of the edge's curve lies from the surface; none when
+// the nearest-point search finds no foot (nothing is claimed then).
+// Non-finite when the surface gives no finite point there.
+// The point in the middle of the edge's curve; none when the curve cannot
+// give one (that is the edge's fault, not the face's, and is not judged here).
+std::optional<Point3> edge_middle(const topology::Edge& edge) {
+  try {
+    const geometry::Curve curve = edge.curve();
+    const geometry::ParameterBounds bounds = curve.parameter_bounds();
+    Point3 middle = core::midpoint(edge.vertices().first.point(), edge.vertices().second.point());
+    if (bounds.first.is_bounded() && bounds.second.is_bounded()) {
+      const auto [t0, t1] = curve.parameter_range();
+      middle = curve.evaluate(t0 + 0.5 * (t1 - t0));
+    }
+    if (finite_point(middle)) return middle;
+  } catch (const base::KernelPanic&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<EdgeOffset> edge_offset(const topology::Edge& edge, const geometry::Surface& surface) {
+  const std::optional<Point3> sample = edge_middle(edge);
+  if (!sample) return std::nullopt;
+  const Point3 middle = *sample;
+  const std::optional<core::Point2> uv =
+      geometry::nearest_parameter(surface, middle, std::nullopt, kFootSearchTrials);
+  if (!uv) return std::nullopt;
+  const Point3 foot = surface.evaluate(uv->x, uv->y);
+  if (!finite_point(foot)) return EdgeOffset{std::numeric_limits<double>::quiet_NaN(), middle};
+  return EdgeOffset{core::distance(middle, foot), middle};
+}
+
+// The first face whose surface cannot be evaluated, or that has an edge whose
+// curve lies farther than `tolerance` from it. Each edge is sampled at the
+// middle of its curve, on every face that uses it.
+std::optional<std::string> edge_on_surface_message(std::span<const Shell> shells, double tolerance) {
+  std::uint64_t face_index = 0;
+  for (const Shell& shell : shells)
+    for (const topology::Face& face : shell.faces) {
+      const std::string name = "face " + std::to_string(face_index++);
+      const geometry::Surface surface = face.surface();
+      for (std::size_t w = 0; w < face.boundaries().size(); ++w) {
+        std::size_t e = 0;
+        for (const topology::Edge& edge : face.boundaries()[w]) {
+          cancel_checkpoint();
+          std::optional<EdgeOffset> offset;
+          try {
+            offset = edge_offset(edge, surface);
+          } catch (const base::KernelPanic& stop) {
+            return name + ": its surface cannot be evaluated (" + stop.what() + ")";
+          }
+          if (offset && std::isnan(offset->distance))
+            return name + ": its surface cannot be evaluated near " + coordinates(offset->point);
+          if (offset && offset->distance > tolerance)
+            return name + ": wire " + std::to_string(w) + " edge " + std::to_string(e) +
+                   " lies off the face's surface near " + coordinates(offset->point) +
+                   " (distance " + base::fixed_number(offset->distance, 3) + ")";
+          ++e;
+        }
+      }
+    }
+  return std::nullopt;
+}
+
+// ---- vertices at their edges' ends, edges apart
+
+double length_scale(const std::optional<BoundingBox>& box) {
+  return box ? std::fmax(box->diagonal(), 0.001) : 1.0;
+}
+
+// Within it two points of the boundary touch: 1e-6 of the body's size, at
+// least 1e-5.
+double contact_tolerance(const std::optional<BoundingBox>& box) {
+  return std::fmax(1e-6 * length_scale(box), 1e-5);
+}
+
+// The box of the vertex points (finite ones); none without any.
+std::optional<BoundingBox> vertex_box(std::span<const Shell> shells) {
+  std::optional<BoundingBox> box;
+  for (const Shell& shell : shells)
+    topology::for_each_edge_use(shell.faces, [&](std::size_t, const topology::Edge& e) {
+      const Point3 p = e.front().point();
+      if (!finite_point(p)) return;
+      if (!box) box = BoundingBox{p, p};
+      box->min = Point3(std::min(box->min.x, p.x), std::min(box->min.y, p.y), std::min(box->min.z, p.z));
+      box->max = Point3(std::max(box->max.x, p.x), std::max(box->max.y, p.y), std::max(box->max.z, p.z));
+    });
+  return box;
+}
+
+// The smaller of two boxes by their diagonals: where the vertices and the
+// curves disagree about the body's size, one of them is corrupt, and a
+// tolerance taken from the larger would let it pass.
+std::optional<BoundingBox> smaller_box(const std::optional<BoundingBox>& a,
+                                       const std::optional<BoundingBox>& b) {
+  if (!a || !b) return a ? a : b;
+  return a->diagonal() <= b->diagonal() ? a : b;
+}
+
+// Visits every edge use with its face index over all shells, its wire and
+// its position in the wire.
+template <class Fn>
+std::optional<std::string> first_edge_use_finding(std::span<const Shell> shells, Fn&& fn) {
+  std::uint64_t face_index = 0;
+  for (const Shell& shell : shells)
+    for (const topology::Face& face : shell.faces) {
+      const std::uint64_t f = face_index++;
+      for (std::size_t w = 0; w < face.boundaries().size(); ++w) {
+        std::size_t e = 0;
+        for (const topology::Edge& edge : face.boundaries()[w]) {
+          cancel_checkpoint();
+          if (std::optional<std::string> finding = fn(f, w, e++, edge)) return finding;
+        }
+      }
+    }
+  return std::nullopt;
+}
+
+// The first edge whose curve does not start at its front vertex or end at
+// its back vertex within `tolerance`, worded as a gap of the wire check.
+std::optional<std::string> vertex_gap_message(std::span<const Shell> shells, double tolerance) {
+  return first_edge_use_finding(
+      shells, [&](std::uint64_t f, std::size_t w, std::size_t e,
+                  const topology::Edge& edge) -> std::optional<std::string> {
+        std::vector<Point3> ends;
+        try {
+          ends = sample_edge_points(edge, 1);
+        } catch (const base::KernelPanic&) {
+          return std::nullopt;  // a curve without ends is judged on its surface below
+        }
+        const std::pair<Point3, Point3> vertices{edge.front().point(), edge.back().point()};
+        for (std::size_t k = 0; k < 2; ++k) {
+          const Point3& end = ends[k == 0 ? 0 : ends.size() - 1];
+          if (!finite_point(end)) continue;
+          const double gap = core::distance(end, k == 0 ? vertices.first : vertices.second);
+          if (gap <= tolerance) continue;  // NaN and infinite gaps fail here
+          WireIssue issue;
+          issue.gap = gap;
+          issue.face = f;
+          issue.wire_a = issue.wire_b = w;
+          issue.edge_a = issue.edge_b = e;
+          issue.point = end;
+          return to_string(issue);
+        }
+        return std::nullopt;
+      });
+}
+
+// The first edge that runs between the same two vertices as another edge and
+// along the same path (their curves' middles within `tolerance`): two faces
+// meet along one edge, never along two copies of it.
+std::optional<std::string> coincident_edge_message(std::span<const Shell> shells,
+                                                   double tolerance) {
+  struct Seen {
+    topology::EdgeId edge;
+    Point3 middle;
+  };
+  std::uint64_t face_offset = 0;
+  for (const Shell& shell : shells) {
+    std::map<std::pair<topology::VertexId, topology::VertexId>, std::vector<Seen>> by_ends;
+    std::optional<std::string> finding = first_edge_use_finding(
+        std::span(&shell, 1),
+        [&](std::uint64_t f, std::size_t w, std::size_t e,
+            const topology::Edge& edge) -> std::optional<std::string> {
+          topology::VertexId a = edge.front().id(), b = edge.back().id();
+          if (b < a) std::swap(a, b);
+          std::optional<Point3> middle = edge_middle(edge);
+          if (!middle) return std::nullopt;
+          std::vector<Seen>& seen = by_ends[{a, b}];
+          for (const Seen& other : seen) {
+            if (other.edge == edge.id()) return std::nullopt;
+            if (core::distance(other.middle, *middle) <= tolerance)
+              return "face " + std::to_string(f + face_offset) + ": wire " + std::to_string(w) +
+                     " edge " + std::to_string(e) +
+                     " coincides with another edge between the same vertices near " +
+                     coordinates(*middle);
+          }
+          seen.push_back({edge.id(), *middle});
+          return std::nullopt;
+        });
+    if (finding) return finding;
+    face_offset += shell.faces.size();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> wire_warnings(std::span<const Shell> shells,
+                                         const std::optional<BoundingBox>& box,
+                                         const FaceWireCheck& wire_check) {
+  if (!wire_check) return std::nullopt;
+  const double s = length_scale(box);
+  const double contact = contact_tolerance(box);
+  const double vertex_radius = std::fmax(std::sqrt(s * contact), 3.0 * contact);
+  std::vector<WireIssue> findings;
+  std::uint64_t face_index = 0;
+  for (const Shell& shell : shells)
+    for (const topology::Face& face : shell.faces)
+      wire_check(face_index++, face, contact, vertex_radius, findings);
+
+  std::vector<const WireIssue*> crossings, slivers;
+  for (const WireIssue& f : findings) {
+    if (f.sliver_width) slivers.push_back(&f);
+    else if (!f.gap) crossings.push_back(&f);
+  }
+  std::vector<std::string> sentences;
+  if (!crossings.empty()) {
+    const std::size_t n = crossings.size();
+    sentences.push_back(count_text(n, " face boundary", " face boundaries") +
+                        (n == 1 ? " crosses" : " cross") +
+                        " itself; first: " + to_string(*crossings.front()));
+  }
+  if (!slivers.empty()) {
+    sentences.push_back(count_text(slivers.size(), " face", " faces") +
+                        " narrower than tolerance (sliver); first: " +
+                        to_string(*slivers.front()));
+  }
+  if (sentences.empty()) return std::nullopt;
+  std::string text = sentences[0];
+  for (std::size_t i = 1; i < sentences.size(); ++i) text += "; " + sentences[i];
+  return text;
+}
+
+ValidityReport check_solid(const Solid& solid, const FaceWireCheck& wire_check,
+                           const ShellTessellator& tessellate) {
+  const std::span<const Shell> shells = solid.boundaries();
+  ValidityReport report;
+  report.shells = shells.size();
+  for (const Shell& shell : shells) {
+    report.faces += shell.faces.size();
+    report.edges += distinct_edge_count(shell);
+  }
+  if (shells.empty()) {
+    report.message = "solid is empty";
+    return report;
+  }
+  report.message = open_shell_message(shells);
+  if (report.message) return report;
+  // The body's size as its edge curves span it, so that one vertex moved far
+  // away cannot widen every tolerance; the vertices are held to their
+  // curves' ends within the smaller of that and their own extent.
+  const std::optional<BoundingBox> curves = edge_curves_bounding_box(shells);
+  const std::optional<BoundingBox> box =
+      with_edgeless_shells(curves ? curves : shells_bounding_box(shells), shells);
+  if (!measurable(box)) {
+    report.message = "solid is too large to measure (its size is not a finite number)";
+    return report;
+  }
+  report.message =
+      vertex_gap_message(shells, volume_tolerance(smaller_box(box, vertex_box(shells)), 0.005));
+  if (report.message) return report;
+  report.message = coincident_edge_message(shells, contact_tolerance(box));
+  if (report.message) return report;
+  report.message = edge_on_surface_message(shells, volume_tolerance(box, 0.005));
+  if (report.message) return report;
+  report.message = volume_message(shells, box, tessellate);
+  if (report.message) return report;
+  report.warnings = wire_warnings(shells, box, wire_check);
+  report.valid = true;
+  return report;
+}
+
+ShellTessellator driver_tessellator() {
+  return [](std::span<const topology::Face> faces, double tolerance) {
+    return tessellate_shells(faces, tolerance);
+  };
+}
+
+}  // namespace
+
+std::string to_string(const WireIssue& issue) {
+  const std::string face = "face " + std::to_string(issue.face) + ": ";
+  const std::string a = "wire " + std::to_string(issue.wire_a) + " edge " + std::to_string(issue.edge_a);
+  const std::string b = "wire " + std::to_string(issue.wire_b) + " edge " + std::to_string(issue.edge_b);
+  if (issue.gap) {
+    return face + a + " does not end at its vertex " + coordinates(issue.point) + " (gap " +
+           base::fixed_number(*issue.gap, 2) + ")";
+  }
+  if (issue.sliver_width) {
+    return face + "sliver face about as narrow as the tolerance near " + coordinates(issue.point) +
+           " (" + a + " / " + b + " at most " + base::scientific_number(*issue.sliver_width, 1) + " apart)";
+  }
+  const std::string wires = issue.wire_a == issue.wire_b
+                                ? "wire " + std::to_string(issue.wire_a)
+                                : "wires " + std::to_string(issue.wire_a) + " and " +
+                                      std::to_string(issue.wire_b);
+  return face + "boundary " + wires + " crosses itself near " + coordinates(issue.point) + " (" +
+         (issue.in_uv ? "in UV" : "in 3D") + ", " + a + " / " + b + ")";
+}
+
+double solid_signed_volume_with(std::span<const Shell> shells, double tolerance,
+                                const ShellTessellator& tessellate) {
+  return measure_solid(shells, tolerance, tessellate, false).total;
+}
+
+Solid orient_solid_outward_with(Solid solid, const ShellTessellator& tessellate) {
+  const std::optional<BoundingBox> box =
+      with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
+  // Too large to be given a tolerance, it is left for the validity check to
+  // refuse.
+  if (!measurable(box)) return solid;
+  const bool several = solid.boundaries().size() > 1;
+  const SolidMeasure measure =
+      measure_solid(solid.boundaries(), volume_tolerance(box, 0.01), tessellate, several);
+  std::optional<std::vector<int>> signs;
+  if (several) signs = expected_signs(measure.shells);
+  std::vector<Shell>& shells = solid.boundaries_mut();
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    const bool turn = signs ? (*signs)[i] * measure.shells[i].volume < 0.0 : measure.total < 0.0;
+    if (!turn) continue;
+    for (topology::Face& face : shells[i].faces) face.invert();
+  }
+  return solid;
+}
+
+ValidityReport validity_check_with(const Solid& solid, const FaceWireCheck& wire_check,
+                                   const ShellTessellator& tessellate) {
+  KernelResult<ValidityReport> report =
+      guarded(kValidityCheckLabel, [&] { return check_solid(solid, wire_check, tessellate); });
+  if (!report) return ValidityReport::failure(std::move(report).error().message);
+  return std::move(report).value();
+}
+
+double solid_signed_volume(std::span<const Shell> shells, double tolerance) {
+  return solid_signed_volume_with(shells, tolerance, driver_tessellator());
+}
+
+Solid orient_solid_outward(Solid solid) {
+  return orient_solid_outward_with(std::move(solid), driver_tessellator());
+}
+
+ValidityReport validity_check(const Solid& solid, const FaceWireCheck& wire_check) {
+  return validity_check_with(solid, wire_check, driver_tessellator());
+}
+
+ValidityReport mesh_only_validity(const meshing::DisplayMesh& mesh) {
+  ValidityReport report;
+  report.shells = 1;
+  report.faces = mesh.face_ranges.size();
+  report.edges = mesh.edge_ranges.size();
+  report.valid = mesh.indices.size() >= 3;
+  if (!report.valid) report.message = "mesh-only body without triangles";
+  return report;
+}
+
+ValidityReport not_a_solid_validity() { return ValidityReport::failure("not a solid"); }
+
+}  // namespace vantorel::kernel::adapter
