@@ -79,6 +79,18 @@ struct Box {
   Point2 lo, hi;
 };
 
+// Sides of a strip that run parallel, as straight edges side by side do.
+// The slivers between two divisions of one curved boundary (a pin's circle
+// in a hole's, divided at other points) are not such a strip: their sides
+// meet at an angle of a few thousandths at least, the angle of a chord of a
+// curve divided at tol within the normalized operands.
+constexpr double kParallelSides = 1e-6;
+
+bool parallel_sides(const std::pair<Point2, Point2>& a, const std::pair<Point2, Point2>& b) {
+  const Vector2 da = a.second - a.first, db = b.second - b.first;
+  return std::abs(core::cross(da, db)) < kParallelSides * core::magnitude(da) * core::magnitude(db);
+}
+
 Box loops_box(std::span<const PlaneLoop> loops) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   Box box{{inf, inf}, {-inf, -inf}};
@@ -91,9 +103,9 @@ Box loops_box(std::span<const PlaneLoop> loops) {
 }
 
 // kOverlap at the first midpoint inside both faces and at least tol from
-// both boundaries; kUnresolved when none is, but a strip narrower than 2·tol
-// and wider than 2·coincident lies inside both (an overlap this tolerance
-// cannot cut out, and would lose); else kApart.
+// both boundaries; kUnresolved when none is, but a strip between parallel
+// sides, narrower than 2·tol and wider than 2·coincident, lies inside both
+// (an overlap this tolerance cannot cut out, and would lose); else kApart.
 Across across_probes(std::span<const PlaneLoop> la, std::span<const PlaneLoop> lb, double tol,
                      double coincident) {
   // Only where both faces' boxes meet can a common region lie: rays are cast
@@ -110,7 +122,7 @@ Across across_probes(std::span<const PlaneLoop> la, std::span<const PlaneLoop> l
     return coplanar_detail::inside_even_odd(la, q) && coplanar_detail::inside_even_odd(lb, q);
   };
   Across found = Across::kApart;
-  std::vector<double> hits;
+  std::vector<std::pair<double, std::size_t>> hits;  // distance along the ray, segment met
   for (std::size_t k = 0; k < segments.size(); ++k) {
     const auto& [s0, s1] = segments[k];
     const Vector2 along = s1 - s0;
@@ -133,17 +145,20 @@ Across across_probes(std::span<const PlaneLoop> la, std::span<const PlaneLoop> l
           const Vector2 r = b0 - origin;
           const double t = core::cross(r, db) / c;      // along the normal
           const double u = core::cross(r, normal) / c;  // along the segment met
-          if (t > 0.0 && u >= 0.0 && u <= 1.0) hits.push_back(t);
+          if (t > 0.0 && u >= 0.0 && u <= 1.0) hits.emplace_back(t, m);
         }
         std::sort(hits.begin(), hits.end());
         double from = 0.0;
-        for (const double t : hits) {
+        std::size_t from_segment = k;
+        for (const auto& [t, m] : hits) {
           const double width = t - from;
           const Point2 q = origin + normal * ((from + t) / 2.0);
+          const bool sides_parallel = parallel_sides(segments[from_segment], segments[m]);
           from = t;
+          from_segment = m;
           if (width >= 2.0 * tol) {
             if (inside_both(q) && clear_of(la, q, tol) && clear_of(lb, q, tol)) return Across::kOverlap;
-          } else if (width > 2.0 * coincident && inside_both(q)) {
+          } else if (width > 2.0 * coincident && sides_parallel && inside_both(q)) {
             found = Across::kUnresolved;
           }
         }
