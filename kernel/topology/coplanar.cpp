@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "base/total_order.hpp"
 
@@ -95,6 +96,32 @@ std::optional<Point2> interior_point(std::span<const PlaneLoop> region, double t
       const double offset = std::isnan(floor) ? along : std::max(along, floor);
       const double side = f < 0.0 ? -1.0 : 1.0;
       const Point2 q = c.midpoint + normal * (side * offset);
+      if (inside_even_odd(region, q) && clear_of_edges(region, q, tol)) return q;
+    }
+  }
+  // A region narrower than the offsets (a strip 2·tol to a few tol wide,
+  // where two blocks placed against each other overlap) still has points
+  // clear of its edges: midway from a probed edge to the next edge straight
+  // across.
+  for (std::size_t k = 0; k < probed; ++k) {
+    const EdgeCandidate& c = candidates[k];
+    if (c.length < tol) continue;
+    const Vector2 normal = Vector2(-c.direction.y, c.direction.x) / core::magnitude(c.direction);
+    for (const double side : {1.0, -1.0}) {
+      const Vector2 out = normal * side;
+      double nearest = std::numeric_limits<double>::infinity();
+      any_edge(region, [&](const Point2& s, const Point2& e) {
+        const Vector2 d = e - s;
+        const double cross = out.x * d.y - out.y * d.x;
+        if (!(std::abs(cross) > 0.0)) return false;
+        const Vector2 r = s - c.midpoint;
+        const double t = (r.x * d.y - r.y * d.x) / cross;
+        const double u = (r.x * out.y - r.y * out.x) / cross;
+        if (t > 0.5 * tol && u >= 0.0 && u <= 1.0 && t < nearest) nearest = t;
+        return false;
+      });
+      if (!(nearest >= 2.0 * tol) || !std::isfinite(nearest)) continue;
+      const Point2 q = c.midpoint + out * (nearest / 2.0);
       if (inside_even_odd(region, q) && clear_of_edges(region, q, tol)) return q;
     }
   }

@@ -25,7 +25,9 @@ double polygon_signed_area(std::span<const Point2> points);
 
 // A point inside the region and at least tol from every edge: probed at six
 // offsets (factors ±0.001, ±0.01, ±0.1 of the edge length, at least 4·tol)
-// on both sides of the midpoints of the 16 longest edges, longest first.
+// on both sides of the midpoints of the 16 longest edges, longest first;
+// then, for a region narrower than those offsets, the point midway from
+// each of those midpoints to the nearest edge straight across, either side.
 // None when no probe qualifies.
 std::optional<Point2> interior_point(std::span<const PlaneLoop> region, double tol);
 

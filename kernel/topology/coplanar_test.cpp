@@ -37,8 +37,18 @@ TEST(InteriorPoint, ProbesTheLongestEdgesInFactorOrder) {
   ASSERT_TRUE(q);
   EXPECT_NEAR(q->x, 0.5, 1e-15);
   EXPECT_NEAR(q->y, 0.96, 1e-15);
-  // Every offset (1.2) leaves the square.
-  EXPECT_FALSE(interior_point(ccw, 0.3));
+  // Every offset (1.2) leaves the square; the point midway across it is
+  // still 0.5 from every edge.
+  EXPECT_EQ(interior_point(ccw, 0.3), Point2(0.5, 0.5));
+  // Narrower than 2·tol: no point keeps tol from both sides.
+  EXPECT_FALSE(interior_point(ccw, 0.6));
+  // A patch wider than 2·tol both ways but narrower than every offset
+  // (0.08): midway across from its longest edge.
+  const std::optional<Point2> across =
+      interior_point(std::vector<PlaneLoop>{{{0, 0}, {0.07, 0}, {0.07, 0.05}, {0, 0.05}}}, 0.02);
+  ASSERT_TRUE(across);
+  EXPECT_NEAR(across->x, 0.035, 1e-15);
+  EXPECT_NEAR(across->y, 0.025, 1e-15);
   EXPECT_FALSE(interior_point(std::vector<PlaneLoop>{}, 0.01));
 }
 
@@ -59,13 +69,14 @@ TEST(InteriorPoint, RejectsProbesInTheHoleOfARing) {
   EXPECT_FALSE(point_near_loops(ring, *q, 0.1));
 }
 
-// `slivers` thin 10 × 0.05 strips (two long edges each, whose probes all
-// miss at tol 0.02) and a 5 × 5 square far to the right, whose edges rank
-// behind the strips' long edges.
+// `slivers` thin 10 × 0.035 strips (two long edges each, whose probes all
+// miss at tol 0.02: narrower than 2·tol, no point of them keeps tol from
+// both sides) and a 5 × 5 square far to the right, whose edges rank behind
+// the strips' long edges.
 std::vector<PlaneLoop> strips_and_square(int slivers) {
   std::vector<PlaneLoop> region;
   for (int k = 0; k < slivers; ++k)
-    region.push_back({{0, 3.0 * k}, {10, 3.0 * k}, {10, 3.0 * k + 0.05}, {0, 3.0 * k + 0.05}});
+    region.push_back({{0, 3.0 * k}, {10, 3.0 * k}, {10, 3.0 * k + 0.035}, {0, 3.0 * k + 0.035}});
   region.push_back(square(100, 0, 5));
   return region;
 }

@@ -145,18 +145,20 @@ TEST(InterferenceCheckTest, MarginalPairsSettleExactlyOrStayMarginal) {
 // Two 10 mm blocks overlap along x with their side faces in common planes
 // on one, two or three sides; the tolerance is set small enough for each
 // overlap to be marginal, so the exact stage settles it. The volume is the
-// exact one within 1e-6, or the mesh estimate marked as such: never 0 and
-// "contact".
+// exact one within 1e-6; only an overlap thinner than the kernel's finest
+// tolerance (1e-5 here: the kernel refuses it) may be the mesh estimate,
+// marked as such. Never 0 and "contact".
 TEST(InterferenceCheckTest, OverlapsOfBlocksWithCoplanarSideFacesKeepTheirVolume) {
   struct Case {
     double overlap;
     double scale;  // sets the tolerance t = scale · 1e-4
+    bool exact;    // the kernel resolves it
   };
   struct Sides {
     const char* what;
     Point3 lo, hi;  // of the second block, before its shift along x
   };
-  const Case overlaps[] = {{0.05, 100}, {1e-3, 1}, {1e-5, 0.01}};
+  const Case overlaps[] = {{0.05, 100, true}, {1e-3, 1, true}, {1e-5, 0.01, false}};
   const Sides sides[] = {
       {"one side", {0, 0, -1}, {10, 12, 11}},
       {"two sides", {0, 0, 0}, {10, 12, 12}},
@@ -177,6 +179,7 @@ TEST(InterferenceCheckTest, OverlapsOfBlocksWithCoplanarSideFacesKeepTheirVolume
       const std::string row = std::to_string(c.overlap) + " " + side.what;
       ASSERT_EQ(report.pairs.size() + report.contacts.size(), 1u) << row;
       const InterferencePair& p = report.pairs.empty() ? report.contacts[0] : report.pairs[0];
+      EXPECT_TRUE(p.exact || !c.exact) << row;
       if (p.exact) {
         EXPECT_NEAR(p.volume, expected, 1e-6 * expected) << row;
       } else {

@@ -284,6 +284,67 @@ void expect_recorded(const std::map<std::string, ResultShape>& recorded, const s
   EXPECT_TRUE(moved <= 1e-9 * std::abs(it->second.volume) || nearer) << name << "|" << shape_line(*got);
 }
 
+// Blocks placed against each other overlap by a thin slab with side faces
+// in common planes: on one side, on two that meet along an edge line, or on
+// three or four. Every answer is the exact one, whichever axis the slab
+// lies across; the strips the side faces share were once missed (their
+// edges run side by side and never cross), which broke the shell or lost
+// the slab. A slab of 1e-5, below the finest tolerance the boolean tries
+// (2e-6 of the operands' size, 5e-5 here), is refused, never answered with
+// the slab merged away.
+TEST(BooleanOperation, ThinOverlapsOfBlocksWithCoplanarSidesGiveExactVolumes) {
+  struct Sides {
+    const char* what;
+    double y0, z0, y1, z1;  // the second block's extent across the slab
+  };
+  const Sides sides[] = {
+      {"y0", 0, -1, 11, 11},       {"y0 y10", 0, -1, 10, 11},  {"y0 z0", 0, 0, 11, 11},
+      {"y0 y10 z0", 0, 0, 10, 12}, {"all four", 0, 0, 10, 10}, {"y0 z0 z10", 0, 0, 12, 10},
+  };
+  // (x, y, z) of the slab's frame in model axes: the slab across x, y or z.
+  const auto placed = [](int axis, double x, double y, double z) {
+    if (axis == 0) return Point3(x, y, z);
+    if (axis == 1) return Point3(z, x, y);
+    return Point3(y, z, x);
+  };
+  const ShapeHandle a = primitive_box({0, 0, 0}, {10, 10, 10});
+  for (const double d : {0.05, 1e-3, 1e-5})
+    for (const Sides& s : sides)
+      for (int axis = 0; axis < 3; ++axis) {
+        const ShapeHandle b =
+            primitive_box(placed(axis, 10 - d, s.y0, s.z0), placed(axis, 20 - d, s.y1, s.z1));
+        const double both =
+            d * (std::min(s.y1, 10.0) - std::max(s.y0, 0.0)) * (std::min(s.z1, 10.0) - std::max(s.z0, 0.0));
+        const double vb = 10 * (s.y1 - s.y0) * (s.z1 - s.z0);
+        const struct {
+          BooleanKind kind;
+          double volume;
+        } answers[] = {{BooleanKind::Intersect, both}, {BooleanKind::Cut, 1000 - both},
+                       {BooleanKind::Union, 1000 + vb - both}};
+        for (const auto& answer : answers) {
+          const std::string row = "d " + std::to_string(d) + " " + s.what + " axis " + std::to_string(axis) +
+                                  " " + std::string(api::boolean_label(answer.kind));
+          const KernelResult<ShapeHandle> r = boolean_operation(a, b, answer.kind);
+          if (d < 1e-4) {
+            if (r) {
+              ADD_FAILURE() << row << " answered " << mass_properties_operation(*r)->volume;
+              continue;
+            }
+            const std::string failed = "boolean " + std::string(api::boolean_label(answer.kind)) + " failed: ";
+            EXPECT_EQ(r.error().message.rfind(failed, 0), 0u) << row << ": " << r.error().message;
+            continue;
+          }
+          ASSERT_TRUE(r) << row << ": " << r.error().message;
+          const Solid& solid = *solid_from_shape(*r).value();
+          const ValidityReport report = validity_check(solid, {});
+          EXPECT_TRUE(report.valid) << row << ": " << report.message.value_or("");
+          const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+          ASSERT_TRUE(mass) << row << ": " << mass.error().message;
+          EXPECT_NEAR(mass->volume, answer.volume, 1e-9 * answer.volume) << row;
+        }
+      }
+}
+
 TEST(BooleanOperation, ResultsKeepTheRecordedCountsKindsRungsAndVolumes) {
   const std::map<std::string, ResultShape> recorded = recorded_results();
   const ShapeHandle z_cylinder = primitive_cylinder({0, 0, -5}, {0, 0, 1}, 2.0, 10.0);

@@ -263,7 +263,14 @@ std::optional<std::vector<ArrangedFace>> arrange_face(const Face& face,
       std::vector<Point2> line = to_frame(frame, points);
       const std::size_t m = line.size();
       const Point2 probe = m >= 3 ? line[m / 2] : core::midpoint(line[0], base::checked_at(line, 1));
-      if (coplanar_detail::near_loops(base_loops, probe, tol)) return;
+      // Along the boundary only when its ends are on it too: a piece that
+      // leaves the boundary square, shorter than a few tol (across the thin
+      // strip two blocks placed against each other share), has its middle
+      // near the boundary while it still cuts the face.
+      if (coplanar_detail::near_loops(base_loops, probe, tol) &&
+          coplanar_detail::near_loops(base_loops, line.front(), tol) &&
+          coplanar_detail::near_loops(base_loops, line.back(), tol))
+        return;
       if (!coplanar_detail::inside_even_odd(base_loops, probe)) return;
       const std::size_t a =
           topology::find_or_add_vertex(vertices, edge.vertices().first.point(), tol);

@@ -70,8 +70,42 @@ TEST(CoplanarFacePairs, PairTestTable) {
       {"a thin cross", frame_face({rect(0, 4.9, 10, 5.1)}), frame_face({rect(4.9, 0, 5.1, 10)}),
        0.15, true},
       {"disjoint", unit, frame_face({rect(3, 3, 4, 4)}), kTol, false},
+      // Side faces of blocks that overlap by 0.05 along x, their bottom and
+      // top edges on common lines: no boundaries cross, and every probe
+      // beside an edge lies 0.08 or more off it, outside the strip.
+      {"a thin strip between edges side by side", frame_face({rect(0, 0, 10, 10)}),
+       frame_face({rect(9.95, 0, 20, 10)}), 0.02, true},
+      {"the strip narrower than 2·tol", frame_face({rect(0, 0, 10, 10)}),
+       frame_face({rect(9.97, 0, 20, 10)}), 0.02, false},
   };
   for (const Case& c : cases) EXPECT_EQ(pairs(c.a, c.b, c.tol), c.paired) << c.what;
+}
+
+// A strip inside both faces but narrower than 2·tol is an overlap the
+// imprint cannot cut out at that tolerance: the search says so, where a
+// narrower one still (rounding apart) or a gap between the faces is not.
+TEST(CoplanarFacePairs, AStripTheToleranceCannotResolveIsMarked) {
+  const std::vector<Face> fa{frame_face({rect(0, 0, 10, 10)})};
+  const auto pa = planes_of(fa);
+  const struct {
+    const char* what;
+    double x0;  // where the second face starts
+    bool unresolved;
+  } cases[] = {
+      {"an overlap of 0.03", 9.97, true},
+      {"an overlap of 1e-9 (rounding)", 10.0 - 1e-9, false},
+      {"a gap of 0.03", 10.03, false},
+      {"an overlap of 0.05, resolved", 9.95, false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Face> fb{frame_face({rect(c.x0, 0, 20, 10)})};
+    const auto pb = planes_of(fb);
+    const PairSearchContext context{pa, pb, 0.02, fa, fb, coincident_length(fa, fb, 0.02)};
+    PairSearchState state{0, 0, 1};
+    while (find_coplanar_pair(context, state)) {
+    }
+    EXPECT_EQ(state.unresolved, c.unresolved) << c.what;
+  }
 }
 
 TEST(CoplanarFacePairs, SearchContinuesAfterTheReturnedFace) {

@@ -108,23 +108,43 @@ void crossing_stage(const std::vector<EdgeSamples>& sa, const std::vector<EdgeSa
   }
 }
 
-// End vertices of `from`'s edges lying on a segment of `onto`'s edges.
-void touching_stage(const std::vector<EdgeSamples>& from, const Operand& from_operand,
+// How far from the edge's curve the point lies within the plane (an offset
+// across the plane, which the pair test allows up to tol, does not count);
+// 0 when the nearest point cannot be found, as for a point on it.
+double in_plane_offset(const Edge& edge, const Point3& p, const PlaneFrame& frame) {
+  const geometry::Curve curve = coplanar_detail::curve_copy(edge);
+  const std::optional<double> t = modeling::nearest_parameter(curve, p, std::nullopt, kSearchTrials);
+  if (!t) return 0.0;
+  const auto [t0, t1] = curve.parameter_range();
+  return core::distance(frame.to_frame(p), frame.to_frame(curve.evaluate(std::clamp(*t, t0, t1))));
+}
+
+// End vertices of `from`'s edges lying on a segment of `onto`'s edges. Says
+// whether one of them lies nearer an edge than tol though farther than
+// `coincident` off it: a feature narrower than the tolerance (a strip where
+// two blocks overlap by less than tol), which this run would merge into the
+// edge; no result snapped that way may be taken, a finer tolerance can
+// resolve it.
+bool touching_stage(const std::vector<EdgeSamples>& from, const Operand& from_operand,
                     const std::vector<EdgeSamples>& onto, Operand& onto_operand,
-                    const PlaneFrame& frame, double tol) {
+                    const PlaneFrame& frame, double tol, double coincident) {
+  bool unresolved = false;
   for (const Point3& v : edge_end_points(from, from_operand.edges)) {
     const Point2 xy = frame.to_frame(v);
     for (const EdgeSamples& w : onto) {
       const std::vector<Point2>& pw = w.plane_points;
       for (std::size_t s = 0; s + 1 < pw.size(); ++s) {
         if (coplanar_detail::segment_distance(xy, pw[s], pw[s + 1]) < tol) {
-          record_split_point(onto_operand.splits, w.edge_index,
-                             base::checked_at(onto_operand.edges, w.edge_index), v, tol);
+          const Edge& edge = base::checked_at(onto_operand.edges, w.edge_index);
+          const double offset = in_plane_offset(edge, v, frame);
+          if (offset > coincident && offset < tol) unresolved = true;
+          record_split_point(onto_operand.splits, w.edge_index, edge, v, tol);
           break;
         }
       }
     }
   }
+  return unresolved;
 }
 
 std::vector<std::optional<FacePlane>> planes_of(std::span<const Face> faces) {
@@ -157,11 +177,14 @@ ImprintOutcome split_coplanar_faces(std::span<const Face> faces_a, std::span<con
   const std::vector<std::optional<FacePlane>> planes_b = planes_of(faces_b);
 
   std::vector<CoplanarPair> pairs;
-  const PairSearchContext context{planes_a, planes_b, tol, faces_a, faces_b};
+  const double coincident = coincident_length(faces_a, faces_b, tol);
+  const PairSearchContext context{planes_a, planes_b, tol, faces_a, faces_b, coincident};
   for (std::size_t i = 0; i < faces_a.size(); ++i) {
     PairSearchState state{i, 0, faces_b.size()};
     while (const std::optional<CoplanarPair> pair = find_coplanar_pair(context, state))
       pairs.push_back(*pair);
+    // Going on without the strip would lose the overlap there.
+    if (state.unresolved) return {ImprintOutcome::Kind::Failed, std::nullopt};
   }
   if (pairs.empty()) return {ImprintOutcome::Kind::NoCoplanarPairs, std::nullopt};
 
@@ -177,8 +200,9 @@ ImprintOutcome split_coplanar_faces(std::span<const Face> faces_a, std::span<con
     const std::vector<EdgeSamples> sa = sample_face_edges(faces_a[pair.a], edges_a, tol, frame);
     const std::vector<EdgeSamples> sb = sample_face_edges(faces_b[pair.b], edges_b, tol, frame);
     crossing_stage(sa, sb, a, b, frame, tol);
-    touching_stage(sb, b, sa, a, frame, tol);
-    touching_stage(sa, a, sb, b, frame, tol);
+    const bool a_unresolved = touching_stage(sb, b, sa, a, frame, tol, coincident);
+    const bool b_unresolved = touching_stage(sa, a, sb, b, frame, tol, coincident);
+    if (a_unresolved || b_unresolved) return {ImprintOutcome::Kind::Failed, std::nullopt};
   }
 
   const std::vector<Face> split_a = split_edges_at_points(faces_a, edges_a, splits_a);

@@ -15,6 +15,12 @@
 // exist but a face cannot be cut, the imprint has failed, and since the later
 // phases leave coplanar pairs out of the surface intersection, going on
 // without it would silently lose the overlap: the boolean then has no result.
+// The imprint fails the same way where the tolerance cannot resolve what the
+// operands hold apart: two coplanar faces that share a strip between
+// parallel sides narrower than 2·tol, or a vertex of one nearer the other's
+// edge than tol but off it by more than rounding (coincident_length). The
+// run would merge those places, and a result snapped that way (a slab of
+// overlap lost) must not be taken when a finer tolerance can cut it out.
 #include <cstddef>
 #include <optional>
 #include <span>

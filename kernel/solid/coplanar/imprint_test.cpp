@@ -51,6 +51,38 @@ TEST(CoplanarImprint, BoxesWithoutSharedPlanesAreLeftAlone) {
   EXPECT_FALSE(outcome.result.has_value());
 }
 
+// Blocks placed side by side that overlap by d along x, their bottom faces
+// (z = 0) in one plane: an overlap of 2·tol or more is cut out; one nearer
+// than tol merges into the edge beside it unless it is rounding alone, and
+// then the imprint fails instead of losing the overlap.
+TEST(CoplanarImprint, AThinOverlapOfSideFacesIsCutOutOrRefused) {
+  const double tol = 1e-3;
+  const struct {
+    double d;
+    ImprintOutcome::Kind kind;
+  } cases[] = {
+      {0.05, ImprintOutcome::Kind::Imprinted},
+      {2.5e-3, ImprintOutcome::Kind::Imprinted},
+      {1.5e-3, ImprintOutcome::Kind::Failed},
+      {5e-4, ImprintOutcome::Kind::Failed},
+  };
+  const std::vector<Face> a = box({0, 0, 0}, {10, 10, 10});
+  for (const auto& c : cases) {
+    const std::vector<Face> b = box({10 - c.d, -1, 0}, {20 - c.d, 11, 11});
+    const ImprintOutcome outcome = split_coplanar_faces(a, b, tol);
+    ASSERT_EQ(outcome.kind, c.kind) << c.d;
+    if (c.kind != ImprintOutcome::Kind::Imprinted) continue;
+    // A's bottom face and B's share the d × 10 strip, facing the same way.
+    const CoveredPieces in_a = covered(outcome.result->faces_a, outcome.result->opposite_a);
+    const CoveredPieces in_b = covered(outcome.result->faces_b, outcome.result->opposite_b);
+    EXPECT_EQ(in_a.count, 1u) << c.d;
+    EXPECT_NEAR(in_a.area, 10 * c.d, 1e-9) << c.d;
+    EXPECT_FALSE(in_a.opposite) << c.d;
+    EXPECT_EQ(in_b.count, 1u) << c.d;
+    EXPECT_NEAR(in_b.area, 10 * c.d, 1e-9) << c.d;
+  }
+}
+
 TEST(CoplanarImprint, StackedOffsetBoxesShareAnOppositeSquare) {
   const std::vector<Face> a = box({0, 0, 0}, {10, 10, 10});
   const std::vector<Face> b = box({5, 5, 10}, {15, 15, 20});
