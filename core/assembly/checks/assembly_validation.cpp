@@ -25,17 +25,23 @@ class MissingIds {
     for (const auto& item : items) note(parse_numbered_id(prefix_, item.id));
   }
   std::string take() {
-    const std::uint64_t n = largest_ ? *largest_ + 1 : 1;
+    const std::uint64_t n = seen_ ? largest_ + 1 : 1;
     note(n);
     return std::string(1, prefix_) + std::to_string(n);
   }
 
  private:
+  // The largest number met, with a flag rather than as an optional: g++ 12
+  // takes the optional's value for uninitialised once inlined.
   void note(std::optional<std::uint64_t> n) {
-    if (n && (!largest_ || *n > *largest_)) largest_ = n;
+    if (n && (!seen_ || *n > largest_)) {
+      largest_ = *n;
+      seen_ = true;
+    }
   }
   char prefix_;
-  std::optional<std::uint64_t> largest_;
+  bool seen_ = false;
+  std::uint64_t largest_ = 0;
 };
 
 base::Result<void, std::string> check_parameter_names(const AssemblyDocument& document) {

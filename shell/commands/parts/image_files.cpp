@@ -43,12 +43,12 @@ bool is_reference_image_of_a_saved_part(const doc::ModelStore& store, const std:
     std::shared_lock lock(part.value()->state_lock());
     const doc::PartState& s = part.value()->state();
     if (!s.path) continue;
-    const auto folder = files::normalize_access_path(s.path->parent_path().string());
+    const auto folder = shell::files::normalize_access_path(s.path->parent_path().string());
     if (!folder) continue;
     const std::string prefix = *folder == "/" ? *folder : *folder + "/";
     for (const auto& reference : s.document.references) {
       if (!reference.image.path) continue;
-      const auto image = files::normalize_access_path(*reference.image.path);
+      const auto image = shell::files::normalize_access_path(*reference.image.path);
       if (image && *image == key && image->starts_with(prefix)) return true;
     }
   }
@@ -110,10 +110,10 @@ base::Result<std::string, OpError> decode_png_data_url(std::string_view data_url
 
 void read_image_file(CommandCall& call) {
   std::string path = call.args.string("path");
-  const auto access = call.shell.states.get<files::PathAccess>();
+  const auto access = call.shell.states.get<shell::files::PathAccess>();
   auto store = frame::store_of(call);
   if (!access->is_allowed(path)) {
-    const auto key = files::normalize_access_path(path);
+    const auto key = shell::files::normalize_access_path(path);
     if (!key || !is_reference_image_of_a_saved_part(*store, *key)) {
       return frame::answer_error(call.reply, error(ErrorCode::kBadRequest, kNotChosen));
     }
@@ -129,7 +129,7 @@ void save_image_file(CommandCall& call) {
   if (!path.starts_with("/") || !has_png_extension(path)) {
     return frame::answer_error(call.reply, error(ErrorCode::kBadRequest, "images must be saved to an absolute .png path"));
   }
-  if (!call.shell.states.get<files::PathAccess>()->is_allowed(path)) {
+  if (!call.shell.states.get<shell::files::PathAccess>()->is_allowed(path)) {
     return frame::answer_error(call.reply, error(ErrorCode::kBadRequest, kNotChosen));
   }
   if (data_url.size() < kPngPrefix.size() || !std::string_view(data_url).starts_with(kPngPrefix)) {
