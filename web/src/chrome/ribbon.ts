@@ -264,3 +264,64 @@ export function orientationMenu(commands: CommandMap): PointerMenuItem[] {
     ...entry("view.fit", "Zoom to fit"),
   ];
 }
+
+/**
+ * A button's label on at most two lines, broken at the space that keeps the
+ * longer line shortest ("Edit as Part" reads "Edit" over "as Part"), so a
+ * three-word label never stands three lines tall in a row of two-line ones.
+ */
+export function labelLines(label: string): [string] | [string, string] {
+  const words = label.trim().split(/\s+/);
+  if (words.length < 2) return [label.trim()];
+  let best: [string, string] | null = null;
+  let bestLong = Infinity;
+  for (let i = 1; i < words.length; i++) {
+    const a = words.slice(0, i).join(" ");
+    const b = words.slice(i).join(" ");
+    const long = Math.max(a.length, b.length);
+    if (long < bestLong) [best, bestLong] = [[a, b], long];
+  }
+  return best!;
+}
+
+export interface GroupWidth {
+  /** Width with every button shown. */
+  full: number;
+  /** Width as one drop-down button. */
+  compact: number;
+}
+
+/**
+ * Which groups fold into their drop-down button so that the row fits in
+ * `available` pixels: the last groups fold first, the way a ribbon gives up
+ * its least used end; the first group folds last. When even every group
+ * folded does not fit, all fold (the row is then as narrow as it gets).
+ */
+export function foldedGroups(widths: readonly GroupWidth[], available: number): boolean[] {
+  const folded = widths.map(() => false);
+  let total = widths.reduce((s, w) => s + w.full, 0);
+  for (let i = widths.length - 1; i >= 0 && total > available; i--) {
+    const w = widths[i]!;
+    if (w.compact >= w.full) continue;
+    folded[i] = true;
+    total -= w.full - w.compact;
+  }
+  return folded;
+}
+
+/** The entries of a folded group's drop-down: its buttons, and each menu's entries under the menu's label. */
+export function foldedGroupMenu(group: RibbonGroup, commands: CommandMap, displayLabel: string, preset: { label: string; summary: string } | null): PointerMenuItem[] {
+  const out: PointerMenuItem[] = [];
+  for (const item of group.items) {
+    if (item.kind === "button") {
+      out.push({ kind: "entry", command: item.command, label: `${item.command.checked ? "✓ " : ""}${item.label}`, ...(item.command.hint ? { detail: item.command.hint } : {}) });
+      continue;
+    }
+    const entries = menuEntries(item.menu, commands);
+    if (!entries.length) continue;
+    if (out.length) out.push({ kind: "separator" });
+    out.push({ kind: "label", text: menuButton(item.menu, commands, displayLabel, preset).label });
+    for (const e of entries) out.push({ kind: "entry", command: e.command, label: `${e.command.checked ? "✓ " : ""}${e.label}`, ...(e.command.hint ? { detail: e.command.hint } : {}) });
+  }
+  return out;
+}

@@ -18,6 +18,7 @@ import { viewToolbar } from "../viewport/controls";
 import { ViewToolbar } from "../viewport/viewport_controls";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { setToolPanel, type CommandWiring } from "./command_wiring";
+import { kPanelsBelowViewCube } from "../chrome/overlay_places";
 
 type V3 = [number, number, number];
 
@@ -65,7 +66,7 @@ export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps
   if (!panel) return null;
   return (
     <>
-      <div className="absolute top-12 right-2 z-10 flex flex-col gap-2">{panel}</div>
+      <div className={kPanelsBelowViewCube}>{panel}</div>
       {tool === "surface" && curvature && <CurvatureLegend sa={surface} hasShell={surfaceHost !== null} pointer={engine ?? undefined} />}
     </>
   );
