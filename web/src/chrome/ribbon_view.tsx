@@ -1,6 +1,6 @@
 // The ribbon on screen: a tab strip over one panel of captioned groups. All
 // decisions (tabs, groups, labels, states) come from ribbon.ts.
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { Fragment, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { ChevronDown, ChevronsDown, ChevronsUp } from "lucide-react";
 import type { CommandMap } from "../commands/catalogue";
 import { CommandIcon } from "./command_icon";
@@ -73,10 +73,12 @@ const kCompactGuess = 56;
 function ItemLabel({ text }: { text: string }) {
   return (
     <span className="flex flex-col items-center leading-tight">
-      {labelLines(text).map((line) => (
-        <span key={line} className="whitespace-nowrap">
-          {line}
-        </span>
+      {labelLines(text).map((line, i) => (
+        // The space between the lines keeps the button's text (and so its name) "New Part", not "NewPart".
+        <Fragment key={line}>
+          {i > 0 && " "}
+          <span className="whitespace-nowrap">{line}</span>
+        </Fragment>
       ))}
     </span>
   );

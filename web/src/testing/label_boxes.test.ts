@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clipBox, overlappingLabels, type Box, type LabelBox } from "./label_boxes";
+import { clipBox, overlappingLabels, solid, type Box, type LabelBox } from "./label_boxes";
 
 const label = (text: string, box: Box, node: number, layer: LabelBox["layer"] = "page"): LabelBox => ({ text, box, node, layer });
 
@@ -12,6 +12,16 @@ describe("label boxes", () => {
     ["a menu over the page", [label("Fillet", [0, 0, 40, 12], 0), label("Export STEP", [0, 0, 80, 12], 1, "float")], []],
   ])("%s", (_what, boxes, pairs) => {
     expect(overlappingLabels(boxes)).toEqual(pairs);
+  });
+
+  it.each([
+    ["rgb(255, 255, 255)", true],
+    ["rgba(0, 0, 0, 0)", false],
+    ["rgba(255, 255, 255, 0.95)", true],
+    ["rgba(255, 255, 255, 0.5)", false],
+    ["transparent", false],
+  ])("takes the background %s for solid: %s", (colour, hides) => {
+    expect(solid(colour)).toBe(hides);
   });
 
   it("cuts a box to its clipping container, dropping what is scrolled away", () => {

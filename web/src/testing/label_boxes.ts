@@ -2,7 +2,10 @@
 // check from outside that no two labels run into each other. Each line of
 // each visible text is one box, cut to what its scrolling or clipping
 // containers let show; text inside a fixed layer (menus, toasts, tooltips)
-// floats over the rest on purpose and is kept apart as its own layer.
+// floats over the rest on purpose and is kept apart as its own layer. Text
+// drawn in a picture (a drawing sheet's SVG) is the picture's, and text that
+// an opaque surface without text covers (the viewport's bar under a sheet)
+// is not seen, so neither counts.
 
 export type Box = [left: number, top: number, right: number, bottom: number];
 
@@ -31,6 +34,14 @@ export function overlappingLabels(boxes: readonly LabelBox[], tolerance = 1): Ar
   return out;
 }
 
+/** Whether a computed background colour hides what lies under it. */
+export function solid(colour: string): boolean {
+  const m = /^rgba?\(([^)]*)\)$/.exec(colour.trim());
+  if (!m) return false;
+  const parts = m[1]!.split(/[\s,/]+/).filter(Boolean);
+  return parts.length < 4 || Number(parts[3]) >= 0.9;
+}
+
 /** The part of `box` inside `clip`, or null when nothing of it is. */
 export function clipBox(box: Box, clip: Box): Box | null {
   const out: Box = [Math.max(box[0], clip[0]), Math.max(box[1], clip[1]), Math.min(box[2], clip[2]), Math.min(box[3], clip[3])];
@@ -41,13 +52,13 @@ export function clipBox(box: Box, clip: Box): Box | null {
 export function collectLabelBoxes(doc: Document): LabelBox[] {
   const view = doc.defaultView;
   if (!view) return [];
-  const out: LabelBox[] = [];
+  const found: Array<{ label: LabelBox; parent: Element }> = [];
   const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
   let node = 0;
   for (let t = walker.nextNode(); t; t = walker.nextNode()) {
     const text = (t.textContent ?? "").replace(/\s+/g, " ").trim();
     const parent = t.parentElement;
-    if (!text || !parent) continue;
+    if (!text || !parent || (view.SVGElement && parent instanceof view.SVGElement)) continue;
     let clip: Box | null = [0, 0, view.innerWidth, view.innerHeight];
     let layer: LabelBox["layer"] = "page";
     let shown = true;
@@ -66,11 +77,18 @@ export function collectLabelBoxes(doc: Document): LabelBox[] {
     range.selectNodeContents(t);
     for (const r of range.getClientRects()) {
       const box = clipBox([r.left, r.top, r.right, r.bottom], clip);
-      if (box) out.push({ text, box, layer, node });
+      if (box) found.push({ label: { text, box, layer, node }, parent });
     }
     node++;
   }
-  return out;
+  return found.filter(({ label, parent }) => {
+    const hit = doc.elementFromPoint((label.box[0] + label.box[2]) / 2, (label.box[1] + label.box[3]) / 2);
+    if (!hit || parent.contains(hit) || hit.contains(parent)) return true;
+    // Something lies over the text: it is hidden when that has a solid
+    // background, and in sight (and so able to collide) when it is see-through.
+    for (let e: Element | null = hit; e && !e.contains(parent); e = e.parentElement) if (solid(view.getComputedStyle(e).backgroundColor)) return false;
+    return true;
+  }).map((f) => f.label);
 }
 
 /** Installs the hook the window tests read: `vantorelLayout.labelBoxes()` and `.overlaps()`. */
