@@ -52,12 +52,13 @@ export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps
     () => new SurfaceAnalysis({ host: surfaceHost, store, viewport: () => (engine && !engine.isDisposed ? (engine as unknown as SurfaceViewport) : null) }),
     [surfaceHost, store, engine],
   );
+  const exactMass = useMemo(() => (typeof source.massProperties === "function" ? (modelId: string, bodyId: string | null) => source.massProperties(modelId, bodyId) : null), [source]);
   const storage = typeof localStorage === "undefined" ? null : localStorage;
   const panel =
     tool === "measure" ? (
       <MeasurePanel measure={measure} viewport={engine as unknown as MeasureViewport | null} onClose={close("measure")} copy={(text) => navigator.clipboard.writeText(text)} />
     ) : tool === "mass" ? (
-      <MassPanel onClose={close("mass")} />
+      <MassPanel onClose={close("mass")} exact={exactMass} />
     ) : tool === "check" ? (
       <DesignCheckPanel check={check} viewport={engine as unknown as CheckViewport | null} storage={storage} onClose={close("check")} />
     ) : tool === "surface" ? (
