@@ -198,6 +198,20 @@ def layout_holds(desktop, shot, cube=True):
     return folded
 
 
+def click_page(desktop, profile, where):
+    """Clicks with the X pointer at the page point that the expression `where` gives as [x, y]."""
+    x, y = desktop.evaluate(where)
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env, check=True,
+                            capture_output=True, text=True, timeout=20).stdout.split()[0]
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=profile.env, check=True,
+                              capture_output=True, text=True, timeout=20).stdout
+    at = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    # The page lies below the native menu bar: what the window is taller than the page.
+    top = int(at["Y"]) + int(at["HEIGHT"]) - desktop.evaluate("window.innerHeight")
+    subprocess.run(["xdotool", "mousemove", str(int(at["X"]) + round(x)), str(top + round(y)), "click", "1"], env=profile.env, check=True, timeout=20)
+    time.sleep(0.5)
+
+
 def ribbon_command(desktop, caption, label):
     """Runs a ribbon button, from its folded group's drop-down when the group is folded."""
     done = desktop.wait_page(
@@ -273,11 +287,26 @@ def main(program):
             folded = layout_holds(desktop, shot)
             step(f"part: the model covers {share:.1%} of the viewport")
 
+            if width == SIZES[0][0]:
+                step("Ctrl+A over the window selects the part, not the page's text")
+                # A click on the viewport's empty corner gives the window the keyboard, as a user's would.
+                click_page(desktop, profile, "(() => { const r = document.querySelector('main[aria-label=\"3D viewport\"]').getBoundingClientRect();"
+                           " return [r.left + 24, r.bottom - 90]; })()")
+                subprocess.run(["xdotool", "key", "ctrl+a"], env=profile.env, check=True, timeout=20)
+                desktop.wait_page("window.vantorel.getSelection().filter((r) => r.kind === 'body').length === 1", 20, "the part's body selected")
+                text = desktop.evaluate("String(window.getSelection())")
+                check(text == "", f"Ctrl+A selected the page's text: {text[:200]!r}")
+                desktop.evaluate("(window.vantorel.setSelection([]), true)")
+
             step(f"The part's mass properties at {size}")
             desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Inspect'));"
                               " if (!t) return false; t.click(); return true; })()", 20, "the Inspect tab")
             ribbon_command(desktop, "Measure", "Mass Properties")
             desktop.wait_page("!!document.querySelector('main [role=region][aria-label=\"Mass properties\"]')", 20, "the mass card")
+            # The card names the part's material as its history does, and adds the core's exact area and centre of mass.
+            desktop.wait_page("(() => { const t = document.querySelector('main [role=region][aria-label=\"Mass properties\"]').innerText;"
+                              " return ['No material', 'Surface area', 'Center of mass'].every((w) => t.includes(w)); })()", 20,
+                              "the mass card's material, area and centre of mass")
             shot = Shot(desktop, f"part-mass-{size}", out, REGIONS)
             layout_holds(desktop, shot)
             desktop.wait_page("(() => { const c = document.querySelector('main [role=region][aria-label=\"Mass properties\"]');"
