@@ -176,8 +176,11 @@ export function AppShell(props: AppShellProps) {
           return adopted;
         },
         closeModel: (id) => props.source.closeModel(id),
+        ...(partController
+          ? { renamePart: async (modelId: string, name: string) => (await partController.apply(modelId, [{ op: "rename_part", name }], { quiet: true })).ok }
+          : {}),
       }),
-    [props.store, props.source, recent, deps, linked],
+    [props.store, props.source, recent, deps, linked, partController],
   );
   // Until a part controller takes over part creation, the window creates the part and shows it itself.
   const createPart = async () => {
