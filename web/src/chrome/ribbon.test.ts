@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildCommands, commandMap, type Command } from "../commands/catalogue";
 import { assembly, drawing, imported, part, situation, withModels } from "../commands/situation_fixture";
-import { badgeText, clickTab, designIssueCount, foldedGroupMenu, foldedGroups, followTab, labelLines, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
+import { badgeText, clickTab, designIssueCount, foldedGroupMenu, foldedGroups, foldOrder, followTab, labelLines, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
 
 const cond = (activeKind: TabConditions["activeKind"], activeId: string | null = activeKind): TabConditions => ({
   activeKind, activeId, assemblies: true, modeling: true, drawings: true,
@@ -134,6 +134,16 @@ describe("ribbon layout", () => {
     ["too narrow for anything: all fold", [200, 100, 100], 50, [true, true, true]],
   ])("%s", (_what, fulls, available, folded) => {
     expect(foldedGroups(fulls.map((f) => w(f)), available)).toEqual(folded);
+  });
+
+  it("folds the groups a user reaches for least first, then from the end of the row", () => {
+    const captions = ["Part", "Sketch", "Create", "Primitives", "Modify", "Direct Edit", "Pattern", "Drive", "Insert", "Look", "Edit"];
+    expect(foldOrder(captions).map((i) => captions[i])).toEqual(["Edit", "Look", "Insert", "Drive", "Direct Edit", "Pattern", "Primitives", "Modify", "Create", "Sketch", "Part"]);
+    // Room for all but about 300 px: the making and modifying groups stay whole.
+    const widths = captions.map((c) => ({ full: c === "Create" ? 360 : 160, compact: 60 }));
+    const total = widths.reduce((s, w) => s + w.full, 0);
+    const folded = foldedGroups(widths, total - 300, foldOrder(captions));
+    expect(captions.filter((_c, i) => folded[i])).toEqual(["Insert", "Look", "Edit"]);
   });
 
   it("keeps every Model tab group reachable at 1280 px once folded", () => {

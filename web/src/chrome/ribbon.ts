@@ -292,15 +292,33 @@ export interface GroupWidth {
 }
 
 /**
- * Which groups fold into their drop-down button so that the row fits in
- * `available` pixels: the last groups fold first, the way a ribbon gives up
- * its least used end; the first group folds last. When even every group
- * folded does not fit, all fold (the row is then as narrow as it gets).
+ * Groups that fold before the others, first to last: commands a user has at
+ * hand elsewhere (undo and redo by key, looks and inserts) or reaches for
+ * less often than making and modifying features.
  */
-export function foldedGroups(widths: readonly GroupWidth[], available: number): boolean[] {
+const kFoldFirst = ["Edit", "Look", "Insert", "Drive", "Direct Edit", "Pattern", "Primitives", "Panels", "Input", "Camera", "Sheets", "Tolerancing"];
+
+/** The order in which a tab's groups fold: those above first, then the rest from the end of the row. */
+export function foldOrder(captions: readonly string[]): number[] {
+  const rank = (i: number) => {
+    const r = kFoldFirst.indexOf(captions[i]!);
+    return r >= 0 ? r : kFoldFirst.length + (captions.length - 1 - i);
+  };
+  return captions.map((_c, i) => i).sort((a, b) => rank(a) - rank(b));
+}
+
+/**
+ * Which groups fold into their drop-down button so that the row fits in
+ * `available` pixels, folding in `order` (by default from the end of the
+ * row, the way a ribbon gives up its least used end; the first group folds
+ * last). When even every group folded does not fit, all fold (the row is
+ * then as narrow as it gets).
+ */
+export function foldedGroups(widths: readonly GroupWidth[], available: number, order: readonly number[] = widths.map((_w, i) => widths.length - 1 - i)): boolean[] {
   const folded = widths.map(() => false);
   let total = widths.reduce((s, w) => s + w.full, 0);
-  for (let i = widths.length - 1; i >= 0 && total > available; i--) {
+  for (const i of order) {
+    if (total <= available) break;
     const w = widths[i]!;
     if (w.compact >= w.full) continue;
     folded[i] = true;

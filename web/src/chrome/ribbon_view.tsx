@@ -6,7 +6,7 @@ import type { CommandMap } from "../commands/catalogue";
 import { CommandIcon } from "./command_icon";
 import { PointerMenu } from "./pointer_menu";
 import type { PointerMenuItem } from "./ribbon";
-import { badgeText, clickTab, foldedGroupMenu, foldedGroups, followTab, initialTab, labelLines, menuButton, menuEntries, ribbonGroups, visibleTabs, type GroupWidth, type RibbonGroup, type RibbonMenuKind, type RibbonState, type TabConditions } from "./ribbon";
+import { badgeText, clickTab, foldedGroupMenu, foldedGroups, foldOrder, followTab, initialTab, labelLines, menuButton, menuEntries, ribbonGroups, visibleTabs, type GroupWidth, type RibbonGroup, type RibbonMenuKind, type RibbonState, type TabConditions } from "./ribbon";
 
 export interface RibbonProps {
   commands: CommandMap;
@@ -121,7 +121,11 @@ function RibbonPanel(props: RibbonProps & { tab: RibbonState["tab"]; panel: RefO
     if (!(available > 0)) return;
     // A group never measured whole is shown whole once, so that it is measured.
     const known = keys.map((k) => widths.current.get(k)?.full);
-    const plan = foldedGroups(keys.map((k, i) => ({ full: known[i] ?? 0, compact: widths.current.get(k)?.compact ?? kCompactGuess })), available);
+    const plan = foldedGroups(
+      keys.map((k, i) => ({ full: known[i] ?? 0, compact: widths.current.get(k)?.compact ?? kCompactGuess })),
+      available,
+      foldOrder(groups.map((g) => g.caption)),
+    );
     const next: Record<string, boolean> = {};
     keys.forEach((k, i) => (next[k] = known[i] !== undefined && plan[i]!));
     if (keys.some((k) => !!folded[k] !== next[k]) || Object.keys(folded).length !== keys.length) setFolded(next);
