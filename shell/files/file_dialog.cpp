@@ -1,6 +1,7 @@
 #include "shell/files/file_dialog.hpp"
 
 #include <filesystem>
+#include <fstream>
 
 #include "base/utf8.hpp"
 #include "shell/files/path_access.hpp"
@@ -19,6 +20,37 @@ FileDialogRequest save_dialog_request(std::optional<std::string> title, const st
     if (!name.empty() && base::is_valid_utf8(name)) request.file_name = name;
   }
   return request;
+}
+
+void DialogFolders::remember(const std::string& chosen_path) {
+  const std::filesystem::path parent = std::filesystem::path(chosen_path).parent_path();
+  if (parent.empty()) return;
+  std::lock_guard lock(mutex_);
+  last_ = parent.string();
+}
+
+std::optional<std::string> DialogFolders::start_folder() const {
+  std::lock_guard lock(mutex_);
+  return last_ ? last_ : documents_;
+}
+
+std::optional<std::string> documents_folder(const std::optional<std::string>& home,
+                                            const std::optional<std::string>& config_home) {
+  if (!home || home->empty()) return std::nullopt;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path config = config_home && !config_home->empty() ? fs::path(*config_home) : fs::path(*home) / ".config";
+  std::ifstream dirs(config / "user-dirs.dirs");
+  for (std::string line; std::getline(dirs, line);) {
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) value = *home + value.substr(5);
+    if (!value.empty() && value.front() == '/' && fs::is_directory(value, ec)) return value;
+  }
+  const fs::path documents = fs::path(*home) / "Documents";
+  if (fs::is_directory(documents, ec)) return documents.string();
+  return *home;
 }
 
 FileDialogRequest open_dialog_request(std::optional<std::string> title, std::vector<DialogFilter> filters) {

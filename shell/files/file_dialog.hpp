@@ -5,6 +5,7 @@
 // caller waits on a blocking-pool thread); tests use a stand-in.
 //
 // A chosen path is granted last: nothing before it can leave a grant behind.
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,29 @@ class FileDialogs {
 FileDialogRequest save_dialog_request(std::optional<std::string> title, const std::optional<std::string>& default_path,
                                       std::vector<DialogFilter> filters);
 FileDialogRequest open_dialog_request(std::optional<std::string> title, std::vector<DialogFilter> filters);
+
+// Where a dialog starts when its caller names no folder: the folder of the
+// file last chosen in this run, else the user's documents folder. Without
+// one the toolkit would start in the program's working folder, which is
+// nothing the user chose (often the install or build folder).
+class DialogFolders {
+ public:
+  explicit DialogFolders(std::optional<std::string> documents) : documents_(std::move(documents)) {}
+  void remember(const std::string& chosen_path);
+  std::optional<std::string> start_folder() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> last_;
+  std::optional<std::string> documents_;
+};
+
+// The user's documents folder: XDG_DOCUMENTS_DIR of
+// <config home>/user-dirs.dirs ("$HOME/..." or an absolute path) when that
+// folder exists, else <home>/Documents when it exists, else the home folder;
+// none without a home. `config_home` empty or absent means <home>/.config.
+std::optional<std::string> documents_folder(const std::optional<std::string>& home,
+                                            const std::optional<std::string>& config_home);
 
 // The picker's answer for the user's choice: null when cancelled;
 // bad_request "not a file path: URL is not a valid path" for a location

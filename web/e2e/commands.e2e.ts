@@ -24,7 +24,13 @@ describe("commands on screen", () => {
     await page.getByText("Loaded Tetra (1 body)").waitFor();
     // A part shows the Model tab first.
     expect(await page.getByRole("tab", { name: "Model" }).getAttribute("aria-selected")).toBe("true");
-    await page.getByRole("button", { name: "Box", exact: true }).first().click();
+    // Where the window is too narrow for the whole tab, the Primitives group is folded into its drop-down.
+    const primitives = page.getByRole("group", { name: "Primitives" });
+    if (await primitives.getByRole("button", { name: "Box", exact: true }).count()) await primitives.getByRole("button", { name: "Box", exact: true }).click();
+    else {
+      await primitives.getByRole("button", { name: "Primitives" }).click();
+      await page.getByRole("menuitem", { name: /^Box/ }).click();
+    }
     await page.getByRole("button", { name: "OK — New Box" }).waitFor();
     await page.locator('main[aria-label="3D viewport"] canvas').click({ position: { x: 20, y: 400 } });
     await page.keyboard.press("Escape");

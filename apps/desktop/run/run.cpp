@@ -227,6 +227,12 @@ int run(int argc, char** argv) {
         auto a = weak.lock();
         return a ? static_cast<GtkWindow*>(a->native_window()) : nullptr;
       }));
+  const auto env = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  shell.states.manage(std::make_shared<shell::files::DialogFolders>(
+      shell::files::documents_folder(env("HOME"), env("XDG_CONFIG_HOME"))));
   std::unique_ptr<menu::NativeMenuBar> menu_bar;
   commands::SetupHooks hooks;
   hooks.argv.assign(argv, argv + argc);

@@ -1,21 +1,29 @@
 #!/usr/bin/env python3
-"""The window as a user sees it, in four states, checked by its pixels.
+"""The window as a user sees it, in four states at three sizes, checked by its pixels.
 
 An empty window; a part whose history holds a sketch, an extrusion, a fillet
-and a hole; an assembly of two parts held by two mates; a drawing sheet with
-three views and dimensions. Each state is photographed through WebDriver and
-kept as <out>/<state>.png. A state passes when the pixels show its content:
-the model covers part of the viewport (and not all of it), the sheet shows its
-frame and views, no error toast is up, and the side panels of a state with
-content are not blank.
-Run as: look_e2e.py <vantorel-desktop> <output folder> (under xvfb-run).
+and a hole (also with the sketch editor, a fillet form and the mass
+properties open); an assembly of two parts held by two mates; a drawing sheet
+with three views and dimensions. Each state is photographed through WebDriver
+at 1280x800, 1440x900 and 1600x1000 and kept as <out>/<state>-<size>.png. A
+state passes when the pixels show its content: the model covers part of the
+viewport (and not all of it), the sheet shows its frame and views, no error
+toast is up, and the side panels of a state with content are not blank; and
+when its layout holds: every ribbon group ends inside the window with its
+caption drawn, no two labels overlap (the page reports its text boxes), no
+panel covers the view cube, a form just opened shows no error.
+Run as: look_e2e.py <vantorel-desktop> <output folder> (under an X server of at least 1600x1000).
 """
 import base64
 import json
 import os
+import subprocess
 import sys
+import time
 
 from e2e_harness import Desktop, Profile, check, decode_png, http, scenario, step
+
+SIZES = [(1280, 800), (1440, 900), (1600, 1000)]
 
 PLATE = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -131,6 +139,102 @@ def panel_not_blank(shot, key):
     check(share > 0.004, f"{shot.name}: the {key} panel is blank ({share:.2%} of its pixels are text or lines)")
 
 
+def resize(desktop, profile, width, height):
+    """The window at a size, as a user would drag it; the page has laid itself out anew."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env,
+                           capture_output=True, text=True, timeout=20).stdout.split()
+    check(found, "no program window on the X server")
+    for window in found:
+        subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], env=profile.env, check=True, timeout=20)
+    desktop.wait_page(f"window.innerWidth === {width}", 20, f"the page is {width} px wide")
+    desktop.wait_page("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 300))", 10, "the layout settles")
+
+
+def ribbon_whole(desktop, shot):
+    """Every group of the shown ribbon tab ends inside the panel and its caption is drawn there."""
+    groups = json.loads(desktop.evaluate(
+        "JSON.stringify((() => { const p = document.querySelector('[role=tabpanel]'); if (!p) return null;"
+        " const b = p.getBoundingClientRect();"
+        " return { panel: [b.left, b.top, b.right, b.bottom], scroll: p.scrollWidth - p.clientWidth,"
+        " groups: [...p.querySelectorAll('[role=group]')].map((g) => { const r = g.getBoundingClientRect();"
+        " const c = g.lastElementChild.getBoundingClientRect();"
+        " return [g.getAttribute('aria-label'), [r.left, r.top, r.right, r.bottom], [c.left, c.top, c.right, c.bottom], !!g.dataset.folded]; }) }; })())"))
+    check(groups and groups["groups"], f"{shot.name}: no ribbon groups")
+    check(groups["scroll"] <= 1, f"{shot.name}: the ribbon panel scrolls by {groups['scroll']} px")
+    right = groups["panel"][2]
+    for caption, box, caption_box, _ in groups["groups"]:
+        check(box[2] <= right + 1, f"{shot.name}: the ribbon group {caption} is cut off at {right} (ends at {box[2]})")
+        # Its caption is inked where the page says it is: a group drawn whole.
+        left, top, rt, bottom = (round(v * shot.scale) for v in caption_box)
+        inked = shot.busy((left, top, min(rt, shot.width), min(bottom, shot.height)))
+        check(inked > 0.004, f"{shot.name}: the caption of {caption} is not drawn ({inked:.1%})")
+    folded = [g[0] for g in groups["groups"] if g[3]]
+    step(f"{shot.name}: {len(groups['groups'])} ribbon groups, folded: {', '.join(folded) or 'none'}")
+    return folded
+
+
+def labels_apart(desktop, shot):
+    pairs = desktop.evaluate("JSON.stringify(window.vantorelLayout.overlaps())")
+    check(pairs == "[]", f"{shot.name}: labels overlap: {pairs[:600]}")
+
+
+def cube_free(desktop, shot):
+    """The view cube is what the pointer meets at its centre: no panel lies over it."""
+    cover = desktop.evaluate(
+        "(() => { const roll = document.querySelector('main [aria-label=\"Roll 90° clockwise\"]'); if (!roll) return 'no cube';"
+        " const cube = roll.parentElement; const r = cube.getBoundingClientRect();"
+        " const points = [[0.5, 0.5], [0.3, 0.3], [0.7, 0.7], [0.5, 0.2], [0.5, 0.8]];"
+        " const over = points.map(([fx, fy]) => document.elementFromPoint(r.left + fx * r.width, r.top + fy * r.height))"
+        "   .filter((e) => e && !cube.contains(e));"
+        " return over.map((e) => (e.closest('section,[role=region],[role=dialog]')?.getAttribute('aria-label') ?? e.tagName)).join(', '); })()")
+    check(cover == "", f"{shot.name}: the view cube is covered by {cover}")
+
+
+def layout_holds(desktop, shot, cube=True):
+    folded = ribbon_whole(desktop, shot)
+    labels_apart(desktop, shot)
+    if cube:
+        cube_free(desktop, shot)
+    return folded
+
+
+def click_page(desktop, profile, where):
+    """Clicks with the X pointer at the page point that the expression `where` gives as [x, y]."""
+    x, y = desktop.evaluate(where)
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env, check=True,
+                            capture_output=True, text=True, timeout=20).stdout.split()[0]
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=profile.env, check=True,
+                              capture_output=True, text=True, timeout=20).stdout
+    at = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    # The page lies below the native menu bar: what the window is taller than the page.
+    top = int(at["Y"]) + int(at["HEIGHT"]) - desktop.evaluate("window.innerHeight")
+    subprocess.run(["xdotool", "mousemove", str(int(at["X"]) + round(x)), str(top + round(y)), "click", "1"], env=profile.env, check=True, timeout=20)
+    time.sleep(0.5)
+
+
+def ribbon_command(desktop, caption, label):
+    """Runs a ribbon button, from its folded group's drop-down when the group is folded."""
+    done = desktop.wait_page(
+        f"(() => {{ const g = document.querySelector('[role=tabpanel] [role=group][aria-label={json.dumps(caption)}]');"
+        " if (!g) return false; if (g.dataset.folded) { g.querySelector('button').click(); return 'menu'; }"
+        f" const b = [...g.querySelectorAll('button')].find((e) => e.textContent.trim() === {json.dumps(label)} && !e.disabled);"
+        " if (!b) return false; b.click(); return 'button'; })()", 30, f"the ribbon's {caption} group")
+    if done == "menu":
+        desktop.wait_page(
+            f"(() => {{ const e = [...document.querySelectorAll('[role=menu] [role=menuitem]')].find((m) => m.textContent.includes({json.dumps(label)}));"
+            " if (!e) return false; e.click(); return true; })()", 30, f"{label} in the folded {caption} group")
+
+
+def form_opens_clean(desktop, name, title):
+    """A form just opened shows its guidance, never an error, once its first preview had time to answer."""
+    desktop.wait_page(f"!!document.querySelector('[role=dialog][aria-label={json.dumps(title)}]')", 30, f"the {title} form")
+    time.sleep(1.5)
+    errors = desktop.evaluate(
+        f"(() => {{ const f = document.querySelector('[role=dialog][aria-label={json.dumps(title)}]');"
+        " return [...f.querySelectorAll('[role=alert], .text-red-600, .text-red-700')].map((e) => e.innerText.trim()).filter(Boolean).join(' | '); })()")
+    check(errors == "", f"{name}: the {title} form opens with an error: {errors}")
+
+
 REGIONS = {"viewport": 'main[aria-label="3D viewport"]', "browser": 'aside[aria-label="Model browser"]',
            "inspector": 'aside[aria-label="Inspector"]', "ribbon": '[role="tablist"]', "panel": '[role="tabpanel"]',
            "sheet": '[data-testid="drawing-canvas"]'}
@@ -146,11 +250,14 @@ def main(program):
         control = desktop.control()
 
         step("An empty window")
-        shot = Shot(desktop, "empty-window", out, REGIONS)
-        no_error_toast(desktop, shot.name)
-        panel_not_blank(shot, "panel")  # the ribbon's buttons with their pictures
-        share = viewport_shows_model(shot, least=0.0, most=0.02)
-        step(f"empty viewport: {share:.2%} drawn")
+        for width, height in SIZES:
+            resize(desktop, profile, width, height)
+            shot = Shot(desktop, f"empty-window-{width}x{height}", out, REGIONS)
+            no_error_toast(desktop, shot.name)
+            panel_not_blank(shot, "panel")  # the ribbon's buttons with their pictures
+            share = viewport_shows_model(shot, least=0.0, most=0.02)
+            layout_holds(desktop, shot)
+            step(f"empty viewport: {share:.2%} drawn")
 
         step("A part with a sketch, an extrusion, a fillet and a hole")
         plate = control.call("new_part", {"name": "Plate"})["modelId"]
@@ -168,14 +275,82 @@ def main(program):
                           " return b.height > 0 && b.top >= box.top - 1 && b.bottom <= box.bottom + 1; }); })()",
                           30, "every row of the history is in view")
         desktop.wait_page("[...document.querySelectorAll('footer')].some((f) => f.innerText.includes('Plate rebuilt'))", 60, "the part is rebuilt")
-        shot = Shot(desktop, "part", out, REGIONS)
-        no_error_toast(desktop, shot.name)
-        share = viewport_shows_model(shot)
-        panel_not_blank(shot, "browser")
-        panel_not_blank(shot, "panel")
-        step(f"part: the model covers {share:.1%} of the viewport")
+        for width, height in SIZES:
+            size = f"{width}x{height}"
+            resize(desktop, profile, width, height)
+            desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+            shot = Shot(desktop, f"part-{size}", out, REGIONS)
+            no_error_toast(desktop, shot.name)
+            share = viewport_shows_model(shot)
+            panel_not_blank(shot, "browser")
+            panel_not_blank(shot, "panel")
+            folded = layout_holds(desktop, shot)
+            step(f"part: the model covers {share:.1%} of the viewport")
+
+            if width == SIZES[0][0]:
+                step("Ctrl+A over the window selects the part, not the page's text")
+                # A click on the viewport's empty corner gives the window the keyboard, as a user's would.
+                click_page(desktop, profile, "(() => { const r = document.querySelector('main[aria-label=\"3D viewport\"]').getBoundingClientRect();"
+                           " return [r.left + 24, r.bottom - 90]; })()")
+                subprocess.run(["xdotool", "key", "ctrl+a"], env=profile.env, check=True, timeout=20)
+                desktop.wait_page("window.vantorel.getSelection().filter((r) => r.kind === 'body').length === 1", 20, "the part's body selected")
+                text = desktop.evaluate("String(window.getSelection())")
+                check(text == "", f"Ctrl+A selected the page's text: {text[:200]!r}")
+                desktop.evaluate("(window.vantorel.setSelection([]), true)")
+
+            step(f"The part's mass properties at {size}")
+            desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Inspect'));"
+                              " if (!t) return false; t.click(); return true; })()", 20, "the Inspect tab")
+            ribbon_command(desktop, "Measure", "Mass Properties")
+            desktop.wait_page("!!document.querySelector('main [role=region][aria-label=\"Mass properties\"]')", 20, "the mass card")
+            # The card names the part's material as its history does, and adds the core's exact area and centre of mass.
+            desktop.wait_page("(() => { const t = document.querySelector('main [role=region][aria-label=\"Mass properties\"]').innerText;"
+                              " return ['No material', 'Surface area', 'Center of mass'].every((w) => t.includes(w)); })()", 20,
+                              "the mass card's material, area and centre of mass")
+            shot = Shot(desktop, f"part-mass-{size}", out, REGIONS)
+            layout_holds(desktop, shot)
+            desktop.wait_page("(() => { const c = document.querySelector('main [role=region][aria-label=\"Mass properties\"]');"
+                              " const b = c && [...c.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Close');"
+                              " if (!b) return false; b.click(); return true; })()", 20, "the mass card's Close")
+            desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim() === 'Model');"
+                              " if (!t) return false; t.click(); return true; })()", 20, "the Model tab")
+
+            step(f"A fillet form opened with nothing selected at {size}")
+            desktop.evaluate("window.vantorel.setSelection([]) || true")
+            ribbon_command(desktop, "Modify", "Fillet")
+            form_opens_clean(desktop, f"part-fillet-{size}", "New Fillet")
+            shot = Shot(desktop, f"part-fillet-{size}", out, REGIONS)
+            layout_holds(desktop, shot)
+            desktop.wait_page("(() => { const f = document.querySelector('[role=dialog][aria-label=\"New Fillet\"]');"
+                              " const b = f && [...f.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Cancel');"
+                              " if (!b) return false; b.click(); return true; })()", 20, "the form's Cancel")
+            desktop.wait_page("!document.querySelector('[role=dialog][aria-label=\"New Fillet\"]')", 20, "the form closes")
+
+            step(f"The sketch editor at {size}")
+            ribbon_command(desktop, "Sketch", "Sketch")
+            desktop.wait_page("[...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Confirm sketch'))", 30, "the sketch editor")
+            shot = Shot(desktop, f"part-sketch-{size}", out, REGIONS)
+            layout_holds(desktop, shot)
+            # The browser's heading stays in the left column, above the status bar.
+            inside = desktop.evaluate(
+                "(() => { const aside = document.querySelector('aside[aria-label=\"Model browser\"]').getBoundingClientRect();"
+                " const foot = [...document.querySelectorAll('footer')].map((f) => f.getBoundingClientRect()).sort((a, b) => b.bottom - a.bottom)[0];"
+                " return aside.bottom <= foot.top + 1; })()")
+            check(inside, f"{shot.name}: the left column runs onto the status bar")
+            tools = desktop.evaluate("document.querySelectorAll('[data-testid=sketch-tools] svg').length")
+            check(tools >= 20, f"{shot.name}: the sketch tools show {tools} pictures")
+            desktop.wait_page("(() => { const b = [...document.querySelectorAll('[role=dialog] button')].find((e) => e.textContent.trim() === 'Exit without saving');"
+                              " if (!b) return false; b.click(); return true; })()", 20, "Exit without saving")
+            desktop.wait_page("![...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Confirm sketch'))", 30, "the sketch editor closes")
+            # The editor turned the view to the sketch plane: back to where the next size starts.
+            desktop.evaluate("window.vantorel.goHome() || true")
+            desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+            if width == SIZES[0][0]:
+                check(folded, f"{shot.name}: at {size} the Model tab fits without folding a group, so folding went untested")
 
         step("A drawing sheet with three views and dimensions")
+        # The sheet is fitted to the window it opens in: opened in the smallest, it stays whole in the larger.
+        resize(desktop, profile, *SIZES[0])
         made = control.call("new_drawing", {"source": plate, "name": "Plate sheet",
                                             "views": [{"id": "v1", "type": "standard", "orientation": "front"},
                                                       {"id": "v2", "type": "standard", "orientation": "top"},
@@ -189,9 +364,12 @@ def main(program):
         check(len(document.get("dimensions", [])) >= 2, f"the drawing has no dimensions: {text}")
         desktop.wait_page("document.title.includes('Plate sheet')", 60, "the page shows the drawing")
         desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
-        shot = Shot(desktop, "drawing", out, REGIONS)
-        no_error_toast(desktop, shot.name)
-        check_sheet(shot)
+        for width, height in SIZES:
+            resize(desktop, profile, width, height)
+            shot = Shot(desktop, f"drawing-{width}x{height}", out, REGIONS)
+            no_error_toast(desktop, shot.name)
+            check_sheet(shot)
+            layout_holds(desktop, shot, cube=False)
         control.call("close_model", {"modelId": sheet_id})
         control.call("close_model", {"modelId": plate})
 
@@ -202,11 +380,15 @@ def main(program):
         desktop.wait_page("document.title.includes('Pin on disc')", 60, "the page shows the assembly")
         desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
                           " return t.includes('Disc') && t.includes('Pin'); })()", 60, "the model browser lists both components")
-        shot = Shot(desktop, "assembly", out, REGIONS)
-        no_error_toast(desktop, shot.name)
-        share = viewport_shows_model(shot, least=0.02)
-        panel_not_blank(shot, "browser")
-        step(f"assembly: the model covers {share:.1%} of the viewport")
+        for width, height in SIZES:
+            resize(desktop, profile, width, height)
+            desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+            shot = Shot(desktop, f"assembly-{width}x{height}", out, REGIONS)
+            no_error_toast(desktop, shot.name)
+            share = viewport_shows_model(shot, least=0.02)
+            panel_not_blank(shot, "browser")
+            layout_holds(desktop, shot)
+            step(f"assembly: the model covers {share:.1%} of the viewport")
 
         control.close()
         desktop.stop()

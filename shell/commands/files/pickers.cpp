@@ -39,11 +39,13 @@ void run_picker(CommandCall& call, PickPlan plan) {
     return;
   }
   auto access = call.shell.states.get<sf::PathAccess>();
+  auto folders = call.shell.states.get<sf::DialogFolders>();
+  if (folders && !plan.request.folder) plan.request.folder = folders->start_folder();
   auto answer = std::make_shared<std::optional<sf::ChosenFile>>();
   frame::run_on_blocking_pool(
       call.shell.async_runtime(),
       [dialogs, answer, request = std::move(plan.request)] { *answer = dialogs->show(request); },
-      [reply, access, answer, extension = std::move(plan.extension),
+      [reply, access, folders, answer, extension = std::move(plan.extension),
        remember = plan.remember](std::optional<frame::TaskFailure> failure) {
         if (failure) {
           frame::answer_error(*reply, OpError::make(ErrorCode::kInternal, "dialog failed: " + failure->text));
@@ -51,6 +53,7 @@ void run_picker(CommandCall& call, PickPlan plan) {
         }
         auto chosen = sf::accept_chosen_file(std::move(*answer), extension, access.get(), remember);
         if (!chosen) return frame::answer_error(*reply, std::move(chosen).error());
+        if (folders && chosen.value()) folders->remember(*chosen.value());
         reply->resolve(chosen.value() ? json::to_text(json::Value(*chosen.value())) : std::string("null"));
       });
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,44 @@ TEST(PickSaveFile, DefaultPathSetsFolderAndNameAndExtensionRuleAppliesBeforeTheG
     EXPECT_TRUE(s.access->is_allowed(granted));
     EXPECT_FALSE(s.known_paths_written()) << "remember was not asked";
   }
+}
+
+TEST(PickSaveFile, WithoutAFolderTheDialogStartsInTheLastChosenFolderElseTheDocumentsFolder) {
+  PickerShell s;
+  s.shell.states.manage(std::make_shared<sf::DialogFolders>(std::optional<std::string>("/home/u/Documents")));
+  s.answer("/work/parts/plate.vtpt");
+  ASSERT_EQ(s.call("pick_save_file", R"({"defaultPath":"Plate.vtpt"})").kind, Entry::kResolved);
+  s.answer("/a/b.step");
+  ASSERT_EQ(s.call("pick_open_file", "{}").kind, Entry::kResolved);
+  ASSERT_EQ(s.call("pick_save_file", R"({"defaultPath":"/models/given.vtpt"})").kind, Entry::kResolved);
+  s.dialogs->answer.reset();  // cancelled: remembers nothing
+  ASSERT_EQ(s.call("pick_save_file", R"({"defaultPath":"Other.vtpt"})").kind, Entry::kResolved);
+  ASSERT_EQ(s.call("pick_save_file", R"({"defaultPath":"Other.vtpt"})").kind, Entry::kResolved);
+  std::vector<std::optional<std::string>> folders;
+  for (const sf::FileDialogRequest& r : s.dialogs->requests) folders.push_back(r.folder);
+  // The open starts where the save went and its answer's folder is next; a save given a folder keeps it.
+  EXPECT_EQ(folders, (std::vector<std::optional<std::string>>{"/home/u/Documents", "/work/parts", "/models", "/a", "/a"}));
+  EXPECT_EQ(s.dialogs->requests[0].file_name, std::optional<std::string>("Plate.vtpt"));
+}
+
+TEST(DocumentsFolder, FromTheUserDirsFileElseDocumentsElseHome) {
+  const fs::path home = fs::temp_directory_path() / ("vantorel-home-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home / ".config");
+  const auto found = [&](std::optional<std::string> config = std::nullopt) { return sf::documents_folder(home.string(), config); };
+  EXPECT_EQ(found(), home.string()) << "nothing but the home folder";
+  fs::create_directories(home / "Documents");
+  EXPECT_EQ(found(), (home / "Documents").string());
+  fs::create_directories(home / "Papiere");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                      << "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n";
+  EXPECT_EQ(found(), (home / "Papiere").string());
+  EXPECT_EQ(found((home / "elsewhere").string()), (home / "Documents").string()) << "another config home without the file";
+  fs::remove_all(home / "Papiere");
+  EXPECT_EQ(found(), (home / "Documents").string()) << "a named folder that is gone";
+  EXPECT_EQ(sf::documents_folder(std::nullopt, std::nullopt), std::nullopt);
+  EXPECT_EQ(sf::documents_folder(std::string(), std::nullopt), std::nullopt);
+  fs::remove_all(home);
 }
 
 TEST(PickSaveFile, TitleFiltersAndRememberReachTheDialogAndTheGrant) {

@@ -113,7 +113,7 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
         ),
         format,
       }),
-    massProperties: (modelId: string, bodyId: string) => doc("mass_properties", { modelId, bodyId }),
+    massProperties: (modelId: string, bodyId: string | null = null) => doc("mass_properties", { modelId, bodyId }),
     measure: (modelId: string, a: unknown, b: unknown = null) => doc("measure", { modelId, a, b }),
     convertToPart: (modelId: string) => doc("convert_to_part", { modelId }),
     recognizeFeatures: (modelId: string, bodyId: string) => doc("recognize_features", { modelId, bodyId }),

@@ -339,7 +339,7 @@ export function Inspector({ store, kernelName, geometry, measure, onHide }: Insp
         <Section title="Mass properties" meta={selected.length ? `${selected.length} selected` : "Model"}>
           {!mass.fromRecords && (
             <label className="flex items-center justify-between text-xs">
-              <span className="text-slate-500">Material</span>
+              <span className="text-slate-500">Estimate with</span>
               <select aria-label="Material" value={material} onChange={(e) => setMaterial(e.target.value)}>
                 {kMaterialChoices.map((m) => <option key={m.id} value={m.id}>{m.name}</option>)}
               </select>
@@ -347,7 +347,8 @@ export function Inspector({ store, kernelName, geometry, measure, onHide }: Insp
           )}
           <Rows
             rows={[
-              ...(mass.fromRecords ? [["Material", mass.material ?? "—"] as GeometryRow] : []),
+              // Without records the part has no material (as its history says); the choice above only estimates.
+              ["Material", mass.fromRecords ? (mass.material ?? "—") : "No material"] as GeometryRow,
               ["Density", densityText(mass.density)],
               ["Mass", figureText(formatMass(mass.mass), bodies)],
               ["Volume", figureText(formatVolume(mass.volume, f), bodies)],

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildCommands, commandMap, type Command } from "../commands/catalogue";
 import { assembly, drawing, imported, part, situation, withModels } from "../commands/situation_fixture";
-import { badgeText, clickTab, designIssueCount, followTab, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
+import { badgeText, clickTab, designIssueCount, foldedGroupMenu, foldedGroups, foldOrder, followTab, labelLines, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
 
 const cond = (activeKind: TabConditions["activeKind"], activeId: string | null = activeKind): TabConditions => ({
   activeKind, activeId, assemblies: true, modeling: true, drawings: true,
@@ -110,5 +110,59 @@ describe("orientation menu", () => {
       "[View orientation]", "Front:view.front", "Back:view.back", "Left:view.left", "Right:view.right", "Top:view.top", "Bottom:view.bottom", "Isometric:view.iso",
       "---", "Normal to:view.normalTo", "Previous view:view.previous", "Zoom to fit:view.fit",
     ]);
+  });
+});
+
+describe("ribbon layout", () => {
+  it.each<[string, string[]]>([
+    ["Edit as Part", ["Edit", "as Part"]],
+    ["New Part", ["New", "Part"]],
+    ["Extrude", ["Extrude"]],
+    ["Smart Dimension", ["Smart", "Dimension"]],
+    ["Shaded + Edges", ["Shaded", "+ Edges"]],
+    ["Geometric Tolerance", ["Geometric", "Tolerance"]],
+  ])("breaks %j into at most two lines", (label, lines) => {
+    expect(labelLines(label)).toEqual(lines);
+  });
+
+  const w = (full: number, compact = 60) => ({ full, compact });
+  it.each<[string, number[], number, boolean[]]>([
+    ["everything fits", [200, 100, 100], 400, [false, false, false]],
+    ["the last group folds first", [200, 100, 100], 380, [false, false, true]],
+    ["more fold from the end until the row fits", [200, 100, 100], 320, [false, true, true]],
+    ["a group no wider than its button stays whole", [200, 100, 50], 330, [false, true, false]],
+    ["too narrow for anything: all fold", [200, 100, 100], 50, [true, true, true]],
+  ])("%s", (_what, fulls, available, folded) => {
+    expect(foldedGroups(fulls.map((f) => w(f)), available)).toEqual(folded);
+  });
+
+  it("folds the groups a user reaches for least first, then from the end of the row", () => {
+    const captions = ["Part", "Sketch", "Create", "Primitives", "Modify", "Direct Edit", "Pattern", "Drive", "Insert", "Look", "Edit"];
+    expect(foldOrder(captions).map((i) => captions[i])).toEqual(["Edit", "Look", "Insert", "Drive", "Direct Edit", "Pattern", "Primitives", "Modify", "Create", "Sketch", "Part"]);
+    // Room for all but about 300 px: the making and modifying groups stay whole.
+    const widths = captions.map((c) => ({ full: c === "Create" ? 360 : 160, compact: 60 }));
+    const total = widths.reduce((s, w) => s + w.full, 0);
+    const folded = foldedGroups(widths, total - 300, foldOrder(captions));
+    expect(captions.filter((_c, i) => folded[i])).toEqual(["Insert", "Look", "Edit"]);
+  });
+
+  it("keeps every Model tab group reachable at 1280 px once folded", () => {
+    const commands = commandMap(buildCommands(withModels([part()], { assemblyCommands: asmCommands })));
+    const groups = ribbonGroups("Model", commands, { assemblies: true });
+    // Each button about 52 px wide plus the group's padding; each folded group about 70 px.
+    const plan = foldedGroups(groups.map((g) => ({ full: g.items.length * 52 + 16, compact: 70 })), 1280 - 16);
+    const shown = groups.reduce((s, g, i) => s + (plan[i] ? 70 : g.items.length * 52 + 16), 0);
+    expect(shown).toBeLessThanOrEqual(1264);
+    expect(plan[0]).toBe(false);
+    // The folded groups' drop-downs hold every command of the group, menus under their label.
+    for (const [i, g] of groups.entries()) {
+      if (!plan[i]) continue;
+      const menu = foldedGroupMenu(g, commands, "Shaded", null);
+      const ids = menu.flatMap((e) => (e.kind === "entry" ? [e.command.id] : []));
+      for (const item of g.items) if (item.kind === "button") expect(ids).toContain(item.command.id);
+    }
+    const partMenu = foldedGroupMenu(groups[0]!, commands, "Shaded", null);
+    expect(partMenu).toContainEqual({ kind: "label", text: "Export" });
+    expect(partMenu.some((e) => e.kind === "entry" && e.command.id === "part.export.step")).toBe(true);
   });
 });

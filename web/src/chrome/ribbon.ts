@@ -264,3 +264,82 @@ export function orientationMenu(commands: CommandMap): PointerMenuItem[] {
     ...entry("view.fit", "Zoom to fit"),
   ];
 }
+
+/**
+ * A button's label on at most two lines, broken at the space that keeps the
+ * longer line shortest ("Edit as Part" reads "Edit" over "as Part"), so a
+ * three-word label never stands three lines tall in a row of two-line ones.
+ */
+export function labelLines(label: string): [string] | [string, string] {
+  const words = label.trim().split(/\s+/);
+  if (words.length < 2) return [label.trim()];
+  let best: [string, string] | null = null;
+  let bestLong = Infinity;
+  for (let i = 1; i < words.length; i++) {
+    const a = words.slice(0, i).join(" ");
+    const b = words.slice(i).join(" ");
+    const long = Math.max(a.length, b.length);
+    if (long < bestLong) [best, bestLong] = [[a, b], long];
+  }
+  return best!;
+}
+
+export interface GroupWidth {
+  /** Width with every button shown. */
+  full: number;
+  /** Width as one drop-down button. */
+  compact: number;
+}
+
+/**
+ * Groups that fold before the others, first to last: commands a user has at
+ * hand elsewhere (undo and redo by key, looks and inserts) or reaches for
+ * less often than making and modifying features.
+ */
+const kFoldFirst = ["Edit", "Look", "Insert", "Drive", "Direct Edit", "Pattern", "Primitives", "Panels", "Input", "Camera", "Sheets", "Tolerancing"];
+
+/** The order in which a tab's groups fold: those above first, then the rest from the end of the row. */
+export function foldOrder(captions: readonly string[]): number[] {
+  const rank = (i: number) => {
+    const r = kFoldFirst.indexOf(captions[i]!);
+    return r >= 0 ? r : kFoldFirst.length + (captions.length - 1 - i);
+  };
+  return captions.map((_c, i) => i).sort((a, b) => rank(a) - rank(b));
+}
+
+/**
+ * Which groups fold into their drop-down button so that the row fits in
+ * `available` pixels, folding in `order` (by default from the end of the
+ * row, the way a ribbon gives up its least used end; the first group folds
+ * last). When even every group folded does not fit, all fold (the row is
+ * then as narrow as it gets).
+ */
+export function foldedGroups(widths: readonly GroupWidth[], available: number, order: readonly number[] = widths.map((_w, i) => widths.length - 1 - i)): boolean[] {
+  const folded = widths.map(() => false);
+  let total = widths.reduce((s, w) => s + w.full, 0);
+  for (const i of order) {
+    if (total <= available) break;
+    const w = widths[i]!;
+    if (w.compact >= w.full) continue;
+    folded[i] = true;
+    total -= w.full - w.compact;
+  }
+  return folded;
+}
+
+/** The entries of a folded group's drop-down: its buttons, and each menu's entries under the menu's label. */
+export function foldedGroupMenu(group: RibbonGroup, commands: CommandMap, displayLabel: string, preset: { label: string; summary: string } | null): PointerMenuItem[] {
+  const out: PointerMenuItem[] = [];
+  for (const item of group.items) {
+    if (item.kind === "button") {
+      out.push({ kind: "entry", command: item.command, label: `${item.command.checked ? "✓ " : ""}${item.label}`, ...(item.command.hint ? { detail: item.command.hint } : {}) });
+      continue;
+    }
+    const entries = menuEntries(item.menu, commands);
+    if (!entries.length) continue;
+    if (out.length) out.push({ kind: "separator" });
+    out.push({ kind: "label", text: menuButton(item.menu, commands, displayLabel, preset).label });
+    for (const e of entries) out.push({ kind: "entry", command: e.command, label: `${e.command.checked ? "✓ " : ""}${e.label}`, ...(e.command.hint ? { detail: e.command.hint } : {}) });
+  }
+  return out;
+}

@@ -22,6 +22,24 @@ function clock() {
 }
 
 describe("tooltips", () => {
+  it("go with their element, shown or still awaited", () => {
+    const c = clock();
+    const shown: Array<string | null> = [];
+    const onPage = new Set(["save", "open"]);
+    const t = new TooltipController<string>(c.timers, (s) => shown.push(s), (el) => onPage.has(el));
+    t.enter("save", "mouse");
+    c.advance(600);
+    onPage.delete("save"); // the button went away under the pointer
+    t.prune();
+    expect(shown).toEqual(["save", null]);
+    c.advance(500); // long enough after the close that the next tooltip waits its rest
+    t.enter("open", "mouse");
+    onPage.delete("open"); // removed before the rest ended: nothing shows for it
+    c.advance(600);
+    expect(shown).toEqual(["save", null]);
+    expect(t.shown).toBeNull();
+  });
+
   it("show after a rest, follow at once within 400 ms of closing, and never for touch", () => {
     const c = clock();
     const shown: Array<string | null> = [];

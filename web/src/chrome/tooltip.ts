@@ -1,6 +1,8 @@
 // When and where tooltips show: after the pointer rests 550 ms on an element
 // (at once when another tooltip closed less than 400 ms ago), never for
-// touch, closed by a press, a key, leaving the element or losing focus;
+// touch, closed by a press, a key, leaving the element or losing focus, and
+// gone with its element (a button removed under the pointer sends no
+// "leave", and a tooltip of nothing would hang at the window's corner);
 // placed 6 px below the element (above without room), kept 4 px inside.
 
 export const kRestMs = 550;
@@ -32,7 +34,17 @@ export class TooltipController<T> {
   private pending: unknown = null;
   private closedAt = -Infinity;
 
-  constructor(private timers: TooltipTimers, private changed: (shown: T | null) => void) {}
+  constructor(
+    private timers: TooltipTimers,
+    private changed: (shown: T | null) => void,
+    /** Whether a target is still on screen. */
+    private alive: (target: T) => boolean = () => true,
+  ) {}
+
+  /** The shown or awaited target left the page: its tooltip goes with it. */
+  prune(): void {
+    if (this.shown !== null && !this.alive(this.shown)) this.close();
+  }
 
   enter(target: T, pointerType: string): void {
     this.cancelPending();
@@ -57,6 +69,7 @@ export class TooltipController<T> {
   }
 
   private show(target: T) {
+    if (!this.alive(target)) return;
     this.shown = target;
     this.changed(target);
   }

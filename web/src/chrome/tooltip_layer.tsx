@@ -8,7 +8,12 @@ export function TooltipLayer() {
   const [pos, setPos] = useState<{ left: number; top: number } | null>(null);
   const box = useRef<HTMLDivElement>(null);
   const controller = useMemo(
-    () => new TooltipController<HTMLElement>({ set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>), now: () => performance.now() }, setShown),
+    () =>
+      new TooltipController<HTMLElement>(
+        { set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>), now: () => performance.now() },
+        setShown,
+        (el) => el.isConnected && !!el.dataset.tip,
+      ),
     [],
   );
   useEffect(() => {
@@ -26,7 +31,11 @@ export function TooltipLayer() {
     document.addEventListener("pointerdown", close, true);
     document.addEventListener("keydown", close, true);
     window.addEventListener("blur", close);
+    const MO = (globalThis as { MutationObserver?: typeof MutationObserver }).MutationObserver;
+    const gone = MO ? new MO(() => controller.prune()) : null;
+    gone?.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["data-tip"] });
     return () => {
+      gone?.disconnect();
       controller.close();
       document.removeEventListener("pointerover", over);
       document.removeEventListener("pointerout", out);

@@ -76,6 +76,7 @@ export type Effect =
   | ["navPreset", NavPreset]
   | ["filter", SelectionFilter]
   | ["clearSelection"]
+  | ["selectAll"]
   | ["aiDialog"]
   | ["shortcuts"]
   | ["palette"]
@@ -435,6 +436,8 @@ export function windowCommands(s: Situation): Command[] {
       id: "select.clear", title: "Clear selection", group: "Selection", icon: "eraser", shortcut: "Escape",
       ...gate(s.selection.length === 0 ? "Nothing is selected" : null), run: () => s.effect(["clearSelection"]),
     },
+    // Mod+A over the window means the model, as in any editor of things: the page's own text is not what a user selects there.
+    model({ id: "select.all", title: "Select all", group: "Selection", icon: "filter-any", hint: "Select every body of the active model", shortcut: "Mod+A", run: () => s.effect(["selectAll"]) }),
     {
       id: "ai.connect", title: "Connect AI assistant…", group: "AI", icon: "bot", hint: "Connect an AI client (Claude, Cursor, VS Code, Gemini CLI, …) to Vantorel",
       disabled: false, run: () => s.effect(["aiDialog"]),

@@ -55,7 +55,7 @@ const arrows = ["Left", "Right", "Up", "Down"];
 const kCommon: Row[] = [
   ["help.palette", "Mod+K"], ["help.shortcuts", "Mod+/"], ["help.shortcuts", "Shift+/"], ["app.preferences", "Mod+,"],
   ["file.open", "Mod+O"], ["part.new", "Mod+N"], ["asm.new", "Mod+Shift+N"], ["file.close", "Mod+W"], ["part.save", "Mod+S"],
-  ["part.saveAs", "Mod+Shift+S"], ["part.export", "Mod+E"], ["edit.undo", "Mod+Z"], ["edit.redo", "Mod+Shift+Z", "mac"],
+  ["part.saveAs", "Mod+Shift+S"], ["select.all", "Mod+A"], ["part.export", "Mod+E"], ["edit.undo", "Mod+Z"], ["edit.redo", "Mod+Shift+Z", "mac"],
   ["edit.redo", "Ctrl+Y", "other"], ["panel.left", "Mod+Alt+1"], ["panel.right", "Mod+Alt+2"],
   ["view.front", "Mod+1"], ["view.back", "Mod+2"], ["view.left", "Mod+3"], ["view.right", "Mod+4"], ["view.top", "Mod+5"],
   ["view.bottom", "Mod+6"], ["view.iso", "Mod+7"], ["view.normalTo", "Mod+8"],

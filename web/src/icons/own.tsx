@@ -103,6 +103,9 @@ export const kOwnIcons: Record<string, IconComponent> = {
   // Sketch tools.
   "sketch-line": icon("sketch-line", <><path d="M6 18L18 6" /><circle cx="4.5" cy="19.5" r="1.5" /><circle cx="19.5" cy="4.5" r="1.5" /></>),
   "sketch-rect": icon("sketch-rect", <><rect x="4" y="6" width="16" height="12" /><circle cx="4" cy="18" r="1.5" {...tint} /><circle cx="20" cy="6" r="1.5" {...tint} /></>),
+  "sketch-rect-center": icon("sketch-rect-center", <><rect x="4" y="6" width="16" height="12" /><circle cx="12" cy="12" r="1.5" {...tint} /><circle cx="20" cy="6" r="1.5" {...tint} /></>),
+  "sketch-tangent-arc": icon("sketch-tangent-arc", <><path d="M3 18H11" /><path d="M11 18A6 6 0 0 0 17 12V6" /><circle cx="11" cy="18" r="1.5" {...tint} /></>),
+  "sketch-slot-overall": icon("sketch-slot-overall", <><path d="M8 8H16A4 4 0 0 1 16 16H8A4 4 0 0 1 8 8Z" /><path d="M4 20H20M4 18.5V21.5M20 18.5V21.5" /></>),
   "sketch-circle": icon("sketch-circle", <><circle cx="12" cy="12" r="8" /><path d="M12 10.5V13.5M10.5 12H13.5" /></>),
   "sketch-arc": icon("sketch-arc", <><path d="M4 18A8 8 0 0 1 20 18" /><circle cx="4" cy="18" r="1.5" {...tint} /><circle cx="12" cy="10" r="1.5" {...tint} /><circle cx="20" cy="18" r="1.5" {...tint} /></>),
   "sketch-point": icon("sketch-point", <><circle cx="12" cy="12" r="2" {...tint} /><path d="M12 4V8M12 16V20M4 12H8M16 12H20" /></>),

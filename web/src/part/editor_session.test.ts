@@ -52,6 +52,26 @@ describe("live preview", () => {
     expect(controller.ended).toBe(1);
   });
 
+  it("previews a form waiting for picks only once it has them", async () => {
+    controller.previewAnswer = () => ({ ok: false, error: { message: "empty edge selector", code: "bad_request" } });
+    const s = new FeatureEditorSession({ modelId: "p", type: "fillet" }, controller, store);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(controller.previews).toEqual([]);
+    expect(s.status).toEqual({ state: "idle" });
+    controller.previewAnswer = () => ({ document, report });
+    s.set("edges", { near: [[0, 0, 5]] });
+    await vi.advanceTimersByTimeAsync(250);
+    expect(controller.previews).toHaveLength(1);
+    expect(s.status.state).toBe("ok");
+  });
+
+  it("previews a form opened with a selection at once", async () => {
+    const s = new FeatureEditorSession({ modelId: "p", type: "chamfer", initial: { type: "chamfer", edges: { near: [[0, 0, 5]] }, distance: 1 } }, controller, store);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(controller.previews).toHaveLength(1);
+    expect(s.status.state).toBe("ok");
+  });
+
   it("blocks OK on a preview error until live preview is turned off", async () => {
     controller.previewAnswer = () => ({ ok: false, error: { message: "distance must be positive", code: "bad_request" } });
     const s = new FeatureEditorSession({ modelId: "p", type: "extrude", featureId: "e1" }, controller, store);
@@ -107,7 +127,7 @@ describe("commit", () => {
 
 describe("detaching", () => {
   it("leaves no preview or filter behind when the panel goes away, and picks up again when shown", async () => {
-    const s = new FeatureEditorSession({ modelId: "p", type: "fillet" }, controller, store);
+    const s = new FeatureEditorSession({ modelId: "p", type: "fillet", initial: { type: "fillet", edges: { parallel: "Z" }, radius: 2 } }, controller, store);
     await vi.advanceTimersByTimeAsync(250);
     expect(controller.previews).toHaveLength(1);
     s.detach();

@@ -3,7 +3,7 @@
 // commit, and never leaves a preview behind when it closes.
 import type { UiStore } from "../store/ui_store";
 import type { FeatureLike } from "./catalogue";
-import { commitPlan, defaultDraft, draftOperations, previewStatus, selectionFilterFor, type Draft, type PreviewStatus } from "./feature_editor";
+import { awaitsPicks, commitPlan, defaultDraft, draftOperations, previewStatus, selectionFilterFor, type Draft, type PreviewStatus } from "./feature_editor";
 import type { ApplyResult, PreviewResult } from "./part_controller";
 import type { PartDocument, PartReport, PartStateRecord } from "./part_state";
 
@@ -148,7 +148,7 @@ export class FeatureEditorSession {
     this.lastOps = text;
     if (this.timer) clearTimeout(this.timer);
     this.timer = null;
-    if (ops.length === 0) {
+    if (ops.length === 0 || awaitsPicks(this.draft)) {
       this.status = { state: "idle" };
       this.sequence++;
       void this.endShownPreview();
@@ -182,7 +182,7 @@ export class FeatureEditorSession {
   async commit(): Promise<boolean> {
     if (this.committing || this.closed) return false;
     const ops = this.operations();
-    if (ops.length === 0) {
+    if (ops.length === 0 || awaitsPicks(this.draft)) {
       await this.close();
       return true;
     }

@@ -178,6 +178,17 @@ export function draftOperations(request: EditRequest, draft: Draft, features: Fe
   return [{ op: "update_feature", id: request.featureId, patch }];
 }
 
+/**
+ * Whether a form still waits for the user's picks: its edge or face selector
+ * is empty, as a fillet opened with nothing selected starts. Such a draft is
+ * not previewed, so a form just opened shows its guidance, not the
+ * kernel's refusal of an empty selector.
+ */
+export function awaitsPicks(draft: Draft): boolean {
+  const empty = (v: unknown) => !!v && typeof v === "object" && !Array.isArray(v) && Object.keys(v).length === 0;
+  return (draft.type === "fillet" || draft.type === "chamfer" ? empty(draft.edges) : false) || (["draft", "delete_face", "offset_face", "move_face"].includes(String(draft.type)) && empty(draft.faces));
+}
+
 export type PreviewStatus =
   | { state: "idle" }
   | { state: "busy" }

@@ -3,6 +3,7 @@ import { FakeHost } from "../bridge/fake_host";
 import { createModelSource, type BodyRecord } from "../bridge/model_source";
 import { createUiStore, type UiStore } from "../store/ui_store";
 import { mapError, PartController } from "./part_controller";
+import { regenBusy } from "./regen_busy";
 import { changeSummary, featureBodies, type PartDocument, type PartReport, type ReportBody } from "./part_state";
 
 const body = (id: string, size = 10): ReportBody => ({ bodyId: id, name: id, meshPath: `m/${id}`, bbox: { min: [0, 0, 0], max: [size, size, size] } });
@@ -176,6 +177,28 @@ describe("commands", () => {
     expect(result).toEqual({ ok: false, error: { code, message: "no" } });
     expect(store.getState().toasts.map((t) => t.title)).toEqual(title ? [title] : []);
     expect(controller.isPreviewActive("p1")).toBe(false);
+  });
+
+  it.each([
+    ["answered", true, /^Bracket rebuilt/],
+    ["refused", false, /^Ready/],
+  ])("marks a change that takes longer than 300 ms as busy until it is %s", async (_what, answers, status) => {
+    const pending: Array<{ ok: (v: unknown) => void; no: (e: unknown) => void }> = [];
+    setup({ apply_operations: () => new Promise((ok, no) => pending.push({ ok, no })) });
+    controller.adoptPart("p1", doc(1), null, true);
+    store.getState().addModel({ modelId: "p1", name: "Bracket", kind: "part", bodies: [] } as never);
+    store.getState().setStatus({ state: "ready", message: "Ready" });
+    const done = controller.apply("p1", [{ op: "update_feature", id: "f1", patch: { size: [2, 2, 2] } }], { quiet: true });
+    await vi.advanceTimersByTimeAsync(299);
+    expect([regenBusy.rows("p1"), store.getState().status.state]).toEqual([[], "ready"]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(regenBusy.rows("p1")).toEqual(["f1"]);
+    expect(store.getState().status).toMatchObject({ state: "loading", message: "Rebuilding Bracket…" });
+    if (answers) pending[0]!.ok(doc(2));
+    else pending[0]!.no({ code: "conflict", message: "no" });
+    await done;
+    expect(regenBusy.rows("p1")).toEqual([]);
+    expect(store.getState().status.message).toMatch(status);
   });
 
   it("runs only the newest of the previews requested while one runs", async () => {

@@ -10,6 +10,7 @@ import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { bodyKey } from "../store/body_keys";
 import { plural } from "../shell/flows";
 import { displayNameOf } from "./catalogue";
+import { busyRows, kPartRow, regenBusy } from "./regen_busy";
 import {
   changeSummary,
   featuresOf,
@@ -337,14 +338,26 @@ export class PartController {
   }
 
   /** Runs one of the window's own commands; the count stays raised 50 ms past the answer. */
-  async runOwn(modelId: string, command: () => Promise<unknown>): Promise<PartStateRecord> {
+  async runOwn(modelId: string, command: () => Promise<unknown>, rows: string[] = [kPartRow]): Promise<PartStateRecord> {
     this.ownEdits.set(modelId, (this.ownEdits.get(modelId) ?? 0) + 1);
+    // A regeneration that keeps the user waiting says so in the status bar and on its history rows.
+    const name = this.store.getState().models.find((m) => m.modelId === modelId)?.name ?? "the part";
+    const waiting = `Rebuilding ${name}…`;
+    const before = this.store.getState().status;
+    let marked = false;
+    const end = regenBusy.start(modelId, rows, () => {
+      marked = true;
+      this.store.getState().setStatus({ state: "loading", message: waiting });
+    });
     try {
       const answer = asState(await command());
       this.recordOwn(modelId, answer.report.revision);
       this.adoptPart(modelId, answer, answer.summary ?? null, true);
       return answer;
     } finally {
+      end();
+      // A refusal leaves no "Rebuilding" behind; an answer has set its own status already.
+      if (marked && this.store.getState().status.message === waiting) this.store.getState().setStatus({ state: before.state, message: before.message });
       setTimeout(() => this.ownEdits.set(modelId, Math.max(0, (this.ownEdits.get(modelId) ?? 1) - 1)), kOwnGraceMs);
     }
   }
@@ -355,7 +368,7 @@ export class PartController {
 
   async apply(modelId: string, ops: unknown[], options: { strict?: boolean; quiet?: boolean } = {}): Promise<ApplyResult> {
     try {
-      const state = await this.runOwn(modelId, () => this.deps.source.applyOperations(modelId, ops, { strict: options.strict ?? true }));
+      const state = await this.runOwn(modelId, () => this.deps.source.applyOperations(modelId, ops, { strict: options.strict ?? true }), busyRows(ops));
       return { ok: true, state };
     } catch (error) {
       const mapped = mapError(error, this.document(modelId));

@@ -176,8 +176,11 @@ export function AppShell(props: AppShellProps) {
           return adopted;
         },
         closeModel: (id) => props.source.closeModel(id),
+        ...(partController
+          ? { renamePart: async (modelId: string, name: string) => (await partController.apply(modelId, [{ op: "rename_part", name }], { quiet: true })).ok }
+          : {}),
       }),
-    [props.store, props.source, recent, deps, linked],
+    [props.store, props.source, recent, deps, linked, partController],
   );
   // Until a part controller takes over part creation, the window creates the part and shows it itself.
   const createPart = async () => {
@@ -633,12 +636,14 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
     <div className="flex min-h-0 flex-1">
       {leftOpen && (
         <>
-          <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="relative flex min-h-0 flex-col border-r border-slate-300">
+          <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="relative flex min-h-0 flex-col overflow-hidden border-r border-slate-300">
             {leftPanel}
             <DrawingLeft />
             {/* The browser takes what the panels above leave: at full height it
-                squeezed the history down to a few rows. */}
-            <div className="min-h-0 flex-1">
+                squeezed the history down to a few rows. It keeps its heading
+                and a few rows, and the column clips, so nothing runs past its
+                foot onto the status bar. */}
+            <div className="min-h-28 flex-1 overflow-hidden">
               <ModelBrowser store={store} actions={browser} />
             </div>
           </aside>
@@ -676,7 +681,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
         )}
       </main>
       {rightOpen && (
-        <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
+        <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="min-h-0 overflow-y-auto border-l border-slate-300">
           {rightPanel}
           <DrawingRight onHide={() => chrome.getState().set({ rightPanel: false })} />
           {activeModel?.kind !== "drawing" && (

@@ -62,6 +62,15 @@ describe("command effects", () => {
     expect(t.store.getState().selectionFilter).toBe("edge");
   });
 
+  it("selects every body of the active model, and only of it, on Select all", () => {
+    const plate: ModelSummary = { ...part, bodies: [{ bodyId: "b0", name: "Body 1", meshPath: "" }, { bodyId: "b1", name: "Body 2", meshPath: "" }] } as ModelSummary;
+    const other: ModelSummary = { modelId: "p2", name: "Other", kind: "part", bodies: [{ bodyId: "b0", name: "Body 1", meshPath: "" }] } as ModelSummary;
+    const t = setup([plate, other]);
+    t.store.getState().setActiveModel("p1");
+    t.run("select.all");
+    expect(t.store.getState().selection).toEqual([{ bodyId: "p1/b0", kind: "body" }, { bodyId: "p1/b1", kind: "body" }]);
+  });
+
   it("rebuilds a part by itself and an assembly with its rebuild operation", async () => {
     const t = setup([part, asm]);
     t.store.getState().setActiveModel("p1");

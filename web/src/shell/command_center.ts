@@ -17,6 +17,7 @@ import { featureToDelete, type FeatureRecord } from "./delete_feature";
 import { sketchCommands, type SketchAction } from "../commands/sketch_commands";
 import type { KdmMesh } from "../mesh/kdm";
 import { faceShape, kNormalToRefusal, normalToPlan } from "../commands/normal_to";
+import { bodyKey } from "../store/body_keys";
 
 /** The few viewport operations the commands use. */
 export interface CommandViewport {
@@ -219,6 +220,10 @@ export function runEffect(d: CommandCenterDeps, e: Effect): unknown {
       return ui.setSelectionFilter(e[1]);
     }
     case "clearSelection": return ui.setSelection([]);
+    case "selectAll": {
+      const active = ui.models.find((m) => m.modelId === ui.activeModelId);
+      return active && ui.setSelection(active.bodies.map((b) => ({ bodyId: bodyKey(active.modelId, b.bodyId), kind: "body" as const })));
+    }
     case "aiDialog": return chrome.toggleDialog({ kind: "ai" });
     case "shortcuts": return chrome.toggleDialog({ kind: "shortcuts" });
     case "palette": return chrome.toggleDialog({ kind: "palette" });

@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
-import { SaveExportFlow, type SaveExportSource } from "./save_export";
+import { SaveExportFlow, type SaveExportDeps, type SaveExportSource } from "./save_export";
 
 const cancel = { code: "cancelled", message: "dismissed" };
 
-function setup(models: ModelSummary[], answers: Partial<Record<keyof SaveExportSource, (...args: unknown[]) => unknown>> = {}) {
+function setup(models: ModelSummary[], answers: Partial<Record<keyof SaveExportSource, (...args: unknown[]) => unknown>> = {}, extra: Partial<SaveExportDeps> = {}) {
   const store = createUiStore();
   for (const m of models) store.getState().addModel(m);
   const calls: Array<[string, ...unknown[]]> = [];
@@ -31,6 +31,7 @@ function setup(models: ModelSummary[], answers: Partial<Record<keyof SaveExportS
       return summary;
     },
     closeModel: async (id) => void calls.push(["closeModel", id]),
+    ...extra,
   });
   const toasts = () => store.getState().toasts.map(({ id: _id, ...t }) => t);
   return { store, flow, calls, recent, removed, toasts };
@@ -49,6 +50,31 @@ describe("saving", () => {
     expect(t.toasts()).toEqual([{ kind: "success", title: "Saved Bracket.vtpt", message: "/cad/in/Bracket.vtpt", timeoutMs: 3500 }]);
     expect(s.status.message).toBe("Saved /cad/in/Bracket.vtpt");
     expect([t.recent, t.removed, t.flow.lastFolder]).toEqual([["/cad/in/Bracket.vtpt"], ["p1"], "/cad/in"]);
+  });
+
+  it.each<[string, boolean, Partial<ModelSummary>, string, boolean]>([
+    ["saved as a new name: takes it and writes it again", true, { sourcePath: "/w/a.vtpt" }, "/w/Pump housing.vtpt", true],
+    ["a first save under a typed name: takes it", false, {}, "/w/pump.VTPT", true],
+    ["saved as under its own name: no rename", true, { sourcePath: "/w/a.vtpt" }, "/w/Bracket.vtpt", false],
+    ["saved in place: keeps its name", false, { sourcePath: "/w/a.vtpt" }, "/w/a.vtpt", false],
+  ])("a part %s", async (_what, saveAs, patch, chosen, renames) => {
+    const renamed: string[] = [];
+    const t = setup([part(patch)], { savePart: (_id, path) => ({ path: path ?? chosen }) }, {
+      renamePart: async (modelId, name) => {
+        renamed.push(name);
+        const m = t.store.getState().models.find((x) => x.modelId === modelId)!;
+        t.store.getState().updateModel({ ...m, name, revision: (m.revision ?? 0) + 1 });
+        return true;
+      },
+    });
+    expect(await t.flow.save("p1", saveAs)).toBe(true);
+    const name = chosen.replace(/^.*\//, "").replace(/\.vtpt$/i, "");
+    expect(renamed).toEqual(renames ? [name] : []);
+    // The renamed part is written again to the chosen file, and that revision counts as saved.
+    expect(t.calls.filter((c) => c[0] === "savePart").length).toBe(renames ? 2 : 1);
+    if (renames) expect(t.calls[1]).toEqual(["savePart", "p1", chosen, null]);
+    expect(t.store.getState().savedRevisions.p1).toBe(renames ? 5 : 4);
+    expect(t.store.getState().models[0]).toMatchObject({ sourcePath: chosen, dirty: false });
   });
 
   it("writes a saved part in place and proposes its own path for save as", async () => {

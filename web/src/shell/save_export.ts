@@ -30,6 +30,16 @@ export interface SaveExportDeps {
    */
   adoptPart(modelId: string, document: unknown, originPath: string | null): Promise<ModelSummary>;
   closeModel(modelId: string): Promise<unknown>;
+  /**
+   * Renames a part (one part operation); true when the part took the name.
+   * Without it a part keeps its name whatever file it is saved as.
+   */
+  renamePart?(modelId: string, name: string): Promise<boolean>;
+}
+
+/** The part name a saved file's name gives: its base name without the part extension. */
+export function nameFromPath(path: string): string {
+  return baseName(path).replace(/\.vtpt$/i, "").trim();
 }
 
 export const kExportFormats = [
@@ -81,9 +91,22 @@ export class SaveExportFlow {
     }
     const path = pathOf(result) ?? m.sourcePath ?? "";
     if (m.kind === "part") this.lastFolder = folderOf(path);
+    let savedRevision = revision;
+    // A part saved under a name of the user's choosing takes that name (the
+    // title, the tabs and the history then name the file the user sees); the
+    // renamed part is written again so the file holds the name it shows.
+    const chosen = m.kind === "part" && (saveAs || !m.sourcePath) ? nameFromPath(path) : "";
+    if (chosen && chosen !== m.name && this.deps.renamePart && (await this.deps.renamePart(modelId, chosen).catch(() => false))) {
+      try {
+        await source.savePart(modelId, path, null);
+        savedRevision = this.model(modelId)?.revision ?? revision;
+      } catch (error) {
+        store.getState().pushToast({ kind: "error", title: `Could not save ${chosen}`, message: errorText(error) });
+      }
+    }
     const now = this.model(modelId);
     if (now) store.getState().updateModel({ ...now, sourcePath: path, dirty: false });
-    store.getState().markSaved(modelId, revision);
+    store.getState().markSaved(modelId, savedRevision);
     store.getState().pushToast({ kind: "success", title: `Saved ${baseName(path)}`, message: path, timeoutMs: 3500 });
     this.ready(`Saved ${path}`);
     if (m.kind === "part") {

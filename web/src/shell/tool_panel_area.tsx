@@ -18,6 +18,7 @@ import { viewToolbar } from "../viewport/controls";
 import { ViewToolbar } from "../viewport/viewport_controls";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { setToolPanel, type CommandWiring } from "./command_wiring";
+import { kPanelsBelowViewCube } from "../chrome/overlay_places";
 
 type V3 = [number, number, number];
 
@@ -51,12 +52,13 @@ export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps
     () => new SurfaceAnalysis({ host: surfaceHost, store, viewport: () => (engine && !engine.isDisposed ? (engine as unknown as SurfaceViewport) : null) }),
     [surfaceHost, store, engine],
   );
+  const exactMass = useMemo(() => (typeof source.massProperties === "function" ? (modelId: string, bodyId: string | null) => source.massProperties(modelId, bodyId) : null), [source]);
   const storage = typeof localStorage === "undefined" ? null : localStorage;
   const panel =
     tool === "measure" ? (
       <MeasurePanel measure={measure} viewport={engine as unknown as MeasureViewport | null} onClose={close("measure")} copy={(text) => navigator.clipboard.writeText(text)} />
     ) : tool === "mass" ? (
-      <MassPanel onClose={close("mass")} />
+      <MassPanel onClose={close("mass")} exact={exactMass} />
     ) : tool === "check" ? (
       <DesignCheckPanel check={check} viewport={engine as unknown as CheckViewport | null} storage={storage} onClose={close("check")} />
     ) : tool === "surface" ? (
@@ -65,7 +67,7 @@ export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps
   if (!panel) return null;
   return (
     <>
-      <div className="absolute top-12 right-2 z-10 flex flex-col gap-2">{panel}</div>
+      <div className={kPanelsBelowViewCube}>{panel}</div>
       {tool === "surface" && curvature && <CurvatureLegend sa={surface} hasShell={surfaceHost !== null} pointer={engine ?? undefined} />}
     </>
   );

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../../bridge/model_source";
-import { clampPanelWidth, densityOf, highlightSplit, massBodies, massView, searchModels, selectionTotals } from "./mass";
+import { clampPanelWidth, densityOf, exactRows, exactTarget, highlightSplit, massBodies, massView, searchModels, selectionTotals } from "./mass";
 
 const mm = { unit: "mm" as const, decimals: 2 };
 const model = (modelId: string, bodies: Array<Record<string, unknown>>): ModelSummary =>
@@ -15,6 +15,7 @@ describe("mass properties", () => {
     expect(v.mass).toBeCloseTo(2.7);
     expect(v.excluded).toBe("1 open body excluded.");
     expect(v.rows).toEqual([
+      { label: "Material", value: "No material" },
       { label: "Density", value: "2.7 g/cm³" },
       { label: "Mass", value: "2.70 g", large: true },
       { label: "Volume", value: "1,000 mm³" },
@@ -56,6 +57,29 @@ describe("mass properties", () => {
     ["custom", 0, 0.001],
   ])("density of %s (custom %s) is %s", (material, custom, density) => {
     expect(densityOf(material, custom).density).toBe(density);
+  });
+});
+
+describe("the core's exact figures", () => {
+  const two = [model("m", [{ volume: 1 }, { volume: 2 }]), model("n", [{ volume: 3 }])];
+  it.each<[string, Array<{ bodyId: string }>, string[], { modelId: string; bodyId: string | null } | null]>([
+    ["one model, nothing selected: the whole model", [], ["m"], { modelId: "m", bodyId: null }],
+    ["one selected body", [{ bodyId: "m/b1" }], ["m", "n"], { modelId: "m", bodyId: "b1" }],
+    ["two selected bodies: none (the core answers one body or all)", [{ bodyId: "m/b0" }, { bodyId: "m/b1" }], ["m"], null],
+    ["every body of two models: none", [], ["m", "n"], null],
+  ])("%s", (_what, selection, open, target) => {
+    const models = two.filter((m) => open.includes(m.modelId));
+    const sel = massBodies(selection.map((r) => ({ kind: "body", ...r })) as never, models, "m");
+    expect(exactTarget(sel, selection.length > 0)).toEqual(target);
+  });
+
+  it("adds the surface area and the centre of mass in the display unit, and nothing of a refusal", () => {
+    expect(exactRows({ area: 2200, centerOfMass: [10, 5, 2.5], volume: 6000 }, { unit: "cm", decimals: 2 })).toEqual([
+      { label: "Surface area", value: "22 cm²" },
+      { label: "Center of mass", value: "1, 0.5, 0.25 cm" },
+    ]);
+    expect(exactRows(null, mm)).toEqual([]);
+    expect(exactRows({ area: Number.NaN, centerOfMass: [1, 2] }, mm)).toEqual([]);
   });
 });
 

@@ -4,7 +4,7 @@ import type { BodyRecord, ModelSummary } from "../../bridge/model_source";
 import { bodyKey, splitBodyKey } from "../../store/body_keys";
 import type { EntityRef } from "../../store/ui_store";
 import type { EntityInfo } from "../../viewport/entity_info";
-import { formatMass, formatNumber, formatVolume, type DisplayFormat } from "../../units/display_units";
+import { formatArea, formatMass, formatNumber, formatVolume, kUnitFactors, type DisplayFormat } from "../../units/display_units";
 
 type V3 = [number, number, number];
 
@@ -117,6 +117,9 @@ export function massView(sel: MassBodies, chosen: { material: string; customDens
     caption: sel.caption,
     fromShell,
     rows: [
+      // The same words the history shows for a part without a material: the
+      // density below is only the estimate chosen in the panel.
+      { label: "Material", value: "No material" },
       { label: "Density", value: `${trim3(density)} g/cm³` },
       { label: "Mass", value: figureText(formatMass(mass), sel.bodies.map(({ record }) => record)), large: true },
       { label: "Volume", value: figureText(formatVolume(volume, f), sel.bodies.map(({ record }) => record)) },
@@ -126,6 +129,28 @@ export function massView(sel: MassBodies, chosen: { material: string; customDens
     volume,
     mass,
   };
+}
+
+/** The model and body whose exact mass properties the core answers for what the panel shows, or null when it shows more than one model. */
+export function exactTarget(sel: MassBodies, selected: boolean): { modelId: string; bodyId: string | null } | null {
+  const keys = sel.bodies.map((b) => splitBodyKey(b.key));
+  const models = new Set(keys.map((k) => k.modelId));
+  if (models.size !== 1) return null;
+  const modelId = keys[0]!.modelId;
+  if (!selected) return { modelId, bodyId: null };
+  return keys.length === 1 ? { modelId, bodyId: keys[0]!.bodyId } : null;
+}
+
+/** The rows the core's answer adds: the surface area and the centre of mass; nothing of an answer without them. */
+export function exactRows(answer: unknown, f: DisplayFormat): MassView["rows"] {
+  const a = (answer && typeof answer === "object" ? answer : {}) as { area?: unknown; centerOfMass?: unknown };
+  const rows: MassView["rows"] = [];
+  if (typeof a.area === "number" && Number.isFinite(a.area)) rows.push({ label: "Surface area", value: formatArea(a.area, f, "en-US") });
+  const c = a.centerOfMass;
+  if (Array.isArray(c) && c.length === 3 && c.every((v) => typeof v === "number" && Number.isFinite(v))) {
+    rows.push({ label: "Center of mass", value: `${c.map((v: number) => formatNumber(v / kUnitFactors[f.unit], f.decimals, "en-US")).join(", ")} ${f.unit}` });
+  }
+  return rows;
 }
 
 /** The material selector's entries. */

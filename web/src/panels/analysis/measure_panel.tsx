@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { useUi } from "../../store/hooks";
 import type { DisplayUnit } from "../../units/display_units";
-import { materialChoices, massBodies, massView } from "./mass";
+import { exactRows, exactTarget, materialChoices, massBodies, massView } from "./mass";
 import { annotationOf, approximateFooter, distanceRows, measurementCopyText, MeasureRunner, sideCaption, sideRows, type MeasureResult, type MeasureState } from "./measure";
 import type { EntityRef } from "../../store/ui_store";
 
@@ -139,14 +139,33 @@ function Row({ label, value, large }: { label: string; value: string; large?: bo
   );
 }
 
-export function MassPanel({ onClose }: { onClose: () => void }) {
+/** The core's exact mass properties of a model (every body) or of one body; the panel adds its area and centre of mass. */
+export type ExactMass = (modelId: string, bodyId: string | null) => Promise<unknown>;
+
+export function MassPanel({ onClose, exact = null }: { onClose: () => void; exact?: ExactMass | null }) {
   const selection = useUi((s) => s.selection);
   const models = useUi((s) => s.models);
   const active = useUi((s) => s.activeModelId);
   const prefs = useUi((s) => s.prefs);
   const [material, setMaterial] = useState(prefs.material);
   const format = { unit: prefs.units as DisplayUnit, decimals: prefs.decimals };
-  const view = massView(massBodies(selection, models, active), { material, customDensity: prefs.customDensity }, format);
+  const bodies = massBodies(selection, models, active);
+  const view = massView(bodies, { material, customDensity: prefs.customDensity }, format);
+  const target = exactTarget(bodies, selection.length > 0);
+  const revision = target ? (models.find((m) => m.modelId === target.modelId)?.revision ?? 0) : 0;
+  const wanted = target ? `${target.modelId}|${target.bodyId ?? ""}|${revision}` : "";
+  const [answer, setAnswer] = useState<{ key: string; value: unknown } | null>(null);
+  useEffect(() => {
+    if (!exact || !target) return;
+    let current = true;
+    exact(target.modelId, target.bodyId).then(
+      (value) => current && setAnswer({ key: wanted, value }),
+      () => current && setAnswer({ key: wanted, value: null }),
+    );
+    return () => void (current = false);
+    // The key names the target and its revision, so `target` itself need not be a dependency.
+  }, [exact, wanted]);
+  const extra = answer && answer.key === wanted ? exactRows(answer.value, format) : [];
   return (
     <section role="region" aria-label="Mass properties" className="w-72 rounded-md bg-white p-3 text-sm shadow">
       <header className="mb-2 flex items-center gap-2">
@@ -157,15 +176,18 @@ export function MassPanel({ onClose }: { onClose: () => void }) {
       </header>
       <p className="text-xs text-slate-500">{view.caption}</p>
       {!view.fromShell && (
-        <select aria-label="Material" value={material} onChange={(e) => setMaterial(e.target.value)}>
-          {materialChoices(prefs.customDensity).map((m) => (
-            <option key={m.id} value={m.id}>
-              {m.label}
-            </option>
-          ))}
-        </select>
+        <label className="flex items-center justify-between gap-2 text-xs">
+          <span className="text-slate-500">Estimate with</span>
+          <select aria-label="Material" value={material} onChange={(e) => setMaterial(e.target.value)}>
+            {materialChoices(prefs.customDensity).map((m) => (
+              <option key={m.id} value={m.id}>
+                {m.label}
+              </option>
+            ))}
+          </select>
+        </label>
       )}
-      {view.rows.map((r) => (
+      {[...view.rows, ...extra].map((r) => (
         <Row key={r.label} {...r} />
       ))}
       {view.excluded && <p className="text-amber-600">{view.excluded}</p>}

@@ -97,7 +97,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
   const blockedLabel = "OK — Fix the error shown below first (the change would be rejected)";
   const status = session.status;
   return (
-    <div ref={root} role="dialog" aria-label={title} className="flex h-full min-h-0 flex-col text-sm">
+    <div ref={root} role="dialog" aria-label={title} className="flex min-h-0 flex-[3_1_0%] flex-col text-sm">
       <header className="flex items-center gap-1 border-b border-slate-300 px-2 py-1">
         <h2 className="flex-1 font-semibold">{title}</h2>
         <button type="button" className="rounded border px-2" title="Escape" onClick={() => void session.close()}>

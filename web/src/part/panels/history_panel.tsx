@@ -1,8 +1,8 @@
 // The history of the active part: part, material, parameters, references,
 // the features with their status and the rollback bar. Every change is one
 // operation through the part controller.
-import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from "react";
-import { ChevronDown, ChevronRight, Eye, EyeOff, Pencil, Plus, Redo2, SlidersHorizontal, Undo2, TriangleAlert, Trash2 } from "lucide-react";
+import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { ChevronDown, ChevronRight, Eye, EyeOff, Loader2, Pencil, Plus, Redo2, SlidersHorizontal, Undo2, TriangleAlert, Trash2 } from "lucide-react";
 import { useUi } from "../../store/hooks";
 import { evaluateParameters } from "../../expr/parameters";
 import { kAddableKinds, displayName, kindLabel } from "../catalogue";
@@ -13,6 +13,12 @@ import {
   rowTooltip, sketchShown, statusTag, type MenuEntry,
 } from "../history";
 import { rowHeight, indent, useActivePart, usePartController } from "./part_context";
+import { kPartRow, regenBusy } from "../regen_busy";
+
+/** The mark of a row whose regeneration keeps the user waiting. */
+function BusyMark() {
+  return <Loader2 role="status" aria-label="Rebuilding" className="h-3 w-3 shrink-0 animate-spin text-sky-600" />;
+}
 
 export interface HistoryPanelProps {
   onOpenParameters(): void;
@@ -73,6 +79,11 @@ export function HistoryPanel(props: HistoryPanelProps) {
       actions.requestRename(null);
     }
   }, [renameRequest, actions]);
+
+  const busyRowIds = useSyncExternalStore(
+    (l) => regenBusy.subscribe(l),
+    () => regenBusy.rows(part?.modelId ?? ""),
+  );
 
   if (!part) return null;
   if (!part.state) {
@@ -264,6 +275,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
         ) : (
           <span className={`flex-1 truncate ${f.suppressed ? "line-through" : ""}`}>{displayName(features, f)}</span>
         )}
+        {busyRowIds.includes(f.id) && <BusyMark />}
         {tag && (
           <span className="text-xs" aria-label={tag.text === "error" ? tag.label : undefined}>
             {tag.text === "error" && <TriangleAlert className="inline h-3 w-3" />} {tag.text}
@@ -335,6 +347,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
           ) : (
             <span className="flex-1 truncate">{doc.name ?? part.name}</span>
           )}
+          {busyRowIds.includes(kPartRow) && <BusyMark />}
           <span className="text-xs text-slate-500" title="Regeneration revision">{`r${state.report.revision}`}</span>
         </div>
         <div role="treeitem" aria-selected={false} tabIndex={0} title={materialTooltip(doc)} style={{ height: h, paddingLeft: indent(1) }} className="flex items-center gap-1" onClick={props.onOpenAppearance} onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && props.onOpenAppearance()}>

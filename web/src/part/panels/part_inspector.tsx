@@ -41,6 +41,8 @@ export function PartInspectorSections() {
           <span className="flex-1">Parameters</span>
           {params.length > 0 && <span className="font-normal">{params.length}</span>}
         </h3>
+        {/* The heading never stands over nothing: a part without parameters says so. */}
+        {params.length === 0 && <p className="text-xs text-slate-500">No parameters yet</p>}
         {params.map((p) => (
           <div key={p.name} className="flex text-xs">
             <span className="flex-1 font-mono">{p.name}</span>

@@ -17,6 +17,7 @@ import { ReferencePanel } from "./reference_panel";
 import { useActivePart, usePartViewport } from "./part_context";
 import { PartViewportLayer } from "./part_viewport_layer";
 import { DeleteFeatureDialog } from "./delete_feature_dialog";
+import { kPanelsBelowViewCube } from "../../chrome/overlay_places";
 
 export type PartTool = "parameters" | "appearance" | null;
 
@@ -128,7 +129,7 @@ export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool
           </div>
         </div>
       )}
-      <div className="absolute top-2 right-2 flex flex-col gap-2">
+      <div className={kPanelsBelowViewCube}>
         {props.tool === "parameters" && <ParametersPanel onClose={() => props.setTool(null)} />}
         {props.tool === "appearance" && <AppearancePanel viewport={props.viewport} onClose={() => props.setTool(null)} />}
         <ReferencePanel />

@@ -19,7 +19,8 @@ import {
   planeText,
   regionsText,
 } from "./panel_texts";
-import { kDrawingTools, kModifyTools, kToolHelp } from "./tools";
+import { kDrawingTools, kModifyTools, kPaletteLabels, kToolHelp, type ToolName } from "./tools";
+import { CommandIcon } from "../../chrome/command_icon";
 import type { PlaneFrame } from "../geometry";
 
 export interface SketchPanelProps {
@@ -68,6 +69,26 @@ function NumberField({ label, value, min, step, unit, onChange }: { label: strin
   );
 }
 
+// Five columns where the panel is wide enough, fewer when it is narrower than
+// five cells that hold the labels: a label never runs into its neighbour.
+const kPaletteGrid = "grid grid-cols-[repeat(auto-fill,minmax(44px,1fr))] gap-0.5";
+
+function PaletteButton({ tool, label, pressed, disabled, title, onClick }: { tool: ToolName | "construction"; label?: string; pressed: boolean; disabled?: boolean; title: string; onClick(): void }) {
+  return (
+    <button
+      type="button"
+      aria-pressed={pressed}
+      disabled={disabled}
+      title={title}
+      onClick={onClick}
+      className={`flex min-w-0 flex-col items-center rounded px-0.5 py-1 text-center text-[10px] leading-tight [overflow-wrap:anywhere] disabled:opacity-40 ${pressed ? "bg-blue-100 ring-1 ring-blue-400" : "hover:bg-slate-100"}`}
+    >
+      <CommandIcon command={{ id: `sketch.tool.${tool}`, icon: `sketch-${tool}` }} className="h-5 w-5" />
+      <span>{label ?? kPaletteLabels[tool as ToolName]}</span>
+    </button>
+  );
+}
+
 export function SketchPanel({ controller, isNew, title, onCommit, onCancel, frameOf }: SketchPanelProps) {
   const s = useEditorState(controller);
   const status = statusText(s);
@@ -84,8 +105,10 @@ export function SketchPanel({ controller, isNew, title, onCommit, onCancel, fram
     const next = basePlane(base, s.plane, offset);
     controller.setPlane(next, frameOf(next));
   };
+  // The panel shares the column with the history and the browser: it takes the
+  // larger share and scrolls in itself rather than pushing them off the foot.
   return (
-    <div role="dialog" aria-label={panelRole(isNew)} className="flex h-full flex-col overflow-y-auto text-sm">
+    <div role="dialog" aria-label={panelRole(isNew)} className="flex min-h-0 flex-[3_1_0%] flex-col overflow-y-auto text-sm">
       <div className="flex items-center gap-2 px-3 py-2">
         <span aria-hidden>✎</span>
         <h2 className="flex-1 truncate font-semibold">{title}</h2>
@@ -113,22 +136,16 @@ export function SketchPanel({ controller, isNew, title, onCommit, onCancel, fram
         )}
       </div>
       <Section title="Tools">
-        <div className="grid grid-cols-5 gap-1">
+        <div className={kPaletteGrid} data-testid="sketch-tools">
           {kDrawingTools.map((t) => (
-            <button key={t.id} type="button" aria-pressed={tool === t.id} title={t.key ? `${t.label} (${t.key})` : t.label} onClick={() => controller.setTool(t.id)}>
-              {t.label.split(" ")[0]}
-            </button>
+            <PaletteButton key={t.id} tool={t.id} pressed={tool === t.id} title={t.key ? `${t.label} (${t.key})` : t.label} onClick={() => controller.setTool(t.id)} />
           ))}
-          <button type="button" aria-pressed={s.construction} title={`${kConstructionTooltip} (X)`} onClick={() => void controller.toggleConstruction()}>
-            C/L
-          </button>
+          <PaletteButton tool="construction" label="C/L" pressed={s.construction} title={`${kConstructionTooltip} (X)`} onClick={() => void controller.toggleConstruction()} />
         </div>
         <div className="text-xs font-semibold text-slate-500">Modify</div>
-        <div className="grid grid-cols-5 gap-1">
+        <div className={kPaletteGrid}>
           {kModifyTools.map((t) => (
-            <button key={t.id} type="button" disabled={!s.canEdit} aria-pressed={tool === t.id} title={modifyTooltip(t.label, s.canEdit)} onClick={() => controller.setTool(t.id)}>
-              {t.label.split(" ")[0]}
-            </button>
+            <PaletteButton key={t.id} tool={t.id} disabled={!s.canEdit} pressed={tool === t.id} title={modifyTooltip(t.label, s.canEdit)} onClick={() => controller.setTool(t.id)} />
           ))}
         </div>
         <p className="text-xs text-slate-500">{kToolHelp[tool]}</p>

@@ -3,7 +3,8 @@ import type { P2, SketchEntity } from "../geometry";
 import { emptyContent, type Content } from "./content";
 import { inferDimension } from "./relations";
 import type { Snapped } from "./snapping";
-import { clickTool, freshTool, type ClickOptions, type ClickResult, type ToolName, type ToolState } from "./tools";
+import { clickTool, freshTool, kDrawingTools, kModifyTools, kPaletteLabels, type ClickOptions, type ClickResult, type ToolName, type ToolState } from "./tools";
+import { commandIcon } from "../../icons";
 import { clicks, harness } from "./test_support";
 
 const opts: ClickOptions = {
@@ -238,5 +239,22 @@ describe("tool input through the controller", () => {
     expect(s.content.constraints.slice(2).map((k) => [k.type, ...k.refs].join(" "))).toEqual(["coincident p1 sl1.start", "coincident p2 sl1.end"]);
     expect(s.report).toMatchObject({ solved: true, status: "under_constrained", dof: 1 });
     expect(s.hint).toBeNull();
+  });
+});
+
+describe("the tool palette", () => {
+  const all = [...kDrawingTools, ...kModifyTools].map((t) => t.id);
+  it("names every tool apart, with words a narrow cell holds", () => {
+    const labels = all.map((id) => kPaletteLabels[id].replace(/\u00ad/g, ""));
+    expect(new Set(labels).size).toBe(all.length);
+    for (const id of all) {
+      for (const piece of kPaletteLabels[id].split(/[\s\u00ad]+/)) expect(piece.length, `${id}: ${piece}`).toBeLessThanOrEqual(7);
+    }
+  });
+
+  it("gives every tool its own picture", () => {
+    const pictures = [...all, "construction"].map((id) => commandIcon({ id: `sketch.tool.${id}`, icon: `sketch-${id}` }));
+    expect(pictures.filter((p) => p === null)).toEqual([]);
+    expect(new Set(pictures).size).toBe(all.length + 1);
   });
 });

@@ -486,3 +486,17 @@ export function ellipsePoints(center: P2, major: P2, minor: number) {
     },
   };
 }
+
+/**
+ * The short names under the palette's icons: distinct from one another (the
+ * full labels are the tooltips), of words no longer than seven letters so a
+ * narrow cell holds them; a longer word carries a soft hyphen where it may
+ * break.
+ */
+export const kPaletteLabels: Record<ToolName, string> = {
+  select: "Select", line: "Line", centerline: "Center\u00adline", rect: "Corner rect", rectCenter: "Center rect", circle: "Circle",
+  arc3: "3-point arc", arcTangent: "Tangent arc", spline: "Spline", splineControl: "Control spline", ellipse: "Ellipse",
+  ellipticalArc: "Ellipse arc", slot: "Slot", slotOverall: "Slot overall", arcSlot: "Arc slot", conic: "Conic", text: "Text",
+  point: "Point", dimension: "Dimen\u00adsion", trim: "Trim", extend: "Extend", split: "Split", offset: "Offset", fillet: "Fillet",
+  chamfer: "Chamfer", project: "Project",
+};
