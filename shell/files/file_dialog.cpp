@@ -1,10 +1,11 @@
 #include "shell/files/file_dialog.hpp"
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "base/utf8.hpp"
 #include "shell/files/path_access.hpp"
+#include "shell/files/service_config.hpp"
 
 namespace vantorel::shell::files {
 
@@ -34,19 +35,31 @@ std::optional<std::string> DialogFolders::start_folder() const {
   return last_ ? last_ : documents_;
 }
 
+std::optional<std::string> documents_folder_in(std::string_view user_dirs, const std::string& home) {
+  constexpr std::string_view key = "XDG_DOCUMENTS_DIR=\"";
+  while (!user_dirs.empty()) {
+    const std::size_t end = user_dirs.find('\n');
+    std::string_view line = user_dirs.substr(0, end);
+    user_dirs = end == std::string_view::npos ? std::string_view() : user_dirs.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() < key.size() + 1 || line.substr(0, key.size()) != key || line.back() != '"') continue;
+    std::string value(line.substr(key.size(), line.size() - key.size() - 1));
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (!value.empty() && value.front() == '/') return value;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> documents_folder(const std::optional<std::string>& home,
                                             const std::optional<std::string>& config_home) {
   if (!home || home->empty()) return std::nullopt;
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path config = config_home && !config_home->empty() ? fs::path(*config_home) : fs::path(*home) / ".config";
-  std::ifstream dirs(config / "user-dirs.dirs");
-  for (std::string line; std::getline(dirs, line);) {
-    const std::string key = "XDG_DOCUMENTS_DIR=\"";
-    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
-    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.rfind("$HOME", 0) == 0) value = *home + value.substr(5);
-    if (!value.empty() && value.front() == '/' && fs::is_directory(value, ec)) return value;
+  // Read without blocking and bounded: the program asks this at start.
+  std::ostringstream ignored;
+  if (const auto text = read_config_file(config / "user-dirs.dirs", ignored)) {
+    if (const auto named = documents_folder_in(*text, *home); named && fs::is_directory(*named, ec)) return named;
   }
   const fs::path documents = fs::path(*home) / "Documents";
   if (fs::is_directory(documents, ec)) return documents.string();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/mapping.hpp"
@@ -78,6 +79,11 @@ class DialogFolders {
 // none without a home. `config_home` empty or absent means <home>/.config.
 std::optional<std::string> documents_folder(const std::optional<std::string>& home,
                                             const std::optional<std::string>& config_home);
+
+// The folder XDG_DOCUMENTS_DIR names in the text of a user-dirs.dirs file
+// ("$HOME" at its start replaced by `home`), when it is an absolute path;
+// whether it exists is the caller's question.
+std::optional<std::string> documents_folder_in(std::string_view user_dirs, const std::string& home);
 
 // The picker's answer for the user's choice: null when cancelled;
 // bad_request "not a file path: URL is not a valid path" for a location

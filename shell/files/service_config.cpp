@@ -46,13 +46,6 @@ struct Mapping<shell::files::ServiceConfigFile> : RecordMapping<shell::files::Se
 
 namespace vantorel::shell::files {
 
-namespace {
-
-constexpr std::string_view kStableFeedPath = "/storage/v1/object/public/releases/latest.json";
-constexpr std::string_view kBetaFeedPath = "/storage/v1/object/public/releases/beta/latest.json";
-
-// The file's bytes; none without a line when it does not exist, none with
-// the "cannot read" line for any other failure.
 std::optional<std::string> read_config_file(const std::filesystem::path& path, std::ostream& log) {
   const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
     log << "[config] cannot read " << path.string() << ": " << why << "\n";
@@ -85,6 +78,12 @@ std::optional<std::string> read_config_file(const std::filesystem::path& path, s
   }
   return bytes;
 }
+
+namespace {
+
+constexpr std::string_view kStableFeedPath = "/storage/v1/object/public/releases/latest.json";
+constexpr std::string_view kBetaFeedPath = "/storage/v1/object/public/releases/beta/latest.json";
+
 
 // Trimmed and not blank, or none.
 std::optional<std::string> present(const std::optional<std::string>& value) {

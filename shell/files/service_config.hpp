@@ -17,6 +17,13 @@ inline constexpr std::string_view kConfigFileName = "config.json";
 // kilobytes, so anything near this size is not a configuration.
 inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{1} << 20;
 
+// The bytes of a small configuration file (at most kMaxConfigFileBytes),
+// opened without blocking: a FIFO or anything else that is not a regular
+// file under the name is refused, never waited on. None without a line when
+// the file does not exist; none with "[config] cannot read <path>: <why>"
+// in `log` for any other failure.
+std::optional<std::string> read_config_file(const std::filesystem::path& path, std::ostream& log);
+
 struct AuthConfig {
   std::string supabase_url;  // without trailing "/"
   std::string anon_key;      // trimmed

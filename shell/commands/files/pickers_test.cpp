@@ -1,5 +1,6 @@
 #include "shell/commands/files/pickers.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -117,6 +118,10 @@ TEST(DocumentsFolder, FromTheUserDirsFileElseDocumentsElseHome) {
   EXPECT_EQ(found((home / "elsewhere").string()), (home / "Documents").string()) << "another config home without the file";
   fs::remove_all(home / "Papiere");
   EXPECT_EQ(found(), (home / "Documents").string()) << "a named folder that is gone";
+  // A FIFO under the name is not waited on.
+  fs::remove(home / ".config" / "user-dirs.dirs");
+  ASSERT_EQ(::mkfifo((home / ".config" / "user-dirs.dirs").c_str(), 0600), 0);
+  EXPECT_EQ(found(), (home / "Documents").string()) << "a FIFO in place of the file";
   EXPECT_EQ(sf::documents_folder(std::nullopt, std::nullopt), std::nullopt);
   EXPECT_EQ(sf::documents_folder(std::string(), std::nullopt), std::nullopt);
   fs::remove_all(home);
