@@ -176,12 +176,22 @@ bool all_finite(const std::vector<double>& v) {
 
 std::optional<std::vector<double>> solve_damped(const std::vector<double>& a, std::size_t n, double lambda,
                                                 const std::vector<double>& b) {
-  // Lower factor, row-major: (A + λI) = F·Fᵀ.
+  // Lower factor, row-major: (A + λI) = F·Fᵀ. Row i of F is zero left of
+  // row i of A's first nonzero (its envelope holds all fill-in), so every
+  // sum runs over the overlap of two rows' envelopes: a chain of components
+  // makes A banded, and the factor costs n·band² instead of n³. The terms
+  // left out are exact zeros, so the sums keep their values.
+  std::vector<std::size_t> first(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t j = 0;
+    while (j < i && a[i * n + j] == 0.0) ++j;
+    first[i] = j;
+  }
   std::vector<double> f(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j <= i; ++j) {
+    for (std::size_t j = first[i]; j <= i; ++j) {
       double sum = a[i * n + j] + (i == j ? lambda : 0.0);
-      for (std::size_t k = 0; k < j; ++k) sum -= f[i * n + k] * f[j * n + k];
+      for (std::size_t k = std::max(first[i], first[j]); k < j; ++k) sum -= f[i * n + k] * f[j * n + k];
       if (i == j) {
         if (!(sum > 0.0) || !std::isfinite(sum)) return std::nullopt;
         f[i * n + i] = std::sqrt(sum);
@@ -193,12 +203,14 @@ std::optional<std::vector<double>> solve_damped(const std::vector<double>& a, st
   std::vector<double> x(n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
     double sum = b[i];
-    for (std::size_t k = 0; k < i; ++k) sum -= f[i * n + k] * x[k];
+    for (std::size_t k = first[i]; k < i; ++k) sum -= f[i * n + k] * x[k];
     x[i] = sum / f[i * n + i];
   }
   for (std::size_t i = n; i-- > 0;) {
     double sum = x[i];
-    for (std::size_t k = i + 1; k < n; ++k) sum -= f[k * n + i] * x[k];
+    for (std::size_t k = i + 1; k < n; ++k) {
+      if (first[k] <= i) sum -= f[k * n + i] * x[k];
+    }
     x[i] = sum / f[i * n + i];
   }
   return x;

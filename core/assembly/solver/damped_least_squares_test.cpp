@@ -28,6 +28,30 @@ TEST(DampedLeastSquaresTest, CholeskySolvesTheDampedSystemAndRefusesBadPivots) {
   EXPECT_FALSE(solve_damped({NAN, 0, 0, 1}, 2, 1.0, {1, 1}).has_value());
 }
 
+// Rows whose first nonzero lies far left or right of the diagonal (a band,
+// a row that starts late, a last row and column that are full): the factor
+// fills in only inside each row's envelope, and the solve is the dense one's.
+TEST(DampedLeastSquaresTest, CholeskyOfBandedAndArrowMatricesSolvesExactly) {
+  const std::size_t n = 9;
+  std::vector<double> a(n * n, 0.0);
+  const auto put = [&](std::size_t i, std::size_t j, double v) { a[i * n + j] = a[j * n + i] = v; };
+  for (std::size_t i = 0; i < n; ++i) put(i, i, 10.0 + static_cast<double>(i));
+  for (std::size_t i = 1; i + 1 < n; ++i) put(i, i - 1, -1.0 - 0.25 * static_cast<double>(i));
+  put(5, 1, 0.5);  // row 5 starts at column 1, left of its band
+  put(3, 0, 0.0);  // a stored zero changes nothing
+  for (std::size_t j = 0; j + 1 < n; ++j) put(n - 1, j, 0.125 * static_cast<double>(j + 1));
+  const std::vector<double> truth = {1, -2, 3, 0.5, -1, 2, 0, 4, -3};
+  for (const double lambda : {0.0, 0.75}) {
+    std::vector<double> b(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) b[i] += (a[i * n + j] + (i == j ? lambda : 0.0)) * truth[j];
+    }
+    const auto x = solve_damped(a, n, lambda, b);
+    ASSERT_TRUE(x.has_value()) << lambda;
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR((*x)[i], truth[i], 1e-13) << lambda << " " << i;
+  }
+}
+
 MateProblem point_to_point(Vec3 start) {
   MateProblem problem;
   problem.scale = 10.0;
