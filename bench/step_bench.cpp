@@ -302,10 +302,14 @@ BENCHMARK(BM_StepConvertFaceSurfaces)
 // hole whose every edge but the seam is a SURFACE_CURVE naming its two
 // surfaces (generated). "search_share" is the part of the time spent in
 // intersection-curve point searches (none: every edge lies on both of its
-// surfaces, so it is its own curve).
+// surfaces, so it is its own curve). Last, another kernel's offset loft: a
+// loft through three circles offset outward by 2 with arc joins, its side an
+// OFFSET_SURFACE of a degree-14 B-spline surface with a seam, which the
+// reader fits (aim: 50 ms).
 
 const char* const kSmallFiles[] = {"box_surface_curves.step", "inch_box_surface_curves.step",
-                                   "cone_seam_pcurves.step", "box_with_hole (generated)"};
+                                   "cone_seam_pcurves.step", "box_with_hole (generated)",
+                                   "foreign_offset_loft.step"};
 
 std::vector<std::uint8_t> small_file(std::size_t k) {
   if (k == 3) {
@@ -337,7 +341,7 @@ void BM_StepImportSmallFile(benchmark::State& state) {
   state.counters["search_share"] =
       total > 0 ? static_cast<double>(after.nanoseconds - before.nanoseconds) / total : 0.0;
 }
-BENCHMARK(BM_StepImportSmallFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepImportSmallFile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ curve memo
 // Meshing asks an intersection curve for a point and then for its tangent at

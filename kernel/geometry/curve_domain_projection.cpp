@@ -1,7 +1,7 @@
 // Projection of model curves into a surface's (u, v) domain.
 //
-// Notation: C is the curve, S the surface, [t0, t1] C's range (knot[p] …
-// knot[n] for a B-spline curve, first … last knot for a rational one).
+// Notation: C is the curve, S the surface, [t0, t1] C's range (its domain
+// knot[p] … knot[n], for both spline forms).
 // Boundary test: the four iso-curves of S's control grid (row 0, row
 // n_u − 1, column 0, column n_v − 1) over u0 = ku[p_u], u1 = ku[n_u],
 // v0 = kv[p_v], v1 = kv[n_v]; C matches a candidate K over [s0, s1] when

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/geometry/pcurve_coincidence.hpp"
 #include "kernel/geometry/point_search_impl.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -32,7 +33,7 @@ std::pair<double, double> stretch_range(const BsplineCurve<Point3>& c) {
   return {k[c.degree()], k[c.control_points().size()]};
 }
 std::pair<double, double> stretch_range(const NurbsCurve<Vector4>& c) {
-  return {c.knot_vec().front(), c.knot_vec().back()};
+  return curve_span_range(c);
 }
 
 using point_search_detail::matches;
@@ -96,7 +97,26 @@ std::optional<std::pair<double, double>> stretch_search(const Curve& a, const Cu
   const double lo = std::min(b0, b1) - kStepTolerance;
   const double hi = std::max(b0, b1) + kStepTolerance;
   const bool inside = t_end && *t_end >= lo && *t_end <= hi;
-  return std::pair{t_start, inside ? *t_end : found[4]};
+  double s0 = t_start, s1 = inside ? *t_end : found[4];
+  // A closed b has its seam's point at both ends of its range, and a search
+  // for a point on the seam may land at either (whichever side it starts
+  // from, or the point lies on by a rounding): a half circle from 0.5 to the
+  // seam was found ending at 0 instead of 1, the line of its image then ran
+  // back over the other half, and the face's loop no longer closed. An end
+  // at one end of b's range whose neighbouring samples run away from it is
+  // the other end. (A closed curve on b keeps ending where it starts.)
+  if (points_match(point_at(b, b0), point_at(b, b1)) &&
+      !points_match(point_at(a, a0), point_at(a, a1))) {
+    const auto other_end = [&](double s) {
+      if (std::abs(s - b0) <= kStepTolerance) return b1;
+      if (std::abs(s - b1) <= kStepTolerance) return b0;
+      return s;
+    };
+    const double run = found[3] - found[1];
+    if (run * (found[1] - s0) < 0.0) s0 = other_end(s0);
+    if (run * (s1 - found[3]) < 0.0) s1 = other_end(s1);
+  }
+  return std::pair{s0, s1};
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ std::optional<double> search_nearest_parameter(const NurbsCurve<Vector4>& curve,
 // ordered: start > end means this curve runs against `other`. The end is
 // searched from the start's parameter first (a closed curve on itself ends
 // where it starts) and, when that lands outside `other`'s range, from the
-// presearch. The polynomial form takes ranges as [knot[degree],
-// knot[control points]], the rational form as [first knot, last knot].
+// presearch. Both forms take ranges as their domains, [knot[degree],
+// knot[control points]].
 std::optional<std::pair<double, double>> range_on_curve(const BsplineCurve<Point3>& curve,
                                                         const BsplineCurve<Point3>& other);
 std::optional<std::pair<double, double>> range_on_curve(const NurbsCurve<Vector4>& curve,

@@ -349,6 +349,25 @@ std::ptrdiff_t KnotVec::span_index(double t) const {
 
 namespace {
 
+// The span of the degree-p functions at a t whose span_index is f. Those
+// functions sum to one only on the domain [knot[p], knot[len − 1 − p]]; a
+// clamped vector's domain ends at its back, an unclamped one's a span or
+// more before it. At the domain's end the span found is the first one past
+// the domain, where some of the functions that should be there have no
+// index: the point is still the curve's (only the last function is left),
+// but its derivatives lose the missing functions' share, and a rational
+// torus whose knots ran a span beyond its domain had no tangent at all on
+// its seams. So the domain's end takes the last non-empty span of the
+// domain, continuous from the left as the back is; everywhere else the span
+// stays the one the whole vector names.
+Index domain_span(const std::vector<double>& k, Index f, Index p, double t) {
+  const Index last = static_cast<Index>(k.size()) - 1 - p;
+  if (f < last || p <= 0 || last <= p || t != k[last] || !(k[p] < k[last])) return f;
+  Index g = last;
+  while (k[g - 1] == k[last]) --g;
+  return g - 1;
+}
+
 // The work array of one evaluation: N[j − start] is basis function j.
 struct BasisWork {
   const std::vector<double>& knot;
@@ -490,7 +509,7 @@ GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, 
 
   // The span: the last knot ≤ t; below the front (or NaN) the front's run;
   // at or beyond the back the last non-empty span.
-  const Index f = span_index(t);
+  const Index f = domain_span(knot, span_index(t), p, t);
   const Index start = f < p ? 0 : f - p;
   out.start = static_cast<std::size_t>(start);
   out.reset(degree + 2);
@@ -525,7 +544,7 @@ GeometryResult<void> KnotVec::try_basis_derivatives_anywhere(std::size_t degree,
                 " are beyond the highest order " + std::to_string(kMaxBasisOrders - 1));
 
   out.count = static_cast<std::size_t>(len - 1 - p);
-  const Index f = span_index(t);
+  const Index f = domain_span(knot, span_index(t), p, t);
   const Index start = f < p ? 0 : f - p;
   out.start = static_cast<std::size_t>(start);
   const std::size_t stride = degree + 2;
@@ -623,7 +642,7 @@ GeometryResult<void> KnotVec::try_point_basis_anywhere(std::size_t degree, doubl
   // The same steps as order 0 of try_basis_functions: the span, a zeroed
   // work array with a one at the span, p value levels.
   out.count = static_cast<std::size_t>(len - 1 - p);
-  const Index f = span_index(t);
+  const Index f = domain_span(knot, span_index(t), p, t);
   const Index start = f < p ? 0 : f - p;
   out.start = static_cast<std::size_t>(start);
   const bool inner = f >= p && f <= len - 2 - p && has_reciprocals();

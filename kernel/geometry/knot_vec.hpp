@@ -344,7 +344,8 @@ class KnotVec {
   // front == back exactly; TooLargeDegree (len, p) when len − 1 < p. Orders
   // above the degree give an empty window. t is never clamped: outside the
   // range the first or last polynomial piece is extended; at the back the
-  // last non-empty span is used (continuous from the left).
+  // last non-empty span is used (continuous from the left), and so it is at
+  // the end knot[len − 1 − p] of an unclamped vector's domain.
   GeometryResult<BasisFunctions> try_basis_functions(std::size_t degree, std::size_t order,
                                                      double t) const;
   // As above; a failure stops the operation with the error's text.

@@ -112,9 +112,10 @@ std::vector<RandomKnots> random_knot_vectors() {
 
 TEST(KnotVec, BasisIsAPartitionOfUnityAndItsDerivativesSumToZero) {
   for (const RandomKnots& r : random_knot_vectors()) {
-    // The range's upper end begins the next span, outside the domain of an
-    // unclamped vector; sample the half-open range.
-    for (int s = 0; s < 40; ++s) {
+    // The domain's upper end, where an unclamped vector's next span lies
+    // outside it, takes the domain's last span (continuous from the left):
+    // there too the functions sum to one and their derivatives to zero.
+    for (int s = 0; s <= 40; ++s) {
       const double t = r.lo + (r.hi - r.lo) * s / 40.0;
       double sum = 0.0, der_sum = 0.0, second_sum = 0.0;
       const BasisFunctions values = r.knots.basis_functions(r.degree, 0, t);

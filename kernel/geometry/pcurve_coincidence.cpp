@@ -49,7 +49,13 @@ std::pair<double, double> curve_span_range(const BsplineCurve<Point3>& curve) {
 }
 
 std::pair<double, double> curve_span_range(const NurbsCurve<Vector4>& curve) {
-  return {curve.knot_vec().front(), curve.knot_vec().back()};
+  // The domain, as for the polynomial form: beyond it an unclamped curve's
+  // end pieces are extended, and an extension of two curves that share
+  // their first control points matches where neither curve runs.
+  const KnotVec& k = curve.knot_vec();
+  const std::size_t n = curve.control_points().size();
+  if (curve.degree() >= n || n >= k.len()) return {k.front(), k.back()};
+  return {k[curve.degree()], k[n]};
 }
 
 Point3 revolution_surface_point(const RevolutedCurve& surface, const Point2& uv) {

@@ -9,8 +9,8 @@
 // are. No test reports an error; "no", "not found" and "nothing" are answers
 // that send the caller on to its next candidate.
 //
-// A B-spline curve runs over [knot[p], knot[n]] (p its degree, n its number
-// of control points) and a NURBS curve over [first knot, last knot]; a curve
+// A B-spline or NURBS curve runs over [knot[p], knot[n]] (p its degree, n
+// its number of control points); a curve
 // whose first and last knots are equal is the constant curve at its first
 // control point (derivative zero).
 #include <optional>
@@ -71,7 +71,8 @@ bool line_contains_point(const Line<Point3>& segment, const Point3& point);
 bool bspline_curve_passes_through(const BsplineCurve<Point3>& curve, const Point3& point,
                                   double start);
 
-// [knot[p], knot[n]] and [first knot, last knot].
+// [knot[p], knot[n]], the domain, for both forms (the first and the last
+// knot of a rational curve whose knot vector is too short for it).
 std::pair<double, double> curve_span_range(const BsplineCurve<Point3>& curve);
 std::pair<double, double> curve_span_range(const NurbsCurve<Vector4>& curve);
 

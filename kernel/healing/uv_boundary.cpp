@@ -80,6 +80,47 @@ SurfacePeriods surface_periods(const topology::Surface& surface) {
                     surface.kind);
 }
 
+namespace {
+
+double unwrap(double x, double previous, double period) {
+  static constexpr double kSteps[5] = {-2.0, -1.0, 0.0, 1.0, 2.0};
+  double best = x;
+  double best_gap = 0.0;
+  bool first = true;
+  for (double k : kSteps) {
+    const double c = x + k * period;
+    const double gap = std::abs(c - previous);
+    if (first || base::total_order_less(gap, best_gap)) {
+      best = c;
+      best_gap = gap;
+      first = false;
+    }
+  }
+  return best;
+}
+
+// A sample on a spline surface's seam lies on both of its sides, and the
+// projection keeps whichever side its search meets first: an edge that
+// starts on the seam may have its first point a period away from the rest
+// (a circle's first point at u = 1, the others from 0.03 on), and the loop
+// it is part of then no longer closes. A point more than half a period from
+// its predecessor is moved by whole periods next to it, so that the
+// polyline runs on one side: the samples of one edge lie far closer
+// together. Two points are the ends of an exact straight image, which may
+// run over a whole period, and are kept.
+void unwrap_polyline(UvPolyline& points, SurfacePeriods periods) {
+  if (points.size() < 3) return;
+  const auto nearer = [](double x, double previous, double period) {
+    return std::abs(x - previous) > 0.5 * period ? unwrap(x, previous, period) : x;
+  };
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (periods.u) points[i].x = nearer(points[i].x, points[i - 1].x, periods.u_period);
+    if (periods.v) points[i].y = nearer(points[i].y, points[i - 1].y, periods.v_period);
+  }
+}
+
+}  // namespace
+
 std::vector<std::pair<double, double>> periodic_shift_candidates(SurfacePeriods periods) {
   static constexpr double kSteps[5] = {-2.0, -1.0, 0.0, 1.0, 2.0};
   std::vector<double> du{0.0}, dv{0.0};
@@ -132,6 +173,7 @@ std::optional<FaceUv> face_boundary_by_projection(std::size_t face, const std::v
                  .first;
       if (!it->second) return std::nullopt;
       UvPolyline copy = *it->second;
+      unwrap_polyline(copy, periods);
       if (!use.orientation) std::reverse(copy.begin(), copy.end());
       if (!copy.empty()) {
         if (previous) {
@@ -155,27 +197,6 @@ std::optional<Point2> locate_on_surface(const topology::Surface& surface, const 
   if (auto uv = geometry::nearest_parameter(surface, point, hint, 100)) return uv;
   return geometry::nearest_parameter(surface, point, std::nullopt, 100);
 }
-
-namespace {
-
-double unwrap(double x, double previous, double period) {
-  static constexpr double kSteps[5] = {-2.0, -1.0, 0.0, 1.0, 2.0};
-  double best = x;
-  double best_gap = 0.0;
-  bool first = true;
-  for (double k : kSteps) {
-    const double c = x + k * period;
-    const double gap = std::abs(c - previous);
-    if (first || base::total_order_less(gap, best_gap)) {
-      best = c;
-      best_gap = gap;
-      first = false;
-    }
-  }
-  return best;
-}
-
-}  // namespace
 
 void normalize_uv_loop(std::vector<Point2>& points, const topology::Surface& surface) {
   if (points.empty()) return;

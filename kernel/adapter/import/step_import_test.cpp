@@ -396,6 +396,35 @@ const ForeignFile kForeignFiles[] = {
     // 96.88448220547681
     {"foreign_elliptic_prism.step", 1, kPi * 20 * 10 * 10, 2 * kPi * 200 + 968.8448220547681,
      {-20, -10, 0}, {20, 10, 10}, true, 1e-6, 1e-9, 1e-6},
+    // a torus R 40 r 10 as a rational B-spline surface closed both ways,
+    // whose knots and those of its seams run a span beyond each end of the
+    // domain [0, 2 pi]: at the domain's end the basis took the span past it,
+    // the seams had no tangent there, and three of the four quarters the
+    // closed-face split makes could not be meshed. Its box is its edges':
+    // the outer equator and one meridian, 0.037 inside in y, 0.0074 in z
+    {"foreign_nurbs_torus.step", 1, 2 * kPi * kPi * 40 * 100, 4 * kPi * kPi * 40 * 10,
+     {-50, -50, -10}, {50, 50, 10}, true, 0.04, 1e-9, 1e-6},
+    // its twin: the torus of nurbs_torus.step with every knot vector running
+    // a span beyond [0, 1] at both ends (measured as nurbs_torus.step is)
+    {"nurbs_torus_unclamped.step", 1, 2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, {-12, -12, -2},
+     {12, 12, 2}, true, 0.01, 1e-9, 2e-6},
+    // a loft through three circles offset outward by 2 with arc joins, its
+    // side an OFFSET_SURFACE of a degree-14 B-spline surface with a seam: its
+    // top circle starts 8e-13 below the seam's plane, so the projection put
+    // that first point on the seam's far side (u = 1, the rest from 0.03
+    // on) and the side's halves did not close. Its box is its edges': the
+    // side bulges to r 17.023 between its circles, which only the seam shows
+    // (in x, 17.012 at its samples), so y reaches 11.77 only
+    {"foreign_offset_loft.step", 1, 30523.981230162084, 4913.7940160189955,
+     {-17.023038362076, -17.023038362076, -2}, {17.023038362076, 17.023038362076, 42}, true,
+     5.3, 1e-9, 1e-6},
+    // its twin: offset_loft.step with the circle where the side meets the
+    // lower band starting 5.6e-9 beside the seam, towards its first half:
+    // that half's exact image on the side then ended at u = 0 instead of 1,
+    // running back over the other half (measured as offset_loft.step is;
+    // its box likewise the edges', the side's r 8 in x only)
+    {"offset_loft_seam_side.step", 1, 2176.682046703989, 823.2898689548653, {-8, -8, -2},
+     {8, 8, 12}, true, 2.5, 1e-9, 2e-5},
 };
 
 class ForeignStepFiles : public ::testing::TestWithParam<ForeignFile> {};

@@ -1,6 +1,7 @@
 #include "kernel/io/convert/surface_conversion.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -207,10 +208,28 @@ std::pair<std::vector<double>, std::vector<double>> spline_knots(const sg::Surfa
   return {};
 }
 
+// The basis point and its two first derivatives. A polynomial basis takes
+// them from one basis table per direction, the very values of the three
+// single evaluations: the fit evaluates some 33,000 of them, and a basis of
+// degree 14 made each single evaluation cost its own two tables.
+struct PointAndFirsts {
+  core::Point3 p;
+  Vector3 du, dv;
+};
+PointAndFirsts point_and_firsts(const sg::Surface& basis, double u, double v) {
+  if (const auto* b = std::get_if<geometry::BsplineSurface<core::Point3>>(&basis.kind)) {
+    std::array<Vector3, 4> table{};  // entries (m, n) at m·2 + n
+    if (b->try_evaluate_derivatives(1, u, v, table).has_value())
+      return {core::Point3::from_vec(table[0]), table[2], table[1]};
+  }
+  return {basis.evaluate(u, v), basis.u_derivative(u, v), basis.v_derivative(u, v)};
+}
+
 std::optional<core::Point3> exact_offset(const sg::Surface& basis, double u, double v,
                                          double distance) {
-  const Vector3 n = core::cross(basis.u_derivative(u, v), basis.v_derivative(u, v));
-  const core::Point3 p = basis.evaluate(u, v);
+  const PointAndFirsts d = point_and_firsts(basis, u, v);
+  const Vector3 n = core::cross(d.du, d.dv);
+  const core::Point3 p = d.p;
   if (!is_finite(n) || !(core::magnitude(n) > 0.0)) return std::nullopt;
   const core::Point3 q = p + core::normalize(n) * distance;
   if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return std::nullopt;
@@ -286,10 +305,32 @@ ConversionResult<sg::Surface> fitted_offset(const sg::Surface& basis, double dis
   return sg::Surface(std::move(*surface));
 }
 
+// The fits an OffsetFitScope remembers, in the order they were made, the
+// latest kRememberedFits of them: a fit holds up to 129 × 129 points, and a
+// shell of thousands of offset faces must not keep them all (one that
+// names more offsets than that fits some of them again).
+constexpr std::size_t kRememberedFits = 64;
+struct RememberedFit {
+  sg::Surface basis;
+  double distance;
+  ConversionResult<sg::Surface> fit;
+};
+thread_local std::vector<RememberedFit>* remembered_fits = nullptr;
+
+ConversionResult<sg::Surface> remembered_fitted_offset(const sg::Surface& basis, double distance) {
+  if (remembered_fits == nullptr) return fitted_offset(basis, distance);
+  for (const RememberedFit& r : *remembered_fits)
+    if (r.distance == distance && r.basis == basis) return r.fit;
+  ConversionResult<sg::Surface> fit = fitted_offset(basis, distance);
+  if (remembered_fits->size() == kRememberedFits) remembered_fits->erase(remembered_fits->begin());
+  remembered_fits->push_back({basis, distance, fit});
+  return fit;
+}
+
 ConversionResult<sg::Surface> offset_of(sg::Surface basis, double distance) {
   if (distance == 0.0) return basis;
   const auto* elementary = std::get_if<sg::ElementarySurface>(&basis.kind);
-  if (elementary == nullptr) return fitted_offset(basis, distance);
+  if (elementary == nullptr) return remembered_fitted_offset(basis, distance);
   const auto [u_range, v_range] = basis.parameter_range();
   double u = middle(u_range), v = middle(v_range);
   // A torus is sampled on its outer equator: inside a spindle torus's axis
@@ -328,6 +369,18 @@ ConversionResult<sg::Surface> offset(const entities::OffsetSurface& record) {
 }
 
 }  // namespace
+
+OffsetFitScope::OffsetFitScope() {
+  if (remembered_fits != nullptr) return;
+  remembered_fits = new std::vector<RememberedFit>();
+  owner_ = true;
+}
+
+OffsetFitScope::~OffsetFitScope() {
+  if (!owner_) return;
+  delete remembered_fits;
+  remembered_fits = nullptr;
+}
 
 ConversionResult<sg::Surface> convert_swept_surface(const entities::SweptSurfaceAny& surface) {
   return std::visit(

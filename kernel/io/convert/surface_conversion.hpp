@@ -34,6 +34,24 @@ namespace vantorel::kernel::io::convert {
 ConversionResult<geometry::step_geometry::Surface> convert_surface_any(
     const entities::SurfaceAny& surface);
 
+// While one is alive on this thread, the offsets of spline and swept bases
+// fitted on it are remembered, by basis (as converted) and distance, and a
+// fit asked for again is answered from memory. A face and every pcurve on
+// it name its offset surface, a seam twice, and each reference would fit it
+// anew: tens of milliseconds each for a high-degree basis. The latest 64
+// fits are kept. The outermost scope holds the memory and drops it when it
+// ends; inner ones share it.
+class OffsetFitScope {
+ public:
+  OffsetFitScope();
+  ~OffsetFitScope();
+  OffsetFitScope(const OffsetFitScope&) = delete;
+  OffsetFitScope& operator=(const OffsetFitScope&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
 ConversionResult<geometry::step_geometry::Surface> convert_swept_surface(
     const entities::SweptSurfaceAny& surface);
 

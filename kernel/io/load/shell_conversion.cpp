@@ -8,6 +8,7 @@
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/edge_curve_conversion.hpp"
 #include "kernel/io/convert/face_surface_conversion.hpp"
+#include "kernel/io/convert/surface_conversion.hpp"
 #include "kernel/io/load/step_resolution.hpp"
 
 namespace vantorel::kernel::io::load {
@@ -307,6 +308,9 @@ struct Passes {
 base::Result<ShellConversion, std::string> faces_to_compressed_shell(
     const std::vector<e::RefOr<e::FaceAnyHolder>>& faces, const LoadedStepModel& model,
     std::size_t repeated) {
+  // The shell's faces and the pcurves of its edges name the same offset
+  // surfaces: each is fitted once.
+  const convert::OffsetFitScope fits;
   Passes passes{model, {}, {}, {}, {}, {}};
   passes.out.repeated_faces = repeated;
   walk_edges(model, faces, [&](std::uint64_t, const e::EdgeCurveHolder& edge) {
