@@ -1,29 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { TooltipController, tooltipPlace } from "./tooltip";
-
-function clock() {
-  let now = 0;
-  const due: Array<{ at: number; fn: () => void; live: boolean }> = [];
-  return {
-    timers: {
-      set: (fn: () => void, ms: number) => {
-        const t = { at: now + ms, fn, live: true };
-        due.push(t);
-        return t;
-      },
-      clear: (h: unknown) => void ((h as { live: boolean }).live = false),
-      now: () => now,
-    },
-    advance(ms: number) {
-      now += ms;
-      for (const t of due) if (t.live && t.at <= now) (t.live = false), t.fn();
-    },
-  };
-}
+import { fakeClock } from "../testing/fake_clock";
 
 describe("tooltips", () => {
   it("go with their element, shown or still awaited", () => {
-    const c = clock();
+    const c = fakeClock();
     const shown: Array<string | null> = [];
     const onPage = new Set(["save", "open"]);
     const t = new TooltipController<string>(c.timers, (s) => shown.push(s), (el) => onPage.has(el));
@@ -41,7 +22,7 @@ describe("tooltips", () => {
   });
 
   it("show after a rest, follow at once within 400 ms of closing, and never for touch", () => {
-    const c = clock();
+    const c = fakeClock();
     const shown: Array<string | null> = [];
     const t = new TooltipController<string>(c.timers, (s) => shown.push(s));
     t.enter("a", "mouse");

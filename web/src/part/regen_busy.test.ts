@@ -1,24 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { busyRows, kBusyAfterMs, kPartRow, RegenBusy } from "./regen_busy";
-
-function clock() {
-  let now = 0;
-  const due: Array<{ at: number; fn: () => void; live: boolean }> = [];
-  return {
-    timers: {
-      set: (fn: () => void, ms: number) => {
-        const t = { at: now + ms, fn, live: true };
-        due.push(t);
-        return t;
-      },
-      clear: (h: unknown) => void ((h as { live: boolean }).live = false),
-    },
-    advance(ms: number) {
-      now += ms;
-      for (const t of due) if (t.live && t.at <= now) (t.live = false), t.fn();
-    },
-  };
-}
+import { fakeClock } from "../testing/fake_clock";
 
 describe("regeneration marks", () => {
   it.each<[string, unknown[], string[]]>([
@@ -31,7 +13,7 @@ describe("regeneration marks", () => {
   });
 
   it("shows only a regeneration longer than the threshold, until it ends", () => {
-    const c = clock();
+    const c = fakeClock();
     const busy = new RegenBusy(c.timers);
     let noticed = 0;
     const quick = busy.start("p", ["f1"], () => noticed++);
