@@ -89,6 +89,16 @@ TEST_F(SingleInstance, AHeldLockWithoutAListenerIsAFailureOfTheSecondLaunch) {
   EXPECT_TRUE(second.error().another_is_running);
 }
 
+int connect_to(const fs::path& socket) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = socket.string();
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  return fd;
+}
+
 TEST_F(SingleInstance, AMalformedPeerIsDroppedAndTheNextLaunchStillHeard) {
   auto first = claim_or_forward(folder_, {});
   ASSERT_TRUE(first);
@@ -99,12 +109,7 @@ TEST_F(SingleInstance, AMalformedPeerIsDroppedAndTheNextLaunchStillHeard) {
     heard.frames.push_back(std::move(f));
   });
   {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = server->socket_path().string();
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const int fd = connect_to(server->socket_path());
     const char lie[] = "VLF1\xff\xff\xff\x7f";  // a 2 GiB body
     ASSERT_EQ(::send(fd, lie, 8, 0), 8);
     char ack = 0;
@@ -116,16 +121,6 @@ TEST_F(SingleInstance, AMalformedPeerIsDroppedAndTheNextLaunchStillHeard) {
   std::lock_guard l(heard.lock);
   ASSERT_EQ(heard.frames.size(), 1u);
   EXPECT_EQ(heard.frames[0].args, std::vector<std::string>{"a"});
-}
-
-int connect_to(const fs::path& socket) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::string path = socket.string();
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  return fd;
 }
 
 TEST_F(SingleInstance, SilentPeersDoNotHoldUpARealLaunch) {

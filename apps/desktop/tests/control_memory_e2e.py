@@ -10,28 +10,16 @@ and that what the sessions held goes back once they end. Prints the figures.
 Every wait is bounded.
 """
 import json
-import os
-import signal
 import socket
-import subprocess
 import sys
-import tempfile
 import time
+
+from control_launch import started, wait_for
 
 program = sys.argv[1]
 LINE_BYTES = 60_000_000
 BOUND_KIB = 256 * 1024
 HELLO_WAIT_S = 10
-
-
-def wait_for(predicate, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise SystemExit(f"FAIL: {what} within {seconds} s")
 
 
 def memory_kib(pid, field):
@@ -80,101 +68,85 @@ class Conn:
         self.s.close()
 
 
-with tempfile.TemporaryDirectory() as root:
-    env = dict(os.environ)
-    env.update(HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_RUNTIME_DIR=os.path.join(root, "run"))
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    log_path = os.path.join(root, "program.log")
-    with open(log_path, "w") as log:
-        proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
-    failures = []
+failures = []
+with started(program) as running:
+    proc, cfg = running.proc, running.cfg
+    hello = (json.dumps({"hello": {"client": "vantorel-mcp", "token": cfg["token"]}}) + "\n").encode()
+
+    # Settled: the page has loaded and said it is ready.
+    s = Conn(cfg["endpoint"])
+    s.send(hello)
+    s.line()
+    wait_for(lambda: (s.send(b'{"id":0,"method":"status"}\n') or json.loads(s.line())["result"]["uiReady"]),
+             60, "the page is ready")
+    s.close()
+    time.sleep(2)
+    idle = memory_kib(proc.pid, "VmRSS")
+    print(f"idle: {idle // 1024} MiB")
+
+    items = [("numbers", "0"), ("empty objects", "{}"), ("short strings", '"a"')]
+    for what, item in items:
+        body = array_of(item, LINE_BYTES)
+        # As a hello: refused after its first few KiB, nothing parsed.
+        s = Conn(cfg["endpoint"])
+        s.send(b'{"hello":{"token":"' + cfg["token"].encode() + b'","x":' + body + b"}}\n")
+        answer = s.line()
+        s.close()
+        if '"unauthorized"' not in answer:
+            failures.append(f"hello of {what}: {answer[:200]}")
+        # As a request of an admitted client: refused while parsed.
+        s = Conn(cfg["endpoint"])
+        s.send(hello)
+        s.line()
+        s.send(b'{"id":1,"method":"status","params":{"x":' + body + b"}}\n")
+        answer = s.line()
+        s.close()
+        if "invalid JSON: more than 1048576 values" not in answer:
+            failures.append(f"request of {what}: {answer[:200]}")
+        peak = memory_kib(proc.pid, "VmHWM")
+        print(f"after 60 MB {what} as hello and as request: peak {peak // 1024} MiB, "
+              f"{(peak - idle) // 1024} MiB above idle")
+        if peak - idle >= BOUND_KIB:
+            failures.append(f"{what}: peak {peak - idle} KiB above idle")
+
+    # A peer that says nothing is closed after the hello wait.
+    silent = Conn(cfg["endpoint"])
+    started = time.monotonic()
+    silent.s.settimeout(HELLO_WAIT_S + 20)
     try:
-        control = os.path.join(env["XDG_CONFIG_HOME"], "com.vantorel.desktop", "control.json")
-        wait_for(lambda: os.path.exists(control), 60, "control.json appears")
-        with open(control) as f:
-            cfg = json.load(f)
-        wait_for(lambda: os.path.exists(cfg["endpoint"]), 10, "the socket appears")
-        hello = (json.dumps({"hello": {"client": "vantorel-mcp", "token": cfg["token"]}}) + "\n").encode()
+        closed = silent.s.recv(1) == b""
+    except (ConnectionResetError, socket.timeout):
+        closed = False
+    waited = time.monotonic() - started
+    silent.close()
+    if not closed or not HELLO_WAIT_S - 1 <= waited <= HELLO_WAIT_S + 10:
+        failures.append(f"a silent peer: closed {closed} after {waited:.1f} s")
 
-        # Settled: the page has loaded and said it is ready.
+    # Eight peers that sent a huge request and left: their memory goes back.
+    body = array_of("0", LINE_BYTES)
+    for _ in range(8):
         s = Conn(cfg["endpoint"])
         s.send(hello)
         s.line()
-        wait_for(lambda: (s.send(b'{"id":0,"method":"status"}\n') or json.loads(s.line())["result"]["uiReady"]),
-                 60, "the page is ready")
-        s.close()
-        time.sleep(2)
-        idle = memory_kib(proc.pid, "VmRSS")
-        print(f"idle: {idle // 1024} MiB")
-
-        items = [("numbers", "0"), ("empty objects", "{}"), ("short strings", '"a"')]
-        for what, item in items:
-            body = array_of(item, LINE_BYTES)
-            # As a hello: refused after its first few KiB, nothing parsed.
-            s = Conn(cfg["endpoint"])
-            s.send(b'{"hello":{"token":"' + cfg["token"].encode() + b'","x":' + body + b"}}\n")
-            answer = s.line()
-            s.close()
-            if '"unauthorized"' not in answer:
-                failures.append(f"hello of {what}: {answer[:200]}")
-            # As a request of an admitted client: refused while parsed.
-            s = Conn(cfg["endpoint"])
-            s.send(hello)
-            s.line()
-            s.send(b'{"id":1,"method":"status","params":{"x":' + body + b"}}\n")
-            answer = s.line()
-            s.close()
-            if "invalid JSON: more than 1048576 values" not in answer:
-                failures.append(f"request of {what}: {answer[:200]}")
-            peak = memory_kib(proc.pid, "VmHWM")
-            print(f"after 60 MB {what} as hello and as request: peak {peak // 1024} MiB, "
-                  f"{(peak - idle) // 1024} MiB above idle")
-            if peak - idle >= BOUND_KIB:
-                failures.append(f"{what}: peak {peak - idle} KiB above idle")
-
-        # A peer that says nothing is closed after the hello wait.
-        silent = Conn(cfg["endpoint"])
-        started = time.monotonic()
-        silent.s.settimeout(HELLO_WAIT_S + 20)
-        try:
-            closed = silent.s.recv(1) == b""
-        except (ConnectionResetError, socket.timeout):
-            closed = False
-        waited = time.monotonic() - started
-        silent.close()
-        if not closed or not HELLO_WAIT_S - 1 <= waited <= HELLO_WAIT_S + 10:
-            failures.append(f"a silent peer: closed {closed} after {waited:.1f} s")
-
-        # Eight peers that sent a huge request and left: their memory goes back.
-        body = array_of("0", LINE_BYTES)
-        for _ in range(8):
-            s = Conn(cfg["endpoint"])
-            s.send(hello)
-            s.line()
-            s.send(b'{"id":2,"method":"status","params":' + body + b"}\n")
-            s.line()
-            s.close()
-        time.sleep(3)
-        after = memory_kib(proc.pid, "VmRSS")
-        print(f"after eight peers left: {after // 1024} MiB resident, {(after - idle) // 1024} MiB above idle")
-        if after - idle >= 64 * 1024:
-            failures.append(f"after eight peers left: {after - idle} KiB above idle")
-
-        # The program still serves.
-        s = Conn(cfg["endpoint"])
-        s.send(hello)
+        s.send(b'{"id":2,"method":"status","params":' + body + b"}\n")
         s.line()
-        s.send(b'{"id":3,"method":"status"}\n')
-        if '"result"' not in s.line():
-            failures.append("status after the probes")
         s.close()
-    finally:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            failures.append("the program did not end on SIGTERM")
-    if failures:
-        raise SystemExit("FAIL: " + "; ".join(failures))
-    print("control memory e2e: ok")
+    time.sleep(3)
+    after = memory_kib(proc.pid, "VmRSS")
+    print(f"after eight peers left: {after // 1024} MiB resident, {(after - idle) // 1024} MiB above idle")
+    if after - idle >= 64 * 1024:
+        failures.append(f"after eight peers left: {after - idle} KiB above idle")
+
+    # The program still serves.
+    s = Conn(cfg["endpoint"])
+    s.send(hello)
+    s.line()
+    s.send(b'{"id":3,"method":"status"}\n')
+    if '"result"' not in s.line():
+        failures.append("status after the probes")
+    s.close()
+    if not running.stop():
+        failures.append("the program did not end on SIGTERM")
+if failures:
+    raise SystemExit("FAIL: " + "; ".join(failures))
+print("control memory e2e: ok")
