@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kernel.hpp"
+#include "kernel/geometry/domain_projection.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -561,6 +565,77 @@ TEST(StepExportUncertainty, AFileDeclaresTheDistanceItsEdgeCurvesKeepFromTheirFa
   const double u = declared(*filleted);
   EXPECT_GE(u, 3.9e-3);
   EXPECT_LE(u, 4.2e-3);
+}
+
+// Points of the boundary of `from` (its mesh vertices, which lie on its
+// faces), at most about `count` of them, and the largest distance from one
+// of them to the nearest face surface of `to`.
+double farthest_boundary_point(const ShapeHandle& from, const ShapeHandle& to, std::size_t count) {
+  const topology::Solid* a = solid_from_shape(from).value();
+  const topology::Solid* b = solid_from_shape(to).value();
+  std::vector<core::Point3> points;
+  mesh::TessellationOptions options;
+  options.tolerance = 0.05;
+  for (const topology::Shell& shell : a->boundaries()) {
+    const meshing::MeshShell meshed = meshing::triangulate_shells(shell.faces, options);
+    for (const topology::MeshedFace& f : meshed.faces) {
+      const topology::FaceMesh m = f.surface_handle().get();
+      if (m) points.insert(points.end(), m->positions.begin(), m->positions.end());
+    }
+  }
+  const std::size_t step = std::max<std::size_t>(1, points.size() / count);
+  std::vector<geometry::Surface> surfaces;
+  for (const topology::Shell& shell : b->boundaries())
+    for (const topology::Face& f : shell.faces) surfaces.push_back(f.surface());
+  double worst = 0;
+  for (std::size_t k = 0; k < points.size(); k += step) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const geometry::Surface& s : surfaces) {
+      const auto uv = geometry::project_to_domain_nearest_first(s, points[k], std::nullopt,
+                                                                geometry::projection_domain(s));
+      if (uv) best = std::min(best, core::distance(points[k], s.evaluate(uv->x, uv->y)));
+    }
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
+
+// The measured volumes of a revolved body and of its read-back differ by up
+// to 1.5e-7 of the volume: the writer gives each surface of revolution its
+// analytic entity, which the reader builds as that surface and which the
+// measuring meshes divide otherwise. The geometry itself comes back: every
+// boundary point of either body lies on a face of the other within 1e-9 of
+// the body's size.
+TEST(StepRoundTripGeometry, RevolvedBodiesComeBackOnTheSameSurfaces) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  std::vector<std::pair<std::string, ShapeHandle>> bodies;
+  for (const MadeBody& b : kBodies) {
+    const std::string name = b.name;
+    if (name == "cylinder" || name == "cone" || name == "frustum" || name == "revolved_profile" ||
+        name == "torus")
+      bodies.emplace_back(name, b.make(ops));
+  }
+  auto cut = ops.boolean(bodies[3].second, *ops.box({1, -10, 2}, {10, 10, 10}), api::BooleanKind::Cut);
+  ASSERT_TRUE(cut) << cut.error().message;
+  bodies.emplace_back("revolved_profile_cut_by_a_box", *cut);
+  // A cylinder a millionth wider is found to lie off the made one.
+  EXPECT_GT(farthest_boundary_point(*ops.cylinder({0, 0, 0}, {0, 0, 1}, 5.000001, 10), bodies[0].second, 150),
+            5e-7);
+  for (const auto& [name, body] : bodies) {
+    SCOPED_TRACE(name);
+    auto text = ops.step_export(std::span(&body, 1), name);
+    ASSERT_TRUE(text) << text.error().message;
+    auto read = ops.direct_edit()->import_step(std::span(
+        reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    auto mass = ops.mass_properties(body);
+    ASSERT_TRUE(mass);
+    const double size = core::distance(mass->bbox.min, mass->bbox.max);
+    EXPECT_LE(farthest_boundary_point(body, read->bodies[0].shape, 150), 1e-9 * size);
+    EXPECT_LE(farthest_boundary_point(read->bodies[0].shape, body, 150), 1e-9 * size);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StepExport, StepRoundTrip, ::testing::ValuesIn(kBodies),
