@@ -425,7 +425,13 @@ const char* mate_solve_status_name(MateSolveStatus status) {
 // given the last solution, the other groups keep what it found.
 MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTarget>& drag,
                          const MateSolution* last) {
-  const std::optional<std::vector<std::vector<std::size_t>>> groups = mate_groups(problem, drag);
+  std::optional<std::vector<std::vector<std::size_t>>> groups = mate_groups(problem, drag);
+  // A free component that no mate names is dragged as a group of its own.
+  bool lone = false;
+  if (!groups && drag && last) {
+    groups = mate_groups(problem, std::nullopt);
+    lone = groups.has_value();
+  }
   if (!groups || groups->size() <= 1) return solve_jointly(problem, drag);
 
   const bool keep_last = drag && last && last->groups.size() == groups->size() &&
@@ -436,6 +442,7 @@ MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTar
                                     [](const std::vector<std::size_t>& g, const MateGroupOutcome& o) {
                                       return g == o.constraints;
                                     });
+  if (lone && !keep_last) return solve_jointly(problem, drag);
 
   MateSolution out;
   for (const SolverComponent& c : problem.components) out.poses.push_back(c.pose);
@@ -509,6 +516,17 @@ MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTar
     out.dof += record.dof;
     grouped += free_members;
     out.groups.push_back(std::move(record));
+  }
+  if (lone) {
+    MateProblem alone;
+    alone.scale = problem.scale;
+    alone.components = {problem.components[drag->component]};
+    DragTarget pulled = *drag;
+    pulled.component = 0;
+    const MateSolution s = solve_jointly(alone, pulled);
+    if (!s.solved) return solve_jointly(problem, drag);
+    out.iterations += s.iterations;
+    out.poses[drag->component] = s.poses[0];
   }
   std::sort(redundant.begin(), redundant.end());
   // Every free component in no group keeps all six motions.

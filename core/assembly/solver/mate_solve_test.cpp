@@ -455,6 +455,18 @@ TEST(MateSolveTest, ADragFromTheLastSolutionMovesOnlyItsOwnGroup) {
   EXPECT_EQ(moved.under_constrained, every.under_constrained);
   EXPECT_NEAR(moved.max_residual, every.max_residual, 1e-6 * joint.scale);
 
+  // A free component that no mate names is dragged on its own.
+  MateProblem loose = from;
+  loose.components.push_back(component("loose", pose_at({200, 0, 0}), false));
+  const MateSolution loose_last = solve_mates(loose, std::nullopt);
+  ASSERT_EQ(loose_last.groups.size(), 3u);
+  const MateSolution pulled = solve_mates(loose, DragTarget{loose.components.size() - 1, {}, {210, 5, 0}}, &loose_last);
+  ASSERT_TRUE(pulled.solved);
+  for (std::size_t i = 0; i + 1 < loose.components.size(); ++i) EXPECT_EQ(pulled.poses[i], loose_last.poses[i]) << i;
+  expect_pose_near(pulled.poses.back(), pose_at({210, 5, 0}), 1e-6 * joint.scale);
+  EXPECT_EQ(pulled.dof, loose_last.dof);
+  EXPECT_EQ(pulled.mate_errors, loose_last.mate_errors);
+
   // A last solution of another split is not used.
   MateProblem other = from;
   other.constraints.pop_back();
