@@ -12,7 +12,10 @@
 //            block of one stack pulled 3 mm sideways. J = 0: each stack
 //            stands on a fixed block (ten clusters); J = 1: only the first
 //            stack's base is fixed and each base is mated to the one before
-//            by two more face mates (one cluster of 99 free blocks).
+//            by two more face mates (one cluster of 99 free blocks). The
+//            drag starts from the first regeneration, as the page's drag
+//            does from the latest one. Counters: whether the solve held
+//            and its iterations.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -142,8 +145,14 @@ void BM_Drag(benchmark::State& state) {
   }
   const assembly::regen::AssemblyDrag drag{"s0b9", {5, 5, 95}, {8, 5, 95}};
   for (auto _ : state) {
-    auto result = doc::regenerate_assembly_guarded(*store, f.document, f.folder, drag);
-    if (!result) state.SkipWithError(result.error().c_str());
+    auto result = doc::regenerate_assembly_guarded(*store, f.document, f.folder, drag,
+                                                   doc::kFlattenTriangleBudget, nullptr, &first.value());
+    if (!result) {
+      state.SkipWithError(result.error().c_str());
+      return;
+    }
+    state.counters["solved"] = result->solution.solved ? 1 : 0;
+    state.counters["iterations"] = static_cast<double>(result->solution.iterations);
     benchmark::DoNotOptimize(result);
   }
 }

@@ -143,7 +143,15 @@ void BM_DragStep100Components150Mates(benchmark::State& state) {
   for (auto _ : state) {
     x += 0.5;
     const vantorel::core::assembly::regen::AssemblyDrag drag{"c99", {99 * 15 + 5, 5, 5}, {99 * 15 + 5 + x, 5, 5}};
-    benchmark::DoNotOptimize(doc::solve_assembly(store, id, drag));
+    auto solved = doc::solve_assembly(store, id, drag);
+    if (!solved) {
+      state.SkipWithError(solved.error().message.c_str());
+      return;
+    }
+    state.counters["solved"] = solved->solve.solved ? 1 : 0;
+    state.counters["iterations"] = static_cast<double>(solved->solve.iterations);
+    state.counters["moved"] = static_cast<double>(solved->moved.size());
+    benchmark::DoNotOptimize(solved);
   }
 }
 BENCHMARK(BM_DragStep100Components150Mates)->Unit(benchmark::kMillisecond);

@@ -181,6 +181,20 @@ bool moved(const Pose& before, const Pose& after, double scale) {
   return std::max(rotation * scale, translation) >= kMovedThreshold;
 }
 
+// Whether a kept solve is one of this problem: the same components and
+// constraints in the same order.
+bool same_problem(const MateSolveState& state, const solver::MateProblem& problem) {
+  if (state.components.size() != problem.components.size() ||
+      state.constraints.size() != problem.constraints.size() ||
+      state.solution.poses.size() != problem.components.size())
+    return false;
+  for (std::size_t i = 0; i < problem.components.size(); ++i)
+    if (state.components[i] != problem.components[i].id) return false;
+  for (std::size_t i = 0; i < problem.constraints.size(); ++i)
+    if (state.constraints[i] != problem.constraints[i].label) return false;
+  return true;
+}
+
 }  // namespace
 
 BoundingBox world_bounds(const std::vector<SourceBody>& bodies, const Pose& placement) {
@@ -258,7 +272,7 @@ void set_operation_message(std::string_view text) {
 
 base::Result<AssemblyRegenResult, std::string> regenerate_assembly(
     const kernel::api::Kernel& kernel, const AssemblyDocument& document,
-    const ComponentLoader& loader, const std::optional<AssemblyDrag>& drag) {
+    const ComponentLoader& loader, const std::optional<AssemblyDrag>& drag, const AssemblyRegenResult* last) {
   const auto start = std::chrono::steady_clock::now();
   Pipeline p{kernel, document, loader, part::resolve_parameters(document.parameters), {}, {}};
   p.load_sources();
@@ -304,6 +318,11 @@ base::Result<AssemblyRegenResult, std::string> regenerate_assembly(
   refs::MateBuildResult built = refs::build_mate_constraints(input);
 
   solver::MateProblem problem{solver_components, std::move(built.constraints), scale};
+  const MateSolveState* from = drag && last ? last->solve.get() : nullptr;
+  if (from && !same_problem(*from, problem)) from = nullptr;
+  if (from) {
+    for (std::size_t i = 0; i < problem.components.size(); ++i) problem.components[i].pose = from->solution.poses[i];
+  }
   std::optional<solver::DragTarget> target;
   if (drag) {
     const auto found = index.find(drag->component);
@@ -313,7 +332,9 @@ base::Result<AssemblyRegenResult, std::string> regenerate_assembly(
                                 solver::rotate_back(pose.rotation, drag->grab - pose.translation),
                                 drag->target};
   }
-  const solver::MateSolution solution = solver::solve_mates(problem, target);
+  auto state = std::make_shared<MateSolveState>();
+  state->solution = solver::solve_mates(problem, target, from ? &from->solution : nullptr);
+  const solver::MateSolution& solution = state->solution;
   refs::apply_mate_outcomes(built.reports, built.constraint_index, solution);
 
   for (ComponentState& s : p.states) {
@@ -340,6 +361,9 @@ base::Result<AssemblyRegenResult, std::string> regenerate_assembly(
   result.mates = std::move(built.reports);
   result.parameters = std::move(p.parameters);
   result.scale = scale;
+  for (const solver::SolverComponent& c : problem.components) state->components.push_back(c.id);
+  for (const solver::MateConstraint& c : problem.constraints) state->constraints.push_back(c.label);
+  result.solve = std::move(state);
   const std::chrono::duration<double, std::milli> elapsed =
       std::chrono::steady_clock::now() - start;
   result.regen_ms = elapsed.count();

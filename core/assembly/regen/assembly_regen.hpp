@@ -16,6 +16,7 @@
 // to ten decimals; a fixed or unmoved component keeps the document's
 // transform byte for byte.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,14 @@ struct ComponentState {
   std::optional<std::string> color;
 };
 
+// The mate solve a regeneration ended with: the solver's components (ids)
+// and constraints (mate ids) in solver order, and its solution.
+struct MateSolveState {
+  std::vector<std::string> components;
+  std::vector<std::string> constraints;
+  solver::MateSolution solution;
+};
+
 struct AssemblyRegenResult {
   std::vector<ComponentState> components;  // one per document component, in order
   std::vector<refs::MateReport> mates;     // one per document mate, in order
@@ -62,11 +71,18 @@ struct AssemblyRegenResult {
   part::ParameterScope parameters;
   double scale = 0.0;  // mm
   double regen_ms = 0.0;
+  std::shared_ptr<const MateSolveState> solve;  // what a drag of the same document starts from
 };
 
+// With a drag and `last`, the latest regeneration of this document, the
+// solve starts from last's placements and solves only the group of
+// components that mates tie to the dragged one; every other placement
+// stays last's, bit for bit. A `last` whose components or mates differ
+// from this regeneration's is not used.
 base::Result<AssemblyRegenResult, std::string> regenerate_assembly(
     const kernel::api::Kernel& kernel, const AssemblyDocument& document,
-    const ComponentLoader& loader, const std::optional<AssemblyDrag>& drag);
+    const ComponentLoader& loader, const std::optional<AssemblyDrag>& drag,
+    const AssemblyRegenResult* last = nullptr);
 
 // The world box of the bodies under a placement: every whole vertex triple
 // of a body's mesh, or the corners of its own box when it has no vertices;

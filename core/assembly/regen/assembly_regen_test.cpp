@@ -277,6 +277,44 @@ TEST(RegenerateAssembly, DragsAndCancellationFailTheWholeCall) {
   EXPECT_EQ(operation->snapshot().stage, "loading 1 component source(s) for 2 component(s)");
 }
 
+// Two pairs of blocks, each free block above its fixed base and held on
+// the base's top face. A drag from the latest regeneration starts at its
+// placements and moves only the dragged pair; the other pair keeps the
+// latest placement bit for bit.
+TEST(RegenerateAssembly, ADragFromTheLatestRegenerationMovesOnlyItsOwnGroup) {
+  const auto block = [](const std::string& id, const std::string& position, bool fixed) {
+    return R"({"id":")" + id + R"(","source":{"path":"block.vtpt"},"transform":{"position":[)" + position + "]}" +
+           (fixed ? R"(,"fixed":true)" : "") + "}";
+  };
+  const auto on_top = [](const std::string& id, const std::string& base, const std::string& top) {
+    return R"({"id":")" + id + R"(","type":"coincident","a":{"component":")" + base +
+           R"(","face":{"near":[[5,5,10]]}},"b":{"component":")" + top + R"(","face":{"near":[[5,5,0]]}}})";
+  };
+  const AssemblyDocument document = parse(
+      R"({"schema":"vantorel.assembly/1","name":"pairs","units":"mm","components":[)" + block("b1", "0,0,0", true) +
+      "," + block("t1", "1,2,25", false) + "," + block("b2", "40,0,0", true) + "," + block("t2", "41,-1,17", false) +
+      R"(],"mates":[)" + on_top("m1", "b1", "t1") + "," + on_top("m2", "b2", "t2") + "]}");
+  TableLoader table;
+  table.sources["block.vtpt"] = box_source("block");
+  const AssemblyRegenResult latest = regen(document, table);
+  ASSERT_TRUE(latest.solution.solved);
+  const solver::Pose& t1 = latest.components[1].placement;
+  ASSERT_NEAR(t1.translation.z, 10.0, 1e-6);
+  const solver::Vec3 grab = t1.apply({5, 5, 0});
+  const solver::Vec3 target = grab + solver::Vec3{3, -1, 0};
+
+  auto dragged = regenerate_assembly(test_kernel(), document, table.loader(), AssemblyDrag{"t1", grab, target}, &latest);
+  ASSERT_TRUE(dragged) << dragged.error();
+  EXPECT_EQ(dragged->components[3].placement, latest.components[3].placement);
+  EXPECT_EQ(dragged->components[3].transform, latest.components[3].transform);
+  const solver::Vec3 held = dragged->components[1].placement.apply({5, 5, 0});
+  EXPECT_NEAR(held.x, target.x, 1e-6 * latest.scale);
+  EXPECT_NEAR(held.y, target.y, 1e-6 * latest.scale);
+  EXPECT_NEAR(held.z, 10.0, 1e-6 * latest.scale);
+  EXPECT_EQ(dragged->solution.dof, latest.solution.dof);
+  EXPECT_EQ(dragged->solution.status, latest.solution.status);
+}
+
 TEST(SolvedTransform, RoundsToTenDecimalsWithoutNegativeZero) {
   solver::Pose pose;
   pose.translation = {1.00000000004, -0.00000000004, 2.123456789049};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "core/assembly/solver/mate_residuals.hpp"
 #include "core/assembly/solver/tolerances.hpp"
@@ -45,23 +46,130 @@ void orthonormalize(Rotation& r) {
   r = {r0.x, r0.y, r0.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z};
 }
 
-// A = JᵀJ and g = Jᵀr, row by row over the non-zero entries of each row.
-void normal_equations(const JacobianSet& j, std::vector<double>& a, std::vector<double>& g) {
+// The lower half of a symmetric n×n matrix, row i kept from its column
+// first[i] to the diagonal: entry (i, j) at offset[i] + j − first[i]; every
+// entry left of first[i] is an exact zero.
+struct Envelope {
+  std::size_t n = 0;
+  std::vector<std::size_t> first;
+  std::vector<std::size_t> offset;
+  std::vector<double> values;
+
+  double at(std::size_t i, std::size_t j) const {
+    if (j > i) std::swap(i, j);
+    return j < first[i] ? 0.0 : values[offset[i] + j - first[i]];
+  }
+  double& entry(std::size_t i, std::size_t j) { return values[offset[i] + j - first[i]]; }
+  void lay_out() {
+    offset.resize(n + 1);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      offset[i] = size;
+      size += i + 1 - first[i];
+    }
+    offset[n] = size;
+    values.assign(size, 0.0);
+  }
+};
+
+// A = JᵀJ and g = Jᵀr, row by row over the non-zero entries of each row,
+// A kept over the envelope the rows give it (two columns meet in A only
+// where one row holds both).
+void normal_equations(const SparseJacobian& j, Envelope& a, std::vector<double>& g,
+                      std::vector<std::size_t>& nonzero) {
   const std::size_t n = j.columns;
-  a.assign(n * n, 0.0);
+  a.n = n;
+  a.first.resize(n);
+  for (std::size_t p = 0; p < n; ++p) a.first[p] = p;
+  const std::size_t rows = j.base.rows.size();
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::size_t begin = j.row_begin[i];
+    const std::size_t end = j.row_begin[i + 1];
+    if (begin == end) continue;
+    const std::size_t lowest = j.column[begin];
+    for (std::size_t e = begin; e < end; ++e) a.first[j.column[e]] = std::min(a.first[j.column[e]], lowest);
+  }
+  a.lay_out();
   g.assign(n, 0.0);
-  std::vector<std::size_t> nonzero;
-  for (std::size_t i = 0; i < j.base.rows.size(); ++i) {
-    const double* row = j.jacobian.data() + i * n;
+  for (std::size_t i = 0; i < rows; ++i) {
     nonzero.clear();
-    for (std::size_t p = 0; p < n; ++p) {
-      if (row[p] != 0.0) nonzero.push_back(p);
+    for (std::size_t e = j.row_begin[i]; e < j.row_begin[i + 1]; ++e) {
+      if (j.value[e] != 0.0) nonzero.push_back(e);
     }
     const double ri = j.base.rows[i];
-    for (const std::size_t p : nonzero) {
-      for (const std::size_t q : nonzero) a[p * n + q] += row[p] * row[q];
-      g[p] += row[p] * ri;
+    for (const std::size_t ep : nonzero) {
+      const std::size_t p = j.column[ep];
+      const double vp = j.value[ep];
+      for (const std::size_t eq : nonzero) {
+        const std::size_t q = j.column[eq];
+        if (q > p) break;
+        a.entry(p, q) += vp * j.value[eq];
+      }
+      g[p] += vp * ri;
     }
+  }
+}
+
+// The lower Cholesky factor F of A + λI, (A + λI) = F·Fᵀ. Row i of F is zero
+// left of row i of A's first nonzero (its envelope holds all fill-in), so
+// every sum runs over the overlap of two rows' envelopes: a chain of
+// components makes A banded, and the factor costs n·band² instead of n³.
+// The terms left out are exact zeros, so the sums keep their values. False
+// when a pivot is not positive and finite.
+bool factor_damped(const Envelope& a, double lambda, Envelope& f) {
+  const std::size_t n = a.n;
+  f.n = n;
+  f.first.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t j = a.first[i];
+    while (j < i && a.at(i, j) == 0.0) ++j;
+    f.first[i] = j;
+  }
+  f.lay_out();
+  // Entry (i, k) of F is values[base(i) + k]; the unsigned offsets wrap
+  // back into range.
+  const auto base = [&](std::size_t i) { return f.offset[i] - f.first[i]; };
+  double* v = f.values.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t bi = base(i);
+    for (std::size_t j = f.first[i]; j <= i; ++j) {
+      const std::size_t bj = base(j);
+      double sum = a.at(i, j) + (i == j ? lambda : 0.0);
+      for (std::size_t k = std::max(f.first[i], f.first[j]); k < j; ++k) sum -= v[bi + k] * v[bj + k];
+      if (i == j) {
+        if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+        v[bi + i] = std::sqrt(sum);
+      } else {
+        v[bi + j] = sum / v[bj + j];
+      }
+    }
+  }
+  return true;
+}
+
+// x = (F·Fᵀ)⁻¹·b, forward then backward; `reach` is scratch.
+void solve_factored(const Envelope& f, const std::vector<double>& b, std::vector<double>& x,
+                    std::vector<std::size_t>& reach) {
+  const std::size_t n = f.n;
+  x.assign(n, 0.0);
+  const double* v = f.values.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t bi = f.offset[i] - f.first[i];
+    double sum = b[i];
+    for (std::size_t k = f.first[i]; k < i; ++k) sum -= v[bi + k] * x[k];
+    x[i] = sum / v[bi + i];
+  }
+  // reach[i]: the last row whose envelope holds column i; rows past it
+  // have exact zeros there.
+  reach.assign(n, 0);
+  for (std::size_t k = 0; k < n; ++k) reach[f.first[k]] = k;
+  for (std::size_t i = 1; i < n; ++i) reach[i] = std::max(reach[i], reach[i - 1]);
+  for (std::size_t i = n; i-- > 0;) {
+    double sum = x[i];
+    for (std::size_t k = i + 1; k <= reach[i]; ++k) {
+      if (f.first[k] <= i) sum -= v[f.offset[k] + i - f.first[k]] * x[k];
+    }
+    x[i] = sum / v[f.offset[i] + i - f.first[i]];
   }
 }
 
@@ -125,31 +233,27 @@ std::vector<Direction> null_directions(Block m, double zero) {
 // free motion.
 bool rows_unchanged_along(const MateProblem& problem, const std::vector<Pose>& poses,
                           const std::vector<std::size_t>& free, std::size_t k, const Direction& d,
-                          const ActiveMask& mask, const DragTerm& drag, const ResidualSet& base) {
+                          const ActiveMask& mask, const DragTerm& drag, const SparseJacobian& j) {
   const double l = problem.scale;
-  std::vector<double> step(6 * free.size(), 0.0);
-  for (int r = 0; r < 6; ++r) step[6 * k + r] = kFreeProbe * l * d[r];
-  const ResidualSet moved = mate_residuals(problem, apply_pose_step(problem, poses, free, step), mask, drag);
-  if (moved.rows.size() != base.rows.size()) return false;
-  for (std::size_t i = 0; i < base.rows.size(); ++i)
-    if (!(std::abs(moved.rows[i] - base.rows[i]) <= kConvergedResidual * l)) return false;
-  return true;
+  double step[6];
+  for (int r = 0; r < 6; ++r) step[r] = kFreeProbe * l * d[r];
+  return step_changes_no_row(problem, poses, free, k, step, mask, drag, j, kConvergedResidual * l);
 }
 
 // Per free component, the motions of that component alone that no counted
 // row feels: its block of A is numerically zero along them, and a finite
 // move along them changes no row either.
-std::vector<std::vector<Direction>> free_motions_of(const std::vector<double>& a, std::size_t n, double diagonal,
-                                                    const MateProblem& problem, const std::vector<Pose>& poses,
+std::vector<std::vector<Direction>> free_motions_of(const Envelope& a, double diagonal, const MateProblem& problem,
+                                                    const std::vector<Pose>& poses,
                                                     const std::vector<std::size_t>& free, const ActiveMask& mask,
-                                                    const DragTerm& drag, const ResidualSet& base) {
-  std::vector<std::vector<Direction>> out(n / 6);
+                                                    const DragTerm& drag, const SparseJacobian& j) {
+  std::vector<std::vector<Direction>> out(a.n / 6);
   for (std::size_t k = 0; k < out.size(); ++k) {
     Block block;
-    for (int p = 0; p < 6; ++p)
-      for (int q = 0; q < 6; ++q) block[p][q] = a[(6 * k + p) * n + 6 * k + q];
+    for (std::size_t p = 0; p < 6; ++p)
+      for (std::size_t q = 0; q < 6; ++q) block[p][q] = a.at(6 * k + p, 6 * k + q);
     for (const Direction& d : null_directions(block, kFreeDirection * diagonal))
-      if (rows_unchanged_along(problem, poses, free, k, d, mask, drag, base)) out[k].push_back(d);
+      if (rows_unchanged_along(problem, poses, free, k, d, mask, drag, j)) out[k].push_back(d);
   }
   return out;
 }
@@ -176,43 +280,17 @@ bool all_finite(const std::vector<double>& v) {
 
 std::optional<std::vector<double>> solve_damped(const std::vector<double>& a, std::size_t n, double lambda,
                                                 const std::vector<double>& b) {
-  // Lower factor, row-major: (A + λI) = F·Fᵀ. Row i of F is zero left of
-  // row i of A's first nonzero (its envelope holds all fill-in), so every
-  // sum runs over the overlap of two rows' envelopes: a chain of components
-  // makes A banded, and the factor costs n·band² instead of n³. The terms
-  // left out are exact zeros, so the sums keep their values.
-  std::vector<std::size_t> first(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t j = 0;
-    while (j < i && a[i * n + j] == 0.0) ++j;
-    first[i] = j;
-  }
-  std::vector<double> f(n * n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = first[i]; j <= i; ++j) {
-      double sum = a[i * n + j] + (i == j ? lambda : 0.0);
-      for (std::size_t k = std::max(first[i], first[j]); k < j; ++k) sum -= f[i * n + k] * f[j * n + k];
-      if (i == j) {
-        if (!(sum > 0.0) || !std::isfinite(sum)) return std::nullopt;
-        f[i * n + i] = std::sqrt(sum);
-      } else {
-        f[i * n + j] = sum / f[j * n + j];
-      }
-    }
-  }
-  std::vector<double> x(n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    double sum = b[i];
-    for (std::size_t k = first[i]; k < i; ++k) sum -= f[i * n + k] * x[k];
-    x[i] = sum / f[i * n + i];
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    double sum = x[i];
-    for (std::size_t k = i + 1; k < n; ++k) {
-      if (first[k] <= i) sum -= f[k * n + i] * x[k];
-    }
-    x[i] = sum / f[i * n + i];
-  }
+  Envelope lower;
+  lower.n = n;
+  lower.first.assign(n, 0);
+  lower.lay_out();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j <= i; ++j) lower.entry(i, j) = a[i * n + j];
+  Envelope f;
+  if (!factor_damped(lower, lambda, f)) return std::nullopt;
+  std::vector<double> x;
+  std::vector<std::size_t> reach;
+  solve_factored(f, b, x, reach);
   return x;
 }
 
@@ -228,33 +306,42 @@ SolveOutcome levenberg_marquardt(const MateProblem& problem, const std::vector<P
   unsigned k = 0;
   if (!r.rows.empty() && !free.empty()) {
     const std::size_t n = 6 * free.size();
-    std::vector<double> a;
+    // Buffers every iteration fills again.
+    SparseJacobian j;
+    Envelope a;
+    Envelope f;
     std::vector<double> g;
+    std::vector<double> minus_g(n);
+    std::vector<double> delta;
+    std::vector<std::size_t> scratch;
     double lambda = 0.0;
     bool stop = false;
     while (!stop) {
       if ((!dragging || strict) && largest_row(r, strict) <= kConvergedResidual * l) break;
       if (!std::isfinite(cost)) break;
-      const JacobianSet j = residual_jacobian(problem, out.poses, free, mask, drag);
+      residual_jacobian(problem, out.poses, free, mask, drag, j);
       ++k;
-      normal_equations(j, a, g);
+      normal_equations(j, a, g, scratch);
       double diagonal = 0.0;
-      for (std::size_t i = 0; i < n; ++i) diagonal = std::max(diagonal, a[i * n + i]);
+      for (std::size_t i = 0; i < n; ++i) diagonal = std::max(diagonal, a.at(i, i));
       diagonal = std::max(diagonal, kMinDiagonal);
       const double lambda_min = kMinDamping * diagonal;
       const double lambda_max = kMaxDamping * diagonal;
       if (k == 1) lambda = kFirstDamping * diagonal;
       lambda = std::max(lambda, lambda_min);
-      std::vector<double> minus_g(n);
       for (std::size_t i = 0; i < n; ++i) minus_g[i] = -g[i];
       const std::vector<std::vector<Direction>> free_motions =
-          free_motions_of(a, n, diagonal, problem, out.poses, free, mask, drag, r);
+          free_motions_of(a, diagonal, problem, out.poses, free, mask, drag, j);
       bool accepted = false;
       for (int attempt = 1; attempt <= kMaxTries; ++attempt) {
-        std::optional<std::vector<double>> delta = solve_damped(a, n, lambda, minus_g);
-        if (delta && all_finite(*delta)) {
-          drop_free_motions(*delta, free_motions);
-          std::vector<Pose> trial = apply_pose_step(problem, out.poses, free, *delta);
+        if (factor_damped(a, lambda, f)) {
+          solve_factored(f, minus_g, delta, scratch);
+        } else {
+          delta.clear();
+        }
+        if (!delta.empty() && all_finite(delta)) {
+          drop_free_motions(delta, free_motions);
+          std::vector<Pose> trial = apply_pose_step(problem, out.poses, free, delta);
           for (const std::size_t index : free) orthonormalize(trial[index].rotation);
           ResidualSet trial_r = mate_residuals(problem, trial, mask, drag);
           const double trial_cost = sum_of_squares(trial_r.rows);

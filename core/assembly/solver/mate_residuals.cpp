@@ -250,16 +250,7 @@ std::vector<std::size_t> named_components_of(const MateConstraint& constraint) {
   return out;
 }
 
-// The rows of one active constraint (constraint ≥ 0) or one drag target
-// (constraint −1, target its index), as laid out in the residual set.
-struct RowBlock {
-  long constraint = -1;
-  std::size_t target = 0;
-  std::size_t start = 0;
-  std::size_t count = 0;
-};
-
-Rows block_rows(const Evaluation& e, const RowBlock& block, const DragTerm& drag) {
+Rows block_rows(const Evaluation& e, const ResidualBlock& block, const DragTerm& drag) {
   if (block.constraint >= 0) {
     return constraint_rows(e, e.problem.constraints[static_cast<std::size_t>(block.constraint)]);
   }
@@ -268,12 +259,15 @@ Rows block_rows(const Evaluation& e, const RowBlock& block, const DragTerm& drag
   return {w.x * drag.weight, w.y * drag.weight, w.z * drag.weight};
 }
 
-// The residual set and the blocks it is made of, in row order.
-ResidualSet evaluate_blocks(const MateProblem& problem, const std::vector<Pose>& poses, const ActiveMask& mask,
-                            const DragTerm& drag, std::vector<RowBlock>* blocks) {
+// The residual set and the blocks it is made of, in row order, into `out`
+// and `blocks` (emptied first).
+void evaluate_blocks(const MateProblem& problem, const std::vector<Pose>& poses, const ActiveMask& mask,
+                     const DragTerm& drag, ResidualSet& out, std::vector<ResidualBlock>* blocks) {
   const Evaluation e{problem, poses};
-  ResidualSet out;
-  const auto add = [&](RowBlock block) {
+  out.rows.clear();
+  out.owners.clear();
+  if (blocks) blocks->clear();
+  const auto add = [&](ResidualBlock block) {
     const Rows rows = block_rows(e, block, drag);
     block.start = out.rows.size();
     block.count = rows.size();
@@ -288,7 +282,37 @@ ResidualSet evaluate_blocks(const MateProblem& problem, const std::vector<Pose>&
   if (drag.targets) {
     for (std::size_t t = 0; t < drag.targets->size(); ++t) add({-1, t, 0, 0});
   }
-  return out;
+}
+
+// The components a block names, each once.
+template <class F>
+void for_each_named(const MateProblem& problem, const ResidualBlock& block, const DragTerm& drag, F&& f) {
+  if (block.constraint >= 0) {
+    for (const std::size_t index : named_components_of(problem.constraints[static_cast<std::size_t>(block.constraint)]))
+      f(index);
+  } else {
+    f((*drag.targets)[block.target].component);
+  }
+}
+
+// (component, block) pairs sorted by component, so each free component
+// finds the blocks naming it by binary search.
+void name_blocks(const MateProblem& problem, const std::vector<ResidualBlock>& blocks, const DragTerm& drag,
+                 std::vector<std::pair<std::size_t, std::size_t>>& naming) {
+  naming.clear();
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for_each_named(problem, blocks[b], drag, [&](std::size_t index) { naming.emplace_back(index, b); });
+  }
+  std::sort(naming.begin(), naming.end());
+}
+
+using Naming = std::vector<std::pair<std::size_t, std::size_t>>;
+
+std::pair<Naming::const_iterator, Naming::const_iterator> blocks_naming(const Naming& naming, std::size_t index) {
+  const auto first = std::lower_bound(naming.begin(), naming.end(), std::pair<std::size_t, std::size_t>{index, 0});
+  auto last = first;
+  while (last != naming.end() && last->first == index) ++last;
+  return {first, last};
 }
 
 // The pose after a move by d and a turn by ω about the world pivot.
@@ -303,40 +327,15 @@ Pose stepped_pose(const Pose& pose, const Vec3& pivot, const Vec3& d, const Vec3
 
 thread_local std::uint64_t jacobian_evaluations = 0;
 
-}  // namespace
-
-ResidualSet mate_residuals(const MateProblem& problem, const std::vector<Pose>& poses,
-                           const ActiveMask& mask, const DragTerm& drag) {
-  return evaluate_blocks(problem, poses, mask, drag, nullptr);
-}
-
-// A column moves one component, so only the blocks naming it can change: the
-// rows of every other block are left at zero without being evaluated, which
-// keeps a Jacobian linear in the rows however many components are free.
-JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
-                              const std::vector<std::size_t>& free, const ActiveMask& mask,
-                              const DragTerm& drag) {
-  JacobianSet out;
-  std::vector<RowBlock> blocks;
-  out.base = evaluate_blocks(problem, poses, mask, drag, &blocks);
-  out.columns = 6 * free.size();
-  const std::size_t rows = out.base.rows.size();
-  out.jacobian.assign(rows * out.columns, 0.0);
-  if (rows == 0) return out;
-
-  // (component, block) pairs sorted by component, so each free component
-  // finds the blocks naming it by binary search.
-  std::vector<std::pair<std::size_t, std::size_t>> naming;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    if (blocks[b].constraint >= 0) {
-      const MateConstraint& c = problem.constraints[static_cast<std::size_t>(blocks[b].constraint)];
-      for (const std::size_t index : named_components_of(c)) naming.emplace_back(index, b);
-    } else {
-      naming.emplace_back((*drag.targets)[blocks[b].target].component, b);
-    }
-  }
-  std::sort(naming.begin(), naming.end());
-
+// The columns of the Jacobian at `poses`, one finite difference each,
+// handed to `put`(block, row in block, column, value). A column moves one
+// component, so only the blocks naming it can change: the rows of every
+// other block are left at zero without being evaluated, which keeps a
+// Jacobian linear in the rows however many components are free.
+template <class Put>
+void jacobian_columns(const MateProblem& problem, const std::vector<Pose>& poses,
+                      const std::vector<std::size_t>& free, const DragTerm& drag,
+                      const std::vector<ResidualBlock>& blocks, const Naming& naming, Put&& put) {
   const double h = kDifferenceStep * problem.scale;
   const double l = problem.scale;
   std::vector<Pose> work = poses;
@@ -345,9 +344,7 @@ JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose
   std::vector<Rows> minus;
   for (std::size_t k = 0; k < free.size(); ++k) {
     const std::size_t index = free[k];
-    const auto first = std::lower_bound(naming.begin(), naming.end(), std::pair<std::size_t, std::size_t>{index, 0});
-    auto last = first;
-    while (last != naming.end() && last->first == index) ++last;
+    const auto [first, last] = blocks_naming(naming, index);
     if (first == last) continue;
     const Pose& pose = base::checked_at(poses, index);
     const Vec3 pivot = base::checked_at(problem.components, index).pivot;
@@ -374,15 +371,130 @@ JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose
       if (!same_rows) continue;
       const std::size_t column = 6 * k + axis;
       for (auto it = first; it != last; ++it) {
-        const RowBlock& block = blocks[it->second];
+        const ResidualBlock& block = blocks[it->second];
         const auto at = static_cast<std::size_t>(it - first);
-        for (std::size_t i = 0; i < block.count; ++i) {
-          out.jacobian[(block.start + i) * out.columns + column] = (plus[at][i] - minus[at][i]) / (2.0 * h);
-        }
+        for (std::size_t i = 0; i < block.count; ++i) put(block, i, column, (plus[at][i] - minus[at][i]) / (2.0 * h));
       }
     }
   }
+}
+
+}  // namespace
+
+ResidualSet mate_residuals(const MateProblem& problem, const std::vector<Pose>& poses,
+                           const ActiveMask& mask, const DragTerm& drag) {
+  ResidualSet out;
+  evaluate_blocks(problem, poses, mask, drag, out, nullptr);
   return out;
+}
+
+JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
+                              const std::vector<std::size_t>& free, const ActiveMask& mask,
+                              const DragTerm& drag) {
+  JacobianSet out;
+  std::vector<ResidualBlock> blocks;
+  evaluate_blocks(problem, poses, mask, drag, out.base, &blocks);
+  out.columns = 6 * free.size();
+  const std::size_t rows = out.base.rows.size();
+  out.jacobian.assign(rows * out.columns, 0.0);
+  if (rows == 0) return out;
+  Naming naming;
+  name_blocks(problem, blocks, drag, naming);
+  jacobian_columns(problem, poses, free, drag, blocks, naming,
+                   [&](const ResidualBlock& block, std::size_t i, std::size_t column, double v) {
+                     out.jacobian[(block.start + i) * out.columns + column] = v;
+                   });
+  return out;
+}
+
+void residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
+                       const std::vector<std::size_t>& free, const ActiveMask& mask, const DragTerm& drag,
+                       SparseJacobian& out) {
+  evaluate_blocks(problem, poses, mask, drag, out.base, &out.blocks);
+  out.columns = 6 * free.size();
+  name_blocks(problem, out.blocks, drag, out.naming);
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  out.slot.assign(problem.components.size(), none);
+  for (std::size_t k = 0; k < free.size(); ++k) out.slot[free[k]] = k;
+  // Row layout: each row of a block has six entries per free component the
+  // block names, those components in ascending free index.
+  const std::size_t rows = out.base.rows.size();
+  out.row_begin.assign(rows + 1, 0);
+  out.column.clear();
+  std::vector<std::size_t> slots;
+  std::vector<std::size_t> block_slots_begin(out.blocks.size() + 1, 0);
+  std::vector<std::size_t> block_slots;
+  for (std::size_t b = 0; b < out.blocks.size(); ++b) {
+    slots.clear();
+    for_each_named(problem, out.blocks[b], drag, [&](std::size_t index) {
+      if (index < out.slot.size() && out.slot[index] != none) slots.push_back(out.slot[index]);
+    });
+    std::sort(slots.begin(), slots.end());
+    block_slots.insert(block_slots.end(), slots.begin(), slots.end());
+    block_slots_begin[b + 1] = block_slots.size();
+    const ResidualBlock& block = out.blocks[b];
+    for (std::size_t i = 0; i < block.count; ++i) {
+      out.row_begin[block.start + i] = out.column.size();
+      for (const std::size_t k : slots)
+        for (std::size_t axis = 0; axis < 6; ++axis) out.column.push_back(6 * k + axis);
+    }
+  }
+  out.row_begin[rows] = out.column.size();
+  out.value.assign(out.column.size(), 0.0);
+  if (rows == 0) return;
+  jacobian_columns(problem, poses, free, drag, out.blocks, out.naming,
+                   [&](const ResidualBlock& block, std::size_t i, std::size_t column, double v) {
+                     const std::size_t b = static_cast<std::size_t>(&block - out.blocks.data());
+                     const std::size_t k = column / 6;
+                     std::size_t at = block_slots_begin[b];
+                     while (block_slots[at] != k) ++at;
+                     const std::size_t entry = out.row_begin[block.start + i] + 6 * (at - block_slots_begin[b]) + column % 6;
+                     out.value[entry] = v;
+                   });
+}
+
+bool step_changes_no_row(const MateProblem& problem, const std::vector<Pose>& poses,
+                         const std::vector<std::size_t>& free, std::size_t k, const double (&step)[6],
+                         const ActiveMask& mask, const DragTerm& drag, const SparseJacobian& j,
+                         double tolerance) {
+  const double l = problem.scale;
+  const ResidualSet& before = j.base;
+  // A row that is not a finite number compares false with anything, so
+  // every row has to be evaluated again.
+  const bool finite = std::all_of(before.rows.begin(), before.rows.end(), [](double v) { return std::isfinite(v); });
+  if (!finite) {
+    std::vector<double> whole(6 * free.size(), 0.0);
+    for (std::size_t r = 0; r < 6; ++r) whole[6 * k + r] = step[r];
+    const ResidualSet moved = mate_residuals(problem, apply_pose_step(problem, poses, free, whole), mask, drag);
+    if (moved.rows.size() != before.rows.size()) return false;
+    for (std::size_t i = 0; i < before.rows.size(); ++i)
+      if (!(std::abs(moved.rows[i] - before.rows[i]) <= tolerance)) return false;
+    return true;
+  }
+  const std::size_t index = free[k];
+  const auto [first, last] = blocks_naming(j.naming, index);
+  std::vector<Pose> work = poses;
+  const Evaluation e{problem, work};
+  const auto placed = [&](std::size_t component, const double (&s)[6]) {
+    work[component] = stepped_pose(poses[component], base::checked_at(problem.components, component).pivot,
+                                   {s[0], s[1], s[2]}, {s[3] / l, s[4] / l, s[5] / l});
+  };
+  constexpr double kStill[6] = {};
+  for (auto it = first; it != last; ++it) {
+    const ResidualBlock& block = j.blocks[it->second];
+    // The block's other free components take the zero step, which may
+    // still round their translations.
+    for_each_named(problem, block, drag, [&](std::size_t other) {
+      if (other < j.slot.size() && j.slot[other] != static_cast<std::size_t>(-1)) placed(other, kStill);
+    });
+    placed(index, step);
+    const Rows rows = block_rows(e, block, drag);
+    for_each_named(problem, block, drag, [&](std::size_t other) { work[other] = poses[other]; });
+    if (rows.size() != block.count) return false;
+    for (std::size_t i = 0; i < block.count; ++i)
+      if (!(std::abs(rows[i] - before.rows[block.start + i]) <= tolerance)) return false;
+  }
+  return true;
 }
 
 std::uint64_t jacobian_block_evaluations() { return jacobian_evaluations; }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/assembly/solver/mate_problem.hpp"
@@ -30,6 +31,45 @@ struct JacobianSet {
 JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
                               const std::vector<std::size_t>& free, const ActiveMask& mask,
                               const DragTerm& drag);
+
+// The rows of one active constraint (constraint ≥ 0) or of one drag target
+// (constraint −1, `target` its index), as laid out in a residual set.
+struct ResidualBlock {
+  long constraint = -1;
+  std::size_t target = 0;
+  std::size_t start = 0;  // first row
+  std::size_t count = 0;
+};
+
+// The same Jacobian kept by rows: row i holds the entries of the columns of
+// the free components its constraint or drag target names, ascending
+// (entries row_begin[i] … row_begin[i + 1] − 1 of `column` and `value`);
+// every entry left out is an exact zero. It is rebuilt in place, so a run
+// that fills one again and again reuses its buffers, and it keeps the
+// blocks its rows are made of for `step_changes_no_row`.
+struct SparseJacobian {
+  ResidualSet base;
+  std::size_t columns = 0;
+  std::vector<std::size_t> row_begin;
+  std::vector<std::size_t> column;
+  std::vector<double> value;
+  std::vector<ResidualBlock> blocks;
+  std::vector<std::pair<std::size_t, std::size_t>> naming;  // (component, block), sorted
+  std::vector<std::size_t> slot;                            // per component: its free index, or npos
+};
+void residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
+                       const std::vector<std::size_t>& free, const ActiveMask& mask, const DragTerm& drag,
+                       SparseJacobian& out);
+
+// Whether the rows of `j` (taken at `poses` with `mask` and `drag`) stay
+// within `tolerance` of their values when only free component k moves by
+// `step` (its six step entries), every other free component taking a zero
+// step, as `apply_pose_step` would move them. Only the blocks naming
+// component k are evaluated: the others keep their inputs.
+bool step_changes_no_row(const MateProblem& problem, const std::vector<Pose>& poses,
+                         const std::vector<std::size_t>& free, std::size_t k, const double (&step)[6],
+                         const ActiveMask& mask, const DragTerm& drag, const SparseJacobian& j,
+                         double tolerance);
 
 // How many constraint or drag-target evaluations the Jacobians of this
 // thread have made so far (two per naming block and column).

@@ -374,17 +374,21 @@ std::optional<std::vector<std::vector<std::size_t>>> mate_groups(const MateProbl
   return groups;
 }
 
-// The problem of one group: the components its mates name, in ascending
-// index, and its mates with their indices renumbered. `members` receives
-// the original index of each component kept.
-MateProblem group_problem(const MateProblem& problem, const std::vector<std::size_t>& constraints,
-                          std::vector<std::size_t>& members) {
+// The components the group's mates name, in ascending index.
+void members_of(const MateProblem& problem, const std::vector<std::size_t>& constraints,
+                std::vector<std::size_t>& members) {
   members.clear();
   for (const std::size_t c : constraints) {
     for (const std::size_t index : constraint_components(problem.constraints[c])) members.push_back(index);
   }
   std::sort(members.begin(), members.end());
   members.erase(std::unique(members.begin(), members.end()), members.end());
+}
+
+// The problem of one group: the components its mates name (`members`, as
+// members_of gives them) and its mates with their indices renumbered.
+MateProblem group_problem(const MateProblem& problem, const std::vector<std::size_t>& constraints,
+                          const std::vector<std::size_t>& members) {
   const auto local = [&](std::size_t index) {
     return static_cast<std::size_t>(std::lower_bound(members.begin(), members.end(), index) - members.begin());
   };
@@ -414,13 +418,31 @@ const char* mate_solve_status_name(MateSolveStatus status) {
 }
 
 // Groups of components that no mate ties together are solved one by one:
-// each solve and its dense normal equations grow with its own group only.
+// each solve and its normal equations grow with its own group only.
 // One group, or a split that does not apply, is solved as a whole; so is
 // a problem where some group cannot be satisfied, since a failed solve
-// leaves every component where it was.
-MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTarget>& drag) {
-  const std::optional<std::vector<std::vector<std::size_t>>> groups = mate_groups(problem, drag);
+// leaves every component where it was. A drag moves only its own group:
+// given the last solution, the other groups keep what it found.
+MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTarget>& drag,
+                         const MateSolution* last) {
+  std::optional<std::vector<std::vector<std::size_t>>> groups = mate_groups(problem, drag);
+  // A free component that no mate names is dragged as a group of its own.
+  bool lone = false;
+  if (!groups && drag && last) {
+    groups = mate_groups(problem, std::nullopt);
+    lone = groups.has_value();
+  }
   if (!groups || groups->size() <= 1) return solve_jointly(problem, drag);
+
+  const bool keep_last = drag && last && last->groups.size() == groups->size() &&
+                         last->poses.size() == problem.components.size() &&
+                         last->component_dof.size() == problem.components.size() &&
+                         last->mate_errors.size() == problem.constraints.size() &&
+                         std::equal(groups->begin(), groups->end(), last->groups.begin(),
+                                    [](const std::vector<std::size_t>& g, const MateGroupOutcome& o) {
+                                      return g == o.constraints;
+                                    });
+  if (lone && !keep_last) return solve_jointly(problem, drag);
 
   MateSolution out;
   for (const SolverComponent& c : problem.components) out.poses.push_back(c.pose);
@@ -434,43 +456,77 @@ MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTar
   std::vector<std::size_t> conflicting;
   std::vector<std::size_t> members;
   std::size_t grouped = 0;
-  for (const std::vector<std::size_t>& constraints : *groups) {
-    const MateProblem sub = group_problem(problem, constraints, members);
-    std::optional<DragTarget> sub_drag;
-    if (drag) {
-      const auto at = std::lower_bound(members.begin(), members.end(), drag->component);
-      if (at != members.end() && *at == drag->component) {
+  for (std::size_t g = 0; g < groups->size(); ++g) {
+    const std::vector<std::size_t>& constraints = (*groups)[g];
+    members_of(problem, constraints, members);
+    const auto at = drag ? std::lower_bound(members.begin(), members.end(), drag->component) : members.end();
+    const bool dragged = at != members.end() && *at == drag->component;
+    MateGroupOutcome record;
+    if (keep_last && !dragged) {
+      record = last->groups[g];
+      for (const std::size_t index : members) {
+        if (problem.components[index].fixed) continue;
+        out.poses[index] = last->poses[index];
+        out.component_dof[index] = last->component_dof[index];
+      }
+      for (const std::size_t c : constraints) {
+        out.mate_errors[c] = last->mate_errors[c];
+        if (out.mate_errors[c].redundant) redundant.push_back(c);
+      }
+    } else {
+      const MateProblem sub = group_problem(problem, constraints, members);
+      std::optional<DragTarget> sub_drag;
+      if (dragged) {
         sub_drag = *drag;
         sub_drag->component = static_cast<std::size_t>(at - members.begin());
       }
-    }
-    const MateSolution s = solve_jointly(sub, sub_drag);
-    if (!s.solved) return solve_jointly(problem, drag);
-    out.iterations += s.iterations;
-    out.max_residual = std::max(out.max_residual, s.max_residual);
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      if (problem.components[members[k]].fixed) continue;
-      out.poses[members[k]] = s.poses[k];
-      out.component_dof[members[k]] = s.component_dof[k];
-    }
-    for (std::size_t i = 0; i < constraints.size(); ++i) {
-      out.mate_errors[constraints[i]] = s.mate_errors[i];
-      if (s.mate_errors[i].redundant) redundant.push_back(constraints[i]);
-    }
-    // In the order the group's search found them.
-    for (const std::string& label : s.conflicting) {
+      const MateSolution s = solve_jointly(sub, sub_drag);
+      if (!s.solved) return solve_jointly(problem, drag);
+      out.iterations += s.iterations;
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        if (problem.components[members[k]].fixed) continue;
+        out.poses[members[k]] = s.poses[k];
+        out.component_dof[members[k]] = s.component_dof[k];
+      }
       for (std::size_t i = 0; i < constraints.size(); ++i) {
-        if (s.mate_errors[i].conflicting && sub.constraints[i].label == label &&
-            std::find(conflicting.begin(), conflicting.end(), constraints[i]) == conflicting.end()) {
-          conflicting.push_back(constraints[i]);
-          break;
+        out.mate_errors[constraints[i]] = s.mate_errors[i];
+        if (s.mate_errors[i].redundant) redundant.push_back(constraints[i]);
+      }
+      // In the order the group's search found them.
+      for (const std::string& label : s.conflicting) {
+        for (std::size_t i = 0; i < constraints.size(); ++i) {
+          if (s.mate_errors[i].conflicting && sub.constraints[i].label == label &&
+              std::find(record.conflicting.begin(), record.conflicting.end(), constraints[i]) ==
+                  record.conflicting.end()) {
+            record.conflicting.push_back(constraints[i]);
+            break;
+          }
         }
       }
+      record.constraints = constraints;
+      record.dof = s.dof;
+      record.max_residual = s.max_residual;
     }
+    for (const std::size_t c : record.conflicting) {
+      if (std::find(conflicting.begin(), conflicting.end(), c) == conflicting.end()) conflicting.push_back(c);
+    }
+    out.max_residual = std::max(out.max_residual, record.max_residual);
     std::size_t free_members = 0;
     for (const std::size_t index : members) free_members += problem.components[index].fixed ? 0 : 1;
-    out.dof += s.dof;
+    out.dof += record.dof;
     grouped += free_members;
+    out.groups.push_back(std::move(record));
+  }
+  if (lone) {
+    MateProblem alone;
+    alone.scale = problem.scale;
+    alone.components = {problem.components[drag->component]};
+    DragTarget pulled = *drag;
+    pulled.component = 0;
+    const MateSolution s = solve_jointly(alone, pulled);
+    if (!s.solved) return solve_jointly(problem, drag);
+    out.iterations += s.iterations;
+    out.poses[drag->component] = s.poses[0];
   }
   std::sort(redundant.begin(), redundant.end());
   // Every free component in no group keeps all six motions.

@@ -9,6 +9,7 @@
 // every outcome is described by the solution. The one exception is a
 // cancelled operation, which unwinds with kernel::Cancelled between damped
 // runs, so that a long conflict search stops when the user cancels.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,14 @@ struct MateResidualRecord {
   friend bool operator==(const MateResidualRecord&, const MateResidualRecord&) = default;
 };
 
+// One group's share of a solution.
+struct MateGroupOutcome {
+  std::vector<std::size_t> constraints;  // its mates, ascending
+  std::vector<std::size_t> conflicting;  // its mates left out, in the order found
+  unsigned dof = 0;
+  double max_residual = 0.0;
+};
+
 struct MateSolution {
   std::vector<Pose> poses;  // the input poses when the solve fails
   bool solved = false;
@@ -42,8 +51,18 @@ struct MateSolution {
   std::optional<std::string> message;
   std::vector<MateResidualRecord> mate_errors;  // one per constraint
   std::vector<unsigned> component_dof;          // one per component
+  // The groups of components that mates tie together, each solved on its
+  // own, in the order solved; empty when the problem was solved as a whole.
+  std::vector<MateGroupOutcome> groups;
 };
 
-MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTarget>& drag);
+// Without `last`, every group is solved from the problem's poses. With
+// `last`, the solution of this same problem without a drag, a drag solves
+// only the group that holds the dragged component, from the problem's
+// poses (the caller starts them at last's poses); every other group keeps
+// last's outcome: its placements bit for bit, its mates' records, its
+// freedom.
+MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTarget>& drag,
+                         const MateSolution* last = nullptr);
 
 }  // namespace vantorel::core::assembly::solver

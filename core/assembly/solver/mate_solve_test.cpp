@@ -394,6 +394,86 @@ TEST(MateSolveTest, ADragOnAFixedComponentIsIgnored) {
   EXPECT_EQ(dragged.poses[0], Pose{});
 }
 
+// A drag given the last solution solves only the group that holds the
+// dragged component, from the last placements: the other groups (one
+// stacked, one with a conflicting mate) keep the last placements bit for
+// bit and their records, and the dragged group lands where a solve of
+// every group puts it.
+TEST(MateSolveTest, ADragFromTheLastSolutionMovesOnlyItsOwnGroup) {
+  MateProblem conflicted = stacked_cubes();
+  conflicted.constraints.push_back(
+      plain("lift", MateType::kDistance, 0, plane({0, 0, 10}, kZ), 1, plane({}, {0, 0, -1}), 3.0));
+  const MateProblem parts[] = {sliding_lid(), stacked_cubes(), conflicted};
+  MateProblem joint;
+  joint.scale = 30.0;
+  for (const MateProblem& p : parts) {
+    const std::size_t offset = joint.components.size();
+    for (SolverComponent c : p.components) {
+      c.id += std::to_string(offset);
+      c.pose.translation = c.pose.translation + Vec3{40.0 * static_cast<double>(offset), 0, 0};
+      joint.components.push_back(c);
+    }
+    for (MateConstraint c : p.constraints) {
+      auto& mate = std::get<PlainMate>(c.kind);
+      mate.a += offset;
+      mate.b += offset;
+      c.label += std::to_string(offset);
+      joint.constraints.push_back(c);
+    }
+  }
+  const MateSolution last = solve_mates(joint, std::nullopt);
+  ASSERT_TRUE(last.solved);
+  ASSERT_EQ(last.groups.size(), 3u);
+  MateProblem from = joint;
+  for (std::size_t i = 0; i < from.components.size(); ++i) from.components[i].pose = last.poses[i];
+  const DragTarget drag{1, {5, 5, 0}, {20, 5, 10}};
+
+  const std::uint64_t before = jacobian_block_evaluations();
+  const MateSolution moved = solve_mates(from, drag, &last);
+  const std::uint64_t own_work = jacobian_block_evaluations() - before;
+  const MateSolution every = solve_mates(from, drag);
+  const std::uint64_t all_work = jacobian_block_evaluations() - before - own_work;
+  ASSERT_TRUE(moved.solved);
+  ASSERT_TRUE(every.solved);
+  EXPECT_LT(own_work, all_work);
+  for (std::size_t i = 2; i < joint.components.size(); ++i) {
+    EXPECT_EQ(moved.poses[i], last.poses[i]) << i;
+    EXPECT_EQ(moved.component_dof[i], last.component_dof[i]) << i;
+  }
+  for (std::size_t c = 1; c < joint.constraints.size(); ++c) EXPECT_EQ(moved.mate_errors[c], last.mate_errors[c]) << c;
+  expect_pose_near(moved.poses[1], every.poses[1], 1e-6 * joint.scale);
+  const Vec3 grabbed = moved.poses[1].apply(drag.grab);
+  EXPECT_NEAR(grabbed.x, 20, 1e-6 * joint.scale);
+  EXPECT_NEAR(grabbed.z, 10, 1e-6 * joint.scale);
+  EXPECT_EQ(moved.poses[0], Pose{});
+  EXPECT_EQ(moved.mate_errors[0], every.mate_errors[0]);
+  EXPECT_EQ(moved.conflicting, every.conflicting);
+  EXPECT_EQ(moved.conflicting, last.conflicting);
+  EXPECT_EQ(moved.redundant, every.redundant);
+  EXPECT_EQ(moved.dof, every.dof);
+  EXPECT_EQ(moved.status, every.status);
+  EXPECT_EQ(moved.under_constrained, every.under_constrained);
+  EXPECT_NEAR(moved.max_residual, every.max_residual, 1e-6 * joint.scale);
+
+  // A free component that no mate names is dragged on its own.
+  MateProblem loose = from;
+  loose.components.push_back(component("loose", pose_at({200, 0, 0}), false));
+  const MateSolution loose_last = solve_mates(loose, std::nullopt);
+  ASSERT_EQ(loose_last.groups.size(), 3u);
+  const MateSolution pulled = solve_mates(loose, DragTarget{loose.components.size() - 1, {}, {210, 5, 0}}, &loose_last);
+  ASSERT_TRUE(pulled.solved);
+  for (std::size_t i = 0; i + 1 < loose.components.size(); ++i) EXPECT_EQ(pulled.poses[i], loose_last.poses[i]) << i;
+  expect_pose_near(pulled.poses.back(), pose_at({210, 5, 0}), 1e-6 * joint.scale);
+  EXPECT_EQ(pulled.dof, loose_last.dof);
+  EXPECT_EQ(pulled.mate_errors, loose_last.mate_errors);
+
+  // A last solution of another split is not used.
+  MateProblem other = from;
+  other.constraints.pop_back();
+  const MateSolution solved_again = solve_mates(other, drag, &last);
+  EXPECT_EQ(solved_again.poses, solve_mates(other, drag).poses);
+}
+
 TEST(MateSolveTest, StatusNamesAreTheReportWords) {
   EXPECT_STREQ(mate_solve_status_name(MateSolveStatus::kFullyConstrained), "fully_constrained");
   EXPECT_STREQ(mate_solve_status_name(MateSolveStatus::kUnderConstrained), "under_constrained");

@@ -29,10 +29,10 @@ OpError assembly_regen_error(const std::string& message) {
 base::Result<assembly::regen::AssemblyRegenResult, OpError> regenerate_for_store(
     ModelStore& store, const assembly::AssemblyDocument& document,
     const std::optional<std::filesystem::path>& path,
-    const std::optional<assembly::regen::AssemblyDrag>& drag) {
+    const std::optional<assembly::regen::AssemblyDrag>& drag, const assembly::regen::AssemblyRegenResult* last) {
   std::optional<std::filesystem::path> folder;
   if (path && path->has_parent_path()) folder = path->parent_path();
-  auto result = regenerate_assembly_guarded(store, document, folder, drag);
+  auto result = regenerate_assembly_guarded(store, document, folder, drag, kFlattenTriangleBudget, nullptr, last);
   if (!result) return base::Err(assembly_regen_error(result.error()));
   return std::move(result).value();
 }

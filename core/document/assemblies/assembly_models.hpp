@@ -27,11 +27,13 @@ struct NewAssembly {
 operation::OpError assembly_regen_error(const std::string& message);
 
 // Regenerates with the loader over the store, relative component paths
-// against the folder of `path` when it has one.
+// against the folder of `path` when it has one; a drag starts from `last`,
+// the latest regeneration of the document, when given.
 base::Result<assembly::regen::AssemblyRegenResult, operation::OpError> regenerate_for_store(
     ModelStore& store, const assembly::AssemblyDocument& document,
     const std::optional<std::filesystem::path>& path,
-    const std::optional<assembly::regen::AssemblyDrag>& drag = std::nullopt);
+    const std::optional<assembly::regen::AssemblyDrag>& drag = std::nullopt,
+    const assembly::regen::AssemblyRegenResult* last = nullptr);
 
 // The empty assembly: schema "vantorel.assembly/1", name "Assembly", "mm".
 assembly::AssemblyDocument empty_assembly();

@@ -60,7 +60,9 @@ base::Result<AssemblySolve, OpError> solve_assembly(ModelStore& store, const std
       return base::Err(OpError::make(ErrorCode::kBadRequest,
                                      "component '" + drag->component + "' is fixed and cannot be dragged"));
   }
-  auto regenerated = regenerate_for_store(store, document, path, drag);
+  // A drag moves what the latest regeneration shows, and only the
+  // components mates tie to the dragged one.
+  auto regenerated = regenerate_for_store(store, document, path, drag, latest.get());
   if (!regenerated) return base::Err(regenerated.error());
   const assembly::regen::AssemblyRegenResult& now = regenerated.value();
 

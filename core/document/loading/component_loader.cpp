@@ -319,13 +319,14 @@ assembly::regen::ComponentLoader component_loader(ComponentLoadContext context) 
 base::Result<assembly::regen::AssemblyRegenResult, std::string> regenerate_assembly_guarded(
     ModelStore& store, const assembly::AssemblyDocument& document,
     const std::optional<fs::path>& folder, const std::optional<assembly::regen::AssemblyDrag>& drag,
-    std::uint64_t flatten_triangle_budget, std::shared_ptr<OpeningBudget> opening) {
+    std::uint64_t flatten_triangle_budget, std::shared_ptr<OpeningBudget> opening,
+    const assembly::regen::AssemblyRegenResult* last) {
   if (!opening) opening = std::make_shared<OpeningBudget>();
   std::optional<base::Result<assembly::regen::AssemblyRegenResult, std::string>> result;
   try {
     result = assembly::regen::regenerate_assembly(
         *store.kernel(), document,
-        component_loader({store, folder, flatten_triangle_budget, std::move(opening)}), drag);
+        component_loader({store, folder, flatten_triangle_budget, std::move(opening)}), drag, last);
   } catch (const kernel::Cancelled&) {
     result =
         Err(std::string("the operation was cancelled before it committed; nothing was changed"));

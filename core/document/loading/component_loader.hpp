@@ -112,12 +112,14 @@ assembly::regen::ComponentLoader component_loader(ComponentLoadContext context);
 // runs); when geometry caches are not allowed or no verifier can run (a
 // store not held by a shared pointer, a thread that would not start),
 // they are dropped and their sources taken out of the cache and marked
-// stale, so that they regenerate when loaded again.
+// stale, so that they regenerate when loaded again. A drag starts from
+// `last`, the latest regeneration of the document, when given.
 base::Result<assembly::regen::AssemblyRegenResult, std::string> regenerate_assembly_guarded(
     ModelStore& store, const assembly::AssemblyDocument& document,
     const std::optional<std::filesystem::path>& folder,
     const std::optional<assembly::regen::AssemblyDrag>& drag,
     std::uint64_t flatten_triangle_budget = kFlattenTriangleBudget,
-    std::shared_ptr<OpeningBudget> opening = nullptr);
+    std::shared_ptr<OpeningBudget> opening = nullptr,
+    const assembly::regen::AssemblyRegenResult* last = nullptr);
 
 }  // namespace vantorel::core::document
