@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "base/panic.hpp"
@@ -83,19 +84,21 @@ std::optional<std::vector<kernel::api::PieceInfo>> guarded_pieces(const KernelOp
 
 // The pieces of the bodies measured last, so that a body left from the
 // previous feature is not measured again: counting pieces measures every
-// piece, which for a body of many pieces costs as much as the feature.
-using PieceMemo = std::vector<std::pair<ShapeHandle, std::optional<std::vector<kernel::api::PieceInfo>>>>;
+// piece, which for a body of many pieces costs as much as the feature. A
+// list is shared, not copied, between the memos of two features.
+using Pieces = std::shared_ptr<const std::optional<std::vector<kernel::api::PieceInfo>>>;
+using PieceMemo = std::vector<std::pair<ShapeHandle, Pieces>>;
 
-std::optional<std::vector<kernel::api::PieceInfo>> remembered_pieces(const KernelOperations& kernel,
-                                                                     const ShapeHandle& body, const PieceMemo& last,
-                                                                     PieceMemo& now) {
+Pieces remembered_pieces(const KernelOperations& kernel, const ShapeHandle& body, const PieceMemo& last,
+                         PieceMemo& now) {
   for (const auto& [shape, pieces] : last) {
     if (shape.same_shape(body)) {
       now.emplace_back(body, pieces);
       return pieces;
     }
   }
-  now.emplace_back(body, guarded_pieces(kernel, body));
+  now.emplace_back(body, std::make_shared<const std::optional<std::vector<kernel::api::PieceInfo>>>(
+                             guarded_pieces(kernel, body)));
   return now.back().second;
 }
 
@@ -111,12 +114,12 @@ std::vector<std::string> disconnected_warnings(const KernelOperations& kernel, c
         break;
       }
     if (old == nullptr || old->body.same_shape(now.body)) continue;
-    const auto pieces = remembered_pieces(kernel, now.body, memo, measured);
-    if (!pieces || pieces->size() < 2) continue;
-    if (const auto old_pieces = remembered_pieces(kernel, old->body, memo, measured);
-        old_pieces && std::max<std::size_t>(old_pieces->size(), 1) >= pieces->size())
+    const Pieces pieces = remembered_pieces(kernel, now.body, memo, measured);
+    if (!*pieces || (*pieces)->size() < 2) continue;
+    if (const Pieces old_pieces = remembered_pieces(kernel, old->body, memo, measured);
+        *old_pieces && std::max<std::size_t>((*old_pieces)->size(), 1) >= (*pieces)->size())
       continue;
-    if (auto warning = disconnected_pieces_warning(now.id, *pieces)) warnings.push_back(std::move(*warning));
+    if (auto warning = disconnected_pieces_warning(now.id, **pieces)) warnings.push_back(std::move(*warning));
   }
   memo = std::move(measured);
   return warnings;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "base/json/json.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
@@ -182,6 +184,52 @@ TEST(RegeneratePart, EachAddedPieceWarnsAndMeasuresOnlyTheNewBody) {
   // The first addition also measures the single box it started from.
   EXPECT_EQ(kernel.measured, count);
   EXPECT_NEAR(volume(r, 0), count, 1e-6);
+}
+
+// A bar that bridges two separate boxes joins them (no warning: the body has
+// fewer pieces), and boxes added apart after it warn again. Regenerated from
+// the first regeneration's cache after an edit of the last box only, the body
+// left by the box before it grows again: the part must be the one a fresh
+// regeneration of the edited document gives, report for report and body text
+// for body text.
+TEST(RegeneratePart, PiecesJoinedByABarThenGrownAgainFromTheCache) {
+  const auto box = [](const std::string& id, const std::string& corner, const std::string& size, bool first = false) {
+    return R"({"id":")" + id + R"(","type":"box","size":)" + size + R"(,"corner":)" + corner +
+           (first ? "" : R"(,"operation":"add","target":"b0")") + "}";
+  };
+  const std::string features = box("f0", "[0,0,0]", "[1,1,1]", true) + "," + box("f1", "[3,0,0]", "[1,1,1]") + "," +
+                               box("bar", "[0.5,0.25,0.25]", "[3,0.5,0.5]") + "," + box("f3", "[6,0,0]", "[1,1,1]") +
+                               "," + box("f4", "[9,0,0]", "[1,1,1]") + "," + box("f5", "[12,0,0]", R"(["s","s","s"])");
+  const auto with_size = [&](int s) {
+    return document(features, R"("parameters":[{"name":"s","value":)" + std::to_string(s) + "}],");
+  };
+  const RegenResult first = regenerate_part(real(), with_size(1), {}, kNoFiles);
+  const std::vector<std::string> pieces = {"", "2", "", "2", "3", "4"};
+  ASSERT_EQ(first.features.size(), pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    ASSERT_EQ(first.features[i].status, FeatureStatus::kOk) << i;
+    const std::string message = first.features[i].message.value_or("");
+    if (pieces[i].empty())
+      EXPECT_EQ(message, "") << i;
+    else
+      EXPECT_EQ(message.rfind("warning: body b0 now has " + pieces[i] + " disconnected pieces", 0), 0u) << message;
+  }
+  // Each box 1, and the bar's 0.5 of its 0.75 outside the two it joins.
+  EXPECT_NEAR(volume(first, 0), 5.5, 1e-6);
+
+  const RegenResult again = regenerate_part(real(), with_size(2), {first.regen_cache}, kNoFiles);
+  const RegenResult fresh = regenerate_part(real(), with_size(2), {}, kNoFiles);
+  ASSERT_EQ(again.features.size(), fresh.features.size());
+  for (std::size_t i = 0; i < fresh.features.size(); ++i) {
+    EXPECT_EQ(again.features[i].status, fresh.features[i].status) << i;
+    EXPECT_EQ(again.features[i].message, fresh.features[i].message) << i;
+  }
+  EXPECT_EQ(again.features[4].ms, 0.0);  // restored, not evaluated
+  ASSERT_EQ(again.bodies.size(), 1u);
+  ASSERT_EQ(fresh.bodies.size(), 1u);
+  EXPECT_EQ(real().serialize_body(again.bodies[0].solid).value(), real().serialize_body(fresh.bodies[0].solid).value());
+  EXPECT_NEAR(volume(again, 0), 12.5, 1e-6);
+  EXPECT_EQ(real().piece_count(again.bodies[0].solid).value(), real().piece_count(fresh.bodies[0].solid).value());
 }
 
 TEST(RegeneratePart, PlanesReferencesAndAppearances) {

@@ -2,8 +2,10 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/shell_row.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -29,8 +31,60 @@ ShapeHandle make_face_handle(topology::Face face) {
   return ShapeHandle::make<KernelShape>(KernelShape{KernelShape::Face{std::move(face)}});
 }
 
+KernelShape::Solid::Solid(topology::Solid solid) : held_(std::make_shared<Held>()) {
+  held_->solid.emplace(std::move(solid));
+}
+
+KernelShape::Solid::Solid(std::shared_ptr<ShellRow> row, std::size_t count, std::uint64_t id_allocator,
+                          std::shared_ptr<const topology::SolidAttributes> attributes)
+    : held_(std::make_shared<Held>()) {
+  if (row == nullptr || attributes == nullptr) base::panic("KernelShape::Solid: no row");
+  held_->row = std::move(row);
+  held_->count = count;
+  held_->id_allocator = id_allocator;
+  held_->attributes = std::move(attributes);
+}
+
+const topology::Solid& KernelShape::Solid::solid() const {
+  Held& held = *held_;
+  if (held.row != nullptr) {
+    std::call_once(held.made, [&] {
+      const std::span<const topology::Shell> shells = held.row->shells(held.count);
+      topology::Solid made = topology::Solid::new_unchecked(std::vector<topology::Shell>(shells.begin(), shells.end()));
+      made.set_id_allocator(held.id_allocator);
+      made.set_attributes(*held.attributes);
+      held.solid.emplace(std::move(made));
+    });
+  }
+  return *held.solid;
+}
+
+std::span<const topology::Shell> KernelShape::Solid::shells() const {
+  if (held_->row != nullptr) return held_->row->shells(held_->count);
+  return held_->solid->boundaries();
+}
+
+std::uint64_t KernelShape::Solid::id_allocator() const {
+  return held_->row != nullptr ? held_->id_allocator : held_->solid->id_allocator();
+}
+
+const topology::SolidAttributes& KernelShape::Solid::attributes() const {
+  return held_->row != nullptr ? *held_->attributes : held_->solid->attributes();
+}
+
+std::shared_ptr<const topology::SolidAttributes> KernelShape::Solid::shared_attributes() const {
+  if (held_->row != nullptr) return held_->attributes;
+  return std::make_shared<const topology::SolidAttributes>(held_->solid->attributes());
+}
+
 ShapeHandle make_solid_handle(topology::Solid solid) {
   return ShapeHandle::make<KernelShape>(KernelShape{KernelShape::Solid{std::move(solid)}});
+}
+
+ShapeHandle make_row_solid_handle(std::shared_ptr<ShellRow> row, std::size_t count, std::uint64_t id_allocator,
+                                  std::shared_ptr<const topology::SolidAttributes> attributes) {
+  return ShapeHandle::make<KernelShape>(
+      KernelShape{KernelShape::Solid{std::move(row), count, id_allocator, std::move(attributes)}});
 }
 
 ShapeHandle make_mesh_only_handle(std::shared_ptr<const meshing::MeshOnlyBody> body) {
@@ -49,12 +103,18 @@ const meshing::MeshOnlyBody* mesh_only_body(const ShapeHandle& handle) {
   return mesh == nullptr ? nullptr : mesh->body.get();
 }
 
-KernelResult<const topology::Solid*> solid_from_shape(const ShapeHandle& handle) {
+KernelResult<const KernelShape::Solid*> solid_shape_from(const ShapeHandle& handle) {
   if (std::optional<KernelError> refusal = refusal_before_kind(handle))
     return base::Err(std::move(*refusal));
   const auto* solid = std::get_if<KernelShape::Solid>(&kernel_shape(handle)->kind);
   if (solid == nullptr) return base::Err(wrong_kind(kFaceNotSolidMessage));
-  return &solid->solid;
+  return solid;
+}
+
+KernelResult<const topology::Solid*> solid_from_shape(const ShapeHandle& handle) {
+  KernelResult<const KernelShape::Solid*> solid = solid_shape_from(handle);
+  if (!solid) return base::Err(std::move(solid.error()));
+  return &solid.value()->solid();
 }
 
 KernelResult<const topology::Face*> face_from_shape(const ShapeHandle& handle) {

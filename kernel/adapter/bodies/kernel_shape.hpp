@@ -10,7 +10,12 @@
 //                            converted to an exact solid: <reason>)",
 //                            with advice                            kind 4
 // Operations that serve mesh-only bodies too ask mesh_only_body first.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 
@@ -23,6 +28,8 @@ namespace vantorel::kernel::adapter {
 
 using api::ShapeHandle;
 using meshing::shells_size_tolerance;
+
+class ShellRow;  // bodies/shell_row.hpp
 
 inline constexpr std::string_view kForeignShapeMessage = "shape belongs to another kernel";
 inline constexpr std::string_view kFaceNotSolidMessage = "expected a solid, got a face";
@@ -38,8 +45,38 @@ struct KernelShape {
   struct Face {
     topology::Face face;
   };
-  struct Solid {
-    topology::Solid solid;
+  // An exact solid, held whole or as the first `count` shells of a row that
+  // bodies grown by separate pieces share; such a body is made whole the
+  // first time someone asks for the solid itself.
+  class Solid {
+   public:
+    explicit Solid(topology::Solid solid);
+    Solid(std::shared_ptr<ShellRow> row, std::size_t count, std::uint64_t id_allocator,
+          std::shared_ptr<const topology::SolidAttributes> attributes);
+
+    const topology::Solid& solid() const;
+    // The shells, the next stable id and the attributes, read without making
+    // a row's body whole.
+    std::span<const topology::Shell> shells() const;
+    std::uint64_t id_allocator() const;
+    const topology::SolidAttributes& attributes() const;
+    // The attributes to hand on to a body made of these shells and more:
+    // a row's own, shared, or a copy of a whole solid's.
+    std::shared_ptr<const topology::SolidAttributes> shared_attributes() const;
+    // The row, or null for a solid held whole; the count of its shells.
+    const std::shared_ptr<ShellRow>& row() const noexcept { return held_->row; }
+    std::size_t count() const noexcept { return held_->count; }
+
+   private:
+    struct Held {
+      std::shared_ptr<ShellRow> row;
+      std::size_t count = 0;
+      std::uint64_t id_allocator = 1;
+      std::shared_ptr<const topology::SolidAttributes> attributes;
+      std::once_flag made;
+      std::optional<topology::Solid> solid;
+    };
+    std::shared_ptr<Held> held_;
   };
   struct MeshOnly {
     std::shared_ptr<const meshing::MeshOnlyBody> body;
@@ -49,6 +86,10 @@ struct KernelShape {
 
 ShapeHandle make_face_handle(topology::Face face);
 ShapeHandle make_solid_handle(topology::Solid solid);
+// The body of the first `count` shells of `row`, which hold a solid's valid
+// shells.
+ShapeHandle make_row_solid_handle(std::shared_ptr<ShellRow> row, std::size_t count, std::uint64_t id_allocator,
+                                  std::shared_ptr<const topology::SolidAttributes> attributes);
 // `body` must not be null.
 ShapeHandle make_mesh_only_handle(std::shared_ptr<const meshing::MeshOnlyBody> body);
 
@@ -59,6 +100,8 @@ const meshing::MeshOnlyBody* mesh_only_body(const ShapeHandle& handle);
 
 // The solid inside, borrowed for as long as the handle lives.
 KernelResult<const topology::Solid*> solid_from_shape(const ShapeHandle& handle);
+// The same admission, without making a row's body whole.
+KernelResult<const KernelShape::Solid*> solid_shape_from(const ShapeHandle& handle);
 // The face inside, the same way.
 KernelResult<const topology::Face*> face_from_shape(const ShapeHandle& handle);
 

@@ -89,7 +89,7 @@ TEST(ShapeAdmission, EachKindOfHandleIsRefusedInItsOwnWords) {
 TEST(ShapeAdmission, AdmittedShapesAreBorrowedNotCopied) {
   const ShapeHandle solid = make_solid_handle(testing::solid_of({testing::cube_shell({0, 0, 0}, 1)}));
   const ShapeHandle copy = solid;  // NOLINT(performance-unnecessary-copy-initialization)
-  const auto& held = std::get<KernelShape::Solid>(kernel_shape(solid)->kind).solid;
+  const auto& held = std::get<KernelShape::Solid>(kernel_shape(solid)->kind).solid();
   EXPECT_EQ(solid_from_shape(solid).value(), &held);
   EXPECT_EQ(solid_from_shape(copy).value(), &held);
 

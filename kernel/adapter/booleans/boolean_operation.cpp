@@ -19,9 +19,11 @@ namespace vantorel::kernel::adapter {
 KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const ShapeHandle& tool,
                                                  api::BooleanKind kind,
                                                  const LadderWorkFactory& make_work) {
-  const KernelResult<const topology::Solid*> a = solid_from_shape(body);
+  // Admitted without being made whole: operands that lie apart are
+  // answered from their shells as they are held.
+  const KernelResult<const KernelShape::Solid*> a = solid_shape_from(body);
   if (!a) return base::Err(a.error());
-  const KernelResult<const topology::Solid*> b = solid_from_shape(tool);
+  const KernelResult<const KernelShape::Solid*> b = solid_shape_from(tool);
   if (!b) return base::Err(b.error());
   const std::string_view label = api::boolean_label(kind);
   const auto start = std::chrono::steady_clock::now();
@@ -33,7 +35,7 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
       apart = true;
       return std::move(*quick);
     }
-    return normalized_boolean_with(**a, **b, kind, label, start, make_work);
+    return normalized_boolean_with((*a)->solid(), (*b)->solid(), kind, label, start, make_work);
   });
   if (!result) return result;
   if (topology::ladder_trace_enabled()) {

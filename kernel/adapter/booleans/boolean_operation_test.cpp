@@ -32,6 +32,7 @@
 #include "kernel/geometry/domain_projection.hpp"
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/adapter/queries/body_extent.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
@@ -165,6 +166,63 @@ TEST(BooleanOperation, OperandsApartSkipTheFullBooleanAndKeepEveryPiece) {
   const std::uint64_t before = disjoint_boolean_count();
   EXPECT_FALSE(boolean_operation(box({0, 0, 0}, {1, 1, 1}), box({2, 0, 0}, {3, 1, 1}), BooleanKind::Intersect));
   EXPECT_EQ(disjoint_boolean_count(), before);
+}
+
+// Unions of pieces apart share the body's shells rather than copy them.
+// Every body of such a row (the latest, one before it, an earlier body
+// grown again after a later one, a body cut by a tool beside it, a piece
+// with a void) must still be the solid merge_solids makes of its parts: the
+// same body text, and the same box and pieces as that solid held whole. A
+// later box that bridges two pieces still takes the full boolean.
+TEST(BooleanOperation, UnionsOfPiecesApartAnswerAsTheMergedSolidDoes) {
+  // Sizes that differ, so that the pieces sort by volume with ties in order.
+  const double sizes[] = {1, 2, 1, 3, 1};
+  std::vector<ShapeHandle> parts;
+  for (std::size_t k = 0; k < std::size(sizes); ++k) {
+    const double x = 5.0 * static_cast<double>(k), d = sizes[k];
+    parts.push_back(box({x, 0, 0}, {x + d, d, d}));
+  }
+  const ShapeHandle beside = box({0, 6, 0}, {2, 8, 2});
+  const ShapeHandle hollow = make_solid_handle(
+      testing::solid_of({testing::cube_shell({0, 20, 0}, 10), testing::inside_out(testing::cube_shell({3, 23, 3}, 4))}));
+
+  const auto expect_merged = [](const ShapeHandle& got, const std::vector<ShapeHandle>& of, const std::string& what) {
+    const KernelResult<api::BoundingBox> box = bounding_box_operation(got);
+    const KernelResult<std::vector<api::PieceInfo>> pieces = piece_count_operation(got);
+    std::vector<const Solid*> solids;
+    for (const ShapeHandle& part : of) solids.push_back(solid_from_shape(part).value());
+    const ShapeHandle merged = make_solid_handle(merge_solids(solids));
+    ASSERT_TRUE(box && pieces) << what;
+    EXPECT_EQ(*box, bounding_box_operation(merged).value()) << what;
+    EXPECT_EQ(*pieces, piece_count_operation(merged).value()) << what;
+    EXPECT_EQ(serialize_body_operation(got).value(), serialize_body_operation(merged).value()) << what;
+  };
+  const auto unite = [](const ShapeHandle& a, const ShapeHandle& b) {
+    return boolean_operation(a, b, BooleanKind::Union).value();
+  };
+
+  std::vector<ShapeHandle> bodies{parts[0]};
+  for (std::size_t k = 1; k < parts.size(); ++k) bodies.push_back(unite(bodies.back(), parts[k]));
+  // The body of three pieces grown again after the row went on to five.
+  const ShapeHandle branch = unite(bodies[2], beside);
+  const ShapeHandle branch_cut = boolean_operation(branch, box({30, 0, 0}, {31, 1, 1}), BooleanKind::Cut).value();
+  const ShapeHandle with_hollow = unite(bodies.back(), hollow);
+  for (std::size_t k = 1; k < bodies.size(); ++k)
+    expect_merged(bodies[k], {parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k + 1)},
+                  "pieces 0 to " + std::to_string(k));
+  expect_merged(branch, {parts[0], parts[1], parts[2], beside}, "three pieces and one beside them");
+  expect_merged(branch_cut, {parts[0], parts[1], parts[2], beside}, "that body cut beside it");
+  expect_merged(with_hollow, {parts[0], parts[1], parts[2], parts[3], parts[4], hollow}, "five pieces and a hollow one");
+  EXPECT_FALSE(branch_cut.same_shape(branch));
+
+  // A bar across pieces 1 and 2 merges them into one shell: 2·2·2 + 1 + 1
+  // and the bar's 3 × 0.5 × 0.5 outside them (x from 7 to 10).
+  const ShapeHandle bridged = unite(bodies.back(), box({6, 0.25, 0.25}, {10.5, 0.75, 0.75}));
+  const Solid& s = *solid_from_shape(bridged).value();
+  EXPECT_EQ(s.boundaries().size(), 4u);
+  EXPECT_TRUE(validity_check(s, {}).valid);
+  EXPECT_NEAR(mass_properties_operation(bridged)->volume, 1 + 8 + 1 + 27 + 1 + 3 * 0.25, 1e-6 * 40);
+  EXPECT_EQ(piece_count_operation(bridged).value().size(), 4u);
 }
 
 // ---- results recorded from earlier builds

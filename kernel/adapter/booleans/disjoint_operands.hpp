@@ -3,10 +3,13 @@
 // separated from the tool by a gap between their conservative boxes (control
 // boxes, which hold the exact faces), nothing can cross or touch: a union is
 // the shells of both side by side, and a cut leaves the body as it is. Such
-// a boolean meshes, classifies and checks nothing, so uniting many separate
-// pieces one after another costs each piece a look-up of the boxes of the
-// shells measured by the previous union and a copy of the shell list (whose
-// faces share their wires), not a measuring pass over the whole body.
+// a boolean meshes, classifies and checks nothing. Its result shares the
+// shells of the body in a row (bodies/shell_row.hpp) that keeps each
+// shell's box and the box of all the shells before it, so uniting many
+// separate pieces one after another costs each union the new piece: its
+// box is measured and compared with the box of the body's shells together,
+// and only where that box does not lie apart are the shells compared one by
+// one, from the boxes the row keeps.
 //
 // The gap must exceed kDisjointGap times the larger diagonal of the two
 // boxes compared: boxes that touch or nearly touch go to the full boolean,
@@ -27,8 +30,8 @@ inline constexpr double kDisjointGap = 1e-3;
 
 // The result of a union or cut of operands that lie apart; none when they
 // may meet (or for an intersection, which the full boolean answers).
-std::optional<KernelResult<api::ShapeHandle>> disjoint_boolean(const topology::Solid& body,
-                                                               const topology::Solid& tool,
+std::optional<KernelResult<api::ShapeHandle>> disjoint_boolean(const KernelShape::Solid& body,
+                                                               const KernelShape::Solid& tool,
                                                                api::BooleanKind kind);
 
 // How many booleans on this thread were answered that way (for tests and

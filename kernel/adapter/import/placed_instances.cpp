@@ -78,7 +78,7 @@ std::vector<PlacedBody> place_body_instances(PlacedBody body,
     const KernelShape* shape = meshing::is_identity(m) ? nullptr : kernel_shape(body.body);
     if (shape) {
       if (const auto* solid = std::get_if<KernelShape::Solid>(&shape->kind))
-        instance.body = moved_solid(solid->solid, m);
+        instance.body = moved_solid(solid->solid(), m);
       else if (const auto* mesh = std::get_if<KernelShape::MeshOnly>(&shape->kind))
         instance.body = moved_mesh_body(*mesh->body, m);
     }

@@ -118,7 +118,7 @@ KernelResult<api::ShapeHandle> transform_operation(const api::ShapeHandle& body,
           return wrap_body(std::move(moved));
         }
         if (const auto* solid = std::get_if<KernelShape::Solid>(&shape->kind))
-          return wrap_body(moved_solid(solid->solid, m, mirrored));
+          return wrap_body(moved_solid(solid->solid(), m, mirrored));
         return moved_mesh_only(*std::get<KernelShape::MeshOnly>(shape->kind).body, m, mirrored);
       });
 }

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/total_order.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/shell_facts_memo.hpp"
+#include "kernel/adapter/bodies/shell_row.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
 
@@ -128,6 +131,135 @@ std::optional<std::vector<api::PieceInfo>> pieces_of_separate_shells(const topol
   return pieces;
 }
 
+// ---- bodies of separate pieces held in a row (bodies/shell_row.hpp): each
+// query measures the slots added since the last one and answers from the
+// facts the row keeps, as the walks above would over the same shells.
+
+// Box t lies clearly apart from every box within `all` (largest diagonal
+// `diagonal`) on some side, by more than twice the widening may_lie_inside
+// gives either box and far more than rounding: neither can lie in the other.
+bool clear_of_all(const BoundingBox& t, const BoundingBox& all, double diagonal) {
+  const double c = 2e-5 * std::max(diagonal, t.diagonal());
+  for (int k = 0; k < 3; ++k) {
+    if (t.min[k] - all.max[k] > c + 1e-12 * (std::abs(t.min[k]) + std::abs(all.max[k]))) return true;
+    if (all.min[k] - t.max[k] > c + 1e-12 * (std::abs(t.max[k]) + std::abs(all.min[k]))) return true;
+  }
+  return false;
+}
+
+// Whether the slots stay free of boxes within others once slot `slot` is
+// added to those before it: any_box_within_another compares every pair its
+// sweep cannot rule out, so a new box is compared with each earlier one,
+// unless it lies clear of them all.
+bool still_separate(const std::vector<ExtentSlot>& slots, const ExtentSlot& slot) {
+  if (!slots.empty() && !slots.back().separate) return false;
+  if (!slot.own || slots.empty() || !slots.back().prefix.box) return true;
+  const BoxPrefix& before = slots.back().prefix;
+  if (clear_of_all(*slot.own, *before.box, before.max_diagonal)) return true;
+  for (const ExtentSlot& other : slots)
+    if (other.own && (may_lie_inside(*slot.own, *other.own) || may_lie_inside(*other.own, *slot.own))) return false;
+  return true;
+}
+
+// The row's extent boxes of its first `count` slots, measuring the slots
+// not known yet outside the row's lock (measuring runs in parallel).
+void know_extents(ShellRow& row, std::size_t count) {
+  const std::size_t known = row.with_facts([](const RowFacts& f) { return f.extent.size(); });
+  if (known >= count) return;
+  const std::span<const topology::Shell> shells = row.shells(count);
+  std::vector<std::optional<BoundingBox>> boxes;
+  boxes.reserve(count - known);
+  {
+    ExtentMemo::Round round(extent_memo());
+    for (std::size_t i = known; i < count; ++i) boxes.push_back(extent_of(round, shells[i]).box);
+  }
+  row.with_facts([&](RowFacts& f) {
+    while (f.extent.size() < count) {
+      ExtentSlot slot;
+      slot.own = boxes[f.extent.size() - known];
+      slot.prefix = extended(f.extent.empty() ? BoxPrefix{} : f.extent.back().prefix, slot.own);
+      slot.separate = still_separate(f.extent, slot);
+      f.extent.push_back(std::move(slot));
+    }
+  });
+}
+
+std::optional<BoundingBox> row_box(const KernelShape::Solid& body) {
+  if (body.count() == 0) return std::nullopt;
+  know_extents(*body.row(), body.count());
+  return body.row()->with_facts([&](const RowFacts& f) { return f.extent[body.count() - 1].prefix.box; });
+}
+
+// The pieces of the last row body counted on this thread, sorted: the next
+// body of that row adds its new slots' pieces to them.
+struct SortedPieces {
+  std::weak_ptr<ShellRow> row;
+  std::size_t count = 0;
+  std::vector<api::PieceInfo> pieces;
+};
+
+SortedPieces& sorted_pieces() {
+  thread_local SortedPieces memo;
+  return memo;
+}
+
+bool volume_before(const api::PieceInfo& a, const api::PieceInfo& b) {
+  return base::total_order_less(b.volume, a.volume);
+}
+
+// Every slot a lump of its own, as pieces_of_separate_shells lists them;
+// none when some box may lie within another (the body is then split whole).
+std::optional<std::vector<api::PieceInfo>> row_pieces(const KernelShape::Solid& body) {
+  const std::size_t count = body.count();
+  if (count <= 1) return std::vector<api::PieceInfo>{};
+  ShellRow& row = *body.row();
+  know_extents(row, count);
+  if (!row.with_facts([&](const RowFacts& f) { return f.extent[count - 1].separate; })) return std::nullopt;
+
+  SortedPieces& memo = sorted_pieces();
+  if (memo.row.lock() != body.row() || memo.count > count) {
+    memo.row = body.row();
+    memo.count = 0;
+    memo.pieces.clear();
+  }
+  const std::size_t from = memo.count;
+  // The boxes and volumes of the new slots; volumes not known yet are
+  // measured outside the lock.
+  std::vector<std::optional<BoundingBox>> boxes(count - from);
+  std::vector<std::optional<double>> volumes(count - from);
+  row.with_facts([&](const RowFacts& f) {
+    for (std::size_t s = from; s < count; ++s) {
+      boxes[s - from] = f.extent[s].own;
+      volumes[s - from] = f.extent[s].volume;
+    }
+  });
+  const std::span<const topology::Shell> shells = row.shells(count);
+  for (std::size_t s = from; s < count; ++s)
+    if (boxes[s - from] && !volumes[s - from])
+      volumes[s - from] = solid_signed_volume(shells.subspan(s, 1), piece_tolerance(*boxes[s - from]));
+  row.with_facts([&](RowFacts& f) {
+    for (std::size_t s = from; s < count; ++s)
+      if (boxes[s - from]) f.extent[s].volume = volumes[s - from];
+  });
+
+  // Sorting the sorted pieces followed by the new ones in slot order keeps
+  // every tie in slot order, as sorting all of them at once does.
+  const auto old_end = static_cast<std::ptrdiff_t>(memo.pieces.size());
+  for (std::size_t s = from; s < count; ++s) {
+    if (!boxes[s - from]) continue;
+    api::PieceInfo piece;
+    piece.bounds = interface_box(*boxes[s - from]);
+    piece.face_count = shells[s].faces.size();
+    piece.volume = *volumes[s - from];
+    memo.pieces.push_back(piece);
+  }
+  const auto mid = memo.pieces.begin() + old_end;
+  std::stable_sort(mid, memo.pieces.end(), volume_before);
+  std::inplace_merge(memo.pieces.begin(), mid, memo.pieces.end(), volume_before);
+  memo.count = count;
+  return memo.pieces;
+}
+
 std::vector<api::PieceInfo> pieces_of(const topology::Solid& solid) {
   std::vector<api::PieceInfo> pieces;
   if (solid.boundaries().size() <= 1) return pieces;
@@ -157,10 +289,11 @@ KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body) {
     if (mesh->mass.bbox.empty()) return base::Err(KernelError::invalid("empty mesh-only body"));
     return mesh->mass.bbox;
   }
-  KernelResult<const topology::Solid*> solid = solid_from_shape(body);
+  KernelResult<const KernelShape::Solid*> solid = solid_shape_from(body);
   if (!solid) return base::Err(std::move(solid.error()));
   return guarded(kBoundingBoxLabel, [&]() -> KernelResult<api::BoundingBox> {
-    const std::optional<BoundingBox> box = solid_box(*solid.value());
+    const KernelShape::Solid& held = *solid.value();
+    const std::optional<BoundingBox> box = held.row() != nullptr ? row_box(held) : solid_box(held.solid());
     if (!box) return base::Err(KernelError::invalid("empty solid"));
     return interface_box(*box);
   });
@@ -168,9 +301,16 @@ KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body) {
 
 KernelResult<std::vector<api::PieceInfo>> piece_count_operation(const ShapeHandle& body) {
   if (mesh_only_body(body) != nullptr) return std::vector<api::PieceInfo>{};
-  KernelResult<const topology::Solid*> solid = solid_from_shape(body);
+  KernelResult<const KernelShape::Solid*> solid = solid_shape_from(body);
   if (!solid) return base::Err(std::move(solid.error()));
-  return guarded(kPieceCountLabel, [&] { return pieces_of(*solid.value()); });
+  return guarded(kPieceCountLabel, [&] {
+    const KernelShape::Solid& held = *solid.value();
+    if (held.row() == nullptr) return pieces_of(held.solid());
+    if (std::optional<std::vector<api::PieceInfo>> pieces = row_pieces(held)) return std::move(*pieces);
+    // Split from a copy of the shells: the body is not kept whole for it.
+    const std::span<const topology::Shell> shells = held.shells();
+    return pieces_of(topology::Solid::new_unchecked(std::vector<topology::Shell>(shells.begin(), shells.end())));
+  });
 }
 
 }  // namespace vantorel::kernel::adapter

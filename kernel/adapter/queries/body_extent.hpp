@@ -28,7 +28,9 @@ KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body);
 // 0.001); lumps without a box are left out. Sorted by volume, largest first
 // under the total order of doubles, equal volumes in lump order.
 // Both remember each shell's box and volume on the thread for the next
-// call (shells the previous call met are looked up, not measured again).
+// call (shells the previous call met are looked up, not measured again);
+// for a body whose shells lie in a row they answer from the facts the row
+// keeps, measuring only the shells added since (the same answers).
 KernelResult<std::vector<api::PieceInfo>> piece_count_operation(const ShapeHandle& body);
 
 // Shells these queries measured on this thread so far (for tests).
