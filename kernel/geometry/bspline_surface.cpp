@@ -6,10 +6,12 @@
 // last knots are exactly equal is constant; evaluation then needs neither its
 // degree nor its basis.
 #include "kernel/geometry/bspline_surface.hpp"
+#include "kernel/geometry/bspline_surface_grid.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -711,5 +713,73 @@ template class BsplineSurface<Point3>;
 template class BsplineSurface<Vector2>;
 template class BsplineSurface<Vector3>;
 template class BsplineSurface<Vector4>;
+
+GeometryResult<void> try_first_derivative_grid(const BsplineSurface<Point3>& surface,
+                                               std::span<const double> us,
+                                               std::span<const double> vs,
+                                               std::span<Vector3> out) {
+  const std::size_t points = us.size() * vs.size();
+  if (out.size() < 4 * points)
+    base::panic("a grid of " + std::to_string(points) + " first-derivative tables needs " +
+                std::to_string(4 * points) + " entries, not " + std::to_string(out.size()));
+  if (points == 0) return {};
+  const auto& [u_knots, v_knots] = surface.knot_vecs();
+  const std::vector<std::vector<Point3>>& grid = surface.control_points();
+  const auto point_by_point = [&]() -> GeometryResult<void> {
+    for (std::size_t i = 0; i < us.size(); ++i)
+      for (std::size_t j = 0; j < vs.size(); ++j) {
+        GeometryResult<void> done = surface.try_evaluate_derivatives(
+            1, us[i], vs[j], out.subspan((i * vs.size() + j) * 4, 4));
+        if (!done.has_value()) return done;
+      }
+    return {};
+  };
+  // Where the single table takes another road than the window sums below
+  // (a constant direction, a knot vector too short for its direction, the
+  // written-out low degrees), every point takes the single table itself.
+  if (grid.empty() || u_knots.empty() || v_knots.empty() || constant_direction(u_knots) ||
+      constant_direction(v_knots) || u_knots.len() <= surface.n_u() ||
+      v_knots.len() <= surface.n_v())
+    return point_by_point();
+  const std::size_t u_deg = u_knots.len() - surface.n_u() - 1;
+  const std::size_t v_deg = v_knots.len() - surface.n_v() - 1;
+  if (u_deg < 3 && v_deg < 3) return point_by_point();
+  // One table per parameter; a failure is kept and given at the first point
+  // that would meet it (its u basis before its v basis).
+  std::vector<BasisDerivatives> nu(us.size()), mv(vs.size());
+  std::vector<std::optional<GeometryError>> u_failed(us.size()), v_failed(vs.size());
+  for (std::size_t i = 0; i < us.size(); ++i) {
+    GeometryResult<void> basis = u_knots.try_basis_derivatives(u_deg, 1, us[i], nu[i]);
+    if (!basis.has_value()) u_failed[i] = basis.error();
+  }
+  for (std::size_t j = 0; j < vs.size(); ++j) {
+    GeometryResult<void> basis = v_knots.try_basis_derivatives(v_deg, 1, vs[j], mv[j]);
+    if (!basis.has_value()) v_failed[j] = basis.error();
+  }
+  for (std::size_t i = 0; i < us.size(); ++i) {
+    if (u_failed[i]) return base::Err(*u_failed[i]);
+    const BasisDerivatives& a = nu[i];
+    const std::size_t rows = std::min(a.size(), grid.size() - std::min(a.start, grid.size()));
+    for (std::size_t j = 0; j < vs.size(); ++j) {
+      if (v_failed[j]) return base::Err(*v_failed[j]);
+      const BasisDerivatives& b = mv[j];
+      const std::span<Vector3> entry = out.subspan((i * vs.size() + j) * 4, 4);
+      if (a.degree() < 1 || b.degree() < 1) {
+        GeometryResult<void> done = surface.try_evaluate_derivatives(1, us[i], vs[j], entry);
+        if (!done.has_value()) return done;
+        continue;
+      }
+      // The single table's own order-1 terms over its own window.
+      const WindowSum<Point3> window{grid, a.start, rows, b.start, b.size()};
+      const double* u0 = a.values(0).data();
+      const double* u1 = a.values(1).data();
+      const double* v0 = b.values(0).data();
+      const double* v1 = b.values(1).data();
+      const Term<Vector3> terms[] = {{u0, v0, &entry[0]}, {u0, v1, &entry[1]}, {u1, v0, &entry[2]}};
+      local_sums<3>(window, terms);
+    }
+  }
+  return {};
+}
 
 }  // namespace vantorel::kernel::geometry
