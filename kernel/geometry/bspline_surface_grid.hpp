@@ -20,4 +20,13 @@ GeometryResult<void> try_first_derivative_grid(const BsplineSurface<Point3>& sur
                                                std::span<const double> vs,
                                                std::span<Vector3> out);
 
+// surface.evaluate at every (us[i], vs[j]) into out[i·vs.size() + j] (out
+// must hold them all, checked), each that call's point bit for bit. Where
+// the point takes the general window (a degree of 3 or more in a direction),
+// the window of each parameter is found once, in the order the single calls
+// would first ask for it, so a parameter that stops the operation stops it
+// where they would; every other surface is evaluated point by point.
+void evaluate_grid(const BsplineSurface<Point3>& surface, std::span<const double> us,
+                   std::span<const double> vs, std::span<Point3> out);
+
 }  // namespace vantorel::kernel::geometry

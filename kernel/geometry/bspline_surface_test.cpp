@@ -333,8 +333,8 @@ TEST(BsplineSurface, FastPathsEqualTheGeneralEvaluationBitForBit) {
 // unclamped ends, the low degrees and a constant direction (which take the
 // single tables), parameters at the knots, beyond the ends and NaN; and a
 // grid a surface built without checks cannot evaluate gives the single
-// table's error.
-TEST(BsplineSurface, FirstDerivativeGridEqualsTheSingleTablesBitForBit) {
+// table's error. The grid of points is evaluate's likewise.
+TEST(BsplineSurface, GridsEqualTheSingleEvaluationsBitForBit) {
   struct Case {
     std::size_t p, q;
     bool u_clamped, v_clamped;
@@ -349,7 +349,10 @@ TEST(BsplineSurface, FirstDerivativeGridEqualsTheSingleTablesBitForBit) {
     const std::vector<double> vk = direction_knots(c.q, c.v_clamped);
     const BsplineSurface<Point3> s(KnotVec::from_vec(uk), KnotVec::from_vec(vk),
                                    random_grid(uk.size() - c.p - 1, vk.size() - c.q - 1, c.p + c.q));
-    std::vector<double> us = {uk.front(), uk.back(), -0.4, 1.6, nan}, vs = {vk.front(), 0.5, 2.0, nan};
+    // Neighbours in one span (0.3, 0.31) share their window: the grid then
+    // sums two points at once.
+    std::vector<double> us = {uk.front(), uk.back(), -0.4, 1.6, nan},
+                        vs = {vk.front(), 0.5, 2.0, nan, 0.3, 0.31};
     for (int i = 0; i < 6; ++i) us.push_back(rng.uniform(uk.front(), uk.back()));
     for (int i = 0; i < 5; ++i) vs.push_back(rng.uniform(vk.front(), vk.back()));
     std::vector<Vector3> grid(4 * us.size() * vs.size());
@@ -365,6 +368,23 @@ TEST(BsplineSurface, FirstDerivativeGridEqualsTheSingleTablesBitForBit) {
   }
   const auto broken = BsplineSurface<Point3>::new_unchecked(
       KnotVec::bezier_knots(4), KnotVec::from_vec({0, 1}), random_grid(5, 2, 3));
+  // The points of the same grids are evaluate's, bit for bit.
+  for (const Case& c : cases) {
+    const std::vector<double> uk =
+        c.p == 14 ? KnotVec::bezier_knots(14).as_slice() : direction_knots(c.p, c.u_clamped);
+    const std::vector<double> vk = direction_knots(c.q, c.v_clamped);
+    const BsplineSurface<Point3> s(KnotVec::from_vec(uk), KnotVec::from_vec(vk),
+                                   random_grid(uk.size() - c.p - 1, vk.size() - c.q - 1, c.p * c.q));
+    std::vector<double> us = {uk.front(), uk.back(), -0.4, 1.6, nan}, vs = {vk.front(), 0.5, 2.0, nan};
+    for (int i = 0; i < 6; ++i) us.push_back(rng.uniform(uk.front(), uk.back()));
+    for (int i = 0; i < 5; ++i) vs.push_back(rng.uniform(vk.front(), vk.back()));
+    std::vector<Point3> points(us.size() * vs.size());
+    evaluate_grid(s, us, vs, points);
+    for (std::size_t i = 0; i < us.size(); ++i)
+      for (std::size_t j = 0; j < vs.size(); ++j)
+        EXPECT_TRUE(same_bits(points[i * vs.size() + j], s.evaluate(us[i], vs[j])))
+            << "degrees " << c.p << ", " << c.q << " at " << us[i] << ", " << vs[j];
+  }
   std::vector<Vector3> grid(8);
   const std::vector<double> us = {0.2, 0.6}, vs = {0.5};
   EXPECT_EQ(try_first_derivative_grid(broken, us, vs, grid).error(),

@@ -345,13 +345,14 @@ ConversionResult<sg::Surface> fitted_offset(const sg::Surface& basis, double dis
     v_middles.push_back(0.5 * (vs.samples[j] + vs.samples[j + 1]));
   const std::optional<std::vector<PointAndFirsts>> middle_tables =
       grid_points_and_firsts(basis, u_middles, v_middles);
+  std::vector<core::Point3> fitted(u_middles.size() * v_middles.size());
+  geometry::evaluate_grid(*surface, u_middles, v_middles, fitted);
   for (std::size_t i = 0; i < u_middles.size(); ++i)
     for (std::size_t j = 0; j < v_middles.size(); ++j) {
-      const double u = u_middles[i], v = v_middles[j];
       const std::optional<core::Point3> q =
           exact_offset(basis, middle_tables, i, j, u_middles, v_middles, distance);
-      if (!q) return no_normal(u, v);
-      worst = std::max(worst, core::distance(*q, surface->evaluate(u, v)));
+      if (!q) return no_normal(u_middles[i], v_middles[j]);
+      worst = std::max(worst, core::distance(*q, fitted[i * v_middles.size() + j]));
     }
   if (!(worst <= tolerance)) {
     return base::Err(offset_refusal("its offset strays " + base::plain_number(worst) +
