@@ -3,8 +3,9 @@
 // of t_0, the interior knots u_i = (t_i + … + t_{i+p−1}) / p for
 // i = 1 … n − p − 1, and p + 1 copies of t_{n−1}. Row i of the collocation
 // matrix holds the n basis functions at t_i; the system N·C = P is solved
-// once per coordinate by elimination without row exchanges, so a zero pivot
-// is a failure, never a reason to swap rows.
+// by elimination without row exchanges, so a zero pivot is a failure, never
+// a reason to swap rows. The elimination is recorded once per parameter
+// list and replayed on each coordinate of each point list.
 #include "kernel/geometry/bspline_interpolation.hpp"
 
 #include <algorithm>
@@ -43,15 +44,15 @@ std::optional<std::vector<double>> averaged_knots(std::span<const double> t, std
 
 }  // namespace
 
-base::Result<BsplineCurve<Point3>, std::string> interpolate_bspline_curve(
-    std::span<const double> parameters, std::span<const Point3> points) {
-  if (parameters.size() != points.size())
-    return base::Err(std::string(kFitFailed) +
-                     "the number of points differs from the number of parameters");
-  const std::size_t n = points.size();
+base::Result<PreparedCurveFit, std::string> PreparedCurveFit::prepare(
+    std::span<const double> parameters) {
+  const std::size_t n = parameters.size();
   if (n == 0) return fit_failed(GeometryError::EmptyControlPoints());
+  PreparedCurveFit out;
+  out.size_ = n;
   if (n == 2) {
-    return BsplineCurve<Point3>(KnotVec::bezier_knots(1), {points[0], points[1]});
+    out.knot_vec_ = KnotVec::bezier_knots(1);
+    return out;
   }
   // NaN has no place in an increasing order; an infinite parameter would
   // give knots that are not numbers.
@@ -66,19 +67,34 @@ base::Result<BsplineCurve<Point3>, std::string> interpolate_bspline_curve(
   GeometryResult<std::vector<std::vector<double>>> rows =
       collocation_matrix(knot_vec.value(), p, parameters);
   if (!rows) return fit_failed(rows.error());
+  out.elimination_ = RecordedElimination::record(std::move(rows).value(), n);
+  if (!out.elimination_) return fit_failed(GeometryError::GaussianEliminationFailure());
+  out.knot_vec_ = std::move(knot_vec).value();
+  return out;
+}
 
-  std::vector<Point3> control_points(n);
-  for (std::size_t c = 0; c < 3; ++c) {
-    std::vector<std::vector<double>> system = rows.value();
-    for (std::size_t i = 0; i < n; ++i) system[i].push_back(points[i][c]);
-    const std::optional<std::vector<double>> solution = gaussian_elimination(system, n);
-    if (!solution) return fit_failed(GeometryError::GaussianEliminationFailure());
-    for (std::size_t m = 0; m < n; ++m) control_points[m][c] = (*solution)[m];
-  }
+base::Result<BsplineCurve<Point3>, std::string> PreparedCurveFit::fit(
+    std::span<const Point3> points) const {
+  if (points.size() != size_)
+    return base::Err(std::string(kFitFailed) +
+                     "the number of points differs from the number of parameters");
+  std::vector<Point3> control_points(points.begin(), points.end());
+  if (!elimination_) return BsplineCurve<Point3>(knot_vec_, std::move(control_points));
+  elimination_->solve(control_points);
   GeometryResult<BsplineCurve<Point3>> curve =
-      BsplineCurve<Point3>::try_new(std::move(knot_vec).value(), std::move(control_points));
+      BsplineCurve<Point3>::try_new(knot_vec_, std::move(control_points));
   if (!curve) return fit_failed(curve.error());
   return std::move(curve).value();
+}
+
+base::Result<BsplineCurve<Point3>, std::string> interpolate_bspline_curve(
+    std::span<const double> parameters, std::span<const Point3> points) {
+  if (parameters.size() != points.size())
+    return base::Err(std::string(kFitFailed) +
+                     "the number of points differs from the number of parameters");
+  base::Result<PreparedCurveFit, std::string> prepared = PreparedCurveFit::prepare(parameters);
+  if (!prepared) return base::Err(std::move(prepared).error());
+  return prepared->fit(points);
 }
 
 }  // namespace vantorel::kernel::geometry

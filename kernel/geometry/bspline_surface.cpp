@@ -6,10 +6,12 @@
 // last knots are exactly equal is constant; evaluation then needs neither its
 // degree nor its basis.
 #include "kernel/geometry/bspline_surface.hpp"
+#include "kernel/geometry/bspline_surface_grid.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -711,5 +713,179 @@ template class BsplineSurface<Point3>;
 template class BsplineSurface<Vector2>;
 template class BsplineSurface<Vector3>;
 template class BsplineSurface<Vector4>;
+
+namespace {
+
+// Two lanes of doubles: each lane takes the very operations of one scalar
+// sum, so the pair is two scalar sums done at once.
+using Lanes = double __attribute__((vector_size(16)));
+
+// The order-1 terms of local_sums<3> for two points that share the u window
+// `a` and whose v windows `b` and `c` cover the same columns: the sums of
+// both in one pass, each lane in the order and with the products of the
+// single table's sums, so both tables are the single tables bit for bit.
+void paired_first_sums(const std::vector<std::vector<Point3>>& grid, const BasisDerivatives& a,
+                       std::size_t rows, const BasisDerivatives& b, const BasisDerivatives& c,
+                       std::span<Vector3> first, std::span<Vector3> second) {
+  const double* u0 = a.values(0).data();
+  const double* u1 = a.values(1).data();
+  const double* b0 = b.values(0).data();
+  const double* b1 = b.values(1).data();
+  const double* c0 = c.values(0).data();
+  const double* c1 = c.values(1).data();
+  // Named sums (point, ∂v, ∂u per coordinate) stay in registers.
+  Lanes px = {}, py = {}, pz = {}, vx = {}, vy = {}, vz = {}, ux = {}, uy = {}, uz = {};
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::vector<Point3>& row = grid[a.start + i];
+    const Point3* points = row.data() + b.start;
+    const std::size_t width = std::min(b.size(), row.size() - std::min(b.start, row.size()));
+    const Lanes au0 = {u0[i], u0[i]}, au1 = {u1[i], u1[i]};
+    for (std::size_t j = 0; j < width; ++j) {
+      const Lanes x = {points[j].x, points[j].x}, y = {points[j].y, points[j].y},
+                  z = {points[j].z, points[j].z};
+      const Lanes w0 = {b0[j], c0[j]}, w1 = {b1[j], c1[j]};
+      const Lanes f0 = au0 * w0, f1 = au0 * w1, f2 = au1 * w0;
+      px += x * f0;
+      py += y * f0;
+      pz += z * f0;
+      vx += x * f1;
+      vy += y * f1;
+      vz += z * f1;
+      ux += x * f2;
+      uy += y * f2;
+      uz += z * f2;
+    }
+  }
+  first[0] = Vector3(px[0], py[0], pz[0]);
+  first[1] = Vector3(vx[0], vy[0], vz[0]);
+  first[2] = Vector3(ux[0], uy[0], uz[0]);
+  second[0] = Vector3(px[1], py[1], pz[1]);
+  second[1] = Vector3(vx[1], vy[1], vz[1]);
+  second[2] = Vector3(ux[1], uy[1], uz[1]);
+}
+
+}  // namespace
+
+GeometryResult<void> try_first_derivative_grid(const BsplineSurface<Point3>& surface,
+                                               std::span<const double> us,
+                                               std::span<const double> vs,
+                                               std::span<Vector3> out) {
+  const std::size_t points = us.size() * vs.size();
+  if (out.size() < 4 * points)
+    base::panic("a grid of " + std::to_string(points) + " first-derivative tables needs " +
+                std::to_string(4 * points) + " entries, not " + std::to_string(out.size()));
+  if (points == 0) return {};
+  const auto& [u_knots, v_knots] = surface.knot_vecs();
+  const std::vector<std::vector<Point3>>& grid = surface.control_points();
+  const auto point_by_point = [&]() -> GeometryResult<void> {
+    for (std::size_t i = 0; i < us.size(); ++i)
+      for (std::size_t j = 0; j < vs.size(); ++j) {
+        GeometryResult<void> done = surface.try_evaluate_derivatives(
+            1, us[i], vs[j], out.subspan((i * vs.size() + j) * 4, 4));
+        if (!done.has_value()) return done;
+      }
+    return {};
+  };
+  // Where the single table takes another road than the window sums below
+  // (a constant direction, a knot vector too short for its direction, the
+  // written-out low degrees), every point takes the single table itself.
+  if (grid.empty() || u_knots.empty() || v_knots.empty() || constant_direction(u_knots) ||
+      constant_direction(v_knots) || u_knots.len() <= surface.n_u() ||
+      v_knots.len() <= surface.n_v())
+    return point_by_point();
+  const std::size_t u_deg = u_knots.len() - surface.n_u() - 1;
+  const std::size_t v_deg = v_knots.len() - surface.n_v() - 1;
+  if (u_deg < 3 && v_deg < 3) return point_by_point();
+  // One table per parameter; a failure is kept and given at the first point
+  // that would meet it (its u basis before its v basis).
+  std::vector<BasisDerivatives> nu(us.size()), mv(vs.size());
+  std::vector<std::optional<GeometryError>> u_failed(us.size()), v_failed(vs.size());
+  for (std::size_t i = 0; i < us.size(); ++i) {
+    GeometryResult<void> basis = u_knots.try_basis_derivatives(u_deg, 1, us[i], nu[i]);
+    if (!basis.has_value()) u_failed[i] = basis.error();
+  }
+  for (std::size_t j = 0; j < vs.size(); ++j) {
+    GeometryResult<void> basis = v_knots.try_basis_derivatives(v_deg, 1, vs[j], mv[j]);
+    if (!basis.has_value()) v_failed[j] = basis.error();
+  }
+  for (std::size_t i = 0; i < us.size(); ++i) {
+    if (u_failed[i]) return base::Err(*u_failed[i]);
+    const BasisDerivatives& a = nu[i];
+    const std::size_t rows = std::min(a.size(), grid.size() - std::min(a.start, grid.size()));
+    for (std::size_t j = 0; j < vs.size(); ++j) {
+      if (v_failed[j]) return base::Err(*v_failed[j]);
+      const BasisDerivatives& b = mv[j];
+      const std::span<Vector3> entry = out.subspan((i * vs.size() + j) * 4, 4);
+      if (j + 1 < vs.size() && !v_failed[j + 1] && a.degree() >= 1 && b.degree() >= 1 &&
+          mv[j + 1].degree() >= 1 && mv[j + 1].start == b.start && mv[j + 1].size() == b.size()) {
+        paired_first_sums(grid, a, rows, b, mv[j + 1], entry, out.subspan((i * vs.size() + j + 1) * 4, 4));
+        ++j;
+        continue;
+      }
+      if (a.degree() < 1 || b.degree() < 1) {
+        GeometryResult<void> done = surface.try_evaluate_derivatives(1, us[i], vs[j], entry);
+        if (!done.has_value()) return done;
+        continue;
+      }
+      // The single table's own order-1 terms over its own window.
+      const WindowSum<Point3> window{grid, a.start, rows, b.start, b.size()};
+      const double* u0 = a.values(0).data();
+      const double* u1 = a.values(1).data();
+      const double* v0 = b.values(0).data();
+      const double* v1 = b.values(1).data();
+      const Term<Vector3> terms[] = {{u0, v0, &entry[0]}, {u0, v1, &entry[1]}, {u1, v0, &entry[2]}};
+      local_sums<3>(window, terms);
+    }
+  }
+  return {};
+}
+
+void evaluate_grid(const BsplineSurface<Point3>& surface, std::span<const double> us,
+                   std::span<const double> vs, std::span<Point3> out) {
+  const std::size_t points = us.size() * vs.size();
+  if (out.size() < points)
+    base::panic("a grid of " + std::to_string(points) + " points needs " +
+                std::to_string(points) + " entries, not " + std::to_string(out.size()));
+  const auto& [u_knots, v_knots] = surface.knot_vecs();
+  const std::vector<std::vector<Point3>>& grid = surface.control_points();
+  const auto point_degree = [](const KnotVec& knots, std::size_t count) {
+    return !knots.empty() && !constant_direction(knots) && knots.len() > count &&
+           knots.len() - count - 1 <= PointBasis::kMaxDegree;
+  };
+  // The roads of evaluate other than the general window: the order-0 table
+  // and the written-out low degrees.
+  if (grid.empty() || !point_degree(u_knots, surface.n_u()) ||
+      !point_degree(v_knots, surface.n_v()) ||
+      (u_knots.len() - surface.n_u() - 1 <= 2 && v_knots.len() - surface.n_v() - 1 <= 2)) {
+    for (std::size_t i = 0; i < us.size(); ++i)
+      for (std::size_t j = 0; j < vs.size(); ++j) out[i * vs.size() + j] = surface.evaluate(us[i], vs[j]);
+    return;
+  }
+  const std::size_t p = u_knots.len() - surface.n_u() - 1, q = v_knots.len() - surface.n_v() - 1;
+  std::vector<PointBasis> mv(vs.size());
+  for (std::size_t i = 0; i < us.size(); ++i) {
+    PointBasis nu;
+    unwrap_or_panic(u_knots.try_point_basis(p, us[i], nu));
+    const std::size_t rows = std::min(nu.size(), grid.size() - std::min(nu.start, grid.size()));
+    const std::span<const double> u_values = nu.values();
+    for (std::size_t j = 0; j < vs.size(); ++j) {
+      if (i == 0) unwrap_or_panic(v_knots.try_point_basis(q, vs[j], mv[j]));
+      const PointBasis& b = mv[j];
+      const std::span<const double> v_values = b.values();
+      // The sum of evaluate: rows outer, columns inner, the product of the
+      // two basis values formed first.
+      Vector3 sum{};
+      for (std::size_t r = 0; r < rows; ++r) {
+        const std::vector<Point3>& row = grid[nu.start + r];
+        const std::size_t width =
+            std::min(v_values.size(), row.size() - std::min(b.start, row.size()));
+        const double a = u_values[r];
+        for (std::size_t c = 0; c < width; ++c)
+          sum += coordinates(row[b.start + c]) * (a * v_values[c]);
+      }
+      out[i * vs.size() + j] = from_coordinates<Point3>(sum);
+    }
+  }
+}
 
 }  // namespace vantorel::kernel::geometry

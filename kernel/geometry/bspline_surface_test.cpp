@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/geometry/bspline_surface_grid.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
 #include "kernel/geometry/presearch_test_support.hpp"
@@ -325,6 +326,69 @@ TEST(BsplineSurface, FastPathsEqualTheGeneralEvaluationBitForBit) {
         check(s, u, v);
       }
   }
+}
+
+// The grid of order-1 tables is the single tables bit for bit: a direction
+// of high degree against a quadratic one, cubics with multiple knots and
+// unclamped ends, the low degrees and a constant direction (which take the
+// single tables), parameters at the knots, beyond the ends and NaN; and a
+// grid a surface built without checks cannot evaluate gives the single
+// table's error. The grid of points is evaluate's likewise.
+TEST(BsplineSurface, GridsEqualTheSingleEvaluationsBitForBit) {
+  struct Case {
+    std::size_t p, q;
+    bool u_clamped, v_clamped;
+  };
+  const Case cases[] = {{14, 2, true, true}, {3, 3, true, false}, {5, 1, false, true},
+                        {2, 4, true, true},  {2, 2, true, true},  {0, 3, true, true}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Lcg rng(31);
+  for (const Case& c : cases) {
+    const std::vector<double> uk =
+        c.p == 14 ? KnotVec::bezier_knots(14).as_slice() : direction_knots(c.p, c.u_clamped);
+    const std::vector<double> vk = direction_knots(c.q, c.v_clamped);
+    const BsplineSurface<Point3> s(KnotVec::from_vec(uk), KnotVec::from_vec(vk),
+                                   random_grid(uk.size() - c.p - 1, vk.size() - c.q - 1, c.p + c.q));
+    // Neighbours in one span (0.3, 0.31) share their window: the grid then
+    // sums two points at once.
+    std::vector<double> us = {uk.front(), uk.back(), -0.4, 1.6, nan},
+                        vs = {vk.front(), 0.5, 2.0, nan, 0.3, 0.31};
+    for (int i = 0; i < 6; ++i) us.push_back(rng.uniform(uk.front(), uk.back()));
+    for (int i = 0; i < 5; ++i) vs.push_back(rng.uniform(vk.front(), vk.back()));
+    std::vector<Vector3> grid(4 * us.size() * vs.size());
+    ASSERT_TRUE(try_first_derivative_grid(s, us, vs, grid).has_value());
+    for (std::size_t i = 0; i < us.size(); ++i)
+      for (std::size_t j = 0; j < vs.size(); ++j) {
+        Vector3 table[4];
+        ASSERT_TRUE(s.try_evaluate_derivatives(1, us[i], vs[j], table).has_value());
+        for (std::size_t k = 0; k < 3; ++k)
+          EXPECT_TRUE(same_bits(grid[(i * vs.size() + j) * 4 + k], table[k]))
+              << "degrees " << c.p << ", " << c.q << " at " << us[i] << ", " << vs[j] << " entry " << k;
+      }
+  }
+  const auto broken = BsplineSurface<Point3>::new_unchecked(
+      KnotVec::bezier_knots(4), KnotVec::from_vec({0, 1}), random_grid(5, 2, 3));
+  // The points of the same grids are evaluate's, bit for bit.
+  for (const Case& c : cases) {
+    const std::vector<double> uk =
+        c.p == 14 ? KnotVec::bezier_knots(14).as_slice() : direction_knots(c.p, c.u_clamped);
+    const std::vector<double> vk = direction_knots(c.q, c.v_clamped);
+    const BsplineSurface<Point3> s(KnotVec::from_vec(uk), KnotVec::from_vec(vk),
+                                   random_grid(uk.size() - c.p - 1, vk.size() - c.q - 1, c.p * c.q));
+    std::vector<double> us = {uk.front(), uk.back(), -0.4, 1.6, nan}, vs = {vk.front(), 0.5, 2.0, nan};
+    for (int i = 0; i < 6; ++i) us.push_back(rng.uniform(uk.front(), uk.back()));
+    for (int i = 0; i < 5; ++i) vs.push_back(rng.uniform(vk.front(), vk.back()));
+    std::vector<Point3> points(us.size() * vs.size());
+    evaluate_grid(s, us, vs, points);
+    for (std::size_t i = 0; i < us.size(); ++i)
+      for (std::size_t j = 0; j < vs.size(); ++j)
+        EXPECT_TRUE(same_bits(points[i * vs.size() + j], s.evaluate(us[i], vs[j])))
+            << "degrees " << c.p << ", " << c.q << " at " << us[i] << ", " << vs[j];
+  }
+  std::vector<Vector3> grid(8);
+  const std::vector<double> us = {0.2, 0.6}, vs = {0.5};
+  EXPECT_EQ(try_first_derivative_grid(broken, us, vs, grid).error(),
+            GeometryError::TooShortKnotVector(2, 2));
 }
 
 // The points and the order-1 and order-2 tables of degrees 1 and 2 are the

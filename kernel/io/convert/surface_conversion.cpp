@@ -13,6 +13,7 @@
 
 #include "base/number_text.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
+#include "kernel/geometry/bspline_surface_grid.hpp"
 
 #include "kernel/io/convert/bspline_surface_conversion.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
@@ -174,22 +175,34 @@ OffsetGrid offset_grid(double lo, double hi, std::span<const double> knots) {
   return grid;
 }
 
+// The cubic fits of one direction's pieces, each through kOffsetSteps + 1
+// samples: every row (or column) of the grid has the same parameters, so the
+// fits are prepared once per direction and only their substitutions are
+// paid per row.
+base::Result<std::vector<geometry::PreparedCurveFit>, std::string> prepared_pieces(
+    const OffsetGrid& grid) {
+  std::vector<geometry::PreparedCurveFit> fits;
+  for (std::size_t b = 0; b + 1 < grid.breaks.size(); ++b) {
+    auto fit = geometry::PreparedCurveFit::prepare(
+        std::span(grid.samples).subspan(b * kOffsetSteps, kOffsetSteps + 1));
+    if (!fit) return base::Err(std::move(fit).error());
+    fits.push_back(std::move(fit).value());
+  }
+  return fits;
+}
+
 // The cubic through the points at the grid's samples, piece by piece, the
 // pieces joined at their shared end points with triple knots.
 base::Result<std::pair<std::vector<double>, std::vector<core::Point3>>, std::string> piecewise_fit(
-    const OffsetGrid& grid, std::span<const core::Point3> points) {
+    std::span<const geometry::PreparedCurveFit> pieces, std::span<const core::Point3> points) {
   std::vector<double> knots;
   std::vector<core::Point3> control;
-  const std::size_t pieces = grid.breaks.size() - 1;
-  for (std::size_t b = 0; b < pieces; ++b) {
-    const std::size_t first = b * kOffsetSteps;
-    auto fit = geometry::interpolate_bspline_curve(
-        std::span(grid.samples).subspan(first, kOffsetSteps + 1),
-        points.subspan(first, kOffsetSteps + 1));
+  for (std::size_t b = 0; b < pieces.size(); ++b) {
+    auto fit = pieces[b].fit(points.subspan(b * kOffsetSteps, kOffsetSteps + 1));
     if (!fit) return base::Err(std::move(fit).error());
     const std::vector<double>& k = fit->knot_vec().as_slice();
     const std::vector<core::Point3>& c = fit->control_points();
-    const std::size_t last = b + 1 == pieces ? k.size() : k.size() - 1;
+    const std::size_t last = b + 1 == pieces.size() ? k.size() : k.size() - 1;
     knots.insert(knots.end(), k.begin() + (b == 0 ? 0 : 4), k.begin() + static_cast<std::ptrdiff_t>(last));
     control.insert(control.end(), c.begin() + (b == 0 ? 0 : 1), c.end());
   }
@@ -225,15 +238,40 @@ PointAndFirsts point_and_firsts(const sg::Surface& basis, double u, double v) {
   return {basis.evaluate(u, v), basis.u_derivative(u, v), basis.v_derivative(u, v)};
 }
 
-std::optional<core::Point3> exact_offset(const sg::Surface& basis, double u, double v,
-                                         double distance) {
-  const PointAndFirsts d = point_and_firsts(basis, u, v);
+// The basis points and first derivatives at every (us[i], vs[j]), rows in
+// u, from one basis table per parameter where the basis is a polynomial
+// spline of a degree that takes them (the very values of point_and_firsts);
+// none where the single evaluations must be taken.
+std::optional<std::vector<PointAndFirsts>> grid_points_and_firsts(const sg::Surface& basis,
+                                                                  std::span<const double> us,
+                                                                  std::span<const double> vs) {
+  const auto* b = std::get_if<geometry::BsplineSurface<core::Point3>>(&basis.kind);
+  if (b == nullptr) return std::nullopt;
+  std::vector<Vector3> tables(4 * us.size() * vs.size());
+  if (!geometry::try_first_derivative_grid(*b, us, vs, tables).has_value()) return std::nullopt;
+  std::vector<PointAndFirsts> out(us.size() * vs.size());
+  for (std::size_t k = 0; k < out.size(); ++k)
+    out[k] = {core::Point3::from_vec(tables[4 * k]), tables[4 * k + 2], tables[4 * k + 1]};
+  return out;
+}
+
+std::optional<core::Point3> exact_offset(const PointAndFirsts& d, double distance) {
   const Vector3 n = core::cross(d.du, d.dv);
   const core::Point3 p = d.p;
   if (!is_finite(n) || !(core::magnitude(n) > 0.0)) return std::nullopt;
   const core::Point3 q = p + core::normalize(n) * distance;
   if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return std::nullopt;
   return q;
+}
+
+// The exact offset at (us[i], vs[j]): from the grid's tables where there are
+// some, else from a single evaluation.
+std::optional<core::Point3> exact_offset(const sg::Surface& basis,
+                                         const std::optional<std::vector<PointAndFirsts>>& tables,
+                                         std::size_t i, std::size_t j, std::span<const double> us,
+                                         std::span<const double> vs, double distance) {
+  if (tables) return exact_offset((*tables)[i * vs.size() + j], distance);
+  return exact_offset(point_and_firsts(basis, us[i], vs[j]), distance);
 }
 
 ConversionResult<sg::Surface> fitted_offset(const sg::Surface& basis, double distance) {
@@ -257,27 +295,38 @@ ConversionResult<sg::Surface> fitted_offset(const sg::Surface& basis, double dis
   // points in u.
   std::vector<std::vector<core::Point3>> rows;
   std::vector<double> v_fit;
+  std::vector<geometry::PreparedCurveFit> v_pieces;
   core::Point3 low(1e300, 1e300, 1e300), high(-1e300, -1e300, -1e300);
-  for (const double u : us.samples) {
+  const std::optional<std::vector<PointAndFirsts>> tables =
+      grid_points_and_firsts(basis, us.samples, vs.samples);
+  for (std::size_t i = 0; i < us.samples.size(); ++i) {
     std::vector<core::Point3> points;
-    for (const double v : vs.samples) {
-      const std::optional<core::Point3> q = exact_offset(basis, u, v, distance);
-      if (!q) return no_normal(u, v);
+    for (std::size_t j = 0; j < vs.samples.size(); ++j) {
+      const std::optional<core::Point3> q =
+          exact_offset(basis, tables, i, j, us.samples, vs.samples, distance);
+      if (!q) return no_normal(us.samples[i], vs.samples[j]);
       points.push_back(*q);
       low = core::Point3(std::min(low.x, q->x), std::min(low.y, q->y), std::min(low.z, q->z));
       high = core::Point3(std::max(high.x, q->x), std::max(high.y, q->y), std::max(high.z, q->z));
     }
-    auto row = piecewise_fit(vs, points);
+    if (v_pieces.empty()) {
+      auto prepared = prepared_pieces(vs);
+      if (!prepared) return fit_failed(prepared.error());
+      v_pieces = std::move(prepared).value();
+    }
+    auto row = piecewise_fit(v_pieces, points);
     if (!row) return fit_failed(row.error());
     v_fit = std::move(row->first);
     rows.push_back(std::move(row->second));
   }
   std::vector<std::vector<core::Point3>> grid;
   std::vector<double> u_fit;
+  auto u_pieces = prepared_pieces(us);
+  if (!u_pieces) return fit_failed(u_pieces.error());
   for (std::size_t j = 0; j < rows.front().size(); ++j) {
     std::vector<core::Point3> column;
     for (const auto& row : rows) column.push_back(row[j]);
-    auto fit = piecewise_fit(us, column);
+    auto fit = piecewise_fit(*u_pieces, column);
     if (!fit) return fit_failed(fit.error());
     u_fit = std::move(fit->first);
     if (grid.empty()) grid.resize(fit->second.size());
@@ -289,13 +338,21 @@ ConversionResult<sg::Surface> fitted_offset(const sg::Surface& basis, double dis
   if (!surface) return fit_failed(geometry::to_string(surface.error()));
   const double tolerance = kOffsetFitTolerance * std::max(1.0, core::distance(low, high));
   double worst = 0.0;
+  std::vector<double> u_middles, v_middles;
   for (std::size_t i = 0; i + 1 < us.samples.size(); ++i)
-    for (std::size_t j = 0; j + 1 < vs.samples.size(); ++j) {
-      const double u = 0.5 * (us.samples[i] + us.samples[i + 1]);
-      const double v = 0.5 * (vs.samples[j] + vs.samples[j + 1]);
-      const std::optional<core::Point3> q = exact_offset(basis, u, v, distance);
-      if (!q) return no_normal(u, v);
-      worst = std::max(worst, core::distance(*q, surface->evaluate(u, v)));
+    u_middles.push_back(0.5 * (us.samples[i] + us.samples[i + 1]));
+  for (std::size_t j = 0; j + 1 < vs.samples.size(); ++j)
+    v_middles.push_back(0.5 * (vs.samples[j] + vs.samples[j + 1]));
+  const std::optional<std::vector<PointAndFirsts>> middle_tables =
+      grid_points_and_firsts(basis, u_middles, v_middles);
+  std::vector<core::Point3> fitted(u_middles.size() * v_middles.size());
+  geometry::evaluate_grid(*surface, u_middles, v_middles, fitted);
+  for (std::size_t i = 0; i < u_middles.size(); ++i)
+    for (std::size_t j = 0; j < v_middles.size(); ++j) {
+      const std::optional<core::Point3> q =
+          exact_offset(basis, middle_tables, i, j, u_middles, v_middles, distance);
+      if (!q) return no_normal(u_middles[i], v_middles[j]);
+      worst = std::max(worst, core::distance(*q, fitted[i * v_middles.size() + j]));
     }
   if (!(worst <= tolerance)) {
     return base::Err(offset_refusal("its offset strays " + base::plain_number(worst) +
