@@ -141,8 +141,7 @@ struct HardBody {
 };
 
 ShapeHandle elliptic_prism() {
-  std::string dir = __FILE__;
-  dir = dir.substr(0, dir.rfind('/')) + "/../kernel/adapter/queries/testdata/";
+  const std::string dir = std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/queries/testdata/";
   std::ifstream in(dir + "elliptic_prism.step", std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                         std::istreambuf_iterator<char>()};
