@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,30 @@ MateProblem stacked_cubes() {
       plain("front", MateType::kCoincident, 0, plane({}, {0, -1, 0}), 1, plane({}, {0, -1, 0}), 0, true),
   };
   return problem;
+}
+
+// The problems as one, their components renamed and renumbered in order and
+// moved `spacing` along x for each component before them (not at all for 0).
+MateProblem side_by_side(std::span<const MateProblem> parts, double scale, double spacing) {
+  MateProblem joint;
+  joint.scale = scale;
+  for (const MateProblem& p : parts) {
+    const std::size_t offset = joint.components.size();
+    for (SolverComponent c : p.components) {
+      c.id += std::to_string(offset);
+      if (spacing != 0.0)
+        c.pose.translation = c.pose.translation + Vec3{spacing * static_cast<double>(offset), 0, 0};
+      joint.components.push_back(c);
+    }
+    for (MateConstraint c : p.constraints) {
+      auto& mate = std::get<PlainMate>(c.kind);
+      mate.a += offset;
+      mate.b += offset;
+      c.label += std::to_string(offset);
+      joint.constraints.push_back(c);
+    }
+  }
+  return joint;
 }
 
 TEST(MateSolveTest, ThreeFaceCoincidencesStackTheCubesExactly) {
@@ -124,22 +149,7 @@ TEST(MateSolveTest, GroupsNoMateTiesTogetherSolveAsEachAlone) {
   sliding.constraints.resize(1);
   const MateProblem alone[] = {stacked, conflicted, sliding};
 
-  MateProblem joint;
-  joint.scale = stacked.scale;
-  for (const MateProblem& p : alone) {
-    const std::size_t offset = joint.components.size();
-    for (SolverComponent c : p.components) {
-      c.id += std::to_string(offset);
-      joint.components.push_back(c);
-    }
-    for (MateConstraint c : p.constraints) {
-      auto& mate = std::get<PlainMate>(c.kind);
-      mate.a += offset;
-      mate.b += offset;
-      c.label += std::to_string(offset);
-      joint.constraints.push_back(c);
-    }
-  }
+  MateProblem joint = side_by_side(alone, stacked.scale, 0.0);
   joint.components.push_back(component("loose", pose_at({90, 0, 0}), false));
 
   const MateSolution s = solve_mates(joint, std::nullopt);
@@ -404,23 +414,7 @@ TEST(MateSolveTest, ADragFromTheLastSolutionMovesOnlyItsOwnGroup) {
   conflicted.constraints.push_back(
       plain("lift", MateType::kDistance, 0, plane({0, 0, 10}, kZ), 1, plane({}, {0, 0, -1}), 3.0));
   const MateProblem parts[] = {sliding_lid(), stacked_cubes(), conflicted};
-  MateProblem joint;
-  joint.scale = 30.0;
-  for (const MateProblem& p : parts) {
-    const std::size_t offset = joint.components.size();
-    for (SolverComponent c : p.components) {
-      c.id += std::to_string(offset);
-      c.pose.translation = c.pose.translation + Vec3{40.0 * static_cast<double>(offset), 0, 0};
-      joint.components.push_back(c);
-    }
-    for (MateConstraint c : p.constraints) {
-      auto& mate = std::get<PlainMate>(c.kind);
-      mate.a += offset;
-      mate.b += offset;
-      c.label += std::to_string(offset);
-      joint.constraints.push_back(c);
-    }
-  }
+  MateProblem joint = side_by_side(parts, 30.0, 40.0);
   const MateSolution last = solve_mates(joint, std::nullopt);
   ASSERT_TRUE(last.solved);
   ASSERT_EQ(last.groups.size(), 3u);
