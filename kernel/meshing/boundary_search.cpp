@@ -1,6 +1,8 @@
 #include "kernel/meshing/boundary_search.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/surface_search.hpp"
@@ -37,6 +39,12 @@ class WrappedPoint {
     if (!point_) point_ = surface_point(surface_, uv_.x, uv_.y);
     return *point_;
   }
+  // Whether the point was asked at exactly these parameters (bit for bit),
+  // so that the surface point there is this one without a call.
+  bool made_at(double u, double v) const {
+    return std::bit_cast<std::uint64_t>(u) == std::bit_cast<std::uint64_t>(uv_.x) &&
+           std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(uv_.y);
+  }
 
  private:
   const S& surface_;
@@ -67,7 +75,11 @@ void snap_to_bound(const S& surface, const std::optional<ParameterInterval>& ran
   const auto at = [&](double c) {
     return d == 0 ? surface_point(surface, c, uv.y) : surface_point(surface, uv.x, c);
   };
-  if (!same_point(at(near), p0.get())) return;
+  // A coordinate already on its end (a search that stopped there, or the
+  // other coordinate's end met first) asks for the very point p0 holds:
+  // the same call on the same pair, so the same bits.
+  const bool near_is_p0 = d == 0 ? p0.made_at(near, uv.y) : p0.made_at(uv.x, near);
+  if (!same_point(near_is_p0 ? p0.get() : at(near), p0.get())) return;
   if (previous) {
     const double reference = d == 0 ? previous->x : previous->y;
     if (std::abs(far - reference) < std::abs(near - reference) && same_point(at(far), p0.get())) {

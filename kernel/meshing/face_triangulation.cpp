@@ -1058,10 +1058,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   if (measuring && loops.loops().size() == 1 && finite_box(loops) && planar()) {
     if (const std::optional<DirectTriangulation> strip = convex_loop_strip(loops)) {
       mesh::PolygonMesh out = direct_mesh(view, loops, *strip, 1);
-      mesh_trace(face, "convex_loop",
-                 "vertices=" + std::to_string(out.positions.size()) +
-                     " triangles=" + std::to_string(out.tri_faces.size()),
-                 start);
+      mesh_trace_lazy(face, "convex_loop", [&] {
+        return "vertices=" + std::to_string(out.positions.size()) +
+               " triangles=" + std::to_string(out.tri_faces.size());
+      }, start);
       return out;
     }
   }
@@ -1077,15 +1077,14 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
           ruled_strips ? ruled_strip_division(view, divided, tolerance, carried) : divided.division;
       if (std::optional<mesh::PolygonMesh> direct =
               rectangle_mesh(view, loops, *sides, grid, kept, ruled_strips, &carried)) {
-        mesh_trace(face, "parameter_division",
-                   box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
-                       " udiv=" + std::to_string(grid.u.size()) +
-                       " vdiv=" + std::to_string(grid.v.size()),
-                   start);
-        mesh_trace(face, "rectangle_grid",
-                   "vertices=" + std::to_string(direct->positions.size()) +
-                       " triangles=" + std::to_string(direct->tri_faces.size()),
-                   start);
+        mesh_trace_lazy(face, "parameter_division", [&] {
+          return box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
+                 " udiv=" + std::to_string(grid.u.size()) + " vdiv=" + std::to_string(grid.v.size());
+        }, start);
+        mesh_trace_lazy(face, "rectangle_grid", [&] {
+          return "vertices=" + std::to_string(direct->positions.size()) +
+                 " triangles=" + std::to_string(direct->tri_faces.size());
+        }, start);
         return std::move(*direct);
       }
       if (kept.u_lo == box.u_lo && kept.u_hi == box.u_hi && kept.v_lo == box.v_lo &&
@@ -1135,13 +1134,13 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
 
     start = MeshClock::now();
     BoundaryStage boundary = insert_boundary_constraints(cdt, loops, direct.has_value());
-    mesh_trace(face, "cdt_boundary",
-               "loops=" + std::to_string(loops.loops().size()) +
-                   " boundary_vertices=" + std::to_string(boundary.points.size()) +
-                   " constraints=" + std::to_string(boundary.counts.constraints) +
-                   " skipped_constraints=" + std::to_string(boundary.counts.skipped) +
-                   (boundary.refused_point ? " refused_point=true" : ""),
-               start);
+    mesh_trace_lazy(face, "cdt_boundary", [&] {
+      return "loops=" + std::to_string(loops.loops().size()) +
+             " boundary_vertices=" + std::to_string(boundary.points.size()) +
+             " constraints=" + std::to_string(boundary.counts.constraints) +
+             " skipped_constraints=" + std::to_string(boundary.counts.skipped) +
+             (boundary.refused_point ? " refused_point=true" : "");
+    }, start);
     if (boundary.refused_point) return mesh::PolygonMesh{};
     const MeshClock::time_point surface_start = MeshClock::now();
 
@@ -1164,12 +1163,13 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       if (!direct)
         inserted = insert_grid(cdt, loops, division, boundary.sorted, grid_samples.covers(division),
                                sample_of_vertex);
-      mesh_trace(face, "insert_surface",
-                 "inserted_points=" + std::to_string(inserted) +
-                     (direct ? " direct_cells=" + std::to_string(direct->cells.count) : ""),
-                 start);
+      mesh_trace_lazy(face, "insert_surface", [&] {
+        return "inserted_points=" + std::to_string(inserted) +
+               (direct ? " direct_cells=" + std::to_string(direct->cells.count) : "");
+      }, start);
     }
-    mesh_trace(face, "cdt_surface", "vertices=" + std::to_string(cdt.vertex_count()), surface_start);
+    mesh_trace_lazy(face, "cdt_surface", [&] { return "vertices=" + std::to_string(cdt.vertex_count()); },
+                    surface_start);
 
     start = MeshClock::now();
     std::uint64_t refined = 0;
@@ -1185,7 +1185,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       // grid the minimum would not have changed is meshed as it always was.
       refined = refine_chords(cdt, view, loops, boundary.points, 0.5 * tolerance, &unrefined, cells);
     }
-    mesh_trace(face, "chord_refine", "inserted_points=" + std::to_string(refined), start);
+    mesh_trace_lazy(face, "chord_refine", [&] { return "inserted_points=" + std::to_string(refined); }, start);
 
     return collect_mesh(cdt, view, loops, boundary.points,
                         VertexSamples{&grid_samples, &sample_of_vertex},

@@ -22,6 +22,11 @@ namespace {
 
 using core::Matrix4;
 
+// Whether the face has its mesh, asked in place rather than of a copy.
+bool has_mesh(const topology::MeshedFace& face) {
+  return face.surface_handle().read([](const topology::FaceMesh& m) { return m.has_value(); });
+}
+
 constexpr std::uint64_t kMaxDisplayVertices = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t to_u32(std::size_t n) {
@@ -169,7 +174,7 @@ std::optional<DisplayMesh> exact_face_mesh(std::span<const topology::Face> faces
     const double tol = clamped_tolerance(tolerance, diag, std::isnormal(diag) && diag > 0.0);
     const MeshShell shell = tessellate_shells_with_angle_limit(faces, tol);
     for (const topology::MeshedFace& f : shell.faces)
-      if (!f.surface_handle().get()) return std::nullopt;
+      if (!has_mesh(f)) return std::nullopt;
     return meshed_faces_to_display_mesh(shell);
   } catch (const base::KernelPanic&) {
     return std::nullopt;
@@ -406,9 +411,7 @@ MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> fac
   } catch (const std::exception&) {
   }
   cancel_checkpoint();
-  if (first && std::all_of(first->faces.begin(), first->faces.end(), [](const auto& f) {
-        return f.surface_handle().get().has_value();
-      }))
+  if (first && std::all_of(first->faces.begin(), first->faces.end(), has_mesh))
     return std::move(*first);
   return triangulate_shells_retry(faces, options);
 }
@@ -419,10 +422,14 @@ std::optional<DisplayMesh> meshed_faces_to_display_mesh(const MeshShell& shell) 
   std::unordered_set<topology::EdgeId> seen;
   for (std::size_t k = 0; k < shell.faces.size(); ++k) {
     const topology::MeshedFace& face = shell.faces[k];
-    const std::optional<mesh::PolygonMesh> m = face.surface_handle().get();
-    if (!m) return std::nullopt;
     const std::uint32_t start = to_u32(display.indices.size());
-    append_face_mesh(display, *m, face.orientation());
+    // Appended in place under the mesh's lock (the append touches no other
+    // handle) instead of from a copy.
+    const bool meshed = face.surface_handle().read([&](const std::optional<mesh::PolygonMesh>& m) {
+      if (m) append_face_mesh(display, *m, face.orientation());
+      return m.has_value();
+    });
+    if (!meshed) return std::nullopt;
     display.face_ranges.push_back({start, to_u32(display.indices.size() - start)});
     display.face_ids.push_back(to_u32(k));
     for (const topology::MeshedWire& wire : face.boundaries())

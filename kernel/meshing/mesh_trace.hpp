@@ -30,6 +30,14 @@ double elapsed_ms(MeshClock::time_point start);
 void mesh_trace(std::uint64_t face, std::string_view stage, std::string message,
                 MeshClock::time_point start);
 
+// The same with the message made by `message()` only when the line is
+// written: a face meshed without the switch then formats no numbers.
+template <class Message>
+void mesh_trace_lazy(std::uint64_t face, std::string_view stage, const Message& message,
+                     MeshClock::time_point start) {
+  if (mesh_trace_enabled()) mesh_trace(face, stage, message(), start);
+}
+
 // The same line with an elapsed time already measured.
 std::string mesh_trace_line(std::uint64_t face, std::string_view stage, double elapsed,
                             std::string_view message);

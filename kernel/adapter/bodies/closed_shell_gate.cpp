@@ -22,7 +22,11 @@ KernelResult<std::vector<topology::Face>> prepare_closed_shell_for_edit_with(
   const meshing::MeshShell meshed = tessellate(faces, std::fmax(0.001 * scale, 0.001));
   const auto unmeshed = std::count_if(
       meshed.faces.begin(), meshed.faces.end(),
-      [](const topology::MeshedFace& f) { return !f.surface_handle().get().has_value(); });
+      [](const topology::MeshedFace& f) {
+        // Asked in place: a copy of every face's mesh only to see it is there
+        // cost more than the count.
+        return !f.surface_handle().read([](const topology::FaceMesh& m) { return m.has_value(); });
+      });
   if (unmeshed != 0) {
     return base::Err(KernelError::invalid(std::to_string(unmeshed) +
                                           " face(s) cannot be tessellated by the modeling kernel"));

@@ -27,8 +27,10 @@ void append_faces(meshing::DisplayMesh& display, const meshing::MeshShell& shell
                   std::uint32_t& face_counter) {
   for (const topology::MeshedFace& face : shell.faces) {
     const std::uint32_t start = display_count(display.indices.size());
-    if (const std::optional<mesh::PolygonMesh> m = face.surface_handle().get())
-      meshing::append_face_mesh(display, *m, face.orientation());
+    // In place under the mesh's lock (the append touches no other handle).
+    face.surface_handle().read([&](const std::optional<mesh::PolygonMesh>& m) {
+      if (m) meshing::append_face_mesh(display, *m, face.orientation());
+    });
     display.face_ranges.push_back({start, display_count(display.indices.size() - start)});
     display.face_ids.push_back(face_counter++);
   }

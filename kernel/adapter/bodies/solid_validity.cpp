@@ -86,19 +86,21 @@ SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
     ShellMeasure s;
     for (const topology::MeshedFace& face : meshed.faces) {
       const std::uint64_t index = face_index++;
-      std::optional<mesh::PolygonMesh> copy = face.surface_handle().get();
-      if (!copy) {
-        s.complete = false;
-        if (!measure.unmeshed_face) measure.unmeshed_face = index;
-        continue;
-      }
-      if (!measure.non_finite_face &&
-          !std::all_of(copy->positions.begin(), copy->positions.end(), finite_point))
-        measure.non_finite_face = index;
-      const double v = mass_properties(*copy, face.orientation(), reference).volume;
-      measure.total += v;
-      s.volume += v;
-      if (keep_meshes) s.mesh.append(std::move(*copy));
+      // Read in place under the handle's lock (mass_properties touches no
+      // other handle): only a kept mesh is copied out.
+      face.surface_handle().read([&](const std::optional<mesh::PolygonMesh>& m) {
+        if (!m) {
+          s.complete = false;
+          if (!measure.unmeshed_face) measure.unmeshed_face = index;
+          return;
+        }
+        if (!measure.non_finite_face && !std::all_of(m->positions.begin(), m->positions.end(), finite_point))
+          measure.non_finite_face = index;
+        const double v = mass_properties(*m, face.orientation(), reference).volume;
+        measure.total += v;
+        s.volume += v;
+        if (keep_meshes) s.mesh.append(mesh::PolygonMesh(*m));
+      });
     }
     measure.shells.push_back(std::move(s));
   }
