@@ -9,6 +9,7 @@
 // edges as separate solids: MB/s, faces per second and exact solids.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <span>
 #include <string>
@@ -350,6 +351,66 @@ void BM_FilletedBoxesDirectImport(benchmark::State& state) {
   direct_import(state, filleted_boxes(kFilletedBoxes), kFilletedBoxFaces);
 }
 BENCHMARK(BM_FilletedBoxesDirectImport)->Unit(benchmark::kMillisecond);
+
+// `count` boxes of 40 × 20 × 10 with every edge rounded to radius 3, made
+// and written by this kernel (one box filleted, then placed on a grid 50
+// apart), read back through the model entry and measured: the figure users
+// see when they open such a file and ask for its mass properties.
+std::string every_edge_filleted_boxes(int count) {
+  const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const auto& ops = *kernel->operations();
+  auto box = ops.box({0, 0, 0}, {40, 20, 10});
+  std::vector<std::uint32_t> edges(12);
+  for (std::uint32_t k = 0; k < 12; ++k) edges[k] = k;
+  auto rounded = box ? ops.fillet(*box, edges, 3, vantorel::kernel::api::EdgeBlend::Fillet) : box;
+  if (!rounded) return {};
+  std::vector<vantorel::kernel::api::ShapeHandle> placed;
+  for (int n = 0; n < count; ++n) {
+    auto moved = ops.transform(*rounded, vantorel::kernel::core::Matrix4::from_translation(
+                                             {50.0 * (n % 10), 50.0 * (n / 10), 0}));
+    if (!moved) return {};
+    placed.push_back(*moved);
+  }
+  auto text = ops.step_export(placed, "boxes");
+  return text ? *text : std::string();
+}
+
+void read_and_measure(benchmark::State& state, int count) {
+  const std::string file = every_edge_filleted_boxes(count);
+  if (file.empty()) {
+    state.SkipWithError("the filleted boxes could not be made");
+    return;
+  }
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  double volume = 0, read_seconds = 0;
+  for (auto _ : state) {
+    const auto kernel = vantorel::kernel::adapter::make_kernel();
+    const auto start = std::chrono::steady_clock::now();
+    auto imported = kernel->import_model_file(bytes, 0.05);
+    read_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!imported || !imported->part) {
+      state.SkipWithError("the file did not read back");
+      return;
+    }
+    volume = 0;
+    for (const auto& shape : imported->part->shapes) {
+      auto mass = kernel->operations()->mass_properties(shape.shape);
+      if (!mass) {
+        state.SkipWithError(mass.error().message.c_str());
+        return;
+      }
+      volume += mass->volume;
+    }
+  }
+  state.counters["bodies"] = count;
+  state.counters["volume"] = volume;
+  state.counters["read_s"] = read_seconds;
+}
+
+void BM_EveryEdgeFilletedBoxesReadAndMeasured(benchmark::State& state) {
+  read_and_measure(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_EveryEdgeFilletedBoxesReadAndMeasured)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
