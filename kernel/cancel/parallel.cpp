@@ -7,6 +7,8 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "kernel/cancel/cancel.hpp"
 
@@ -59,13 +61,21 @@ void run_jobs(std::size_t count, IndexJobRef job) {
   FirstFailure failure;
   // No job lets an exception escape into the pool, so the pool never cancels
   // the rest of the run: every job is started, and all have joined when
-  // parallel_for returns.
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        run_one(i, token, job, failure);
-                      }
-                    });
+  // parallel_for returns. Each job is a task of its own: the jobs of one run
+  // differ widely in cost (a plate's top face with every hole among its
+  // plain sides), and handing out neighbouring jobs in chunks ran two heavy
+  // ones next to each other on one thread. A pool of one thread runs them
+  // in order on the calling thread.
+  if (tbb::this_task_arena::max_concurrency() <= 1) {
+    for (std::size_t i = 0; i != count; ++i) run_one(i, token, job, failure);
+  } else {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+          for (std::size_t i = range.begin(); i != range.end(); ++i) run_one(i, token, job, failure);
+        },
+        tbb::simple_partitioner());
+  }
   failure.rethrow_if_any();
 }
 
