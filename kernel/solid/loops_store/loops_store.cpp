@@ -1,29 +1,6 @@
 #include "kernel/solid/loops_store/loops_store.hpp"
 
-#include "kernel/geometry/geometry_clone.hpp"
-
 namespace vantorel::kernel::solid {
-
-void copy_wire_with_shared_topology(const topology::Wire& edges, VertexCopyMap& vertices,
-                                    EdgeCopyMap& copies, WorkingWire& out) {
-  auto map_vertex = [&](const topology::Vertex& v) {
-    auto it = vertices.find(v.id());
-    if (it == vertices.end()) it = vertices.emplace(v.id(), topology::Vertex(v.point())).first;
-    return it->second;
-  };
-  for (const topology::Edge& use : edges) {
-    auto it = copies.find(use.id());
-    if (it == copies.end()) {
-      const topology::Vertex front = map_vertex(use.vertices().first);
-      const topology::Vertex back = map_vertex(use.vertices().second);
-      BooleanCurve curve(
-          use.curve_handle().read([](const geometry::Curve& c) { return geometry::clone(c); }));
-      it = copies.emplace(use.id(), WorkingEdge(front, back, topology::Shared<BooleanCurve>(std::move(curve))))
-               .first;
-    }
-    out.push_back(use.orientation() ? it->second : it->second.inverse());
-  }
-}
 
 namespace {
 
