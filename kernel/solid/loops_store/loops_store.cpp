@@ -1,21 +1,24 @@
 #include "kernel/solid/loops_store/loops_store.hpp"
 
+#include "kernel/cancel/parallel.hpp"
+
 namespace vantorel::kernel::solid {
 
 namespace {
 
+// The faces' loops are copied on the pool: a face with many holes holds
+// most of the operand's edges.
 template <class C, class S>
 LoopsStore<C> loops_of(const std::vector<topology::BasicFace<C, S>>& faces) {
   LoopsStore<C> store;
-  store.faces.reserve(faces.size());
-  for (const auto& face : faces) {
+  store.faces = parallel_map(faces.size(), [&](std::size_t i) {
     // Reserved: a wire's edge deque cannot move without allocating, so
     // growing would copy every loop already in place.
     std::vector<BoundaryWire<C>> loops;
-    loops.reserve(face.boundaries().size());
-    for (const auto& w : face.boundaries()) loops.push_back({w, FaceStatus::Unknown});
-    store.faces.push_back(std::move(loops));
-  }
+    loops.reserve(faces[i].boundaries().size());
+    for (const auto& w : faces[i].boundaries()) loops.push_back({w, FaceStatus::Unknown});
+    return loops;
+  });
   return store;
 }
 

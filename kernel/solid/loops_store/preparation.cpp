@@ -79,12 +79,12 @@ std::vector<WorkingFace> make_working_faces(std::span<const topology::Face> face
   return out;
 }
 
+// Each face's box and plane on the pool: a plate's top with every hole
+// carries most of the mesh.
 std::vector<FaceBox> mesh_face_boxes(const std::vector<MeshedFace>& faces) {
-  std::vector<FaceBox> out;
-  out.reserve(faces.size());
   constexpr double inf = std::numeric_limits<double>::infinity();
-  for (const MeshedFace& f : faces) {
-    out.push_back(f.surface_handle().read([&](const topology::FaceMesh& mesh) {
+  return parallel_map(faces.size(), [&](std::size_t i) {
+    return faces[i].surface_handle().read([&](const topology::FaceMesh& mesh) {
       FaceBox box;
       if (!mesh) return box;
       box.has_box = true;
@@ -95,16 +95,13 @@ std::vector<FaceBox> mesh_face_boxes(const std::vector<MeshedFace>& faces) {
         box.max = Point3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
       }
       return box;
-    }));
-  }
-  return out;
+    });
+  });
 }
 
 std::vector<std::optional<FacePlane>> face_planes(const std::vector<WorkingFace>& faces) {
-  std::vector<std::optional<FacePlane>> out;
-  out.reserve(faces.size());
-  for (const WorkingFace& f : faces) out.push_back(face_plane(f.surface_handle(), f.orientation()));
-  return out;
+  return parallel_map(faces.size(),
+                      [&](std::size_t i) { return face_plane(faces[i].surface_handle(), faces[i].orientation()); });
 }
 
 std::vector<std::uint64_t> mesh_face_polygon_counts(const std::vector<MeshedFace>& faces) {
