@@ -7,11 +7,16 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::detail {
 namespace {
+
+// Lists of at most this many jobs per thread run a task for each job.
+constexpr std::size_t kOwnTaskJobsPerThread = 64;
 
 // Keeps the payload of the lowest-numbered job that unwound. Jobs that unwind
 // are rare, so a lock here costs nothing on the normal path.
@@ -59,13 +64,27 @@ void run_jobs(std::size_t count, IndexJobRef job) {
   FirstFailure failure;
   // No job lets an exception escape into the pool, so the pool never cancels
   // the rest of the run: every job is started, and all have joined when
-  // parallel_for returns.
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        run_one(i, token, job, failure);
-                      }
-                    });
+  // parallel_for returns. A pool of one thread runs the jobs in order on the
+  // calling thread.
+  const int threads = tbb::this_task_arena::max_concurrency();
+  if (threads <= 1) {
+    for (std::size_t i = 0; i != count; ++i) run_one(i, token, job, failure);
+  } else {
+    const auto run_range = [&](const tbb::blocked_range<std::size_t>& range) {
+      for (std::size_t i = range.begin(); i != range.end(); ++i) run_one(i, token, job, failure);
+    };
+    const tbb::blocked_range<std::size_t> all(0, count);
+    // A short list gets a task for each job: its jobs differ widely in cost
+    // (a plate's top face with every hole among its plain sides), and handed
+    // out in chunks two heavy neighbours ran one after the other on one
+    // thread. A long list of small jobs is chunked, where a task each would
+    // cost more than the jobs.
+    if (count <= kOwnTaskJobsPerThread * static_cast<std::size_t>(threads)) {
+      tbb::parallel_for(all, run_range, tbb::simple_partitioner());
+    } else {
+      tbb::parallel_for(all, run_range);
+    }
+  }
   failure.rethrow_if_any();
 }
 

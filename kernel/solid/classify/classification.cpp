@@ -30,13 +30,6 @@ FaceStatus status_of(const DividedOperand& divided, const WorkingFace& face) {
   return it->second;
 }
 
-std::unordered_set<topology::EdgeId> edges_of(const std::vector<WorkingWire>& wires) {
-  std::unordered_set<topology::EdgeId> ids;
-  for (const WorkingWire& w : wires)
-    for (const WorkingEdge& e : w) ids.insert(e.id());
-  return ids;
-}
-
 }  // namespace
 
 StatusLists split_by_status(const DividedOperand& divided) {
@@ -56,13 +49,15 @@ StatusLists split_by_status(const DividedOperand& divided) {
 
 void propagate_status_by_component(DividedOperand& divided) {
   const StatusLists lists = split_by_status(divided);
-  const auto and_edges = edges_of(face_set_boundaries(lists.and_faces));
-  const auto or_edges = edges_of(face_set_boundaries(lists.or_faces));
+  // Only which edges bound the known sets, and each component's seed edge,
+  // are read, so the boundaries are never chained into wires.
+  const auto and_edges = face_set_boundary_edges(lists.and_faces);
+  const auto or_edges = face_set_boundary_edges(lists.or_faces);
   FaceComponents<BooleanCurve, geometry::Surface> components(lists.unknown);
   while (std::optional<std::vector<WorkingFace>> component = components.next_face_component()) {
-    const std::vector<WorkingWire> boundary = face_set_boundaries(*component);
-    if (boundary.empty() || boundary.front().empty()) continue;
-    const topology::EdgeId seed = boundary.front().at(0).id();
+    const std::optional<topology::EdgeId> first = face_set_first_boundary_edge(*component);
+    if (!first) continue;
+    const topology::EdgeId seed = *first;
     FaceStatus status = FaceStatus::Unknown;
     if (and_edges.count(seed) != 0) {
       status = FaceStatus::And;

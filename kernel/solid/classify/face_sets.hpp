@@ -47,10 +47,19 @@ FaceKey key_of(const Face& f) {
 
 }  // namespace face_sets_detail
 
-// The boundary wires of the list, in the order made.
+namespace face_sets_detail {
+
+// What the chaining of the boundary starts from: the boundary edges by
+// start vertex (a later edge from the same vertex wins) and the start vertex
+// of every walked edge, boundary or not, in walk order.
+template <class C>
+struct BoundaryStarts {
+  std::unordered_map<topology::VertexId, topology::BasicEdge<C>> starts;
+  std::vector<topology::VertexId> walk_starts;
+};
+
 template <class C, class S>
-std::vector<topology::BasicWire<C>> face_set_boundaries(
-    const std::vector<topology::BasicFace<C, S>>& faces) {
+BoundaryStarts<C> boundary_starts(const std::vector<topology::BasicFace<C, S>>& faces) {
   using Edge = topology::BasicEdge<C>;
   // Edges used an odd number of times.
   std::unordered_set<topology::EdgeId> seen;
@@ -67,19 +76,27 @@ std::vector<topology::BasicWire<C>> face_set_boundaries(
       open.emplace(e.id(), e.orientation());
     }
   });
-  // Boundary edges by start vertex; a later edge from the same vertex wins.
-  // The same walk keeps the start vertex of every walked edge, boundary or
-  // not, in walk order: each wire begins at the first of them that still
-  // starts a boundary edge.
-  std::unordered_map<topology::VertexId, Edge> starts;
-  std::vector<topology::VertexId> walk_starts;
-  walk_starts.reserve(use_count);
+  BoundaryStarts<C> out;
+  out.walk_starts.reserve(use_count);
   topology::for_each_edge_use(faces, [&](std::size_t, const Edge& e) {
-    walk_starts.push_back(e.front().id());
+    out.walk_starts.push_back(e.front().id());
     if (open.count(e.id()) == 0) return;
-    auto [it, inserted] = starts.try_emplace(e.front().id(), e);
+    auto [it, inserted] = out.starts.try_emplace(e.front().id(), e);
     if (!inserted) it->second = e;
   });
+  return out;
+}
+
+}  // namespace face_sets_detail
+
+// The boundary wires of the list, in the order made.
+template <class C, class S>
+std::vector<topology::BasicWire<C>> face_set_boundaries(
+    const std::vector<topology::BasicFace<C, S>>& faces) {
+  using Edge = topology::BasicEdge<C>;
+  face_sets_detail::BoundaryStarts<C> walked = face_sets_detail::boundary_starts(faces);
+  std::unordered_map<topology::VertexId, Edge>& starts = walked.starts;
+  const std::vector<topology::VertexId>& walk_starts = walked.walk_starts;
   std::vector<topology::BasicWire<C>> wires;
   // Vertices only ever leave `starts`, so a walked edge passed over once is
   // passed over for good, and each wire's search resumes where the last
@@ -108,6 +125,33 @@ std::vector<topology::BasicWire<C>> face_set_boundaries(
     wires.push_back(std::move(wire));
   }
   return wires;
+}
+
+// The edges the boundary wires hold, without chaining them: every chained
+// edge is one of the starts, and every start is chained.
+template <class C, class S>
+std::unordered_set<topology::EdgeId> face_set_boundary_edges(
+    const std::vector<topology::BasicFace<C, S>>& faces) {
+  const face_sets_detail::BoundaryStarts<C> walked = face_sets_detail::boundary_starts(faces);
+  std::unordered_set<topology::EdgeId> ids;
+  ids.reserve(walked.starts.size());
+  for (const auto& [vertex, edge] : walked.starts) ids.insert(edge.id());
+  return ids;
+}
+
+// The first edge of the first boundary wire (the component's seed), none
+// when the list has no boundary: the first wire starts at the first walked
+// edge whose start vertex starts a boundary edge.
+template <class C, class S>
+std::optional<topology::EdgeId> face_set_first_boundary_edge(
+    const std::vector<topology::BasicFace<C, S>>& faces) {
+  const face_sets_detail::BoundaryStarts<C> walked = face_sets_detail::boundary_starts(faces);
+  if (walked.starts.empty()) return std::nullopt;
+  for (const topology::VertexId v : walked.walk_starts) {
+    const auto it = walked.starts.find(v);
+    if (it != walked.starts.end()) return it->second.id();
+  }
+  base::panic("unexpected case!");
 }
 
 // The adjacency of a face list through shared edges, and its components.
@@ -143,6 +187,7 @@ class FaceComponents {
     adjacency_.reserve(faces.size());
     for (std::size_t k = 0; k + 1 < start.size(); ++k)
       collect_face_neighbours(users.data() + start[k], users.data() + start[k + 1]);
+    linked_ = {};
   }
 
   // Index of the first face of the component given out last.
@@ -175,6 +220,17 @@ class FaceComponents {
  private:
   struct Neighbour {
     std::size_t face;
+    face_sets_detail::FaceKey key;  // the key of faces[face]
+  };
+  struct KeyPair {
+    face_sets_detail::FaceKey from, to;
+    friend bool operator==(const KeyPair&, const KeyPair&) = default;
+  };
+  struct KeyPairHash {
+    std::size_t operator()(const KeyPair& p) const noexcept {
+      const face_sets_detail::FaceKeyHash h;
+      return h(p.from) * 31 + h(p.to);
+    }
   };
 
   // Links every pair of different faces among the users [first, last) of
@@ -189,14 +245,31 @@ class FaceComponents {
         const std::size_t u = *pu;
         const auto key_u = face_sets_detail::key_of(faces[u]);
         if (key_u == key_j) continue;
-        bool known = false;
-        for (const Neighbour& n : list)
-          if (face_sets_detail::key_of(faces[n.face]) == key_u) {
-            known = true;
-            break;
-          }
-        if (!known) list.push_back({u});
+        if (!is_known(list, key_j, key_u)) add_neighbour(list, key_j, {u, key_u});
       }
+    }
+  }
+
+  // A face's neighbours are read one after another while the list is short;
+  // past that (a plate's top beside each of a hundred holes) the pairs
+  // linked so far answer, so that a long list is not read again for every
+  // edge of the face.
+  static constexpr std::size_t kListRead = 16;
+
+  bool is_known(const std::vector<Neighbour>& list, const face_sets_detail::FaceKey& key_j,
+                const face_sets_detail::FaceKey& key_u) const {
+    if (list.size() >= kListRead) return linked_.count({key_j, key_u}) != 0;
+    for (const Neighbour& n : list)
+      if (n.key == key_u) return true;
+    return false;
+  }
+
+  void add_neighbour(std::vector<Neighbour>& list, const face_sets_detail::FaceKey& key_j, Neighbour n) {
+    list.push_back(n);
+    if (list.size() == kListRead) {
+      for (const Neighbour& m : list) linked_.insert({key_j, m.key});
+    } else if (list.size() > kListRead) {
+      linked_.insert({key_j, n.key});
     }
   }
 
@@ -206,6 +279,8 @@ class FaceComponents {
   std::unordered_map<face_sets_detail::FaceKey, std::vector<Neighbour>,
                      face_sets_detail::FaceKeyHash>
       adjacency_;
+  // The pairs (face, neighbour) of every neighbour list that grew long.
+  std::unordered_set<KeyPair, KeyPairHash> linked_;
 };
 
 }  // namespace vantorel::kernel::solid

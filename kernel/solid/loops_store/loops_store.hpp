@@ -201,18 +201,8 @@ struct InsertionContext {
   PolygonStore& polygon1;
 };
 
-// Identity maps of one operand's wire copy: source vertex → new vertex,
-// source edge (curve handle) → new edge.
+// Identity map of one operand's copy: source vertex → new vertex.
 using VertexCopyMap = std::unordered_map<topology::VertexId, topology::Vertex>;
-using EdgeCopyMap = std::unordered_map<topology::EdgeId, WorkingEdge>;
-
-// Appends to `out` a use of the copy of every edge use of `edges`, in order:
-// the first sight of an edge copies its curve (as the model-curve kind of
-// BooleanCurve, in a new handle, stable id 0) and maps its vertices to new
-// vertices; later sights reuse that copy, so the copy keeps the operand's
-// adjacency.
-void copy_wire_with_shared_topology(const topology::Wire& edges, VertexCopyMap& vertices,
-                                    EdgeCopyMap& copies, WorkingWire& out);
 
 // The geometric store of working faces / the polygon store of meshed faces:
 // every boundary wire of every face, status Unknown.

@@ -2,49 +2,89 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "base/checked.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 
 namespace vantorel::kernel::solid {
 
 std::vector<WorkingFace> make_working_faces(std::span<const topology::Face> faces) {
-  // Sized once for every edge use (twice the edges of a closed shell, and
-  // more than its vertices), so that neither map rehashes while it fills.
-  std::size_t uses = 0;
+  // The walk finds every distinct edge in the order the faces first meet it
+  // and maps its vertices then, as one copy after another would; the curve
+  // and surface copies, where the time goes on a face with many holes, are
+  // then made on the pool, and the wires put together from them by place.
+  std::size_t use_count = 0;
   for (const topology::Face& f : faces)
-    for (const topology::Wire& w : f.boundaries()) uses += w.size();
+    for (const topology::Wire& w : f.boundaries()) use_count += w.size();
   VertexCopyMap vertices;
-  vertices.reserve(uses);
-  EdgeCopyMap edges;
-  edges.reserve(uses);
+  vertices.reserve(use_count);
+  auto map_vertex = [&](const topology::Vertex& v) {
+    auto it = vertices.find(v.id());
+    if (it == vertices.end()) it = vertices.emplace(v.id(), topology::Vertex(v.point())).first;
+    return it->second;
+  };
+  struct DistinctEdge {
+    const topology::Edge* source;
+    topology::Vertex front, back;
+  };
+  std::unordered_map<topology::EdgeId, std::size_t> first_seen;
+  first_seen.reserve(use_count);
+  std::vector<DistinctEdge> distinct;
+  std::vector<std::size_t> uses;  // the distinct edge of every use, in walking order
+  uses.reserve(use_count);
+  for (const topology::Face& f : faces)
+    for (const topology::Wire& w : f.boundaries())
+      for (const topology::Edge& e : w) {
+        const auto [it, fresh] = first_seen.try_emplace(e.id(), distinct.size());
+        if (fresh) {
+          topology::Vertex front = map_vertex(e.vertices().first);
+          topology::Vertex back = map_vertex(e.vertices().second);
+          distinct.push_back({&e, std::move(front), std::move(back)});
+        }
+        uses.push_back(it->second);
+      }
+  const std::vector<WorkingEdge> edges = parallel_map(distinct.size(), [&](std::size_t i) {
+    const DistinctEdge& d = distinct[i];
+    BooleanCurve curve(d.source->curve_handle().read([](const geometry::Curve& c) { return geometry::clone(c); }));
+    return WorkingEdge(d.front, d.back, topology::Shared<BooleanCurve>(std::move(curve)));
+  });
+  std::vector<topology::Shared<geometry::Surface>> surfaces = parallel_map(faces.size(), [&](std::size_t i) {
+    return topology::Shared<geometry::Surface>(
+        faces[i].surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); }));
+  });
+
   std::vector<WorkingFace> out;
   out.reserve(faces.size());
-  for (const topology::Face& f : faces) {
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const topology::Face& f = faces[i];
     // Reserved: a wire's edge deque cannot move without allocating, so a
     // vector that grows copies every wire it already holds.
     std::vector<WorkingWire> wires;
     wires.reserve(f.boundaries().size());
     for (const topology::Wire& w : f.boundaries()) {
       WorkingWire copy;
-      copy_wire_with_shared_topology(w, vertices, edges, copy);
+      for (const topology::Edge& use : w) {
+        const WorkingEdge& e = edges[uses[next++]];
+        copy.push_back(use.orientation() ? e : e.inverse());
+      }
       wires.push_back(std::move(copy));
     }
-    topology::Shared<geometry::Surface> surface(
-        f.surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); }));
-    WorkingFace face = WorkingFace::new_unchecked(std::move(wires), std::move(surface));
+    WorkingFace face = WorkingFace::new_unchecked(std::move(wires), std::move(surfaces[i]));
     if (!f.orientation()) face.invert();
     out.push_back(std::move(face));
   }
   return out;
 }
 
+// Each face's box and plane on the pool: a plate's top with every hole
+// carries most of the mesh.
 std::vector<FaceBox> mesh_face_boxes(const std::vector<MeshedFace>& faces) {
-  std::vector<FaceBox> out;
-  out.reserve(faces.size());
   constexpr double inf = std::numeric_limits<double>::infinity();
-  for (const MeshedFace& f : faces) {
-    out.push_back(f.surface_handle().read([&](const topology::FaceMesh& mesh) {
+  return parallel_map(faces.size(), [&](std::size_t i) {
+    return faces[i].surface_handle().read([&](const topology::FaceMesh& mesh) {
       FaceBox box;
       if (!mesh) return box;
       box.has_box = true;
@@ -55,16 +95,13 @@ std::vector<FaceBox> mesh_face_boxes(const std::vector<MeshedFace>& faces) {
         box.max = Point3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
       }
       return box;
-    }));
-  }
-  return out;
+    });
+  });
 }
 
 std::vector<std::optional<FacePlane>> face_planes(const std::vector<WorkingFace>& faces) {
-  std::vector<std::optional<FacePlane>> out;
-  out.reserve(faces.size());
-  for (const WorkingFace& f : faces) out.push_back(face_plane(f.surface_handle(), f.orientation()));
-  return out;
+  return parallel_map(faces.size(),
+                      [&](std::size_t i) { return face_plane(faces[i].surface_handle(), faces[i].orientation()); });
 }
 
 std::vector<std::uint64_t> mesh_face_polygon_counts(const std::vector<MeshedFace>& faces) {
