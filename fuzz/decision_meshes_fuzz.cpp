@@ -72,9 +72,10 @@ constexpr Listed kLoops[] = {{"solid_feature", 1}, {"body_edit", 4}};
 // Relative volume difference two answers may show. A boolean whose
 // operands cross takes its crossing curves' leaders from the meshes'
 // crossing polylines, so coarser meshes move its stored curves within their
-// tolerance, and the measured volume with them: up to 1.4e-7 over the
-// corpora and 1800 mutations of solid_feature (a ruled loft from a
-// rectangle to a circle cutting off a block's corner; 1.1e-7 for a block
+// tolerance, and the measured volume with them: up to 6.3e-7 over the
+// corpora and 2000 mutations of solid_feature (a circle revolved about a
+// slanted axis, united with a block; 1.4e-7 for a ruled loft from a
+// rectangle to a circle cutting off a block's corner, 1.1e-7 for a block
 // and a cylinder across it, intersected), while body_edit's 1300 booleans
 // of 3000 mutations agree to the bit. A chord too coarse for crossing faces
 // moved a volume by 1.6e-5.

@@ -519,19 +519,21 @@ std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const Tar
   return edge_point(s0, s1, d0, d1, core::distance(s0, t.p0), core::distance(s1, t.p0), t);
 }
 
-// edge_through for the three edges of `s` in turn (s[k] to s[k + 1]), each
-// point found added to `fold`. A corner is an end of two edges: its height
-// over the plane and its distance from p0 are found once for both, by the
-// same expressions, so every edge decides exactly as edge_through does.
+// The three edges of `s` in turn (s[k] to s[k + 1]) through `t`, each
+// point found added to `fold`: edge_through's test, but with each corner's
+// side decided once for both edges it ends. Its height over the plane is
+// found once, and a corner near the plane is placed by one plane-side bound
+// for the whole triangle, edge_point's bound at the farthest corner's
+// distance from p0 rather than at the edge's own.
 //
 // `span` is at least the sum of the two triangles' box diagonals, which
-// bounds every corner's distance from p0 (the boxes are not apart), so the
-// plane-side bound of edge_point is never below −`sure`, with a factor two
-// to spare for rounding. An end at or above zero is at or above the bound
-// and one below −`sure` is below it: where both ends of an edge are one or
-// the other, the side test needs no distances. Where `sure` is not a
-// normal number (NaN, infinite, or so small that the bound's rounding could
-// pass it), every edge takes the distances.
+// bounds every corner's distance from p0 (the boxes are not apart), so that
+// bound is never below −`sure`, with a factor two to spare for rounding. A
+// corner at or above zero is at or above the bound and one below −`sure` is
+// below it: where every corner is one or the other, the side test needs no
+// distances. Where `sure` is not a normal number (NaN, infinite, or so
+// small that the bound's rounding could pass it), every corner below zero
+// takes the bound.
 //
 // A triangle on the side the plane's normal points to whose edge on its
 // mesh's outline lies in the plane (within the bound of edge_point, taken
@@ -575,21 +577,25 @@ void edges_through(const TrianglePoints& s, const TargetTriangle& t, double span
   // Per corner: whether it is at or above zero (1), below −sure (0), or
   // near enough the plane that the bound itself decides (−1).
   const auto side = [&](int k) { return d[k] >= 0.0 ? 1 : usable && d[k] < -sure ? 0 : -1; };
-  const std::array<int, 3> sides{side(0), side(1), side(2)};
-  std::array<double, 3> r{-1.0, -1.0, -1.0};  // below zero until measured
-  const auto distance_to_p0 = [&](int k) {
-    if (r[k] < 0.0) r[k] = core::distance(s[k], t.p0);
-    return r[k];
-  };
+  std::array<int, 3> sides{side(0), side(1), side(2)};
+  // A corner near the plane is an end of two edges, and both must put it on
+  // the same side: with each edge's own bound (its farther end's distance
+  // from p0) a corner a hair below the plane counted below on its short
+  // edge and above on its long one, so neither edge met the plane there and
+  // a triangle crossing the plane gave one point and no segment (a crossing
+  // polyline then stopped short of the face boundary it runs into). One
+  // bound for the whole triangle, its farthest corner's, decides every
+  // near corner once; the ends of an edge that are sure keep their side.
+  if (sides[0] < 0 || sides[1] < 0 || sides[2] < 0) {
+    const double reach = std::max({core::distance(s[0], t.p0), core::distance(s[1], t.p0),
+                                   core::distance(s[2], t.p0), std::numeric_limits<double>::min()});
+    const double tol = -kPlaneSideRatio * t.n_len * reach;
+    for (int k = 0; k < 3; ++k)
+      if (sides[k] < 0) sides[k] = tol <= d[k] ? 1 : 0;
+  }
   const auto edge = [&](int k, int m) __attribute__((always_inline)) {
-    if (d[k] >= 0.0 && d[m] >= 0.0) return;
-    if (sides[k] >= 0 && sides[m] >= 0) {
-      if (sides[k] != sides[m])
-        if (auto x = edge_crossing(s[k], s[m], d[k], d[m], t)) fold.add(*x);
-      return;
-    }
-    const double r0 = distance_to_p0(k);
-    if (auto x = edge_point(s[k], s[m], d[k], d[m], r0, distance_to_p0(m), t)) fold.add(*x);
+    if (sides[k] != sides[m])
+      if (auto x = edge_crossing(s[k], s[m], d[k], d[m], t)) fold.add(*x);
   };
   edge(0, 1);
   edge(1, 2);

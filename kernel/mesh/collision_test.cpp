@@ -467,6 +467,28 @@ TEST(MeshCollisionSegments, QuadsAndPolygonsTakePartAsTheirTriangles) {
   EXPECT_THROW(mesh_collision_segments(broken, wall), base::KernelPanic);
 }
 
+TEST(MeshCollisionSegments, ACornerAHairBelowThePlaneTakesOneSideForBothItsEdges) {
+  // The wall's corner v lies 5e-12 below the floor's plane y = 0: below the
+  // plane-side bound of its short edge to c, within that of its long edge to
+  // d. Taken edge by edge it was below for one and above for the other, so
+  // only the edge c–d met the plane and the crossing from v was lost (the
+  // crossing polyline of a block's face and a loft's side then stopped short
+  // of the block's edge, and the boolean's answer could not be sewn).
+  PolygonMesh floor;
+  floor.positions = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}};
+  floor.tri_faces = {{sv(0), sv(1), sv(2)}};
+  PolygonMesh wall;
+  const Point3 v(1, -5e-12, 0.5), c(1.2, -1, 0.5), d(8, 2, 1);
+  wall.positions = {v, c, d};
+  wall.tri_faces = {{sv(0), sv(1), sv(2)}};
+  const std::vector<MeshSegment> segments = mesh_collision_segments(floor, wall);
+  ASSERT_EQ(segments.size(), 1u);
+  const Point3 on_cd = c + (d - c) / 3.0;
+  const auto [p, q] = segments[0];
+  EXPECT_LT(std::min(core::distance(p, v), core::distance(q, v)), 1e-9);
+  EXPECT_LT(std::min(core::distance(p, on_cd), core::distance(q, on_cd)), 1e-9);
+}
+
 TEST(SegmentTriangleIntersection, CrossingMissAndTheInPlaneEndRule) {
   // (p1 − p0) × (p2 − p0) = +z: the lower side is +z.
   const Point3 p0(0, 0, 0), p1(1, 0, 0), p2(0, 1, 0);
