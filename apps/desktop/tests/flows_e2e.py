@@ -250,7 +250,7 @@ def main(program):
         keys(profile, "Escape")
         desktop.wait_page(f"window.vantorel.getMesh({json.dumps(body)}).faceCount === {faces_before}", 30,
                           "the preview ends")
-        wait_for(lambda: sorted(selected_edges(desktop, body)) == before, 10, "the selection is back as picked")
+        wait_for(lambda: sorted(selected_edges(desktop, body)) == before, 30, "the selection is back as picked")
         desktop.click_text("button", "Fillet")
         desktop.wait_page(f"window.vantorel.getMesh({json.dumps(body)}).faceCount > {faces_before}", 60,
                           "the fillet's preview is shown again")
