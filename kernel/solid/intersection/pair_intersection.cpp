@@ -218,14 +218,18 @@ class SegmentChains {
   }
 
   // A segment whose cells are already joined, in either direction, is
-  // skipped, and so is one whose ends coincide.
+  // skipped. One whose ends coincide is kept aside as a bridge, see
+  // take_polylines.
   void add(const Point3& p, const Point3& q) {
     const topology::PointKey kp = topology::point_key(p);
     const topology::PointKey kq = topology::point_key(q);
     const std::optional<std::uint32_t> ip = find(kp, p);
     const std::optional<std::uint32_t> iq = ip ? find(kq, q) : std::nullopt;
     if (ip && iq && link_of_.find(pair_key(*ip, *iq))) return;
-    if (coincide(p, q)) return;
+    if (coincide(p, q)) {
+      bridges_.push_back({p, q});
+      return;
+    }
     const std::uint32_t a = ip ? *ip : node(kp, p);
     std::optional<std::uint32_t> found_q = iq;
     if (!ip && near_cell_side(q)) found_q = find(kq, q);
@@ -234,15 +238,30 @@ class SegmentChains {
     use(b, a);
   }
 
+  // A segment whose ends coincide but lie in two cells that other segments
+  // reach joins those two nodes: a crossing that passes a mesh vertex a
+  // hair off the other face's plane leaves it on two of its edges, at two
+  // points a few hundredths of a micrometre apart, and the triangle
+  // between gives the segment from one to the other. Without it the chain
+  // broke there into two curves, each an edge of the result. The walk over
+  // such a link adds no point: the two are one.
   std::vector<std::vector<Point3>> take_polylines() {
+    for (const auto& [p, q] : bridges_) {
+      const std::optional<std::uint32_t> ip = find(topology::point_key(p), p);
+      const std::optional<std::uint32_t> iq = ip ? find(topology::point_key(q), q) : std::nullopt;
+      if (!ip || !iq || *ip == *iq || link_of_.find(pair_key(*ip, *iq))) continue;
+      use(*ip, *iq, true);
+      use(*iq, *ip, true);
+    }
     std::vector<std::vector<Point3>> polylines;
     for (std::size_t start = 0; start < nodes_.size(); ++start) {
       while (nodes_[start].live > 0) {
         std::vector<Point3> forward, backward;
-        for (std::uint32_t at = static_cast<std::uint32_t>(start), next; step(at, next); at = next)
-          forward.push_back(nodes_[next].point);
-        for (std::uint32_t at = static_cast<std::uint32_t>(start), next; step(at, next); at = next)
-          backward.push_back(nodes_[next].point);
+        bool bridge = false;
+        for (std::uint32_t at = static_cast<std::uint32_t>(start), next; step(at, next, bridge); at = next)
+          if (!bridge) forward.push_back(nodes_[next].point);
+        for (std::uint32_t at = static_cast<std::uint32_t>(start), next; step(at, next, bridge); at = next)
+          if (!bridge) backward.push_back(nodes_[next].point);
         std::vector<Point3> line(backward.rbegin(), backward.rend());
         line.push_back(nodes_[start].point);
         line.insert(line.end(), forward.begin(), forward.end());
@@ -267,6 +286,7 @@ class SegmentChains {
     std::uint32_t to;
     std::uint64_t uses;
     std::uint32_t next = kNone;
+    bool bridge = false;  // from a segment whose ends coincide
   };
 
   static std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
@@ -333,10 +353,10 @@ class SegmentChains {
     return id;
   }
 
-  void use(std::uint32_t a, std::uint32_t b) {
+  void use(std::uint32_t a, std::uint32_t b, bool bridge = false) {
     const auto [id, added] = link_of_.try_emplace(pair_key(a, b), static_cast<std::uint32_t>(links_.size()));
     if (added) {
-      links_.push_back(Link{b, 0});
+      links_.push_back(Link{b, 0, kNone, bridge});
       Node& n = nodes_[a];
       if (n.last == kNone) {
         n.first = id;
@@ -356,13 +376,14 @@ class SegmentChains {
 
   // Walks one segment away from `from`, spending one use of each of its
   // directions; false when `from` has no links left (or the way back is
-  // spent).
-  bool step(std::uint32_t from, std::uint32_t& to) {
+  // spent). `bridge` tells whether the segment was a bridge.
+  bool step(std::uint32_t from, std::uint32_t& to, bool& bridge) {
     Node& a = nodes_[from];
     if (a.live == 0) return false;
     while (links_[a.first].uses == 0) a.first = links_[a.first].next;
     const std::uint32_t out = a.first;
     to = links_[out].to;
+    bridge = links_[out].bridge;
     spend(from, out);
     if (nodes_[to].live == 0) return false;
     const std::optional<std::uint32_t> back = link_of_.find(pair_key(to, from));
@@ -373,6 +394,7 @@ class SegmentChains {
 
   std::vector<Node> nodes_;
   std::vector<Link> links_;
+  std::vector<std::pair<Point3, Point3>> bridges_;
   FlatIndex<topology::PointKey, topology::PointKeyHash> node_of_;
   FlatIndex<std::uint64_t, LinkKeyHash> link_of_;
 };

@@ -165,6 +165,31 @@ TEST(ChainCrossingSegments, TwinEndsAcrossACellSideStillJoin) {
   }
 }
 
+// A crossing past a mesh vertex a hair off the other face's plane leaves
+// it on two edges, at two points 2.5e-8 apart that straddle a cell side,
+// and the triangle between gives the segment joining them. Whatever the
+// order the segments come in, the chain runs on through that pair (once,
+// as one point) instead of breaking into two curves there.
+TEST(ChainCrossingSegments, ASegmentWhoseEndsCoincideJoinsTwoCells) {
+  const double side = 1.796875;  // (side + 1e-6) / 2e-6 is a whole number
+  const Point3 at{0.5, 0.25, side + 1.25e-8}, twin{0.5, 0.25, side - 1.25e-8};
+  ASSERT_FALSE(topology::point_key(at) == topology::point_key(twin));
+  const Point3 start = at + Vector3{-0.1, 0, 0}, end = at + Vector3{0.1, 0.05, 0};
+  const mesh::MeshSegment in{start, at}, out{twin, end}, bridge{twin, at};
+  for (const std::vector<mesh::MeshSegment>& segments :
+       {std::vector<mesh::MeshSegment>{in, out, bridge}, std::vector<mesh::MeshSegment>{bridge, out, in},
+        std::vector<mesh::MeshSegment>{out, bridge, in}}) {
+    const auto chained = chain_crossing_segments(segments);
+    ASSERT_EQ(chained.size(), 1u);
+    ASSERT_EQ(chained[0].size(), 3u);
+    EXPECT_TRUE((chained[0].front() == start && chained[0].back() == end) ||
+                (chained[0].front() == end && chained[0].back() == start));
+    EXPECT_LE(core::distance(chained[0][1], at), 3e-8);
+  }
+  // Alone, such a segment gives no polyline.
+  EXPECT_TRUE(chain_crossing_segments({bridge}).empty());
+}
+
 TEST(IntersectionCurvesFromPolylines, SpikesGoAndEveryPointLiesOnBothSurfaces) {
   const Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}};
   const Surface cut = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
