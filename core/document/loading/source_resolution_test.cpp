@@ -28,6 +28,16 @@ std::string key_of(const ComponentSource& source, const fs::path& base) {
   return r ? r->key : std::string();
 }
 
+// s1 holds s2, …, s8 holds s9, nine levels; t1 holds s3, eight levels.
+void write_nested_chain(LoadingFolder& temp) {
+  for (int i = 1; i <= 9; ++i) {
+    const std::string next =
+        i < 9 ? path_component("c1", "s" + std::to_string(i + 1) + ".vtasm") : "";
+    temp.write("s" + std::to_string(i) + ".vtasm", assembly_of("s", next));
+  }
+  temp.write("t1.vtasm", assembly_of("t", path_component("c1", "s3.vtasm")));
+}
+
 TEST(ResolveComponentSource, KindsByExtensionAndTheirRefusals) {
   LoadingFolder temp;
   temp.write("a.vtpt", box_part("a"));
@@ -131,12 +141,7 @@ TEST(ResolveComponentSource, CyclesAndDepthFailEveryEnclosingSubAssembly) {
   // A folder whose name merely contains "cycle" holds a missing member:
   // that member is marked, and its sub-assembly still resolves.
   temp.write("bicycle/frame.vtasm", assembly_of("frame", path_component("c1", "nested more.vtpt")));
-  for (int i = 1; i <= 9; ++i) {
-    const std::string next =
-        i < 9 ? path_component("c1", "s" + std::to_string(i + 1) + ".vtasm") : "";
-    temp.write("s" + std::to_string(i) + ".vtasm", assembly_of("s", next));
-  }
-  temp.write("t1.vtasm", assembly_of("t", path_component("c1", "s3.vtasm")));
+  write_nested_chain(temp);
 
   struct Row {
     const char* path;
@@ -169,12 +174,7 @@ TEST(ResolveComponentSource, OneMemoAnswersEveryInstanceAlikeAndKeepsTheDepthBou
   LoadingFolder temp;
   temp.write("a.vtpt", box_part("a"));
   temp.write("sub.vtasm", assembly_of("sub", path_component("c1", "a.vtpt")));
-  for (int i = 1; i <= 9; ++i) {
-    const std::string next =
-        i < 9 ? path_component("c1", "s" + std::to_string(i + 1) + ".vtasm") : "";
-    temp.write("s" + std::to_string(i) + ".vtasm", assembly_of("s", next));
-  }
-  temp.write("t1.vtasm", assembly_of("t", path_component("c1", "s3.vtasm")));
+  write_nested_chain(temp);
   const auto resolve_with = [&](ResolutionMemo& memo, const char* path) {
     std::vector<fs::path> ancestors;
     auto r = resolve_component_source(ComponentSource::of_path(path), temp.path, ancestors, &memo);
