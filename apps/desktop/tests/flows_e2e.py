@@ -199,12 +199,19 @@ def main(program):
         points = vertical_edge_points(desktop, body)
         check(len(points) == 4, f"the box's vertical edges: {points}")
         # The edges in sight: those the viewport picks under their own midpoints (in the iso view the far
-        # one lies behind the near one).
-        points = [p for p in points if desktop.evaluate(
-            f"(() => {{ const vp = window.vantorel; const q = vp.projectPoint({json.dumps(p)});"
-            " const r = q && vp.pick(q.x, q.y); const line = r && r.kind === 'edge' && vp.getEdgePolyline(r);"
-            " if (!line) return false; const m = line[0].map((v, i) => (v + line[line.length - 1][i]) / 2);"
-            f" const want = {json.dumps(p)}; return m.every((v, i) => Math.abs(v - want[i]) < 1e-6); }})()")]
+        # one lies behind the near one). A loaded machine may draw the resting view late, so the picks are
+        # asked again for a while.
+        edges = points
+        deadline = time.monotonic() + 20
+        while True:
+            points = [p for p in edges if desktop.evaluate(
+                f"(() => {{ const vp = window.vantorel; const q = vp.projectPoint({json.dumps(p)});"
+                " const r = q && vp.pick(q.x, q.y); const line = r && r.kind === 'edge' && vp.getEdgePolyline(r);"
+                " if (!line) return false; const m = line[0].map((v, i) => (v + line[line.length - 1][i]) / 2);"
+                f" const want = {json.dumps(p)}; return m.every((v, i) => Math.abs(v - want[i]) < 1e-6); }})()")]
+            if len(points) >= 3 or time.monotonic() >= deadline:
+                break
+            time.sleep(0.2)
         check(len(points) >= 3, f"fewer than three vertical edges in sight: {points}")
         # The first edge is picked with the mouse (where no notice covers the view); the other two are added
         # as a pick would add them.

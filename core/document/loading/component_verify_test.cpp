@@ -137,13 +137,16 @@ TEST(ComponentVerifier, ACancelledCheckForgetsTheComponentAndEnds) {
   stop = true;
   canceller.join();
   // Whether the cancel came in time or the check finished first, the
-  // component shown is never a stale cache that stays in the cache.
+  // component shown is never a stale cache that stays in the cache. (A check
+  // that finished puts the regenerated source under the same key; when the
+  // rebuild of the assembly is then cancelled, the assembly still shows the
+  // stale one, which the cache no longer holds.)
   auto assembly = store->find_assembly(id).value();
   std::shared_lock state(assembly->state_lock);
   const auto& source = assembly->result->components.at(0).source;
   ASSERT_TRUE(source);
   if (source->stale.load()) {
-    EXPECT_EQ(store->component_loading().cache.lookup(source->key), nullptr);
+    EXPECT_NE(store->component_loading().cache.lookup(source->key), source);
   }
 }
 
