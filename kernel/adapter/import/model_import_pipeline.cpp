@@ -22,6 +22,7 @@
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"
 #include "kernel/adapter/import/work_items.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/api/import_report.hpp"
 #include "kernel/io/load/step_layout.hpp"
 #include "kernel/io/load/step_load.hpp"
@@ -120,6 +121,198 @@ void add_shapes(api::PartImport& part, const std::string& label, const api::Shap
     part.shapes.push_back({std::move(placed.name), std::move(placed.body), placed.flag});
 }
 
+// One work item on its way through the stages: what it needs from the
+// file's layout, and what it leaves for the import (its notices, the voids
+// it releases, its shape and its mesh).
+struct ItemWork {
+  ShellRoot item;
+  std::string label, body_name;
+  double scale = 1.0;
+  std::vector<load::WorldPlacement> placements;
+  std::optional<double> angle;
+  std::optional<base::Result<load::ShellConversion, std::string>> converted;
+  bool admitted = false;  // converted and within the budget
+  Sides sides;
+  std::vector<ShellRoot> queued;
+  std::optional<api::ShapeHandle> shape;
+  bool exact = false;
+  std::optional<meshing::DisplayMesh> mesh;
+  std::size_t dropped = 0;
+  bool open_mesh = false;
+  std::exception_ptr unwound;  // raised again when the item's turn comes
+};
+
+void release_all(const load::LoadedStepModel& model, ItemWork& w) {
+  for (ShellRoot& root : all_voids_as_roots(model, w.item.voids)) w.queued.push_back(std::move(root));
+}
+
+// A converted item goes on unless its conversion failed or the shells so far
+// have spent the file's budget (spent in queue order).
+void admit(const load::LoadedStepModel& model, ShellWorkBudget& budget, ItemWork& w) {
+  std::optional<std::string> skip;
+  if (!w.converted) skip = "converter crashed";
+  else if (!*w.converted) skip = w.converted->error();
+  if (skip) {
+    w.sides.both(api::make_import_issue("shell_skipped", true, w.label,
+                                        w.label + ": skipped (" + *skip + ")"));
+    release_all(model, w);
+    return;
+  }
+  if (std::optional<std::string> notice = repeated_faces_notice(w.label, **w.converted))
+    w.sides.both(api::make_import_issue(api::import_codes::kFacesRepeated, false, w.label, *notice));
+  if (std::optional<std::string> refusal = budget.spend((*w.converted)->shell)) {
+    w.sides.both(api::make_import_issue("shell_skipped", true, w.label,
+                                        w.label + ": skipped (" + *refusal + ")"));
+    release_all(model, w);
+    return;
+  }
+  w.admitted = true;
+}
+
+// The stages after conversion: the exact solid (with its cavities where they
+// can be kept), its tessellation, and the mesh-only fallback.
+void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork& w) {
+  const ShellRoot& item = w.item;
+  const std::string& label = w.label;
+  Sides& sides = w.sides;
+  load::ShellConversion conversion = std::move(**w.converted);
+  w.converted.reset();
+  const std::uint64_t lost = load::lost_entity_count(conversion.report);
+  if (lost != 0)
+    sides.display.push(api::make_import_issue(
+        "lost_entities", true, label,
+        label + ": " + std::to_string(lost) + " STEP entities could not be converted"));
+
+  std::optional<std::string> failure;
+  std::optional<KernelShellFromStep> parts;
+  auto decompressed = stage(label + " compressed_shell", [&] {
+    return caught([&] { return kernel_shell_from_step(conversion.shell); });
+  });
+  if (!decompressed) failure = "crashed";
+  else if (!*decompressed) failure = decompressed->error().message;
+  else parts = std::move(**decompressed);
+
+  std::optional<topology::Shell> shell;
+  if (parts) {
+    auto healed = stage(label + " extract_shell",
+                        [&] { return guarded_robust_split(parts->shell, parts->size); });
+    if (!healed) failure = "crashed";
+    else if (!*healed) failure = topology_kernel_error(healed->error()).message;
+    else shell = std::move(**healed);
+  }
+
+  std::optional<api::ShapeHandle> solid;
+  auto release_voids_with = [&](const std::string& reason) {
+    sides.both(api::make_import_issue(
+        "voids_released", true, label,
+        label + ": its " + std::to_string(item.voids.size()) +
+            " cavities could not be kept in the solid (" + reason +
+            "); they are imported as separate bodies"));
+    release_all(model, w);
+  };
+  bool outer_only = true;
+  if (!item.voids.empty()) {
+    if (!shell || lost != 0) {
+      release_voids_with("the outer shell could not be converted");
+    } else {
+      auto resolved = stage(label + " solid_with_voids", [&] {
+        return guarded_resolve_voids(model, item.voids, w.scale, w.angle, shell->faces, parts->size);
+      });
+      if (!resolved) {
+        release_voids_with("converter crashed");
+      } else if (!*resolved) {
+        release_voids_with(resolved->error().message);
+      } else {
+        solid = (*resolved)->body;
+        const std::vector<std::size_t> released((*resolved)->released.begin(),
+                                                (*resolved)->released.end());
+        for (ShellRoot& root : roots_from_voids(model, item.voids, released))
+          w.queued.push_back(std::move(root));
+        outer_only = false;
+      }
+    }
+  }
+  if (outer_only && shell && lost == 0) {
+    auto made = stage(label + " solid_from_shell", [&] {
+      return caught([&] { return solid_from_imported_shell(shell->faces, parts->size); });
+    });
+    if (!made) failure = "converter crashed";
+    else if (!*made) failure = made->error().message;
+    else solid = std::move(**made);
+  } else if (outer_only && shell) {
+    failure = std::to_string(lost) + " STEP entities could not be converted";
+  }
+
+  if (solid) {
+    auto tessellated = stage(label + " tessellate", [&] { return tessellate_body(*solid, tolerance); });
+    if (!tessellated) {
+      failure = tessellated.error().message;
+    } else {
+      w.shape = *solid;
+      w.exact = true;
+      w.mesh = std::move(*tessellated);
+      return;
+    }
+  }
+  const std::string reason = failure.value_or("the shell could not be converted");
+  std::optional<meshing::ImportedBodyMesh> body;
+  std::vector<ImportIssue> mesh_notices;
+  stage(label + " mesh_only_body", [&] {
+    const meshing::StepBodyGeometry geometry = step_body_geometry(conversion.shell);
+    std::optional<std::span<const topology::Face>> faces;
+    if (shell) faces = std::span<const topology::Face>(shell->faces);
+    std::optional<std::any> source;
+    if (parts) source = std::any(topology::deep_copy(parts->shell));
+    io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance, reason,
+                                  mesh_notices);
+  });
+  for (ImportIssue& notice : mesh_notices) sides.display.push(std::move(notice));
+  if (!body) {
+    sides.part.push(
+        api::make_import_issue("shell_skipped", true, label, label + ": skipped (" + reason + ")"));
+    return;
+  }
+  const bool surface = is_surface_body(model, item.shell_id);
+  // The part side takes a mesh for a solid only when it is closed, as
+  // the direct entry does; the display side still shows an open one,
+  // without a volume.
+  const bool refused = !surface && !body->body->closed;
+  if (refused) {
+    sides.part.push(api::make_import_issue(
+        "shell_skipped", true, label,
+        label + ": skipped (" + reason + "; " + std::string(kOpenFallbackMesh) + ")"));
+    sides.display.push(api::make_import_issue(
+        "mesh_only_body", true, label,
+        label + ": could not be converted to an exact solid (" + reason + "; " +
+            std::string(kOpenFallbackMesh) + "); it is shown but cannot be edited as a part"));
+  } else if (surface) {
+    sides.both(api::make_import_issue(
+        "surface_body", false, label,
+        label + ": kept as a surface body, the source file stores it as a surface (not a "
+                "solid); it can be viewed, measured and exported but not edited as a solid"));
+  } else {
+    sides.part.push(api::make_import_issue(
+        "mesh_only_body", true, label,
+        label + ": kept as a mesh-only body, it could not be converted to an exact solid (" + reason +
+            "); it can be viewed, measured and exported but not edited"));
+    sides.display.push(api::make_import_issue(
+        "mesh_only_body", true, label,
+        label + ": could not be converted to an exact solid (" + reason +
+            "); Edit as Part keeps it as a mesh-only body"));
+  }
+  if (!refused) w.shape = make_mesh_only_handle(body->body);
+  w.dropped = body->dropped_faces;
+  // A fallback mesh with an open seam encloses no volume: the signed sum
+  // over its triangles would still give a number, and a wrong one, so
+  // such a body is shown without one.
+  if (w.dropped == 0 && !meshing::closed_mesh_test(body->mesh)) w.open_mesh = true;
+  if (w.dropped != 0)
+    sides.display.push(api::make_import_issue(
+        "faces_dropped", true, label,
+        label + ": " + std::to_string(w.dropped) + " face(s) could not be tessellated"));
+  w.mesh = std::move(body->mesh);
+}
+
 }  // namespace
 
 KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
@@ -162,187 +355,59 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
                                 " triangles, more than one import can hold (" +
                                 std::to_string(max_placed_triangles) + ")");
   };
-  auto release_all = [&](const ShellRoot& item) {
-    for (ShellRoot& root : all_voids_as_roots(model, item.voids)) queue.push_back(std::move(root));
-  };
 
+  // The items of one round (the queue as it stands) run their stages side
+  // by side on the pool: each keeps its own notices, released voids, shape
+  // and mesh, and the round adds them to the import in queue order, so the
+  // result is the one a walk item after item gives. The budget of faces and
+  // edge uses is spent in that order between conversion and the rest. With
+  // the stage timer on, a round is one item, so the lines keep the stages'
+  // order.
   while (!queue.empty()) {
-    const ShellRoot item = std::move(queue.front());
-    queue.pop_front();
-    const std::string label = label_of(item);
-    // Notices name the shell by its label; its bodies take the file's name.
-    const auto named = names.find(item.shell_id);
-    const std::string body_name = named == names.end() ? label : named->second;
-    const double scale = layout.scale_of(item.shell_id);
-    const std::vector<load::WorldPlacement> placements = layout.placements_of(item.shell_id);
-    std::optional<double> angle;
-    if (const auto found = layout.plane_angle_scales.find(item.shell_id);
-        found != layout.plane_angle_scales.end())
-      angle = found->second;
-
+    const std::size_t take = base::env_present(kProfileSwitch) ? 1 : queue.size();
+    std::vector<ItemWork> round(take);
+    for (ItemWork& w : round) {
+      w.item = std::move(queue.front());
+      queue.pop_front();
+      w.label = label_of(w.item);
+      // Notices name the shell by its label; its bodies take the file's name.
+      const auto named = names.find(w.item.shell_id);
+      w.body_name = named == names.end() ? w.label : named->second;
+      w.scale = layout.scale_of(w.item.shell_id);
+      w.placements = layout.placements_of(w.item.shell_id);
+      if (const auto found = layout.plane_angle_scales.find(w.item.shell_id);
+          found != layout.plane_angle_scales.end())
+        w.angle = found->second;
+    }
     // Conversion of the file's faces.
-    auto converted = stage(label + " to_compressed_shell", [&] {
-      return guarded_convert_shell(model, *item.shell, scale, angle);
-    });
-    std::optional<std::string> skip;
-    if (!converted) skip = "converter crashed";
-    else if (!*converted) skip = converted->error();
-    if (skip) {
-      sides.both(api::make_import_issue("shell_skipped", true, label,
-                                        label + ": skipped (" + *skip + ")"));
-      release_all(item);
-      continue;
-    }
-    if (std::optional<std::string> notice = repeated_faces_notice(label, **converted))
-      sides.both(api::make_import_issue(api::import_codes::kFacesRepeated, false, label, *notice));
-    if (std::optional<std::string> refusal = budget.spend((*converted)->shell)) {
-      sides.both(api::make_import_issue("shell_skipped", true, label,
-                                        label + ": skipped (" + *refusal + ")"));
-      release_all(item);
-      continue;
-    }
-    load::ShellConversion conversion = std::move(**converted);
-    const std::uint64_t lost = load::lost_entity_count(conversion.report);
-    if (lost != 0)
-      sides.display.push(api::make_import_issue(
-          "lost_entities", true, label,
-          label + ": " + std::to_string(lost) + " STEP entities could not be converted"));
-
-    std::optional<std::string> failure;
-    std::optional<KernelShellFromStep> parts;
-    auto decompressed = stage(label + " compressed_shell", [&] {
-      return caught([&] { return kernel_shell_from_step(conversion.shell); });
-    });
-    if (!decompressed) failure = "crashed";
-    else if (!*decompressed) failure = decompressed->error().message;
-    else parts = std::move(**decompressed);
-
-    std::optional<topology::Shell> shell;
-    if (parts) {
-      auto healed = stage(label + " extract_shell",
-                          [&] { return guarded_robust_split(parts->shell, parts->size); });
-      if (!healed) failure = "crashed";
-      else if (!*healed) failure = topology_kernel_error(healed->error()).message;
-      else shell = std::move(**healed);
-    }
-
-    std::optional<api::ShapeHandle> solid;
-    auto release_voids_with = [&](const std::string& reason) {
-      sides.both(api::make_import_issue(
-          "voids_released", true, label,
-          label + ": its " + std::to_string(item.voids.size()) +
-              " cavities could not be kept in the solid (" + reason +
-              "); they are imported as separate bodies"));
-      release_all(item);
-    };
-    bool outer_only = true;
-    if (!item.voids.empty()) {
-      if (!shell || lost != 0) {
-        release_voids_with("the outer shell could not be converted");
-      } else {
-        auto resolved = stage(label + " solid_with_voids", [&] {
-          return guarded_resolve_voids(model, item.voids, scale, angle, shell->faces, parts->size);
-        });
-        if (!resolved) {
-          release_voids_with("converter crashed");
-        } else if (!*resolved) {
-          release_voids_with(resolved->error().message);
-        } else {
-          solid = (*resolved)->body;
-          const std::vector<std::size_t> released((*resolved)->released.begin(),
-                                                  (*resolved)->released.end());
-          for (ShellRoot& root : roots_from_voids(model, item.voids, released))
-            queue.push_back(std::move(root));
-          outer_only = false;
-        }
-      }
-    }
-    if (outer_only && shell && lost == 0) {
-      auto made = stage(label + " solid_from_shell", [&] {
-        return caught([&] { return solid_from_imported_shell(shell->faces, parts->size); });
+    parallel_for_index(round.size(), [&](std::size_t i) {
+      ItemWork& w = round[i];
+      w.converted = stage(w.label + " to_compressed_shell", [&] {
+        return guarded_convert_shell(model, *w.item.shell, w.scale, w.angle);
       });
-      if (!made) failure = "converter crashed";
-      else if (!*made) failure = made->error().message;
-      else solid = std::move(**made);
-    } else if (outer_only && shell) {
-      failure = std::to_string(lost) + " STEP entities could not be converted";
-    }
-
-    std::optional<meshing::DisplayMesh> mesh;
-    std::size_t dropped = 0;
-    bool open_mesh = false;
-    if (solid) {
-      auto tessellated = stage(label + " tessellate", [&] { return tessellate_body(*solid, tolerance); });
-      if (!tessellated) {
-        failure = tessellated.error().message;
-      } else {
-        if (!place_budget(*tessellated, placements.size())) return base::Err(over_budget());
-        add_shapes(part, body_name, *solid, true, placements);
-        mesh = std::move(*tessellated);
+    });
+    for (ItemWork& w : round) admit(model, budget, w);
+    parallel_for_index(round.size(), [&](std::size_t i) {
+      ItemWork& w = round[i];
+      if (!w.admitted) return;
+      try {
+        finish_item(model, tolerance, w);
+      } catch (...) {
+        w.unwound = std::current_exception();
       }
-    }
-    if (!mesh) {
-      const std::string reason = failure.value_or("the shell could not be converted");
-      std::optional<meshing::ImportedBodyMesh> body;
-      std::vector<ImportIssue> mesh_notices;
-      stage(label + " mesh_only_body", [&] {
-        const meshing::StepBodyGeometry geometry = step_body_geometry(conversion.shell);
-        std::optional<std::span<const topology::Face>> faces;
-        if (shell) faces = std::span<const topology::Face>(shell->faces);
-        std::optional<std::any> source;
-        if (parts) source = std::any(topology::deep_copy(parts->shell));
-        io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance,
-                                      reason, mesh_notices);
-      });
-      for (ImportIssue& notice : mesh_notices) sides.display.push(std::move(notice));
-      if (!body) {
-        sides.part.push(api::make_import_issue("shell_skipped", true, label,
-                                               label + ": skipped (" + reason + ")"));
-        continue;
+    });
+    for (ItemWork& w : round) {
+      if (w.unwound) std::rethrow_exception(w.unwound);
+      for (ImportIssue& issue : w.sides.part.issues) sides.part.push(std::move(issue));
+      for (ImportIssue& issue : w.sides.display.issues) sides.display.push(std::move(issue));
+      if (w.mesh) {
+        if (!place_budget(*w.mesh, w.placements.size())) return base::Err(over_budget());
+        if (w.shape) add_shapes(part, w.body_name, *w.shape, w.exact, w.placements);
+        add_display_bodies(out, sides, w.label, w.body_name, std::move(*w.mesh), w.dropped, w.placements,
+                           !w.open_mesh);
       }
-      const bool surface = is_surface_body(model, item.shell_id);
-      // The part side takes a mesh for a solid only when it is closed, as
-      // the direct entry does; the display side still shows an open one,
-      // without a volume.
-      const bool refused = !surface && !body->body->closed;
-      if (refused) {
-        sides.part.push(api::make_import_issue(
-            "shell_skipped", true, label,
-            label + ": skipped (" + reason + "; " + std::string(kOpenFallbackMesh) + ")"));
-        sides.display.push(api::make_import_issue(
-            "mesh_only_body", true, label,
-            label + ": could not be converted to an exact solid (" + reason + "; " +
-                std::string(kOpenFallbackMesh) + "); it is shown but cannot be edited as a part"));
-      } else if (surface) {
-        sides.both(api::make_import_issue(
-            "surface_body", false, label,
-            label + ": kept as a surface body, the source file stores it as a surface (not a "
-                    "solid); it can be viewed, measured and exported but not edited as a solid"));
-      } else {
-        sides.part.push(api::make_import_issue(
-            "mesh_only_body", true, label,
-            label + ": kept as a mesh-only body, it could not be converted to an exact solid (" +
-                reason + "); it can be viewed, measured and exported but not edited"));
-        sides.display.push(api::make_import_issue(
-            "mesh_only_body", true, label,
-            label + ": could not be converted to an exact solid (" + reason +
-                "); Edit as Part keeps it as a mesh-only body"));
-      }
-      if (!place_budget(body->mesh, placements.size())) return base::Err(over_budget());
-      if (!refused) add_shapes(part, body_name, make_mesh_only_handle(body->body), false, placements);
-      dropped = body->dropped_faces;
-      // A fallback mesh with an open seam encloses no volume: the signed sum
-      // over its triangles would still give a number, and a wrong one, so
-      // such a body is shown without one.
-      if (dropped == 0 && !meshing::closed_mesh_test(body->mesh)) open_mesh = true;
-      if (dropped != 0)
-        sides.display.push(api::make_import_issue(
-            "faces_dropped", true, label,
-            label + ": " + std::to_string(dropped) + " face(s) could not be tessellated"));
-      mesh = std::move(body->mesh);
+      for (ShellRoot& root : w.queued) queue.push_back(std::move(root));
     }
-    add_display_bodies(out, sides, label, body_name, std::move(*mesh), dropped, placements,
-                       !open_mesh);
   }
 
   if (out.bodies.empty()) {

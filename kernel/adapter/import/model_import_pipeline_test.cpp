@@ -1,7 +1,9 @@
 #include "kernel/adapter/import/model_import_pipeline.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
+#include <bit>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -145,6 +147,90 @@ TEST(ModelImport, CavitiesStayInTheSolidOrBecomeBodies) {
   EXPECT_EQ(voids->message,
             "Shell #40: its 1 cavities could not be kept in the solid (the outer shell could not "
             "be converted); they are imported as separate bodies");
+}
+
+// Six shells of every fate: two solids, one that loses a face (a mesh-only
+// body), one whose cavity stays, and one that loses a face and releases its
+// cavity, which comes last as a body of its own.
+std::string mixed_shells() {
+  const std::string voids = "BREP_WITH_VOIDS('',#40,(#161))";
+  const std::string inner = "ORIENTED_CLOSED_SHELL('',*,#40,.F.)";
+  std::string lossy = cube_at(400, 6.0, 1.0, "MANIFOLD_SOLID_BREP('',#40)");
+  lossy.replace(lossy.find("#436))"), 6, "#436,#439))");
+  std::string hollow_lossy = cube_at(800, 20.0, 2.0, voids);
+  hollow_lossy.replace(hollow_lossy.find("#836))"), 6, "#836,#839))");
+  return cube_at(0, 0.0, 1.0, "MANIFOLD_SOLID_BREP('',#40)") +
+         cube_at(200, 3.0, 1.0, "MANIFOLD_SOLID_BREP('',#40)") + lossy + cube_at(600, 10.0, 2.0, voids) +
+         cube_at(720, 10.5, 0.5, inner) + hollow_lossy + cube_at(920, 20.5, 0.5, inner);
+}
+
+void expect_same_import(const api::ModelImport& a, const api::ModelImport& b) {
+  ASSERT_EQ(a.bodies.size(), b.bodies.size());
+  for (std::size_t k = 0; k < a.bodies.size(); ++k) {
+    EXPECT_EQ(a.bodies[k].name, b.bodies[k].name);
+    EXPECT_EQ(a.bodies[k].volume.has_value(), b.bodies[k].volume.has_value());
+    if (a.bodies[k].volume && b.bodies[k].volume) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*a.bodies[k].volume),
+                std::bit_cast<std::uint64_t>(*b.bodies[k].volume));
+    }
+    EXPECT_TRUE(a.bodies[k].mesh == b.bodies[k].mesh) << a.bodies[k].name;
+  }
+  EXPECT_EQ(a.issues, b.issues);
+  EXPECT_EQ(a.warnings, b.warnings);
+  ASSERT_EQ(a.part.has_value(), b.part.has_value());
+  if (!a.part) return;
+  ASSERT_EQ(a.part->shapes.size(), b.part->shapes.size());
+  for (std::size_t k = 0; k < a.part->shapes.size(); ++k) {
+    EXPECT_EQ(a.part->shapes[k].name, b.part->shapes[k].name);
+    EXPECT_EQ(a.part->shapes[k].exact, b.part->shapes[k].exact);
+  }
+  EXPECT_EQ(a.part->issues, b.part->issues);
+  EXPECT_EQ(a.part->warnings, b.part->warnings);
+}
+
+TEST(ModelImport, ShellsSideBySideGiveTheImportOfOneAfterAnother) {
+  std::optional<api::ModelImport> one;
+  {
+    tbb::task_arena arena(1);
+    arena.execute([&] {
+      auto imported = import_text(mixed_shells());
+      ASSERT_TRUE(imported) << imported.error();
+      one = std::move(*imported);
+    });
+  }
+  ASSERT_TRUE(one);
+  std::vector<std::string> names;
+  for (const api::ImportedDisplayBody& body : one->bodies) names.push_back(body.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Shell #40", "Shell #240", "Shell #440", "Shell #640",
+                                             "Shell #840", "Shell #960"}));
+  ASSERT_TRUE(one->part);
+  std::vector<bool> exact;
+  for (const api::ImportedShape& shape : one->part->shapes) exact.push_back(shape.exact);
+  EXPECT_EQ(exact, (std::vector<bool>{true, true, false, true, false, true}));
+  ASSERT_TRUE(one->bodies[3].volume);
+  EXPECT_NEAR(*one->bodies[3].volume, 8.0 - 0.125, 1e-6);
+
+  const auto all = import_text(mixed_shells());
+  ASSERT_TRUE(all) << all.error();
+  expect_same_import(*one, *all);
+
+  // With the stage timer on the shells go one at a time, their stages in
+  // order: every stage of a shell before the next shell's first.
+  ::setenv("VANTOREL_PROFILE_IMPORT", "", 1);
+  ::testing::internal::CaptureStderr();
+  const auto timed = import_text(mixed_shells());
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("VANTOREL_PROFILE_IMPORT");
+  ASSERT_TRUE(timed) << timed.error();
+  expect_same_import(*one, *timed);
+  std::vector<std::string> shells;
+  for (std::size_t at = 0; (at = lines.find("  [import] Shell #", at)) != std::string::npos;) {
+    const std::size_t end = lines.find(' ', at + 18);
+    const std::string shell = lines.substr(at + 11, end - at - 11);
+    if (shells.empty() || shells.back() != shell) shells.push_back(shell);
+    at = end;
+  }
+  EXPECT_EQ(shells, names);
 }
 
 TEST(ModelImport, TheProfileSwitchTimesEveryStage) {
