@@ -1,5 +1,6 @@
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -196,13 +197,25 @@ std::optional<double> remembered_shell_volume(const Shell& shell, const mesh::Te
                                             options.size_tolerance};
   // Each mesh's volume is taken once and kept with its cache entry: the
   // operands of a plate drilled hole after hole are measured at every cut,
-  // on faces most of which the cut before measured already.
+  // on faces most of which the cut before measured already. The faces are
+  // looked up on the pool (a look-up streams the face's whole geometry for
+  // its key, a plate's top every hole) and summed in face order; once one
+  // is missing no further face is looked up, so a single thread stops where
+  // a walk in order would.
+  std::atomic<bool> missing{false};
+  const std::vector<std::optional<double>> volumes =
+      parallel_map(shell.faces, [&](const topology::Face& face) -> std::optional<double> {
+        if (missing.load(std::memory_order_relaxed)) return std::nullopt;
+        const std::optional<double> v = meshing::find_face_mesh_volume(face, options, search);
+        if (!v) {
+          missing.store(true, std::memory_order_relaxed);
+          return std::nullopt;
+        }
+        return face.orientation() ? *v : -*v;
+      });
+  if (missing.load(std::memory_order_relaxed)) return std::nullopt;
   double sum = 0.0;
-  for (const topology::Face& face : shell.faces) {
-    const std::optional<double> v = meshing::find_face_mesh_volume(face, options, search);
-    if (!v) return std::nullopt;
-    sum += face.orientation() ? *v : -*v;
-  }
+  for (const std::optional<double>& v : volumes) sum += *v;
   return sum;
 }
 
