@@ -1,6 +1,5 @@
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -198,24 +197,14 @@ std::optional<double> remembered_shell_volume(const Shell& shell, const mesh::Te
   // Each mesh's volume is taken once and kept with its cache entry: the
   // operands of a plate drilled hole after hole are measured at every cut,
   // on faces most of which the cut before measured already. The faces are
-  // looked up on the pool (a look-up streams the face's whole geometry for
-  // its key, a plate's top every hole) and summed in face order; once one
-  // is missing no further face is looked up, so a single thread stops where
-  // a walk in order would.
-  std::atomic<bool> missing{false};
-  const std::vector<std::optional<double>> volumes =
-      parallel_map(shell.faces, [&](const topology::Face& face) -> std::optional<double> {
-        if (missing.load(std::memory_order_relaxed)) return std::nullopt;
-        const std::optional<double> v = meshing::find_face_mesh_volume(face, options, search);
-        if (!v) {
-          missing.store(true, std::memory_order_relaxed);
-          return std::nullopt;
-        }
-        return face.orientation() ? *v : -*v;
-      });
-  if (missing.load(std::memory_order_relaxed)) return std::nullopt;
+  // keyed on the pool (a key streams the face's whole geometry, a plate's
+  // top every hole) and summed in face order.
+  const std::vector<std::optional<double>> volumes = meshing::find_face_mesh_volumes(shell.faces, options, search);
   double sum = 0.0;
-  for (const std::optional<double>& v : volumes) sum += *v;
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    if (!volumes[i]) return std::nullopt;
+    sum += shell.faces[i].orientation() ? *volumes[i] : -*volumes[i];
+  }
   return sum;
 }
 
