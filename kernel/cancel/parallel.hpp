@@ -45,6 +45,10 @@ class IndexJobRef {
   void (*call_)(const void*, std::size_t);
 };
 
+// How many threads the pool runs a list's jobs on at once for the calling
+// thread (one: the jobs run in order on the calling thread).
+std::size_t pool_concurrency();
+
 // Runs job(0) .. job(count - 1) on the pool as described above and returns
 // once all have finished, rethrowing the first payload by job number.
 void run_jobs(std::size_t count, IndexJobRef job);
@@ -82,6 +86,12 @@ class ResultSlots<T> {
 };
 
 }  // namespace detail
+
+// How many jobs of a list the pool runs at once for the calling thread: one
+// means they run in order on the calling thread. For sizing the runs of a
+// job that stops early, so that one thread does no work a walk in order
+// would not.
+inline std::size_t pool_concurrency() { return detail::pool_concurrency(); }
 
 // Calls fn(i) for every i in [0, n) on the pool.
 template <class Fn>

@@ -524,11 +524,13 @@ std::vector<std::optional<double>> find_face_mesh_volumes(std::span<const topolo
                                                           const mesh::TessellationOptions& options,
                                                           const PointSearchSettings& search) {
   std::vector<std::optional<double>> out(faces.size());
-  // In runs that double from one face: a body a boolean made new faces for
-  // often has one of them first and is answered by one key, and a run past
-  // the first missing face keys at most as many faces as were looked up
-  // before it.
-  for (std::size_t at = 0, length = 1; at < faces.size(); at += length, length *= 2) {
+  // In runs from one face, each at least twice as long as the last: a body
+  // a boolean made new faces for often has one of them first and is
+  // answered by one key. On one thread the runs double, so a run past the
+  // first missing face keys at most as many faces as were looked up before
+  // it; on more, the second run already gives every thread a few faces.
+  const std::size_t spread = pool_concurrency() > 1 ? 8 * pool_concurrency() : 1;
+  for (std::size_t at = 0, length = 1; at < faces.size(); at += length, length = std::max(2 * length, spread)) {
     const std::span<const topology::Face> run = faces.subspan(at, std::min(length, faces.size() - at));
     const std::vector<Key> keys = parallel_map(run, [&](const topology::Face& face) {
       Key key;
