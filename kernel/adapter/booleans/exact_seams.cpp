@@ -129,18 +129,23 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   std::vector<std::vector<topology::Edge>> source_edges(count);
   parts.reserve(count);
   std::optional<BoundingBox> box;
-  for (std::size_t s = 0; s < count; ++s) {
-    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s], source_edges[s], remembered_seam_points));
-    if (const std::optional<BoundingBox> own = parts.back().box()) box = merged(box, *own);
-  }
-  const double tol = tolerance_of(box);
-  // A copy's distinct edges line up with the source's one for one (the
-  // copy is made along them).
+  // Each shell's box parts and its copy side by side: both walk its
+  // distinct edges, and neither needs the other. A copy's distinct edges
+  // line up with the source's one for one (the copy is made along them).
   std::vector<topology::Shell> copies;
   copies.reserve(count);
   std::vector<std::vector<topology::Edge>> own_edges(count);
-  for (std::size_t s = 0; s < count; ++s)
-    copies.push_back(copied_shell(solid.boundaries()[s], source_edges[s], own_edges[s]));
+  for (std::size_t s = 0; s < count; ++s) {
+    const topology::Shell& shell = solid.boundaries()[s];
+    source_edges[s] = shell_unique_edges(shell.faces);
+    auto [own_parts, copy] = fork_join(
+        [&] { return shell_box_parts(shell, source_edges[s], samples[s], remembered_seam_points); },
+        [&] { return copied_shell(shell, source_edges[s], own_edges[s]); });
+    parts.push_back(std::move(own_parts));
+    copies.push_back(std::move(copy));
+    if (const std::optional<BoundingBox> own = parts.back().box()) box = merged(box, *own);
+  }
+  const double tol = tolerance_of(box);
   // The edges examined are the copies' distinct edges in that order, each
   // in its own direction, once across the shells (as UniqueEdges gives
   // them); only intersection curves can be replaced, so only they are
