@@ -113,6 +113,21 @@ auto parallel_map(N n, const Fn& fn)
   return std::move(results).take();
 }
 
+// parallel_map(n, fn) for at least `least` jobs; fewer are run in order on
+// the calling thread, where handing a few small jobs to the pool cost more
+// than the jobs (a box's six faces). The results are the same either way.
+template <std::integral N, class Fn>
+  requires std::invocable<const Fn&, std::size_t>
+auto parallel_map_from(std::size_t least, N n, const Fn& fn)
+    -> std::vector<std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>> {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (count >= least) return parallel_map(count, fn);
+  std::vector<std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.push_back(std::invoke(fn, i));
+  return out;
+}
+
 // fn(input) for every element of `inputs`, computed on the pool, in input
 // order. The inputs must outlive the call (they do: it joins before it returns).
 template <std::ranges::random_access_range R, class Fn>

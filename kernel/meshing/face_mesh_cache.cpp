@@ -532,9 +532,9 @@ std::vector<std::optional<double>> find_face_mesh_volumes(std::span<const topolo
   const std::size_t spread = pool_concurrency() > 1 ? 8 * pool_concurrency() : 1;
   for (std::size_t at = 0, length = 1; at < faces.size(); at += length, length = std::max(2 * length, spread)) {
     const std::span<const topology::Face> run = faces.subspan(at, std::min(length, faces.size() - at));
-    const std::vector<Key> keys = parallel_map(run, [&](const topology::Face& face) {
+    const std::vector<Key> keys = parallel_map_from(8, run.size(), [&](std::size_t i) {
       Key key;
-      key_into(key, face, options, search);
+      key_into(key, run[i], options, search);
       return key;
     });
     const std::vector<std::optional<Entry>> entries = cache().find_run(keys);
@@ -550,7 +550,7 @@ std::vector<std::optional<double>> find_face_mesh_volumes(std::span<const topolo
       }
     }
     const std::vector<std::optional<double>> volumes =
-        parallel_map(found, [&](std::size_t i) { return entry_volume(*entries[i]); });
+        parallel_map_from(8, found, [&](std::size_t i) { return entry_volume(*entries[i]); });
     for (std::size_t i = 0; i < found; ++i) out[at + i] = volumes[i];
     if (found < run.size()) break;
   }

@@ -36,6 +36,10 @@ std::optional<BoundingBox> plane_face_box(const topology::Face& face) {
   return box;
 }
 
+// Fewer faces are boxed in order on the calling thread: the pool's turn
+// cost more than a box's six faces.
+constexpr std::size_t kPoolFaces = 32;
+
 bool overlaps(const BoundingBox& a, const BoundingBox& b) {
   return a.max.x >= b.min.x && a.min.x <= b.max.x && a.max.y >= b.min.y && a.min.y <= b.max.y &&
          a.max.z >= b.min.z && a.min.z <= b.max.z;
@@ -56,9 +60,9 @@ std::optional<BoundingBox> faces_control_box(std::span<const topology::Face> fac
   // a single thread stops where a walk in order would.
   std::atomic<bool> unbounded{false};
   const std::vector<std::optional<BoundingBox>> boxes =
-      parallel_map(faces, [&](const topology::Face& face) -> std::optional<BoundingBox> {
+      parallel_map_from(kPoolFaces, faces.size(), [&](std::size_t i) -> std::optional<BoundingBox> {
         if (unbounded.load(std::memory_order_relaxed)) return std::nullopt;
-        std::optional<BoundingBox> b = face_control_box(face);
+        std::optional<BoundingBox> b = face_control_box(faces[i]);
         if (!b) unbounded.store(true, std::memory_order_relaxed);
         return b;
       });
@@ -88,8 +92,8 @@ std::vector<std::uint8_t> faces_near_box(std::span<const topology::Shell> shells
       flags.insert(flags.end(), shell.faces.size(), 1);
       continue;
     }
-    const std::vector<std::uint8_t> own = parallel_map(shell.faces, [&](const topology::Face& face) -> std::uint8_t {
-      const std::optional<BoundingBox> b = surface_control_box(face.surface_handle());
+    const std::vector<std::uint8_t> own = parallel_map_from(kPoolFaces, shell.faces.size(), [&](std::size_t i) -> std::uint8_t {
+      const std::optional<BoundingBox> b = surface_control_box(shell.faces[i].surface_handle());
       return !b || overlaps(*b, *grown) ? 1 : 0;
     });
     flags.insert(flags.end(), own.begin(), own.end());

@@ -28,7 +28,8 @@ bool has_edge(const Face& face) {
 // order is named; a test is not started once an earlier one has failed, so
 // a single thread runs them as check_solid_shell does.
 std::optional<topology::TopologyError> shell_problem(std::span<const Face> faces) {
-  if (faces.empty()) return topology::TopologyError::EmptyShell;
+  // A small shell is checked in order on the calling thread.
+  if (faces.size() < 64) return topology::check_solid_shell(faces);
   constexpr std::size_t kTests = 3;
   std::atomic<std::size_t> first_failed{kTests};
   const std::vector<std::optional<topology::TopologyError>> found =
