@@ -58,6 +58,11 @@ void run_one(std::size_t index, const std::optional<CancelToken>& token,
 
 }  // namespace
 
+std::size_t pool_concurrency() {
+  const int threads = tbb::this_task_arena::max_concurrency();
+  return threads > 1 ? static_cast<std::size_t>(threads) : 1;
+}
+
 void run_jobs(std::size_t count, IndexJobRef job) {
   if (count == 0) return;
   const std::optional<CancelToken> token = current_cancel_token();

@@ -45,6 +45,10 @@ class IndexJobRef {
   void (*call_)(const void*, std::size_t);
 };
 
+// How many threads the pool runs a list's jobs on at once for the calling
+// thread (one: the jobs run in order on the calling thread).
+std::size_t pool_concurrency();
+
 // Runs job(0) .. job(count - 1) on the pool as described above and returns
 // once all have finished, rethrowing the first payload by job number.
 void run_jobs(std::size_t count, IndexJobRef job);
@@ -83,6 +87,12 @@ class ResultSlots<T> {
 
 }  // namespace detail
 
+// How many jobs of a list the pool runs at once for the calling thread: one
+// means they run in order on the calling thread. For sizing the runs of a
+// job that stops early, so that one thread does no work a walk in order
+// would not.
+inline std::size_t pool_concurrency() { return detail::pool_concurrency(); }
+
 // Calls fn(i) for every i in [0, n) on the pool.
 template <class Fn>
   requires std::invocable<const Fn&, std::size_t>
@@ -101,6 +111,21 @@ auto parallel_map(N n, const Fn& fn)
   detail::ResultSlots<T> results(count);
   detail::run_jobs(count, [&](std::size_t i) { results.put(i, std::invoke(fn, i)); });
   return std::move(results).take();
+}
+
+// parallel_map(n, fn) for at least `least` jobs; fewer are run in order on
+// the calling thread, where handing a few small jobs to the pool cost more
+// than the jobs (a box's six faces). The results are the same either way.
+template <std::integral N, class Fn>
+  requires std::invocable<const Fn&, std::size_t>
+auto parallel_map_from(std::size_t least, N n, const Fn& fn)
+    -> std::vector<std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>> {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (count >= least) return parallel_map(count, fn);
+  std::vector<std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.push_back(std::invoke(fn, i));
+  return out;
 }
 
 // fn(input) for every element of `inputs`, computed on the pool, in input

@@ -1,5 +1,6 @@
 #include "kernel/meshing/face_mesh_cache.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/mesh/face_label.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
@@ -298,6 +300,23 @@ class Cache {
     return it->second.first;
   }
 
+  // Copies of the entries under `keys` in order, up to the first absent
+  // one (the rest stay none), under one hold of the lock: as many calls of
+  // find in a row would answer, without a turn at the lock for each.
+  std::vector<std::optional<Entry>> find_run(std::span<const Key> keys) {
+    std::vector<std::optional<Entry>> out(keys.size());
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const auto it = index_.find(keys[i]);
+      if (it == index_.end()) break;
+      order_.splice(order_.begin(), order_, it->second.second);
+      if (it->second.first.mesh) ++reused_;
+      if (it->second.first.loop) ++wires_reused_;
+      out[i] = it->second.first;
+    }
+    return out;
+  }
+
   // Drops a face mesh entry that find answered but that no longer holds
   // what was stored, and takes back its reuse.
   void forget(const Key& key) {
@@ -499,6 +518,43 @@ std::optional<double> find_face_mesh_volume(const topology::Face& face, const me
   const std::optional<Entry> entry = find_entry(face_look_up_key(face, options, search));
   if (!entry) return std::nullopt;
   return entry_volume(*entry);
+}
+
+std::vector<std::optional<double>> find_face_mesh_volumes(std::span<const topology::Face> faces,
+                                                          const mesh::TessellationOptions& options,
+                                                          const PointSearchSettings& search) {
+  std::vector<std::optional<double>> out(faces.size());
+  // In runs from one face, each at least twice as long as the last: a body
+  // a boolean made new faces for often has one of them first and is
+  // answered by one key. On one thread the runs double, so a run past the
+  // first missing face keys at most as many faces as were looked up before
+  // it; on more, the second run already gives every thread a few faces.
+  const std::size_t spread = pool_concurrency() > 1 ? 8 * pool_concurrency() : 1;
+  for (std::size_t at = 0, length = 1; at < faces.size(); at += length, length = std::max(2 * length, spread)) {
+    const std::span<const topology::Face> run = faces.subspan(at, std::min(length, faces.size() - at));
+    const std::vector<Key> keys = parallel_map_from(8, run.size(), [&](std::size_t i) {
+      Key key;
+      key_into(key, run[i], options, search);
+      return key;
+    });
+    const std::vector<std::optional<Entry>> entries = cache().find_run(keys);
+    // A cell changed in place since it was stored ends the run there, as a
+    // look-up of it alone would have (find_entry).
+    std::size_t found = 0;
+    for (; found < entries.size() && entries[found]; ++found) {
+      const std::size_t content =
+          entries[found]->mesh->read([](const topology::FaceMesh& m) { return mesh_bytes(m); });
+      if (content != entries[found]->mesh_content) {
+        cache().forget(keys[found]);
+        break;
+      }
+    }
+    const std::vector<std::optional<double>> volumes =
+        parallel_map_from(8, found, [&](std::size_t i) { return entry_volume(*entries[i]); });
+    for (std::size_t i = 0; i < found; ++i) out[at + i] = volumes[i];
+    if (found < run.size()) break;
+  }
+  return out;
 }
 
 std::optional<double> face_mesh_volume(const SharedFaceMesh& cell) {

@@ -90,6 +90,15 @@ void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh);
 std::optional<double> find_face_mesh_volume(const topology::Face& face, const mesh::TessellationOptions& options,
                                             const PointSearchSettings& search);
 
+// find_face_mesh_volume of each face in order, up to the first face that
+// has none (the rest are none, not looked up), with the same answers and
+// the same reuses: the faces are keyed on the pool and looked up a run at
+// a time under one hold of the cache's lock, where a face at a time took
+// its turn at the lock with every other thread's.
+std::vector<std::optional<double>> find_face_mesh_volumes(std::span<const topology::Face> faces,
+                                                          const mesh::TessellationOptions& options,
+                                                          const PointSearchSettings& search);
+
 // The same term for a cell a tessellation pass handed out (a face's mesh
 // the cache holds is the cache's own cell): remembered with the entry that
 // holds the cell, measured on the spot for a cell no entry holds.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -313,6 +314,36 @@ TEST(FaceMeshCache, AMeshVolumeAnswersForItsOwnMeshOnly) {
   EXPECT_FALSE(face_mesh_volume(SharedFaceMesh(std::nullopt)));
   clear_face_mesh_cache();
   EXPECT_FALSE(find_face_mesh_volume(faces[1], o, search));
+}
+
+// A list of faces is answered as a walk asking face by face would be
+// answered and counted, up to the first face nothing is remembered for;
+// the faces after it are not asked for at all.
+TEST(FaceMeshCache, VolumesOfAListStopAtTheFirstFaceNotRemembered) {
+  clear_face_mesh_cache();
+  const mesh::TessellationOptions o = options(0.01);
+  const PointSearchSettings search{PointSearchKind::kFirstPass, o.search_trials, o.size_tolerance};
+  const std::vector<topology::Face> faces = cylinder_faces();
+  triangulate_shells(faces, o);
+  std::vector<topology::Face> wider = topology::testing::closed_cylinder(1.5, 2.0).faces;
+  std::vector<topology::Face> list;
+  for (int k = 0; k < 3; ++k) list.insert(list.end(), faces.begin(), faces.end());
+  const std::size_t missing = list.size();
+  list.push_back(wider[2]);
+  list.insert(list.end(), faces.begin(), faces.end());
+
+  const std::uint64_t reused = face_mesh_cache_counts().reused;
+  const std::vector<std::optional<double>> volumes = find_face_mesh_volumes(list, o, search);
+  EXPECT_EQ(face_mesh_cache_counts().reused, reused + missing);
+  ASSERT_EQ(volumes.size(), list.size());
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (k < missing)
+      EXPECT_EQ(volumes[k], find_face_mesh_volume(list[k], o, search)) << k;
+    else
+      EXPECT_FALSE(volumes[k]) << k;
+  }
+  EXPECT_TRUE(find_face_mesh_volumes({}, o, search).empty());
+  clear_face_mesh_cache();
 }
 
 // A key is the stream of its own geometry alone, whatever the thread keyed

@@ -235,6 +235,8 @@ std::optional<TopologyError> check_solid_shell(std::span<const MeshedFace> faces
   return check_solid_shell_impl(faces);
 }
 
+bool faces_connected_by_vertices(std::span<const Face> faces) { return faces_connected(faces); }
+
 std::vector<Vertex> singular_vertices(std::span<const Face> faces) {
   return singular_vertices_impl(faces);
 }

@@ -68,6 +68,11 @@ ShellCondition shell_condition_of_faces(std::span<const MeshedFace> faces);
 std::optional<TopologyError> check_solid_shell(std::span<const Face> faces);
 std::optional<TopologyError> check_solid_shell(std::span<const MeshedFace> faces);
 
+// Whether the faces' vertices form one piece, joined by their edges and by
+// each face's links from one wire to the next: check_solid_shell's test of
+// connectivity (NotConnected when it fails).
+bool faces_connected_by_vertices(std::span<const Face> faces);
+
 // The vertices around which the faces form more than one fan, in the order
 // the wires first reach them.
 std::vector<Vertex> singular_vertices(std::span<const Face> faces);

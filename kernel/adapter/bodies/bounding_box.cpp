@@ -136,9 +136,14 @@ ShellBoxParts shell_box_parts(const topology::Shell& shell) {
 
 ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples,
                               std::vector<topology::Edge>& edges, EdgeSampler sample) {
+  edges = shell_unique_edges(shell.faces);
+  return shell_box_parts(shell, edges, samples, sample);
+}
+
+ShellBoxParts shell_box_parts(const topology::Shell& shell, std::span<const topology::Edge> edges,
+                              std::vector<std::vector<Point3>>& samples, EdgeSampler sample) {
   ShellBoxParts parts;
   parts.vertices = shell_vertices_box(shell);
-  edges = shell_unique_edges(shell.faces);
   samples = parallel_map(edges, [sample](const topology::Edge& e) { return sample(e, kEdgeSamples); });
   parts.edges.reserve(samples.size());
   for (const std::vector<Point3>& points : samples) parts.edges.push_back(points_box(points));

@@ -94,6 +94,10 @@ ShellBoxParts shell_box_parts(const topology::Shell& shell);
 using EdgeSampler = std::vector<Point3> (*)(const topology::Edge& edge, std::size_t count);
 ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples,
                               std::vector<topology::Edge>& edges, EdgeSampler sample = sample_edge_points);
+// The same for the shell's distinct edges given, as shell_unique_edges
+// lists them.
+ShellBoxParts shell_box_parts(const topology::Shell& shell, std::span<const topology::Edge> edges,
+                              std::vector<std::vector<Point3>>& samples, EdgeSampler sample = sample_edge_points);
 
 // shells_bounding_box, shell by shell, each shell's box remembered on the
 // thread (a ShellFactsMemo) so that the operations of one boolean, and the

@@ -196,12 +196,14 @@ std::optional<double> remembered_shell_volume(const Shell& shell, const mesh::Te
                                             options.size_tolerance};
   // Each mesh's volume is taken once and kept with its cache entry: the
   // operands of a plate drilled hole after hole are measured at every cut,
-  // on faces most of which the cut before measured already.
+  // on faces most of which the cut before measured already. The faces are
+  // keyed on the pool (a key streams the face's whole geometry, a plate's
+  // top every hole) and summed in face order.
+  const std::vector<std::optional<double>> volumes = meshing::find_face_mesh_volumes(shell.faces, options, search);
   double sum = 0.0;
-  for (const topology::Face& face : shell.faces) {
-    const std::optional<double> v = meshing::find_face_mesh_volume(face, options, search);
-    if (!v) return std::nullopt;
-    sum += face.orientation() ? *v : -*v;
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    if (!volumes[i]) return std::nullopt;
+    sum += shell.faces[i].orientation() ? *volumes[i] : -*volumes[i];
   }
   return sum;
 }

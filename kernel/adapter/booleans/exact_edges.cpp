@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -244,16 +245,34 @@ struct SampleMemoEntry {
 // hundred thousand edges.
 constexpr std::size_t kSampleMemoBudgetBytes = std::size_t{64} << 20;
 
-struct SampleMemo {
+// Split by the key's hash into shards, each behind a lock of its own and
+// holding its share of the budget: the seams sample every edge of a result
+// side by side, and behind one lock the threads took turns. An entry's
+// points depend on its key alone, so which shard drops what changes no
+// answer.
+constexpr std::size_t kSampleMemoShards = 64;
+
+struct SampleMemoShard {
   std::mutex mutex;
   std::unordered_map<std::uint64_t, std::vector<SampleMemoEntry>> entries;
   std::size_t bytes = 0;
-  SeamSampleMemoCounts counts;
+};
+
+struct SampleMemo {
+  std::array<SampleMemoShard, kSampleMemoShards> shards;
+  std::atomic<std::uint64_t> measured{0};
+  std::atomic<std::uint64_t> remembered{0};
+  // The hash's top bits: its low ones choose the bucket within the shard.
+  SampleMemoShard& shard(std::uint64_t hash) { return shards[(hash >> 58) % kSampleMemoShards]; }
 };
 
 SampleMemo& sample_memo() {
   static SampleMemo* const memo = new SampleMemo;  // never destroyed: pool workers may outlive main
   return *memo;
+}
+
+bool same_bytes(const std::vector<std::byte>& a, std::span<const std::byte> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 }  // namespace
@@ -271,40 +290,44 @@ std::vector<Point3> remembered_seam_points(const Edge& edge, std::size_t count) 
   key.write_count(count);
   const std::uint64_t hash = key.digest();
   SampleMemo& memo = sample_memo();
+  SampleMemoShard& shard = memo.shard(hash);
   {
-    const std::lock_guard lock(memo.mutex);
-    if (const auto it = memo.entries.find(hash); it != memo.entries.end())
+    const std::lock_guard lock(shard.mutex);
+    if (const auto it = shard.entries.find(hash); it != shard.entries.end())
       for (const SampleMemoEntry& e : it->second)
-        if (std::ranges::equal(e.key, key.bytes())) {
-          ++memo.counts.remembered;
+        if (same_bytes(e.key, key.bytes())) {
+          memo.remembered.fetch_add(1, std::memory_order_relaxed);
           return e.points;
         }
   }
   std::vector<Point3> points = sample_edge_points(edge, count);
   const std::size_t bytes = key.bytes().size() + points.size() * sizeof(Point3) + sizeof(SampleMemoEntry);
-  const std::lock_guard lock(memo.mutex);
-  ++memo.counts.measured;
-  if (memo.bytes + bytes > kSampleMemoBudgetBytes) {
-    memo.entries.clear();
-    memo.bytes = 0;
+  memo.measured.fetch_add(1, std::memory_order_relaxed);
+  SampleMemoEntry entry{{key.bytes().begin(), key.bytes().end()}, points};
+  const std::lock_guard lock(shard.mutex);
+  if (shard.bytes + bytes > kSampleMemoBudgetBytes / kSampleMemoShards) {
+    shard.entries.clear();
+    shard.bytes = 0;
   }
-  memo.bytes += bytes;
-  memo.entries[hash].push_back({{key.bytes().begin(), key.bytes().end()}, points});
+  shard.bytes += bytes;
+  shard.entries[hash].push_back(std::move(entry));
   return points;
 }
 
 SeamSampleMemoCounts seam_sample_memo_counts() {
   SampleMemo& memo = sample_memo();
-  const std::lock_guard lock(memo.mutex);
-  return memo.counts;
+  return {memo.measured.load(std::memory_order_relaxed), memo.remembered.load(std::memory_order_relaxed)};
 }
 
 void clear_seam_sample_memo() {
   SampleMemo& memo = sample_memo();
-  const std::lock_guard lock(memo.mutex);
-  memo.entries.clear();
-  memo.bytes = 0;
-  memo.counts = {};
+  for (SampleMemoShard& shard : memo.shards) {
+    const std::lock_guard lock(shard.mutex);
+    shard.entries.clear();
+    shard.bytes = 0;
+  }
+  memo.measured.store(0, std::memory_order_relaxed);
+  memo.remembered.store(0, std::memory_order_relaxed);
 }
 
 UniqueEdges::UniqueEdges(std::span<const topology::Shell> shells) {

@@ -1,10 +1,12 @@
 #include "kernel/adapter/booleans/face_prefilters.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <variant>
 
 #include "kernel/adapter/booleans/face_forms.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/control_net.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -34,6 +36,10 @@ std::optional<BoundingBox> plane_face_box(const topology::Face& face) {
   return box;
 }
 
+// Fewer faces are boxed in order on the calling thread: the pool's turn
+// cost more than a box's six faces.
+constexpr std::size_t kPoolFaces = 32;
+
 bool overlaps(const BoundingBox& a, const BoundingBox& b) {
   return a.max.x >= b.min.x && a.min.x <= b.max.x && a.max.y >= b.min.y && a.min.y <= b.max.y &&
          a.max.z >= b.min.z && a.min.z <= b.max.z;
@@ -47,34 +53,51 @@ std::optional<BoundingBox> face_control_box(const topology::Face& face) {
   return plane ? plane_face_box(face) : surface_control_box(face.surface_handle());
 }
 
-std::optional<BoundingBox> shells_control_box(std::span<const topology::Shell> shells) {
+std::optional<BoundingBox> faces_control_box(std::span<const topology::Face> faces) {
+  if (faces.empty()) return std::nullopt;
+  // Face by face on the pool (a plate's top reads every hole's curves),
+  // merged in face order. Once a face has no box none is taken further, so
+  // a single thread stops where a walk in order would.
+  std::atomic<bool> unbounded{false};
+  const std::vector<std::optional<BoundingBox>> boxes =
+      parallel_map_from(kPoolFaces, faces.size(), [&](std::size_t i) -> std::optional<BoundingBox> {
+        if (unbounded.load(std::memory_order_relaxed)) return std::nullopt;
+        std::optional<BoundingBox> b = face_control_box(faces[i]);
+        if (!b) unbounded.store(true, std::memory_order_relaxed);
+        return b;
+      });
+  if (unbounded.load(std::memory_order_relaxed)) return std::nullopt;
   std::optional<BoundingBox> box;
-  for (const topology::Shell& shell : shells)
-    for (const topology::Face& face : shell.faces) {
-      const std::optional<BoundingBox> b = face_control_box(face);
-      if (!b) return std::nullopt;
-      box = merged(box, *b);
-    }
+  for (const std::optional<BoundingBox>& b : boxes) box = merged(box, *b);
   return box;
+}
+
+std::optional<BoundingBox> shells_control_box(std::span<const topology::Shell> shells) {
+  if (shells.size() == 1) return faces_control_box(shells.front().faces);
+  std::vector<topology::Face> faces;
+  for (const topology::Shell& shell : shells) faces.insert(faces.end(), shell.faces.begin(), shell.faces.end());
+  return faces_control_box(faces);
 }
 
 std::vector<std::uint8_t> faces_near_box(std::span<const topology::Shell> shells,
                                          const std::optional<BoundingBox>& box, double tol) {
-  std::vector<std::uint8_t> flags;
   std::optional<BoundingBox> grown;
   if (box) {
     const core::Vector3 pad(tol, tol, tol);
     grown = BoundingBox{box->min - pad, box->max + pad};
   }
-  for (const topology::Shell& shell : shells)
-    for (const topology::Face& face : shell.faces) {
-      if (!grown) {
-        flags.push_back(1);
-        continue;
-      }
-      const std::optional<BoundingBox> own = surface_control_box(face.surface_handle());
-      flags.push_back(!own || overlaps(*own, *grown) ? 1 : 0);
+  std::vector<std::uint8_t> flags;
+  for (const topology::Shell& shell : shells) {
+    if (!grown) {
+      flags.insert(flags.end(), shell.faces.size(), 1);
+      continue;
     }
+    const std::vector<std::uint8_t> own = parallel_map_from(kPoolFaces, shell.faces.size(), [&](std::size_t i) -> std::uint8_t {
+      const std::optional<BoundingBox> b = surface_control_box(shell.faces[i].surface_handle());
+      return !b || overlaps(*b, *grown) ? 1 : 0;
+    });
+    flags.insert(flags.end(), own.begin(), own.end());
+  }
   return flags;
 }
 
@@ -83,7 +106,14 @@ std::vector<FaceCylinder> face_cylinders_near(const FacePrefilterContext& contex
                                               std::span<const topology::Face> faces,
                                               std::span<const topology::Shell> other_shells,
                                               std::span<const std::uint8_t> wanted) {
-  const std::optional<BoundingBox> other_box = shells_control_box(other_shells);
+  return face_cylinders_near_box(context, shells, faces, shells_control_box(other_shells), wanted);
+}
+
+std::vector<FaceCylinder> face_cylinders_near_box(const FacePrefilterContext& context,
+                                                  std::span<const topology::Shell> shells,
+                                                  std::span<const topology::Face> faces,
+                                                  const std::optional<BoundingBox>& other_box,
+                                                  std::span<const std::uint8_t> wanted) {
   const double tol = 10.0 * std::max(0.002 * context.size, 0.001);
   std::vector<std::uint8_t> flags = faces_near_box(shells, other_box, tol);
   if (!wanted.empty())

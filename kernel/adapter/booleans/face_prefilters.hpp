@@ -25,6 +25,8 @@ namespace vantorel::kernel::adapter {
 // no face, when any curve or surface cannot be bounded that way, or when a
 // coordinate is not finite.
 std::optional<BoundingBox> shells_control_box(std::span<const topology::Shell> shells);
+// The same box of a list of faces (the faces of a body in order).
+std::optional<BoundingBox> faces_control_box(std::span<const topology::Face> faces);
 
 // A conservative box of one face as shells_control_box bounds it (plane
 // faces by their boundary curves, others by their surface's control box), or
@@ -65,5 +67,11 @@ std::vector<FaceCylinder> face_cylinders_near(const FacePrefilterContext& contex
                                               std::span<const topology::Face> faces,
                                               std::span<const topology::Shell> other_shells,
                                               std::span<const std::uint8_t> wanted = {});
+// The same with the other body's shells_control_box given.
+std::vector<FaceCylinder> face_cylinders_near_box(const FacePrefilterContext& context,
+                                                  std::span<const topology::Shell> shells,
+                                                  std::span<const topology::Face> faces,
+                                                  const std::optional<BoundingBox>& other_box,
+                                                  std::span<const std::uint8_t> wanted = {});
 
 }  // namespace vantorel::kernel::adapter

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -617,8 +618,8 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
 // edge's curve, the edge's walked direction and vertex points and the
 // shell size the measure was taken for; the terms are taken about the
 // edge's own first point, so an edge answers the same whether it was
-// measured now or in another face. Beyond the budget every entry is
-// dropped.
+// measured now or in another face. Beyond its share of the budget a
+// shard drops every entry it holds.
 constexpr std::size_t kMemoBudgetBytes = std::size_t{64} << 20;
 
 struct EdgeTermsAbout {
@@ -641,16 +642,31 @@ struct MemoEntry {
   EdgeTermsAbout value;
 };
 
-struct EdgeTermsMemo {
+// Split by the key's hash into shards, each behind a lock of its own and
+// holding its share of the budget: the faces of a shell are measured side
+// by side and look up every edge, and behind one lock the threads took
+// turns (a plate's top of a hundred holes took ten times as long on fifteen
+// threads as on one). An entry's value depends on its key alone, so which
+// shard drops what changes no answer.
+constexpr std::size_t kMemoShards = 64;
+
+struct MemoShard {
   std::mutex mutex;
   std::unordered_map<std::uint64_t, std::vector<MemoEntry>> entries;
   std::size_t bytes = 0;
-  FluxVolumeMemoCounts counts;
+};
+
+struct EdgeTermsMemo {
+  std::array<MemoShard, kMemoShards> shards;
+  std::atomic<std::uint64_t> measured{0};
+  std::atomic<std::uint64_t> remembered{0};
+  // The hash's top bits: its low ones choose the bucket within the shard.
+  MemoShard& shard(std::uint64_t hash) { return shards[(hash >> 58) % kMemoShards]; }
 };
 
 EdgeTermsMemo& memo() {
-  static EdgeTermsMemo m;
-  return m;
+  static EdgeTermsMemo* const m = new EdgeTermsMemo;  // never destroyed: pool workers may outlive main
+  return *m;
 }
 
 // The face's terms with the field (x − x0, 0, 0), edge by edge from
@@ -680,16 +696,17 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
     key.write_point(edge.back().point());
     const std::uint64_t hash = surface_hash ^ (key.digest() * 0x9E3779B97F4A7C15ULL);
     std::optional<EdgeTermsAbout> found;
+    MemoShard& shard = memory.shard(hash);
     {
-      const std::lock_guard lock(memory.mutex);
-      if (const auto it = memory.entries.find(hash); it != memory.entries.end())
+      const std::lock_guard lock(shard.mutex);
+      if (const auto it = shard.entries.find(hash); it != shard.entries.end())
         for (const MemoEntry& e : it->second)
           if (same_bytes(e.edge, key.bytes()) && same_bytes(*e.surface, surface_stream.bytes())) {
-            ++memory.counts.remembered;
             found = e.value;
             break;
           }
     }
+    if (found) memory.remembered.fetch_add(1, std::memory_order_relaxed);
     if (!found) {
       if (!frame)
         frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size); });
@@ -704,15 +721,16 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
       });
       if (!surface_key)
         surface_key = std::make_shared<const std::vector<std::byte>>(copy_of(surface_stream.bytes()));
-      const std::lock_guard lock(memory.mutex);
-      ++memory.counts.measured;
+      memory.measured.fetch_add(1, std::memory_order_relaxed);
+      MemoEntry entry{surface_key, copy_of(key.bytes()), *found};
       const std::size_t bytes = key.bytes().size() + surface_key->size();
-      if (memory.bytes + bytes > kMemoBudgetBytes) {
-        memory.entries.clear();
-        memory.bytes = 0;
+      const std::lock_guard lock(shard.mutex);
+      if (shard.bytes + bytes > kMemoBudgetBytes / kMemoShards) {
+        shard.entries.clear();
+        shard.bytes = 0;
       }
-      memory.bytes += bytes;
-      memory.entries[hash].push_back({surface_key, copy_of(key.bytes()), *found});
+      shard.bytes += bytes;
+      shard.entries[hash].push_back(std::move(entry));
     }
     if (!found->terms) {
       ok = false;
@@ -780,16 +798,18 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
 
 FluxVolumeMemoCounts flux_volume_memo_counts() {
   EdgeTermsMemo& memory = memo();
-  const std::lock_guard lock(memory.mutex);
-  return memory.counts;
+  return {memory.measured.load(std::memory_order_relaxed), memory.remembered.load(std::memory_order_relaxed)};
 }
 
 void clear_flux_volume_memo() {
   EdgeTermsMemo& memory = memo();
-  const std::lock_guard lock(memory.mutex);
-  memory.entries.clear();
-  memory.bytes = 0;
-  memory.counts = {};
+  for (MemoShard& shard : memory.shards) {
+    const std::lock_guard lock(shard.mutex);
+    shard.entries.clear();
+    shard.bytes = 0;
+  }
+  memory.measured.store(0, std::memory_order_relaxed);
+  memory.remembered.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace vantorel::kernel::adapter

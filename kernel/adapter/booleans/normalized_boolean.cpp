@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "base/number_text.hpp"
@@ -461,13 +462,17 @@ KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Sol
         Matrix4::mul(Matrix4::from_scale(s), Matrix4::from_translation(-1.0 * to_centre));
     cx.denormalize = Matrix4::mul(Matrix4::from_translation(to_centre), Matrix4::from_scale(1.0 / s));
     // Without a vertex the frame is meaningless; the copies are then never
-    // used and stay empty. Fitting operands are their own normalized copies.
+    // used and stay empty. Fitting operands are their own normalized pair,
+    // taken as they are: a copy of a body of many faces only to read it
+    // cost more than the checks that read it.
     const auto normalized = [&](const Solid& x) {
       if (!frame.has_vertices) return Solid::new_unchecked({});
-      return fits ? x : transform_solid(x, normalize);
+      return transform_solid(x, normalize);
     };
-    const Solid norm_a = normalized(ap);
-    const Solid norm_b = normalized(bp);
+    const std::optional<Solid> moved_a = fits ? std::nullopt : std::optional<Solid>(normalized(ap));
+    const std::optional<Solid> moved_b = fits ? std::nullopt : std::optional<Solid>(normalized(bp));
+    const Solid& norm_a = moved_a ? *moved_a : ap;
+    const Solid& norm_b = moved_b ? *moved_b : bp;
     const LadderOperands operands{ap, bp, norm_a, norm_b, q};
     const LadderWork work = make_work(cx.op, operands);
     outcome = walk_ladder(cx, operands, work, summary);

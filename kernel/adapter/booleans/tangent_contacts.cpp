@@ -196,10 +196,11 @@ struct FaceReach {
   std::optional<PlaneRecord> plane;
 };
 
+// Face by face on the pool: a plate's top reads every hole's curves. A
+// few faces (a tool's) are read in order on the calling thread.
 std::vector<FaceReach> face_reaches(const std::vector<topology::Face>& faces) {
-  std::vector<FaceReach> out;
-  out.reserve(faces.size());
-  for (const topology::Face& face : faces) {
+  return parallel_map_from(32, faces.size(), [&](std::size_t i) {
+    const topology::Face& face = faces[i];
     FaceReach r;
     r.box = face_control_box(face);
     face.surface_handle().read([&](const topology::Surface& s) {
@@ -208,9 +209,19 @@ std::vector<FaceReach> face_reaches(const std::vector<topology::Face>& faces) {
       r.revolution = std::holds_alternative<geometry::RevolutedCurve>(s.kind);
     });
     r.plane = face_plane_of(face);
-    out.push_back(std::move(r));
+    return r;
+  });
+}
+
+// The body's shells_control_box from its faces' reaches: the same boxes
+// merged in the same order, none when one face has none.
+std::optional<BoundingBox> reaches_box(const std::vector<FaceReach>& reaches) {
+  std::optional<BoundingBox> box;
+  for (const FaceReach& r : reaches) {
+    if (!r.box) return std::nullopt;
+    box = merged(box, *r.box);
   }
-  return out;
+  return box;
 }
 
 bool boxes_near(const std::optional<BoundingBox>& a, const std::optional<BoundingBox>& b, double pad) {
@@ -302,11 +313,11 @@ std::optional<TangentContact> tangent_contact_line(const Solid& first, const Sol
   const auto [ca, cb] = fork_join(
       [&] {
         const std::vector<std::uint8_t> wanted = wanted_faces(fa, ra, rb, size, token);
-        return face_cylinders_near(context, first.boundaries(), fa, second.boundaries(), wanted);
+        return face_cylinders_near_box(context, first.boundaries(), fa, reaches_box(rb), wanted);
       },
       [&] {
         const std::vector<std::uint8_t> wanted = wanted_faces(fb, rb, ra, size, token);
-        return face_cylinders_near(context, second.boundaries(), fb, first.boundaries(), wanted);
+        return face_cylinders_near_box(context, second.boundaries(), fb, reaches_box(ra), wanted);
       });
   const double j_tol = 1e-7 * size;
 

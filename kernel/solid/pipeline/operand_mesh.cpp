@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/control_net.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 
@@ -188,6 +189,10 @@ struct PlaneFace {
   Vector3 normal;
 };
 
+// Fewer faces are read in order on the calling thread: the pool's turn
+// cost more than a box's six faces.
+constexpr std::size_t kPoolFaces = 32;
+
 // The faces of one side: the curved ones (and whether one of them has no
 // net box), and the planes.
 struct SideFaces {
@@ -196,19 +201,31 @@ struct SideFaces {
   std::vector<PlaneFace> planes;
   bool no_curved() const { return curved.empty(); }
 
+  // Each face's surface read on the pool (a drilled plate's hundreds of
+  // hole walls), the faces listed in order.
   void add(std::span<const topology::Face> faces) {
-    for (const topology::Face& face : faces) {
-      // The edges are read after the surface: one handle locked at a time.
+    struct Read {
       std::optional<Vector3> normal;
+      std::optional<CurvedFace> curved;
+    };
+    const std::vector<Read> reads = parallel_map_from(kPoolFaces, faces.size(), [&](std::size_t i) {
+      const topology::Face& face = faces[i];
+      Read r;
       face.surface_handle().read([&](const geometry::Surface& s) {
         if (const auto* plane = std::get_if<geometry::Plane>(&s.kind)) {
-          normal = plane_normal(*plane);
+          r.normal = plane_normal(*plane);
           return;
         }
-        curved.push_back({geometry::control_net_bounds(s), surface_rulings(s), &face});
-        unbounded = unbounded || !curved.back().box;
+        r.curved = CurvedFace{geometry::control_net_bounds(s), surface_rulings(s), &face};
       });
-      if (normal) planes.push_back({&face, *normal});
+      return r;
+    });
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      if (reads[i].curved) {
+        curved.push_back(*reads[i].curved);
+        unbounded = unbounded || !curved.back().box;
+      }
+      if (reads[i].normal) planes.push_back({&faces[i], *reads[i].normal});
     }
   }
 
@@ -239,12 +256,27 @@ std::optional<geometry::NetBox> edges_box(const topology::Face& face) {
   return whole ? box : std::nullopt;
 }
 
+// Whether every curved face keeps its box, each found on the pool (its
+// edges' nets read); once one does not, no further face is looked at, so a
+// single thread stops where a walk in order would.
+bool all_held(std::vector<CurvedFace>& curved) {
+  if (curved.size() < kPoolFaces) {
+    for (CurvedFace& x : curved)
+      if (!x.held()) return false;
+    return true;
+  }
+  std::atomic<bool> dropped{false};
+  parallel_for_index(curved.size(), [&](std::size_t i) {
+    if (dropped.load(std::memory_order_relaxed)) return;
+    if (!curved[i].held()) dropped.store(true, std::memory_order_relaxed);
+  });
+  return !dropped.load(std::memory_order_relaxed);
+}
+
 bool apart(SideFaces& a, SideFaces& b) {
   if (a.no_curved() || b.no_curved()) return true;
   if (a.unbounded || b.unbounded) return false;
-  for (SideFaces* side : {&a, &b})
-    for (CurvedFace& x : side->curved)
-      if (!x.held()) return false;
+  if (!all_held(a.curved) || !all_held(b.curved)) return false;
   for (const CurvedFace& x : a.curved)
     for (const CurvedFace& y : b.curved)
       if (boxes_meet(*x.box, *y.box)) return false;
