@@ -261,8 +261,22 @@ struct BodyBends {
   std::vector<FaceBends> faces;
 };
 
-// Faces of shells with edges are sampled only `with_faces`.
-BodyBends body_bends(const topology::Solid& solid, bool with_faces) {
+// The sampled line of an edge's curve; none for a straight or unbounded one.
+std::optional<SampledBend> edge_bend(const topology::Edge& edge) {
+  return edge.curve_handle().read([](const geometry::Curve& curve) -> std::optional<SampledBend> {
+    if (std::holds_alternative<geometry::Line<core::Point3>>(curve.kind)) return std::nullopt;
+    const geometry::ParameterBounds bounds = curve.parameter_bounds();
+    if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) return std::nullopt;
+    const double t0 = bounds.first.value, t1 = bounds.second.value;
+    std::array<core::Point3, kRadiusSpans + 1> p;
+    for (int k = 0; k <= kRadiusSpans; ++k) p[k] = curve.evaluate(t0 + (t1 - t0) * k / kRadiusSpans);
+    return sampled_bend(p);
+  });
+}
+
+// Faces of shells with edges are sampled only `with_faces`; edges only
+// `with_edges`.
+BodyBends body_bends(const topology::Solid& solid, bool with_faces, bool with_edges = true) {
   BodyBends bends;
   std::unordered_set<topology::EdgeId> seen;
   for (const topology::Shell& shell : solid.boundaries()) {
@@ -271,17 +285,11 @@ BodyBends body_bends(const topology::Solid& solid, bool with_faces) {
       if ((with_faces || edgeless) && !std::holds_alternative<geometry::Plane>(face.surface().kind))
         if (const auto lines = middle_lines(face.surface()))
           bends.faces.push_back({lines->first, lines->second, edgeless});
+      if (!with_edges) continue;
       for (const topology::Wire& wire : face.boundaries())
         for (const topology::Edge& edge : wire) {
           if (!seen.insert(edge.id()).second) continue;
-          const geometry::Curve curve = edge.curve();
-          if (std::holds_alternative<geometry::Line<core::Point3>>(curve.kind)) continue;
-          const geometry::ParameterBounds bounds = curve.parameter_bounds();
-          if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
-          const double t0 = bounds.first.value, t1 = bounds.second.value;
-          std::array<core::Point3, kRadiusSpans + 1> p;
-          for (int k = 0; k <= kRadiusSpans; ++k) p[k] = curve.evaluate(t0 + (t1 - t0) * k / kRadiusSpans);
-          bends.edges.push_back(sampled_bend(p));
+          if (const std::optional<SampledBend> bend = edge_bend(edge)) bends.edges.push_back(*bend);
         }
     }
   }
@@ -292,9 +300,12 @@ BodyBends body_bends(const topology::Solid& solid, bool with_faces) {
 // own radius, an estimate of the tightest bend for other curves; infinite
 // for straight edges only. A body with a shell without edges has its faces'
 // middle parameter lines taken too, so that a small ball is measured as
-// finely against its radius as one with a seam.
-double smallest_bend_radius(const BodyBends& bends) {
-  double smallest = std::numeric_limits<double>::infinity();
+// finely against its radius as one with a seam. The edges' part may be
+// given (`edge_radius`, the smallest radius of their bends): the smallest of
+// a set of radii is the same in any order.
+double smallest_bend_radius(const BodyBends& bends,
+                            double edge_radius = std::numeric_limits<double>::infinity()) {
+  double smallest = edge_radius;
   for (const SampledBend& edge : bends.edges) smallest = std::fmin(smallest, edge.radius);
   for (const FaceBends& face : bends.faces)
     if (face.edgeless_shell) smallest = std::fmin(smallest, std::fmin(face.u.radius, face.v.radius));
@@ -332,9 +343,11 @@ constexpr double kFinerCellBudget = 65536.0;
 // length) keeps 1e-4 of its radius, where the diagonal's floor left its
 // passes at nearly the same mesh and its volume up to 10 % off. The
 // tolerance may lie below 1e-6 (the body is then measured scaled).
-double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid) {
+double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid,
+                           double edge_radius) {
   const double t = measuring_tolerance(box);
-  const double bound = kToleranceToRadius * smallest_bend_radius(body_bends(solid, false));
+  const double bound =
+      kToleranceToRadius * smallest_bend_radius(body_bends(solid, false, false), edge_radius);
   if (!(bound < t)) return t;
   const double floor = box ? kFinestToDiagonal * box->diagonal() : 0.0;
   if (!(std::isfinite(floor) && floor > bound)) return bound;
@@ -342,6 +355,42 @@ double measuring_tolerance(const std::optional<BoundingBox>& box, const topology
   double finer = bound;
   while (finer < floor && !(estimated_cells(bends, finer) <= kFinerCellBudget)) finer *= 2.0;
   return finer < floor ? finer : floor;
+}
+
+// What the measurement reads of a body before it meshes it, taken in one
+// run on the pool, a job for each face's vertex points and one for each
+// distinct edge's samples and bend: the body's distinct edges
+// (solid_unique_edges, for the edge polylines too), its box (with its
+// edgeless shells, bit for bit as shells_bounding_box and
+// with_edgeless_shells give it) and the smallest radius of its edges' bends.
+struct BodyOutline {
+  std::vector<topology::Edge> edges;
+  std::optional<BoundingBox> box;
+  double edge_radius = std::numeric_limits<double>::infinity();
+};
+
+BodyOutline body_outline(const topology::Solid& solid) {
+  BodyOutline outline;
+  outline.edges = solid_unique_edges(solid.boundaries());
+  std::vector<const topology::Face*> faces;
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces) faces.push_back(&face);
+  struct Part {
+    std::optional<BoundingBox> box;
+    std::optional<SampledBend> bend;
+  };
+  const std::vector<Part> parts = parallel_map(faces.size() + outline.edges.size(), [&](std::size_t i) {
+    if (i < faces.size()) return Part{face_vertices_box(*faces[i]), std::nullopt};
+    const topology::Edge& edge = outline.edges[i - faces.size()];
+    return Part{edge_samples_box(edge), edge_bend(edge)};
+  });
+  std::optional<BoundingBox> box;
+  for (const Part& part : parts) {
+    if (part.box) box = merged(box, *part.box);
+    if (part.bend) outline.edge_radius = std::fmin(outline.edge_radius, part.bend->radius);
+  }
+  outline.box = with_edgeless_shells(box, solid.boundaries());
+  return outline;
 }
 
 // The factor the body is scaled up by before it is measured: 1 unless its
@@ -456,9 +505,12 @@ MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
 // before, so the meshes are the same either way. Stops and failures are
 // left to the passes.
 void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords) {
+  remember_edge_polylines(solid_unique_edges(solid.boundaries()), chords);
+}
+
+void remember_edge_polylines(std::span<const topology::Edge> edges, std::span<const double> chords) {
   // An edge shared by two shells comes twice, and is remembered under the
   // same keys either time.
-  const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
   std::vector<double> tolerances;
   std::optional<double> angle_limit;
   for (const double chord : chords) {
@@ -561,8 +613,8 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
   if (!admitted) return base::Err(std::move(admitted.error()));
   const topology::Solid& solid = *admitted.value();
   return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
-    const std::optional<BoundingBox> box =
-        with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
+    const BodyOutline outline = body_outline(solid);
+    const std::optional<BoundingBox>& box = outline.box;
     if (!box) return base::Err(KernelError::invalid("empty solid"));
     // A body too large for its size or volume to be a number would answer
     // NaN or infinite figures as if they were measured.
@@ -576,7 +628,10 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       const topology::Solid& measured = scaled ? *scaled : solid;
       const double t = wanted * k;
       const std::array<double, 2> chords{t, 4.0 * t};
-      remember_edge_polylines(measured, chords);
+      if (scaled)
+        remember_edge_polylines(measured, chords);
+      else
+        remember_edge_polylines(outline.edges, chords);
       // Both halves run as pool jobs, each under the caller's token.
       auto [coarse, fine] =
           fork_join([&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); },
@@ -590,7 +645,7 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
             KernelError::invalid("solid is too large to measure (its volume is not a finite number)"));
       return properties;
     };
-    const double wanted = measuring_tolerance(box, solid);
+    const double wanted = measuring_tolerance(box, solid, outline.edge_radius);
     const double plain = measuring_tolerance(box);
     if (!(wanted < plain)) return measure(wanted);
     // A small radius asks for a finer tolerance than the box's. Where the
