@@ -20,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <ranges>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -48,6 +49,10 @@ class IndexJobRef {
 // Runs job(0) .. job(count - 1) on the pool as described above and returns
 // once all have finished, rethrowing the first payload by job number.
 void run_jobs(std::size_t count, IndexJobRef job);
+
+// The same for the jobs numbered in `order` (a permutation of 0 .. n - 1),
+// each free thread starting the next one of that list.
+void run_jobs_in_order(std::span<const std::size_t> order, IndexJobRef job);
 
 // Result storage that tolerates concurrent writes to distinct elements and
 // result types without a default constructor.
@@ -100,6 +105,24 @@ auto parallel_map(N n, const Fn& fn)
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
   detail::ResultSlots<T> results(count);
   detail::run_jobs(count, [&](std::size_t i) { results.put(i, std::invoke(fn, i)); });
+  return std::move(results).take();
+}
+
+// fn(0) .. fn(n - 1), computed on the pool and returned in index order as
+// parallel_map does, for n = order.size(), the jobs started in the order
+// `order` lists them (a permutation of 0 .. n - 1): each thread that comes
+// free starts the next job of the list. A list of widely different costs
+// given largest first then leaves no large job to start when the others are
+// done, where the halves parallel_map hands out may hold the two largest
+// jobs one after the other. A pool of one thread runs them in index order.
+template <class Fn>
+  requires std::invocable<const Fn&, std::size_t>
+auto parallel_map_in_order(std::span<const std::size_t> order, const Fn& fn)
+    -> std::vector<std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>> {
+  using T = std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>;
+  static_assert(!std::is_void_v<T>, "use parallel_for_index for jobs without results");
+  detail::ResultSlots<T> results(order.size());
+  detail::run_jobs_in_order(order, [&](std::size_t i) { results.put(i, std::invoke(fn, i)); });
   return std::move(results).take();
 }
 

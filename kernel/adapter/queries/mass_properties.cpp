@@ -1,5 +1,6 @@
 #include "kernel/adapter/queries/mass_properties.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -145,6 +146,36 @@ std::optional<FaceMassSums> planar_face_sums(const topology::Face& face,
   const std::optional<PlanarBoundary> boundary = planar_boundary(face, meshed, chord);
   if (!boundary) return std::nullopt;
   return planar_mass_properties(boundary->loops, boundary->normal, meshed.orientation(), reference);
+}
+
+// About the work of a face's sums: its mesh's triangles, or for a face
+// summed over its boundary the points of its loops.
+std::size_t sums_work(const topology::MeshedFace& face) {
+  const std::size_t triangles =
+      face.surface_handle().read([](const std::optional<mesh::PolygonMesh>& m) -> std::size_t {
+        if (!m) return 0;
+        std::size_t n = m->tri_faces.size() + 2 * m->quad_faces.size();
+        for (const auto& polygon : m->other_faces) n += polygon.size();
+        return n;
+      });
+  if (triangles > 0) return triangles;
+  std::size_t points = 0;
+  for (const topology::MeshedWire& wire : face.boundaries())
+    for (const topology::MeshedEdge& edge : wire)
+      points += edge.curve_handle().read([](const topology::PolylineCurve& c) { return c.points.size(); });
+  return points;
+}
+
+// The faces' numbers, those of the most work first (ties in face order):
+// a plate's two faces that hold every hole are summed over all their loops
+// and cost as much as all its other faces together.
+std::vector<std::size_t> largest_sums_first(std::span<const topology::MeshedFace> faces) {
+  std::vector<std::size_t> work(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) work[i] = sums_work(faces[i]);
+  std::vector<std::size_t> order(faces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
+  return order;
 }
 
 void add(MassSums& sums, const FaceMassSums& face) {
@@ -567,9 +598,10 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
     const std::size_t pairs = std::min(meshed->faces.size(), faces.size());
     // Each face's sums on the pool (its mesh's, or its planar boundary's),
     // added in face order afterwards, so that the totals are the same bits
-    // on any number of threads.
+    // on any number of threads; the largest are started first.
+    const std::vector<std::size_t> order = largest_sums_first(std::span(meshed->faces).first(pairs));
     const std::vector<std::optional<FaceMassSums>> face_masses =
-        parallel_map(pairs, [&](std::size_t i) -> std::optional<FaceMassSums> {
+        parallel_map_in_order(order, [&](std::size_t i) -> std::optional<FaceMassSums> {
           const topology::MeshedFace& face = meshed->faces[i];
           if (std::optional<FaceMassSums> face_mass = face_sums(face, reference)) return face_mass;
           return planar_face_sums(faces[i], face, chord, reference);
