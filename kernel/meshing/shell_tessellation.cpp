@@ -15,32 +15,37 @@
 namespace vantorel::kernel::meshing {
 namespace {
 
-using VertexMap = std::unordered_map<topology::VertexId, topology::Vertex>;
+// The first use met of each vertex, by identity: its polyline edges keep
+// that use's vertex object.
+using VertexMap = std::unordered_map<topology::VertexId, const topology::Vertex*>;
 
-// The distinct edges of the faces' wires, in the order they are first met.
-std::vector<topology::Edge> distinct_edges(std::span<const topology::Face> faces) {
+// The distinct edges of the faces' wires, in the order they are first met,
+// as the faces hold them: both passes of a measurement list the same edges
+// at once, and copies of them raised and lowered each shared count twice
+// more, in turn on two threads.
+std::vector<const topology::Edge*> distinct_edges(std::span<const topology::Face> faces) {
   // Sized once for every use: the set is only asked, never walked, so its
   // bucket count changes nothing.
   std::size_t uses = 0;
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries()) uses += wire.size();
-  std::vector<topology::Edge> edges;
+  std::vector<const topology::Edge*> edges;
   edges.reserve(uses);
   std::unordered_set<topology::EdgeId> seen;
   seen.reserve(uses);
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries())
       for (const topology::Edge& edge : wire)
-        if (seen.insert(edge.id()).second) edges.push_back(edge);
+        if (seen.insert(edge.id()).second) edges.push_back(&edge);
   return edges;
 }
 
-VertexMap vertex_map(std::span<const topology::Edge> edges) {
+VertexMap vertex_map(std::span<const topology::Edge* const> edges) {
   VertexMap map;
   map.reserve(2 * edges.size());  // only looked up, never walked
-  for (const topology::Edge& edge : edges) {
-    map.try_emplace(edge.vertices().first.id(), edge.vertices().first);
-    map.try_emplace(edge.vertices().second.id(), edge.vertices().second);
+  for (const topology::Edge* edge : edges) {
+    map.try_emplace(edge->vertices().first.id(), &edge->vertices().first);
+    map.try_emplace(edge->vertices().second.id(), &edge->vertices().second);
   }
   return map;
 }
@@ -48,13 +53,13 @@ VertexMap vertex_map(std::span<const topology::Edge> edges) {
 const topology::Vertex& mapped_vertex(const VertexMap& map, const topology::Vertex& v) {
   const auto it = map.find(v.id());
   if (it == map.end()) base::panic("tessellation: an edge vertex is missing from the vertex map");
-  return it->second;
+  return *it->second;
 }
 
-EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& vertices,
+EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const VertexMap& vertices,
                        const mesh::TessellationOptions& options, bool remembered) {
   std::vector<topology::MeshedEdge> polylines = parallel_map(edges.size(), [&](std::size_t i) {
-    const topology::Edge& edge = edges[i];
+    const topology::Edge& edge = *edges[i];
     const topology::Vertex& front = mapped_vertex(vertices, edge.vertices().first);
     const topology::Vertex& back = mapped_vertex(vertices, edge.vertices().second);
     topology::PolylineCurve polyline;
@@ -76,7 +81,7 @@ EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& v
   });
   EdgeMap map;
   map.reserve(edges.size());
-  for (std::size_t i = 0; i < edges.size(); ++i) map.emplace(edges[i].id(), std::move(polylines[i]));
+  for (std::size_t i = 0; i < edges.size(); ++i) map.emplace(edges[i]->id(), std::move(polylines[i]));
   return map;
 }
 
@@ -99,7 +104,7 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
                       const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
                       bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed) {
   if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
-  const std::vector<topology::Edge> edges = distinct_edges(faces);
+  const std::vector<const topology::Edge*> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
   const EdgeMap polylines = polyline_edges(edges, vertices, options, remembered_meshes);
   const FaceJobContext context{options, polylines, search, searches, remembered_meshes,
