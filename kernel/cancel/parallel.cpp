@@ -90,6 +90,10 @@ void run_jobs(std::size_t count, IndexJobRef job) {
   failure.rethrow_if_any();
 }
 
+void run_isolated(IndexJobRef job) {
+  tbb::this_task_arena::isolate([job] { job(0); });
+}
+
 void run_jobs_in_order(std::span<const std::size_t> order, IndexJobRef job) {
   const std::size_t count = order.size();
   if (count == 0) return;

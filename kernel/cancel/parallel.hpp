@@ -54,6 +54,9 @@ void run_jobs(std::size_t count, IndexJobRef job);
 // each free thread starting the next one of that list.
 void run_jobs_in_order(std::span<const std::size_t> order, IndexJobRef job);
 
+// Runs job(0) on the calling thread, isolated as `isolated` describes.
+void run_isolated(IndexJobRef job);
+
 // Result storage that tolerates concurrent writes to distinct elements and
 // result types without a default constructor.
 template <class T>
@@ -144,6 +147,25 @@ auto parallel_map(R&& inputs, const Fn& fn)
     results.put(i, std::invoke(fn, first[static_cast<std::ranges::range_difference_t<R>>(i)]));
   });
   return std::move(results).take();
+}
+
+// fn() on the calling thread, with the one difference that while the thread
+// waits for pool jobs that fn started, it runs only jobs started within fn
+// (however deeply), none of the other work queued on the pool. A thread that
+// waits for a few short jobs of its own would otherwise take on a long job of
+// the other half of a fork_join, say, and hold its own continuation that
+// long after its jobs were done.
+template <class Fn>
+  requires std::invocable<const Fn&>
+auto isolated(const Fn& fn) -> std::invoke_result_t<const Fn&> {
+  using T = std::invoke_result_t<const Fn&>;
+  if constexpr (std::is_void_v<T>) {
+    detail::run_isolated([&](std::size_t) { std::invoke(fn); });
+  } else {
+    std::optional<T> out;
+    detail::run_isolated([&](std::size_t) { out.emplace(std::invoke(fn)); });
+    return std::move(*out);
+  }
 }
 
 // Runs f() and g() as two jobs of one run. Both return a value (the result is

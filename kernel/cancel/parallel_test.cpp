@@ -222,6 +222,19 @@ TEST(ParallelMapInOrder, StartsJobsInTheGivenOrderAndAnswersInIndexOrder) {
   }
 }
 
+// An isolated call hands back fn's value, runs its nested jobs, and lets
+// fn's failure through unchanged.
+TEST(Isolated, AnswersAsTheCallItselfAndCarriesItsFailure) {
+  const std::vector<std::size_t> squares =
+      isolated([] { return parallel_map(kJobs, [](std::size_t i) { return i * i; }); });
+  ASSERT_EQ(squares.size(), kJobs);
+  for (std::size_t i = 0; i < kJobs; ++i) EXPECT_EQ(squares[i], i * i) << i;
+  EXPECT_THROW(isolated([] { parallel_for_index(kJobs, [](std::size_t i) {
+                 if (i == 7) throw KernelPanic("stop");
+               }); }),
+               KernelPanic);
+}
+
 TEST(ForkJoin, ReturnsBothResultsAndCarriesAFailureBackAfterBothJoined) {
   const auto [left, right] =
       fork_join([] { return std::string("left"); }, [] { return 42; });

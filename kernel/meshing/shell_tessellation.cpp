@@ -106,7 +106,12 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
   if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
   const std::vector<const topology::Edge*> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
-  const EdgeMap polylines = polyline_edges(edges, vertices, options, remembered_meshes);
+  // The edge jobs are short, and the thread that waits for them takes on
+  // none of the other work on the pool meanwhile: a face job of another
+  // pass running at the same time (the two passes of a measurement) held
+  // this pass's faces back as long as that face took.
+  const EdgeMap polylines =
+      isolated([&] { return polyline_edges(edges, vertices, options, remembered_meshes); });
   const FaceJobContext context{options, polylines, search, searches, remembered_meshes,
                                planar == PlanarFaces::kBoundaryOnly};
   MeshShell shell;
