@@ -1,8 +1,10 @@
 #include "kernel/meshing/shell_tessellation.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/number_text.hpp"
@@ -100,6 +102,32 @@ std::string tolerance_stop_message() {
 
 namespace {
 
+// The faces' numbers, those whose boundary polylines hold the most points
+// first (ties in face order); a planar face left to its boundary costs
+// nothing. Counted on the pool, a job per face.
+std::vector<std::size_t> longest_boundaries_first(std::span<const topology::Face> faces,
+                                                  const EdgeMap& polylines, bool planar_unmeshed) {
+  const std::vector<std::size_t> points = parallel_map(faces.size(), [&](std::size_t i) -> std::size_t {
+    const topology::Face& face = faces[i];
+    if (planar_unmeshed && face.surface_handle().read([](const geometry::Surface& s) {
+          return std::holds_alternative<geometry::Plane>(s.kind);
+        }))
+      return 0;
+    std::size_t n = 0;
+    for (const topology::Wire& wire : face.boundaries())
+      for (const topology::Edge& edge : wire) {
+        const auto it = polylines.find(edge.id());
+        if (it != polylines.end())
+          n += it->second.curve_handle().read([](const topology::PolylineCurve& c) { return c.points.size(); });
+      }
+    return n;
+  });
+  std::vector<std::size_t> order(faces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return points[a] > points[b]; });
+  return order;
+}
+
 MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
                       const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
                       bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed) {
@@ -114,8 +142,15 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
       isolated([&] { return polyline_edges(edges, vertices, options, remembered_meshes); });
   const FaceJobContext context{options, polylines, search, searches, remembered_meshes,
                                planar == PlanarFaces::kBoundaryOnly};
+  // Face jobs differ in cost by a hundred times and more (the corner
+  // patches of a rounded box against its planes); the longest boundaries,
+  // which mostly go with the largest meshes, are started first, so that
+  // none of the largest is left to start when the others are done.
+  const std::vector<std::size_t> order = isolated([&] {
+    return longest_boundaries_first(faces, polylines, planar == PlanarFaces::kBoundaryOnly);
+  });
   MeshShell shell;
-  shell.faces = parallel_map(faces.size(), [&](std::size_t i) {
+  shell.faces = parallel_map_in_order(order, [&](std::size_t i) {
     return tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
   });
   return shell;
