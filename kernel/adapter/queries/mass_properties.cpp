@@ -664,10 +664,13 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
         remember_edge_polylines(measured, chords);
       else
         remember_edge_polylines(outline.edges, chords);
-      // Both halves run as pool jobs, each under the caller's token.
-      auto [coarse, fine] =
-          fork_join([&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); },
-                    [&] { return solid_mass_sums_with(measured, t, reference, passes); });
+      // Both halves run as pool jobs, each under the caller's token. The
+      // fine pass, whose faces cost about twice the coarse pass's, is the
+      // half the calling thread starts at once, so that its face jobs are
+      // queued first.
+      auto [fine, coarse] =
+          fork_join([&] { return solid_mass_sums_with(measured, t, reference, passes); },
+                    [&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); });
       KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
       if (!sums) return base::Err(std::move(sums.error()));
       MassProperties properties =
