@@ -1,5 +1,7 @@
 #include "kernel/cancel/parallel.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -89,6 +91,35 @@ void run_jobs(std::size_t count, IndexJobRef job) {
     } else {
       tbb::parallel_for(all, run_range);
     }
+  }
+  failure.rethrow_if_any();
+}
+
+void run_isolated(IndexJobRef job) {
+  tbb::this_task_arena::isolate([job] { job(0); });
+}
+
+void run_jobs_in_order(std::span<const std::size_t> order, IndexJobRef job) {
+  const std::size_t count = order.size();
+  if (count == 0) return;
+  const std::optional<CancelToken> token = current_cancel_token();
+  FirstFailure failure;
+  const int threads = tbb::this_task_arena::max_concurrency();
+  if (threads <= 1) {
+    for (std::size_t i = 0; i != count; ++i) run_one(i, token, job, failure);
+  } else {
+    // A task per thread, each taking the next job of the list until none is
+    // left; a task started late finds the list taken and ends.
+    std::atomic<std::size_t> next = 0;
+    const std::size_t takers = std::min(count, static_cast<std::size_t>(threads));
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, takers),
+        [&](const tbb::blocked_range<std::size_t>&) {
+          for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < count;
+               k = next.fetch_add(1, std::memory_order_relaxed))
+            run_one(order[k], token, job, failure);
+        },
+        tbb::simple_partitioner());
   }
   failure.rethrow_if_any();
 }

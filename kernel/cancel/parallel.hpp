@@ -20,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <ranges>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -52,6 +53,13 @@ std::size_t pool_concurrency();
 // Runs job(0) .. job(count - 1) on the pool as described above and returns
 // once all have finished, rethrowing the first payload by job number.
 void run_jobs(std::size_t count, IndexJobRef job);
+
+// The same for the jobs numbered in `order` (a permutation of 0 .. n - 1),
+// each free thread starting the next one of that list.
+void run_jobs_in_order(std::span<const std::size_t> order, IndexJobRef job);
+
+// Runs job(0) on the calling thread, isolated as `isolated` describes.
+void run_isolated(IndexJobRef job);
 
 // Result storage that tolerates concurrent writes to distinct elements and
 // result types without a default constructor.
@@ -128,6 +136,24 @@ auto parallel_map_from(std::size_t least, N n, const Fn& fn)
   return out;
 }
 
+// fn(0) .. fn(n - 1), computed on the pool and returned in index order as
+// parallel_map does, for n = order.size(), the jobs started in the order
+// `order` lists them (a permutation of 0 .. n - 1): each thread that comes
+// free starts the next job of the list. A list of widely different costs
+// given largest first then leaves no large job to start when the others are
+// done, where the halves parallel_map hands out may hold the two largest
+// jobs one after the other. A pool of one thread runs them in index order.
+template <class Fn>
+  requires std::invocable<const Fn&, std::size_t>
+auto parallel_map_in_order(std::span<const std::size_t> order, const Fn& fn)
+    -> std::vector<std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>> {
+  using T = std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>;
+  static_assert(!std::is_void_v<T>, "use parallel_for_index for jobs without results");
+  detail::ResultSlots<T> results(order.size());
+  detail::run_jobs_in_order(order, [&](std::size_t i) { results.put(i, std::invoke(fn, i)); });
+  return std::move(results).take();
+}
+
 // fn(input) for every element of `inputs`, computed on the pool, in input
 // order. The inputs must outlive the call (they do: it joins before it returns).
 template <std::ranges::random_access_range R, class Fn>
@@ -146,6 +172,25 @@ auto parallel_map(R&& inputs, const Fn& fn)
     results.put(i, std::invoke(fn, first[static_cast<std::ranges::range_difference_t<R>>(i)]));
   });
   return std::move(results).take();
+}
+
+// fn() on the calling thread, with the one difference that while the thread
+// waits for pool jobs that fn started, it runs only jobs started within fn
+// (however deeply), none of the other work queued on the pool. A thread that
+// waits for a few short jobs of its own would otherwise take on a long job of
+// the other half of a fork_join, say, and hold its own continuation that
+// long after its jobs were done.
+template <class Fn>
+  requires std::invocable<const Fn&>
+auto isolated(const Fn& fn) -> std::invoke_result_t<const Fn&> {
+  using T = std::invoke_result_t<const Fn&>;
+  if constexpr (std::is_void_v<T>) {
+    detail::run_isolated([&](std::size_t) { std::invoke(fn); });
+  } else {
+    std::optional<T> out;
+    detail::run_isolated([&](std::size_t) { out.emplace(std::invoke(fn)); });
+    return std::move(*out);
+  }
 }
 
 // Runs f() and g() as two jobs of one run. Both return a value (the result is

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/panic.hpp"
@@ -168,6 +169,70 @@ TEST(ParallelRun, LowestNumberedFailureWinsWhateverItsType) {
     EXPECT_EQ(got_cancelled, c.expect_cancelled) << c.cancelled_job;
     EXPECT_EQ(got_panic, !c.expect_cancelled) << c.cancelled_job;
   }
+}
+
+// Jobs started in a given order (here from the last to the first) come
+// back in index order, each run once, on one thread in index order, and the
+// lowest-numbered failure wins whichever started first.
+TEST(ParallelMapInOrder, StartsJobsInTheGivenOrderAndAnswersInIndexOrder) {
+  std::vector<std::size_t> order(kJobs);
+  for (std::size_t k = 0; k < kJobs; ++k) order[k] = kJobs - 1 - k;
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    tbb::task_arena arena(threads);
+    std::vector<std::atomic<int>> runs(kJobs);
+    std::atomic<std::size_t> started{0};
+    std::vector<std::size_t> start_of(kJobs);
+    std::vector<std::size_t> squares;
+    arena.execute([&] {
+      squares = parallel_map_in_order(order, [&](std::size_t i) {
+        ++runs[i];
+        start_of[i] = started++;
+        return i * i;
+      });
+    });
+    ASSERT_EQ(squares.size(), kJobs);
+    for (std::size_t i = 0; i < kJobs; ++i) {
+      EXPECT_EQ(squares[i], i * i) << i;
+      EXPECT_EQ(runs[i].load(), 1) << i;
+    }
+    if (threads == 1) {
+      for (std::size_t i = 0; i < kJobs; ++i) EXPECT_EQ(start_of[i], i);
+    } else {
+      // Each thread takes the next of the list: the first listed job is
+      // among the first started, the last listed among the last.
+      const std::size_t takers = static_cast<std::size_t>(threads);
+      EXPECT_LT(start_of[kJobs - 1], takers);
+      EXPECT_GE(start_of[0], kJobs - takers);
+    }
+    bool got_panic = false;
+    try {
+      arena.execute([&] {
+        (void)parallel_map_in_order(order, [&](std::size_t i) -> int {
+          if (i == 3) throw KernelPanic("first by number");
+          if (i == kJobs - 1) throw Cancelled{};
+          return 0;
+        });
+      });
+    } catch (const KernelPanic&) {
+      got_panic = true;
+    } catch (...) {
+    }
+    EXPECT_TRUE(got_panic);
+  }
+}
+
+// An isolated call hands back fn's value, runs its nested jobs, and lets
+// fn's failure through unchanged.
+TEST(Isolated, AnswersAsTheCallItselfAndCarriesItsFailure) {
+  const std::vector<std::size_t> squares =
+      isolated([] { return parallel_map(kJobs, [](std::size_t i) { return i * i; }); });
+  ASSERT_EQ(squares.size(), kJobs);
+  for (std::size_t i = 0; i < kJobs; ++i) EXPECT_EQ(squares[i], i * i) << i;
+  EXPECT_THROW(isolated([] { parallel_for_index(kJobs, [](std::size_t i) {
+                 if (i == 7) throw KernelPanic("stop");
+               }); }),
+               KernelPanic);
 }
 
 TEST(ForkJoin, ReturnsBothResultsAndCarriesAFailureBackAfterBothJoined) {

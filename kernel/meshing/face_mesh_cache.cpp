@@ -1,6 +1,8 @@
 #include "kernel/meshing/face_mesh_cache.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -287,32 +289,45 @@ struct Entry {
   std::shared_ptr<const mesh::BoundaryLoop> loop = nullptr;
 };
 
+// The entries are spread over shards by their key's hash, each shard with
+// its own lock: the face jobs of a pass on every core look up and store
+// edge polylines, wires and meshes all the time, and behind one lock they
+// queued for it (on 15 threads a look-up that takes a microsecond alone took
+// twenty). The budget is the whole cache's, and so is the order entries are
+// dropped in: every use stamps its entry from one counter, each shard keeps
+// its entries in the order of their stamps, and the entry dropped is the
+// oldest of the shards' oldest.
+constexpr std::size_t kShardBits = 5;
+constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+
+// The hash's high bits: the shard's map buckets take its low ones.
+std::size_t shard_of(const Key& key) {
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(key.hash) >> (64 - kShardBits));
+}
+
 class Cache {
  public:
   // The entry's copy; none when absent. Face meshes count as reused.
   std::optional<Entry> find(const Key& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = index_.find(key);
-    if (it == index_.end()) return std::nullopt;
-    order_.splice(order_.begin(), order_, it->second.second);
-    if (it->second.first.mesh) ++reused_;
-    if (it->second.first.loop) ++wires_reused_;
+    Shard& shard = shards_[shard_of(key)];
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto it = shard.index.find(key);
+    if (it == shard.index.end()) return std::nullopt;
+    shard.order.splice(shard.order.begin(), shard.order, it->second.second);
+    it->second.second->used = stamp();
+    if (it->second.first.mesh) ++shard.reused;
+    if (it->second.first.loop) ++shard.wires_reused;
     return it->second.first;
   }
 
   // Copies of the entries under `keys` in order, up to the first absent
-  // one (the rest stay none), under one hold of the lock: as many calls of
-  // find in a row would answer, without a turn at the lock for each.
+  // one (the rest stay none): as many calls of find in a row would answer,
+  // each at its own shard's lock.
   std::vector<std::optional<Entry>> find_run(std::span<const Key> keys) {
     std::vector<std::optional<Entry>> out(keys.size());
-    std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const auto it = index_.find(keys[i]);
-      if (it == index_.end()) break;
-      order_.splice(order_.begin(), order_, it->second.second);
-      if (it->second.first.mesh) ++reused_;
-      if (it->second.first.loop) ++wires_reused_;
-      out[i] = it->second.first;
+      out[i] = find(keys[i]);
+      if (!out[i]) break;
     }
     return out;
   }
@@ -321,113 +336,169 @@ class Cache {
   // what was stored, and takes back its reuse.
   void forget(const Key& key) {
     std::optional<Entry> dropped;  // destroyed after the lock is released
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = index_.find(key);
-    if (it == index_.end()) return;
-    if (reused_ > 0) --reused_;
-    held_ -= it->second.first.bytes;
-    unindex_cell(it->second.first);
-    dropped = std::move(it->second.first);
-    order_.erase(it->second.second);
-    index_.erase(it);
+    Shard& shard = shards_[shard_of(key)];
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto it = shard.index.find(key);
+    if (it == shard.index.end()) return;
+    if (shard.reused > 0) --shard.reused;
+    dropped = shard.take(it, held_);
   }
 
   // A copy of the entry that holds `cell`, if any. Not counted as reused:
   // the cell's holder found it already.
   std::optional<Entry> find_cell(const SharedFaceMesh& cell) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Entry* entry = held_entry(cell);
-    if (!entry) return std::nullopt;
-    return *entry;
+    for (Shard& shard : shards_) {
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      if (const Entry* entry = shard.held_entry(cell)) return *entry;
+    }
+    return std::nullopt;
   }
 
   // Remembers the volume of the mesh in `cell`, while an entry holds it.
   void set_volume(const SharedFaceMesh& cell, double volume) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (Entry* entry = held_entry(cell)) entry->volume = volume;
+    for (Shard& shard : shards_) {
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      if (Entry* entry = shard.held_entry(cell)) {
+        entry->volume = volume;
+        return;
+      }
+    }
   }
 
   void store(Key key, Entry entry) {
     key.words.shrink_to_fit();
-    std::vector<Entry> dropped;  // destroyed after the lock is released
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (entry.mesh) ++meshed_;
-    if (entry.loop) ++wires_projected_;
-    entry.bytes += key.words.size() * sizeof(std::uint64_t);
-    const std::size_t bytes = entry.bytes;
-    if (bytes > budget_ || index_.contains(key)) return;
-    order_.push_front(nullptr);
-    const auto [it, fresh] =
-        index_.emplace(std::move(key), std::make_pair(std::move(entry), order_.begin()));
-    order_.front() = &it->first;
-    // A cell stored under two keys stays found through the first.
-    if (it->second.first.mesh) by_cell_.emplace(it->second.first.mesh->address(), &it->second.first);
-    held_ += bytes;
-    drop_beyond_budget(dropped);
+    {
+      Shard& shard = shards_[shard_of(key)];
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      if (entry.mesh) ++shard.meshed;
+      if (entry.loop) ++shard.wires_projected;
+      entry.bytes += key.words.size() * sizeof(std::uint64_t);
+      const std::size_t bytes = entry.bytes;
+      if (bytes > budget_.load(std::memory_order_relaxed) || shard.index.contains(key)) return;
+      shard.order.push_front({nullptr, stamp()});
+      const auto [it, fresh] =
+          shard.index.emplace(std::move(key), std::make_pair(std::move(entry), shard.order.begin()));
+      shard.order.front().key = &it->first;
+      // A cell stored under two keys stays found through the first.
+      if (it->second.first.mesh) shard.by_cell.emplace(it->second.first.mesh->address(), &it->second.first);
+      shard.held += bytes;
+      held_.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    // The fresh entry is the newest, dropped only when nothing else is
+    // left, and it fits the budget alone.
+    drop_beyond_budget();
   }
 
   std::size_t set_budget(std::size_t bytes) {
-    std::vector<Entry> dropped;  // destroyed after the lock is released
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::size_t before = budget_;
-    budget_ = bytes;
-    drop_beyond_budget(dropped);
+    const std::size_t before = budget_.exchange(bytes);
+    drop_beyond_budget();
     return before;
   }
 
   FaceMeshCacheCounts counts() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return {meshed_, reused_, wires_projected_, wires_reused_};
+    FaceMeshCacheCounts out;
+    for (Shard& shard : shards_) {
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      out.meshed += shard.meshed;
+      out.reused += shard.reused;
+      out.wires_projected += shard.wires_projected;
+      out.wires_reused += shard.wires_reused;
+    }
+    return out;
   }
 
   void clear() {
-    std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> dropped;
-    std::lock_guard<std::mutex> lock(mutex_);
-    dropped.swap(index_);
-    by_cell_.clear();
-    order_.clear();
-    held_ = 0;
-    meshed_ = reused_ = wires_projected_ = wires_reused_ = 0;
-  }
-
- private:
-  // Least recently used first, under the lock.
-  void drop_beyond_budget(std::vector<Entry>& dropped) {
-    while (held_ > budget_) {
-      const auto last = index_.find(*order_.back());
-      held_ -= last->second.first.bytes;
-      unindex_cell(last->second.first);
-      dropped.push_back(std::move(last->second.first));
-      order_.pop_back();
-      index_.erase(last);
+    for (Shard& shard : shards_) {
+      Index dropped;  // destroyed after the lock is released
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      dropped.swap(shard.index);
+      shard.by_cell.clear();
+      shard.order.clear();
+      held_.fetch_sub(shard.held, std::memory_order_relaxed);
+      shard.held = 0;
+      shard.meshed = shard.reused = shard.wires_projected = shard.wires_reused = 0;
     }
   }
 
-  Entry* held_entry(const SharedFaceMesh& cell) {
-    const auto at = by_cell_.find(cell.address());
-    return at == by_cell_.end() ? nullptr : at->second;
+ private:
+  // A shard's use of an entry: its key (the map's own) and its stamp.
+  struct Use {
+    const Key* key;
+    std::uint64_t used;
+  };
+  using Order = std::list<Use>;
+  using Index = std::unordered_map<Key, std::pair<Entry, Order::iterator>, KeyHash>;
+
+  struct Shard {
+    Entry* held_entry(const SharedFaceMesh& cell) {
+      const auto at = by_cell.find(cell.address());
+      return at == by_cell.end() ? nullptr : at->second;
+    }
+
+    // Removes the entry at `it` and hands it out (to be destroyed after
+    // the lock is released).
+    Entry take(Index::iterator it, std::atomic<std::size_t>& cache_held) {
+      Entry& entry = it->second.first;
+      held -= entry.bytes;
+      cache_held.fetch_sub(entry.bytes, std::memory_order_relaxed);
+      if (entry.mesh) {
+        const auto at = by_cell.find(entry.mesh->address());
+        if (at != by_cell.end() && at->second == &entry) by_cell.erase(at);
+      }
+      Entry out = std::move(entry);
+      order.erase(it->second.second);
+      index.erase(it);
+      return out;
+    }
+
+    std::mutex mutex;
+    // Most recently used first; the list holds the map's own keys.
+    Order order;
+    // The entry holding each stored cell (in the map's own node), by the
+    // cell's address: an entry holds its cell, so the address is not reused
+    // while it is here.
+    std::unordered_map<const void*, Entry*> by_cell;
+    Index index;
+    std::size_t held = 0;
+    std::uint64_t meshed = 0;
+    std::uint64_t reused = 0;
+    std::uint64_t wires_projected = 0;
+    std::uint64_t wires_reused = 0;
+  };
+
+  std::uint64_t stamp() { return clock_.fetch_add(1, std::memory_order_relaxed); }
+
+  bool over_budget() const {
+    return held_.load(std::memory_order_relaxed) > budget_.load(std::memory_order_relaxed);
   }
 
-  void unindex_cell(const Entry& entry) {
-    if (!entry.mesh) return;
-    const auto at = by_cell_.find(entry.mesh->address());
-    if (at != by_cell_.end() && at->second == &entry) by_cell_.erase(at);
+  // While over the budget: the least recently used entry of all, found as
+  // the oldest of the shards' least recently used, is dropped. Only one
+  // shard's lock is held at a time; going over the budget is rare.
+  void drop_beyond_budget() {
+    std::vector<Entry> dropped;  // destroyed after the locks are released
+    while (over_budget()) {
+      Shard* oldest = nullptr;
+      std::uint64_t oldest_use = 0;
+      for (Shard& shard : shards_) {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        if (shard.order.empty()) continue;
+        if (!oldest || shard.order.back().used < oldest_use) {
+          oldest = &shard;
+          oldest_use = shard.order.back().used;
+        }
+      }
+      if (!oldest) return;
+      std::lock_guard<std::mutex> lock(oldest->mutex);
+      if (oldest->order.empty()) continue;
+      dropped.push_back(oldest->take(oldest->index.find(*oldest->order.back().key), held_));
+    }
   }
 
-  std::mutex mutex_;
-  // Most recently used first; the list holds the map's own keys.
-  std::list<const Key*> order_;
-  // The entry holding each stored cell (in the map's own node), by the
-  // cell's address: an entry holds its cell, so the address is not reused
-  // while it is here.
-  std::unordered_map<const void*, Entry*> by_cell_;
-  std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> index_;
-  std::size_t held_ = 0;
-  std::size_t budget_ = kBudgetBytes;
-  std::uint64_t meshed_ = 0;
-  std::uint64_t reused_ = 0;
-  std::uint64_t wires_projected_ = 0;
-  std::uint64_t wires_reused_ = 0;
+  std::array<Shard, kShards> shards_;
+  std::atomic<std::uint64_t> clock_ = 0;
+  std::atomic<std::size_t> held_ = 0;
+  std::atomic<std::size_t> budget_ = kBudgetBytes;
 };
 
 Cache& cache() {

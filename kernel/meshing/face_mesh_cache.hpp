@@ -92,9 +92,8 @@ std::optional<double> find_face_mesh_volume(const topology::Face& face, const me
 
 // find_face_mesh_volume of each face in order, up to the first face that
 // has none (the rest are none, not looked up), with the same answers and
-// the same reuses: the faces are keyed on the pool and looked up a run at
-// a time under one hold of the cache's lock, where a face at a time took
-// its turn at the lock with every other thread's.
+// the same reuses: the faces are keyed on the pool, a run at a time, and
+// looked up in order.
 std::vector<std::optional<double>> find_face_mesh_volumes(std::span<const topology::Face> faces,
                                                           const mesh::TessellationOptions& options,
                                                           const PointSearchSettings& search);

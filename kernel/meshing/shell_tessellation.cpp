@@ -1,8 +1,10 @@
 #include "kernel/meshing/shell_tessellation.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/number_text.hpp"
@@ -15,32 +17,37 @@
 namespace vantorel::kernel::meshing {
 namespace {
 
-using VertexMap = std::unordered_map<topology::VertexId, topology::Vertex>;
+// The first use met of each vertex, by identity: its polyline edges keep
+// that use's vertex object.
+using VertexMap = std::unordered_map<topology::VertexId, const topology::Vertex*>;
 
-// The distinct edges of the faces' wires, in the order they are first met.
-std::vector<topology::Edge> distinct_edges(std::span<const topology::Face> faces) {
+// The distinct edges of the faces' wires, in the order they are first met,
+// as the faces hold them: both passes of a measurement list the same edges
+// at once, and copies of them raised and lowered each shared count twice
+// more, in turn on two threads.
+std::vector<const topology::Edge*> distinct_edges(std::span<const topology::Face> faces) {
   // Sized once for every use: the set is only asked, never walked, so its
   // bucket count changes nothing.
   std::size_t uses = 0;
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries()) uses += wire.size();
-  std::vector<topology::Edge> edges;
+  std::vector<const topology::Edge*> edges;
   edges.reserve(uses);
   std::unordered_set<topology::EdgeId> seen;
   seen.reserve(uses);
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries())
       for (const topology::Edge& edge : wire)
-        if (seen.insert(edge.id()).second) edges.push_back(edge);
+        if (seen.insert(edge.id()).second) edges.push_back(&edge);
   return edges;
 }
 
-VertexMap vertex_map(std::span<const topology::Edge> edges) {
+VertexMap vertex_map(std::span<const topology::Edge* const> edges) {
   VertexMap map;
   map.reserve(2 * edges.size());  // only looked up, never walked
-  for (const topology::Edge& edge : edges) {
-    map.try_emplace(edge.vertices().first.id(), edge.vertices().first);
-    map.try_emplace(edge.vertices().second.id(), edge.vertices().second);
+  for (const topology::Edge* edge : edges) {
+    map.try_emplace(edge->vertices().first.id(), &edge->vertices().first);
+    map.try_emplace(edge->vertices().second.id(), &edge->vertices().second);
   }
   return map;
 }
@@ -48,13 +55,13 @@ VertexMap vertex_map(std::span<const topology::Edge> edges) {
 const topology::Vertex& mapped_vertex(const VertexMap& map, const topology::Vertex& v) {
   const auto it = map.find(v.id());
   if (it == map.end()) base::panic("tessellation: an edge vertex is missing from the vertex map");
-  return it->second;
+  return *it->second;
 }
 
-EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& vertices,
+EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const VertexMap& vertices,
                        const mesh::TessellationOptions& options, bool remembered) {
   std::vector<topology::MeshedEdge> polylines = parallel_map(edges.size(), [&](std::size_t i) {
-    const topology::Edge& edge = edges[i];
+    const topology::Edge& edge = *edges[i];
     const topology::Vertex& front = mapped_vertex(vertices, edge.vertices().first);
     const topology::Vertex& back = mapped_vertex(vertices, edge.vertices().second);
     topology::PolylineCurve polyline;
@@ -76,7 +83,7 @@ EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& v
   });
   EdgeMap map;
   map.reserve(edges.size());
-  for (std::size_t i = 0; i < edges.size(); ++i) map.emplace(edges[i].id(), std::move(polylines[i]));
+  for (std::size_t i = 0; i < edges.size(); ++i) map.emplace(edges[i]->id(), std::move(polylines[i]));
   return map;
 }
 
@@ -95,17 +102,55 @@ std::string tolerance_stop_message() {
 
 namespace {
 
+// The faces' numbers, those whose boundary polylines hold the most points
+// first (ties in face order); a planar face left to its boundary costs
+// nothing. Counted on the pool, a job per face.
+std::vector<std::size_t> longest_boundaries_first(std::span<const topology::Face> faces,
+                                                  const EdgeMap& polylines, bool planar_unmeshed) {
+  const std::vector<std::size_t> points = parallel_map(faces.size(), [&](std::size_t i) -> std::size_t {
+    const topology::Face& face = faces[i];
+    if (planar_unmeshed && face.surface_handle().read([](const geometry::Surface& s) {
+          return std::holds_alternative<geometry::Plane>(s.kind);
+        }))
+      return 0;
+    std::size_t n = 0;
+    for (const topology::Wire& wire : face.boundaries())
+      for (const topology::Edge& edge : wire) {
+        const auto it = polylines.find(edge.id());
+        if (it != polylines.end())
+          n += it->second.curve_handle().read([](const topology::PolylineCurve& c) { return c.points.size(); });
+      }
+    return n;
+  });
+  std::vector<std::size_t> order(faces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return points[a] > points[b]; });
+  return order;
+}
+
 MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
                       const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
                       bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed) {
   if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
-  const std::vector<topology::Edge> edges = distinct_edges(faces);
+  const std::vector<const topology::Edge*> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
-  const EdgeMap polylines = polyline_edges(edges, vertices, options, remembered_meshes);
+  // The edge jobs are short, and the thread that waits for them takes on
+  // none of the other work on the pool meanwhile: a face job of another
+  // pass running at the same time (the two passes of a measurement) held
+  // this pass's faces back as long as that face took.
+  const EdgeMap polylines =
+      isolated([&] { return polyline_edges(edges, vertices, options, remembered_meshes); });
   const FaceJobContext context{options, polylines, search, searches, remembered_meshes,
                                planar == PlanarFaces::kBoundaryOnly};
+  // Face jobs differ in cost by a hundred times and more (the corner
+  // patches of a rounded box against its planes); the longest boundaries,
+  // which mostly go with the largest meshes, are started first, so that
+  // none of the largest is left to start when the others are done.
+  const std::vector<std::size_t> order = isolated([&] {
+    return longest_boundaries_first(faces, polylines, planar == PlanarFaces::kBoundaryOnly);
+  });
   MeshShell shell;
-  shell.faces = parallel_map(faces.size(), [&](std::size_t i) {
+  shell.faces = parallel_map_in_order(order, [&](std::size_t i) {
     return tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
   });
   return shell;

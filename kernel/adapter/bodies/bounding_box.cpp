@@ -108,6 +108,13 @@ std::optional<BoundingBox> edge_samples_box(const topology::Edge& edge) {
   return points_box(sample_edge_points(edge, kEdgeSamples));
 }
 
+std::optional<BoundingBox> face_vertices_box(const topology::Face& face) {
+  BoxBuilder builder;
+  for (const topology::Wire& wire : face.boundaries())
+    for (const topology::Edge& edge : wire) builder.add(edge.front().point());
+  return builder.box();
+}
+
 std::optional<BoundingBox> ShellBoxParts::box() const {
   std::optional<BoundingBox> out = vertices;
   for (const std::optional<BoundingBox>& e : edges)

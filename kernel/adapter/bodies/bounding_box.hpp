@@ -37,6 +37,14 @@ BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b);
 // its lock and reversed for an inverted edge).
 std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t count);
 
+// The box of the vertex points of the face's wires as shells_bounding_box
+// takes them (the front vertex of each edge use, in wire order); none when
+// none is finite. Merged face by face in shell order, then with the
+// edge_samples_box of each of solid_unique_edges in order, these give
+// shells_bounding_box bit for bit: a corner is the first extreme value met
+// either way.
+std::optional<BoundingBox> face_vertices_box(const topology::Face& face);
+
 // The parameters sample_edge_points evaluates a curve whose range is `range`
 // at, in its order, bit for bit.
 std::vector<double> sample_parameters(std::pair<double, double> range, std::size_t count);

@@ -15,9 +15,20 @@ std::vector<topology::Edge> shell_unique_edges(std::span<const topology::Face> f
   edges.reserve(uses);
   std::unordered_set<topology::EdgeId> seen;
   seen.reserve(uses);
-  topology::for_each_edge_use(faces, [&](std::size_t, const topology::Edge& edge) {
-    if (seen.insert(edge.id()).second) edges.push_back(edge);
-  });
+  // Each wire walked as the face walks it (backwards, each edge inverted,
+  // on a turned-over face), the edges read where they are stored and only
+  // the first use of each copied: a copy of every use, as the face's walk
+  // hands them out, raised and lowered three shared counts per use.
+  for (const topology::Face& face : faces) {
+    const bool forward = face.orientation();
+    for (const topology::Wire& wire : face.boundaries()) {
+      const std::size_t n = wire.size();
+      for (std::size_t k = 0; k < n; ++k) {
+        const topology::Edge& edge = wire.at(forward ? k : n - 1 - k);
+        if (seen.insert(edge.id()).second) edges.push_back(forward ? edge : edge.inverse());
+      }
+    }
+  }
   return edges;
 }
 

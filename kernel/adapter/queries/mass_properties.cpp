@@ -1,5 +1,6 @@
 #include "kernel/adapter/queries/mass_properties.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -147,6 +148,36 @@ std::optional<FaceMassSums> planar_face_sums(const topology::Face& face,
   return planar_mass_properties(boundary->loops, boundary->normal, meshed.orientation(), reference);
 }
 
+// About the work of a face's sums: its mesh's triangles, or for a face
+// summed over its boundary the points of its loops.
+std::size_t sums_work(const topology::MeshedFace& face) {
+  const std::size_t triangles =
+      face.surface_handle().read([](const std::optional<mesh::PolygonMesh>& m) -> std::size_t {
+        if (!m) return 0;
+        std::size_t n = m->tri_faces.size() + 2 * m->quad_faces.size();
+        for (const auto& polygon : m->other_faces) n += polygon.size();
+        return n;
+      });
+  if (triangles > 0) return triangles;
+  std::size_t points = 0;
+  for (const topology::MeshedWire& wire : face.boundaries())
+    for (const topology::MeshedEdge& edge : wire)
+      points += edge.curve_handle().read([](const topology::PolylineCurve& c) { return c.points.size(); });
+  return points;
+}
+
+// The faces' numbers, those of the most work first (ties in face order):
+// a plate's two faces that hold every hole are summed over all their loops
+// and cost as much as all its other faces together.
+std::vector<std::size_t> largest_sums_first(std::span<const topology::MeshedFace> faces) {
+  std::vector<std::size_t> work(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) work[i] = sums_work(faces[i]);
+  std::vector<std::size_t> order(faces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
+  return order;
+}
+
 void add(MassSums& sums, const FaceMassSums& face) {
   sums.volume += face.volume;
   sums.area += face.area;
@@ -261,8 +292,22 @@ struct BodyBends {
   std::vector<FaceBends> faces;
 };
 
-// Faces of shells with edges are sampled only `with_faces`.
-BodyBends body_bends(const topology::Solid& solid, bool with_faces) {
+// The sampled line of an edge's curve; none for a straight or unbounded one.
+std::optional<SampledBend> edge_bend(const topology::Edge& edge) {
+  return edge.curve_handle().read([](const geometry::Curve& curve) -> std::optional<SampledBend> {
+    if (std::holds_alternative<geometry::Line<core::Point3>>(curve.kind)) return std::nullopt;
+    const geometry::ParameterBounds bounds = curve.parameter_bounds();
+    if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) return std::nullopt;
+    const double t0 = bounds.first.value, t1 = bounds.second.value;
+    std::array<core::Point3, kRadiusSpans + 1> p;
+    for (int k = 0; k <= kRadiusSpans; ++k) p[k] = curve.evaluate(t0 + (t1 - t0) * k / kRadiusSpans);
+    return sampled_bend(p);
+  });
+}
+
+// Faces of shells with edges are sampled only `with_faces`; edges only
+// `with_edges`.
+BodyBends body_bends(const topology::Solid& solid, bool with_faces, bool with_edges = true) {
   BodyBends bends;
   std::unordered_set<topology::EdgeId> seen;
   for (const topology::Shell& shell : solid.boundaries()) {
@@ -271,17 +316,11 @@ BodyBends body_bends(const topology::Solid& solid, bool with_faces) {
       if ((with_faces || edgeless) && !std::holds_alternative<geometry::Plane>(face.surface().kind))
         if (const auto lines = middle_lines(face.surface()))
           bends.faces.push_back({lines->first, lines->second, edgeless});
+      if (!with_edges) continue;
       for (const topology::Wire& wire : face.boundaries())
         for (const topology::Edge& edge : wire) {
           if (!seen.insert(edge.id()).second) continue;
-          const geometry::Curve curve = edge.curve();
-          if (std::holds_alternative<geometry::Line<core::Point3>>(curve.kind)) continue;
-          const geometry::ParameterBounds bounds = curve.parameter_bounds();
-          if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
-          const double t0 = bounds.first.value, t1 = bounds.second.value;
-          std::array<core::Point3, kRadiusSpans + 1> p;
-          for (int k = 0; k <= kRadiusSpans; ++k) p[k] = curve.evaluate(t0 + (t1 - t0) * k / kRadiusSpans);
-          bends.edges.push_back(sampled_bend(p));
+          if (const std::optional<SampledBend> bend = edge_bend(edge)) bends.edges.push_back(*bend);
         }
     }
   }
@@ -292,9 +331,12 @@ BodyBends body_bends(const topology::Solid& solid, bool with_faces) {
 // own radius, an estimate of the tightest bend for other curves; infinite
 // for straight edges only. A body with a shell without edges has its faces'
 // middle parameter lines taken too, so that a small ball is measured as
-// finely against its radius as one with a seam.
-double smallest_bend_radius(const BodyBends& bends) {
-  double smallest = std::numeric_limits<double>::infinity();
+// finely against its radius as one with a seam. The edges' part may be
+// given (`edge_radius`, the smallest radius of their bends): the smallest of
+// a set of radii is the same in any order.
+double smallest_bend_radius(const BodyBends& bends,
+                            double edge_radius = std::numeric_limits<double>::infinity()) {
+  double smallest = edge_radius;
   for (const SampledBend& edge : bends.edges) smallest = std::fmin(smallest, edge.radius);
   for (const FaceBends& face : bends.faces)
     if (face.edgeless_shell) smallest = std::fmin(smallest, std::fmin(face.u.radius, face.v.radius));
@@ -332,9 +374,11 @@ constexpr double kFinerCellBudget = 65536.0;
 // length) keeps 1e-4 of its radius, where the diagonal's floor left its
 // passes at nearly the same mesh and its volume up to 10 % off. The
 // tolerance may lie below 1e-6 (the body is then measured scaled).
-double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid) {
+double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid,
+                           double edge_radius) {
   const double t = measuring_tolerance(box);
-  const double bound = kToleranceToRadius * smallest_bend_radius(body_bends(solid, false));
+  const double bound =
+      kToleranceToRadius * smallest_bend_radius(body_bends(solid, false, false), edge_radius);
   if (!(bound < t)) return t;
   const double floor = box ? kFinestToDiagonal * box->diagonal() : 0.0;
   if (!(std::isfinite(floor) && floor > bound)) return bound;
@@ -342,6 +386,63 @@ double measuring_tolerance(const std::optional<BoundingBox>& box, const topology
   double finer = bound;
   while (finer < floor && !(estimated_cells(bends, finer) <= kFinerCellBudget)) finer *= 2.0;
   return finer < floor ? finer : floor;
+}
+
+// What the measurement reads of a body before it meshes it, taken in one
+// run on the pool, a job for each face's vertex points and one for each
+// distinct edge's samples and bend: the body's distinct edges
+// (solid_unique_edges, for the edge polylines too), its box (with its
+// edgeless shells, bit for bit as shells_bounding_box and
+// with_edgeless_shells give it) and the smallest radius of its edges' bends.
+// The edges are those of solid_unique_edges, in its order, read where the
+// wires hold them, each with whether its first use walks it inverted: a
+// copy of each, as that list makes, raised and lowered the shared counts of
+// every edge's cells one after another.
+struct BodyOutline {
+  std::vector<const topology::Edge*> edges;
+  std::vector<bool> inverted;
+  std::optional<BoundingBox> box;
+  double edge_radius = std::numeric_limits<double>::infinity();
+};
+
+BodyOutline body_outline(const topology::Solid& solid) {
+  BodyOutline outline;
+  for (const topology::Shell& shell : solid.boundaries()) {
+    std::unordered_set<topology::EdgeId> seen;
+    for (const topology::Face& face : shell.faces) {
+      const bool forward = face.orientation();
+      for (const topology::Wire& wire : face.boundaries()) {
+        const std::size_t n = wire.size();
+        for (std::size_t k = 0; k < n; ++k) {
+          const topology::Edge& edge = wire.at(forward ? k : n - 1 - k);
+          if (!seen.insert(edge.id()).second) continue;
+          outline.edges.push_back(&edge);
+          outline.inverted.push_back(!forward);
+        }
+      }
+    }
+  }
+  std::vector<const topology::Face*> faces;
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces) faces.push_back(&face);
+  struct Part {
+    std::optional<BoundingBox> box;
+    std::optional<SampledBend> bend;
+  };
+  const std::vector<Part> parts = parallel_map(faces.size() + outline.edges.size(), [&](std::size_t i) {
+    if (i < faces.size()) return Part{face_vertices_box(*faces[i]), std::nullopt};
+    const std::size_t k = i - faces.size();
+    const topology::Edge& edge = *outline.edges[k];
+    return Part{outline.inverted[k] ? edge_samples_box(edge.inverse()) : edge_samples_box(edge),
+                edge_bend(edge)};
+  });
+  std::optional<BoundingBox> box;
+  for (const Part& part : parts) {
+    if (part.box) box = merged(box, *part.box);
+    if (part.bend) outline.edge_radius = std::fmin(outline.edge_radius, part.bend->radius);
+  }
+  outline.box = with_edgeless_shells(box, solid.boundaries());
+  return outline;
 }
 
 // The factor the body is scaled up by before it is measured: 1 unless its
@@ -456,9 +557,16 @@ MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
 // before, so the meshes are the same either way. Stops and failures are
 // left to the passes.
 void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords) {
+  const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
+  std::vector<const topology::Edge*> listed;
+  listed.reserve(edges.size());
+  for (const topology::Edge& edge : edges) listed.push_back(&edge);
+  remember_edge_polylines(listed, chords);
+}
+
+void remember_edge_polylines(std::span<const topology::Edge* const> edges, std::span<const double> chords) {
   // An edge shared by two shells comes twice, and is remembered under the
   // same keys either time.
-  const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
   std::vector<double> tolerances;
   std::optional<double> angle_limit;
   for (const double chord : chords) {
@@ -469,7 +577,7 @@ void remember_edge_polylines(const topology::Solid& solid, std::span<const doubl
   }
   try {
     (void)parallel_map(edges.size(), [&](std::size_t i) {
-      const topology::Edge& edge = edges[i];
+      const topology::Edge& edge = *edges[i];
       std::vector<meshing::FaceMeshKey> keys(tolerances.size());
       std::vector<double> missing;
       std::vector<std::size_t> slots;
@@ -515,9 +623,10 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
     const std::size_t pairs = std::min(meshed->faces.size(), faces.size());
     // Each face's sums on the pool (its mesh's, or its planar boundary's),
     // added in face order afterwards, so that the totals are the same bits
-    // on any number of threads.
+    // on any number of threads; the largest are started first.
+    const std::vector<std::size_t> order = largest_sums_first(std::span(meshed->faces).first(pairs));
     const std::vector<std::optional<FaceMassSums>> face_masses =
-        parallel_map(pairs, [&](std::size_t i) -> std::optional<FaceMassSums> {
+        parallel_map_in_order(order, [&](std::size_t i) -> std::optional<FaceMassSums> {
           const topology::MeshedFace& face = meshed->faces[i];
           if (std::optional<FaceMassSums> face_mass = face_sums(face, reference)) return face_mass;
           return planar_face_sums(faces[i], face, chord, reference);
@@ -561,8 +670,8 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
   if (!admitted) return base::Err(std::move(admitted.error()));
   const topology::Solid& solid = *admitted.value();
   return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
-    const std::optional<BoundingBox> box =
-        with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
+    const BodyOutline outline = body_outline(solid);
+    const std::optional<BoundingBox>& box = outline.box;
     if (!box) return base::Err(KernelError::invalid("empty solid"));
     // A body too large for its size or volume to be a number would answer
     // NaN or infinite figures as if they were measured.
@@ -576,11 +685,17 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       const topology::Solid& measured = scaled ? *scaled : solid;
       const double t = wanted * k;
       const std::array<double, 2> chords{t, 4.0 * t};
-      remember_edge_polylines(measured, chords);
-      // Both halves run as pool jobs, each under the caller's token.
-      auto [coarse, fine] =
-          fork_join([&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); },
-                    [&] { return solid_mass_sums_with(measured, t, reference, passes); });
+      if (scaled)
+        remember_edge_polylines(measured, chords);
+      else
+        remember_edge_polylines(outline.edges, chords);
+      // Both halves run as pool jobs, each under the caller's token. The
+      // fine pass, whose faces cost about twice the coarse pass's, is the
+      // half the calling thread starts at once, so that its face jobs are
+      // queued first.
+      auto [fine, coarse] =
+          fork_join([&] { return solid_mass_sums_with(measured, t, reference, passes); },
+                    [&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); });
       KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
       if (!sums) return base::Err(std::move(sums.error()));
       MassProperties properties =
@@ -590,7 +705,7 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
             KernelError::invalid("solid is too large to measure (its volume is not a finite number)"));
       return properties;
     };
-    const double wanted = measuring_tolerance(box, solid);
+    const double wanted = measuring_tolerance(box, solid, outline.edge_radius);
     const double plain = measuring_tolerance(box);
     if (!(wanted < plain)) return measure(wanted);
     // A small radius asks for a finer tolerance than the box's. Where the

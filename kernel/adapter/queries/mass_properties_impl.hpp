@@ -19,6 +19,9 @@ TriangulationPasses measuring_triangulation_passes();
 // measuring passes at those chords would sample and remember them. An edge
 // that cannot be sampled is left to the passes.
 void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords);
+// The same for the solid's distinct edges, given (those of
+// solid_unique_edges; their orientation takes no part).
+void remember_edge_polylines(std::span<const topology::Edge* const> edges, std::span<const double> chords);
 
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,

@@ -554,6 +554,38 @@ TEST(MassProperties, OneCallMeshesEachCurvedFaceOncePerPassAndAnswersAlikeOnAnyT
   }
 }
 
+// A box with every edge rounded (spline faces meeting at every corner) and
+// a drilled plate answer the same bits on any number of threads, whether
+// each face's mesh is made on the spot or found remembered by a pass that
+// ran on another thread count.
+TEST(MassProperties, FilletedAndDrilledBodiesAnswerAlikeOnEveryThreadCount) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  std::vector<std::uint32_t> every_edge(12);
+  for (std::uint32_t k = 0; k < 12; ++k) every_edge[k] = k;
+  const ShapeHandle rounded =
+      made(ops.fillet(made(ops.box({0, 0, 0}, {40, 20, 10})), every_edge, 3, api::EdgeBlend::Fillet));
+  ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 20, 5}));
+  for (int k = 0; k < 3; ++k)
+    plate = made(boolean_operation(plate, made(cylinder_operation({8.0 + 12.0 * k, 10, -1}, {0, 0, 1}, 2, 7)),
+                                   api::BooleanKind::Cut));
+  const int all = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+  for (const ShapeHandle& body : {rounded, plate}) {
+    std::optional<MassProperties> first;
+    for (const bool cold : {true, false})
+      for (const int threads : {1, 2, all}) {
+        SCOPED_TRACE(std::to_string(threads) + (cold ? " threads, cold" : " threads, remembered meshes"));
+        clear_body_mass_memo();
+        if (cold) meshing::clear_face_mesh_cache();
+        MassProperties measured;
+        tbb::task_arena arena(threads);
+        arena.execute([&] { measured = mass_properties_operation(body).value(); });
+        if (!first) first = measured;
+        EXPECT_TRUE(same_bits(measured, *first)) << measured.volume << " against " << first->volume;
+      }
+  }
+}
+
 // ---- recorded figures
 
 std::string hex(double x) {
