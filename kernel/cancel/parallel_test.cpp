@@ -171,6 +171,49 @@ TEST(ParallelRun, LowestNumberedFailureWinsWhateverItsType) {
   }
 }
 
+// Below the given length the jobs run in index order on the calling thread;
+// from it on they go to the pool; either way the answers come back in index
+// order and the lowest-numbered failure is the one raised.
+TEST(ParallelMapFrom, RunsAShortListInOrderOnTheCallerAndALongOneOnThePool) {
+  tbb::task_arena arena(4);
+  arena.execute([] {
+    for (const std::size_t n : {std::size_t{0}, std::size_t{31}, std::size_t{32}, kJobs}) {
+      SCOPED_TRACE(n);
+      const std::thread::id caller = std::this_thread::get_id();
+      std::vector<std::size_t> started;
+      std::atomic<bool> elsewhere{false};
+      std::vector<std::atomic<int>> runs(n);
+      const std::vector<std::size_t> squares = parallel_map_from(32, n, [&](std::size_t i) {
+        ++runs[i];
+        if (std::this_thread::get_id() != caller) elsewhere = true;
+        if (n < 32) started.push_back(i);
+        return i * i;
+      });
+      ASSERT_EQ(squares.size(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(squares[i], i * i) << i;
+        EXPECT_EQ(runs[i].load(), 1) << i;
+      }
+      if (n < 32) {
+        EXPECT_FALSE(elsewhere.load());
+        for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(started[i], i);
+      }
+      if (n == 0) continue;
+      try {
+        (void)parallel_map_from(32, n, [&](std::size_t i) -> int {
+          if (i == n / 2) throw KernelPanic("first by number");
+          if (i == n - 1) throw Cancelled{};
+          return 0;
+        });
+        ADD_FAILURE() << "no failure came through";
+      } catch (const KernelPanic&) {
+      } catch (...) {
+        ADD_FAILURE() << "a later failure came through first";
+      }
+    }
+  });
+}
+
 // Jobs started in a given order (here from the last to the first) come
 // back in index order, each run once, on one thread in index order, and the
 // lowest-numbered failure wins whichever started first.
