@@ -14,6 +14,7 @@
 // once; they must be safe for that (no mutable lambdas).
 //
 // The pool itself lives in parallel.cpp so that this header stays light.
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <functional>
@@ -121,6 +122,11 @@ auto parallel_map(N n, const Fn& fn)
   return std::move(results).take();
 }
 
+// The length from which a list of small jobs (a face's box, its surface
+// read, an edge's copy) goes to the pool: a shorter one, a box's six faces,
+// cost more in the pool's turn than in the jobs.
+inline constexpr std::size_t kPoolSmallJobsFrom = 32;
+
 // parallel_map(n, fn) for at least `least` jobs; fewer are run in order on
 // the calling thread, where handing a few small jobs to the pool cost more
 // than the jobs (a box's six faces). The results are the same either way.
@@ -134,6 +140,15 @@ auto parallel_map_from(std::size_t least, N n, const Fn& fn)
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) out.push_back(std::invoke(fn, i));
   return out;
+}
+
+// The numbers of jobs whose costs are about `work`, those of the most work
+// first and ties in index order: an order for parallel_map_in_order.
+inline std::vector<std::size_t> largest_first(std::span<const std::size_t> work) {
+  std::vector<std::size_t> order(work.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
+  return order;
 }
 
 // fn(0) .. fn(n - 1), computed on the pool and returned in index order as

@@ -320,18 +320,6 @@ class Cache {
     return it->second.first;
   }
 
-  // Copies of the entries under `keys` in order, up to the first absent
-  // one (the rest stay none): as many calls of find in a row would answer,
-  // each at its own shard's lock.
-  std::vector<std::optional<Entry>> find_run(std::span<const Key> keys) {
-    std::vector<std::optional<Entry>> out(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      out[i] = find(keys[i]);
-      if (!out[i]) break;
-    }
-    return out;
-  }
-
   // Drops a face mesh entry that find answered but that no longer holds
   // what was stored, and takes back its reuse.
   void forget(const Key& key) {
@@ -608,20 +596,18 @@ std::vector<std::optional<double>> find_face_mesh_volumes(std::span<const topolo
       key_into(key, run[i], options, search);
       return key;
     });
-    const std::vector<std::optional<Entry>> entries = cache().find_run(keys);
-    // A cell changed in place since it was stored ends the run there, as a
-    // look-up of it alone would have (find_entry).
-    std::size_t found = 0;
-    for (; found < entries.size() && entries[found]; ++found) {
-      const std::size_t content =
-          entries[found]->mesh->read([](const topology::FaceMesh& m) { return mesh_bytes(m); });
-      if (content != entries[found]->mesh_content) {
-        cache().forget(keys[found]);
-        break;
-      }
+    // Looked up in order up to the first face without an entry, as face by
+    // face (a cell changed in place since it was stored ends the run too).
+    std::vector<Entry> entries;
+    entries.reserve(keys.size());
+    for (const Key& key : keys) {
+      std::optional<Entry> entry = find_entry(key);
+      if (!entry) break;
+      entries.push_back(std::move(*entry));
     }
+    const std::size_t found = entries.size();
     const std::vector<std::optional<double>> volumes =
-        parallel_map_from(8, found, [&](std::size_t i) { return entry_volume(*entries[i]); });
+        parallel_map_from(8, found, [&](std::size_t i) { return entry_volume(entries[i]); });
     for (std::size_t i = 0; i < found; ++i) out[at + i] = volumes[i];
     if (found < run.size()) break;
   }

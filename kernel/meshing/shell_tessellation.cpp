@@ -122,10 +122,7 @@ std::vector<std::size_t> longest_boundaries_first(std::span<const topology::Face
       }
     return n;
   });
-  std::vector<std::size_t> order(faces.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return points[a] > points[b]; });
-  return order;
+  return largest_first(points);
 }
 
 MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
+#include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::kernel::topology {
 
@@ -210,12 +212,45 @@ std::vector<Vertex> singular_vertices_impl(std::span<const FaceT> faces) {
   return out;
 }
 
+// From this many faces a shell's three tests run side by side: fewer cost
+// less than the pool's turn.
+constexpr std::size_t kPoolShellFaces = 64;
+
 template <class FaceT>
 std::optional<TopologyError> check_solid_shell_impl(std::span<const FaceT> faces) {
   if (faces.empty()) return TopologyError::EmptyShell;
-  if (!faces_connected(faces)) return TopologyError::NotConnected;
-  if (shell_condition_impl(faces) != ShellCondition::Closed) return TopologyError::NotClosedShell;
-  if (!singular_vertices_impl(faces).empty()) return TopologyError::NotManifold;
+  const auto problem = [&](std::size_t test) -> std::optional<TopologyError> {
+    if (test == 0) return faces_connected(faces) ? std::nullopt : std::optional(TopologyError::NotConnected);
+    if (test == 1)
+      return shell_condition_impl(faces) == ShellCondition::Closed ? std::nullopt
+                                                                  : std::optional(TopologyError::NotClosedShell);
+    return singular_vertices_impl(faces).empty() ? std::nullopt : std::optional(TopologyError::NotManifold);
+  };
+  constexpr std::size_t kTests = 3;
+  // A small shell is tested in order on the calling thread.
+  if (faces.size() < kPoolShellFaces) {
+    for (std::size_t test = 0; test < kTests; ++test)
+      if (std::optional<TopologyError> found = problem(test)) return found;
+    return std::nullopt;
+  }
+  // Each test walks the whole shell (a drilled plate's hundreds of faces),
+  // so the three run side by side; the first that fails in testing order is
+  // named, and a test is not started once an earlier one has failed, so
+  // that a single thread runs them as the walk in order does.
+  std::atomic<std::size_t> first_failed{kTests};
+  const std::vector<std::optional<TopologyError>> found =
+      parallel_map(kTests, [&](std::size_t test) -> std::optional<TopologyError> {
+        if (first_failed.load(std::memory_order_relaxed) < test) return std::nullopt;
+        std::optional<TopologyError> failed = problem(test);
+        if (failed) {
+          std::size_t seen = first_failed.load(std::memory_order_relaxed);
+          while (test < seen && !first_failed.compare_exchange_weak(seen, test, std::memory_order_relaxed)) {
+          }
+        }
+        return failed;
+      });
+  for (const std::optional<TopologyError>& failed : found)
+    if (failed) return failed;
   return std::nullopt;
 }
 
@@ -234,8 +269,6 @@ std::optional<TopologyError> check_solid_shell(std::span<const Face> faces) {
 std::optional<TopologyError> check_solid_shell(std::span<const MeshedFace> faces) {
   return check_solid_shell_impl(faces);
 }
-
-bool faces_connected_by_vertices(std::span<const Face> faces) { return faces_connected(faces); }
 
 std::vector<Vertex> singular_vertices(std::span<const Face> faces) {
   return singular_vertices_impl(faces);

@@ -64,14 +64,10 @@ class EdgeUseTally {
 ShellCondition shell_condition_of_faces(std::span<const Face> faces);
 ShellCondition shell_condition_of_faces(std::span<const MeshedFace> faces);
 
-// None when the faces can bound a solid.
+// None when the faces can bound a solid. A shell of many faces has its
+// tests run side by side on the pool, with the same answer.
 std::optional<TopologyError> check_solid_shell(std::span<const Face> faces);
 std::optional<TopologyError> check_solid_shell(std::span<const MeshedFace> faces);
-
-// Whether the faces' vertices form one piece, joined by their edges and by
-// each face's links from one wire to the next: check_solid_shell's test of
-// connectivity (NotConnected when it fails).
-bool faces_connected_by_vertices(std::span<const Face> faces);
 
 // The vertices around which the faces form more than one fan, in the order
 // the wires first reach them.

@@ -1,6 +1,7 @@
 #include "kernel/topology/shell_condition.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -180,6 +181,69 @@ TEST(CheckSolidShell, NamesTheFirstProblemInTestingOrder) {
       {"two cubes on one corner", two_cubes(false), TopologyError::NotManifold},
   };
   for (const Case& c : cases) EXPECT_EQ(check_solid_shell(c.faces), c.expected) << c.name;
+}
+
+// The faces of unit cells on the outside of an n × n × n block, each an
+// outward face of the cell cube there, and unit cubes added at `extra`
+// corners; points are shared by position, so a cube added at a corner of
+// the block touches it there only.
+std::vector<Face> gridded_block(int n, std::size_t dropped_faces, const std::vector<std::array<int, 3>>& extra) {
+  std::map<std::array<int, 3>, std::size_t> index;
+  std::vector<Point3> points;
+  std::vector<testing::FaceLoops> loops;
+  const auto cell_face = [&](std::array<int, 3> at, std::size_t side) {
+    testing::FaceLoops face = cube_loops()[side];
+    for (std::size_t& corner : face[0]) {
+      const std::array<int, 3> p{at[0] + static_cast<int>(corner & 1), at[1] + static_cast<int>((corner >> 1) & 1),
+                                 at[2] + static_cast<int>((corner >> 2) & 1)};
+      const auto [it, fresh] = index.emplace(p, points.size());
+      if (fresh) points.emplace_back(p[0], p[1], p[2]);
+      corner = it->second;
+    }
+    loops.push_back(face);
+  };
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) {
+      cell_face({a, b, 0}, 0);
+      cell_face({a, b, n - 1}, 1);
+      cell_face({a, 0, b}, 2);
+      cell_face({a, n - 1, b}, 3);
+      cell_face({0, a, b}, 4);
+      cell_face({n - 1, a, b}, 5);
+    }
+  loops.resize(loops.size() - dropped_faces);
+  for (const std::array<int, 3>& at : extra)
+    for (std::size_t side = 0; side < 6; ++side) cell_face(at, side);
+  return build_shell(points, loops).faces;
+}
+
+// A shell of many faces has its three tests run side by side: the first
+// problem in testing order is still the one named, on one thread or many,
+// where a later test fails too.
+TEST(CheckSolidShell, AShellOfManyFacesNamesTheFirstProblemOnAnyThreadCount) {
+  const std::array<int, 3> far{9, 0, 0}, corner{4, 4, 4};
+  struct Case {
+    const char* name;
+    std::vector<Face> faces;
+    std::optional<TopologyError> expected;
+  };
+  const std::vector<Case> cases{
+      {"closed block of 96 faces", gridded_block(4, 0, {}), std::nullopt},
+      {"open block", gridded_block(4, 1, {}), TopologyError::NotClosedShell},
+      {"block and a cube apart", gridded_block(4, 0, {far}), TopologyError::NotConnected},
+      {"open block and a cube apart", gridded_block(4, 1, {far}), TopologyError::NotConnected},
+      {"block and a cube on its corner", gridded_block(4, 0, {corner}), TopologyError::NotManifold},
+      {"open block and a cube on its corner", gridded_block(4, 1, {corner}), TopologyError::NotClosedShell},
+  };
+  for (const int threads : {1, 4}) {
+    tbb::task_arena arena(threads);
+    for (const Case& c : cases) {
+      ASSERT_GE(c.faces.size(), 90u);
+      std::optional<TopologyError> found;
+      arena.execute([&] { found = check_solid_shell(c.faces); });
+      EXPECT_EQ(found, c.expected) << c.name << " on " << threads << " threads";
+    }
+  }
 }
 
 TEST(CheckSolidShell, AHoleWithoutItsFaceLinkIsASeparatePiece) {

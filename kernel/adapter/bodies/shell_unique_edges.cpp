@@ -5,30 +5,39 @@
 namespace vantorel::kernel::adapter {
 
 // Reserved for every use: a closed shell uses each edge twice, so half of
-// it is spare, against a list that would copy its edges (their handles do
-// not move) each time it grew and a set that would rehash.
-std::vector<topology::Edge> shell_unique_edges(std::span<const topology::Face> faces) {
+// it is spare, against a list that would copy its entries each time it grew
+// and a set that would rehash.
+std::vector<FirstEdgeUse> shell_first_edge_uses(std::span<const topology::Face> faces) {
   std::size_t uses = 0;
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries()) uses += wire.size();
-  std::vector<topology::Edge> edges;
-  edges.reserve(uses);
+  std::vector<FirstEdgeUse> first;
+  first.reserve(uses);
   std::unordered_set<topology::EdgeId> seen;
   seen.reserve(uses);
   // Each wire walked as the face walks it (backwards, each edge inverted,
-  // on a turned-over face), the edges read where they are stored and only
-  // the first use of each copied: a copy of every use, as the face's walk
-  // hands them out, raised and lowered three shared counts per use.
+  // on a turned-over face), the edges read where they are stored: a copy of
+  // every use, as the face's walk hands them out, raised and lowered three
+  // shared counts per use.
   for (const topology::Face& face : faces) {
     const bool forward = face.orientation();
     for (const topology::Wire& wire : face.boundaries()) {
       const std::size_t n = wire.size();
       for (std::size_t k = 0; k < n; ++k) {
         const topology::Edge& edge = wire.at(forward ? k : n - 1 - k);
-        if (seen.insert(edge.id()).second) edges.push_back(forward ? edge : edge.inverse());
+        if (seen.insert(edge.id()).second) first.push_back({&edge, !forward});
       }
     }
   }
+  return first;
+}
+
+// Only the first use of each edge is copied.
+std::vector<topology::Edge> shell_unique_edges(std::span<const topology::Face> faces) {
+  const std::vector<FirstEdgeUse> first = shell_first_edge_uses(faces);
+  std::vector<topology::Edge> edges;
+  edges.reserve(first.size());
+  for (const FirstEdgeUse& use : first) edges.push_back(use.inverted ? use.edge->inverse() : *use.edge);
   return edges;
 }
 

@@ -12,6 +12,16 @@
 
 namespace vantorel::kernel::adapter {
 
+// The first use of each distinct edge of one shell, in the order of
+// shell_unique_edges: the edge where its wire holds it, and whether that
+// use walks it inverted (a use on a turned-over face). For readers that
+// need no copy of the edges.
+struct FirstEdgeUse {
+  const topology::Edge* edge;
+  bool inverted;
+};
+std::vector<FirstEdgeUse> shell_first_edge_uses(std::span<const topology::Face> faces);
+
 // The distinct edges of one shell in order of first use, each as walked at
 // that first use (its listed direction).
 std::vector<topology::Edge> shell_unique_edges(std::span<const topology::Face> faces);

@@ -82,11 +82,10 @@ topology::Shell copied_shell(const topology::Shell& shell, std::span<const topol
     ends.emplace_back(first, vertex(distinct[n].vertices().second));
   }
   // A small shell (a box's) is copied in order on the calling thread.
-  constexpr std::size_t kPoolItems = 32;
-  const std::vector<topology::Edge> fresh = parallel_map_from(kPoolItems, distinct.size(), [&](std::size_t n) {
+  const std::vector<topology::Edge> fresh = parallel_map_from(kPoolSmallJobsFrom, distinct.size(), [&](std::size_t n) {
     return topology::Edge(ends[n].first, ends[n].second, distinct[n].curve_handle().get());
   });
-  std::vector<topology::Face> faces = parallel_map_from(kPoolItems, shell.faces.size(), [&](std::size_t i) {
+  std::vector<topology::Face> faces = parallel_map_from(kPoolSmallJobsFrom, shell.faces.size(), [&](std::size_t i) {
     const topology::Face& face = shell.faces[i];
     std::vector<topology::Wire> wires;
     wires.reserve(face.boundaries().size());

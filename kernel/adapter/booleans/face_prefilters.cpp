@@ -36,10 +36,6 @@ std::optional<BoundingBox> plane_face_box(const topology::Face& face) {
   return box;
 }
 
-// Fewer faces are boxed in order on the calling thread: the pool's turn
-// cost more than a box's six faces.
-constexpr std::size_t kPoolFaces = 32;
-
 bool overlaps(const BoundingBox& a, const BoundingBox& b) {
   return a.max.x >= b.min.x && a.min.x <= b.max.x && a.max.y >= b.min.y && a.min.y <= b.max.y &&
          a.max.z >= b.min.z && a.min.z <= b.max.z;
@@ -60,7 +56,7 @@ std::optional<BoundingBox> faces_control_box(std::span<const topology::Face> fac
   // a single thread stops where a walk in order would.
   std::atomic<bool> unbounded{false};
   const std::vector<std::optional<BoundingBox>> boxes =
-      parallel_map_from(kPoolFaces, faces.size(), [&](std::size_t i) -> std::optional<BoundingBox> {
+      parallel_map_from(kPoolSmallJobsFrom, faces.size(), [&](std::size_t i) -> std::optional<BoundingBox> {
         if (unbounded.load(std::memory_order_relaxed)) return std::nullopt;
         std::optional<BoundingBox> b = face_control_box(faces[i]);
         if (!b) unbounded.store(true, std::memory_order_relaxed);
@@ -72,11 +68,17 @@ std::optional<BoundingBox> faces_control_box(std::span<const topology::Face> fac
   return box;
 }
 
+// Shell by shell: the smallest and largest of the faces' corners are the
+// same bits however the faces are grouped.
 std::optional<BoundingBox> shells_control_box(std::span<const topology::Shell> shells) {
-  if (shells.size() == 1) return faces_control_box(shells.front().faces);
-  std::vector<topology::Face> faces;
-  for (const topology::Shell& shell : shells) faces.insert(faces.end(), shell.faces.begin(), shell.faces.end());
-  return faces_control_box(faces);
+  std::optional<BoundingBox> box;
+  for (const topology::Shell& shell : shells) {
+    if (shell.faces.empty()) continue;
+    const std::optional<BoundingBox> own = faces_control_box(shell.faces);
+    if (!own) return std::nullopt;
+    box = merged(box, *own);
+  }
+  return box;
 }
 
 std::vector<std::uint8_t> faces_near_box(std::span<const topology::Shell> shells,
@@ -92,7 +94,7 @@ std::vector<std::uint8_t> faces_near_box(std::span<const topology::Shell> shells
       flags.insert(flags.end(), shell.faces.size(), 1);
       continue;
     }
-    const std::vector<std::uint8_t> own = parallel_map_from(kPoolFaces, shell.faces.size(), [&](std::size_t i) -> std::uint8_t {
+    const std::vector<std::uint8_t> own = parallel_map_from(kPoolSmallJobsFrom, shell.faces.size(), [&](std::size_t i) -> std::uint8_t {
       const std::optional<BoundingBox> b = surface_control_box(shell.faces[i].surface_handle());
       return !b || overlaps(*b, *grown) ? 1 : 0;
     });

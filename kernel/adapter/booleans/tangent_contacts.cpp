@@ -199,7 +199,7 @@ struct FaceReach {
 // Face by face on the pool: a plate's top reads every hole's curves. A
 // few faces (a tool's) are read in order on the calling thread.
 std::vector<FaceReach> face_reaches(const std::vector<topology::Face>& faces) {
-  return parallel_map_from(32, faces.size(), [&](std::size_t i) {
+  return parallel_map_from(kPoolSmallJobsFrom, faces.size(), [&](std::size_t i) {
     const topology::Face& face = faces[i];
     FaceReach r;
     r.box = face_control_box(face);

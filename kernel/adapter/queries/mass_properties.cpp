@@ -172,10 +172,7 @@ std::size_t sums_work(const topology::MeshedFace& face) {
 std::vector<std::size_t> largest_sums_first(std::span<const topology::MeshedFace> faces) {
   std::vector<std::size_t> work(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i) work[i] = sums_work(faces[i]);
-  std::vector<std::size_t> order(faces.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
-  return order;
+  return largest_first(work);
 }
 
 void add(MassSums& sums, const FaceMassSums& face) {
@@ -395,33 +392,27 @@ double measuring_tolerance(const std::optional<BoundingBox>& box, const topology
 // edgeless shells, bit for bit as shells_bounding_box and
 // with_edgeless_shells give it) and the smallest radius of its edges' bends.
 // The edges are those of solid_unique_edges, in its order, read where the
-// wires hold them, each with whether its first use walks it inverted: a
-// copy of each, as that list makes, raised and lowered the shared counts of
-// every edge's cells one after another.
+// wires hold them (shell_first_edge_uses): a copy of each, as that list
+// makes, raised and lowered the shared counts of every edge's cells one
+// after another.
 struct BodyOutline {
-  std::vector<const topology::Edge*> edges;
-  std::vector<bool> inverted;
+  std::vector<FirstEdgeUse> edges;
   std::optional<BoundingBox> box;
   double edge_radius = std::numeric_limits<double>::infinity();
 };
 
+std::vector<FirstEdgeUse> solid_first_edge_uses(const topology::Solid& solid) {
+  std::vector<FirstEdgeUse> uses;
+  for (const topology::Shell& shell : solid.boundaries()) {
+    const std::vector<FirstEdgeUse> own = shell_first_edge_uses(shell.faces);
+    uses.insert(uses.end(), own.begin(), own.end());
+  }
+  return uses;
+}
+
 BodyOutline body_outline(const topology::Solid& solid) {
   BodyOutline outline;
-  for (const topology::Shell& shell : solid.boundaries()) {
-    std::unordered_set<topology::EdgeId> seen;
-    for (const topology::Face& face : shell.faces) {
-      const bool forward = face.orientation();
-      for (const topology::Wire& wire : face.boundaries()) {
-        const std::size_t n = wire.size();
-        for (std::size_t k = 0; k < n; ++k) {
-          const topology::Edge& edge = wire.at(forward ? k : n - 1 - k);
-          if (!seen.insert(edge.id()).second) continue;
-          outline.edges.push_back(&edge);
-          outline.inverted.push_back(!forward);
-        }
-      }
-    }
-  }
+  outline.edges = solid_first_edge_uses(solid);
   std::vector<const topology::Face*> faces;
   for (const topology::Shell& shell : solid.boundaries())
     for (const topology::Face& face : shell.faces) faces.push_back(&face);
@@ -431,10 +422,9 @@ BodyOutline body_outline(const topology::Solid& solid) {
   };
   const std::vector<Part> parts = parallel_map(faces.size() + outline.edges.size(), [&](std::size_t i) {
     if (i < faces.size()) return Part{face_vertices_box(*faces[i]), std::nullopt};
-    const std::size_t k = i - faces.size();
-    const topology::Edge& edge = *outline.edges[k];
-    return Part{outline.inverted[k] ? edge_samples_box(edge.inverse()) : edge_samples_box(edge),
-                edge_bend(edge)};
+    const FirstEdgeUse& use = outline.edges[i - faces.size()];
+    const topology::Edge& edge = *use.edge;
+    return Part{use.inverted ? edge_samples_box(edge.inverse()) : edge_samples_box(edge), edge_bend(edge)};
   });
   std::optional<BoundingBox> box;
   for (const Part& part : parts) {
@@ -557,14 +547,10 @@ MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
 // before, so the meshes are the same either way. Stops and failures are
 // left to the passes.
 void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords) {
-  const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
-  std::vector<const topology::Edge*> listed;
-  listed.reserve(edges.size());
-  for (const topology::Edge& edge : edges) listed.push_back(&edge);
-  remember_edge_polylines(listed, chords);
+  remember_edge_polylines(solid_first_edge_uses(solid), chords);
 }
 
-void remember_edge_polylines(std::span<const topology::Edge* const> edges, std::span<const double> chords) {
+void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<const double> chords) {
   // An edge shared by two shells comes twice, and is remembered under the
   // same keys either time.
   std::vector<double> tolerances;
@@ -577,7 +563,7 @@ void remember_edge_polylines(std::span<const topology::Edge* const> edges, std::
   }
   try {
     (void)parallel_map(edges.size(), [&](std::size_t i) {
-      const topology::Edge& edge = *edges[i];
+      const topology::Edge& edge = *edges[i].edge;
       std::vector<meshing::FaceMeshKey> keys(tolerances.size());
       std::vector<double> missing;
       std::vector<std::size_t> slots;

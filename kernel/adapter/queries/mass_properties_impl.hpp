@@ -3,6 +3,7 @@
 // can make a pass stop or leave faces unmeshed at one tolerance only.
 #include <span>
 
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/tessellation_driver_impl.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 
@@ -19,9 +20,9 @@ TriangulationPasses measuring_triangulation_passes();
 // measuring passes at those chords would sample and remember them. An edge
 // that cannot be sampled is left to the passes.
 void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords);
-// The same for the solid's distinct edges, given (those of
-// solid_unique_edges; their orientation takes no part).
-void remember_edge_polylines(std::span<const topology::Edge* const> edges, std::span<const double> chords);
+// The same for the solid's distinct edges, given (shell_first_edge_uses of
+// each shell; their orientation takes no part).
+void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<const double> chords);
 
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,

@@ -189,10 +189,6 @@ struct PlaneFace {
   Vector3 normal;
 };
 
-// Fewer faces are read in order on the calling thread: the pool's turn
-// cost more than a box's six faces.
-constexpr std::size_t kPoolFaces = 32;
-
 // The faces of one side: the curved ones (and whether one of them has no
 // net box), and the planes.
 struct SideFaces {
@@ -208,7 +204,7 @@ struct SideFaces {
       std::optional<Vector3> normal;
       std::optional<CurvedFace> curved;
     };
-    const std::vector<Read> reads = parallel_map_from(kPoolFaces, faces.size(), [&](std::size_t i) {
+    const std::vector<Read> reads = parallel_map_from(kPoolSmallJobsFrom, faces.size(), [&](std::size_t i) {
       const topology::Face& face = faces[i];
       Read r;
       face.surface_handle().read([&](const geometry::Surface& s) {
@@ -260,7 +256,7 @@ std::optional<geometry::NetBox> edges_box(const topology::Face& face) {
 // edges' nets read); once one does not, no further face is looked at, so a
 // single thread stops where a walk in order would.
 bool all_held(std::vector<CurvedFace>& curved) {
-  if (curved.size() < kPoolFaces) {
+  if (curved.size() < kPoolSmallJobsFrom) {
     for (CurvedFace& x : curved)
       if (!x.held()) return false;
     return true;
