@@ -91,6 +91,9 @@ namespace {
 
 std::optional<IntersectionPoint> seeded_point(const IntersectionCurve& curve, double t,
                                               const IntersectionPoint& seed) {
+  // Without a spline surface no search takes the seed, and the unseeded
+  // searches made here would only be made again by the caller.
+  if (!seeded_kind(curve.surface0) && !seeded_kind(curve.surface1)) return std::nullopt;
   const Point3 p = polyline_point(curve.leader, t);
   bool seeded = false;
   std::optional<geometry::SurfaceParameterBounds> range0, range1;

@@ -230,6 +230,14 @@ std::optional<RadialExtent> corner_radial_extent(const mesh::PolygonMesh& mesh, 
 
 bool extents_apart(const RadialExtent& a, const RadialExtent& b) { return inside(a, b) || inside(b, a); }
 
+OuterVerdict outer_verdict(const RadialExtent& outer_exact, const RadialExtent& inner_corners) {
+  if (extents_apart(outer_exact, inner_corners)) return OuterVerdict::Apart;
+  // The inner mesh's exact lo lies at or below its hi, which lies at or
+  // below its corners' reach; every margin is at least 0.
+  if (outer_exact.lo <= 0.0 && outer_exact.hi >= inner_corners.hi) return OuterVerdict::NeverApart;
+  return OuterVerdict::Open;
+}
+
 std::optional<Point3> sphere_centre(const geometry::Surface& surface) {
   if (const auto* sphere = std::get_if<geometry::SphericalSurface>(&surface.kind))
     return core::transform_point(sphere->transform, sphere->entity.center);

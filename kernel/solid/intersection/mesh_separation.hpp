@@ -72,6 +72,16 @@ std::optional<RadialExtent> corner_radial_extent(const mesh::PolygonMesh& mesh, 
 // margin.
 bool extents_apart(const RadialExtent& a, const RadialExtent& b);
 
+// What the exact test of two meshes will say, from the outer mesh's exact
+// extent and the inner one's corner extent alone. Apart: the corners reach
+// no less than the inner mesh's triangles and their margin is no smaller, so
+// the exact extents are apart too. Never apart: the outer mesh reaches the
+// centre (inner bound 0) and at least as far as the inner mesh's corners, so
+// neither exact extent can lie inside the other. Open otherwise: only the
+// inner mesh's exact extent settles it.
+enum class OuterVerdict { Apart, NeverApart, Open };
+OuterVerdict outer_verdict(const RadialExtent& outer_exact, const RadialExtent& inner_corners);
+
 // The centre of the sphere the surface is (a stored sphere, as placed, or a
 // rational spherical patch), none for any other surface.
 std::optional<core::Point3> sphere_centre(const geometry::Surface& surface);

@@ -210,6 +210,64 @@ TEST(CornerRadialExtent, InnerMeshApartOnlyWhereTheExactTestIsApart) {
   EXPECT_FALSE(corner_radial_extent(sphere_mesh({0, 0, 0}, 1, 4, 8), {0, std::nan(""), 0}));
 }
 
+// A square of side 2·h about `at` in the plane through it normal to `axis`
+// (0, 1 or 2), as two triangles.
+PolygonMesh square_mesh(Point3 at, int axis, double h) {
+  PolygonMesh m;
+  const auto offset = [&](double a, double b) {
+    Vector3 v{0, 0, 0};
+    (axis == 0 ? v.y : v.x) = a;
+    (axis == 2 ? v.y : v.z) = b;
+    return at + v;
+  };
+  m.positions = {offset(-h, -h), offset(h, -h), offset(h, h), offset(-h, h)};
+  m.tri_faces.push_back({corner(0), corner(1), corner(2)});
+  m.tri_faces.push_back({corner(0), corner(2), corner(3)});
+  return m;
+}
+
+// The outer mesh's exact extent against a ball's corner extent: apart only
+// where both exact extents are apart, never apart only where they are not,
+// and open where only the ball's own triangles can tell (a plane crossing
+// the ball short of its centre, an outer mesh that reaches less far).
+TEST(OuterVerdict, AgreesWithTheExactTestWhereverItSettles) {
+  struct Case {
+    const char* name;
+    PolygonMesh outer;
+    OuterVerdict verdict;
+  };
+  const Point3 c{1, -2, 0.5};
+  const Case cases[] = {
+      {"plane through the centre", square_mesh(c, 2, 10), OuterVerdict::NeverApart},
+      {"plane through the centre, its corner on it", square_mesh(c + Vector3{10, 10, 0}, 2, 10),
+       OuterVerdict::NeverApart},
+      {"plane beyond the ball", square_mesh(c + Vector3{6, 0, 0}, 0, 10), OuterVerdict::Apart},
+      {"plane just beyond the ball", square_mesh(c + Vector3{0, 5.01, 0}, 1, 20), OuterVerdict::Apart},
+      {"plane crossing the ball", square_mesh(c + Vector3{0, 0, 3}, 2, 10), OuterVerdict::Open},
+      {"plane touching the ball", square_mesh(c + Vector3{0, 0, 5}, 2, 10), OuterVerdict::Open},
+      {"small square at the centre", square_mesh(c, 2, 1), OuterVerdict::Open},
+      {"concentric ball around it", sphere_mesh(c, 8, 12, 24), OuterVerdict::Apart},
+      {"crossing ball", sphere_mesh(c + Vector3{4, 0, 0}, 5, 12, 24), OuterVerdict::Open},
+  };
+  const PolygonMesh ball = sphere_mesh(c, 5, 16, 32);
+  const std::optional<RadialExtent> corners = corner_radial_extent(ball, c);
+  const std::optional<RadialExtent> ball_exact = radial_extent(ball, c);
+  ASSERT_TRUE(corners && ball_exact);
+  for (const Case& k : cases) {
+    const std::optional<RadialExtent> outer = radial_extent(k.outer, c);
+    ASSERT_TRUE(outer) << k.name;
+    const OuterVerdict verdict = outer_verdict(*outer, *corners);
+    EXPECT_EQ(verdict, k.verdict) << k.name;
+    const bool apart = extents_apart(*outer, *ball_exact);
+    if (verdict == OuterVerdict::Apart) {
+      EXPECT_TRUE(apart) << k.name;
+    }
+    if (verdict == OuterVerdict::NeverApart) {
+      EXPECT_FALSE(apart) << k.name;
+    }
+  }
+}
+
 // A sliver (whose nearest point the search finds with rounding the quick
 // allowance does not bound) and a triangle with two corners in one point
 // still give an extent outside the exact one. A mesh with a position that is

@@ -531,15 +531,23 @@ std::vector<PairCurveItem> filter_pair_candidates(std::vector<PairCurveItem> can
 }
 
 FaceMeshCopies copy_face_meshes(const std::vector<MeshedFace>& faces, std::span<const std::size_t> used) {
-  FaceMeshCopies copies(faces.size());
-  std::vector<bool> copied(faces.size(), false);
+  std::vector<std::size_t> listed;
+  std::vector<bool> seen(faces.size(), false);
   for (const std::size_t i : used) {
-    const MeshedFace& face = base::checked_at(faces, i);
-    if (copied[i]) continue;
-    copied[i] = true;
-    if (topology::FaceMesh mesh = face.surface())
-      copies[i] = std::make_shared<const mesh::PolygonMesh>(std::move(*mesh));
+    base::checked_at(faces, i);
+    if (seen[i]) continue;
+    seen[i] = true;
+    listed.push_back(i);
   }
+  // A ball's mesh runs to megabytes: the copies are made side by side.
+  std::vector<std::shared_ptr<const mesh::PolygonMesh>> made =
+      parallel_map(listed.size(), [&](std::size_t k) -> std::shared_ptr<const mesh::PolygonMesh> {
+        if (topology::FaceMesh mesh = faces[listed[k]].surface())
+          return std::make_shared<const mesh::PolygonMesh>(std::move(*mesh));
+        return nullptr;
+      });
+  FaceMeshCopies copies(faces.size());
+  for (std::size_t k = 0; k < listed.size(); ++k) copies[listed[k]] = std::move(made[k]);
   return copies;
 }
 
@@ -653,8 +661,18 @@ std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
       const std::optional<RadialExtent>& r1 = corner_extent(1, j, at);
       if (r0 && r1) {
         const bool first_inner = r0->hi < r1->hi;
+        const RadialExtent& inner = first_inner ? *r0 : *r1;
         const std::optional<RadialExtent>& outer = first_inner ? quick_extent(1, j, at) : quick_extent(0, i, at);
-        if (outer && extents_apart(*outer, first_inner ? *r0 : *r1)) return 1;
+        if (outer && extents_apart(*outer, inner)) return 1;
+        // Then the outer face's exact extent, which settles most of the
+        // rest without a walk over the inner face's triangles (a ball's
+        // whole mesh).
+        const std::optional<RadialExtent>& outer_exact = first_inner ? extent(1, j, at) : extent(0, i, at);
+        if (outer_exact) {
+          const OuterVerdict verdict = outer_verdict(*outer_exact, inner);
+          if (verdict == OuterVerdict::Apart) return 1;
+          if (verdict == OuterVerdict::NeverApart) continue;
+        }
       }
       const std::optional<RadialExtent>& q0 = quick_extent(0, i, at);
       const std::optional<RadialExtent>& q1 = quick_extent(1, j, at);

@@ -168,10 +168,16 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
         used_b.push_back(pairs[k].b);
       }
       std::sort(apart_pairs.begin(), apart_pairs.end());
-      const FaceMeshCopies meshes_a = copy_face_meshes(ma, used_a);
-      const FaceMeshCopies meshes_b = copy_face_meshes(mb, used_b);
-      const FaceCollisionMeshes collisions_a = collision_meshes(meshes_a);
-      const FaceCollisionMeshes collisions_b = collision_meshes(meshes_b);
+      // Both operands' copies and collision parts side by side: a ball's
+      // one face against a box's six.
+      const std::pair<FaceMeshCopies, FaceMeshCopies> copies =
+          fork_join([&] { return copy_face_meshes(ma, used_a); }, [&] { return copy_face_meshes(mb, used_b); });
+      const FaceMeshCopies& meshes_a = copies.first;
+      const FaceMeshCopies& meshes_b = copies.second;
+      const std::pair<FaceCollisionMeshes, FaceCollisionMeshes> collisions =
+          fork_join([&] { return collision_meshes(meshes_a); }, [&] { return collision_meshes(meshes_b); });
+      const FaceCollisionMeshes& collisions_a = collisions.first;
+      const FaceCollisionMeshes& collisions_b = collisions.second;
       const FacePairInputs inputs{ma,        mb,        wa,           wb,          tol,
                                   ls_tol,    &meshes_a, &meshes_b,    &collisions_a,
                                   &collisions_b};
