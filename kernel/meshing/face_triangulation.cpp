@@ -658,17 +658,16 @@ std::vector<double> inner_values(const std::vector<double>& values, double lo, d
   return inner;
 }
 
-// The u and v lists of the grid nodes that follow the first `nb` vertices,
-// `row` nodes per u line, when every node is exactly (u_i, v_j) of them.
-std::optional<SurfaceDivision> node_lists(const std::vector<PlanePoint>& uv, std::size_t nb,
-                                          std::size_t row) {
-  const std::size_t count = uv.size() - std::min(nb, uv.size());
+// The u and v lists of the grid nodes `nodes`, `row` nodes per u line,
+// when every node is exactly (u_i, v_j) of them.
+std::optional<SurfaceDivision> node_lists(std::span<const PlanePoint> nodes, std::size_t row) {
+  const std::size_t count = nodes.size();
   if (row == 0 || count == 0 || count % row != 0) return std::nullopt;
   SurfaceDivision lists;
-  for (std::size_t i = 0; i < count / row; ++i) lists.u.push_back(uv[nb + i * row].x);
-  for (std::size_t j = 0; j < row; ++j) lists.v.push_back(uv[nb + j].y);
+  for (std::size_t i = 0; i < count / row; ++i) lists.u.push_back(nodes[i * row].x);
+  for (std::size_t j = 0; j < row; ++j) lists.v.push_back(nodes[j].y);
   for (std::size_t k = 0; k < count; ++k)
-    if (!same_bits(uv[nb + k].x, lists.u[k / row]) || !same_bits(uv[nb + k].y, lists.v[k % row]))
+    if (!same_bits(nodes[k].x, lists.u[k / row]) || !same_bits(nodes[k].y, lists.v[k % row]))
       return std::nullopt;
   return lists;
 }
@@ -726,17 +725,17 @@ bool read_carried(const CarriedNodes* carried, const SurfaceDivision& lists,
   return true;
 }
 
-// Points and normals of the grid nodes, in vertex order, through the grid
-// evaluation when the nodes form one (the same values as node by node), or
-// from `carried` when it holds them all.
+// Points and normals of the grid nodes `nodes`, in their order, through the
+// grid evaluation when the nodes form one (the same values as node by node),
+// or from `carried` when it holds them all.
 template <GridSurface V>
-void grid_node_values(const V& view, const std::vector<PlanePoint>& uv, std::size_t nb,
-                      std::size_t row, std::vector<Point3>& points, std::vector<Vector3>& normals,
+void grid_node_values(const V& view, std::span<const PlanePoint> nodes, std::size_t row,
+                      std::vector<Point3>& points, std::vector<Vector3>& normals,
                       const CarriedNodes* carried = nullptr) {
-  const std::size_t count = uv.size() - std::min(nb, uv.size());
+  const std::size_t count = nodes.size();
   points.resize(count);
   normals.resize(count);
-  if (const std::optional<SurfaceDivision> lists = node_lists(uv, nb, row)) {
+  if (const std::optional<SurfaceDivision> lists = node_lists(nodes, row)) {
     if (read_carried(carried, *lists, points, normals)) return;
     const std::span<const double> us(lists->u), vs(lists->v);
     for (std::size_t i0 = 0; i0 < us.size(); i0 += kRowsPerGridBlock) {
@@ -750,7 +749,7 @@ void grid_node_values(const V& view, const std::vector<PlanePoint>& uv, std::siz
   }
   for (std::size_t k = 0; k < count; ++k) {
     if (row == 0 || k % row == 0) cancel_checkpoint();
-    const PlanePoint p = uv[nb + k];
+    const PlanePoint p = nodes[k];
     points[k] = surface_point(view, p.x, p.y);
     normals[k] = surface_normal(view, p.x, p.y);
   }
@@ -816,12 +815,29 @@ bool vote_without_loop_normals(const std::vector<Point3>& positions,
   return std::abs(total) > 3.0 * moved * (1.0 + 1e-6) + 3e-9 * scale + 1e-13 * reach * edges;
 }
 
+// Where a side point lies in space: the surface's point at its (u, v)
+// dropped onto the straight segment between its piece's two loop points
+// (clamped to the segment). On a straight edge that the surface follows the
+// surface's point is that foot already; on a chord of a curved edge the
+// foot keeps the face's mesh on the chord its neighbours share.
+Point3 side_point_position(const Point3& surface_point, const Point3& from, const Point3& to) {
+  const Vector3 d = to - from;
+  const double length2 = core::dot(d, d);
+  if (!(length2 > 0.0) || !std::isfinite(length2)) return from;
+  const double t = core::dot(surface_point - from, d) / length2;
+  if (!(t > 0.0)) return from;
+  if (!(t < 1.0)) return to;
+  return from + d * t;
+}
+
 // The mesh of a triangulation made straight from the loop and grid,
 // vertices and triangles as collect_mesh gives them: loop vertices keep
-// their loop points and parameters, grid nodes take the surface's points,
+// their loop points and parameters, side points lie on their pieces
+// (side_point_position), grid nodes take the surface's points,
 // every vertex the surface's normal; triangles of doubled (u, v) area up to
 // 1e-12 are left out. With `lean_loop_normals` (measuring meshes, whose
-// normals only orient them), the loop vertices get no normal where the
+// normals only orient them), the loop vertices and side points get no
+// normal where the
 // orientation vote provably comes out the same without them: a loop's
 // normals are evaluated point by point, a grid's along shared lines.
 template <GridSurface V>
@@ -831,12 +847,30 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
                               const CarriedNodes* carried = nullptr) {
   const mesh::BoundaryLoop& loop = loops.loops().front();
   mesh::PolygonMesh out;
+  // Loop vertices, then side points: the vertices on the loop. Then the
+  // grid nodes, `row` per u line, and the cell centres, a line more each
+  // way (the cells between the sides and the grid lines).
   const std::size_t n = made.uv.size(), nb = made.boundary.size();
+  const std::size_t nl = nb + made.side_points.size();
+  const std::size_t centres = std::min(made.cell_centres, n - std::min(nl, n));
   out.positions.reserve(n);
   out.uv_coords.reserve(n);
   std::vector<Point3> node_points;
   std::vector<Vector3> node_normals;
-  grid_node_values(view, made.uv, nb, row, node_points, node_normals, carried);
+  const std::span<const PlanePoint> vertices(made.uv);
+  grid_node_values(view, vertices.subspan(nl, n - nl - centres), row, node_points, node_normals,
+                   carried);
+  if (centres > 0) {
+    std::vector<Point3> centre_points;
+    std::vector<Vector3> centre_normals;
+    grid_node_values(view, vertices.subspan(n - centres), row + 1, centre_points, centre_normals);
+    node_points.insert(node_points.end(), centre_points.begin(), centre_points.end());
+    node_normals.insert(node_normals.end(), centre_normals.begin(), centre_normals.end());
+  }
+  const auto loop_point = [&](std::uint32_t vertex) {
+    const mesh::BoundaryPoint& b = loop[made.boundary[vertex]];
+    return Point3(b.x, b.y, b.z);
+  };
   for (std::size_t k = 0; k < n; ++k) {
     PlanePoint p = made.uv[k];
     if (k < nb) {
@@ -845,8 +879,12 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
       const mesh::BoundaryPoint& b = loop[made.boundary[k]];
       p = snap_tiny_coordinates({b.u, b.v});
       out.positions.emplace_back(b.x, b.y, b.z);
+    } else if (k < nl) {
+      const SidePoint& side = made.side_points[k - nb];
+      out.positions.push_back(side_point_position(surface_point(view, p.x, p.y),
+                                                  loop_point(side.from), loop_point(side.to)));
     } else {
-      out.positions.push_back(node_points[k - nb]);
+      out.positions.push_back(node_points[k - nl]);
     }
     out.uv_coords.emplace_back(p.x, p.y);
   }
@@ -858,12 +896,12 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
     if (std::abs(doubled_uv_area(made.uv[t[0]], made.uv[t[1]], made.uv[t[2]])) > 1e-12) kept.push_back(t);
   out.tri_faces.reserve(kept.size());
   if (lean_loop_normals && unit_normals(view) &&
-      vote_without_loop_normals(out.positions, node_normals, nb, kept)) {
+      vote_without_loop_normals(out.positions, node_normals, nl, kept)) {
     for (const std::array<std::uint32_t, 3>& t : kept) {
       std::array<mesh::StandardVertex, 3> tri;
       for (int k = 0; k < 3; ++k) {
         const std::size_t x = t[k];
-        tri[k] = {x, x, x < nb ? std::nullopt : std::optional<std::size_t>(x - nb)};
+        tri[k] = {x, x, x < nl ? std::nullopt : std::optional<std::size_t>(x - nl)};
       }
       out.tri_faces.push_back(tri);
     }
@@ -879,26 +917,103 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
     out.tri_faces.push_back(tri);
   }
   out.normals.reserve(n);
-  for (std::size_t k = 0; k < nb; ++k)
+  for (std::size_t k = 0; k < nl; ++k)
     out.normals.push_back(surface_normal(view, out.uv_coords[k].x, out.uv_coords[k].y));
   out.normals.insert(out.normals.end(), node_normals.begin(), node_normals.end());
   return out;
+}
+
+// How far, in chord tolerances, a ring triangle fanning from a side piece
+// may leave the surface before the piece is cut at the grid lines it spans:
+// the chord refinement's "cuts through", twice the tolerance. A cylinder's
+// straight seam fanning to the first column keeps within the column's own
+// chord (below the tolerance) and stays whole.
+constexpr double kFanCutThroughFactor = 2.0;
+
+// The side pieces whose ring triangles would cut through the surface. The
+// loop's points along a side are its edges' polylines, divided for each
+// edge's own curve: a straight edge is one piece however much the surface
+// bends along it (a loft's side from a rectangle's edge to a circle's arc),
+// and its ring triangles fan from the two ends to every grid node of the
+// first inner line. Those triangles stand off the surface by about the
+// first line's distance times the bend along the piece, which no finer
+// chord shrinks (the length minimum's rows keep their distance), so a face
+// measured so kept the same error at every tolerance. Per piece spanning
+// grid lines the triangles the ring would fan from its ends are tested:
+// one from the nearer end to each two neighbouring nodes of the inner line
+// the piece spans, and the piece's own with the middle one.
+template <GridSurface V>
+SideSplits fanning_side_pieces(const V& view, const mesh::BoundaryLoop& loop,
+                               const RectangleSides& sides, std::span<const double> u,
+                               std::span<const double> v, double tolerance) {
+  SideSplits splits;
+  const double threshold = kFanCutThroughFactor * tolerance;
+  for (int side = 0; side < 4; ++side) {
+    const std::vector<std::uint32_t>& points = sides.side[side];
+    splits[side].assign(points.empty() ? 0 : points.size() - 1, 0);
+    const bool along_u = side == 0 || side == 2, ascending = side == 0 || side == 1;
+    // The node of the first inner line at grid line g.
+    const auto node = [&](std::size_t g) -> PlanePoint {
+      switch (side) {
+        case 0: return {u[g], v.front()};
+        case 1: return {u.back(), v[g]};
+        case 2: return {u[g], v.back()};
+        default: return {u.front(), v[g]};
+      }
+    };
+    const auto key = [&](PlanePoint p) { return (along_u ? p.x : p.y) * (ascending ? 1.0 : -1.0); };
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const auto [first, last] = spanned_grid_lines(sides, side, k, u, v);
+      if (first == last) continue;
+      cancel_checkpoint();
+      const PlanePoint a = sides.uv[points[k]], b = sides.uv[points[k + 1]];
+      const mesh::BoundaryPoint& pa = loop[sides.points[points[k]]];
+      const mesh::BoundaryPoint& pb = loop[sides.points[points[k + 1]]];
+      const Point3 at_a(pa.x, pa.y, pa.z), at_b(pb.x, pb.y, pb.z);
+      std::vector<PlanePoint> nodes;
+      std::vector<Point3> node_points;
+      for (std::size_t n = 0; n < last - first; ++n) {
+        nodes.push_back(node(ascending ? first + n : last - 1 - n));
+        node_points.push_back(surface_point(view, nodes.back().x, nodes.back().y));
+      }
+      const double middle = key(a) + key(b);
+      const std::size_t m = nodes.size() / 2;
+      bool cuts = cuts_through(view, {a, b, nodes[m]}, {at_a, at_b, node_points[m]}, threshold);
+      for (std::size_t n = 0; !cuts && n + 1 < nodes.size(); ++n) {
+        const bool from_a = key(nodes[n]) + key(nodes[n + 1]) <= middle;
+        cuts = cuts_through(view, {from_a ? a : b, nodes[n], nodes[n + 1]},
+                            {from_a ? at_a : at_b, node_points[n], node_points[n + 1]}, threshold);
+      }
+      splits[side][k] = cuts ? 1 : 0;
+    }
+  }
+  return splits;
 }
 
 // The mesh of a rectangle face built on its grid; none when the grid has
 // no node inside (beyond the sides' merging margin). A grid line closer to
 // a side than the loops' inside test resolves (about 1e-6), which the
 // Delaunay path leaves out, is kept: its strip is as valid as any other.
+// Side pieces whose ring triangles would cut through the surface are cut
+// at the grid lines they span (fanning_side_pieces); with `centred`, every
+// piece is, and every cell between the sides and the grid lines is fanned
+// about its centre (ruled_strip_division).
 // `lean_loop_normals` and `carried` as for direct_mesh.
 template <GridSurface V>
 std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyBoundary& loops,
                                                 const RectangleSides& sides,
                                                 const SurfaceDivision& division,
-                                                const ParameterRect& box, bool lean_loop_normals,
+                                                const ParameterRect& box, double tolerance,
+                                                bool lean_loop_normals, bool centred,
                                                 const CarriedNodes* carried = nullptr) {
   const std::vector<double> u = inner_values(division.u, box.u_lo, box.u_hi);
   const std::vector<double> v = inner_values(division.v, box.v_lo, box.v_hi);
-  const std::optional<DirectTriangulation> grid = rectangle_grid(sides, u, v);
+  if (u.empty() || v.empty()) return std::nullopt;
+  // Centred cells split every side piece at the grid lines it spans.
+  const SideSplits splits =
+      centred ? SideSplits{}
+              : fanning_side_pieces(view, loops.loops().front(), sides, u, v, tolerance);
+  const std::optional<DirectTriangulation> grid = rectangle_grid(sides, u, v, &splits, centred);
   if (!grid) return std::nullopt;
   return direct_mesh(view, loops, *grid, v.size(), lean_loop_normals, carried);
 }
@@ -933,11 +1048,12 @@ BoxDivision divide_box(const V& view, const ParameterRect& box, double tolerance
 // lean grid measures what the full one does to rounding.
 constexpr double kRuledStripSlack = 1e-6;
 
-// Whether the surface is ruled along direction d (0: u varies, 1: v
-// varies) between the values a and b at every value of `across`, each
-// ruling straight (its point at m on the chord between a and b) and each
-// two neighbouring rulings in one plane (their quad's diagonals' normal
-// across both), all within `slack`.
+// How the surface is ruled along direction d (0: u varies, 1: v varies)
+// between the values a and b at the values of `across`: flat strips when
+// each ruling is straight (its point at m on the chord between a and b) and
+// each two neighbouring rulings lie in one plane (their quad's diagonals'
+// normal across both), all within `slack`; skew when the rulings are
+// straight but two neighbours are not in one plane; not ruled otherwise.
 //
 // The probes are the nodes of the grid of the three values by `across`,
 // evaluated a block of lines at a time as the mesh's own nodes are
@@ -945,10 +1061,14 @@ constexpr double kRuledStripSlack = 1e-6;
 // grid reads its nodes on the rows a and b from `carried` (the whole grid,
 // in (u, v) order) instead of evaluating them again. `carried` is left
 // empty when the strips are not flat.
+enum class RuledStrips : std::uint8_t { kFlat, kSkew, kNotRuled };
+
 template <GridSurface V>
-bool flat_ruled_strips(const V& view, int d, double a, double m, double b,
-                       std::span<const double> across, double slack, CarriedNodes& carried) {
+RuledStrips ruled_strips_between(const V& view, int d, double a, double m, double b,
+                                 std::span<const double> across, double slack,
+                                 CarriedNodes& carried) {
   carried = {};
+  bool skew = false;
   const std::size_t n = across.size();
   const std::vector<double> along{a, m, b};
   std::vector<Point3> points(3 * n);
@@ -982,22 +1102,84 @@ bool flat_ruled_strips(const V& view, int d, double a, double m, double b,
     const Point3 &pa = at(0, i), &pm = at(1, i), &pb = at(2, i);
     const Vector3 ruling = pb - pa;
     const double length = core::magnitude(ruling);
-    if (!(length > 0.0) || !std::isfinite(length)) return false;
-    if (!(core::magnitude(core::cross(pm - pa, ruling)) / length <= slack)) return false;
-    if (i > 0) {
+    if (!(length > 0.0) || !std::isfinite(length)) return RuledStrips::kNotRuled;
+    if (!(core::magnitude(core::cross(pm - pa, ruling)) / length <= slack))
+      return RuledStrips::kNotRuled;
+    if (i > 0 && !skew) {
       const Vector3 normal = core::cross(pb - previous_a, previous_b - pa);
       const double size = core::magnitude(normal);
-      if (!std::isfinite(size)) return false;
-      if (size > 0.0 && !(std::abs(core::dot(normal, pa - previous_a)) / size <= slack)) return false;
+      if (!std::isfinite(size)) return RuledStrips::kNotRuled;
+      skew = size > 0.0 && !(std::abs(core::dot(normal, pa - previous_a)) / size <= slack);
     }
     previous_a = pa;
     previous_b = pb;
   }
+  if (skew) return RuledStrips::kSkew;
   carried.u = d == 0 ? along : std::vector<double>(across.begin(), across.end());
   carried.v = d == 0 ? std::vector<double>(across.begin(), across.end()) : along;
   carried.points = std::move(points);
   carried.normals = std::move(normals);
-  return true;
+  return RuledStrips::kFlat;
+}
+
+// How far, relative to the chord tolerance, the cells of a measuring grid
+// along a straight direction with skew rulings may twist (cell_twist). Their
+// fans about their centres cancel what the twist does to the volume, to
+// first order; what is left is the area their tilt adds, of the order of
+// the twist squared. At a quarter of the tolerance both passes measure a
+// loft from a rectangle to a circle from below, as the chord does, and its
+// extrapolated area and volume come within 1e-8 of its surfaces' own
+// integrals; at the whole tolerance its coarse pass took an area 7e-5 high.
+constexpr double kSkewTwistFraction = 0.25;
+// The most steps the twist gives a straight direction: enough for columns
+// that twist by 256 tolerances, a bound on the grid as the length
+// minimum's 32 steps are one; beyond it the cells twist by more.
+constexpr std::size_t kMaxSkewRows = 1024;
+
+// How far the two triangles of the cell with corners p00, p01 (along one
+// direction) and p10, p11 stand off its bilinear blend at its middle: a
+// quarter of the twist p00 + p11 − p01 − p10 along the normal of the two
+// diagonals (half the distance between them). Zero for a planar cell
+// whatever its shape (a cylinder's or cone's between two rulings), for
+// parallel diagonals and where it is not a number.
+double cell_twist(const Point3& p00, const Point3& p01, const Point3& p10, const Point3& p11) {
+  const Vector3 normal = core::cross(p11 - p00, p01 - p10);
+  const double size = core::magnitude(normal);
+  if (!(size > 0.0) || !std::isfinite(size)) return 0.0;
+  const double twist = std::abs(core::dot((p00 - p01) + (p11 - p10), normal)) / size * 0.25;
+  return std::isfinite(twist) ? twist : 0.0;
+}
+
+// The lines of a straight direction d (0: u varies along it) between `lo`
+// and `hi` whose rulings are skew: a power of two of equal steps, the
+// fewest (at least two, at most kMaxSkewRows) whose cells between the
+// neighbouring lines of `across` twist within kSkewTwistFraction of the
+// tolerance. A ruled cell's twist is proportional to its extent along the
+// rulings, so the cells one step long are measured and the step count
+// follows. The bending direction's steps halve from the coarse pass to the
+// fine one (they follow the root of the tolerance), the twist of a whole
+// column with them, and a fourth of the tolerance then asks for half the
+// rows again: the passes' rows keep the ratio their extrapolation assumes,
+// where the length minimum's kept the same rows at every tolerance.
+template <GridSurface V>
+std::vector<double> skew_ruling_lines(const V& view, int d, double lo, double hi,
+                                      std::span<const double> across, double tolerance) {
+  const auto at = [&](double a, double c) {
+    return d == 0 ? surface_point(view, a, c) : surface_point(view, c, a);
+  };
+  double worst = 0.0;
+  for (std::size_t i = 0; i + 1 < across.size(); ++i)
+    worst = std::fmax(worst, cell_twist(at(lo, across[i]), at(hi, across[i]), at(lo, across[i + 1]),
+                                        at(hi, across[i + 1])));
+  const double allowed = kSkewTwistFraction * tolerance;
+  std::size_t steps = 2;
+  while (steps < kMaxSkewRows && worst / static_cast<double>(steps) > allowed) steps *= 2;
+  std::vector<double> lines;
+  lines.reserve(steps + 1);
+  for (std::size_t k = 0; k < steps; ++k)
+    lines.push_back(lo + (hi - lo) * static_cast<double>(k) / steps);
+  lines.push_back(hi);
+  return lines;
 }
 
 // The division of a rectangle face's measuring grid with the rows the
@@ -1007,22 +1189,41 @@ bool flat_ruled_strips(const V& view, int d, double a, double m, double b,
 // meets only the rows kept, and each column strip of the full grid between
 // them is one plane cut into cells: two triangles of it measure the same.
 // The nodes the check evaluated on the rows kept go to `carried` (see
-// flat_ruled_strips).
+// ruled_strips_between).
+//
+// Where the rulings along such a direction are straight but skew (a loft's
+// side from a straight edge to an arc), `skew` is set and
+// the direction takes its lines from the rulings' twist instead
+// (skew_ruling_lines). A cell split along a diagonal stands off the surface
+// to one side by its twist, the product of its two extents, in both
+// triangles; on the length minimum's rows, the same at every tolerance,
+// that error shrank only with the bending direction's steps (the root of
+// the tolerance), and the measuring passes' extrapolation, which takes
+// every error to follow the tolerance, left two thirds of it. The mesh is
+// then made of cells fanned about their centres (rectangle_grid).
 template <GridSurface V>
 SurfaceDivision ruled_strip_division(const V& view, const BoxDivision& divided, double tolerance,
-                                     CarriedNodes& carried) {
+                                     CarriedNodes& carried, bool& skew) {
   SurfaceDivision out = divided.division;
   const double slack = kRuledStripSlack * tolerance;
+  skew = false;
   for (int d = 0; d < 2; ++d) {
     std::vector<double>& along = d == 0 ? out.u : out.v;
     const std::vector<double>& across = d == 0 ? out.v : out.u;
     const std::size_t n = along.size();
-    if (!divided.minimum_only[d] || n < 6) continue;
+    if (!divided.minimum_only[d] || n < 3) continue;
     CarriedNodes probed;
-    if (!flat_ruled_strips(view, d, along[1], along[n / 2], along[n - 2], across, slack, probed))
-      continue;
-    along = {along[0], along[1], along[n - 2], along[n - 1]};
-    carried = std::move(probed);
+    const RuledStrips strips = n >= 6 ? ruled_strips_between(view, d, along[1], along[n / 2],
+                                                             along[n - 2], across, slack, probed)
+                                      : ruled_strips_between(view, d, along[0], along[n / 2],
+                                                             along[n - 1], across, slack, probed);
+    if (strips == RuledStrips::kFlat && n >= 6) {
+      along = {along[0], along[1], along[n - 2], along[n - 1]};
+      carried = std::move(probed);
+    } else if (strips == RuledStrips::kSkew) {
+      skew = true;
+      along = skew_ruling_lines(view, d, along.front(), along.back(), across, tolerance);
+    }
   }
   return out;
 }
@@ -1042,7 +1243,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   // grid directly: the
   // same grid, cells split along a diagonal as the Delaunay path's
   // constraints split them, the ring to the loop zipped instead of filled
-  // point by point. The boolean's decision meshes do not take this path:
+  // point by point (with ruled strips and skew rulings, every cell fanned
+  // about its centre instead). The boolean's decision meshes do not take this path:
   // their volumes at the chord tolerance and the crossing curves seeded
   // from them would move with the strips' triangles; they take the direct
   // cells below, whose diagonals are the Delaunay insertion's.
@@ -1073,10 +1275,12 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       const ParameterRect kept{sides->box.u_lo, sides->box.u_hi, sides->box.v_lo, sides->box.v_hi};
       BoxDivision divided = divide_box(view, kept, tolerance, length_minimum, first_division);
       CarriedNodes carried;
+      bool skew = false;
       const SurfaceDivision grid =
-          ruled_strips ? ruled_strip_division(view, divided, tolerance, carried) : divided.division;
-      if (std::optional<mesh::PolygonMesh> direct =
-              rectangle_mesh(view, loops, *sides, grid, kept, ruled_strips, &carried)) {
+          ruled_strips ? ruled_strip_division(view, divided, tolerance, carried, skew)
+                       : divided.division;
+      if (std::optional<mesh::PolygonMesh> direct = rectangle_mesh(
+              view, loops, *sides, grid, kept, tolerance, ruled_strips, skew, &carried)) {
         mesh_trace_lazy(face, "parameter_division", [&] {
           return box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
                  " udiv=" + std::to_string(grid.u.size()) + " vdiv=" + std::to_string(grid.v.size());

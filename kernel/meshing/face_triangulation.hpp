@@ -21,7 +21,12 @@
 //                      division found straight keeps only the first and
 //                      last inner rows of the length minimum where every
 //                      ruling is straight and neighbouring rulings lie in
-//                      one plane (the strips between them measure alike)
+//                      one plane (the strips between them measure alike),
+//                      and where they do not (skew rulings) the grid's
+//                      cells are fanned about their centres; side pieces
+//                      whose ring triangles would stand off the surface by
+//                      more than twice the tolerance get a vertex on every
+//                      grid line they span
 //   cdt_boundary       the loop points become vertices (coordinates below
 //                      the predicates' range snapped to 0), consecutive loop
 //                      points constraint edges (split at boundary vertices

@@ -143,36 +143,44 @@ std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops) {
   return sides;
 }
 
-std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides, std::span<const double> u,
-                                                  std::span<const double> v) {
-  const std::size_t nc = u.size(), nr = v.size();
-  if (nc == 0 || nr == 0 || sides.uv.size() != sides.points.size()) return std::nullopt;
-  const Box& box = sides.box;
-  const auto [eu, ev] = side_margins(box);
-  // Grid lines within the merging margin of a side would meet points
-  // merged onto it.
-  if (!strictly_inside(u, box.u_lo + eu, box.u_hi - eu) ||
-      !strictly_inside(v, box.v_lo + ev, box.v_hi - ev))
-    return std::nullopt;
-  const std::size_t nb = sides.points.size();
-  if (nc * nr > (std::size_t{1} << 31) - nb) return std::nullopt;
+std::pair<std::size_t, std::size_t> spanned_grid_lines(const RectangleSides& sides, int side,
+                                                       std::size_t piece, std::span<const double> u,
+                                                       std::span<const double> v) {
+  const std::vector<std::uint32_t>& points = sides.side[side];
+  if (side < kBottom || side > kLeft || piece + 1 >= points.size()) return {0, 0};
+  const PlanePoint a = sides.uv[points[piece]], b = sides.uv[points[piece + 1]];
+  const bool along_u = side == kBottom || side == kTop;
+  const std::span<const double> values = along_u ? u : v;
+  const double lo = along_u ? std::fmin(a.x, b.x) : std::fmin(a.y, b.y);
+  const double hi = along_u ? std::fmax(a.x, b.x) : std::fmax(a.y, b.y);
+  const std::size_t first =
+      static_cast<std::size_t>(std::upper_bound(values.begin(), values.end(), lo) - values.begin());
+  const std::size_t last =
+      static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), hi) - values.begin());
+  return {first, std::max(first, last)};
+}
 
-  DirectTriangulation grid;
-  grid.boundary = sides.points;
-  grid.uv.reserve(nb + nc * nr);
-  grid.uv = sides.uv;
-  for (std::size_t i = 0; i < nc; ++i)
-    for (std::size_t j = 0; j < nr; ++j) grid.uv.push_back(snap_tiny_coordinates({u[i], v[j]}));
+namespace {
+
+// The point of `side` at grid line g, as the side points and grid nodes
+// are placed.
+PlanePoint side_point_at(int side, const Box& box, std::span<const double> u,
+                         std::span<const double> v, std::size_t g) {
+  switch (side) {
+    case kBottom: return snap_tiny_coordinates({u[g], box.v_lo});
+    case kRight: return snap_tiny_coordinates({box.u_hi, v[g]});
+    case kTop: return snap_tiny_coordinates({u[g], box.v_hi});
+    default: return snap_tiny_coordinates({box.u_lo, v[g]});
+  }
+}
+
+// The ring between the sides' chains and the inner rectangle, zipped
+// trapezoid by trapezoid (see the header).
+void zip_ring(DirectTriangulation& grid, const std::array<std::vector<std::uint32_t>, 4>& outer,
+              std::size_t nc, std::size_t nr, std::size_t first_node) {
   const auto node = [&](std::size_t i, std::size_t j) {
-    return static_cast<std::uint32_t>(nb + i * nr + j);
+    return static_cast<std::uint32_t>(first_node + i * nr + j);
   };
-  grid.triangles.reserve(2 * (nc + 1) * (nr + 1) + 2 * nb);
-  for (std::size_t i = 0; i + 1 < nc; ++i)
-    for (std::size_t j = 0; j + 1 < nr; ++j) {
-      grid.triangles.push_back({node(i, j), node(i + 1, j), node(i + 1, j + 1)});
-      grid.triangles.push_back({node(i, j), node(i + 1, j + 1), node(i, j + 1)});
-    }
-
   std::vector<std::uint32_t> inner;
   for (int side = kBottom; side <= kLeft; ++side) {
     inner.clear();
@@ -184,22 +192,190 @@ std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides, s
       for (std::size_t i = nc; i-- > 0;) inner.push_back(node(i, nr - 1));
     if (side == kLeft)
       for (std::size_t j = nr; j-- > 0;) inner.push_back(node(0, j));
-    const std::vector<std::uint32_t>& outer = sides.side[side];
+    const std::vector<std::uint32_t>& chain = outer[side];
     const auto key = [&](std::uint32_t vertex) { return along(side, grid.uv[vertex]); };
     std::size_t a = 0, b = 0;
-    const std::size_t p = outer.size() - 1, q = inner.size() - 1;
+    const std::size_t p = chain.size() - 1, q = inner.size() - 1;
     while (a < p || b < q) {
-      const bool outer_step =
-          b == q || (a < p && key(outer[a]) + key(outer[a + 1]) <= key(inner[b]) + key(inner[b + 1]));
+      const bool outer_step = b == q || (a < p && key(chain[a]) + key(chain[a + 1]) <=
+                                                      key(inner[b]) + key(inner[b + 1]));
       if (outer_step) {
-        grid.triangles.push_back({outer[a], outer[a + 1], inner[b]});
+        grid.triangles.push_back({chain[a], chain[a + 1], inner[b]});
         ++a;
       } else {
-        grid.triangles.push_back({outer[a], inner[b + 1], inner[b]});
+        grid.triangles.push_back({chain[a], inner[b + 1], inner[b]});
         ++b;
       }
     }
   }
+}
+
+// Every cell of the grid the box's sides and the inner lines make, each a
+// fan about its centre: the inner cells of four nodes, the cells along a
+// side of the chain's points between two grid lines (corner cells of the
+// chains of two sides) and the inner line's nodes. Each chain has a point
+// on every grid line it crosses. Centres are the vertices from
+// `first_centre` on, cell (I, J) of the (nc + 1) × (nr + 1) cells in the
+// order I·(nr + 1) + J. False when a chain misses a grid line.
+bool fan_cells(DirectTriangulation& grid, const std::array<std::vector<std::uint32_t>, 4>& outer,
+               const Box& box, std::span<const double> u, std::span<const double> v,
+               std::size_t first_node, std::size_t first_centre) {
+  const std::size_t nc = u.size(), nr = v.size();
+  // Per side, the chain index of its point on each grid line, lines in the
+  // side's order.
+  std::array<std::vector<std::size_t>, 4> on_line;
+  for (int side = kBottom; side <= kLeft; ++side) {
+    const std::size_t lines = side == kBottom || side == kTop ? nc : nr;
+    const bool ascending = side == kBottom || side == kRight;
+    const std::vector<std::uint32_t>& chain = outer[side];
+    std::size_t c = 0;
+    for (std::size_t n = 0; n < lines; ++n) {
+      const double key = along(side, side_point_at(side, box, u, v, ascending ? n : lines - 1 - n));
+      while (c < chain.size() && along(side, grid.uv[chain[c]]) < key) ++c;
+      if (c == chain.size() || along(side, grid.uv[chain[c]]) != key) return false;
+      on_line[side].push_back(c);
+    }
+  }
+  const auto node = [&](std::size_t i, std::size_t j) {
+    return static_cast<std::uint32_t>(first_node + i * nr + j);
+  };
+  const auto centre = [&](std::size_t ci, std::size_t cj) {
+    return static_cast<std::uint32_t>(first_centre + ci * (nr + 1) + cj);
+  };
+  std::vector<std::uint32_t> polygon;
+  const auto fan = [&](std::uint32_t middle) {
+    for (std::size_t k = 0; k < polygon.size(); ++k)
+      grid.triangles.push_back({polygon[k], polygon[(k + 1) % polygon.size()], middle});
+    polygon.clear();
+  };
+  // Chain points of `side` from index a to index b, both included.
+  const auto run = [&](int side, std::size_t a, std::size_t b) {
+    for (std::size_t k = a; k <= b; ++k) polygon.push_back(outer[side][k]);
+  };
+  // Cells along a side take its chain between the points on their two
+  // grid lines; on_line runs in the side's order (u falling on the top,
+  // v falling on the left).
+  const std::size_t last_u = nc - 1, last_v = nr - 1;
+  for (std::size_t ci = 0; ci <= nc; ++ci)
+    for (std::size_t cj = 0; cj <= nr; ++cj) {
+      const bool left = ci == 0, right = ci == nc, bottom = cj == 0, top = cj == nr;
+      if (!left && !right && !bottom && !top) {
+        polygon = {node(ci - 1, cj - 1), node(ci, cj - 1), node(ci, cj), node(ci - 1, cj)};
+      } else if (bottom && left) {
+        run(kLeft, on_line[kLeft][last_v], outer[kLeft].size() - 1);
+        run(kBottom, 1, on_line[kBottom][0]);
+        polygon.push_back(node(0, 0));
+      } else if (bottom && right) {
+        run(kBottom, on_line[kBottom][last_u], outer[kBottom].size() - 1);
+        run(kRight, 1, on_line[kRight][0]);
+        polygon.push_back(node(last_u, 0));
+      } else if (top && right) {
+        run(kRight, on_line[kRight][last_v], outer[kRight].size() - 1);
+        run(kTop, 1, on_line[kTop][0]);
+        polygon.push_back(node(last_u, last_v));
+      } else if (top && left) {
+        run(kTop, on_line[kTop][last_u], outer[kTop].size() - 1);
+        run(kLeft, 1, on_line[kLeft][0]);
+        polygon.push_back(node(0, last_v));
+      } else if (bottom) {
+        run(kBottom, on_line[kBottom][ci - 1], on_line[kBottom][ci]);
+        polygon.push_back(node(ci, 0));
+        polygon.push_back(node(ci - 1, 0));
+      } else if (right) {
+        run(kRight, on_line[kRight][cj - 1], on_line[kRight][cj]);
+        polygon.push_back(node(last_u, cj));
+        polygon.push_back(node(last_u, cj - 1));
+      } else if (top) {
+        run(kTop, on_line[kTop][nc - 1 - ci], on_line[kTop][nc - ci]);
+        polygon.push_back(node(ci - 1, last_v));
+        polygon.push_back(node(ci, last_v));
+      } else {
+        run(kLeft, on_line[kLeft][nr - 1 - cj], on_line[kLeft][nr - cj]);
+        polygon.push_back(node(0, cj - 1));
+        polygon.push_back(node(0, cj));
+      }
+      fan(centre(ci, cj));
+    }
+  return true;
+}
+
+}  // namespace
+
+std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides,
+                                                  std::span<const double> u,
+                                                  std::span<const double> v,
+                                                  const SideSplits* splits, bool centred) {
+  const std::size_t nc = u.size(), nr = v.size();
+  if (nc == 0 || nr == 0 || sides.uv.size() != sides.points.size()) return std::nullopt;
+  const Box& box = sides.box;
+  const auto [eu, ev] = side_margins(box);
+  // Grid lines within the merging margin of a side would meet points
+  // merged onto it.
+  if (!strictly_inside(u, box.u_lo + eu, box.u_hi - eu) ||
+      !strictly_inside(v, box.v_lo + ev, box.v_hi - ev))
+    return std::nullopt;
+
+  DirectTriangulation grid;
+  grid.boundary = sides.points;
+  grid.uv = sides.uv;
+  // Each side's chain of vertices, its marked pieces (every piece when
+  // centred) cut at the grid lines they span, in the side's direction.
+  std::array<std::vector<std::uint32_t>, 4> outer;
+  for (int side = kBottom; side <= kLeft; ++side) {
+    const std::vector<std::uint32_t>& points = sides.side[side];
+    const std::vector<std::uint8_t>* marks =
+        splits && (*splits)[side].size() + 1 == points.size() ? &(*splits)[side] : nullptr;
+    outer[side].push_back(points.front());
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      if (centred || (marks && (*marks)[k] != 0)) {
+        const auto [first, last] = spanned_grid_lines(sides, side, k, u, v);
+        const bool ascending = side == kBottom || side == kRight;
+        for (std::size_t n = 0; n < last - first; ++n) {
+          outer[side].push_back(static_cast<std::uint32_t>(grid.uv.size()));
+          grid.uv.push_back(side_point_at(side, box, u, v, ascending ? first + n : last - 1 - n));
+          grid.side_points.push_back({points[k], points[k + 1]});
+        }
+      }
+      outer[side].push_back(points[k + 1]);
+    }
+  }
+  const std::size_t first_node = grid.uv.size();
+  const std::size_t centres = centred ? (nc + 1) * (nr + 1) : 0;
+  if (first_node >= std::size_t{1} << 31 || nc * nr > (std::size_t{1} << 31) - first_node ||
+      centres > (std::size_t{1} << 31) - first_node - nc * nr)
+    return std::nullopt;
+  grid.uv.reserve(first_node + nc * nr + centres);
+  for (std::size_t i = 0; i < nc; ++i)
+    for (std::size_t j = 0; j < nr; ++j) grid.uv.push_back(snap_tiny_coordinates({u[i], v[j]}));
+
+  if (centred) {
+    // The cells' lines: the box's sides and the grid lines between.
+    std::vector<double> lines_u{box.u_lo}, lines_v{box.v_lo};
+    lines_u.insert(lines_u.end(), u.begin(), u.end());
+    lines_u.push_back(box.u_hi);
+    lines_v.insert(lines_v.end(), v.begin(), v.end());
+    lines_v.push_back(box.v_hi);
+    const std::size_t first_centre = grid.uv.size();
+    for (std::size_t ci = 0; ci <= nc; ++ci)
+      for (std::size_t cj = 0; cj <= nr; ++cj)
+        grid.uv.push_back(snap_tiny_coordinates(
+            {(lines_u[ci] + lines_u[ci + 1]) * 0.5, (lines_v[cj] + lines_v[cj + 1]) * 0.5}));
+    grid.triangles.reserve(4 * centres + 2 * first_node);
+    if (!fan_cells(grid, outer, box, u, v, first_node, first_centre)) return std::nullopt;
+    grid.cell_centres = centres;
+    return grid;
+  }
+
+  const auto node = [&](std::size_t i, std::size_t j) {
+    return static_cast<std::uint32_t>(first_node + i * nr + j);
+  };
+  grid.triangles.reserve(2 * (nc + 1) * (nr + 1) + 2 * first_node);
+  for (std::size_t i = 0; i + 1 < nc; ++i)
+    for (std::size_t j = 0; j + 1 < nr; ++j) {
+      grid.triangles.push_back({node(i, j), node(i + 1, j), node(i + 1, j + 1)});
+      grid.triangles.push_back({node(i, j), node(i + 1, j + 1), node(i, j + 1)});
+    }
+  zip_ring(grid, outer, nc, nr, first_node);
   return grid;
 }
 

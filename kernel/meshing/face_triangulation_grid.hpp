@@ -19,12 +19,19 @@
 // of its two parallel chains and one of the other, advancing the chain
 // whose next edge's midpoint comes first along the side, so that every
 // triangle is counter-clockwise, none is degenerate and together they tile
-// the box exactly once.
+// the box exactly once. A side's chain may hold side points besides the
+// loop's: where a piece (two consecutive loop points of a side) spans grid
+// lines, a vertex on each of them, lying on the piece in space.
+// Centred triangulations instead cut the box along the grid lines into
+// (nc + 1) × (nr + 1) cells, every side piece split at the grid lines it
+// spans, and fan each cell (its corners and the loop points on its sides)
+// about the surface's point at its centre.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "kernel/mesh/poly_boundary.hpp"
@@ -66,22 +73,57 @@ struct RectangleSides {
 // the box, a box thinner than four margins).
 std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops);
 
+// A vertex placed on a side piece, where a grid line crosses it: on the
+// side in (u, v), on the straight segment between the piece's two loop
+// points in space (so that the face's mesh still meets its neighbours'
+// along that segment). `from` and `to` are the vertex indices of those loop
+// points.
+struct SidePoint {
+  std::uint32_t from = 0, to = 0;
+};
+
 // The triangulation of a rectangle face. Vertices: first every distinct
 // loop point in loop order (`boundary[k]` is its index in the loop, the
-// same as sides.points; `uv` as merged), then
-// the grid nodes (i, j) in the order i·nr + j; triangles counter-clockwise in
-// (u, v).
+// same as sides.points; `uv` as merged), then the side points (side by
+// side, bottom first, each in its side's order), then
+// the grid nodes (i, j) in the order i·nr + j, then the cell centres
+// (`cell_centres` of them: none, or those of a centred triangulation, cell
+// (I, J) between the lines I and I + 1 of the box's u_lo, u and u_hi and
+// the lines J and J + 1 of v_lo, v and v_hi, in the order I·(nr + 1) + J);
+// triangles counter-clockwise in (u, v).
 struct DirectTriangulation {
   std::vector<PlanePoint> uv;
   std::vector<std::uint32_t> boundary;
   std::vector<std::array<std::uint32_t, 3>> triangles;
+  std::vector<SidePoint> side_points;
+  std::size_t cell_centres = 0;
 };
+
+// Per side (bottom, right, top, left), one flag per piece (the pieces of
+// RectangleSides::side[s], from its point k to point k + 1): whether the
+// piece gets a side point at every grid line it spans.
+using SideSplits = std::array<std::vector<std::uint8_t>, 4>;
+
+// The grid lines that piece k of `side` spans strictly between its ends:
+// indices [first, last) into `u` (bottom and top) or `v` (right and left),
+// ascending by value whatever the side's direction.
+std::pair<std::size_t, std::size_t> spanned_grid_lines(const RectangleSides& sides, int side,
+                                                       std::size_t piece, std::span<const double> u,
+                                                       std::span<const double> v);
 
 // The triangulation for interior values `u` and `v` (ascending, strictly
 // inside the box beyond the merging margin); none when either list is empty
-// or a value lies elsewhere.
-std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides, std::span<const double> u,
-                                                  std::span<const double> v);
+// or a value lies elsewhere. The pieces `splits` marks (none: no piece) are
+// cut at the grid lines they span, so that the ring's triangles along them
+// span one grid interval each instead of fanning from the piece's ends.
+// With `centred`, every piece is cut so and the box is fanned cell by cell
+// about the cells' centres (see above) instead of two triangles per inner
+// cell and a zipped ring; none when a chain misses a grid line.
+std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides,
+                                                  std::span<const double> u,
+                                                  std::span<const double> v,
+                                                  const SideSplits* splits = nullptr,
+                                                  bool centred = false);
 
 // The triangles of a face whose one loop is strictly convex (every turn to
 // the left by the exact predicate), counter-clockwise and once around (its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -45,7 +46,8 @@ mesh::BoundaryLoop rectangle_loop(const std::array<int, 4>& per_side, int shift 
 // Whether the triangles tile the loop's region exactly once with the loop
 // as their border: each counter-clockwise with positive area, their areas
 // summing to the region's, every directed edge used once, and every edge without a
-// partner a piece of the loop run counter-clockwise.
+// partner a piece of the loop run counter-clockwise (through the side
+// points that split it, in their order).
 void expect_tiles(const DirectTriangulation& grid, double expected_area) {
   double area = 0.0;
   std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
@@ -57,17 +59,28 @@ void expect_tiles(const DirectTriangulation& grid, double expected_area) {
     for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
   }
   EXPECT_NEAR(area, expected_area, 1e-12);
+  // The border walked: each loop point, then the side points on its piece.
+  const std::size_t nb = grid.boundary.size();
+  std::vector<std::uint32_t> walk;
+  for (std::uint32_t k = 0; k < nb; ++k) {
+    walk.push_back(k);
+    for (std::size_t s = 0; s < grid.side_points.size(); ++s)
+      if (grid.side_points[s].from == k) {
+        EXPECT_EQ(grid.side_points[s].to, (k + 1) % nb);
+        walk.push_back(static_cast<std::uint32_t>(nb + s));
+      }
+  }
+  std::map<std::uint32_t, std::uint32_t> next;
+  for (std::size_t k = 0; k < walk.size(); ++k) next[walk[k]] = walk[(k + 1) % walk.size()];
   std::size_t border = 0;
   for (const auto& [edge, count] : edges) {
     ASSERT_EQ(count, 1);
     if (edges.contains({edge.second, edge.first})) continue;
     ++border;
-    const std::size_t nb = grid.boundary.size();
-    ASSERT_LT(edge.first, nb);
-    ASSERT_LT(edge.second, nb);
-    EXPECT_EQ(edge.second, (edge.first + 1) % nb);
+    ASSERT_TRUE(next.contains(edge.first));
+    EXPECT_EQ(edge.second, next[edge.first]);
   }
-  EXPECT_EQ(border, grid.boundary.size());
+  EXPECT_EQ(border, walk.size());
 }
 
 TEST(RectangleGrid, TilesTheBoxForEveryGridAndSideDivision) {
@@ -111,6 +124,64 @@ TEST(RectangleGrid, TilesTheBoxForEveryGridAndSideDivision) {
     EXPECT_EQ(grid->uv.size(), sides->points.size() + c.u.size() * c.v.size());
     const Point2 lo = loops.uv_min(), hi = loops.uv_max();
     expect_tiles(*grid, (hi.x - lo.x) * (hi.y - lo.y));
+  }
+}
+
+// Side pieces marked for splitting get a vertex on every grid line they
+// span, on the side in (u, v); centred grids split every piece so and fan
+// each of the (nc + 1) × (nr + 1) cells between the sides and the grid
+// lines about its centre. Either way the triangles tile the box once with
+// the loop, through its side points, as their border.
+TEST(RectangleGrid, SidePointsAndCentredCellsTileTheBox) {
+  const std::vector<double> many_u{0.01, 0.5, 1.7, 2.0, 3.99}, many_v{1.1, 1.5, 2.9}, one_v{2.2};
+  const struct {
+    const char* name;
+    mesh::BoundaryLoop loop;
+    std::vector<double> v;
+    bool centred;
+  } cases[] = {
+      {"corners only", rectangle_loop({1, 1, 1, 1}), many_v, false},
+      {"dense sides", rectangle_loop({40, 3, 17, 2}), many_v, false},
+      {"starting mid-side", rectangle_loop({5, 4, 3, 6}, 7), one_v, false},
+      {"corners only, centred", rectangle_loop({1, 1, 1, 1}), many_v, true},
+      {"dense sides, centred", rectangle_loop({40, 3, 17, 2}), many_v, true},
+      {"starting mid-side, one row, centred", rectangle_loop({5, 4, 3, 6}, 7), one_v, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::PolyBoundary loops({c.loop});
+    const std::optional<RectangleSides> sides = rectangle_sides(loops);
+    ASSERT_TRUE(sides.has_value());
+    // Every other piece of every side marked (ignored when centred).
+    SideSplits splits;
+    std::size_t expected_side_points = 0;
+    for (int side = 0; side < 4; ++side)
+      for (std::size_t k = 0; k + 1 < sides->side[side].size(); ++k) {
+        splits[side].push_back(k % 2 == 0);
+        const auto [first, last] = spanned_grid_lines(*sides, side, k, many_u, c.v);
+        if (c.centred || k % 2 == 0) expected_side_points += last - first;
+      }
+    const std::optional<DirectTriangulation> grid =
+        rectangle_grid(*sides, many_u, c.v, &splits, c.centred);
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->side_points.size(), expected_side_points);
+    const std::size_t centres = c.centred ? (many_u.size() + 1) * (c.v.size() + 1) : 0;
+    EXPECT_EQ(grid->cell_centres, centres);
+    EXPECT_EQ(grid->uv.size(),
+              sides->points.size() + expected_side_points + many_u.size() * c.v.size() + centres);
+    // A side point lies on its side where a grid line crosses it.
+    for (std::size_t s = 0; s < grid->side_points.size(); ++s) {
+      const PlanePoint p = grid->uv[sides->points.size() + s];
+      const bool on_u_line = std::find(many_u.begin(), many_u.end(), p.x) != many_u.end();
+      const bool on_v_line = std::find(c.v.begin(), c.v.end(), p.y) != c.v.end();
+      EXPECT_TRUE((on_u_line && (p.y == 1.0 || p.y == 3.0)) ||
+                  (on_v_line && (p.x == 0.0 || p.x == 4.0)))
+          << p.x << " " << p.y;
+    }
+    expect_tiles(*grid, 8.0);
+    if (c.centred) {
+      EXPECT_GE(grid->triangles.size(), 4 * centres);
+    }
   }
 }
 

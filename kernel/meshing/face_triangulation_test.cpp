@@ -57,10 +57,11 @@ TEST(FaceTriangulation, AnisotropicSurfaceKeepsItsOwnParameters) {
 }
 
 // Every vertex carries the surface's own normal at its parameters, and every
-// vertex that is no loop point the surface's own point, bit for bit, however
-// the points were found (grid points evaluated once for the division and
-// the mesh, chord refinement points, a stretched run, the nodes a ruled
-// strip's flatness check evaluated on the rows it keeps).
+// vertex that is no loop point (nor a side point on a piece of the loop)
+// the surface's own point, bit for bit, however the points were found (grid
+// points evaluated once for the division and the mesh, chord refinement
+// points, a stretched run, the nodes a ruled strip's flatness check
+// evaluated on the rows it keeps).
 TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
   const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
   const auto same = [&](const auto& a, const auto& b) {
@@ -156,11 +157,21 @@ TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
       if (normal_of[k]) {
         ASSERT_TRUE(same(m.normals[*normal_of[k]], surface_normal(c.surface, u, v))) << k;
       }
-      // A loop vertex keeps its loop point.
+      // A loop vertex keeps its loop point; a side point (a vertex where a
+      // grid line crosses a piece of the loop) lies on that piece.
       const bool on_loop = std::any_of(loop.begin(), loop.end(), [&](const mesh::BoundaryPoint& p) {
         return same(Point3(p.x, p.y, p.z), m.positions[k]);
       });
       if (on_loop) continue;
+      bool on_piece = false;
+      for (std::size_t j = 0; j < loop.size() && !on_piece; ++j) {
+        const mesh::BoundaryPoint &a = loop[j], &b = loop[(j + 1) % loop.size()];
+        const Point3 pa(a.x, a.y, a.z), pb(b.x, b.y, b.z);
+        const double length = core::distance(pa, pb);
+        on_piece = core::distance(pa, m.positions[k]) + core::distance(m.positions[k], pb) <=
+                   length + 1e-12 * (1.0 + length);
+      }
+      if (on_piece) continue;
       ++inner;
       ASSERT_TRUE(same(m.positions[k], surface_point(c.surface, u, v))) << k;
     }
@@ -458,6 +469,118 @@ TEST(FaceTriangulation, SegmentsAreSplitAtBoundaryVerticesOnThem) {
   EXPECT_NE(trace.find("boundary_vertices=7 constraints=8 skipped_constraints=0"), std::string::npos)
       << trace;
   EXPECT_NEAR(testing::mesh_area(m), 16.0 - 1.0, 1e-12);
+}
+
+// The volume of the cones from `reference` to the mesh's triangles as
+// stored (counter-clockwise in (u, v)): (1/3)∫ (p − reference)·n dA over
+// the mesh, which a measurement sums face by face.
+double cone_volume(const mesh::PolygonMesh& m, const Point3& reference) {
+  double volume = 0.0;
+  testing::for_each_triangle(m, [&](const auto& a, const auto& b, const auto& c) {
+    const Vector3 p = m.positions[a.pos] - reference, q = m.positions[b.pos] - reference,
+                  r = m.positions[c.pos] - reference;
+    volume += core::dot(p, core::cross(q, r)) / 6.0;
+  });
+  return volume;
+}
+
+// A twisted bilinear patch, straight along both directions (its grid has
+// the length minimum's rows alone, the same at every tolerance), is
+// measured as its own surface: the measuring mesh fans each cell about the
+// surface's point at its centre, and on a bilinear cell those triangles
+// stand off the surface to either side alike. Two triangles about a
+// diagonal both stand off it to one side by a quarter of the cell's twist,
+// so the mesh without ruled strips misses by an amount that the rows,
+// kept at every tolerance, do not let shrink with it.
+TEST(FaceTriangulation, MeasuringMeshOfSkewRulingsSumsTheSurfacesOwnVolume) {
+  const Point3 p00(0, 0, 0), p10(4, 0, 1), p01(0, 3, 0.5), p11(4, 3, -1);
+  const auto row = [](const Point3& a, const Point3& b) {
+    return std::vector<core::Vector4>{core::Vector4(a.x, a.y, a.z, 1),
+                                      core::Vector4(b.x, b.y, b.z, 1)};
+  };
+  const ModelSurface saddle(geometry::NurbsSurface(geometry::KnotVec::bezier_knots(1),
+                                                   geometry::KnotVec::bezier_knots(1),
+                                                   {row(p00, p01), row(p10, p11)}));
+  const Point3 reference(0.3, -0.2, 0.4);
+  // (1/3)∫ (S − reference)·(S_u × S_v) du dv, of degree 2 in u and in v:
+  // three Gauss-Legendre points each way are exact.
+  const auto at = [&](double u, double v) {
+    return Point3::from_vec(p00.to_vec() * ((1 - u) * (1 - v)) + p10.to_vec() * (u * (1 - v)) +
+                            p01.to_vec() * ((1 - u) * v) + p11.to_vec() * (u * v));
+  };
+  const double g = std::sqrt(0.6) / 2.0;
+  const double nodes[3] = {0.5 - g, 0.5, 0.5 + g}, weights[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+  double exact = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const double u = nodes[i], v = nodes[j];
+      const Vector3 su = (p10 - p00) * (1 - v) + (p11 - p01) * v;
+      const Vector3 sv = (p01 - p00) * (1 - u) + (p11 - p10) * u;
+      exact += weights[i] * weights[j] * core::dot(at(u, v) - reference, core::cross(su, sv)) / 3.0;
+    }
+  // Corners only: the patch's edges are straight, each one piece.
+  const mesh::PolyBoundary loops(
+      {testing::uv_polygon_loop(saddle, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1)});
+  for (const double tolerance : {1e-2, 1e-3, 1e-4}) {
+    SCOPED_TRACE(tolerance);
+    const auto measured = [&](bool ruled_strips) {
+      return cone_volume(
+          triangulate_face(saddle, loops, tolerance, std::nullopt, 3,
+                           traits::GridMarking::kBendingDirection, true, ruled_strips),
+          reference);
+    };
+    EXPECT_NEAR(measured(true), exact, 1e-12 * std::abs(exact));
+    EXPECT_GT(std::abs(measured(false) - exact), 1e-6 * std::abs(exact));
+  }
+}
+
+// A ruled side from a straight edge to a quarter arc, as a loft makes it:
+// its straight side is one piece of the loop, spanning every column of the
+// grid, which the surface bends along. The ring triangles fanning from
+// that piece's ends stood off the surface by the first row's distance times
+// the bend along the piece; the piece is cut at the grid lines instead, and
+// every triangle's corners stay within twice the tolerance of the surface
+// at the triangle's parameters.
+TEST(FaceTriangulation, StraightSidesAcrossABendAreCutAtTheGridLines) {
+  const double w = std::sqrt(0.5);
+  const Point3 a0(-9.875, -10, 0), a2(0, -10, 0), b0(-5, 6, 5), b1(-5, 1, 5), b2(0, 1, 5);
+  const Point3 a1 = a0 + (a2 - a0) * 0.5;
+  const ModelSurface side(geometry::NurbsSurface(
+      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+      {{core::Vector4(a0.x, a0.y, a0.z, 1), core::Vector4(b0.x, b0.y, b0.z, 1)},
+       {core::Vector4(a1.x, a1.y, a1.z, 1), core::Vector4(b1.x * w, b1.y * w, b1.z * w, w)},
+       {core::Vector4(a2.x, a2.y, a2.z, 1), core::Vector4(b2.x, b2.y, b2.z, 1)}}));
+  for (const double tolerance : {1e-2, 1e-3}) {
+    SCOPED_TRACE(tolerance);
+    // The loop as the edges' polylines give it: the straight edge and the
+    // two rulings one piece each, the arc (radius 5) in pieces whose chords
+    // keep within half the tolerance.
+    const int pieces =
+        static_cast<int>(std::ceil(0.5 * kPi / (2.0 * std::acos(1.0 - 0.5 * tolerance / 5.0))));
+    mesh::BoundaryLoop loop;
+    const auto add = [&](double u, double v) {
+      const Point3 p = surface_point(side, u, v);
+      loop.push_back({u, v, p.x, p.y, p.z});
+    };
+    add(0, 0);
+    add(1, 0);
+    for (int k = 0; k < pieces; ++k) add(1.0 - static_cast<double>(k) / pieces, 1);
+    add(0, 1);
+    const mesh::PolyBoundary loops({loop});
+    const mesh::PolygonMesh m = triangulate_face(side, loops, tolerance, std::nullopt, 3,
+                                                 traits::GridMarking::kBendingDirection);
+    ASSERT_FALSE(m.tri_faces.empty());
+    double worst = 0.0;
+    testing::for_each_triangle(m, [&](const auto& a, const auto& b, const auto& c) {
+      const core::Vector2 uv = (m.uv_coords[*a.uv] + m.uv_coords[*b.uv] + m.uv_coords[*c.uv]) / 3.0;
+      const Point3 mean =
+          Point3::from_vec((m.positions[a.pos].to_vec() + m.positions[b.pos].to_vec() +
+                            m.positions[c.pos].to_vec()) /
+                           3.0);
+      worst = std::max(worst, core::distance(mean, surface_point(side, uv.x, uv.y)));
+    });
+    EXPECT_LE(worst, 2.0 * tolerance);
+  }
 }
 
 }  // namespace

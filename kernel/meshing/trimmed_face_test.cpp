@@ -214,9 +214,11 @@ ModelSurface revolved_line(const Point3& a, const Point3& b) {
 // the segment minimum along a straight direction whose neighbouring rulings
 // lie in one plane: the faces that have one (cylinder sides of both
 // parametrisations, a cone) sum to what their full grids do, to rounding,
-// with far fewer triangles; a hyperboloid (straight but skew rulings), a
-// side cut across both directions, a torus and a ball patch keep their
-// full meshes.
+// with far fewer triangles; a side cut across both directions, a torus and
+// a ball patch keep their full meshes. A hyperboloid (straight but skew
+// rulings) takes rows of its own along its rulings and has its cells fanned
+// about their centres: it measures what its full mesh does within the
+// tolerance.
 TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles) {
   const double w = std::sqrt(0.5), tol = 1e-3;
   const ModelSurface nurbs_side = geometry::NurbsSurface(
@@ -233,21 +235,25 @@ TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles)
     return mesh::PolyBoundary(
         {testing::uv_polygon_loop(s, {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}}, 40)});
   };
+  enum class Mesh { kLean, kFull, kCentred };
   const struct {
     const char* name;
     const ModelSurface* surface;
     mesh::PolyBoundary loops;
-    bool lean;
+    Mesh mesh;
   } rows[] = {
-      {"cylinder side, straight along v", &nurbs_side, rectangle(nurbs_side, {0, 0}, {1, 1}), true},
-      {"cylinder side, straight along u", &revolved_side, rectangle(revolved_side, {0, 0}, {1, kPi}), true},
-      {"cone side", &cone, rectangle(cone, {0, 0.5}, {1, 2.5}), true},
-      {"hyperboloid", &hyperboloid, rectangle(hyperboloid, {0, 0}, {1, 1.5}), false},
+      {"cylinder side, straight along v", &nurbs_side, rectangle(nurbs_side, {0, 0}, {1, 1}),
+       Mesh::kLean},
+      {"cylinder side, straight along u", &revolved_side,
+       rectangle(revolved_side, {0, 0}, {1, kPi}), Mesh::kLean},
+      {"cone side", &cone, rectangle(cone, {0, 0.5}, {1, 2.5}), Mesh::kLean},
+      {"hyperboloid", &hyperboloid, rectangle(hyperboloid, {0, 0}, {1, 1.5}), Mesh::kCentred},
       {"cylinder side cut across both directions", &nurbs_side,
-       mesh::PolyBoundary({testing::uv_polygon_loop(nurbs_side, {{0, 0}, {1, 0}, {1, 0.9}, {0, 0.3}}, 40)}),
-       false},
-      {"torus patch", &torus, rectangle(torus, {0, 0}, {kPi, kPi}), false},
-      {"ball patch", &ball, rectangle(ball, {0.5, 0}, {2.5, kPi}), false},
+       mesh::PolyBoundary(
+           {testing::uv_polygon_loop(nurbs_side, {{0, 0}, {1, 0}, {1, 0.9}, {0, 0.3}}, 40)}),
+       Mesh::kFull},
+      {"torus patch", &torus, rectangle(torus, {0, 0}, {kPi, kPi}), Mesh::kFull},
+      {"ball patch", &ball, rectangle(ball, {0.5, 0}, {2.5, kPi}), Mesh::kFull},
   };
   mesh::TessellationOptions full;
   full.tolerance = tol;
@@ -262,6 +268,13 @@ TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles)
     ASSERT_FALSE(a.tri_faces.empty());
     ASSERT_FALSE(b.tri_faces.empty());
     const MeshSums fa = mesh_sums(a, reference), fb = mesh_sums(b, reference);
+    if (row.mesh == Mesh::kCentred) {
+      EXPECT_NEAR(fb.volume, fa.volume, tol * fa.area);
+      EXPECT_NEAR(fb.area, fa.area, tol * fa.area);
+      EXPECT_EQ(testing::misoriented_triangles(b, *row.surface), 0u);
+      EXPECT_FALSE(b.positions == a.positions);
+      continue;
+    }
     // Scales of the sums: the area, times the extent from the reference.
     double reach = 0.0;
     for (const Point3& p : a.positions) reach = std::max(reach, core::distance(p, reference));
@@ -269,7 +282,7 @@ TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles)
     EXPECT_NEAR(fb.volume, fa.volume, 1e-12 * fa.area * reach);
     EXPECT_LE(core::magnitude(fb.moment - fa.moment), 1e-12 * fa.area * reach * reach);
     EXPECT_EQ(testing::misoriented_triangles(b, *row.surface), 0u);
-    if (row.lean) {
+    if (row.mesh == Mesh::kLean) {
       EXPECT_LT(b.tri_faces.size() * 4, a.tri_faces.size());
     } else {
       EXPECT_TRUE(b.positions == a.positions);

@@ -31,6 +31,7 @@
 #include "kernel/api/kernel.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
@@ -421,6 +422,89 @@ TEST(MassProperties, RevolvedAndSlenderBodiesMeasureTheirClosedFormsAtEverySize)
     ASSERT_TRUE(m.has_value()) << m.error();
     EXPECT_NEAR(m->volume, c.volume, 1e-6 * c.volume);
     EXPECT_NEAR(m->area, c.area, 1e-6 * c.area);
+  }
+}
+
+// The exact figures of a loft whose side faces each span their surface's
+// whole parameter rectangle and whose caps are a circle of radius `r` at
+// height `h` over a rectangle of `rectangle_area` at height 0: the sides
+// integrated over their own surfaces (Gauss-Legendre, five points on each
+// of 32 × 32 panels), the caps in closed form. Volume (1/3)∮ p·n dA,
+// first moments (1/2)∮ p_i² n_i dA, area ∮ dA.
+struct ExactFigures {
+  double volume = 0.0, area = 0.0;
+  Point3 centroid;
+};
+
+ExactFigures loft_figures(const topology::Solid& solid, double r, double h, double rectangle_area) {
+  const double a = std::sqrt(5.0 - 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
+  const double b = std::sqrt(5.0 + 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
+  const double nodes[5] = {-b, -a, 0.0, a, b};
+  const double weights[5] = {(322.0 - 13.0 * std::sqrt(70.0)) / 900.0,
+                             (322.0 + 13.0 * std::sqrt(70.0)) / 900.0, 128.0 / 225.0,
+                             (322.0 + 13.0 * std::sqrt(70.0)) / 900.0,
+                             (322.0 - 13.0 * std::sqrt(70.0)) / 900.0};
+  constexpr int kPanels = 32;
+  const double pi = std::numbers::pi;
+  double volume = pi * r * r * h / 3.0, area = pi * r * r + rectangle_area;
+  core::Vector3 moment(0.0, 0.0, 0.5 * h * h * pi * r * r);
+  for (const topology::Face& face : solid.boundaries().front().faces) {
+    const geometry::Surface surface = face.surface();
+    if (std::holds_alternative<geometry::Plane>(surface.kind)) continue;
+    const auto [ur, vr] = surface.parameter_range();
+    const double u0 = ur.first.value, u1 = ur.second.value, v0 = vr.first.value,
+                 v1 = vr.second.value;
+    const double du = (u1 - u0) / kPanels, dv = (v1 - v0) / kPanels,
+                 sign = face.orientation() ? 1.0 : -1.0;
+    for (int i = 0; i < kPanels; ++i)
+      for (int j = 0; j < kPanels; ++j)
+        for (int k = 0; k < 5; ++k)
+          for (int l = 0; l < 5; ++l) {
+            const double u = u0 + du * (i + 0.5 + 0.5 * nodes[k]),
+                         v = v0 + dv * (j + 0.5 + 0.5 * nodes[l]);
+            const double weight = weights[k] * weights[l] * 0.25 * du * dv;
+            const Point3 p = surface.evaluate(u, v);
+            const core::Vector3 n =
+                core::cross(surface.u_derivative(u, v), surface.v_derivative(u, v)) * sign;
+            volume += weight * (p.x * n.x + p.y * n.y + p.z * n.z) / 3.0;
+            area += weight * core::magnitude(n);
+            moment = moment + core::Vector3(p.x * p.x * n.x, p.y * p.y * n.y, p.z * p.z * n.z) *
+                                  (0.5 * weight);
+          }
+  }
+  return {volume, area, Point3(moment.x / volume, moment.y / volume, moment.z / volume)};
+}
+
+// A ruled loft from a rectangle (x −9.875…0, y −10…−8, at z 0) to a circle
+// of radius 5 about (0, 6) at z 5, started from two of the rectangle's
+// corners (which turns the rulings differently). Its side faces are ruled
+// with skew rulings: their measuring meshes took two triangles per cell,
+// both off the surface to one side by a quarter of the cell's twist, on
+// rows that the length minimum keeps at every tolerance, and fanned from
+// each straight edge's two ends across the whole side; the loft measured
+// 2e-5 of its volume low or high whatever the tolerance.
+TEST(MassProperties, RuledLoftsFromARectangleToACircleMeasureTheirOwnSurfaces) {
+  const std::array<api::skin::Point2, 4> corners{{{-9.875, -10}, {0, -10}, {0, -8}, {-9.875, -8}}};
+  for (const std::size_t start : {0u, 1u}) {
+    SCOPED_TRACE(start);
+    api::skin::PlanarProfile rectangle;
+    api::skin::PathLoop path;
+    path.start = corners[start];
+    for (std::size_t k = 1; k <= 4; ++k)
+      path.segments.push_back(api::skin::LineTo{corners[(start + k) % 4]});
+    rectangle.outer = path;
+    api::skin::PlanarProfile circle;
+    circle.outer = api::skin::CircleLoop{{0, 6}, 5};
+    circle.plane.origin = {0, 0, 5};
+    const ShapeHandle body = made(loft_operation({rectangle, circle}, false, 1, kLoftConditionNone,
+                                                 1, kLoftConditionNone, {}));
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    const ExactFigures exact = loft_figures(solid, 5.0, 5.0, 9.875 * 2.0);
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m.has_value()) << m.error();
+    EXPECT_NEAR(m->volume, exact.volume, 1e-6 * exact.volume);
+    EXPECT_NEAR(m->area, exact.area, 1e-6 * exact.area);
+    expect_near(m->centroid, exact.centroid, 1e-6 * core::distance(m->bbox.min, m->bbox.max));
   }
 }
 
