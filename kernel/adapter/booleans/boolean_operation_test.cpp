@@ -26,6 +26,7 @@
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
@@ -35,6 +36,7 @@
 #include "kernel/adapter/queries/body_extent.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 #include "kernel/topology/shell_condition.hpp"
@@ -120,6 +122,46 @@ TEST(BooleanOperation, ThinSlabsLeftByACutOrAnIntersectionAreAnswered) {
       EXPECT_NEAR(mass->bbox.max.x, w, 1e-12);
     }
   }
+}
+
+// A smooth loft from a rectangle to a circle, intersected with a block: on
+// the coarser decision meshes the crossing with the block's side y = 0 ran
+// past the edge of the loft's side face onto its surface's continuation,
+// and the result measured 48.9635 where the reference meshes, and the exact
+// integral, give 48.98105.
+TEST(BooleanOperation, ALoftCutByABlockSideMeasuresAlikeOnDecisionAndReferenceMeshes) {
+  constexpr double kExact = 48.98105;
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  api::skin::PlanarProfile rectangle;
+  api::skin::PathLoop path;
+  path.start = {0, -10};  // the corner a side starts from decides the quarter of the circle it runs to
+  for (const api::skin::Point2 corner : {api::skin::Point2{0, -8}, {-9.875, -8}, {-9.875, -10}, {0, -10}})
+    path.segments.push_back(api::skin::LineTo{corner});
+  rectangle.outer = path;
+  api::skin::PlanarProfile circle;
+  circle.outer = api::skin::CircleLoop{{0, 6}, 5};
+  circle.plane.origin = {0, 0, 5};
+  const KernelResult<ShapeHandle> loft =
+      loft_operation({rectangle, circle}, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+  ASSERT_TRUE(loft) << loft.error().message;
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  double volumes[2] = {0, 0};
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+    solid::set_reference_decision_meshes(reference);
+    const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
+    ASSERT_TRUE(r) << r.error().message;
+    const ValidityReport report = validity_check(*solid_from_shape(*r).value(), {});
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+    ASSERT_TRUE(mass) << mass.error().message;
+    EXPECT_NEAR(mass->volume, kExact, 2e-6 * kExact);
+    volumes[reference ? 1 : 0] = mass->volume;
+  }
+  EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * kExact);
 }
 
 // Operands whose boxes lie apart are answered without the ladder: a union

@@ -80,14 +80,55 @@ struct CrossingSurfaces {
   std::optional<geometry::SurfaceParameterBounds> range0, range1;
 };
 
+// Whether a point's parameters on a spline surface lie within the patch's
+// rectangle, to kOutsideSlack of its width: a search may walk on along the
+// patch's polynomial continuation, which is no part of the face. Only
+// spline patches are held to it (a plane has no edge in its parameters; the
+// other kinds are left as their searches answer). The slack, a millionth of
+// a side, passes the rounding of a search ending on the edge itself.
+constexpr double kOutsideSlack = 1e-6;
+
+bool within_patch(const geometry::Surface& s, std::optional<geometry::SurfaceParameterBounds>& range,
+                  const Point2& uv) {
+  if (!seeded_kind(s)) return true;
+  if (!range) range = s.parameter_range();
+  const auto inside = [](double x, const geometry::ParameterBounds& b) {
+    if (!b.first.is_bounded() || !b.second.is_bounded()) return true;
+    const double slack = kOutsideSlack * (b.second.value - b.first.value);
+    return x >= b.first.value - slack && x <= b.second.value + slack;
+  };
+  return inside(uv.x, range->first) && inside(uv.y, range->second);
+}
+
+bool within_patches(CrossingSurfaces& surfaces, const geometry::IntersectionPoint& x) {
+  return within_patch(surfaces.s0, surfaces.range0, x.parameter0) &&
+         within_patch(surfaces.s1, surfaces.range1, x.parameter1);
+}
+
 // A crossing point brought onto both surfaces. Consecutive points of a
 // crossing polyline lie close together, so the previous answers seed the
 // foot-point searches on spline surfaces; without a seed, or when the seeded
 // search fails, the unseeded searches answer as before.
+//
+// The plane search looks across the polyline's course at the point. Where
+// a coarse mesh bends its crossing back along a sliver near a face's edge,
+// that course points nearly along the true curve, and the plane meets the
+// curve far ahead of the point, past the patch's edge, on its
+// continuation: the curve then ran out of the face and back. An answer
+// outside either patch is passed over for the foot of the point on the
+// crossing, which stays beside it; only when no search answers inside is
+// the first answer kept.
 std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& p, const Vector3& d,
                                       CrossingSeeds& seeds) {
   const geometry::Surface& s0 = surfaces.s0;
   const geometry::Surface& s1 = surfaces.s1;
+  std::optional<geometry::IntersectionPoint> outside;
+  const auto accept = [&](const std::optional<geometry::IntersectionPoint>& found) {
+    if (!found) return false;
+    if (within_patches(surfaces, *found)) return true;
+    if (!outside) outside = found;
+    return false;
+  };
   if (seeds.last && (seeded_kind(s0) || seeded_kind(s1))) {
     bool seeded = false;
     std::optional<geometry::PlaneSearchStart> start0 =
@@ -95,14 +136,22 @@ std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& 
     std::optional<geometry::PlaneSearchStart> start1;
     if (start0)
       start1 = seeded_start_foot(s1, surfaces.range1, p, seeds.on(s1, surfaces.range1, true), seeded);
-    if (start0 && start1 && seeded)
-      if (auto found = geometry::intersection_point_in_plane(s0, *start0, s1, *start1, p, d,
-                                                             geometry::kIntersectionTrials)) {
+    if (start0 && start1 && seeded) {
+      std::optional<geometry::IntersectionPoint> found = geometry::intersection_point_in_plane(
+          s0, *start0, s1, *start1, p, d, geometry::kIntersectionTrials);
+      if (accept(found)) {
         seeds.found(*found);
         return found->point;
       }
+    }
   }
-  if (auto found = point_on_both_surfaces(s0, s1, p, d)) {
+  std::optional<geometry::IntersectionPoint> found = geometry::intersection_point_in_plane(
+      s0, std::nullopt, s1, std::nullopt, p, d, geometry::kIntersectionTrials);
+  if (!accept(found)) {
+    found = geometry::nearest_intersection_point(s0, s1, p, geometry::kIntersectionTrials);
+    if (!accept(found)) found = outside;
+  }
+  if (found) {
     seeds.found(*found);
     return found->point;
   }

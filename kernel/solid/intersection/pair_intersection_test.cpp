@@ -245,6 +245,42 @@ TEST(IntersectionCurvesFromPolylines, SeededCorrectionsAgreeWithTheUnseededSearc
     }
 }
 
+// A coarse mesh near a face's edge bends its crossing back along a sliver,
+// nearly across the true curve: the plane across such a segment meets the
+// curve far ahead, past the patch's edge on its continuation (here the
+// quarter cylinder's circle runs on past u = 1). Every corrected point
+// must stay on the quarter, on both surfaces.
+TEST(IntersectionCurvesFromPolylines, ACrossingBentBackNearAPatchEdgeStaysOnThePatch) {
+  const Surface cylinder = testing::quarter_cylinder(2.0, -1.0, 6.0);
+  const Surface cut = plane({0, 0, 2}, {1, 0, 0}, {0, 1, 0});
+  const auto at = [](double degrees, double r) {
+    const double a = degrees * M_PI / 180.0;
+    return Point3{r * std::cos(a), r * std::sin(a), 2.0};
+  };
+  // Along the arc to 89°, then inwards and slowly on to 89.65° (every
+  // polyline point over the quarter), then the edge's end at 90°: the plane
+  // across the bent segments met the circle up to 91.4°.
+  std::vector<Point3> points;
+  for (int k = 1; k <= 17; ++k) points.push_back(at(5.0 * k, 1.999));
+  points.push_back(at(89.0, 1.999));
+  for (int k = 1; k <= 13; ++k) points.push_back(at(89.0 + 0.05 * k, 1.999 - 0.003 * k));
+  points.push_back(at(90.0, 2.0));
+  for (const auto& [s0, s1] : {std::pair{&cut, &cylinder}, std::pair{&cylinder, &cut}}) {
+    const auto items = intersection_curves_from_polylines({points}, *s0, *s1);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1u);
+    const std::vector<Point3>& corrected = (*items)[0].curve->leader.points;
+    ASSERT_EQ(corrected.size(), points.size());
+    for (std::size_t k = 0; k < corrected.size(); ++k) {
+      const Point3& q = corrected[k];
+      EXPECT_LE(std::atan2(q.y, q.x), 0.5 * M_PI + 1e-9) << k;
+      EXPECT_GE(std::atan2(q.y, q.x), -1e-9) << k;
+      EXPECT_NEAR(std::hypot(q.x, q.y), 2.0, 1e-9) << k;
+      EXPECT_NEAR(q.z, 2.0, 1e-9) << k;
+    }
+  }
+}
+
 TEST(PlanarFaceIntersections, OverlapOfBothStretchesOnTheCommonLine) {
   // Face 0 in z = 0 over [0, 2] × [−1, 1]; face 1 in y = 0 over x ∈ [1, 3].
   const Plane p0 = plane({0, -1, 0}, {2, 0, 0}, {0, 2, 0});
