@@ -948,20 +948,20 @@ SideSplits fanning_side_pieces(const V& view, const mesh::BoundaryLoop& loop,
                                std::span<const double> v, double tolerance) {
   SideSplits splits;
   const double threshold = kFanCutThroughFactor * tolerance;
-  for (int side = 0; side < 4; ++side) {
+  for (int side = kBottom; side <= kLeft; ++side) {
     const std::vector<std::uint32_t>& points = sides.side[side];
     splits[side].assign(points.empty() ? 0 : points.size() - 1, 0);
-    const bool along_u = side == 0 || side == 2, ascending = side == 0 || side == 1;
+    const bool ascending = side == kBottom || side == kRight;
     // The node of the first inner line at grid line g.
     const auto node = [&](std::size_t g) -> PlanePoint {
       switch (side) {
-        case 0: return {u[g], v.front()};
-        case 1: return {u.back(), v[g]};
-        case 2: return {u[g], v.back()};
+        case kBottom: return {u[g], v.front()};
+        case kRight: return {u.back(), v[g]};
+        case kTop: return {u[g], v.back()};
         default: return {u.front(), v[g]};
       }
     };
-    const auto key = [&](PlanePoint p) { return (along_u ? p.x : p.y) * (ascending ? 1.0 : -1.0); };
+    const auto key = [&](PlanePoint p) { return along(side, p); };
     for (std::size_t k = 0; k + 1 < points.size(); ++k) {
       const auto [first, last] = spanned_grid_lines(sides, side, k, u, v);
       if (first == last) continue;

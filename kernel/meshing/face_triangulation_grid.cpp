@@ -9,8 +9,6 @@
 namespace vantorel::kernel::meshing {
 namespace {
 
-enum Side : int { kBottom = 0, kRight = 1, kTop = 2, kLeft = 3 };
-
 // Whether the piece a → b (merged onto the box's sides) runs along `side`
 // in the counter-clockwise direction, strictly, so that no point of a side
 // repeats.
@@ -50,15 +48,6 @@ PlanePoint merged(const Box& box, double eu, double ev, double u, double v) {
   return {u, v};
 }
 
-// The coordinate along a side in its counter-clockwise direction.
-double along(int side, PlanePoint p) {
-  switch (side) {
-    case kBottom: return p.x;
-    case kRight: return p.y;
-    case kTop: return -p.x;
-    default: return -p.y;
-  }
-}
 
 bool strictly_inside(std::span<const double> values, double lo, double hi) {
   for (std::size_t k = 0; k < values.size(); ++k) {

@@ -54,6 +54,19 @@ struct Box {
   double u_lo = 0.0, u_hi = 0.0, v_lo = 0.0, v_hi = 0.0;
 };
 
+// The sides of a rectangle face's box, in counter-clockwise order.
+enum Side : int { kBottom = 0, kRight = 1, kTop = 2, kLeft = 3 };
+
+// The coordinate along a side in its counter-clockwise direction.
+inline double along(int side, PlanePoint p) {
+  switch (side) {
+    case kBottom: return p.x;
+    case kRight: return p.y;
+    case kTop: return -p.x;
+    default: return -p.y;
+  }
+}
+
 // The distinct loop points (a point equal to its predecessor, the closing
 // one included, is dropped, and so is every point between the two ends of
 // a run of points at one place in space: a side collapsed into a pole,
