@@ -143,8 +143,9 @@ const LoopLookup& up_to_date(const LoopsStore<C>& store) {
     if (at.loop < k.held[at.face].size()) read_loop(k, store, at);
   }
   k.changed.clear();
-  for (std::size_t f = 0; f < store.faces.size(); ++f)
-    if (k.held[f].size() != store.faces[f].size()) fit_face(k, store, f, true);
+  for (const std::size_t f : k.handed_out)
+    if (f < k.held.size() && k.held[f].size() != store.faces[f].size()) fit_face(k, store, f, true);
+  k.handed_out.clear();
   return k;
 }
 

@@ -447,10 +447,10 @@ TEST(LoopsHolding, AnswersAsTheScanThroughEveryKindOfEdit) {
          append_loop(f.geometric, 1, other_g);
        },
        3},
-      {"a loop appended without a word: the face is read again",
+      {"a loop appended to a face handed out for writing, without a word: the face is read again",
        [&] {
-         f.polygon.faces[2].push_back(f.polygon.faces[0][0]);
-         f.geometric.faces[2].push_back(f.geometric.faces[0][0]);
+         f.polygon.face(2).push_back(f.polygon.faces[0][0]);
+         f.geometric.face(2).push_back(f.geometric.faces[0][0]);
        },
        3},
   };

@@ -121,6 +121,9 @@ struct LoopLookup {
   std::vector<std::vector<Held>> held;  // per face, per loop: what it held when read
   std::unordered_map<std::uintptr_t, LoopRefs> vertices, edges;
   std::vector<LoopRef> changed;
+  // Faces handed out for writing since the last look-up: only these can have
+  // changed their number of loops without a word.
+  std::vector<std::size_t> handed_out;
   bool built = false;
   // Look-ups answered by a plain scan before the lookup is built: a store
   // looked up a few times (one cut of a plate) is scanned faster than it is
@@ -135,7 +138,11 @@ struct LoopsStore {
 
   std::size_t size() const noexcept { return faces.size(); }
   // Face i's loops; an index outside the store stops the operation.
-  std::vector<BoundaryWire<C>>& face(std::size_t i) { return base::checked_at(faces, i); }
+  std::vector<BoundaryWire<C>>& face(std::size_t i) {
+    std::vector<BoundaryWire<C>>& loops = base::checked_at(faces, i);
+    if (lookup.built) lookup.handed_out.push_back(i);
+    return loops;
+  }
   const std::vector<BoundaryWire<C>>& face(std::size_t i) const {
     return base::checked_at(faces, i);
   }
@@ -143,7 +150,8 @@ struct LoopsStore {
   // Every change of the edges of a loop, a loop added at `loop` or the loop
   // at `loop` removed must be named here before the next look-up (the edits
   // of kernel/solid/loops do). A change of a loop's status needs no word; a
-  // face whose number of loops changed unnamed is read again whole.
+  // face handed out by face() whose number of loops changed unnamed before
+  // the next look-up is read again whole.
   void loop_changed(std::size_t face, std::size_t loop) const {
     if (lookup.built) lookup.changed.push_back({face, loop});
   }
