@@ -725,6 +725,26 @@ bool read_carried(const CarriedNodes* carried, const SurfaceDivision& lists,
   return true;
 }
 
+// Points and normals of the nodes of the grid lists.u × lists.v (flat
+// order i·|v| + j), from `carried` when it holds them all, else through
+// the grid evaluation (the same values as node by node).
+template <GridSurface V>
+void list_node_values(const V& view, const SurfaceDivision& lists, std::vector<Point3>& points,
+                      std::vector<Vector3>& normals, const CarriedNodes* carried = nullptr) {
+  const std::size_t row = lists.v.size();
+  points.resize(lists.u.size() * row);
+  normals.resize(lists.u.size() * row);
+  if (read_carried(carried, lists, points, normals)) return;
+  const std::span<const double> us(lists.u), vs(lists.v);
+  for (std::size_t i0 = 0; i0 < us.size(); i0 += kRowsPerGridBlock) {
+    const std::size_t rows = std::min(kRowsPerGridBlock, us.size() - i0);
+    cancel_checkpoint();
+    division_detail::evaluate_nodes(view, us.subspan(i0, rows), vs,
+                                    std::span(points).subspan(i0 * row, rows * row),
+                                    std::span(normals).subspan(i0 * row, rows * row));
+  }
+}
+
 // Points and normals of the grid nodes `nodes`, in their order, through the
 // grid evaluation when the nodes form one (the same values as node by node),
 // or from `carried` when it holds them all.
@@ -732,27 +752,43 @@ template <GridSurface V>
 void grid_node_values(const V& view, std::span<const PlanePoint> nodes, std::size_t row,
                       std::vector<Point3>& points, std::vector<Vector3>& normals,
                       const CarriedNodes* carried = nullptr) {
+  if (const std::optional<SurfaceDivision> lists = node_lists(nodes, row))
+    return list_node_values(view, *lists, points, normals, carried);
   const std::size_t count = nodes.size();
   points.resize(count);
   normals.resize(count);
-  if (const std::optional<SurfaceDivision> lists = node_lists(nodes, row)) {
-    if (read_carried(carried, *lists, points, normals)) return;
-    const std::span<const double> us(lists->u), vs(lists->v);
-    for (std::size_t i0 = 0; i0 < us.size(); i0 += kRowsPerGridBlock) {
-      const std::size_t rows = std::min(kRowsPerGridBlock, us.size() - i0);
-      cancel_checkpoint();
-      division_detail::evaluate_nodes(view, us.subspan(i0, rows), vs,
-                                      std::span(points).subspan(i0 * row, rows * row),
-                                      std::span(normals).subspan(i0 * row, rows * row));
-    }
-    return;
-  }
   for (std::size_t k = 0; k < count; ++k) {
     if (row == 0 || k % row == 0) cancel_checkpoint();
     const PlanePoint p = nodes[k];
     points[k] = surface_point(view, p.x, p.y);
     normals[k] = surface_normal(view, p.x, p.y);
   }
+}
+
+// The grid nodes of a rectangle mesh on the inner values u × v (flat order
+// i·|v| + j), each coordinate snapped as rectangle_grid places the nodes:
+// evaluated once, before the fan test along the box's sides, so that the
+// test reads the first inner lines' points that the mesh then takes.
+struct GridNodes {
+  SurfaceDivision lists;
+  std::vector<Point3> points;
+  std::vector<Vector3> normals;
+};
+
+template <GridSurface V>
+GridNodes rectangle_grid_nodes(const V& view, std::span<const double> u, std::span<const double> v,
+                               const CarriedNodes* carried) {
+  GridNodes nodes;
+  nodes.lists.u.reserve(u.size());
+  nodes.lists.v.reserve(v.size());
+  for (const double x : u) nodes.lists.u.push_back(snap_tiny_coordinates({x, 0.0}).x);
+  for (const double y : v) nodes.lists.v.push_back(snap_tiny_coordinates({0.0, y}).y);
+  list_node_values(view, nodes.lists, nodes.points, nodes.normals, carried);
+  return nodes;
+}
+
+bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_bits);
 }
 
 // Whether the surface's normals are unit vectors wherever they are asked
@@ -840,11 +876,13 @@ Point3 side_point_position(const Point3& surface_point, const Point3& from, cons
 // normal where the
 // orientation vote provably comes out the same without them: a loop's
 // normals are evaluated point by point, a grid's along shared lines.
+// `evaluated`, when its lists are the grid nodes', gives their values (and
+// is emptied).
 template <GridSurface V>
 mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
                               const DirectTriangulation& made, std::size_t row,
-                              bool lean_loop_normals = false,
-                              const CarriedNodes* carried = nullptr) {
+                              bool lean_loop_normals = false, const CarriedNodes* carried = nullptr,
+                              GridNodes* evaluated = nullptr) {
   const mesh::BoundaryLoop& loop = loops.loops().front();
   mesh::PolygonMesh out;
   // Loop vertices, then side points: the vertices on the loop. Then the
@@ -858,8 +896,16 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
   std::vector<Point3> node_points;
   std::vector<Vector3> node_normals;
   const std::span<const PlanePoint> vertices(made.uv);
-  grid_node_values(view, vertices.subspan(nl, n - nl - centres), row, node_points, node_normals,
-                   carried);
+  const std::span<const PlanePoint> grid_nodes = vertices.subspan(nl, n - nl - centres);
+  const std::optional<SurfaceDivision> lists =
+      evaluated ? node_lists(grid_nodes, row) : std::nullopt;
+  if (lists && same_values(lists->u, evaluated->lists.u) &&
+      same_values(lists->v, evaluated->lists.v)) {
+    node_points = std::move(evaluated->points);
+    node_normals = std::move(evaluated->normals);
+  } else {
+    grid_node_values(view, grid_nodes, row, node_points, node_normals, carried);
+  }
   if (centres > 0) {
     std::vector<Point3> centre_points;
     std::vector<Vector3> centre_normals;
@@ -942,11 +988,14 @@ constexpr double kFanCutThroughFactor = 2.0;
 // grid lines the triangles the ring would fan from its ends are tested:
 // one from the nearer end to each two neighbouring nodes of the inner line
 // the piece spans, and the piece's own with the middle one.
+// The nodes' points are the mesh's own (`grid`, on u × v) wherever a node
+// sits at its grid point bit for bit.
 template <GridSurface V>
 SideSplits fanning_side_pieces(const V& view, const mesh::BoundaryLoop& loop,
                                const RectangleSides& sides, std::span<const double> u,
-                               std::span<const double> v, double tolerance) {
+                               std::span<const double> v, double tolerance, const GridNodes& grid) {
   SideSplits splits;
+  const std::size_t nv = grid.lists.v.size();
   const double threshold = kFanCutThroughFactor * tolerance;
   for (int side = kBottom; side <= kLeft; ++side) {
     const std::vector<std::uint32_t>& points = sides.side[side];
@@ -961,20 +1010,33 @@ SideSplits fanning_side_pieces(const V& view, const mesh::BoundaryLoop& loop,
         default: return {u.front(), v[g]};
       }
     };
+    // Its point p: the grid's, unless snapping moved the grid's node.
+    const auto node_point = [&](std::size_t g, PlanePoint p) {
+      const std::size_t i = side == kBottom || side == kTop ? g : side == kRight ? u.size() - 1 : 0;
+      const std::size_t j = side == kRight || side == kLeft ? g : side == kTop ? v.size() - 1 : 0;
+      if (same_bits(p.x, grid.lists.u[i]) && same_bits(p.y, grid.lists.v[j]))
+        return grid.points[i * nv + j];
+      return surface_point(view, p.x, p.y);
+    };
     const auto key = [&](PlanePoint p) { return along(side, p); };
-    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-      const auto [first, last] = spanned_grid_lines(sides, side, k, u, v);
+    const std::vector<std::pair<std::size_t, std::size_t>> spans =
+        side_spanned_grid_lines(sides, side, u, v);
+    std::vector<PlanePoint> nodes;
+    std::vector<Point3> node_points;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      const auto [first, last] = spans[k];
       if (first == last) continue;
       cancel_checkpoint();
       const PlanePoint a = sides.uv[points[k]], b = sides.uv[points[k + 1]];
       const mesh::BoundaryPoint& pa = loop[sides.points[points[k]]];
       const mesh::BoundaryPoint& pb = loop[sides.points[points[k + 1]]];
       const Point3 at_a(pa.x, pa.y, pa.z), at_b(pb.x, pb.y, pb.z);
-      std::vector<PlanePoint> nodes;
-      std::vector<Point3> node_points;
+      nodes.clear();
+      node_points.clear();
       for (std::size_t n = 0; n < last - first; ++n) {
-        nodes.push_back(node(ascending ? first + n : last - 1 - n));
-        node_points.push_back(surface_point(view, nodes.back().x, nodes.back().y));
+        const std::size_t g = ascending ? first + n : last - 1 - n;
+        nodes.push_back(node(g));
+        node_points.push_back(node_point(g, nodes.back()));
       }
       const double middle = key(a) + key(b);
       const std::size_t m = nodes.size() / 2;
@@ -1010,12 +1072,18 @@ std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyB
   const std::vector<double> v = inner_values(division.v, box.v_lo, box.v_hi);
   if (u.empty() || v.empty()) return std::nullopt;
   // Centred cells split every side piece at the grid lines it spans.
+  if (centred) {
+    const SideSplits none;
+    const std::optional<DirectTriangulation> grid = rectangle_grid(sides, u, v, &none, true);
+    if (!grid) return std::nullopt;
+    return direct_mesh(view, loops, *grid, v.size(), lean_loop_normals, carried);
+  }
+  GridNodes nodes = rectangle_grid_nodes(view, u, v, carried);
   const SideSplits splits =
-      centred ? SideSplits{}
-              : fanning_side_pieces(view, loops.loops().front(), sides, u, v, tolerance);
-  const std::optional<DirectTriangulation> grid = rectangle_grid(sides, u, v, &splits, centred);
+      fanning_side_pieces(view, loops.loops().front(), sides, u, v, tolerance, nodes);
+  const std::optional<DirectTriangulation> grid = rectangle_grid(sides, u, v, &splits, false);
   if (!grid) return std::nullopt;
-  return direct_mesh(view, loops, *grid, v.size(), lean_loop_normals, carried);
+  return direct_mesh(view, loops, *grid, v.size(), lean_loop_normals, carried, &nodes);
 }
 
 // The division of a face's box as the Delaunay path makes it.
@@ -1122,6 +1190,71 @@ RuledStrips ruled_strips_between(const V& view, int d, double a, double m, doubl
   return RuledStrips::kFlat;
 }
 
+// The points of the rulings' two ends a and b of direction d, one per value
+// of `across`, each what surface_point gives there.
+struct RulingEnds {
+  std::vector<Point3> a, b;
+};
+
+// Whether ruled_strips_between(view, d, a, m, b, across, slack) finds the
+// rulings skew, for a direction whose flat strips keep every row: there
+// only skew rulings change the grid, and nothing is carried (a and b are
+// the box's sides, which the mesh takes from its loop). Two neighbouring
+// rulings are skew or not by their ends alone, so the ends are asked
+// first, points only, and the middle points that prove every ruling
+// straight only once two neighbours are skew: a cylinder's or cone's side
+// asks two lines of points where the whole test asks three lines of points
+// and normals. The answer is ruled_strips_between's: it finds skew rulings
+// only when none of its tests refuses, and each of them is made here on
+// the same points. `ends` gets the ends' points.
+template <GridSurface V>
+bool skew_rulings(const V& view, int d, double a, double m, double b,
+                  std::span<const double> across, double slack, RulingEnds& ends) {
+  const std::size_t n = across.size();
+  // A line across the rulings runs along the other direction.
+  const int line = d == 0 ? 1 : 0;
+  const auto block_at = [&](std::size_t i) {
+    return across.subspan(i, std::min(kRowsPerGridBlock, n - i));
+  };
+  ends.a.clear();
+  ends.b.clear();
+  ends.a.reserve(n);
+  ends.b.reserve(n);
+  bool skew = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % kRowsPerGridBlock == 0) {
+      cancel_checkpoint();
+      const std::vector<Point3> at_a = division_detail::iso_line_points(view, block_at(i), line, a);
+      const std::vector<Point3> at_b = division_detail::iso_line_points(view, block_at(i), line, b);
+      ends.a.insert(ends.a.end(), at_a.begin(), at_a.end());
+      ends.b.insert(ends.b.end(), at_b.begin(), at_b.end());
+    }
+    const Point3 &pa = ends.a[i], &pb = ends.b[i];
+    const double length = core::magnitude(pb - pa);
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    if (i > 0 && !skew) {
+      const Point3 &previous_a = ends.a[i - 1], &previous_b = ends.b[i - 1];
+      const Vector3 normal = core::cross(pb - previous_a, previous_b - pa);
+      const double size = core::magnitude(normal);
+      if (!std::isfinite(size)) return false;
+      skew = size > 0.0 && !(std::abs(core::dot(normal, pa - previous_a)) / size <= slack);
+    }
+  }
+  if (!skew) return false;
+  for (std::size_t i = 0; i < n; i += kRowsPerGridBlock) {
+    cancel_checkpoint();
+    const std::vector<Point3> middle = division_detail::iso_line_points(view, block_at(i), line, m);
+    for (std::size_t r = 0; r < middle.size(); ++r) {
+      const Point3 &pa = ends.a[i + r], &pb = ends.b[i + r];
+      const Vector3 ruling = pb - pa;
+      if (!(core::magnitude(core::cross(middle[r] - pa, ruling)) / core::magnitude(ruling) <=
+            slack))
+        return false;
+    }
+  }
+  return true;
+}
+
 // How far, relative to the chord tolerance, the cells of a measuring grid
 // along a straight direction with skew rulings may twist (cell_twist). Their
 // fans about their centres cancel what the twist does to the volume, to
@@ -1161,16 +1294,21 @@ double cell_twist(const Point3& p00, const Point3& p01, const Point3& p10, const
 // column with them, and a fourth of the tolerance then asks for half the
 // rows again: the passes' rows keep the ratio their extrapolation assumes,
 // where the length minimum's kept the same rows at every tolerance.
+// `ends`, when given, holds the points at lo and hi (skew_rulings').
 template <GridSurface V>
 std::vector<double> skew_ruling_lines(const V& view, int d, double lo, double hi,
-                                      std::span<const double> across, double tolerance) {
-  const auto at = [&](double a, double c) {
+                                      std::span<const double> across, double tolerance,
+                                      const RulingEnds* ends = nullptr) {
+  const bool known = ends && ends->a.size() == across.size() && ends->b.size() == across.size();
+  // The point at lo (end 0) or hi (end 1) on the line across[i].
+  const auto at = [&](int end, std::size_t i) {
+    if (known) return end == 0 ? ends->a[i] : ends->b[i];
+    const double a = end == 0 ? lo : hi, c = across[i];
     return d == 0 ? surface_point(view, a, c) : surface_point(view, c, a);
   };
   double worst = 0.0;
   for (std::size_t i = 0; i + 1 < across.size(); ++i)
-    worst = std::fmax(worst, cell_twist(at(lo, across[i]), at(hi, across[i]), at(lo, across[i + 1]),
-                                        at(hi, across[i + 1])));
+    worst = std::fmax(worst, cell_twist(at(0, i), at(1, i), at(0, i + 1), at(1, i + 1)));
   const double allowed = kSkewTwistFraction * tolerance;
   std::size_t steps = 2;
   while (steps < kMaxSkewRows && worst / static_cast<double>(steps) > allowed) steps *= 2;
@@ -1212,12 +1350,19 @@ SurfaceDivision ruled_strip_division(const V& view, const BoxDivision& divided, 
     const std::vector<double>& across = d == 0 ? out.v : out.u;
     const std::size_t n = along.size();
     if (!divided.minimum_only[d] || n < 3) continue;
+    if (n < 6) {
+      // Every row stays where the strips are flat.
+      RulingEnds ends;
+      if (skew_rulings(view, d, along[0], along[n / 2], along[n - 1], across, slack, ends)) {
+        skew = true;
+        along = skew_ruling_lines(view, d, along.front(), along.back(), across, tolerance, &ends);
+      }
+      continue;
+    }
     CarriedNodes probed;
-    const RuledStrips strips = n >= 6 ? ruled_strips_between(view, d, along[1], along[n / 2],
-                                                             along[n - 2], across, slack, probed)
-                                      : ruled_strips_between(view, d, along[0], along[n / 2],
-                                                             along[n - 1], across, slack, probed);
-    if (strips == RuledStrips::kFlat && n >= 6) {
+    const RuledStrips strips =
+        ruled_strips_between(view, d, along[1], along[n / 2], along[n - 2], across, slack, probed);
+    if (strips == RuledStrips::kFlat) {
       along = {along[0], along[1], along[n - 2], along[n - 1]};
       carried = std::move(probed);
     } else if (strips == RuledStrips::kSkew) {

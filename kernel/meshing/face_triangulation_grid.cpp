@@ -151,6 +151,48 @@ std::pair<std::size_t, std::size_t> spanned_grid_lines(const RectangleSides& sid
 
 namespace {
 
+// std::upper_bound(values, x) and std::lower_bound(values, x) on ascending
+// values, walked from the index k of a neighbouring bound: the predicate
+// (x < value, value < x) changes once along the list, so the walk stops
+// where the bisection does.
+std::size_t first_above(std::span<const double> values, double x, std::size_t k) {
+  while (k > 0 && x < values[k - 1]) --k;
+  while (k < values.size() && !(x < values[k])) ++k;
+  return k;
+}
+std::size_t first_not_below(std::span<const double> values, double x, std::size_t k) {
+  while (k > 0 && !(values[k - 1] < x)) --k;
+  while (k < values.size() && values[k] < x) ++k;
+  return k;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> side_spanned_grid_lines(
+    const RectangleSides& sides, int side, std::span<const double> u, std::span<const double> v) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  if (side < kBottom || side > kLeft || sides.side[side].size() < 2) return spans;
+  const std::vector<std::uint32_t>& points = sides.side[side];
+  const bool along_u = side == kBottom || side == kTop;
+  const std::span<const double> values = along_u ? u : v;
+  spans.reserve(points.size() - 1);
+  // Each walk starts from the first line found for the two points before;
+  // a side running back along its values (top, left) walks down.
+  std::size_t near = side == kBottom || side == kRight ? 0 : values.size();
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const PlanePoint a = sides.uv[points[k]], b = sides.uv[points[k + 1]];
+    const double lo = along_u ? std::fmin(a.x, b.x) : std::fmin(a.y, b.y);
+    const double hi = along_u ? std::fmax(a.x, b.x) : std::fmax(a.y, b.y);
+    const std::size_t first = first_above(values, lo, near);
+    const std::size_t last = first_not_below(values, hi, first);
+    spans.emplace_back(first, std::max(first, last));
+    near = first;
+  }
+  return spans;
+}
+
+namespace {
+
 // The point of `side` at grid line g, as the side points and grid nodes
 // are placed.
 PlanePoint side_point_at(int side, const Box& box, std::span<const double> u,
@@ -314,6 +356,7 @@ std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides,
     const std::vector<std::uint32_t>& points = sides.side[side];
     const std::vector<std::uint8_t>* marks =
         splits && (*splits)[side].size() + 1 == points.size() ? &(*splits)[side] : nullptr;
+    outer[side].reserve(points.size());
     outer[side].push_back(points.front());
     for (std::size_t k = 0; k + 1 < points.size(); ++k) {
       if (centred || (marks && (*marks)[k] != 0)) {

@@ -124,6 +124,13 @@ std::pair<std::size_t, std::size_t> spanned_grid_lines(const RectangleSides& sid
                                                        std::size_t piece, std::span<const double> u,
                                                        std::span<const double> v);
 
+// spanned_grid_lines(sides, side, k, u, v) for every k in order, for
+// ascending `u` and `v` (the grid rectangle_grid takes): one walk along the
+// grid lines instead of two bisections for each k, since a side's points
+// follow each other along it.
+std::vector<std::pair<std::size_t, std::size_t>> side_spanned_grid_lines(
+    const RectangleSides& sides, int side, std::span<const double> u, std::span<const double> v);
+
 // The triangulation for interior values `u` and `v` (ascending, strictly
 // inside the box beyond the merging margin); none when either list is empty
 // or a value lies elsewhere. The pieces `splits` marks (none: no piece) are

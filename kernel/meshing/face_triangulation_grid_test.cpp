@@ -185,6 +185,50 @@ TEST(RectangleGrid, SidePointsAndCentredCellsTileTheBox) {
   }
 }
 
+// The grid lines spanned between a side's consecutive points, found in one
+// walk along the side, are those a bisection finds for each two, on grids
+// that put lines between the points, on them (a line through a point is
+// not spanned) and none at all across a side.
+TEST(RectangleGrid, SideSpansWalkedAlongTheSideAreThoseBisected) {
+  const struct {
+    const char* name;
+    mesh::BoundaryLoop loop;
+  } loops[] = {
+      {"corners only", rectangle_loop({1, 1, 1, 1})},
+      {"dense sides", rectangle_loop({40, 3, 17, 2})},
+      {"starting mid-side", rectangle_loop({5, 4, 3, 6}, 7)},
+  };
+  for (const auto& c : loops) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RectangleSides> sides = rectangle_sides(mesh::PolyBoundary({c.loop}));
+    ASSERT_TRUE(sides.has_value());
+    // Lines on every other loop point's coordinates, and between.
+    std::vector<double> on_u, on_v;
+    for (std::size_t k = 0; k < sides->uv.size(); k += 2) {
+      on_u.push_back(sides->uv[k].x);
+      on_v.push_back(sides->uv[k].y);
+    }
+    const auto grid = [](std::vector<double> values, double lo, double hi) {
+      const std::size_t n = values.size();
+      for (std::size_t k = 0; k < n; ++k) values.push_back(values[k] * 0.5 + 0.3);
+      std::sort(values.begin(), values.end());
+      values.erase(std::unique(values.begin(), values.end()), values.end());
+      std::erase_if(values, [&](double x) { return !(x > lo && x < hi); });
+      return values;
+    };
+    const std::vector<std::vector<double>> us{grid(on_u, 0.0, 4.0), {0.01, 1.7, 3.99}, {2.0}, {}};
+    const std::vector<std::vector<double>> vs{grid(on_v, 1.0, 3.0), {1.1, 1.5, 2.9}, {}};
+    for (const std::vector<double>& u : us)
+      for (const std::vector<double>& v : vs)
+        for (int side = kBottom; side <= kLeft; ++side) {
+          const auto spans = side_spanned_grid_lines(*sides, side, u, v);
+          ASSERT_EQ(spans.size(), sides->side[side].size() - 1);
+          for (std::size_t k = 0; k < spans.size(); ++k)
+            EXPECT_EQ(spans[k], spanned_grid_lines(*sides, side, k, u, v)) << side << " " << k;
+        }
+  }
+}
+
 // A side collapsed into a pole (every point at one place in space) whose
 // parameters run past its corner and off the bottom side, as a sphere
 // quarter's loops come: the points between the run's ends are dropped and

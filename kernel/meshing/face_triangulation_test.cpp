@@ -491,7 +491,9 @@ double cone_volume(const mesh::PolygonMesh& m, const Point3& reference) {
 // stand off the surface to either side alike. Two triangles about a
 // diagonal both stand off it to one side by a quarter of the cell's twist,
 // so the mesh without ruled strips misses by an amount that the rows,
-// kept at every tolerance, do not let shrink with it.
+// kept at every tolerance, do not let shrink with it. At the coarsest
+// tolerance each direction has three to five lines, whose rulings are
+// found skew by their ends and middles alone.
 TEST(FaceTriangulation, MeasuringMeshOfSkewRulingsSumsTheSurfacesOwnVolume) {
   const Point3 p00(0, 0, 0), p10(4, 0, 1), p01(0, 3, 0.5), p11(4, 3, -1);
   const auto row = [](const Point3& a, const Point3& b) {
@@ -521,7 +523,7 @@ TEST(FaceTriangulation, MeasuringMeshOfSkewRulingsSumsTheSurfacesOwnVolume) {
   // Corners only: the patch's edges are straight, each one piece.
   const mesh::PolyBoundary loops(
       {testing::uv_polygon_loop(saddle, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1)});
-  for (const double tolerance : {1e-2, 1e-3, 1e-4}) {
+  for (const double tolerance : {0.15, 1e-2, 1e-3, 1e-4}) {
     SCOPED_TRACE(tolerance);
     const auto measured = [&](bool ruled_strips) {
       return cone_volume(
