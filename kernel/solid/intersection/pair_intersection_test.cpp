@@ -246,39 +246,59 @@ TEST(IntersectionCurvesFromPolylines, SeededCorrectionsAgreeWithTheUnseededSearc
 }
 
 // A coarse mesh near a face's edge bends its crossing back along a sliver,
-// nearly across the true curve: the plane across such a segment meets the
-// curve far ahead, past the patch's edge on its continuation (here the
-// quarter cylinder's circle runs on past u = 1). Every corrected point
-// must stay on the quarter, on both surfaces.
-TEST(IntersectionCurvesFromPolylines, ACrossingBentBackNearAPatchEdgeStaysOnThePatch) {
+// nearly across the true curve, and the plane across such a segment meets
+// the curve far from the point: ahead, past the patch's edge on its
+// continuation (the quarter cylinder's circle runs on past u = 1), or back
+// on the patch, where the circle bends round to meet it. Every corrected
+// point must stay on the quarter, on both surfaces, and beside its polyline
+// point (which lies within 0.04 of the circle).
+TEST(IntersectionCurvesFromPolylines, ACrossingBentBackNearAPatchEdgeStaysOnThePatchBesideItsPoints) {
   const Surface cylinder = testing::quarter_cylinder(2.0, -1.0, 6.0);
   const Surface cut = plane({0, 0, 2}, {1, 0, 0}, {0, 1, 0});
   const auto at = [](double degrees, double r) {
     const double a = degrees * M_PI / 180.0;
     return Point3{r * std::cos(a), r * std::sin(a), 2.0};
   };
-  // Along the arc to 89°, then inwards and slowly on to 89.65° (every
-  // polyline point over the quarter), then the edge's end at 90°: the plane
-  // across the bent segments met the circle up to 91.4°.
-  std::vector<Point3> points;
-  for (int k = 1; k <= 17; ++k) points.push_back(at(5.0 * k, 1.999));
-  points.push_back(at(89.0, 1.999));
-  for (int k = 1; k <= 13; ++k) points.push_back(at(89.0 + 0.05 * k, 1.999 - 0.003 * k));
-  points.push_back(at(90.0, 2.0));
-  for (const auto& [s0, s1] : {std::pair{&cut, &cylinder}, std::pair{&cylinder, &cut}}) {
-    const auto items = intersection_curves_from_polylines({points}, *s0, *s1);
-    ASSERT_TRUE(items);
-    ASSERT_EQ(items->size(), 1u);
-    const std::vector<Point3>& corrected = (*items)[0].curve->leader.points;
-    ASSERT_EQ(corrected.size(), points.size());
-    for (std::size_t k = 0; k < corrected.size(); ++k) {
-      const Point3& q = corrected[k];
-      EXPECT_LE(std::atan2(q.y, q.x), 0.5 * M_PI + 1e-9) << k;
-      EXPECT_GE(std::atan2(q.y, q.x), -1e-9) << k;
-      EXPECT_NEAR(std::hypot(q.x, q.y), 2.0, 1e-9) << k;
-      EXPECT_NEAR(q.z, 2.0, 1e-9) << k;
+  // Along the arc to `bend`°, then inwards by 0.003 a step while creeping
+  // on by `creep`° (every polyline point over the quarter, up to 0.04 off
+  // the circle), then the edge's end at 90°.
+  const auto bent_back = [&](double bend, double creep) {
+    std::vector<Point3> points;
+    for (int k = 1; 5.0 * k < bend; ++k) points.push_back(at(5.0 * k, 1.999));
+    points.push_back(at(bend, 1.999));
+    for (int k = 1; k <= 13; ++k) points.push_back(at(bend + creep * k, 1.999 - 0.003 * k));
+    points.push_back(at(90.0, 2.0));
+    return points;
+  };
+  const struct {
+    const char* name;
+    std::vector<Point3> points;
+  } cases[] = {
+      // The planes across the bent segments met the circle up to 91.4°,
+      // and the last one back at 86.2°, 0.12 from its point at 89.65°.
+      {"bent back at the edge", bent_back(89.0, 0.05)},
+      // Bent ten degrees before the edge, they met it on the quarter ahead
+      // of the points, up to 86.4° for a point at 80.1°, 0.22 from it.
+      {"bent back before the edge", bent_back(80.0, 0.01)},
+  };
+  for (const auto& c : cases)
+    for (const auto& [s0, s1] : {std::pair{&cut, &cylinder}, std::pair{&cylinder, &cut}}) {
+      SCOPED_TRACE(c.name);
+      const auto items = intersection_curves_from_polylines({c.points}, *s0, *s1);
+      ASSERT_TRUE(items);
+      ASSERT_EQ(items->size(), 1u);
+      const std::vector<Point3>& corrected = (*items)[0].curve->leader.points;
+      ASSERT_EQ(corrected.size(), c.points.size());
+      for (std::size_t k = 0; k < corrected.size(); ++k) {
+        const Point3& q = corrected[k];
+        const double angle = std::atan2(q.y, q.x);
+        EXPECT_LE(angle, 0.5 * M_PI + 1e-9) << k;
+        EXPECT_GE(angle, -1e-9) << k;
+        EXPECT_NEAR(std::hypot(q.x, q.y), 2.0, 1e-9) << k;
+        EXPECT_NEAR(q.z, 2.0, 1e-9) << k;
+        EXPECT_LE(core::distance(q, c.points[k]), 0.05) << k;
+      }
     }
-  }
 }
 
 TEST(PlanarFaceIntersections, OverlapOfBothStretchesOnTheCommonLine) {
