@@ -88,6 +88,13 @@ struct CrossingSurfaces {
 // a side, passes the rounding of a search ending on the edge itself.
 constexpr double kOutsideSlack = 1e-6;
 
+// How far, against the point's distance from the last answer, a search
+// across the course may carry the point. A polyline point lies within its
+// mesh's deviation of the crossing and about a step from the point before
+// it, so its answer lies about that deviation away, well within twice its
+// distance from the last answer.
+constexpr double kReachFactor = 2.0;
+
 bool within_patch(const geometry::Surface& s, std::optional<geometry::SurfaceParameterBounds>& range,
                   const Point2& uv) {
   if (!seeded_kind(s)) return true;
@@ -117,15 +124,27 @@ bool within_patches(CrossingSurfaces& surfaces, const geometry::IntersectionPoin
 // continuation: the curve then ran out of the face and back. An answer
 // outside either patch is passed over for the foot of the point on the
 // crossing, which stays beside it; only when no search answers inside is
-// the first answer kept.
+// the first answer kept. Where the mesh's crossing leaves the curve along
+// such a sliver nearly square to it, the plane holds the curve's own
+// direction and meets it well back, inside the patch: every later point
+// seeded from there ran back along the curve too, the curve doubled back
+// over a third of its length before its end, and a loft from a rectangle
+// to a circle intersected with a block measured 36.5329 on the decision
+// meshes instead of 36.5285. An answer across the course beyond the reach
+// (kReachFactor) is passed over for the foot as well.
 std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& p, const Vector3& d,
                                       CrossingSeeds& seeds) {
   const geometry::Surface& s0 = surfaces.s0;
   const geometry::Surface& s1 = surfaces.s1;
   std::optional<geometry::IntersectionPoint> outside;
-  const auto accept = [&](const std::optional<geometry::IntersectionPoint>& found) {
+  // The answers of the searches across the course (`across`) are held to
+  // the reach from the point; the foot is the nearest answer there is.
+  const std::optional<double> reach =
+      seeds.last ? std::optional<double>(kReachFactor * core::distance(p, seeds.last->point)) : std::nullopt;
+  const auto accept = [&](const std::optional<geometry::IntersectionPoint>& found, bool across) {
     if (!found) return false;
-    if (within_patches(surfaces, *found)) return true;
+    const bool near = !across || !reach || core::distance(found->point, p) <= *reach;
+    if (near && within_patches(surfaces, *found)) return true;
     if (!outside) outside = found;
     return false;
   };
@@ -139,7 +158,7 @@ std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& 
     if (start0 && start1 && seeded) {
       std::optional<geometry::IntersectionPoint> found = geometry::intersection_point_in_plane(
           s0, *start0, s1, *start1, p, d, geometry::kIntersectionTrials);
-      if (accept(found)) {
+      if (accept(found, true)) {
         seeds.found(*found);
         return found->point;
       }
@@ -147,9 +166,9 @@ std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& 
   }
   std::optional<geometry::IntersectionPoint> found = geometry::intersection_point_in_plane(
       s0, std::nullopt, s1, std::nullopt, p, d, geometry::kIntersectionTrials);
-  if (!accept(found)) {
+  if (!accept(found, true)) {
     found = geometry::nearest_intersection_point(s0, s1, p, geometry::kIntersectionTrials);
-    if (!accept(found)) found = outside;
+    if (!accept(found, false)) found = outside;
   }
   if (found) {
     seeds.found(*found);
