@@ -301,6 +301,58 @@ TEST(IntersectionCurvesFromPolylines, ACrossingBentBackNearAPatchEdgeStaysOnTheP
     }
 }
 
+// A plane and a loft's side face (in the boolean's frame), and the last
+// points of the crossing polyline a coarse mesh gave them: they leave the
+// curve along a sliver nearly square to it, up to 0.07 away, and the last
+// segment comes back to the curve's end. The plane across the sliver holds
+// the curve's own direction and met it 2.4 back along it, inside the face;
+// the points seeded from there followed, and the curve ran back over a
+// third of its length and out again. Every corrected point must stay as
+// near its polyline point as the sliver strays from the curve.
+TEST(IntersectionCurvesFromPolylines, ACrossingLeavingAlongASliverStaysBesideIt) {
+  const Plane cut{{6.33582576308046, -1.342454190717064, -14.907825324895201},
+                  {36.15147641287086, -1.342454190717064, -14.907825324895201},
+                  {6.33582576308046, -1.342454190717064, 14.907825324895201}};
+  const Surface side = geometry::NurbsSurface(
+      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+      {{{-36.15147641287086, -31.158104840507466, -14.907825324895201, 1.0},
+        {3.3766017344525516, 1.9357675578068911, 0.0, 1.0}},
+       {{-21.429998904536852, -31.158104840507466, -14.907825324895201, 1.0},
+        {12.719274411156677, -0.7236930107667912, 0.0, 0.7071067811865476}},
+       {{-6.708521396202841, -31.158104840507466, -14.907825324895201, 1.0},
+        {20.946994404430743, 13.587712170529267, 0.0, 1.0}}});
+  const std::vector<Point3> points{
+      {11.643790855182516, -1.3424541907170635, -4.911493954795176},
+      {11.64123161084065, -1.3424541907170635, -4.913552379797507},
+      {11.63877698790508, -1.3424541907170635, -4.915526656789829},
+      {11.6364206995246, -1.3424541907170635, -4.917421842347433},
+      {11.634156952671097, -1.3424541907170635, -4.919242595858917},
+      {11.63198040058699, -1.3424541907170635, -4.920993217773171},
+      {11.6298861006237, -1.3424541907170635, -4.9226776835103},
+      {11.627869476771364, -1.3424541907170653, -4.924299673599343},
+      {11.62592628628186, -1.3424541907170635, -4.92586260052369},
+      {11.62405258987282, -1.3424541907170617, -4.927369632686292},
+      {11.622244725072234, -1.3424541907170635, -4.928823715848842},
+      {11.620499282324161, -1.3424541907170653, -4.930227592350197},
+      {11.618813083527474, -1.3424541907170653, -4.931583818367864},
+      {11.617183162723467, -1.3424541907170635, -4.932894779451142},
+      {11.61560674868543, -1.3424541907170635, -4.93416270452451},
+      {11.614081249195142, -1.3424541907170617, -4.935389678534174},
+      {11.612604236818681, -1.3424541907170635, -4.936577653888742},
+      {11.611173436017333, -1.3424541907170635, -4.937728460826038},
+      {11.609786711449635, -1.3424541907170617, -4.93884381682187},
+      {11.719283764848676, -1.3424541907170706, -4.974237304242031}};
+  for (const auto& [s0, s1] : {std::pair{Surface(cut), side}, std::pair{side, Surface(cut)}}) {
+    const auto items = intersection_curves_from_polylines({points}, s0, s1);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1u);
+    const std::vector<Point3>& corrected = (*items)[0].curve->leader.points;
+    ASSERT_EQ(corrected.size(), points.size());
+    for (std::size_t k = 0; k < corrected.size(); ++k)
+      EXPECT_LE(core::distance(corrected[k], points[k]), 0.1) << k;
+  }
+}
+
 TEST(PlanarFaceIntersections, OverlapOfBothStretchesOnTheCommonLine) {
   // Face 0 in z = 0 over [0, 2] × [−1, 1]; face 1 in y = 0 over x ∈ [1, 3].
   const Plane p0 = plane({0, -1, 0}, {2, 0, 0}, {0, 2, 0});
