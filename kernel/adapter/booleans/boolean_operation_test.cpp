@@ -124,44 +124,90 @@ TEST(BooleanOperation, ThinSlabsLeftByACutOrAnIntersectionAreAnswered) {
   }
 }
 
-// A smooth loft from a rectangle to a circle, intersected with a block: on
-// the coarser decision meshes the crossing with the block's side y = 0 ran
-// past the edge of the loft's side face onto its surface's continuation,
-// and the result measured 48.9635 where the reference meshes, and the exact
-// integral, give 48.98105.
-TEST(BooleanOperation, ALoftCutByABlockSideMeasuresAlikeOnDecisionAndReferenceMeshes) {
-  constexpr double kExact = 48.98105;
-  struct Restore {
-    ~Restore() { solid::set_reference_decision_meshes(false); }
-  } restore;
+// A smooth loft from the rectangle x in [x1, x0], y in [-10, -8] at z = 0
+// to a circle of radius 5 centred at (cx, 6) five millimetres above.
+KernelResult<ShapeHandle> rectangle_to_circle_loft(double x0, double x1, double cx) {
   api::skin::PlanarProfile rectangle;
   api::skin::PathLoop path;
-  path.start = {0, -10};  // the corner a side starts from decides the quarter of the circle it runs to
-  for (const api::skin::Point2 corner : {api::skin::Point2{0, -8}, {-9.875, -8}, {-9.875, -10}, {0, -10}})
+  path.start = {x0, -10};  // the corner a side starts from decides the quarter of the circle it runs to
+  for (const api::skin::Point2 corner : {api::skin::Point2{x0, -8}, {x1, -8}, {x1, -10}, {x0, -10}})
     path.segments.push_back(api::skin::LineTo{corner});
   rectangle.outer = path;
   api::skin::PlanarProfile circle;
-  circle.outer = api::skin::CircleLoop{{0, 6}, 5};
+  circle.outer = api::skin::CircleLoop{{cx, 6}, 5};
   circle.plane.origin = {0, 0, 5};
-  const KernelResult<ShapeHandle> loft =
-      loft_operation({rectangle, circle}, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+  return loft_operation({rectangle, circle}, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+}
+
+// Smooth lofts from a rectangle to a circle, intersected with a block: on
+// the coarser decision meshes the crossing with the block's side y = 0 ran
+// past the edge of the loft's side face onto its surface's continuation
+// (the first), or, leaving along a sliver nearly square to the curve near
+// its end, was carried back along the curve inside the face (the second),
+// and the results measured 48.9635 and 36.5329 where the reference meshes,
+// and the integrals over the lofts' own sides, give 48.98105 and 36.52852.
+TEST(BooleanOperation, LoftsCutByABlockSideMeasureAlikeOnDecisionAndReferenceMeshes) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    double x0, x1;  // the rectangle's sides along x; it spans y from -10 to -8
+    double exact;
+  } cases[] = {{0, -9.875, 48.98105}, {-4.375, -14.25, 36.52852}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x0);
+    const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(c.x0, c.x1, 0);
+    ASSERT_TRUE(loft) << loft.error().message;
+    const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+    ASSERT_TRUE(block) << block.error().message;
+    double volumes[2] = {0, 0};
+    for (const bool reference : {false, true}) {
+      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+      solid::set_reference_decision_meshes(reference);
+      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
+      ASSERT_TRUE(r) << r.error().message;
+      const ValidityReport report = validity_check(*solid_from_shape(*r).value(), {});
+      EXPECT_TRUE(report.valid) << report.message.value_or("");
+      const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+      ASSERT_TRUE(mass) << mass.error().message;
+      EXPECT_NEAR(mass->volume, c.exact, 2e-6 * c.exact);
+      volumes[reference ? 1 : 0] = mass->volume;
+    }
+    EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * c.exact);
+  }
+}
+
+// The first of those lofts with its circle 2 mm aside, cut by the block and cut from
+// it, on the decision meshes: near a vertex on the loft's side edge their
+// crossing with the block's side y = 0 ran across a sliver, and the planes
+// across its segments met the curve up to 3.7 mm back along it, so that the
+// crossing ran back along itself and forth again. The intersection measured
+// 73.7995 and the loft minus the block 163.9826; the exact volumes, from
+// slicing the loft's own surfaces, are 73.80125 and 163.91949.
+TEST(BooleanOperation, ALoftWhoseCrossingRunsAcrossASliverMeasuresItsExactVolumes) {
+  const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(0, -9.875, 2);
   ASSERT_TRUE(loft) << loft.error().message;
   const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
   ASSERT_TRUE(block) << block.error().message;
-  double volumes[2] = {0, 0};
-  for (const bool reference : {false, true}) {
-    SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
-    solid::set_reference_decision_meshes(reference);
-    const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
-    ASSERT_TRUE(r) << r.error().message;
+  const struct {
+    const char* name;
+    const ShapeHandle& a;
+    const ShapeHandle& b;
+    BooleanKind kind;
+    double exact;
+  } cases[] = {
+      {"block and loft intersected", *block, *loft, BooleanKind::Intersect, 73.80125},
+      {"loft minus block", *loft, *block, BooleanKind::Cut, 163.91949},
+  };
+  for (const auto& c : cases) {
+    const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, c.kind);
+    ASSERT_TRUE(r) << c.name << ": " << r.error().message;
     const ValidityReport report = validity_check(*solid_from_shape(*r).value(), {});
-    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
     const KernelResult<MassProperties> mass = mass_properties_operation(*r);
-    ASSERT_TRUE(mass) << mass.error().message;
-    EXPECT_NEAR(mass->volume, kExact, 2e-6 * kExact);
-    volumes[reference ? 1 : 0] = mass->volume;
+    ASSERT_TRUE(mass) << c.name << ": " << mass.error().message;
+    EXPECT_NEAR(mass->volume, c.exact, 2e-6 * c.exact) << c.name;
   }
-  EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * kExact);
 }
 
 // Operands whose boxes lie apart are answered without the ladder: a union

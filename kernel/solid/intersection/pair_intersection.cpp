@@ -105,6 +105,13 @@ bool within_patches(CrossingSurfaces& surfaces, const geometry::IntersectionPoin
          within_patch(surfaces.s1, surfaces.range1, x.parameter1);
 }
 
+// How much nearer than the plane search's answer the foot of a point on
+// the crossing must lie for the answer to be passed over. Across a course
+// at angle a to the curve, the plane meets it at most 1 / cos a times as far
+// as the foot: a half is a course more than 60° off the curve, which a mesh
+// crossing shows only where it runs across a sliver, never along it.
+constexpr double kFootNearer = 0.5;
+
 // A crossing point brought onto both surfaces. Consecutive points of a
 // crossing polyline lie close together, so the previous answers seed the
 // foot-point searches on spline surfaces; without a seed, or when the seeded
@@ -112,23 +119,44 @@ bool within_patches(CrossingSurfaces& surfaces, const geometry::IntersectionPoin
 //
 // The plane search looks across the polyline's course at the point. Where
 // a coarse mesh bends its crossing back along a sliver near a face's edge,
-// that course points nearly along the true curve, and the plane meets the
-// curve far ahead of the point, past the patch's edge, on its
-// continuation: the curve then ran out of the face and back. An answer
-// outside either patch is passed over for the foot of the point on the
-// crossing, which stays beside it; only when no search answers inside is
-// the first answer kept.
+// that course points nearly along the true curve, or runs across it, and
+// the plane meets the curve far from the point: past the patch's edge, on
+// its continuation, or far back on the patch, where the curve bends round
+// to meet it. Either way the curve then ran out to that point and back. An
+// answer outside either patch is passed over for the foot of the point on
+// the crossing, which stays beside it; only when no search answers inside
+// is the first answer kept. An answer farther from the point than the
+// course's step is held against that foot, and passed over for it when the
+// foot lies less than kFootNearer as far: along a well-followed course the
+// answer lies within the mesh's deviation of the point, well below a step,
+// and no foot is searched.
 std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& p, const Vector3& d,
                                       CrossingSeeds& seeds) {
   const geometry::Surface& s0 = surfaces.s0;
   const geometry::Surface& s1 = surfaces.s1;
-  std::optional<geometry::IntersectionPoint> outside;
-  const auto accept = [&](const std::optional<geometry::IntersectionPoint>& found) {
-    if (!found) return false;
-    if (within_patches(surfaces, *found)) return true;
-    if (!outside) outside = found;
-    return false;
+  std::optional<std::optional<geometry::IntersectionPoint>> foot;  // searched once, when needed
+  const auto foot_of_p = [&]() -> const std::optional<geometry::IntersectionPoint>& {
+    if (!foot) foot = geometry::nearest_intersection_point(s0, s1, p, geometry::kIntersectionTrials);
+    return *foot;
   };
+  const double step = core::magnitude(d);
+  const auto foot_much_nearer = [&](const geometry::IntersectionPoint& x) {
+    const double reach = core::distance(x.point, p);
+    if (!(reach > step)) return false;
+    const std::optional<geometry::IntersectionPoint>& f = foot_of_p();
+    return f && within_patches(surfaces, *f) && core::distance(f->point, p) < kFootNearer * reach;
+  };
+  std::optional<geometry::IntersectionPoint> outside;
+  enum class Verdict { Accepted, FootNearer, Passed };
+  const auto judge = [&](const std::optional<geometry::IntersectionPoint>& found) {
+    if (!found) return Verdict::Passed;
+    if (!within_patches(surfaces, *found)) {
+      if (!outside) outside = found;
+      return Verdict::Passed;
+    }
+    return foot_much_nearer(*found) ? Verdict::FootNearer : Verdict::Accepted;
+  };
+  std::optional<geometry::IntersectionPoint> found;
   if (seeds.last && (seeded_kind(s0) || seeded_kind(s1))) {
     bool seeded = false;
     std::optional<geometry::PlaneSearchStart> start0 =
@@ -136,20 +164,21 @@ std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& 
     std::optional<geometry::PlaneSearchStart> start1;
     if (start0)
       start1 = seeded_start_foot(s1, surfaces.range1, p, seeds.on(s1, surfaces.range1, true), seeded);
-    if (start0 && start1 && seeded) {
-      std::optional<geometry::IntersectionPoint> found = geometry::intersection_point_in_plane(
-          s0, *start0, s1, *start1, p, d, geometry::kIntersectionTrials);
-      if (accept(found)) {
-        seeds.found(*found);
-        return found->point;
-      }
-    }
+    if (start0 && start1 && seeded)
+      found = geometry::intersection_point_in_plane(s0, *start0, s1, *start1, p, d,
+                                                    geometry::kIntersectionTrials);
   }
-  std::optional<geometry::IntersectionPoint> found = geometry::intersection_point_in_plane(
-      s0, std::nullopt, s1, std::nullopt, p, d, geometry::kIntersectionTrials);
-  if (!accept(found)) {
-    found = geometry::nearest_intersection_point(s0, s1, p, geometry::kIntersectionTrials);
-    if (!accept(found)) found = outside;
+  Verdict verdict = found ? judge(found) : Verdict::Passed;
+  if (verdict == Verdict::Passed) {
+    found = geometry::intersection_point_in_plane(s0, std::nullopt, s1, std::nullopt, p, d,
+                                                  geometry::kIntersectionTrials);
+    verdict = judge(found);
+  }
+  if (verdict == Verdict::FootNearer) {
+    found = foot_of_p();
+  } else if (verdict == Verdict::Passed) {
+    found = foot_of_p();
+    if (judge(found) == Verdict::Passed) found = outside;
   }
   if (found) {
     seeds.found(*found);

@@ -246,38 +246,110 @@ TEST(IntersectionCurvesFromPolylines, SeededCorrectionsAgreeWithTheUnseededSearc
 }
 
 // A coarse mesh near a face's edge bends its crossing back along a sliver,
-// nearly across the true curve: the plane across such a segment meets the
-// curve far ahead, past the patch's edge on its continuation (here the
-// quarter cylinder's circle runs on past u = 1). Every corrected point
-// must stay on the quarter, on both surfaces.
-TEST(IntersectionCurvesFromPolylines, ACrossingBentBackNearAPatchEdgeStaysOnThePatch) {
+// nearly across the true curve, and the plane across such a segment meets
+// the curve far from the point: ahead, past the patch's edge on its
+// continuation (the quarter cylinder's circle runs on past u = 1), or back
+// on the patch, where the circle bends round to meet it. Every corrected
+// point must stay on the quarter, on both surfaces, and beside its polyline
+// point (which lies within 0.04 of the circle).
+TEST(IntersectionCurvesFromPolylines, ACrossingBentBackNearAPatchEdgeStaysOnThePatchBesideItsPoints) {
   const Surface cylinder = testing::quarter_cylinder(2.0, -1.0, 6.0);
   const Surface cut = plane({0, 0, 2}, {1, 0, 0}, {0, 1, 0});
   const auto at = [](double degrees, double r) {
     const double a = degrees * M_PI / 180.0;
     return Point3{r * std::cos(a), r * std::sin(a), 2.0};
   };
-  // Along the arc to 89°, then inwards and slowly on to 89.65° (every
-  // polyline point over the quarter), then the edge's end at 90°: the plane
-  // across the bent segments met the circle up to 91.4°.
-  std::vector<Point3> points;
-  for (int k = 1; k <= 17; ++k) points.push_back(at(5.0 * k, 1.999));
-  points.push_back(at(89.0, 1.999));
-  for (int k = 1; k <= 13; ++k) points.push_back(at(89.0 + 0.05 * k, 1.999 - 0.003 * k));
-  points.push_back(at(90.0, 2.0));
-  for (const auto& [s0, s1] : {std::pair{&cut, &cylinder}, std::pair{&cylinder, &cut}}) {
-    const auto items = intersection_curves_from_polylines({points}, *s0, *s1);
+  // Along the arc to `bend`°, then inwards by 0.003 a step while creeping
+  // on by `creep`° (every polyline point over the quarter, up to 0.04 off
+  // the circle), then the edge's end at 90°.
+  const auto bent_back = [&](double bend, double creep) {
+    std::vector<Point3> points;
+    for (int k = 1; 5.0 * k < bend; ++k) points.push_back(at(5.0 * k, 1.999));
+    points.push_back(at(bend, 1.999));
+    for (int k = 1; k <= 13; ++k) points.push_back(at(bend + creep * k, 1.999 - 0.003 * k));
+    points.push_back(at(90.0, 2.0));
+    return points;
+  };
+  const struct {
+    const char* name;
+    std::vector<Point3> points;
+  } cases[] = {
+      // The planes across the bent segments met the circle up to 91.4°,
+      // and the last one back at 86.2°, 0.12 from its point at 89.65°.
+      {"bent back at the edge", bent_back(89.0, 0.05)},
+      // Bent ten degrees before the edge, they met it on the quarter ahead
+      // of the points, up to 86.4° for a point at 80.1°, 0.22 from it.
+      {"bent back before the edge", bent_back(80.0, 0.01)},
+  };
+  for (const auto& c : cases)
+    for (const auto& [s0, s1] : {std::pair{&cut, &cylinder}, std::pair{&cylinder, &cut}}) {
+      SCOPED_TRACE(c.name);
+      const auto items = intersection_curves_from_polylines({c.points}, *s0, *s1);
+      ASSERT_TRUE(items);
+      ASSERT_EQ(items->size(), 1u);
+      const std::vector<Point3>& corrected = (*items)[0].curve->leader.points;
+      ASSERT_EQ(corrected.size(), c.points.size());
+      for (std::size_t k = 0; k < corrected.size(); ++k) {
+        const Point3& q = corrected[k];
+        const double angle = std::atan2(q.y, q.x);
+        EXPECT_LE(angle, 0.5 * M_PI + 1e-9) << k;
+        EXPECT_GE(angle, -1e-9) << k;
+        EXPECT_NEAR(std::hypot(q.x, q.y), 2.0, 1e-9) << k;
+        EXPECT_NEAR(q.z, 2.0, 1e-9) << k;
+        EXPECT_LE(core::distance(q, c.points[k]), 0.05) << k;
+      }
+    }
+}
+
+// A plane and a loft's side face (in the boolean's frame), and the last
+// points of the crossing polyline a coarse mesh gave them: they leave the
+// curve along a sliver nearly square to it, up to 0.07 away, and the last
+// segment comes back to the curve's end. The plane across the sliver holds
+// the curve's own direction and met it 2.4 back along it, inside the face;
+// the points seeded from there followed, and the curve ran back over a
+// third of its length and out again. Every corrected point must stay as
+// near its polyline point as the sliver strays from the curve.
+TEST(IntersectionCurvesFromPolylines, ACrossingLeavingAlongASliverStaysBesideIt) {
+  const Plane cut{{6.33582576308046, -1.342454190717064, -14.907825324895201},
+                  {36.15147641287086, -1.342454190717064, -14.907825324895201},
+                  {6.33582576308046, -1.342454190717064, 14.907825324895201}};
+  const Surface side = geometry::NurbsSurface(
+      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+      {{{-36.15147641287086, -31.158104840507466, -14.907825324895201, 1.0},
+        {3.3766017344525516, 1.9357675578068911, 0.0, 1.0}},
+       {{-21.429998904536852, -31.158104840507466, -14.907825324895201, 1.0},
+        {12.719274411156677, -0.7236930107667912, 0.0, 0.7071067811865476}},
+       {{-6.708521396202841, -31.158104840507466, -14.907825324895201, 1.0},
+        {20.946994404430743, 13.587712170529267, 0.0, 1.0}}});
+  const std::vector<Point3> points{
+      {11.643790855182516, -1.3424541907170635, -4.911493954795176},
+      {11.64123161084065, -1.3424541907170635, -4.913552379797507},
+      {11.63877698790508, -1.3424541907170635, -4.915526656789829},
+      {11.6364206995246, -1.3424541907170635, -4.917421842347433},
+      {11.634156952671097, -1.3424541907170635, -4.919242595858917},
+      {11.63198040058699, -1.3424541907170635, -4.920993217773171},
+      {11.6298861006237, -1.3424541907170635, -4.9226776835103},
+      {11.627869476771364, -1.3424541907170653, -4.924299673599343},
+      {11.62592628628186, -1.3424541907170635, -4.92586260052369},
+      {11.62405258987282, -1.3424541907170617, -4.927369632686292},
+      {11.622244725072234, -1.3424541907170635, -4.928823715848842},
+      {11.620499282324161, -1.3424541907170653, -4.930227592350197},
+      {11.618813083527474, -1.3424541907170653, -4.931583818367864},
+      {11.617183162723467, -1.3424541907170635, -4.932894779451142},
+      {11.61560674868543, -1.3424541907170635, -4.93416270452451},
+      {11.614081249195142, -1.3424541907170617, -4.935389678534174},
+      {11.612604236818681, -1.3424541907170635, -4.936577653888742},
+      {11.611173436017333, -1.3424541907170635, -4.937728460826038},
+      {11.609786711449635, -1.3424541907170617, -4.93884381682187},
+      {11.719283764848676, -1.3424541907170706, -4.974237304242031}};
+  for (const auto& [s0, s1] : {std::pair{Surface(cut), side}, std::pair{side, Surface(cut)}}) {
+    const auto items = intersection_curves_from_polylines({points}, s0, s1);
     ASSERT_TRUE(items);
     ASSERT_EQ(items->size(), 1u);
     const std::vector<Point3>& corrected = (*items)[0].curve->leader.points;
     ASSERT_EQ(corrected.size(), points.size());
-    for (std::size_t k = 0; k < corrected.size(); ++k) {
-      const Point3& q = corrected[k];
-      EXPECT_LE(std::atan2(q.y, q.x), 0.5 * M_PI + 1e-9) << k;
-      EXPECT_GE(std::atan2(q.y, q.x), -1e-9) << k;
-      EXPECT_NEAR(std::hypot(q.x, q.y), 2.0, 1e-9) << k;
-      EXPECT_NEAR(q.z, 2.0, 1e-9) << k;
-    }
+    for (std::size_t k = 0; k < corrected.size(); ++k)
+      EXPECT_LE(core::distance(corrected[k], points[k]), 0.1) << k;
   }
 }
 
