@@ -227,16 +227,7 @@ bool PolylineBoxes::may_pass_within(const topology::Shared<PolylineCurve>& curve
   return !beyond_box(b.lo, b.hi, b.magnitude, point, reach);
 }
 
-bool PolylineBoxes::loop_may_pass_within(const FaceLoops<PolylineCurve>& loops, std::size_t loop,
-                                         const Point3& point, double reach) {
-  if (last_face_ != &loops) {
-    last_face_ = &loops;
-    last_loop_boxes_ = &loop_boxes_[&loops];
-  }
-  std::vector<LoopBox>& kept = *last_loop_boxes_;
-  if (kept.size() < loops.size()) kept.resize(loops.size());
-  LoopBox& b = kept[loop];
-  const topology::BasicWire<PolylineCurve>& wire = loops[loop].wire;
+void PolylineBoxes::fit_loop_box(LoopBox& b, const topology::BasicWire<PolylineCurve>& wire) {
   // The addresses name the polylines for good: each one's box holds its
   // handle, so no other polyline can come to take it.
   bool same = b.curves.size() == wire.size();
@@ -248,30 +239,99 @@ bool PolylineBoxes::loop_may_pass_within(const FaceLoops<PolylineCurve>& loops, 
         break;
       }
   }
-  if (!same) {
-    b = LoopBox{};
-    b.curves.reserve(wire.size());
-    b.measured = !wire.empty();
-    bool first = true;
-    for (const auto& edge : wire) {
-      b.curves.push_back(edge.curve_handle().address());
-      const Box& e = box_of(edge.curve_handle());
-      if (!e.measured) {
-        b.measured = false;
-        continue;
-      }
-      if (first) {
-        b.lo = e.lo;
-        b.hi = e.hi;
-        first = false;
-      }
-      b.lo = {std::min(b.lo.x, e.lo.x), std::min(b.lo.y, e.lo.y), std::min(b.lo.z, e.lo.z)};
-      b.hi = {std::max(b.hi.x, e.hi.x), std::max(b.hi.y, e.hi.y), std::max(b.hi.z, e.hi.z)};
-      b.magnitude = std::max(b.magnitude, e.magnitude);
+  if (same) return;
+  b = LoopBox{};
+  b.curves.reserve(wire.size());
+  b.measured = !wire.empty();
+  bool first = true;
+  for (const auto& edge : wire) {
+    b.curves.push_back(edge.curve_handle().address());
+    const Box& e = box_of(edge.curve_handle());
+    if (!e.measured) {
+      b.measured = false;
+      continue;
+    }
+    if (first) {
+      b.lo = e.lo;
+      b.hi = e.hi;
+      first = false;
+    }
+    b.lo = {std::min(b.lo.x, e.lo.x), std::min(b.lo.y, e.lo.y), std::min(b.lo.z, e.lo.z)};
+    b.hi = {std::max(b.hi.x, e.hi.x), std::max(b.hi.y, e.hi.y), std::max(b.hi.z, e.hi.z)};
+    b.magnitude = std::max(b.magnitude, e.magnitude);
+  }
+}
+
+void PolylineBoxes::loops_passing_within(const PolygonStore& store, std::size_t face,
+                                         const Point3& point, double reach,
+                                         std::vector<std::size_t>& near) {
+  near.clear();
+  if (last_store_ != &store) {
+    last_store_ = &store;
+    last_store_boxes_ = &stores_[&store];
+  }
+  StoreBoxes& s = *last_store_boxes_;
+  if (s.faces.size() < store.faces.size()) s.faces.resize(store.faces.size());
+  for (; s.read < store.named.size(); ++s.read) {
+    const LoopRef at = store.named[s.read];
+    if (at.face >= s.faces.size()) continue;
+    FaceBoxes& named = s.faces[at.face];
+    named.named = true;
+    if (at.loop < named.loops.size()) {
+      named.loops[at.loop].trusted = false;
+      named.runs[at.loop / kLoopsPerRun].made = false;
     }
   }
-  if (!b.measured) return true;
-  return !beyond_box(b.lo, b.hi, b.magnitude, point, reach);
+  FaceBoxes& f = base::checked_at(s.faces, face);
+  const FaceLoops<PolylineCurve>& loops = store.face(face);
+  if (f.count != loops.size()) {
+    // Loops added or removed with a word were named with their indices,
+    // and the others kept theirs; without a word, any loop may have moved.
+    if (!f.named)
+      for (LoopBox& b : f.loops) b.trusted = false;
+    f.loops.resize(loops.size());
+    f.runs.assign((loops.size() + kLoopsPerRun - 1) / kLoopsPerRun, RunBox{});
+    f.count = loops.size();
+  }
+  f.named = false;
+  const auto trusted_box = [&](std::size_t l) -> const LoopBox& {
+    LoopBox& b = f.loops[l];
+    if (!b.trusted) {
+      fit_loop_box(b, loops[l].wire);
+      b.trusted = true;
+    }
+    return b;
+  };
+  for (std::size_t r = 0; r < f.runs.size(); ++r) {
+    const std::size_t first = r * kLoopsPerRun, end = std::min(first + kLoopsPerRun, loops.size());
+    RunBox& run = f.runs[r];
+    if (!run.made) {
+      run = RunBox{};
+      run.measured = true;
+      for (std::size_t l = first; l < end; ++l) {
+        const LoopBox& b = trusted_box(l);
+        if (!b.measured) {
+          run.measured = false;
+          continue;
+        }
+        if (l == first) {
+          run.lo = b.lo;
+          run.hi = b.hi;
+        }
+        run.lo = {std::min(run.lo.x, b.lo.x), std::min(run.lo.y, b.lo.y), std::min(run.lo.z, b.lo.z)};
+        run.hi = {std::max(run.hi.x, b.hi.x), std::max(run.hi.y, b.hi.y), std::max(run.hi.z, b.hi.z)};
+        run.magnitude = std::max(run.magnitude, b.magnitude);
+      }
+      run.made = true;
+    }
+    // A box holding the loops' boxes rules out no point that one of them
+    // keeps (beyond_box's room grows with the magnitude).
+    if (run.measured && beyond_box(run.lo, run.hi, run.magnitude, point, reach)) continue;
+    for (std::size_t l = first; l < end; ++l) {
+      const LoopBox& b = trusted_box(l);
+      if (!b.measured || !beyond_box(b.lo, b.hi, b.magnitude, point, reach)) near.push_back(l);
+    }
+  }
 }
 
 std::optional<PolylinePointMatch> find_polyline_through(std::size_t loop_index,
@@ -357,12 +417,13 @@ VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
   // the loops the end pass kept (all of them, in order, when it found no
   // end).
   std::vector<std::size_t> near;
-  for (std::size_t l = 0; l < loops.size(); ++l) {
-    if (boxes) {
-      if (!boxes->loop_may_pass_within(loops, l, p, kHundredTolerances)) continue;
-      near.push_back(l);
-    }
-    if (auto m = find_polyline_end_at(l, loops[l], p, boxes)) return at_end(l, m->position, m->end, 0.0);
+  if (boxes) {
+    boxes->loops_passing_within(polygon, face, p, kHundredTolerances, near);
+    for (const std::size_t l : near)
+      if (auto m = find_polyline_end_at(l, loops[l], p, boxes)) return at_end(l, m->position, m->end, 0.0);
+  } else {
+    for (std::size_t l = 0; l < loops.size(); ++l)
+      if (auto m = find_polyline_end_at(l, loops[l], p, boxes)) return at_end(l, m->position, m->end, 0.0);
   }
   std::optional<PolylinePointMatch> through;
   if (boxes) {

@@ -54,15 +54,18 @@ class PolylineBoxes {
   // a number.
   bool may_pass_within(const topology::Shared<PolylineCurve>& curve, const Point3& point,
                        double reach);
-  // False only when may_pass_within is false for every polyline of loop
-  // `loop` of `loops`, so that no look-up with that reach finds anything on
-  // it. A face's loops are many (a plate with a hundred holes) and each is
-  // short: one box per loop passes over the far ones at one test instead of
-  // one look-up per polyline. The loop's box is the union of its polylines'
-  // boxes, kept with the polylines it was made of and made again as soon as
-  // the loop holds others.
-  bool loop_may_pass_within(const FaceLoops<PolylineCurve>& loops, std::size_t loop,
-                            const Point3& point, double reach);
+  // The loops of face `face` of `store` that a look-up with `reach` about
+  // `point` may find something on, in loop order, into `near` (emptied
+  // first): a loop is left out only when may_pass_within is false for every
+  // one of its polylines. A face's loops are many (a plate with a hundred
+  // holes) and each is short: one box per loop, the union of its polylines'
+  // boxes, passes over the far ones at one test, and one box per run of
+  // consecutive loops over a far run. A loop's box is kept until the store
+  // names the loop changed (LoopsStore::loop_changed) and is then made again
+  // from the polylines the loop holds, unless they are those it was made of;
+  // a face whose number of loops changed unnamed has every box checked so.
+  void loops_passing_within(const PolygonStore& store, std::size_t face, const Point3& point,
+                            double reach, std::vector<std::size_t>& near);
 
  private:
   struct Box {
@@ -76,14 +79,35 @@ class PolylineBoxes {
     Point3 lo, hi;
     double magnitude = 0.0;
     bool measured = false;  // false: empty, or a polyline not measured
+    bool trusted = false;   // the store has named no change of the loop since it was checked
+  };
+  // The union of the boxes of a run of kLoopsPerRun consecutive loops.
+  struct RunBox {
+    Point3 lo, hi;
+    double magnitude = 0.0;
+    bool measured = false;  // false: a loop of the run not measured
+    bool made = false;      // made from its loops' boxes, each trusted since
+  };
+  static constexpr std::size_t kLoopsPerRun = 16;
+  struct FaceBoxes {
+    std::vector<LoopBox> loops;
+    std::vector<RunBox> runs;
+    std::size_t count = 0;  // the face's loops when last looked at
+    bool named = false;     // a loop of the face named changed since then
+  };
+  struct StoreBoxes {
+    std::vector<FaceBoxes> faces;
+    std::size_t read = 0;  // how much of the store's named changes is read
   };
   const Box& box_of(const topology::Shared<PolylineCurve>& curve);
+  // Makes `b` the box of `wire`'s polylines, unless it already is.
+  void fit_loop_box(LoopBox& b, const topology::BasicWire<PolylineCurve>& wire);
   std::unordered_map<const void*, Box> boxes_;
-  // By the address of a face's loops, per loop; the last face asked about
-  // is kept at hand, as the look-ups of one curve end ask about one face.
-  std::unordered_map<const void*, std::vector<LoopBox>> loop_boxes_;
-  const void* last_face_ = nullptr;
-  std::vector<LoopBox>* last_loop_boxes_ = nullptr;
+  // By the store's address; the last store asked about is kept at hand, as
+  // the look-ups of one curve end ask about one face.
+  std::unordered_map<const void*, StoreBoxes> stores_;
+  const void* last_store_ = nullptr;
+  StoreBoxes* last_store_boxes_ = nullptr;
 };
 
 // The first edge of the loop whose polyline starts (then: ends) strictly

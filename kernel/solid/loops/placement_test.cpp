@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "kernel/geometry/sphere.hpp"
 #include "kernel/solid/loops_store/test_edges.hpp"
@@ -143,7 +146,8 @@ TEST(PolylineLookups, TheBoxedLookUpsAnswerAsTheScansOfEveryPolyline) {
 TEST(PolylineLookups, ALoopBoxRulesOutOnlyWhatEveryPolylineBoxRulesOut) {
   // A loop of polylines near the origin, one far from it (the rounding
   // room), one holding a polyline not a number (never ruled out), and one
-  // with no edge.
+  // with no edge; then the first two ten times over, so that runs of loops
+  // are passed over at once.
   const double nan = std::nan("");
   const FaceLoops<PolylineCurve> loops{
       polyline_loop({{{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}},
@@ -153,6 +157,9 @@ TEST(PolylineLookups, ALoopBoxRulesOutOnlyWhatEveryPolylineBoxRulesOut) {
       polyline_loop({{{3, 3, 3}, {4, 3, 3}}, {{nan, 0, 0}, {3, 3, 3}}}),
       {},
   };
+  PolygonStore store;
+  store.faces = {loops, {}};
+  for (int k = 0; k < 10; ++k) store.faces[1].insert(store.faces[1].end(), loops.begin(), loops.begin() + 2);
   std::vector<Point3> queries;
   for (const auto& loop : loops)
     for (const auto& edge : loop.wire)
@@ -165,18 +172,23 @@ TEST(PolylineLookups, ALoopBoxRulesOutOnlyWhatEveryPolylineBoxRulesOut) {
           }
   PolylineBoxes boxes;
   std::size_t ruled_out = 0, kept = 0;
+  std::vector<std::size_t> near;
   for (const Point3& q : queries)
     for (const double reach : {1e-6, 1e-4})
-      for (std::size_t l = 0; l < loops.size(); ++l) {
-        if (boxes.loop_may_pass_within(loops, l, q, reach)) {
-          ++kept;
-          continue;
+      for (std::size_t face = 0; face < store.faces.size(); ++face) {
+        boxes.loops_passing_within(store, face, q, reach, near);
+        ASSERT_TRUE(std::is_sorted(near.begin(), near.end()));
+        for (std::size_t l = 0; l < store.faces[face].size(); ++l) {
+          if (std::binary_search(near.begin(), near.end(), l)) {
+            ++kept;
+            continue;
+          }
+          ++ruled_out;
+          EXPECT_FALSE(face == 0 && l == 2);  // the loop with a polyline not a number
+          for (const auto& edge : store.faces[face][l].wire)
+            EXPECT_FALSE(boxes.may_pass_within(edge.curve_handle(), q, reach))
+                << face << " " << l << ": " << q.x << " " << q.y << " " << q.z << " reach " << reach;
         }
-        ++ruled_out;
-        EXPECT_NE(l, 2u);  // the loop with a polyline not a number
-        for (const auto& edge : loops[l].wire)
-          EXPECT_FALSE(boxes.may_pass_within(edge.curve_handle(), q, reach))
-              << l << ": " << q.x << " " << q.y << " " << q.z << " reach " << reach;
       }
   EXPECT_GT(ruled_out, 0u);
   EXPECT_GT(kept, 0u);
@@ -271,20 +283,33 @@ TEST(PlaceVertexOnFaceLoops, BoxedPlacementsFollowTheLoopsAsTheyChange) {
   const geometry::Surface wall = geometry::Plane{{1.5, 0, 0}, {1.5, 1, 0}, {1.5, 0, 1}};
   PolylineBoxes boxes;
   using O = VertexPlacement::Outcome;
+  const SquareFace original, added({{20, 20, 0}, {21, 20, 0}, {21, 21, 0}, {20, 21, 0}});
+  // The first loop moves with a word, as the store's edits name theirs;
+  // then a loop is added and the first moved back without one, which only
+  // the changed count of loops shows.
+  enum class Edit { None, MoveFirstLoop, AddLoopUnnamed };
   struct Step {
-    bool move_first_loop;
+    Edit edit;
     Point3 v;
     O outcome;
     std::size_t loop;
   } steps[] = {
-      {false, {1.5, 0, 0}, O::Inside, 0}, {false, {10.5, 10, 0}, O::Inside, 1},
-      {false, {0, 0, 0}, O::AtEnd, 0},    {true, {1.5, 5, 0}, O::Inside, 0},
-      {true, {1.5, 0, 0}, O::NotOnFace, 0}, {true, {11, 11, 0}, O::AtEnd, 1},
+      {Edit::None, {1.5, 0, 0}, O::Inside, 0},          {Edit::None, {10.5, 10, 0}, O::Inside, 1},
+      {Edit::None, {0, 0, 0}, O::AtEnd, 0},             {Edit::MoveFirstLoop, {1.5, 5, 0}, O::Inside, 0},
+      {Edit::None, {1.5, 0, 0}, O::NotOnFace, 0},       {Edit::None, {11, 11, 0}, O::AtEnd, 1},
+      {Edit::AddLoopUnnamed, {21, 20, 0}, O::AtEnd, 2},  {Edit::None, {1.5, 0, 0}, O::Inside, 0},
   };
   for (const Step& s : steps) {
-    if (s.move_first_loop) {
+    if (s.edit == Edit::MoveFirstLoop) {
       f.polygon.faces[0][0] = moved.polygon.faces[0][0];
       f.geometric.faces[0][0] = moved.geometric.faces[0][0];
+      f.polygon.loop_changed(0, 0);
+      f.geometric.loop_changed(0, 0);
+    } else if (s.edit == Edit::AddLoopUnnamed) {
+      f.polygon.faces[0].push_back(added.polygon.faces[0][0]);
+      f.geometric.faces[0].push_back(added.geometric.faces[0][0]);
+      f.polygon.faces[0][0] = original.polygon.faces[0][0];
+      f.geometric.faces[0][0] = original.geometric.faces[0][0];
     }
     const VertexPlacement scanned =
         place_vertex_on_face_loops(f.polygon, f.geometric, 0, Vertex(s.v), Vertex(s.v), wall, true);
@@ -297,6 +322,50 @@ TEST(PlaceVertexOnFaceLoops, BoxedPlacementsFollowTheLoopsAsTheyChange) {
     EXPECT_EQ(boxed.position, scanned.position);
     EXPECT_EQ(boxed.end, scanned.end);
   }
+}
+
+// A face of many loops, whose boxes are joined in runs of consecutive
+// loops: every placement is the scan's, before and after two loops far
+// apart in the face's order trade places with a word.
+TEST(PlaceVertexOnFaceLoops, BoxedPlacementsAmongManyLoopsAreTheScans) {
+  SquareFace f;
+  const auto square_at = [](double x, double y) {
+    return SquareFace({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}});
+  };
+  for (int k = 1; k < 40; ++k) {
+    const SquareFace s = square_at(3.0 * k, k % 2 == 0 ? 0.0 : 5.0);
+    f.polygon.faces[0].push_back(s.polygon.faces[0][0]);
+    f.geometric.faces[0].push_back(s.geometric.faces[0][0]);
+  }
+  const geometry::Surface wall = geometry::Plane{{1.5, 0, 0}, {1.5, 1, 0}, {1.5, 0, 1}};
+  PolylineBoxes boxes;
+  const auto placed_alike = [&](const char* when) -> std::size_t {
+    std::size_t found = 0;
+    for (int k = 0; k < 42; ++k)
+      for (const Point3 v : {Point3{3.0 * k, 0, 0}, Point3{3.0 * k + 0.5, 1, 0}, Point3{3.0 * k + 1, 5.5, 0},
+                             Point3{3.0 * k + 0.5, 3, 0}}) {
+        SCOPED_TRACE(std::string(when) + " at " + std::to_string(v.x) + " " + std::to_string(v.y));
+        const VertexPlacement scanned =
+            place_vertex_on_face_loops(f.polygon, f.geometric, 0, Vertex(v), Vertex(v), wall, true);
+        const VertexPlacement boxed = place_vertex_on_face_loops(f.polygon, f.geometric, 0, Vertex(v),
+                                                                 Vertex(v), wall, true, &boxes);
+        EXPECT_EQ(boxed.outcome, scanned.outcome);
+        if (scanned.outcome == VertexPlacement::Outcome::NotOnFace) continue;
+        ++found;
+        EXPECT_EQ(boxed.loop, scanned.loop);
+        EXPECT_EQ(boxed.position, scanned.position);
+        EXPECT_EQ(boxed.end, scanned.end);
+      }
+    return found;
+  };
+  EXPECT_GT(placed_alike("as made"), 50u);
+  std::swap(f.polygon.faces[0][5], f.polygon.faces[0][33]);
+  std::swap(f.geometric.faces[0][5], f.geometric.faces[0][33]);
+  for (const std::size_t l : {5, 33}) {
+    f.polygon.loop_changed(0, l);
+    f.geometric.loop_changed(0, l);
+  }
+  EXPECT_GT(placed_alike("after the swap"), 50u);
 }
 
 TEST(PlaceVertexOnFaceLoops, ACurveEndAtASpherePoleOnAnEdgeIsPlacedThere) {

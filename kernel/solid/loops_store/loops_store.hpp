@@ -148,15 +148,21 @@ struct LoopsStore {
   }
 
   // Every change of the edges of a loop, a loop added at `loop` or the loop
-  // at `loop` removed must be named here before the next look-up (the edits
-  // of kernel/solid/loops do). A change of a loop's status needs no word; a
+  // at `loop` removed must be named here before the next look-up or the
+  // next curve end placed with PolylineBoxes (the edits of kernel/solid/loops
+  // do). A change of a loop's status needs no word; a
   // face handed out by face() whose number of loops changed unnamed before
   // the next look-up is read again whole.
   void loop_changed(std::size_t face, std::size_t loop) const {
     if (lookup.built) lookup.changed.push_back({face, loop});
+    named.push_back({face, loop});
   }
 
   mutable LoopLookup lookup{};
+  // Every loop named changed, in order, lookup built or not: a reader that
+  // keeps what it measured of a loop (PolylineBoxes) reads on from where it
+  // stopped and measures again only the loops named since.
+  mutable std::vector<LoopRef> named{};
 };
 
 using PolylineCurve = topology::PolylineCurve;
