@@ -1131,6 +1131,27 @@ constexpr double kRuledStripSlack = 1e-6;
 // empty when the strips are not flat.
 enum class RuledStrips : std::uint8_t { kFlat, kSkew, kNotRuled };
 
+// The tests of ruled_strips_between on the ruling from pa to pb: it has a
+// length (a number above zero); the point pm lies within `slack` of it.
+bool ruling_has_length(const Point3& pa, const Point3& pb) {
+  const double length = core::magnitude(pb - pa);
+  return length > 0.0 && std::isfinite(length);
+}
+bool ruling_through(const Point3& pa, const Point3& pm, const Point3& pb, double slack) {
+  const Vector3 ruling = pb - pa;
+  return core::magnitude(core::cross(pm - pa, ruling)) / core::magnitude(ruling) <= slack;
+}
+// Whether the neighbouring rulings a0–b0 and a1–b1 leave their plane by
+// more than `slack` (the normal of their quad's diagonals); none when that
+// normal is not a number.
+std::optional<bool> rulings_skew(const Point3& a0, const Point3& b0, const Point3& a1,
+                                 const Point3& b1, double slack) {
+  const Vector3 normal = core::cross(b1 - a0, b0 - a1);
+  const double size = core::magnitude(normal);
+  if (!std::isfinite(size)) return std::nullopt;
+  return size > 0.0 && !(std::abs(core::dot(normal, a1 - a0)) / size <= slack);
+}
+
 template <GridSurface V>
 RuledStrips ruled_strips_between(const V& view, int d, double a, double m, double b,
                                  std::span<const double> across, double slack,
@@ -1168,16 +1189,12 @@ RuledStrips ruled_strips_between(const V& view, int d, double a, double m, doubl
       }
     }
     const Point3 &pa = at(0, i), &pm = at(1, i), &pb = at(2, i);
-    const Vector3 ruling = pb - pa;
-    const double length = core::magnitude(ruling);
-    if (!(length > 0.0) || !std::isfinite(length)) return RuledStrips::kNotRuled;
-    if (!(core::magnitude(core::cross(pm - pa, ruling)) / length <= slack))
+    if (!ruling_has_length(pa, pb) || !ruling_through(pa, pm, pb, slack))
       return RuledStrips::kNotRuled;
     if (i > 0 && !skew) {
-      const Vector3 normal = core::cross(pb - previous_a, previous_b - pa);
-      const double size = core::magnitude(normal);
-      if (!std::isfinite(size)) return RuledStrips::kNotRuled;
-      skew = size > 0.0 && !(std::abs(core::dot(normal, pa - previous_a)) / size <= slack);
+      const std::optional<bool> apart = rulings_skew(previous_a, previous_b, pa, pb, slack);
+      if (!apart) return RuledStrips::kNotRuled;
+      skew = *apart;
     }
     previous_a = pa;
     previous_b = pb;
@@ -1229,28 +1246,20 @@ bool skew_rulings(const V& view, int d, double a, double m, double b,
       ends.a.insert(ends.a.end(), at_a.begin(), at_a.end());
       ends.b.insert(ends.b.end(), at_b.begin(), at_b.end());
     }
-    const Point3 &pa = ends.a[i], &pb = ends.b[i];
-    const double length = core::magnitude(pb - pa);
-    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    if (!ruling_has_length(ends.a[i], ends.b[i])) return false;
     if (i > 0 && !skew) {
-      const Point3 &previous_a = ends.a[i - 1], &previous_b = ends.b[i - 1];
-      const Vector3 normal = core::cross(pb - previous_a, previous_b - pa);
-      const double size = core::magnitude(normal);
-      if (!std::isfinite(size)) return false;
-      skew = size > 0.0 && !(std::abs(core::dot(normal, pa - previous_a)) / size <= slack);
+      const std::optional<bool> apart =
+          rulings_skew(ends.a[i - 1], ends.b[i - 1], ends.a[i], ends.b[i], slack);
+      if (!apart) return false;
+      skew = *apart;
     }
   }
   if (!skew) return false;
   for (std::size_t i = 0; i < n; i += kRowsPerGridBlock) {
     cancel_checkpoint();
     const std::vector<Point3> middle = division_detail::iso_line_points(view, block_at(i), line, m);
-    for (std::size_t r = 0; r < middle.size(); ++r) {
-      const Point3 &pa = ends.a[i + r], &pb = ends.b[i + r];
-      const Vector3 ruling = pb - pa;
-      if (!(core::magnitude(core::cross(middle[r] - pa, ruling)) / core::magnitude(ruling) <=
-            slack))
-        return false;
-    }
+    for (std::size_t r = 0; r < middle.size(); ++r)
+      if (!ruling_through(ends.a[i + r], middle[r], ends.b[i + r], slack)) return false;
   }
   return true;
 }

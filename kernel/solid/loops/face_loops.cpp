@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "base/checked.hpp"
@@ -131,18 +132,20 @@ const LoopLookup& up_to_date(const LoopsStore<C>& store) {
     k.held.resize(store.faces.size());
     for (std::size_t f = 0; f < store.faces.size(); ++f) fit_face(k, store, f, false);
     k.built = true;
+    k.named_read = store.named.size();
     return k;
   }
   // Every named loop is dropped before any is read: a loop named twice, or
   // moved into the index of another named one, is read once, as it is now.
-  for (const LoopRef at : k.changed)
+  const std::span<const LoopRef> changed = std::span(store.named).subspan(k.named_read);
+  for (const LoopRef at : changed)
     if (at.face < k.held.size() && at.loop < k.held[at.face].size()) drop_loop(k, at);
-  for (const LoopRef at : k.changed) {
+  for (const LoopRef at : changed) {
     if (at.face >= k.held.size()) continue;
     if (k.held[at.face].size() != store.faces[at.face].size()) fit_face(k, store, at.face, false);
     if (at.loop < k.held[at.face].size()) read_loop(k, store, at);
   }
-  k.changed.clear();
+  k.named_read = store.named.size();
   for (const std::size_t f : k.handed_out)
     if (f < k.held.size() && k.held[f].size() != store.faces[f].size()) fit_face(k, store, f, true);
   k.handed_out.clear();

@@ -197,23 +197,40 @@ bool beyond_box(const Point3& lo, const Point3& hi, double box_magnitude, const 
 
 }  // namespace
 
+void PolylineBoxes::join(Bounds& into, const Bounds& part, bool first) {
+  if (first) {
+    into = part;
+    return;
+  }
+  into.measured = into.measured && part.measured;
+  const Point3 &lo = part.lo, &hi = part.hi;
+  into.lo = {std::min(into.lo.x, lo.x), std::min(into.lo.y, lo.y), std::min(into.lo.z, lo.z)};
+  into.hi = {std::max(into.hi.x, hi.x), std::max(into.hi.y, hi.y), std::max(into.hi.z, hi.z)};
+  into.magnitude = std::max(into.magnitude, part.magnitude);
+}
+
+bool PolylineBoxes::rules_out(const Bounds& b, const Point3& point, double reach) {
+  return b.measured && beyond_box(b.lo, b.hi, b.magnitude, point, reach);
+}
+
 const PolylineBoxes::Box& PolylineBoxes::box_of(const topology::Shared<PolylineCurve>& curve) {
   auto it = boxes_.find(curve.address());
   if (it == boxes_.end()) {
-    Box box{curve, {}, {}, 0.0, false};
+    Box box{curve, {}};
+    Bounds& b = box.bounds;
     curve.read([&](const PolylineCurve& polyline) {
       const std::vector<Point3>& p = polyline.points;
       if (p.empty()) return;
-      box.lo = box.hi = p.front();
+      b.lo = b.hi = p.front();
       bool finite = true;
       for (const Point3& q : p) {
         finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
-        box.lo = {std::min(box.lo.x, q.x), std::min(box.lo.y, q.y), std::min(box.lo.z, q.z)};
-        box.hi = {std::max(box.hi.x, q.x), std::max(box.hi.y, q.y), std::max(box.hi.z, q.z)};
+        b.lo = {std::min(b.lo.x, q.x), std::min(b.lo.y, q.y), std::min(b.lo.z, q.z)};
+        b.hi = {std::max(b.hi.x, q.x), std::max(b.hi.y, q.y), std::max(b.hi.z, q.z)};
       }
-      box.measured = finite;
-      for (const Point3& q : {box.lo, box.hi})
-        box.magnitude = std::max({box.magnitude, std::abs(q.x), std::abs(q.y), std::abs(q.z)});
+      b.measured = finite;
+      for (const Point3& q : {b.lo, b.hi})
+        b.magnitude = std::max({b.magnitude, std::abs(q.x), std::abs(q.y), std::abs(q.z)});
     });
     it = boxes_.emplace(curve.address(), std::move(box)).first;
   }
@@ -222,9 +239,7 @@ const PolylineBoxes::Box& PolylineBoxes::box_of(const topology::Shared<PolylineC
 
 bool PolylineBoxes::may_pass_within(const topology::Shared<PolylineCurve>& curve,
                                     const Point3& point, double reach) {
-  const Box& b = box_of(curve);
-  if (!b.measured) return true;
-  return !beyond_box(b.lo, b.hi, b.magnitude, point, reach);
+  return !rules_out(box_of(curve).bounds, point, reach);
 }
 
 void PolylineBoxes::fit_loop_box(LoopBox& b, const topology::BasicWire<PolylineCurve>& wire) {
@@ -242,23 +257,9 @@ void PolylineBoxes::fit_loop_box(LoopBox& b, const topology::BasicWire<PolylineC
   if (same) return;
   b = LoopBox{};
   b.curves.reserve(wire.size());
-  b.measured = !wire.empty();
-  bool first = true;
   for (const auto& edge : wire) {
+    join(b.bounds, box_of(edge.curve_handle()).bounds, b.curves.empty());
     b.curves.push_back(edge.curve_handle().address());
-    const Box& e = box_of(edge.curve_handle());
-    if (!e.measured) {
-      b.measured = false;
-      continue;
-    }
-    if (first) {
-      b.lo = e.lo;
-      b.hi = e.hi;
-      first = false;
-    }
-    b.lo = {std::min(b.lo.x, e.lo.x), std::min(b.lo.y, e.lo.y), std::min(b.lo.z, e.lo.z)};
-    b.hi = {std::max(b.hi.x, e.hi.x), std::max(b.hi.y, e.hi.y), std::max(b.hi.z, e.hi.z)};
-    b.magnitude = std::max(b.magnitude, e.magnitude);
   }
 }
 
@@ -284,53 +285,35 @@ void PolylineBoxes::loops_passing_within(const PolygonStore& store, std::size_t 
   }
   FaceBoxes& f = base::checked_at(s.faces, face);
   const FaceLoops<PolylineCurve>& loops = store.face(face);
-  if (f.count != loops.size()) {
+  if (f.loops.size() != loops.size()) {
     // Loops added or removed with a word were named with their indices,
     // and the others kept theirs; without a word, any loop may have moved.
     if (!f.named)
       for (LoopBox& b : f.loops) b.trusted = false;
     f.loops.resize(loops.size());
     f.runs.assign((loops.size() + kLoopsPerRun - 1) / kLoopsPerRun, RunBox{});
-    f.count = loops.size();
   }
   f.named = false;
-  const auto trusted_box = [&](std::size_t l) -> const LoopBox& {
+  const auto trusted_box = [&](std::size_t l) -> const Bounds& {
     LoopBox& b = f.loops[l];
     if (!b.trusted) {
       fit_loop_box(b, loops[l].wire);
       b.trusted = true;
     }
-    return b;
+    return b.bounds;
   };
   for (std::size_t r = 0; r < f.runs.size(); ++r) {
     const std::size_t first = r * kLoopsPerRun, end = std::min(first + kLoopsPerRun, loops.size());
     RunBox& run = f.runs[r];
     if (!run.made) {
-      run = RunBox{};
-      run.measured = true;
-      for (std::size_t l = first; l < end; ++l) {
-        const LoopBox& b = trusted_box(l);
-        if (!b.measured) {
-          run.measured = false;
-          continue;
-        }
-        if (l == first) {
-          run.lo = b.lo;
-          run.hi = b.hi;
-        }
-        run.lo = {std::min(run.lo.x, b.lo.x), std::min(run.lo.y, b.lo.y), std::min(run.lo.z, b.lo.z)};
-        run.hi = {std::max(run.hi.x, b.hi.x), std::max(run.hi.y, b.hi.y), std::max(run.hi.z, b.hi.z)};
-        run.magnitude = std::max(run.magnitude, b.magnitude);
-      }
+      for (std::size_t l = first; l < end; ++l) join(run.bounds, trusted_box(l), l == first);
       run.made = true;
     }
     // A box holding the loops' boxes rules out no point that one of them
     // keeps (beyond_box's room grows with the magnitude).
-    if (run.measured && beyond_box(run.lo, run.hi, run.magnitude, point, reach)) continue;
-    for (std::size_t l = first; l < end; ++l) {
-      const LoopBox& b = trusted_box(l);
-      if (!b.measured || !beyond_box(b.lo, b.hi, b.magnitude, point, reach)) near.push_back(l);
-    }
+    if (rules_out(run.bounds, point, reach)) continue;
+    for (std::size_t l = first; l < end; ++l)
+      if (!rules_out(trusted_box(l), point, reach)) near.push_back(l);
   }
 }
 

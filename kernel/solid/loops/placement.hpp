@@ -68,37 +68,42 @@ class PolylineBoxes {
                             double reach, std::vector<std::size_t>& near);
 
  private:
+  // A box with its largest coordinate magnitude, for the rounding room; one
+  // not measured (empty, or not a number) rules out nothing.
+  struct Bounds {
+    Point3 lo, hi;
+    double magnitude = 0.0;
+    bool measured = false;
+  };
   struct Box {
     topology::Shared<PolylineCurve> curve;
-    Point3 lo, hi;
-    double magnitude;  // the largest coordinate magnitude, for the rounding room
-    bool measured;     // false: empty or not a number, never ruled out
+    Bounds bounds;
   };
   struct LoopBox {
     std::vector<const void*> curves;  // the polylines' addresses, in loop order
-    Point3 lo, hi;
-    double magnitude = 0.0;
-    bool measured = false;  // false: empty, or a polyline not measured
-    bool trusted = false;   // the store has named no change of the loop since it was checked
+    Bounds bounds;                    // their boxes' union
+    bool trusted = false;  // the store has named no change of the loop since it was checked
   };
   // The union of the boxes of a run of kLoopsPerRun consecutive loops.
   struct RunBox {
-    Point3 lo, hi;
-    double magnitude = 0.0;
-    bool measured = false;  // false: a loop of the run not measured
-    bool made = false;      // made from its loops' boxes, each trusted since
+    Bounds bounds;
+    bool made = false;  // made from its loops' boxes, each trusted since
   };
   static constexpr std::size_t kLoopsPerRun = 16;
   struct FaceBoxes {
-    std::vector<LoopBox> loops;
+    std::vector<LoopBox> loops;  // as many as the face had loops when last looked at
     std::vector<RunBox> runs;
-    std::size_t count = 0;  // the face's loops when last looked at
-    bool named = false;     // a loop of the face named changed since then
+    bool named = false;  // a loop of the face named changed since then
   };
   struct StoreBoxes {
     std::vector<FaceBoxes> faces;
     std::size_t read = 0;  // how much of the store's named changes is read
   };
+  // Joins `part` into `into`, the union of the parts before (none when
+  // `first`): measured only while every part is.
+  static void join(Bounds& into, const Bounds& part, bool first);
+  // Whether every point within `reach` of `point` lies outside `b`.
+  static bool rules_out(const Bounds& b, const Point3& point, double reach);
   const Box& box_of(const topology::Shared<PolylineCurve>& curve);
   // Makes `b` the box of `wire`'s polylines, unless it already is.
   void fit_loop_box(LoopBox& b, const topology::BasicWire<PolylineCurve>& wire);

@@ -120,7 +120,7 @@ struct LoopLookup {
   };
   std::vector<std::vector<Held>> held;  // per face, per loop: what it held when read
   std::unordered_map<std::uintptr_t, LoopRefs> vertices, edges;
-  std::vector<LoopRef> changed;
+  std::size_t named_read = 0;  // how much of the store's named changes is read
   // Faces handed out for writing since the last look-up: only these can have
   // changed their number of loops without a word.
   std::vector<std::size_t> handed_out;
@@ -150,18 +150,15 @@ struct LoopsStore {
   // Every change of the edges of a loop, a loop added at `loop` or the loop
   // at `loop` removed must be named here before the next look-up or the
   // next curve end placed with PolylineBoxes (the edits of kernel/solid/loops
-  // do). A change of a loop's status needs no word; a
-  // face handed out by face() whose number of loops changed unnamed before
-  // the next look-up is read again whole.
-  void loop_changed(std::size_t face, std::size_t loop) const {
-    if (lookup.built) lookup.changed.push_back({face, loop});
-    named.push_back({face, loop});
-  }
+  // do). A change of a loop's status needs no word; a face handed out by
+  // face() whose number of loops changed unnamed before the next look-up is
+  // read again whole.
+  void loop_changed(std::size_t face, std::size_t loop) const { named.push_back({face, loop}); }
 
   mutable LoopLookup lookup{};
-  // Every loop named changed, in order, lookup built or not: a reader that
-  // keeps what it measured of a loop (PolylineBoxes) reads on from where it
-  // stopped and measures again only the loops named since.
+  // Every loop named changed, in order: the lookup and the polyline boxes,
+  // which keep what they read of a loop, each read on from where they
+  // stopped and read again only the loops named since.
   mutable std::vector<LoopRef> named{};
 };
 
