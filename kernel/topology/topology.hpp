@@ -32,7 +32,6 @@
 // optional polygon mesh per face). Both are instances of the Basic templates.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -144,7 +143,7 @@ class BasicWire {
 
   BasicWire() = default;
   BasicWire(std::initializer_list<Edge> edges) : edges_(edges) {}
-  explicit BasicWire(std::vector<Edge> edges) : edges_(edges.begin(), edges.end()) {}
+  explicit BasicWire(std::vector<Edge> edges) : edges_(std::move(edges)) {}
 
   std::size_t size() const noexcept { return edges_.size(); }
   bool empty() const noexcept { return edges_.empty(); }
@@ -153,7 +152,8 @@ class BasicWire {
   // Position i in walking order; out of range stops the operation.
   const Edge& at(std::size_t i) const;
   void push_back(Edge e) { edges_.push_back(std::move(e)); }
-  void push_front(Edge e) { edges_.push_front(std::move(e)); }
+  // Wires are short and built front to back; a front insert moves the rest.
+  void push_front(Edge e) { edges_.insert(edges_.begin(), std::move(e)); }
 
   // Front vertex of the first edge and back vertex of the last (none when
   // empty).
@@ -170,7 +170,9 @@ class BasicWire {
   BasicWire inverse() const;
 
  private:
-  std::deque<Edge> edges_;
+  // A vector: an empty wire allocates nothing and a wire built from a list
+  // of edges takes that list as it is.
+  std::vector<Edge> edges_;
 };
 
 // Walks one boundary wire as its face sees it (flag true: first to last

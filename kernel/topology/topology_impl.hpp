@@ -70,9 +70,10 @@ bool BasicWire<C>::is_simple() const {
 
 template <class C>
 BasicWire<C> BasicWire<C>::inverse() const {
-  BasicWire w;
-  for (const Edge& e : edges_) w.push_front(e.inverse());
-  return w;
+  std::vector<Edge> reversed;
+  reversed.reserve(edges_.size());
+  for (auto e = edges_.rbegin(); e != edges_.rend(); ++e) reversed.push_back(e->inverse());
+  return BasicWire(std::move(reversed));
 }
 
 // ---------------------------------------------------------------- Face

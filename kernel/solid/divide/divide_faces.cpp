@@ -144,9 +144,8 @@ WorkingFace make_face(std::vector<WorkingWire> wires, topology::Shared<geometry:
   return face;
 }
 
-// Wires hold their edges in deques, which cannot move without allocating:
-// a vector of them that grows copies every wire it holds, so the lists of
-// wires and loops below are reserved and moved wherever their size is known.
+// The lists of wires and loops below are reserved and moved wherever their
+// size is known.
 std::vector<WorkingWire> wires_of(const FaceLoops<BooleanCurve>& loops) {
   std::vector<WorkingWire> wires;
   wires.reserve(loops.size());

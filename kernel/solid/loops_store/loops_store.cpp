@@ -12,8 +12,6 @@ template <class C, class S>
 LoopsStore<C> loops_of(const std::vector<topology::BasicFace<C, S>>& faces) {
   LoopsStore<C> store;
   store.faces = parallel_map(faces.size(), [&](std::size_t i) {
-    // Reserved: a wire's edge deque cannot move without allocating, so
-    // growing would copy every loop already in place.
     std::vector<BoundaryWire<C>> loops;
     loops.reserve(faces[i].boundaries().size());
     for (const auto& w : faces[i].boundaries()) loops.push_back({w, FaceStatus::Unknown});

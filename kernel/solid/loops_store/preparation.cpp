@@ -60,8 +60,6 @@ std::vector<WorkingFace> make_working_faces(std::span<const topology::Face> face
   std::size_t next = 0;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     const topology::Face& f = faces[i];
-    // Reserved: a wire's edge deque cannot move without allocating, so a
-    // vector that grows copies every wire it already holds.
     std::vector<WorkingWire> wires;
     wires.reserve(f.boundaries().size());
     for (const topology::Wire& w : f.boundaries()) {

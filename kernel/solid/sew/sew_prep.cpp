@@ -90,8 +90,6 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
   std::size_t use = 0;
   for (std::size_t k = 0; k < faces.size(); ++k) {
     const WorkingFace& f = faces[k];
-    // Reserved, as growing would copy the wires (their deques do not move
-    // without allocating).
     std::vector<topology::Wire> wires;
     wires.reserve(f.boundaries().size());
     for (const WorkingWire& w : f.boundaries()) {
