@@ -64,46 +64,71 @@ std::optional<topology::BasicEdge<C>> make_edge(const Vertex& front, const Verte
 // over without copying their wires, which leaves them exactly as rebuilding
 // them unchanged would. The store's lookup names those loops, in face then
 // loop order, as a scan of every loop would find them.
+//
+// A loop named changed is read again, and the tables change only by what it
+// gained and lost since it was last read: an edit adds or removes an edge or
+// two of a loop and keeps the rest, and a table entry costs a hash look-up.
+
+// The loop's vertex and edge ids, sorted, each once, into the lists given.
 template <class C>
-void read_loop(LoopLookup& k, const LoopsStore<C>& store, LoopRef at) {
-  LoopLookup::Held& h = k.held[at.face][at.loop];
-  if (h.read) return;
-  // Room for every end and edge before the duplicates go: the lists then
-  // grow once instead of doubling their way up (a dropped loop keeps its
-  // room for the next read).
-  const topology::BasicWire<C>& wire = store.faces[at.face][at.loop].wire;
-  h.vertices.reserve(2 * wire.size());
-  h.edges.reserve(wire.size());
+void ids_of(const topology::BasicWire<C>& wire, std::vector<std::uintptr_t>& vertices,
+            std::vector<std::uintptr_t>& edges) {
+  vertices.clear();
+  edges.clear();
+  vertices.reserve(2 * wire.size());
+  edges.reserve(wire.size());
   for (const auto& edge : wire) {
     const auto& [first, second] = edge.vertices();
-    h.vertices.push_back(first.id().value());
-    h.vertices.push_back(second.id().value());
-    h.edges.push_back(edge.id().value());
+    vertices.push_back(first.id().value());
+    vertices.push_back(second.id().value());
+    edges.push_back(edge.id().value());
   }
-  for (std::vector<std::uintptr_t>* ids : {&h.vertices, &h.edges}) {
+  for (std::vector<std::uintptr_t>* ids : {&vertices, &edges}) {
     std::sort(ids->begin(), ids->end());
     ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
   }
-  for (const std::uintptr_t id : h.vertices) k.vertices[id].push_back(at);
-  for (const std::uintptr_t id : h.edges) k.edges[id].push_back(at);
-  h.read = true;
 }
 
-void drop_loop(LoopLookup& k, LoopRef at) {
-  LoopLookup::Held& h = k.held[at.face][at.loop];
-  const auto drop = [&](std::unordered_map<std::uintptr_t, LoopRefs>& where,
-                        std::vector<std::uintptr_t>& ids) {
-    for (const std::uintptr_t id : ids) {
-      const auto found = where.find(id);
-      if (found == where.end()) continue;
-      found->second.erase(at);
-      if (found->second.empty()) where.erase(found);
-    }
-    ids.clear();
+// Moves loop `at` in the table `where` from the ids `was` to the ids `now`
+// (both sorted, each once); `was` becomes `now`, `now` gets the old list's
+// room.
+void move_ids(std::unordered_map<std::uintptr_t, LoopRefs>& where, LoopRef at,
+              std::vector<std::uintptr_t>& was, std::vector<std::uintptr_t>& now) {
+  const auto gone = [&](std::uintptr_t id) {
+    const auto found = where.find(id);
+    if (found == where.end()) return;
+    found->second.erase(at);
+    if (found->second.empty()) where.erase(found);
   };
-  drop(k.vertices, h.vertices);
-  drop(k.edges, h.edges);
-  h.read = false;
+  std::size_t i = 0, j = 0;
+  while (i < was.size() || j < now.size()) {
+    if (j == now.size() || (i < was.size() && was[i] < now[j])) {
+      gone(was[i++]);
+    } else if (i == was.size() || now[j] < was[i]) {
+      where[now[j++]].push_back(at);
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  was.swap(now);
+}
+
+// Brings the lookup's entries of loop `at` to what the store's loop holds now
+// (nothing, with `gone`), once per pass.
+template <class C>
+void read_loop(LoopLookup& k, const LoopsStore<C>& store, LoopRef at, bool gone = false) {
+  LoopLookup::Held& h = k.held[at.face][at.loop];
+  if (!gone && h.pass == k.pass) return;
+  if (gone) {
+    k.vertex_ids.clear();
+    k.edge_ids.clear();
+  } else {
+    ids_of(store.faces[at.face][at.loop].wire, k.vertex_ids, k.edge_ids);
+  }
+  move_ids(k.vertices, at, h.vertices, k.vertex_ids);
+  move_ids(k.edges, at, h.edges, k.edge_ids);
+  h.pass = gone ? 0 : k.pass;
 }
 
 // The lookup's loops of face f matched in number to the store's: loops gone
@@ -113,10 +138,8 @@ template <class C>
 void fit_face(LoopLookup& k, const LoopsStore<C>& store, std::size_t f, bool all) {
   std::vector<LoopLookup::Held>& held = k.held[f];
   const std::size_t n = store.faces[f].size();
-  if (all)
-    for (std::size_t l = 0; l < held.size(); ++l) drop_loop(k, {f, l});
   while (held.size() > n) {
-    drop_loop(k, {f, held.size() - 1});
+    read_loop(k, store, {f, held.size() - 1}, true);
     held.pop_back();
   }
   const std::size_t kept = all ? 0 : held.size();
@@ -130,16 +153,16 @@ const LoopLookup& up_to_date(const LoopsStore<C>& store) {
   if (!k.built || k.held.size() != store.faces.size()) {
     k = LoopLookup{};
     k.held.resize(store.faces.size());
+    k.pass = 1;
     for (std::size_t f = 0; f < store.faces.size(); ++f) fit_face(k, store, f, false);
     k.built = true;
     k.named_read = store.named.size();
     return k;
   }
-  // Every named loop is dropped before any is read: a loop named twice, or
-  // moved into the index of another named one, is read once, as it is now.
+  // A loop named twice, or moved into the index of another named one, is
+  // read once in a pass, as it is now.
+  ++k.pass;
   const std::span<const LoopRef> changed = std::span(store.named).subspan(k.named_read);
-  for (const LoopRef at : changed)
-    if (at.face < k.held.size() && at.loop < k.held[at.face].size()) drop_loop(k, at);
   for (const LoopRef at : changed) {
     if (at.face >= k.held.size()) continue;
     if (k.held[at.face].size() != store.faces[at.face].size()) fit_face(k, store, at.face, false);
@@ -325,12 +348,13 @@ bool insert_inside(PolygonStore& polygon, GeometricStore& geometric, std::size_t
 
 }  // namespace
 
+namespace {
+
+// Threads e into the loops at the locations found for its ends (none: the
+// vertex starts no edge of the loops).
 template <class C>
-EdgeEndHints add_edge_to_face_loops(FaceLoops<C>& loops, const topology::BasicEdge<C>& e,
-                                    FaceStatus side, EdgeEndHints hints) {
-  const std::optional<LoopLocation> back = hints.back ? hints.back : locate_front(loops, e.back());
-  const std::optional<LoopLocation> front =
-      hints.front ? hints.front : locate_front(loops, e.front());
+EdgeEndHints thread_edge(FaceLoops<C>& loops, const topology::BasicEdge<C>& e, FaceStatus side,
+                         std::optional<LoopLocation> back, std::optional<LoopLocation> front) {
   if (back) check_location(loops, *back);
   if (front) check_location(loops, *front);
 
@@ -376,6 +400,17 @@ EdgeEndHints add_edge_to_face_loops(FaceLoops<C>& loops, const topology::BasicEd
   return {};
 }
 
+}  // namespace
+
+template <class C>
+EdgeEndHints add_edge_to_face_loops(FaceLoops<C>& loops, const topology::BasicEdge<C>& e,
+                                    FaceStatus side, EdgeEndHints hints) {
+  const std::optional<LoopLocation> back = hints.back ? hints.back : locate_front(loops, e.back());
+  const std::optional<LoopLocation> front =
+      hints.front ? hints.front : locate_front(loops, e.front());
+  return thread_edge(loops, e, side, back, front);
+}
+
 template <class C>
 std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::VertexId v) {
   if (!store.lookup.built && store.lookup.scans_left > 0) {
@@ -398,12 +433,45 @@ std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::EdgeId 
 }
 
 template <class C>
+std::vector<LoopLocation> edges_starting_at(const LoopsStore<C>& store, std::size_t face,
+                                            const topology::Vertex& vertex) {
+  const FaceLoops<C>& loops = store.face(face);
+  std::vector<LoopLocation> found;
+  const auto scan = [&](std::size_t l) {
+    std::size_t p = 0;
+    for (const auto& edge : loops[l].wire) {
+      if (edge.front().id() == vertex.id()) found.push_back({l, p});
+      ++p;
+    }
+  };
+  // Before the lookup is built the store is small or little edited: the
+  // face is read whole.
+  if (!store.lookup.built) {
+    for (std::size_t l = 0; l < loops.size(); ++l) scan(l);
+    return found;
+  }
+  const LoopLookup& k = up_to_date(store);
+  const auto holding = k.vertices.find(vertex.id().value());
+  if (holding == k.vertices.end()) return found;
+  for (const LoopRef& at : holding->second.sorted())
+    if (at.face == face) scan(at.loop);
+  return found;
+}
+
+template <class C>
 EdgeEndHints add_edge_to_store_face(LoopsStore<C>& store, std::size_t face,
                                     const topology::BasicEdge<C>& e, FaceStatus side,
                                     EdgeEndHints hints) {
+  const auto first_start = [&](const Vertex& v) -> std::optional<LoopLocation> {
+    const std::vector<LoopLocation> starts = edges_starting_at(std::as_const(store), face, v);
+    if (starts.empty()) return std::nullopt;
+    return starts.front();
+  };
+  const std::optional<LoopLocation> back = hints.back ? hints.back : first_start(e.back());
+  const std::optional<LoopLocation> front = hints.front ? hints.front : first_start(e.front());
   FaceLoops<C>& loops = store.face(face);
   const std::size_t before = loops.size();
-  const EdgeEndHints used = add_edge_to_face_loops(loops, e, side, hints);
+  const EdgeEndHints used = thread_edge(loops, e, side, back, front);
   // The loops at the used locations change; a split adds a loop at the end,
   // a join moves the last loop into the freed index.
   if (used.back) store.loop_changed(face, used.back->loop);
@@ -510,6 +578,10 @@ template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, to
 template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::VertexId);
 template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, topology::EdgeId);
 template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::EdgeId);
+template std::vector<LoopLocation> edges_starting_at(const LoopsStore<PolylineCurve>&, std::size_t,
+                                                     const topology::Vertex&);
+template std::vector<LoopLocation> edges_starting_at(const LoopsStore<BooleanCurve>&, std::size_t,
+                                                     const topology::Vertex&);
 template EdgeEndHints add_edge_to_store_face(LoopsStore<PolylineCurve>&, std::size_t,
                                              const topology::BasicEdge<PolylineCurve>&, FaceStatus,
                                              EdgeEndHints);

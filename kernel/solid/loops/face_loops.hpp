@@ -86,6 +86,14 @@ EdgeEndHints add_edge_to_store_face(LoopsStore<C>& store, std::size_t face,
                                     const topology::BasicEdge<C>& e, FaceStatus side,
                                     EdgeEndHints hints);
 
+// The edges of face `face` of a store that start at vertex v, as (loop,
+// position), in loop then position order: what a scan of the face's loops
+// finds, read from the store's lookup once it is built (a face of a plate
+// with a hundred holes has hundreds of loops).
+template <class C>
+std::vector<LoopLocation> edges_starting_at(const LoopsStore<C>& store, std::size_t face,
+                                            const topology::Vertex& v);
+
 // Appends a loop to face `face` of a store.
 template <class C>
 void append_loop(LoopsStore<C>& store, std::size_t face, BoundaryWire<C> loop);
@@ -155,6 +163,10 @@ extern template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurv
 extern template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::VertexId);
 extern template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, topology::EdgeId);
 extern template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::EdgeId);
+extern template std::vector<LoopLocation> edges_starting_at(const LoopsStore<PolylineCurve>&,
+                                                            std::size_t, const topology::Vertex&);
+extern template std::vector<LoopLocation> edges_starting_at(const LoopsStore<BooleanCurve>&,
+                                                            std::size_t, const topology::Vertex&);
 extern template EdgeEndHints add_edge_to_store_face(LoopsStore<PolylineCurve>&, std::size_t,
                                                     const topology::BasicEdge<PolylineCurve>&,
                                                     FaceStatus, EdgeEndHints);

@@ -385,6 +385,17 @@ struct LookupCheck {
                     return x.vertices().first.id() == v.id() || x.vertices().second.id() == v.id();
                   })) << step;
     }
+    // The edges starting at a vertex, per face, as the scan of the face's
+    // loops finds them.
+    for (std::size_t f = 0; f < store.faces.size(); ++f)
+      for (const auto& e : seen)
+        for (const Vertex& v : {e.vertices().first, e.vertices().second}) {
+          std::vector<LoopLocation> starts;
+          for (std::size_t l = 0; l < store.faces[f].size(); ++l)
+            for (std::size_t p = 0; p < store.faces[f][l].wire.size(); ++p)
+              if (store.faces[f][l].wire.at(p).front().id() == v.id()) starts.push_back({l, p});
+          EXPECT_EQ(edges_starting_at(store, f, v), starts) << step;
+        }
   }
 };
 
@@ -402,6 +413,7 @@ TEST(LoopsHolding, AnswersAsTheScanThroughEveryKindOfEdit) {
   const auto lone_g = vertices({{0.2, 0.5, 0}, {0.3, 0.5, 0}, {0.2, 0.8, 0}});
   const Vertex cut_p(Point3{0.5, 0, 0}), cut_g(Point3{0.5, 0, 0});
   const Vertex end_p(Point3{1, 1, 0}), end_g(Point3{1, 1, 0});
+  std::optional<Vertex> cut2_p, cut2_g;  // made at the middle of an edge when its step runs
   // Both stores get the same edge between the vertices at index a and b of
   // the given lists.
   const auto add_edge = [&](std::size_t face, const Vertex& pa, const Vertex& pb, const Vertex& ga,
@@ -453,6 +465,23 @@ TEST(LoopsHolding, AnswersAsTheScanThroughEveryKindOfEdit) {
          f.geometric.face(2).push_back(f.geometric.faces[0][0]);
        },
        3},
+      {"the first loop of a face handed out for writing taken away without a word",
+       [&] {
+         f.polygon.face(2).erase(f.polygon.faces[2].begin());
+         f.geometric.face(2).erase(f.geometric.faces[2].begin());
+       },
+       3},
+      {"two edits of one loop before a look-up: a cut, then an edge threaded from the cut",
+       [&] {
+         const auto& [a, b] = f.geometric.faces[0][0].wire.at(0).vertices();
+         const Point3 mid = Point3::from_vec((a.point().to_vec() + b.point().to_vec()) / 2.0);
+         cut2_p.emplace(mid);
+         cut2_g.emplace(mid);
+         ASSERT_TRUE(insert_vertex_into_loops(f.polygon, f.geometric, 0, f.inside(0.5, mid, 0.5),
+                                              *cut2_p, *cut2_g, f.polygon_map, f.geometric_map));
+         add_edge(0, *cut2_p, lone_p[2], *cut2_g, lone_g[2]);
+       },
+       4},
   };
   LookupCheck<PolylineCurve> polygon;
   LookupCheck<BooleanCurve> geometric;

@@ -463,9 +463,6 @@ std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& 
                                                  const geometry::Surface& surface,
                                                  const WorkingEdge& edge,
                                                  const topology::Vertex& vertex, std::uint8_t end) {
-  // A choice needs two corners at the vertex; with fewer there is none to
-  // make, so the foot point and the curve directions, which cost curve and
-  // surface searches, are only worked out once two are found.
   std::vector<LoopLocation> starts;
   for (std::size_t l = 0; l < loops.size(); ++l) {
     std::size_t k = 0;
@@ -474,6 +471,17 @@ std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& 
       ++k;
     }
   }
+  return find_corner_for_edge(loops, starts, surface, edge, vertex, end);
+}
+
+std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& loops,
+                                                 const std::vector<LoopLocation>& starts,
+                                                 const geometry::Surface& surface,
+                                                 const WorkingEdge& edge,
+                                                 const topology::Vertex& vertex, std::uint8_t end) {
+  // A choice needs two corners at the vertex; with fewer there is none to
+  // make, so the foot point and the curve directions, which cost curve and
+  // surface searches, are only worked out once two are found.
   if (starts.size() < 2) return std::nullopt;
   const std::optional<Point2> uv =
       surface_foot(surface, vertex.point(), std::nullopt, 100);

@@ -173,5 +173,12 @@ std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& 
                                                  const geometry::Surface& surface,
                                                  const WorkingEdge& edge,
                                                  const topology::Vertex& vertex, std::uint8_t end);
+// The same with the corners given: `starts`, every loop edge starting at
+// `vertex` in loop then position order (edges_starting_at).
+std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& loops,
+                                                 const std::vector<LoopLocation>& starts,
+                                                 const geometry::Surface& surface,
+                                                 const WorkingEdge& edge,
+                                                 const topology::Vertex& vertex, std::uint8_t end);
 
 }  // namespace vantorel::kernel::solid

@@ -108,10 +108,20 @@ void append_closed(Side& s, const topology::BasicWire<PolylineCurve>& polygon_wi
 
 void add_edges(Side& s, const topology::BasicEdge<PolylineCurve>& polygon_edge,
                const WorkingEdge& geometric_edge, FaceStatus st) {
-  const auto& loops = std::as_const(s.geometric).face(s.face);
+  const GeometricStore& store = s.geometric;
+  const auto& loops = store.face(s.face);
+  // Where no corner is chosen, the edge enters at the first edge starting
+  // at its vertex, if any.
+  const auto enter_at = [&](const Vertex& v, std::uint8_t end) -> std::optional<LoopLocation> {
+    const std::vector<LoopLocation> starts = edges_starting_at(store, s.face, v);
+    if (starts.empty()) return std::nullopt;
+    const std::optional<LoopLocation> corner =
+        find_corner_for_edge(loops, starts, s.surface, geometric_edge, v, end);
+    return corner ? corner : starts.front();
+  };
   EdgeEndHints hints;
-  hints.back = find_corner_for_edge(loops, s.surface, geometric_edge, geometric_edge.back(), 1);
-  hints.front = find_corner_for_edge(loops, s.surface, geometric_edge, geometric_edge.front(), 0);
+  hints.back = enter_at(geometric_edge.back(), 1);
+  hints.front = enter_at(geometric_edge.front(), 0);
   const EdgeEndHints used = add_edge_to_store_face(s.geometric, s.face, geometric_edge, st, hints);
   add_edge_to_store_face(s.polygon, s.face, polygon_edge, st, used);
 }

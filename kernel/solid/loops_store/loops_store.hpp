@@ -116,11 +116,14 @@ class LoopRefs {
 struct LoopLookup {
   struct Held {
     std::vector<std::uintptr_t> vertices, edges;  // sorted, each once
-    bool read = false;
+    std::uint64_t pass = 0;                       // the pass that last read it
   };
   std::vector<std::vector<Held>> held;  // per face, per loop: what it held when read
   std::unordered_map<std::uintptr_t, LoopRefs> vertices, edges;
   std::size_t named_read = 0;  // how much of the store's named changes is read
+  std::uint64_t pass = 0;      // counts the passes that read named loops again
+  // The ids of the loop being read, kept for their room.
+  std::vector<std::uintptr_t> vertex_ids, edge_ids;
   // Faces handed out for writing since the last look-up: only these can have
   // changed their number of loops without a word.
   std::vector<std::size_t> handed_out;
