@@ -166,7 +166,8 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
 
   // Status of the new loops.
   std::uint8_t s = 0;
-  if (const std::optional<std::uint8_t> side = intersection_curve_side(record.curve)) {
+  if (const std::optional<std::uint8_t> side =
+          record.side_known ? record.side : intersection_curve_side(record.curve)) {
     s = *side;
   } else {
     if (polyline.size() < 2) return false;

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -192,6 +193,12 @@ struct IntersectionRecord {
   // With along_boundary = 1: 1 = it runs along the operand-1 face's boundary
   // (inserted into the operand-0 face only), 0 = along the operand-0 face's.
   std::uint32_t leaves_first_boundary = 0;
+  // intersection_curve_side(curve) when `side_known`: a pair's curves are
+  // made on the pool, and the side, a search on both surfaces, is worked out
+  // there rather than in the serial insertion. Left unknown, the insertion
+  // works it out itself.
+  std::optional<std::uint8_t> side{};
+  bool side_known = false;
 };
 
 // What the insertion of the records of one face pair (face0 of operand 0,

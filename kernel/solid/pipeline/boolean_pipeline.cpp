@@ -185,7 +185,17 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
         return std::binary_search(apart_pairs.begin(), apart_pairs.end(), std::pair{p.a, p.b});
       };
       records = intersect_candidate_pairs(
-          pairs, [&](const CandidatePair& p) { return polyline_collisions(inputs, p.a, p.b, is_apart(p)); },
+          pairs,
+          [&](const CandidatePair& p) {
+            std::optional<std::vector<IntersectionRecord>> found =
+                polyline_collisions(inputs, p.a, p.b, is_apart(p));
+            if (found)
+              for (IntersectionRecord& r : *found) {
+                r.side = intersection_curve_side(r.curve);
+                r.side_known = true;
+              }
+            return found;
+          },
           pair_token, &failed_pair);
     }
     if (!records) return pair_failed(base::checked_at(pairs, failed_pair));
