@@ -92,20 +92,19 @@ void ids_of(const topology::BasicWire<C>& wire, std::vector<std::uintptr_t>& ver
 // Moves loop `at` in the table `where` from the ids `was` to the ids `now`
 // (both sorted, each once); `was` becomes `now`, `now` gets the old list's
 // room.
-void move_ids(std::unordered_map<std::uintptr_t, LoopRefs>& where, LoopRef at,
-              std::vector<std::uintptr_t>& was, std::vector<std::uintptr_t>& now) {
+void move_ids(LoopRefsById& where, LoopRef at, std::vector<std::uintptr_t>& was,
+              std::vector<std::uintptr_t>& now) {
   const auto gone = [&](std::uintptr_t id) {
-    const auto found = where.find(id);
-    if (found == where.end()) return;
-    found->second.erase(at);
-    if (found->second.empty()) where.erase(found);
+    LoopRefs& refs = where.at_or_add(id);
+    refs.erase(at);
+    if (refs.empty()) where.erase(id);
   };
   std::size_t i = 0, j = 0;
   while (i < was.size() || j < now.size()) {
     if (j == now.size() || (i < was.size() && was[i] < now[j])) {
       gone(was[i++]);
     } else if (i == was.size() || now[j] < was[i]) {
-      where[now[j++]].push_back(at);
+      where.at_or_add(now[j++]).push_back(at);
     } else {
       ++i;
       ++j;
@@ -189,11 +188,10 @@ std::vector<LoopRef> scanned(const LoopsStore<C>& store, Holds holds) {
   return found;
 }
 
-std::vector<LoopRef> in_order(const std::unordered_map<std::uintptr_t, LoopRefs>& where,
-                              std::uintptr_t id) {
-  const auto found = where.find(id);
-  if (found == where.end()) return {};
-  return found->second.sorted();
+std::vector<LoopRef> in_order(const LoopRefsById& where, std::uintptr_t id) {
+  const LoopRefs* found = where.find(id);
+  if (found == nullptr) return {};
+  return found->sorted();
 }
 
 template <class C>
@@ -451,9 +449,9 @@ std::vector<LoopLocation> edges_starting_at(const LoopsStore<C>& store, std::siz
     return found;
   }
   const LoopLookup& k = up_to_date(store);
-  const auto holding = k.vertices.find(vertex.id().value());
-  if (holding == k.vertices.end()) return found;
-  for (const LoopRef& at : holding->second.sorted())
+  const LoopRefs* holding = k.vertices.find(vertex.id().value());
+  if (holding == nullptr) return found;
+  for (const LoopRef& at : holding->sorted())
     if (at.face == face) scan(at.loop);
   return found;
 }

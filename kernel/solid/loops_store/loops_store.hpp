@@ -70,9 +70,10 @@ struct LoopRef {
   friend auto operator<=>(const LoopRef&, const LoopRef&) = default;
 };
 
-// The loops holding one id, in no order: two in place (an edge lies on the
-// loops of its two faces), any more in a list, so that most ids cost the
-// lookup's table one allocation instead of two.
+// The loops holding one id, in no order: four in place (an edge lies on the
+// loops of its two faces, a vertex where a curve meets a boundary on a few
+// more), any more in a list, so that most ids cost the lookup's table no
+// allocation of their own.
 class LoopRefs {
  public:
   void push_back(const LoopRef& at) {
@@ -100,10 +101,39 @@ class LoopRefs {
   }
 
  private:
-  static constexpr std::size_t kInPlace = 2;
+  static constexpr std::size_t kInPlace = 4;
   std::array<LoopRef, kInPlace> in_place_{};
   std::size_t count_ = 0;
   std::vector<LoopRef> more_;
+};
+
+// Loop lists by vertex or edge id, in an open-addressed table (linear
+// probing, deletion by shifting the entries behind back): the lookup adds
+// and drops entries at every curve end, and a node-based map allocated and
+// freed one node each time. Ids are the addresses of shared blocks, never 0,
+// so 0 marks a free slot.
+class LoopRefsById {
+ public:
+  const LoopRefs* find(std::uintptr_t id) const noexcept;
+  // The list of `id`, added empty when there is none.
+  LoopRefs& at_or_add(std::uintptr_t id);
+  // Drops `id`'s list, if any.
+  void erase(std::uintptr_t id);
+  std::size_t size() const noexcept { return count_; }
+
+ private:
+  struct Slot {
+    std::uintptr_t id = 0;
+    LoopRefs refs;
+  };
+  std::size_t home(std::uintptr_t id) const noexcept {
+    return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::size_t slot_of(std::uintptr_t id) const noexcept;  // its slot or the free one it would take
+  void grow();
+  std::vector<Slot> slots_;  // a power of two of them, at most half used
+  std::size_t count_ = 0;
+  unsigned shift_ = 64;
 };
 
 // Which loops of a store hold each vertex (at an end of one of their edges)
@@ -120,7 +150,7 @@ struct LoopLookup {
     std::uint64_t pass = 0;                       // the pass that last read it
   };
   std::vector<std::vector<Held>> held;  // per face, per loop: what it held when read
-  std::unordered_map<std::uintptr_t, LoopRefs> vertices, edges;
+  LoopRefsById vertices, edges;
   std::size_t named_read = 0;  // how much of the store's named changes is read
   std::uint64_t pass = 0;      // counts the passes that read named loops again
   // The ids of the loop being read, kept for their room.
