@@ -114,11 +114,11 @@ void move_ids(LoopRefsById& where, LoopRef at, std::vector<std::uintptr_t>& was,
 }
 
 // Brings the lookup's entries of loop `at` to what the store's loop holds now
-// (nothing, with `gone`), once per pass.
+// (nothing, with `gone`).
 template <class C>
 void read_loop(LoopLookup& k, const LoopsStore<C>& store, LoopRef at, bool gone = false) {
   LoopLookup::Held& h = k.held[at.face][at.loop];
-  if (!gone && h.pass == k.pass) return;
+  h.unread = false;
   if (gone) {
     k.vertex_ids.clear();
     k.edge_ids.clear();
@@ -127,12 +127,21 @@ void read_loop(LoopLookup& k, const LoopsStore<C>& store, LoopRef at, bool gone 
   }
   move_ids(k.vertices, at, h.vertices, k.vertex_ids);
   move_ids(k.edges, at, h.edges, k.edge_ids);
-  h.pass = gone ? 0 : k.pass;
+}
+
+// Loop `at` changed: its entries in the tables are stale until it is read.
+template <class C>
+void mark_unread(LoopLookup& k, const LoopsStore<C>& store, LoopRef at) {
+  LoopLookup::Held& h = k.held[at.face][at.loop];
+  if (h.unread) return;
+  h.unread = true;
+  k.unread.push_back(at);
+  k.unread_edges += store.faces[at.face][at.loop].wire.size();
 }
 
 // The lookup's loops of face f matched in number to the store's: loops gone
-// dropped, loops come read. With `all`, every loop of the face is read
-// again.
+// dropped, loops come marked unread. With `all`, every loop of the face is
+// marked unread.
 template <class C>
 void fit_face(LoopLookup& k, const LoopsStore<C>& store, std::size_t f, bool all) {
   std::vector<LoopLookup::Held>& held = k.held[f];
@@ -143,7 +152,16 @@ void fit_face(LoopLookup& k, const LoopsStore<C>& store, std::size_t f, bool all
   }
   const std::size_t kept = all ? 0 : held.size();
   held.resize(n);
-  for (std::size_t l = kept; l < n; ++l) read_loop(k, store, {f, l});
+  for (std::size_t l = kept; l < n; ++l) mark_unread(k, store, {f, l});
+}
+
+// Reads every unread loop.
+template <class C>
+void read_unread(LoopLookup& k, const LoopsStore<C>& store) {
+  for (const LoopRef at : k.unread)
+    if (at.loop < k.held[at.face].size() && k.held[at.face][at.loop].unread) read_loop(k, store, at);
+  k.unread.clear();
+  k.unread_edges = 0;
 }
 
 template <class C>
@@ -152,26 +170,57 @@ const LoopLookup& up_to_date(const LoopsStore<C>& store) {
   if (!k.built || k.held.size() != store.faces.size()) {
     k = LoopLookup{};
     k.held.resize(store.faces.size());
-    k.pass = 1;
     for (std::size_t f = 0; f < store.faces.size(); ++f) fit_face(k, store, f, false);
+    read_unread(k, store);
     k.built = true;
     k.named_read = store.named.size();
     return k;
   }
-  // A loop named twice, or moved into the index of another named one, is
-  // read once in a pass, as it is now.
-  ++k.pass;
+  // A named loop is read only once enough edges are unread (the few loops
+  // around a curve end change at each of its steps); until then a look-up
+  // reads the unread loops themselves. A loop named again meanwhile, or
+  // moved into the index of another named one, is read once, as it is then.
   const std::span<const LoopRef> changed = std::span(store.named).subspan(k.named_read);
   for (const LoopRef at : changed) {
     if (at.face >= k.held.size()) continue;
     if (k.held[at.face].size() != store.faces[at.face].size()) fit_face(k, store, at.face, false);
-    if (at.loop < k.held[at.face].size()) read_loop(k, store, at);
+    if (at.loop < k.held[at.face].size()) mark_unread(k, store, at);
   }
   k.named_read = store.named.size();
   for (const std::size_t f : k.handed_out)
     if (f < k.held.size() && k.held[f].size() != store.faces[f].size()) fit_face(k, store, f, true);
   k.handed_out.clear();
+  if (k.unread_edges > LoopLookup::kUnreadEdges) read_unread(k, store);
   return k;
+}
+
+// The loops holding `id` (a vertex id with `vertex`, else an edge id), in
+// face then loop order: the read loops from the table, the unread ones by
+// reading their edges.
+template <class C>
+std::vector<LoopRef> holding(const LoopsStore<C>& store, std::uintptr_t id, bool vertex) {
+  const LoopLookup& k = up_to_date(store);
+  std::vector<LoopRef> found;
+  if (const LoopRefs* listed = (vertex ? k.vertices : k.edges).find(id)) {
+    found = listed->sorted();
+    std::erase_if(found, [&](const LoopRef& at) { return k.held[at.face][at.loop].unread; });
+  }
+  const std::size_t read = found.size();
+  for (const LoopRef at : k.unread) {
+    if (at.loop >= k.held[at.face].size() || !k.held[at.face][at.loop].unread) continue;
+    for (const auto& edge : store.faces[at.face][at.loop].wire) {
+      const auto& [first, second] = edge.vertices();
+      if (vertex ? first.id().value() == id || second.id().value() == id : edge.id().value() == id) {
+        found.push_back(at);
+        break;
+      }
+    }
+  }
+  if (found.size() != read) {
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+  }
+  return found;
 }
 
 // The loops holding an edge for which `holds` is true, by reading every loop.
@@ -186,12 +235,6 @@ std::vector<LoopRef> scanned(const LoopsStore<C>& store, Holds holds) {
           break;
         }
   return found;
-}
-
-std::vector<LoopRef> in_order(const LoopRefsById& where, std::uintptr_t id) {
-  const LoopRefs* found = where.find(id);
-  if (found == nullptr) return {};
-  return found->sorted();
 }
 
 template <class C>
@@ -418,7 +461,7 @@ std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::VertexI
       return first.id() == v || second.id() == v;
     });
   }
-  return in_order(up_to_date(store).vertices, v.value());
+  return holding(store, v.value(), true);
 }
 
 template <class C>
@@ -427,7 +470,7 @@ std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::EdgeId 
     --store.lookup.scans_left;
     return scanned(store, [&](const topology::BasicEdge<C>& edge) { return edge.id() == e; });
   }
-  return in_order(up_to_date(store).edges, e.value());
+  return holding(store, e.value(), false);
 }
 
 template <class C>
@@ -448,10 +491,7 @@ std::vector<LoopLocation> edges_starting_at(const LoopsStore<C>& store, std::siz
     for (std::size_t l = 0; l < loops.size(); ++l) scan(l);
     return found;
   }
-  const LoopLookup& k = up_to_date(store);
-  const LoopRefs* holding = k.vertices.find(vertex.id().value());
-  if (holding == nullptr) return found;
-  for (const LoopRef& at : holding->sorted())
+  for (const LoopRef& at : holding(store, vertex.id().value(), true))
     if (at.face == face) scan(at.loop);
   return found;
 }

@@ -140,19 +140,27 @@ class LoopRefsById {
 // and each edge, so that an edit of one vertex or edge finds its few loops
 // without reading every loop of every face: a store of a plate with a
 // hundred holes holds thousands of edges and is edited at every curve end.
-// Built at the first look-up; afterwards each look-up first reads again the
-// loops named changed since the last one (see LoopsStore::loop_changed). A
-// look-up writes the lookup, so one store is looked up by one thread at a
-// time (the insertion of the records is serial).
+// Built at the first look-up; afterwards each look-up first takes note of
+// the loops named changed since the last one (see LoopsStore::loop_changed)
+// and answers for those from their edges, until enough of their edges are
+// waiting that they are read into the tables, each once: the few loops about
+// a curve end change at each step of its insertion. A look-up writes the
+// lookup, so one store is looked up by one thread at a time (the insertion
+// of the records is serial).
 struct LoopLookup {
   struct Held {
     std::vector<std::uintptr_t> vertices, edges;  // sorted, each once
-    std::uint64_t pass = 0;                       // the pass that last read it
+    bool unread = false;  // changed since read: its table entries are stale
   };
   std::vector<std::vector<Held>> held;  // per face, per loop: what it held when read
   LoopRefsById vertices, edges;
   std::size_t named_read = 0;  // how much of the store's named changes is read
-  std::uint64_t pass = 0;      // counts the passes that read named loops again
+  // The loops changed since read (a loop may be listed twice) and their
+  // edges; they are read once more than kUnreadEdges edges wait, which
+  // bounds what a look-up reads of them.
+  std::vector<LoopRef> unread;
+  std::size_t unread_edges = 0;
+  static constexpr std::size_t kUnreadEdges = 32;
   // The ids of the loop being read, kept for their room.
   std::vector<std::uintptr_t> vertex_ids, edge_ids;
   // Faces handed out for writing since the last look-up: only these can have
