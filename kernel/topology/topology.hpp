@@ -151,6 +151,9 @@ class BasicWire {
   auto end() const noexcept { return edges_.end(); }
   // Position i in walking order; out of range stops the operation.
   const Edge& at(std::size_t i) const;
+  void reserve(std::size_t n) { edges_.reserve(n); }
+  // The edges, taken out: the wire is left empty.
+  std::vector<Edge> release() noexcept { return std::exchange(edges_, {}); }
   void push_back(Edge e) { edges_.push_back(std::move(e)); }
   // Wires are short and built front to back; a front insert moves the rest.
   void push_front(Edge e) { edges_.insert(edges_.begin(), std::move(e)); }

@@ -25,6 +25,7 @@ std::optional<topology::Face> rebuild_face(const topology::Face& face,
   wires.reserve(face.boundaries().size());
   for (const topology::Wire& stored : face.boundaries()) {
     topology::Wire wire;
+    wire.reserve(stored.size());
     for (const Edge& edge : stored) {
       std::optional<std::vector<Edge>> replaced =
           replace(edge.orientation() ? edge : edge.inverse());

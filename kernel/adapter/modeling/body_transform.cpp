@@ -53,6 +53,7 @@ Face with_source_ids(const Face& moved, const Face& source, bool mirrored) {
     const Wire& from = source.boundaries()[w];
     const Wire& to = moved.boundaries()[w];
     Wire wire;
+    wire.reserve(to.size());
     for (std::size_t k = 0; k < to.size(); ++k) {
       Edge e = to.at(k);
       e.set_stable_id(from.at(k).stable_id());

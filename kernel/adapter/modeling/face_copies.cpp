@@ -78,6 +78,7 @@ Face transformed_face(const Face& face, const core::Matrix4& m) {
   for (const Wire& w : face.boundaries()) {
     solid::TransformMaps maps;  // per wire: wires of one face share nothing
     Wire copy;
+    copy.reserve(w.size());
     map_wire_edges(w, maps, m, copy);
     wires.push_back(std::move(copy));
   }

@@ -54,6 +54,7 @@ std::optional<std::vector<topology::BasicWire<C>>> mapped_wires(const topology::
   wires.reserve(face.boundaries().size());
   for (const topology::Wire& wire : face.boundaries()) {
     topology::BasicWire<C> copied;
+    copied.reserve(wire.size());
     for (const topology::Edge& use : wire) {
       std::optional<topology::BasicEdge<C>> edge = mapped_edge(maps, use, make_curve);
       if (!edge) return std::nullopt;

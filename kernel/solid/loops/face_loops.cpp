@@ -19,15 +19,20 @@ using topology::Vertex;
 template <class C>
 using Edges = std::vector<topology::BasicEdge<C>>;
 
+// The wire's edges taken out, from position `first` round to the one before
+// it, between `before` and `after`.
 template <class C>
-Edges<C> edges_of(const topology::BasicWire<C>& wire) {
-  return Edges<C>(wire.begin(), wire.end());
-}
-
-template <class C>
-Edges<C> rotated(Edges<C> edges, std::size_t first) {
-  std::rotate(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(first), edges.end());
-  return edges;
+Edges<C> opened_at(topology::BasicWire<C>& wire, std::size_t first, const topology::BasicEdge<C>& before,
+                   const topology::BasicEdge<C>& after) {
+  Edges<C> edges = wire.release();
+  const auto at = edges.begin() + static_cast<std::ptrdiff_t>(first);
+  Edges<C> opened;
+  opened.reserve(edges.size() + 2);
+  opened.push_back(before);
+  opened.insert(opened.end(), std::make_move_iterator(at), std::make_move_iterator(edges.end()));
+  opened.insert(opened.end(), std::make_move_iterator(edges.begin()), std::make_move_iterator(at));
+  opened.push_back(after);
+  return opened;
 }
 
 template <class C>
@@ -264,10 +269,9 @@ void replace_vertex_in_store(LoopsStore<C>& store, const std::vector<LoopRef>& h
                              const Vertex& old, const Vertex& now, EdgeReplacementMap<C>& map) {
   for (const LoopRef& at : holding_old) {
     auto& loop = store.faces[at.face][at.loop];
-    Edges<C> edges = edges_of(loop.wire);
-    // The wire lets go of its uses first, so that a use count of one means
-    // this slot is the curve's last user.
-    loop.wire = topology::BasicWire<C>();
+    // Taken out of the wire, so that a use count of one means this slot is
+    // the curve's last user.
+    Edges<C> edges = loop.wire.release();
     replace_vertex_in_edges(edges, old, now, map);
     loop.wire = topology::BasicWire<C>(std::move(edges));
     store.loop_changed(at.face, at.loop);
@@ -287,8 +291,10 @@ std::optional<std::vector<topology::BasicWire<C>>> edge_uses_replaced(
   std::vector<topology::BasicWire<C>> wires;
   wires.reserve(using_id.size());
   for (const LoopRef& at : using_id) {
+    const topology::BasicWire<C>& old = store.faces[at.face][at.loop].wire;
     topology::BasicWire<C> wire;
-    for (const auto& edge : store.faces[at.face][at.loop].wire) {
+    wire.reserve(old.size() + 2);  // one use replaced; a seam's two need room once more
+    for (const auto& edge : old) {
       if (edge.id() != id) {
         wire.push_back(edge);
         continue;
@@ -401,10 +407,8 @@ EdgeEndHints thread_edge(FaceLoops<C>& loops, const topology::BasicEdge<C>& e, F
 
   if (back) {
     BoundaryWire<C>& lb = loops[back->loop];
-    Edges<C> edges = rotated(edges_of(lb.wire), back->position);
-    const std::size_t n = edges.size();
-    edges.insert(edges.begin(), e);
-    edges.push_back(e.inverse());
+    const std::size_t n = lb.wire.size();
+    Edges<C> edges = opened_at(lb.wire, back->position, e, e.inverse());
     if (!front) {
       lb.wire = topology::BasicWire<C>(std::move(edges));
       return {back, std::nullopt};
@@ -418,7 +422,8 @@ EdgeEndHints thread_edge(FaceLoops<C>& loops, const topology::BasicEdge<C>& e, F
       loops.push_back(BoundaryWire<C>{topology::BasicWire<C>(std::move(split)), complement(side)});
       return {back, front};
     }
-    const Edges<C> other = edges_of(loops[front->loop].wire);
+    // The other loop is joined into this one and goes.
+    const Edges<C> other = loops[front->loop].wire.release();
     const auto cut = other.begin() + static_cast<std::ptrdiff_t>(front->position);
     Edges<C> joined(other.begin(), cut);
     joined.insert(joined.end(), edges.begin(), edges.end());
@@ -431,9 +436,7 @@ EdgeEndHints thread_edge(FaceLoops<C>& loops, const topology::BasicEdge<C>& e, F
   }
   if (front) {
     BoundaryWire<C>& lf = loops[front->loop];
-    Edges<C> edges = rotated(edges_of(lf.wire), front->position);
-    edges.insert(edges.begin(), e.inverse());
-    edges.push_back(e);
+    Edges<C> edges = opened_at(lf.wire, front->position, e.inverse(), e);
     lf.wire = topology::BasicWire<C>(std::move(edges));
     return {std::nullopt, front};
   }
@@ -585,7 +588,7 @@ bool replace_wire_edge(topology::BasicWire<C>& wire, std::size_t index,
   const topology::BasicEdge<C>& at = wire.at(index);
   if (at.front().id() != run.front().front().id() || at.back().id() != run.back().back().id())
     return false;
-  Edges<C> edges = edges_of(wire);
+  Edges<C> edges = wire.release();
   edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(index));
   edges.insert(edges.begin() + static_cast<std::ptrdiff_t>(index), run.begin(), run.end());
   wire = topology::BasicWire<C>(std::move(edges));

@@ -64,6 +64,7 @@ std::vector<WorkingFace> make_working_faces(std::span<const topology::Face> face
     wires.reserve(f.boundaries().size());
     for (const topology::Wire& w : f.boundaries()) {
       WorkingWire copy;
+      copy.reserve(w.size());
       for (const topology::Edge& use : w) {
         const WorkingEdge& e = edges[uses[next++]];
         copy.push_back(use.orientation() ? e : e.inverse());

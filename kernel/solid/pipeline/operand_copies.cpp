@@ -49,6 +49,7 @@ void transform_shell_faces(const std::vector<topology::Face>& faces, const core:
     std::vector<topology::Wire> wires;
     for (const topology::Wire& w : f.boundaries()) {
       topology::Wire copy;
+      copy.reserve(w.size());
       transform_edge_use(w, maps, m, copy);
       wires.push_back(std::move(copy));
     }

@@ -94,6 +94,7 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
     wires.reserve(f.boundaries().size());
     for (const WorkingWire& w : f.boundaries()) {
       topology::Wire wire;
+      wire.reserve(w.size());
       for (const WorkingEdge& e : w) {
         const std::size_t at = uses[use++];
         if (!made_yet[at]) {
