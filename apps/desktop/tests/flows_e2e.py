@@ -238,11 +238,17 @@ def main(program):
                 break
         check(clicked, f"the mouse picked none of the edges in sight: {free}")
         points = [clicked] + [p for p in points if p != clicked]
-        desktop.evaluate(
-            f"(() => {{ const vp = window.vantorel; const more = {json.dumps(points[1:3])}.map((p) => {{"
-            " const q = vp.projectPoint(p); return vp.pick(q.x, q.y); });"
-            " vp.setSelection([...vp.getSelection(), ...more]); return true; })()")
-        picked = selected_edges(desktop, body)
+        # A click given again on a loaded machine can still arrive after the two edges are added and pick its
+        # edge alone: the two are added again to the one picked then, at most three times.
+        for _ in range(3):
+            desktop.evaluate(
+                f"(() => {{ const vp = window.vantorel; const more = {json.dumps(points[1:3])}.map((p) => {{"
+                " const q = vp.projectPoint(p); return vp.pick(q.x, q.y); });"
+                " vp.setSelection([...vp.getSelection(), ...more]); return true; })()")
+            time.sleep(1.0)
+            picked = selected_edges(desktop, body)
+            if len(picked) != 1:
+                break
         check(len(picked) == 3 and all(abs(length - 15) < 1e-6 for _, length in picked),
               f"the edges picked with the mouse: {picked}")
         before = sorted(picked)
