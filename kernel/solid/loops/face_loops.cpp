@@ -22,8 +22,8 @@ using Edges = std::vector<topology::BasicEdge<C>>;
 // The wire's edges taken out, from position `first` round to the one before
 // it, between `before` and `after`.
 template <class C>
-Edges<C> opened_at(topology::BasicWire<C>& wire, std::size_t first, const topology::BasicEdge<C>& before,
-                   const topology::BasicEdge<C>& after) {
+Edges<C> opened_at(topology::BasicWire<C>& wire, std::size_t first,
+                   const topology::BasicEdge<C>& before, const topology::BasicEdge<C>& after) {
   Edges<C> edges = wire.release();
   const auto at = edges.begin() + static_cast<std::ptrdiff_t>(first);
   Edges<C> opened;
@@ -35,17 +35,20 @@ Edges<C> opened_at(topology::BasicWire<C>& wire, std::size_t first, const topolo
   return opened;
 }
 
+// Appends the edges of loop l that start at `vertex`, in position order.
 template <class C>
-std::optional<LoopLocation> locate_front(const FaceLoops<C>& loops, const Vertex& vertex) {
-  for (std::size_t l = 0; l < loops.size(); ++l) {
-    const topology::BasicWire<C>& wire = loops[l].wire;
-    std::size_t p = 0;
-    for (const auto& edge : wire) {
-      if (edge.front().id() == vertex.id()) return LoopLocation{l, p};
-      ++p;
-    }
+void append_starts(const FaceLoops<C>& loops, std::size_t l, const Vertex& vertex,
+                   std::vector<LoopLocation>& found) {
+  std::size_t p = 0;
+  for (const auto& edge : loops[l].wire) {
+    if (edge.front().id() == vertex.id()) found.push_back({l, p});
+    ++p;
   }
-  return std::nullopt;
+}
+
+std::optional<LoopLocation> first_of(const std::vector<LoopLocation>& starts) {
+  if (starts.empty()) return std::nullopt;
+  return starts.front();
 }
 
 template <class C>
@@ -164,7 +167,8 @@ void fit_face(LoopLookup& k, const LoopsStore<C>& store, std::size_t f, bool all
 template <class C>
 void read_unread(LoopLookup& k, const LoopsStore<C>& store) {
   for (const LoopRef at : k.unread)
-    if (at.loop < k.held[at.face].size() && k.held[at.face][at.loop].unread) read_loop(k, store, at);
+    if (at.loop < k.held[at.face].size() && k.held[at.face][at.loop].unread)
+      read_loop(k, store, at);
   k.unread.clear();
   k.unread_edges = 0;
 }
@@ -215,7 +219,9 @@ std::vector<LoopRef> holding(const LoopsStore<C>& store, std::uintptr_t id, bool
     if (at.loop >= k.held[at.face].size() || !k.held[at.face][at.loop].unread) continue;
     for (const auto& edge : store.faces[at.face][at.loop].wire) {
       const auto& [first, second] = edge.vertices();
-      if (vertex ? first.id().value() == id || second.id().value() == id : edge.id().value() == id) {
+      const bool holds =
+          vertex ? first.id().value() == id || second.id().value() == id : edge.id().value() == id;
+      if (holds) {
         found.push_back(at);
         break;
       }
@@ -423,11 +429,16 @@ EdgeEndHints thread_edge(FaceLoops<C>& loops, const topology::BasicEdge<C>& e, F
       return {back, front};
     }
     // The other loop is joined into this one and goes.
-    const Edges<C> other = loops[front->loop].wire.release();
+    Edges<C> other = loops[front->loop].wire.release();
     const auto cut = other.begin() + static_cast<std::ptrdiff_t>(front->position);
-    Edges<C> joined(other.begin(), cut);
-    joined.insert(joined.end(), edges.begin(), edges.end());
-    joined.insert(joined.end(), cut, other.end());
+    Edges<C> joined;
+    joined.reserve(other.size() + edges.size());
+    const auto move_in = [&](auto from, auto to) {
+      joined.insert(joined.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+    };
+    move_in(other.begin(), cut);
+    move_in(edges.begin(), edges.end());
+    move_in(cut, other.end());
     lb.wire = topology::BasicWire<C>(std::move(joined));
     lb.status = loops[front->loop].status;
     if (front->loop + 1 != loops.size()) loops[front->loop] = std::move(loops.back());
@@ -449,9 +460,10 @@ EdgeEndHints thread_edge(FaceLoops<C>& loops, const topology::BasicEdge<C>& e, F
 template <class C>
 EdgeEndHints add_edge_to_face_loops(FaceLoops<C>& loops, const topology::BasicEdge<C>& e,
                                     FaceStatus side, EdgeEndHints hints) {
-  const std::optional<LoopLocation> back = hints.back ? hints.back : locate_front(loops, e.back());
+  const std::optional<LoopLocation> back =
+      hints.back ? hints.back : first_of(edges_starting_at(std::as_const(loops), e.back()));
   const std::optional<LoopLocation> front =
-      hints.front ? hints.front : locate_front(loops, e.front());
+      hints.front ? hints.front : first_of(edges_starting_at(std::as_const(loops), e.front()));
   return thread_edge(loops, e, side, back, front);
 }
 
@@ -477,25 +489,23 @@ std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::EdgeId 
 }
 
 template <class C>
+std::vector<LoopLocation> edges_starting_at(const FaceLoops<C>& loops,
+                                            const topology::Vertex& vertex) {
+  std::vector<LoopLocation> found;
+  for (std::size_t l = 0; l < loops.size(); ++l) append_starts(loops, l, vertex, found);
+  return found;
+}
+
+template <class C>
 std::vector<LoopLocation> edges_starting_at(const LoopsStore<C>& store, std::size_t face,
                                             const topology::Vertex& vertex) {
   const FaceLoops<C>& loops = store.face(face);
-  std::vector<LoopLocation> found;
-  const auto scan = [&](std::size_t l) {
-    std::size_t p = 0;
-    for (const auto& edge : loops[l].wire) {
-      if (edge.front().id() == vertex.id()) found.push_back({l, p});
-      ++p;
-    }
-  };
   // Before the lookup is built the store is small or little edited: the
   // face is read whole.
-  if (!store.lookup.built) {
-    for (std::size_t l = 0; l < loops.size(); ++l) scan(l);
-    return found;
-  }
+  if (!store.lookup.built) return edges_starting_at(loops, vertex);
+  std::vector<LoopLocation> found;
   for (const LoopRef& at : holding(store, vertex.id().value(), true))
-    if (at.face == face) scan(at.loop);
+    if (at.face == face) append_starts(loops, at.loop, vertex, found);
   return found;
 }
 
@@ -503,10 +513,8 @@ template <class C>
 EdgeEndHints add_edge_to_store_face(LoopsStore<C>& store, std::size_t face,
                                     const topology::BasicEdge<C>& e, FaceStatus side,
                                     EdgeEndHints hints) {
-  const auto first_start = [&](const Vertex& v) -> std::optional<LoopLocation> {
-    const std::vector<LoopLocation> starts = edges_starting_at(std::as_const(store), face, v);
-    if (starts.empty()) return std::nullopt;
-    return starts.front();
+  const auto first_start = [&](const Vertex& v) {
+    return first_of(edges_starting_at(std::as_const(store), face, v));
   };
   const std::optional<LoopLocation> back = hints.back ? hints.back : first_start(e.back());
   const std::optional<LoopLocation> front = hints.front ? hints.front : first_start(e.front());
@@ -619,6 +627,10 @@ template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, to
 template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::VertexId);
 template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, topology::EdgeId);
 template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::EdgeId);
+template std::vector<LoopLocation> edges_starting_at(const FaceLoops<PolylineCurve>&,
+                                                     const topology::Vertex&);
+template std::vector<LoopLocation> edges_starting_at(const FaceLoops<BooleanCurve>&,
+                                                     const topology::Vertex&);
 template std::vector<LoopLocation> edges_starting_at(const LoopsStore<PolylineCurve>&, std::size_t,
                                                      const topology::Vertex&);
 template std::vector<LoopLocation> edges_starting_at(const LoopsStore<BooleanCurve>&, std::size_t,

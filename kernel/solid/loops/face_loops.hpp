@@ -86,10 +86,12 @@ EdgeEndHints add_edge_to_store_face(LoopsStore<C>& store, std::size_t face,
                                     const topology::BasicEdge<C>& e, FaceStatus side,
                                     EdgeEndHints hints);
 
-// The edges of face `face` of a store that start at vertex v, as (loop,
-// position), in loop then position order: what a scan of the face's loops
-// finds, read from the store's lookup once it is built (a face of a plate
-// with a hundred holes has hundreds of loops).
+// The edges of a face's loops that start at vertex v, as (loop, position),
+// in loop then position order, by a scan of the loops.
+template <class C>
+std::vector<LoopLocation> edges_starting_at(const FaceLoops<C>& loops, const topology::Vertex& v);
+// The same for face `face` of a store, read from the store's lookup once it
+// is built (a face of a plate with a hundred holes has hundreds of loops).
 template <class C>
 std::vector<LoopLocation> edges_starting_at(const LoopsStore<C>& store, std::size_t face,
                                             const topology::Vertex& v);
@@ -163,6 +165,10 @@ extern template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurv
 extern template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::VertexId);
 extern template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, topology::EdgeId);
 extern template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::EdgeId);
+extern template std::vector<LoopLocation> edges_starting_at(const FaceLoops<PolylineCurve>&,
+                                                            const topology::Vertex&);
+extern template std::vector<LoopLocation> edges_starting_at(const FaceLoops<BooleanCurve>&,
+                                                            const topology::Vertex&);
 extern template std::vector<LoopLocation> edges_starting_at(const LoopsStore<PolylineCurve>&,
                                                             std::size_t, const topology::Vertex&);
 extern template std::vector<LoopLocation> edges_starting_at(const LoopsStore<BooleanCurve>&,

@@ -460,21 +460,6 @@ std::optional<Vector3> edge_end_direction(const topology::Shared<BooleanCurve>& 
 }
 
 std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& loops,
-                                                 const geometry::Surface& surface,
-                                                 const WorkingEdge& edge,
-                                                 const topology::Vertex& vertex, std::uint8_t end) {
-  std::vector<LoopLocation> starts;
-  for (std::size_t l = 0; l < loops.size(); ++l) {
-    std::size_t k = 0;
-    for (const WorkingEdge& e : loops[l].wire) {
-      if (e.front().id() == vertex.id()) starts.push_back({l, k});
-      ++k;
-    }
-  }
-  return find_corner_for_edge(loops, starts, surface, edge, vertex, end);
-}
-
-std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& loops,
                                                  const std::vector<LoopLocation>& starts,
                                                  const geometry::Surface& surface,
                                                  const WorkingEdge& edge,

@@ -165,16 +165,11 @@ VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
 std::optional<Vector3> edge_end_direction(const topology::Shared<BooleanCurve>& curve,
                                           bool orientation, std::uint8_t end);
 
-// Among the corners at `vertex` (loop edges starting there), the first whose
-// angular sector about the surface normal holds the new edge's direction at
-// `end` (0: the vertex is its front, 1: its back); none with fewer than two
-// corners or when a direction is undefined.
-std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& loops,
-                                                 const geometry::Surface& surface,
-                                                 const WorkingEdge& edge,
-                                                 const topology::Vertex& vertex, std::uint8_t end);
-// The same with the corners given: `starts`, every loop edge starting at
-// `vertex` in loop then position order (edges_starting_at).
+// Among the corners at `vertex` (`starts`: every loop edge starting there,
+// in loop then position order, as edges_starting_at gives them), the first
+// whose angular sector about the surface normal holds the new edge's
+// direction at `end` (0: the vertex is its front, 1: its back); none with
+// fewer than two corners or when a direction is undefined.
 std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& loops,
                                                  const std::vector<LoopLocation>& starts,
                                                  const geometry::Surface& surface,

@@ -389,18 +389,20 @@ TEST(FindCornerForEdge, TheSectorHoldingTheNewEdgeIsChosen) {
   const FaceLoops<BooleanCurve> loops{
       {WorkingWire{line(v, px), line(px, py), line(py, v)}, FaceStatus::Unknown},
       {WorkingWire{line(v, mx), line(mx, my), line(my, v)}, FaceStatus::Unknown}};
-  const auto corner = find_corner_for_edge(loops, ground(), line(v, far), v, 0);
+  const std::vector<LoopLocation> starts = edges_starting_at(loops, v);
+  const auto corner = find_corner_for_edge(loops, starts, ground(), line(v, far), v, 0);
   ASSERT_TRUE(corner);
   EXPECT_EQ(*corner, (LoopLocation{0, 0}));
   // Into the third quadrant: the second loop's corner.
-  const auto second = find_corner_for_edge(loops, ground(), line(v, Vertex(Point3{-1, -1, 0})), v, 0);
+  const auto second =
+      find_corner_for_edge(loops, starts, ground(), line(v, Vertex(Point3{-1, -1, 0})), v, 0);
   EXPECT_EQ(second, std::optional<LoopLocation>(LoopLocation{1, 0}));
   // Along the first corner's incoming edge (α = β): that corner is not it.
-  const auto along = find_corner_for_edge(loops, ground(), line(v, py), v, 0);
+  const auto along = find_corner_for_edge(loops, starts, ground(), line(v, py), v, 0);
   EXPECT_NE(along, std::optional<LoopLocation>(LoopLocation{0, 0}));
   // A single corner needs no choice.
   const FaceLoops<BooleanCurve> one{loops[0]};
-  EXPECT_FALSE(find_corner_for_edge(one, ground(), line(v, far), v, 0));
+  EXPECT_FALSE(find_corner_for_edge(one, edges_starting_at(one, v), ground(), line(v, far), v, 0));
 }
 
 TEST(EdgeEndDirection, PointsFromTheVertexIntoTheEdge) {
