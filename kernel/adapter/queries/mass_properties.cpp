@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/saturating_cast.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/face_mass_properties.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
@@ -397,9 +398,22 @@ double measuring_tolerance(const std::optional<BoundingBox>& box, const topology
 // after another.
 struct BodyOutline {
   std::vector<FirstEdgeUse> edges;
+  // The sampled line of each edge's curve (none where it is straight), in
+  // the order of `edges`.
+  std::vector<std::optional<SampledBend>> edge_bends;
   std::optional<BoundingBox> box;
   double edge_radius = std::numeric_limits<double>::infinity();
 };
+
+// About the points of each edge's polylines at chord t: its steps along its
+// bend, none for a straight edge.
+std::vector<std::size_t> sampling_work(const BodyOutline& outline, double t) {
+  std::vector<std::size_t> work;
+  work.reserve(outline.edge_bends.size());
+  for (const std::optional<SampledBend>& bend : outline.edge_bends)
+    work.push_back(bend ? base::saturating_cast<std::size_t>(chord_steps(*bend, t)) : 0);
+  return work;
+}
 
 std::vector<FirstEdgeUse> solid_first_edge_uses(const topology::Solid& solid) {
   std::vector<FirstEdgeUse> uses;
@@ -427,9 +441,12 @@ BodyOutline body_outline(const topology::Solid& solid) {
     return Part{use.inverted ? edge_samples_box(edge.inverse()) : edge_samples_box(edge), edge_bend(edge)};
   });
   std::optional<BoundingBox> box;
-  for (const Part& part : parts) {
+  outline.edge_bends.reserve(outline.edges.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Part& part = parts[i];
     if (part.box) box = merged(box, *part.box);
     if (part.bend) outline.edge_radius = std::fmin(outline.edge_radius, part.bend->radius);
+    if (i >= faces.size()) outline.edge_bends.push_back(part.bend);
   }
   outline.box = with_edgeless_shells(box, solid.boundaries());
   return outline;
@@ -550,7 +567,8 @@ void remember_edge_polylines(const topology::Solid& solid, std::span<const doubl
   remember_edge_polylines(solid_first_edge_uses(solid), chords);
 }
 
-void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<const double> chords) {
+void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<const double> chords,
+                             std::span<const std::size_t> work) {
   // An edge shared by two shells comes twice, and is remembered under the
   // same keys either time.
   std::vector<double> tolerances;
@@ -561,8 +579,19 @@ void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<cons
     tolerances.push_back(options.tolerance);
     angle_limit = options.normal_angle_limit;
   }
+  // The edges of the most work are started first, each free thread taking
+  // the next: a cylinder's eight arcs cost about all of its twelve edges,
+  // and the halves the pool hands out otherwise left three of them to one
+  // thread while others took lines.
+  std::vector<std::size_t> order;
+  if (work.size() == edges.size()) {
+    order = largest_first(work);
+  } else {
+    order.resize(edges.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  }
   try {
-    (void)parallel_map(edges.size(), [&](std::size_t i) {
+    (void)parallel_map_in_order(order, [&](std::size_t i) {
       const topology::Edge& edge = *edges[i].edge;
       std::vector<meshing::FaceMeshKey> keys(tolerances.size());
       std::vector<double> missing;
@@ -674,7 +703,7 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       if (scaled)
         remember_edge_polylines(measured, chords);
       else
-        remember_edge_polylines(outline.edges, chords);
+        remember_edge_polylines(outline.edges, chords, sampling_work(outline, t));
       // Both halves run as pool jobs, each under the caller's token. The
       // fine pass, whose faces cost about twice the coarse pass's, is the
       // half the calling thread starts at once, so that its face jobs are

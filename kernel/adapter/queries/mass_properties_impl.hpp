@@ -21,8 +21,10 @@ TriangulationPasses measuring_triangulation_passes();
 // that cannot be sampled is left to the passes.
 void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords);
 // The same for the solid's distinct edges, given (shell_first_edge_uses of
-// each shell; their orientation takes no part).
-void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<const double> chords);
+// each shell; their orientation takes no part). With `work` (one estimate
+// per edge), the edges of the most work are sampled first.
+void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<const double> chords,
+                             std::span<const std::size_t> work = {});
 
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,
