@@ -1,6 +1,8 @@
 #include "kernel/meshing/shell_tessellation.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -60,15 +62,15 @@ const topology::Vertex& mapped_vertex(const VertexMap& map, const topology::Vert
 
 EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const VertexMap& vertices,
                        const mesh::TessellationOptions& options, bool remembered) {
-  std::vector<topology::MeshedEdge> polylines = parallel_map(edges.size(), [&](std::size_t i) {
+  // An edge's polyline edge, from its remembered points when `known` holds
+  // them, else sampled (and remembered under `key`).
+  const auto polyline_edge = [&](std::size_t i, std::shared_ptr<const std::vector<Point3>> known,
+                                 FaceMeshKey& key) {
     const topology::Edge& edge = *edges[i];
     const topology::Vertex& front = mapped_vertex(vertices, edge.vertices().first);
     const topology::Vertex& back = mapped_vertex(vertices, edge.vertices().second);
     topology::PolylineCurve polyline;
-    FaceMeshKey key;
-    if (const auto known = remembered ? find_edge_polyline(edge, options.tolerance,
-                                                           options.normal_angle_limit, key)
-                                      : nullptr) {
+    if (known) {
       polyline.points = *known;
     } else {
       const geometry::Curve curve = edge.curve();
@@ -80,7 +82,38 @@ EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const Verte
     topology::MeshedEdge out(front, back, topology::Shared<topology::PolylineCurve>(std::move(polyline)));
     out.set_stable_id(edge.stable_id());
     return out;
-  });
+  };
+  const auto found = [&](const topology::Edge& edge, FaceMeshKey& key) {
+    return remembered ? find_edge_polyline(edge, options.tolerance, options.normal_angle_limit, key)
+                      : nullptr;
+  };
+  std::vector<topology::MeshedEdge> polylines;
+  if (edges.size() < kPoolSmallJobsFrom) {
+    // A few edges (a cylinder's twelve) are looked up on the calling
+    // thread, where their look-ups cost less than a turn of the pool (both
+    // passes of a measurement find every edge remembered); only those
+    // missing are sampled on the pool.
+    std::vector<FaceMeshKey> keys(edges.size());
+    std::vector<std::shared_ptr<const std::vector<Point3>>> known(edges.size());
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      known[i] = found(*edges[i], keys[i]);
+      if (!known[i]) missing.push_back(i);
+    }
+    std::vector<std::optional<topology::MeshedEdge>> sampled(edges.size());
+    parallel_for_index(missing.size(), [&](std::size_t k) {
+      const std::size_t i = missing[k];
+      sampled[i].emplace(polyline_edge(i, nullptr, keys[i]));
+    });
+    polylines.reserve(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      polylines.push_back(known[i] ? polyline_edge(i, known[i], keys[i]) : std::move(*sampled[i]));
+  } else {
+    polylines = parallel_map(edges.size(), [&](std::size_t i) {
+      FaceMeshKey key;
+      return polyline_edge(i, found(*edges[i], key), key);
+    });
+  }
   EdgeMap map;
   map.reserve(edges.size());
   for (std::size_t i = 0; i < edges.size(); ++i) map.emplace(edges[i]->id(), std::move(polylines[i]));
@@ -104,12 +137,15 @@ namespace {
 
 // The faces' numbers, those whose boundary polylines hold the most points
 // first (ties in face order); a planar face left to its boundary costs
-// nothing. Counted on the pool, a job per face.
+// nothing unless `planar_free` is false (its job then sums over those
+// points). Counted on the pool, a job per face, from kPoolSmallJobsFrom
+// faces on.
 std::vector<std::size_t> longest_boundaries_first(std::span<const topology::Face> faces,
-                                                  const EdgeMap& polylines, bool planar_unmeshed) {
-  const std::vector<std::size_t> points = parallel_map(faces.size(), [&](std::size_t i) -> std::size_t {
+                                                  const EdgeMap& polylines, bool planar_free) {
+  const std::vector<std::size_t> points =
+      parallel_map_from(kPoolSmallJobsFrom, faces.size(), [&](std::size_t i) -> std::size_t {
     const topology::Face& face = faces[i];
-    if (planar_unmeshed && face.surface_handle().read([](const geometry::Surface& s) {
+    if (planar_free && face.surface_handle().read([](const geometry::Surface& s) {
           return std::holds_alternative<geometry::Plane>(s.kind);
         }))
       return 0;
@@ -127,7 +163,8 @@ std::vector<std::size_t> longest_boundaries_first(std::span<const topology::Face
 
 MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
                       const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
-                      bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed) {
+                      bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed,
+                      const FaceMeshed& meshed = {}) {
   if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
   const std::vector<const topology::Edge*> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
@@ -144,11 +181,13 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
   // which mostly go with the largest meshes, are started first, so that
   // none of the largest is left to start when the others are done.
   const std::vector<std::size_t> order = isolated([&] {
-    return longest_boundaries_first(faces, polylines, planar == PlanarFaces::kBoundaryOnly);
+    return longest_boundaries_first(faces, polylines, planar == PlanarFaces::kBoundaryOnly && !meshed);
   });
   MeshShell shell;
   shell.faces = parallel_map_in_order(order, [&](std::size_t i) {
-    return tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
+    topology::MeshedFace face = tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
+    if (meshed) meshed(i, face);
+    return face;
   });
   return shell;
 }
@@ -163,12 +202,13 @@ MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
 }
 
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
-                             const mesh::TessellationOptions& options, PlanarFaces planar) {
+                             const mesh::TessellationOptions& options, PlanarFaces planar,
+                             const FaceMeshed& meshed) {
   const SurfaceSearches<ModelSurface> searches = model_surface_searches();
   return triangulate(
       faces, options,
       PointSearchSettings{PointSearchKind::kFirstPass, options.search_trials, options.size_tolerance},
-      searches, true, planar);
+      searches, true, planar, meshed);
 }
 
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,

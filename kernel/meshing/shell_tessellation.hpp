@@ -23,7 +23,9 @@
 // caller's cancel token (raised: the job unwinds before it starts), and the
 // stages poll it; the pass then ends by unwinding with Cancelled, not with a
 // result.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -53,9 +55,18 @@ enum class PlanarFaces : std::uint8_t {
   kBoundaryOnly = 1,  // wires only, no mesh
 };
 
+// Called for each face on the thread that meshed it as soon as it is meshed,
+// with its number and its MeshedFace (the one the shell then holds): a
+// caller that reads every face's mesh reads it there, while the mesh is
+// fresh in that thread's cache, instead of in a run of its own once all
+// faces are meshed. With it, a planar face left to its boundary is started
+// as early as its boundary points say (the call sums over them).
+using FaceMeshed = std::function<void(std::size_t, const topology::MeshedFace&)>;
+
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
                              const mesh::TessellationOptions& options,
-                             PlanarFaces planar = PlanarFaces::kMeshed);
+                             PlanarFaces planar = PlanarFaces::kMeshed,
+                             const FaceMeshed& meshed = {});
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
                                    const mesh::TessellationOptions& options,
                                    PlanarFaces planar = PlanarFaces::kMeshed);

@@ -214,5 +214,46 @@ TEST(ShellTessellation, PlanarFacesLeftToTheirBoundariesKeepTheirSharedWires) {
   }
 }
 
+// The call made as each face is meshed gets every face once, with its own
+// number, as the shell then holds it: the same mesh cell, orientation and
+// polyline edges, planar faces left to their boundaries included.
+TEST(ShellTessellation, EachMeshedFaceIsHandedOnOnceAsTheShellHoldsIt) {
+  struct Seen {
+    std::atomic<int> calls = 0;
+    const void* cell = nullptr;
+    bool orientation = true;
+    std::vector<topology::EdgeId> edges;
+  };
+  const std::vector<topology::Face> cube = topology::testing::unit_cube().faces;
+  const std::vector<topology::Face> cylinder = outward_cylinder(1.0, 2.0);
+  for (const std::vector<topology::Face>* faces : {&cube, &cylinder})
+    for (const PlanarFaces planar : {PlanarFaces::kMeshed, PlanarFaces::kBoundaryOnly}) {
+      SCOPED_TRACE(faces->size());
+      SCOPED_TRACE(static_cast<int>(planar));
+      std::vector<Seen> seen(faces->size());
+      const MeshShell shell = triangulate_shells(
+          *faces, display_options(0.01), planar, [&](std::size_t i, const topology::MeshedFace& face) {
+            ASSERT_LT(i, seen.size());
+            ++seen[i].calls;
+            seen[i].cell = face.surface_handle().address();
+            seen[i].orientation = face.orientation();
+            for (const topology::MeshedWire& wire : face.boundaries())
+              for (const topology::MeshedEdge& edge : wire) seen[i].edges.push_back(edge.id());
+          });
+      ASSERT_EQ(shell.faces.size(), faces->size());
+      for (std::size_t i = 0; i < faces->size(); ++i) {
+        SCOPED_TRACE(i);
+        const topology::MeshedFace& face = shell.faces[i];
+        EXPECT_EQ(seen[i].calls.load(), 1);
+        EXPECT_EQ(seen[i].cell, face.surface_handle().address());
+        EXPECT_EQ(seen[i].orientation, face.orientation());
+        std::vector<topology::EdgeId> edges;
+        for (const topology::MeshedWire& wire : face.boundaries())
+          for (const topology::MeshedEdge& edge : wire) edges.push_back(edge.id());
+        EXPECT_EQ(seen[i].edges, edges);
+      }
+    }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::meshing

@@ -1,15 +1,50 @@
 #pragma once
 // The tessellation driver with its two passes given, so that tests can make
 // a pass stop, cancel or leave faces unmeshed. Used by this folder only.
+#include <concepts>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
 
 namespace vantorel::kernel::adapter {
 
-using TriangulationPass = std::function<meshing::MeshShell(std::span<const topology::Face>,
-                                                           const mesh::TessellationOptions&)>;
+// A triangulation pass over a shell's faces. Made from a callable of the
+// faces, the options and a meshing::FaceMeshed, it hands that call on to
+// the face jobs; made from a callable of the faces and the options alone
+// (the tests' passes, and passes that wrap another through its two-argument
+// call), it makes no such calls, and its caller reads the faces afterwards.
+class TriangulationPass {
+ public:
+  using Faces = std::span<const topology::Face>;
+
+  TriangulationPass() = default;
+
+  template <class F>
+    requires std::invocable<const F&, Faces, const mesh::TessellationOptions&, const meshing::FaceMeshed&>
+  TriangulationPass(F pass)  // NOLINT: implicit by design
+      : run_(std::move(pass)) {}
+
+  template <class F>
+    requires(std::invocable<const F&, Faces, const mesh::TessellationOptions&> &&
+             !std::invocable<const F&, Faces, const mesh::TessellationOptions&, const meshing::FaceMeshed&>)
+  TriangulationPass(F pass)  // NOLINT: implicit by design
+      : run_([pass = std::move(pass)](Faces faces, const mesh::TessellationOptions& options,
+                                      const meshing::FaceMeshed&) { return pass(faces, options); }) {}
+
+  meshing::MeshShell operator()(Faces faces, const mesh::TessellationOptions& options) const {
+    return run_(faces, options, {});
+  }
+  meshing::MeshShell operator()(Faces faces, const mesh::TessellationOptions& options,
+                                const meshing::FaceMeshed& meshed) const {
+    return run_(faces, options, meshed);
+  }
+
+ private:
+  std::function<meshing::MeshShell(Faces, const mesh::TessellationOptions&, const meshing::FaceMeshed&)> run_;
+};
 
 struct TriangulationPasses {
   TriangulationPass first;

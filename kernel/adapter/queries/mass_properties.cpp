@@ -87,7 +87,8 @@ mesh::TessellationOptions measuring_options(double chord) {
 // checkpoint); none when it stopped.
 std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::Face> faces,
                                                      double chord,
-                                                     const TriangulationPasses& passes) {
+                                                     const TriangulationPasses& passes,
+                                                     const meshing::FaceMeshed& meshed_face) {
   std::optional<meshing::MeshShell> meshed;
   bool cancelled_unwinding = false;
   try {
@@ -96,7 +97,7 @@ std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::F
     // far beyond the chord, and a hole in a large plate then measured 4e-4
     // of its own volume small (an elliptic side 1.6e-3 short). A point the
     // exact search cannot place leaves its face to the retry below.
-    meshed = passes.first(faces, measuring_options(chord));
+    meshed = passes.first(faces, measuring_options(chord), meshed_face);
   } catch (const Cancelled&) {
     cancelled_unwinding = true;
   } catch (...) {
@@ -149,6 +150,23 @@ std::optional<FaceMassSums> planar_face_sums(const topology::Face& face,
   return planar_mass_properties(boundary->loops, boundary->normal, meshed.orientation(), reference);
 }
 
+// A face's sums: its mesh's, or its planar boundary's; none when it has
+// neither.
+std::optional<FaceMassSums> meshed_face_sums(const topology::Face& face,
+                                             const topology::MeshedFace& meshed, double chord,
+                                             const core::Point3& reference) {
+  if (std::optional<FaceMassSums> face_mass = face_sums(meshed, reference)) return face_mass;
+  return planar_face_sums(face, meshed, chord, reference);
+}
+
+// The sums a face job took of its face as soon as it was meshed, and the
+// mesh cell it took them of (held, so that no other cell takes its address).
+struct SumsTaken {
+  std::optional<topology::Shared<topology::FaceMesh>> cell;
+  std::optional<FaceMassSums> sums;
+  bool taken = false;
+};
+
 // About the work of a face's sums: its mesh's triangles, or for a face
 // summed over its boundary the points of its loops.
 std::size_t sums_work(const topology::MeshedFace& face) {
@@ -167,12 +185,14 @@ std::size_t sums_work(const topology::MeshedFace& face) {
   return points;
 }
 
-// The faces' numbers, those of the most work first (ties in face order):
-// a plate's two faces that hold every hole are summed over all their loops
-// and cost as much as all its other faces together.
-std::vector<std::size_t> largest_sums_first(std::span<const topology::MeshedFace> faces) {
-  std::vector<std::size_t> work(faces.size());
-  for (std::size_t i = 0; i < faces.size(); ++i) work[i] = sums_work(faces[i]);
+// The positions in `numbers` of the faces numbered there, those of the most
+// work first (ties in list order): a plate's two faces that hold every hole
+// are summed over all their loops and cost as much as all its other faces
+// together.
+std::vector<std::size_t> largest_sums_first(std::span<const topology::MeshedFace> faces,
+                                            std::span<const std::size_t> numbers) {
+  std::vector<std::size_t> work(numbers.size());
+  for (std::size_t k = 0; k < numbers.size(); ++k) work[k] = sums_work(faces[numbers[k]]);
   return largest_first(work);
 }
 
@@ -628,7 +648,25 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
   MassSums sums;
   for (const topology::Shell& shell : solid.boundaries()) {
     const std::span<const topology::Face> faces = shell.faces;
-    std::optional<meshing::MeshShell> meshed = guarded_first_pass(faces, chord, passes);
+    // Each face's sums are taken in its own face job as soon as it is
+    // meshed (its mesh's, or its planar boundary's), on a pass that makes
+    // that call: a second run over the faces once all were meshed waited
+    // for the slowest face before the first sum, and its own slowest sum
+    // (a plate's face with every hole) ended each pass. A stop there is
+    // left to the sums below, which take the face again.
+    std::vector<SumsTaken> taken(faces.size());
+    const meshing::FaceMeshed take_sums = [&](std::size_t i, const topology::MeshedFace& face) {
+      if (i >= faces.size()) return;
+      SumsTaken& slot = taken[i];
+      slot.cell = face.surface_handle();
+      try {
+        slot.sums = meshed_face_sums(faces[i], face, chord, reference);
+        slot.taken = true;
+      } catch (...) {
+        slot.sums.reset();
+      }
+    };
+    std::optional<meshing::MeshShell> meshed = guarded_first_pass(faces, chord, passes, take_sums);
     if (!meshed) {
       KernelResult<MassSums> retried = add_retried_shell(sums, faces, chord, reference, passes);
       if (!retried) return retried;
@@ -636,16 +674,25 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
       continue;
     }
     const std::size_t pairs = std::min(meshed->faces.size(), faces.size());
-    // Each face's sums on the pool (its mesh's, or its planar boundary's),
-    // added in face order afterwards, so that the totals are the same bits
-    // on any number of threads; the largest are started first.
-    const std::vector<std::size_t> order = largest_sums_first(std::span(meshed->faces).first(pairs));
-    const std::vector<std::optional<FaceMassSums>> face_masses =
-        parallel_map_in_order(order, [&](std::size_t i) -> std::optional<FaceMassSums> {
-          const topology::MeshedFace& face = meshed->faces[i];
-          if (std::optional<FaceMassSums> face_mass = face_sums(face, reference)) return face_mass;
-          return planar_face_sums(faces[i], face, chord, reference);
+    // The sums of the faces whose job took none, or whose face the pass
+    // handed back changed since (another mesh cell), on the pool, the
+    // largest started first. All are added in face order afterwards, so
+    // that the totals are the same bits on any number of threads and
+    // whichever job took them.
+    std::vector<std::optional<FaceMassSums>> face_masses(pairs);
+    std::vector<std::size_t> untaken;
+    for (std::size_t i = 0; i < pairs; ++i) {
+      if (taken[i].taken && taken[i].cell->address() == meshed->faces[i].surface_handle().address())
+        face_masses[i] = std::move(taken[i].sums);
+      else
+        untaken.push_back(i);
+    }
+    const std::vector<std::optional<FaceMassSums>> late_masses = parallel_map_in_order(
+        largest_sums_first(meshed->faces, untaken), [&](std::size_t k) -> std::optional<FaceMassSums> {
+          const std::size_t i = untaken[k];
+          return meshed_face_sums(faces[i], meshed->faces[i], chord, reference);
         });
+    for (std::size_t k = 0; k < untaken.size(); ++k) face_masses[untaken[k]] = late_masses[k];
     for (std::size_t i = 0; i < pairs; ++i) {
       if (face_masses[i]) {
         add(sums, *face_masses[i]);
@@ -660,8 +707,9 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
 }
 
 TriangulationPasses measuring_triangulation_passes() {
-  return {[](std::span<const topology::Face> faces, const mesh::TessellationOptions& options) {
-            return meshing::triangulate_shells(faces, options, meshing::PlanarFaces::kBoundaryOnly);
+  return {[](std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
+             const meshing::FaceMeshed& meshed) {
+            return meshing::triangulate_shells(faces, options, meshing::PlanarFaces::kBoundaryOnly, meshed);
           },
           [](std::span<const topology::Face> faces, const mesh::TessellationOptions& options) {
             return meshing::triangulate_shells_retry(faces, options);

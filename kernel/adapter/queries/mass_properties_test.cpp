@@ -161,6 +161,9 @@ enum class Failing { Nothing, FinePass, CoarsePass, PlanarBoundaryLost, FirstPas
 // face whose boundary cannot be taken is meshed alone instead. A stop in a
 // first pass is answered by meshing the shell again; a stop in that retry,
 // or a cancellation after passes that finished, is the operation's answer.
+// The first pass hands on the call its face jobs make, so the sums taken
+// there come first, and a face it changes afterwards is summed as handed
+// back.
 TEST(MassProperties, CoarsePassDecidesFailureAndRetriesOnlyWhatFailed) {
   const topology::Solid cylinder = solid_of({{solid::testing::cylinder(0, 0, 2, 0, 5)}});
   const std::vector<topology::Face>& faces = cylinder.boundaries()[0].faces;
@@ -199,10 +202,11 @@ TEST(MassProperties, CoarsePassDecidesFailureAndRetriesOnlyWhatFailed) {
     std::atomic<int> whole_retries = 0;
     std::atomic<int> single_retries = 0;
     TriangulationPasses passes;
-    passes.first = [&](std::span<const topology::Face> f, const mesh::TessellationOptions& o) {
+    passes.first = [&](std::span<const topology::Face> f, const mesh::TessellationOptions& o,
+                       const meshing::FaceMeshed& face_meshed) {
       if (c.failing == Failing::FirstPassStops || c.failing == Failing::RetryStops)
         base::panic("first pass stopped");
-      meshing::MeshShell meshed = real.first(f, o);
+      meshing::MeshShell meshed = real.first(f, o, face_meshed);
       const bool drop = (c.failing == Failing::FinePass && is_fine(o)) ||
                         (c.failing == Failing::CoarsePass && !is_fine(o));
       if (drop)
