@@ -679,20 +679,32 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
     // largest started first. All are added in face order afterwards, so
     // that the totals are the same bits on any number of threads and
     // whichever job took them.
-    std::vector<std::optional<FaceMassSums>> face_masses(pairs);
+    //
+    // Each face summed is let go of in its job: a shell's faces hold
+    // copies of its vertices and polyline edges, whose shared counts the
+    // other pass changes at the same time, and dropping a plate's faces one
+    // after another on this thread took about as long as summing them.
+    std::vector<bool> held(pairs, false);
     std::vector<std::size_t> untaken;
     for (std::size_t i = 0; i < pairs; ++i) {
-      if (taken[i].taken && taken[i].cell->address() == meshed->faces[i].surface_handle().address())
-        face_masses[i] = std::move(taken[i].sums);
-      else
-        untaken.push_back(i);
+      held[i] = taken[i].taken && taken[i].cell->address() == meshed->faces[i].surface_handle().address();
+      if (!held[i]) untaken.push_back(i);
     }
-    const std::vector<std::optional<FaceMassSums>> late_masses = parallel_map_in_order(
-        largest_sums_first(meshed->faces, untaken), [&](std::size_t k) -> std::optional<FaceMassSums> {
-          const std::size_t i = untaken[k];
-          return meshed_face_sums(faces[i], meshed->faces[i], chord, reference);
+    std::vector<std::size_t> order;
+    order.reserve(pairs);
+    for (const std::size_t k : largest_sums_first(meshed->faces, untaken)) order.push_back(untaken[k]);
+    for (std::size_t i = 0; i < pairs; ++i)
+      if (held[i]) order.push_back(i);
+    const std::vector<std::optional<FaceMassSums>> face_masses =
+        parallel_map_in_order(order, [&](std::size_t i) -> std::optional<FaceMassSums> {
+          std::optional<FaceMassSums> face_mass =
+              held[i] ? taken[i].sums : meshed_face_sums(faces[i], meshed->faces[i], chord, reference);
+          if (face_mass) {
+            const topology::MeshedFace released = std::move(meshed->faces[i]);
+            taken[i].cell.reset();
+          }
+          return face_mass;
         });
-    for (std::size_t k = 0; k < untaken.size(); ++k) face_masses[untaken[k]] = late_masses[k];
     for (std::size_t i = 0; i < pairs; ++i) {
       if (face_masses[i]) {
         add(sums, *face_masses[i]);
