@@ -61,7 +61,8 @@ const topology::Vertex& mapped_vertex(const VertexMap& map, const topology::Vert
 }
 
 EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const VertexMap& vertices,
-                       const mesh::TessellationOptions& options, bool remembered) {
+                       const mesh::TessellationOptions& options, bool remembered,
+                       const KnownPolylines* given) {
   // An edge's polyline edge, from its remembered points when `known` holds
   // them, else sampled (and remembered under `key`).
   const auto polyline_edge = [&](std::size_t i, std::shared_ptr<const std::vector<Point3>> known,
@@ -83,7 +84,12 @@ EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const Verte
     out.set_stable_id(edge.stable_id());
     return out;
   };
-  const auto found = [&](const topology::Edge& edge, FaceMeshKey& key) {
+  const auto found = [&](const topology::Edge& edge,
+                         FaceMeshKey& key) -> std::shared_ptr<const std::vector<Point3>> {
+    if (given) {
+      const auto it = given->find(edge.id());
+      if (it != given->end() && it->second) return it->second;
+    }
     return remembered ? find_edge_polyline(edge, options.tolerance, options.normal_angle_limit, key)
                       : nullptr;
   };
@@ -164,7 +170,7 @@ std::vector<std::size_t> longest_boundaries_first(std::span<const topology::Face
 MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
                       const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
                       bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed,
-                      const FaceMeshed& meshed = {}) {
+                      const PassAids& aids = {}) {
   if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
   const std::vector<const topology::Edge*> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
@@ -173,7 +179,7 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
   // pass running at the same time (the two passes of a measurement) held
   // this pass's faces back as long as that face took.
   const EdgeMap polylines =
-      isolated([&] { return polyline_edges(edges, vertices, options, remembered_meshes); });
+      isolated([&] { return polyline_edges(edges, vertices, options, remembered_meshes, aids.polylines); });
   const FaceJobContext context{options, polylines, search, searches, remembered_meshes,
                                planar == PlanarFaces::kBoundaryOnly};
   // Face jobs differ in cost by a hundred times and more (the corner
@@ -181,12 +187,12 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
   // which mostly go with the largest meshes, are started first, so that
   // none of the largest is left to start when the others are done.
   const std::vector<std::size_t> order = isolated([&] {
-    return longest_boundaries_first(faces, polylines, planar == PlanarFaces::kBoundaryOnly && !meshed);
+    return longest_boundaries_first(faces, polylines, planar == PlanarFaces::kBoundaryOnly && !aids.meshed);
   });
   MeshShell shell;
   shell.faces = parallel_map_in_order(order, [&](std::size_t i) {
     topology::MeshedFace face = tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
-    if (meshed) meshed(i, face);
+    if (aids.meshed) aids.meshed(i, face);
     return face;
   });
   return shell;
@@ -203,12 +209,12 @@ MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
 
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
                              const mesh::TessellationOptions& options, PlanarFaces planar,
-                             const FaceMeshed& meshed) {
+                             const PassAids& aids) {
   const SurfaceSearches<ModelSurface> searches = model_surface_searches();
   return triangulate(
       faces, options,
       PointSearchSettings{PointSearchKind::kFirstPass, options.search_trials, options.size_tolerance},
-      searches, true, planar, meshed);
+      searches, true, planar, aids);
 }
 
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,

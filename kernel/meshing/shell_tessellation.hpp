@@ -26,8 +26,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kernel/mesh/tessellation_options.hpp"
 #include "kernel/meshing/boundary_search.hpp"
@@ -63,10 +66,25 @@ enum class PlanarFaces : std::uint8_t {
 // as early as its boundary points say (the call sums over them).
 using FaceMeshed = std::function<void(std::size_t, const topology::MeshedFace&)>;
 
+// Edge polylines by edge, each as a pass at one tolerance and angle limit
+// samples and remembers it (its ends snapped to its vertices).
+using KnownPolylines =
+    std::unordered_map<topology::EdgeId, std::shared_ptr<const std::vector<core::Point3>>>;
+
+// What a caller may hand a pass besides its faces and options.
+struct PassAids {
+  // Called for each face as it is meshed (above); none by default.
+  FaceMeshed meshed;
+  // The polylines of edges sampled beforehand at the pass's tolerance and
+  // angle limit (a measurement samples each edge once for both its passes):
+  // taken as the pass would find them remembered, without a look-up, which
+  // streams the edge's curve into a key. Other edges are looked up as ever.
+  const KnownPolylines* polylines = nullptr;
+};
+
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
                              const mesh::TessellationOptions& options,
-                             PlanarFaces planar = PlanarFaces::kMeshed,
-                             const FaceMeshed& meshed = {});
+                             PlanarFaces planar = PlanarFaces::kMeshed, const PassAids& aids = {});
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
                                    const mesh::TessellationOptions& options,
                                    PlanarFaces planar = PlanarFaces::kMeshed);

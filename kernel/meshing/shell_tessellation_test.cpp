@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/meshing_test_support.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -231,15 +233,15 @@ TEST(ShellTessellation, EachMeshedFaceIsHandedOnOnceAsTheShellHoldsIt) {
       SCOPED_TRACE(faces->size());
       SCOPED_TRACE(static_cast<int>(planar));
       std::vector<Seen> seen(faces->size());
-      const MeshShell shell = triangulate_shells(
-          *faces, display_options(0.01), planar, [&](std::size_t i, const topology::MeshedFace& face) {
-            ASSERT_LT(i, seen.size());
-            ++seen[i].calls;
-            seen[i].cell = face.surface_handle().address();
-            seen[i].orientation = face.orientation();
-            for (const topology::MeshedWire& wire : face.boundaries())
-              for (const topology::MeshedEdge& edge : wire) seen[i].edges.push_back(edge.id());
-          });
+      const FaceMeshed meshed = [&](std::size_t i, const topology::MeshedFace& face) {
+        ASSERT_LT(i, seen.size());
+        ++seen[i].calls;
+        seen[i].cell = face.surface_handle().address();
+        seen[i].orientation = face.orientation();
+        for (const topology::MeshedWire& wire : face.boundaries())
+          for (const topology::MeshedEdge& edge : wire) seen[i].edges.push_back(edge.id());
+      };
+      const MeshShell shell = triangulate_shells(*faces, display_options(0.01), planar, PassAids{meshed});
       ASSERT_EQ(shell.faces.size(), faces->size());
       for (std::size_t i = 0; i < faces->size(); ++i) {
         SCOPED_TRACE(i);
@@ -253,6 +255,91 @@ TEST(ShellTessellation, EachMeshedFaceIsHandedOnOnceAsTheShellHoldsIt) {
         EXPECT_EQ(seen[i].edges, edges);
       }
     }
+}
+
+
+// A prism over a regular polygon of n sides (3 n edges).
+std::vector<topology::Face> polygon_prism(std::size_t n) {
+  std::vector<Point3> points;
+  for (const double z : {0.0, 1.0})
+    for (std::size_t k = 0; k < n; ++k)
+      points.emplace_back(std::cos(2 * kPi * k / n), std::sin(2 * kPi * k / n), z);
+  std::vector<topology::testing::FaceLoops> loops;
+  topology::testing::Loop bottom, top;
+  for (std::size_t k = 0; k < n; ++k) {
+    bottom.push_back((n - k) % n);
+    top.push_back(n + k);
+    loops.push_back({{k, (k + 1) % n, n + (k + 1) % n, n + k}});
+  }
+  loops.push_back({bottom});
+  loops.push_back({top});
+  return topology::testing::build_shell(points, loops).faces;
+}
+
+// Polylines handed to a pass are what its polyline edges hold, taken without
+// a look-up (none is remembered at the pass's tolerance for them); an edge
+// not handed over is sampled and remembered as ever. On a cylinder, handed
+// the polylines of a coarser pass, and on a prism of 36 edges (enough for
+// the edge jobs to go to the pool), handed lines with a middle point.
+TEST(ShellTessellation, HandedPolylinesAreTakenWithoutALookUp) {
+  const mesh::TessellationOptions options = display_options(0.01);
+  const auto distinct = [](const std::vector<topology::Face>& faces) {
+    std::vector<topology::Edge> edges;
+    std::unordered_map<topology::EdgeId, int> seen;
+    for (const topology::Face& face : faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire)
+          if (seen.emplace(edge.id(), 0).second) edges.push_back(edge);
+    return edges;
+  };
+  struct Case {
+    const char* name;
+    std::vector<topology::Face> faces;
+    bool coarser;  // handed a coarser pass's polylines, else lines split in two
+  };
+  const Case cases[] = {{"cylinder", outward_cylinder(1.0, 2.0), true}, {"prism", polygon_prism(12), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<topology::Edge> edges = distinct(c.faces);
+    clear_face_mesh_cache();
+    if (c.coarser) (void)triangulate_shells(c.faces, display_options(0.05));
+    KnownPolylines handed;
+    for (std::size_t i = 1; i < edges.size(); ++i) {  // the first is left out
+      std::vector<Point3> points;
+      if (c.coarser) {
+        const auto coarse = find_edge_polyline(edges[i], 0.05, options.normal_angle_limit);
+        ASSERT_TRUE(coarse);
+        points = *coarse;
+      } else {
+        const Point3 a = edges[i].vertices().first.point(), b = edges[i].vertices().second.point();
+        points = {a, a + (b - a) / 2.0, b};
+      }
+      handed.emplace(edges[i].id(), std::make_shared<const std::vector<Point3>>(std::move(points)));
+    }
+    clear_face_mesh_cache();
+    const MeshShell shell = triangulate_shells(c.faces, options, PlanarFaces::kMeshed, PassAids{{}, &handed});
+    ASSERT_EQ(shell.faces.size(), c.faces.size());
+    std::size_t checked = 0;
+    for (std::size_t f = 0; f < c.faces.size(); ++f) {
+      EXPECT_TRUE(shell.faces[f].surface_handle().get().has_value()) << "face " << f;
+      for (std::size_t w = 0; w < c.faces[f].boundaries().size(); ++w)
+        for (std::size_t e = 0; e < c.faces[f].boundaries()[w].size(); ++e) {
+          const topology::Edge& edge = c.faces[f].boundaries()[w].at(e);
+          const std::vector<Point3> points = shell.faces[f].boundaries()[w].at(e).curve().points;
+          const auto remembered = find_edge_polyline(edge, options.tolerance, options.normal_angle_limit);
+          if (const auto it = handed.find(edge.id()); it != handed.end()) {
+            EXPECT_EQ(points, *it->second);
+            EXPECT_FALSE(remembered);
+          } else {
+            ASSERT_TRUE(remembered);
+            EXPECT_EQ(points, *remembered);
+          }
+          ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2 * edges.size());
+  }
+  clear_face_mesh_cache();
 }
 
 }  // namespace

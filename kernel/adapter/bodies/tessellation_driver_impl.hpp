@@ -12,10 +12,11 @@
 namespace vantorel::kernel::adapter {
 
 // A triangulation pass over a shell's faces. Made from a callable of the
-// faces, the options and a meshing::FaceMeshed, it hands that call on to
-// the face jobs; made from a callable of the faces and the options alone
-// (the tests' passes, and passes that wrap another through its two-argument
-// call), it makes no such calls, and its caller reads the faces afterwards.
+// faces, the options and a meshing::PassAids, it hands those on to the
+// pass; made from a callable of the faces and the options alone (the
+// tests' passes, and passes that wrap another through its two-argument
+// call), it takes none: it makes no face calls, so its caller reads the
+// faces afterwards, and it looks every edge's polyline up itself.
 class TriangulationPass {
  public:
   using Faces = std::span<const topology::Face>;
@@ -23,27 +24,27 @@ class TriangulationPass {
   TriangulationPass() = default;
 
   template <class F>
-    requires std::invocable<const F&, Faces, const mesh::TessellationOptions&, const meshing::FaceMeshed&>
+    requires std::invocable<const F&, Faces, const mesh::TessellationOptions&, const meshing::PassAids&>
   TriangulationPass(F pass)  // NOLINT: implicit by design
       : run_(std::move(pass)) {}
 
   template <class F>
     requires(std::invocable<const F&, Faces, const mesh::TessellationOptions&> &&
-             !std::invocable<const F&, Faces, const mesh::TessellationOptions&, const meshing::FaceMeshed&>)
+             !std::invocable<const F&, Faces, const mesh::TessellationOptions&, const meshing::PassAids&>)
   TriangulationPass(F pass)  // NOLINT: implicit by design
       : run_([pass = std::move(pass)](Faces faces, const mesh::TessellationOptions& options,
-                                      const meshing::FaceMeshed&) { return pass(faces, options); }) {}
+                                      const meshing::PassAids&) { return pass(faces, options); }) {}
 
   meshing::MeshShell operator()(Faces faces, const mesh::TessellationOptions& options) const {
     return run_(faces, options, {});
   }
   meshing::MeshShell operator()(Faces faces, const mesh::TessellationOptions& options,
-                                const meshing::FaceMeshed& meshed) const {
-    return run_(faces, options, meshed);
+                                const meshing::PassAids& aids) const {
+    return run_(faces, options, aids);
   }
 
  private:
-  std::function<meshing::MeshShell(Faces, const mesh::TessellationOptions&, const meshing::FaceMeshed&)> run_;
+  std::function<meshing::MeshShell(Faces, const mesh::TessellationOptions&, const meshing::PassAids&)> run_;
 };
 
 struct TriangulationPasses {

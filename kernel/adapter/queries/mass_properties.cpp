@@ -88,7 +88,7 @@ mesh::TessellationOptions measuring_options(double chord) {
 std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::Face> faces,
                                                      double chord,
                                                      const TriangulationPasses& passes,
-                                                     const meshing::FaceMeshed& meshed_face) {
+                                                     const meshing::PassAids& aids) {
   std::optional<meshing::MeshShell> meshed;
   bool cancelled_unwinding = false;
   try {
@@ -97,7 +97,7 @@ std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::F
     // far beyond the chord, and a hole in a large plate then measured 4e-4
     // of its own volume small (an elliptic side 1.6e-3 short). A point the
     // exact search cannot place leaves its face to the retry below.
-    meshed = passes.first(faces, measuring_options(chord), meshed_face);
+    meshed = passes.first(faces, measuring_options(chord), aids);
   } catch (const Cancelled&) {
     cancelled_unwinding = true;
   } catch (...) {
@@ -583,19 +583,21 @@ MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
 // or that the cache has let go of by then, is sampled by the passes as
 // before, so the meshes are the same either way. Stops and failures are
 // left to the passes.
-void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords) {
-  remember_edge_polylines(solid_first_edge_uses(solid), chords);
+std::vector<meshing::KnownPolylines> remember_edge_polylines(const topology::Solid& solid,
+                                                             std::span<const double> chords) {
+  return remember_edge_polylines(solid_first_edge_uses(solid), chords);
 }
 
-void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<const double> chords,
-                             std::span<const std::size_t> work) {
+std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const FirstEdgeUse> edges,
+                                                             std::span<const double> chords,
+                                                             std::span<const std::size_t> work) {
   // An edge shared by two shells comes twice, and is remembered under the
   // same keys either time.
   std::vector<double> tolerances;
   std::optional<double> angle_limit;
   for (const double chord : chords) {
     const mesh::TessellationOptions options = measuring_options(chord);
-    if (!tolerances.empty() && options.normal_angle_limit != angle_limit) return;
+    if (!tolerances.empty() && options.normal_angle_limit != angle_limit) return {};
     tolerances.push_back(options.tolerance);
     angle_limit = options.normal_angle_limit;
   }
@@ -610,41 +612,55 @@ void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<cons
     order.resize(edges.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   }
+  using Points = std::shared_ptr<const std::vector<core::Point3>>;
+  std::vector<std::vector<Points>> per_edge;
   try {
-    (void)parallel_map_in_order(order, [&](std::size_t i) {
+    per_edge = parallel_map_in_order(order, [&](std::size_t i) {
       const topology::Edge& edge = *edges[i].edge;
+      std::vector<Points> known(tolerances.size());
       std::vector<meshing::FaceMeshKey> keys(tolerances.size());
       std::vector<double> missing;
       std::vector<std::size_t> slots;
-      for (std::size_t k = 0; k < tolerances.size(); ++k)
-        if (!meshing::find_edge_polyline(edge, tolerances[k], angle_limit, keys[k])) {
+      for (std::size_t k = 0; k < tolerances.size(); ++k) {
+        known[k] = meshing::find_edge_polyline(edge, tolerances[k], angle_limit, keys[k]);
+        if (!known[k]) {
           missing.push_back(tolerances[k]);
           slots.push_back(k);
         }
-      if (missing.empty()) return 0;
+      }
+      if (missing.empty()) return known;
       std::vector<std::vector<core::Point3>> polylines;
       try {
         polylines = meshing::sample_edge_polylines(edge.curve(), missing, angle_limit);
       } catch (...) {
-        return 0;
+        return known;
       }
       const core::Point3 front = edge.vertices().first.point();
       const core::Point3 back = edge.vertices().second.point();
       for (std::size_t j = 0; j < polylines.size(); ++j) {
         std::vector<core::Point3>& points = polylines[j];
         meshing::snap_ends_to_vertices(points, front, back, missing[j]);
-        meshing::store_edge_polyline(std::move(keys[slots[j]]),
-                                     std::make_shared<const std::vector<core::Point3>>(std::move(points)));
+        known[slots[j]] = std::make_shared<const std::vector<core::Point3>>(std::move(points));
+        meshing::store_edge_polyline(std::move(keys[slots[j]]), known[slots[j]]);
       }
-      return 0;
+      return known;
     });
   } catch (...) {
+    return {};
   }
+  std::vector<meshing::KnownPolylines> tables(tolerances.size());
+  for (std::size_t k = 0; k < tables.size(); ++k) {
+    tables[k].reserve(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      if (per_edge[i][k]) tables[k].try_emplace(edges[i].edge->id(), per_edge[i][k]);
+  }
+  return tables;
 }
 
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,
-                                            const TriangulationPasses& passes) {
+                                            const TriangulationPasses& passes,
+                                            const meshing::KnownPolylines* known) {
   MassSums sums;
   for (const topology::Shell& shell : solid.boundaries()) {
     const std::span<const topology::Face> faces = shell.faces;
@@ -655,7 +671,7 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
     // (a plate's face with every hole) ended each pass. A stop there is
     // left to the sums below, which take the face again.
     std::vector<SumsTaken> taken(faces.size());
-    const meshing::FaceMeshed take_sums = [&](std::size_t i, const topology::MeshedFace& face) {
+    meshing::FaceMeshed take_sums = [&](std::size_t i, const topology::MeshedFace& face) {
       if (i >= faces.size()) return;
       SumsTaken& slot = taken[i];
       slot.cell = face.surface_handle();
@@ -666,7 +682,8 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
         slot.sums.reset();
       }
     };
-    std::optional<meshing::MeshShell> meshed = guarded_first_pass(faces, chord, passes, take_sums);
+    std::optional<meshing::MeshShell> meshed =
+        guarded_first_pass(faces, chord, passes, meshing::PassAids{take_sums, known});
     if (!meshed) {
       KernelResult<MassSums> retried = add_retried_shell(sums, faces, chord, reference, passes);
       if (!retried) return retried;
@@ -720,8 +737,8 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
 
 TriangulationPasses measuring_triangulation_passes() {
   return {[](std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
-             const meshing::FaceMeshed& meshed) {
-            return meshing::triangulate_shells(faces, options, meshing::PlanarFaces::kBoundaryOnly, meshed);
+             const meshing::PassAids& aids) {
+            return meshing::triangulate_shells(faces, options, meshing::PlanarFaces::kBoundaryOnly, aids);
           },
           [](std::span<const topology::Face> faces, const mesh::TessellationOptions& options) {
             return meshing::triangulate_shells_retry(faces, options);
@@ -760,17 +777,19 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       const topology::Solid& measured = scaled ? *scaled : solid;
       const double t = wanted * k;
       const std::array<double, 2> chords{t, 4.0 * t};
-      if (scaled)
-        remember_edge_polylines(measured, chords);
-      else
-        remember_edge_polylines(outline.edges, chords, sampling_work(outline, t));
+      // The passes are handed the polylines remembered here, for they
+      // would only look them up again.
+      const std::vector<meshing::KnownPolylines> known =
+          scaled ? remember_edge_polylines(measured, chords)
+                 : remember_edge_polylines(outline.edges, chords, sampling_work(outline, t));
+      const auto known_at = [&](std::size_t k) { return k < known.size() ? &known[k] : nullptr; };
       // Both halves run as pool jobs, each under the caller's token. The
       // fine pass, whose faces cost about twice the coarse pass's, is the
       // half the calling thread starts at once, so that its face jobs are
       // queued first.
       auto [fine, coarse] =
-          fork_join([&] { return solid_mass_sums_with(measured, t, reference, passes); },
-                    [&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); });
+          fork_join([&] { return solid_mass_sums_with(measured, t, reference, passes, known_at(0)); },
+                    [&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes, known_at(1)); });
       KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
       if (!sums) return base::Err(std::move(sums.error()));
       MassProperties properties =

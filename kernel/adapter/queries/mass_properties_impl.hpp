@@ -2,6 +2,7 @@
 // The mass properties with the two triangulation passes given, so that tests
 // can make a pass stop or leave faces unmeshed at one tolerance only.
 #include <span>
+#include <vector>
 
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/tessellation_driver_impl.hpp"
@@ -18,17 +19,25 @@ TriangulationPasses measuring_triangulation_passes();
 // solid at each measuring chord of `chords` (finest first) that the cache
 // does not hold yet, each curve subdivided once for them all, as the
 // measuring passes at those chords would sample and remember them. An edge
-// that cannot be sampled is left to the passes.
-void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords);
+// that cannot be sampled is left to the passes. Answers the polylines the
+// cache then holds for the edges, a table per chord in the order given, for
+// the passes at those chords (none when the chords' angle limits differ or
+// the sampling stopped).
+std::vector<meshing::KnownPolylines> remember_edge_polylines(const topology::Solid& solid,
+                                                             std::span<const double> chords);
 // The same for the solid's distinct edges, given (shell_first_edge_uses of
 // each shell; their orientation takes no part). With `work` (one estimate
 // per edge), the edges of the most work are sampled first.
-void remember_edge_polylines(std::span<const FirstEdgeUse> edges, std::span<const double> chords,
-                             std::span<const std::size_t> work = {});
+std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const FirstEdgeUse> edges,
+                                                             std::span<const double> chords,
+                                                             std::span<const std::size_t> work = {});
 
+// With `known`, the first pass takes the polylines of the edges it holds
+// (remember_edge_polylines's table for this chord) instead of looking them up.
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,
-                                            const TriangulationPasses& passes);
+                                            const TriangulationPasses& passes,
+                                            const meshing::KnownPolylines* known = nullptr);
 KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
                                                   const TriangulationPasses& passes);
 

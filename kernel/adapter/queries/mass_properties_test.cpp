@@ -203,10 +203,10 @@ TEST(MassProperties, CoarsePassDecidesFailureAndRetriesOnlyWhatFailed) {
     std::atomic<int> single_retries = 0;
     TriangulationPasses passes;
     passes.first = [&](std::span<const topology::Face> f, const mesh::TessellationOptions& o,
-                       const meshing::FaceMeshed& face_meshed) {
+                       const meshing::PassAids& aids) {
       if (c.failing == Failing::FirstPassStops || c.failing == Failing::RetryStops)
         base::panic("first pass stopped");
-      meshing::MeshShell meshed = real.first(f, o, face_meshed);
+      meshing::MeshShell meshed = real.first(f, o, aids);
       const bool drop = (c.failing == Failing::FinePass && is_fine(o)) ||
                         (c.failing == Failing::CoarsePass && !is_fine(o));
       if (drop)
@@ -1005,22 +1005,29 @@ TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) 
 
 // The polylines remembered before the passes run are those a pass at each
 // chord samples and remembers itself, bit for bit, for every edge of a
-// drilled plate (arcs, lines, seams); a chord the sampling refuses leaves
-// the curved edges to the passes and stops nothing.
+// drilled plate (arcs, lines, seams), and the tables answered for the
+// passes hold the cache's own; a chord the sampling refuses leaves the
+// curved edges to the passes and stops nothing.
 TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   const ShapeHandle body = drilled_plate(2);
   const topology::Solid& solid = *solid_from_shape(body).value();
   const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
   const std::array<double, 2> chords{3e-4, 1.2e-3};
   meshing::clear_face_mesh_cache();
-  remember_edge_polylines(solid, chords);
+  const std::vector<meshing::KnownPolylines> tables = remember_edge_polylines(solid, chords);
+  ASSERT_EQ(tables.size(), chords.size());
   std::vector<std::vector<std::vector<Point3>>> remembered(chords.size());
-  for (std::size_t k = 0; k < chords.size(); ++k)
+  for (std::size_t k = 0; k < chords.size(); ++k) {
+    EXPECT_EQ(tables[k].size(), edges.size());
     for (const topology::Edge& edge : edges) {
       const auto points = meshing::find_edge_polyline(edge, chords[k], std::nullopt);
       ASSERT_TRUE(points) << "chord " << chords[k];
       remembered[k].push_back(*points);
+      const auto given = tables[k].find(edge.id());
+      ASSERT_NE(given, tables[k].end());
+      EXPECT_EQ(given->second, points);
     }
+  }
   std::size_t curved = 0;
   for (std::size_t k = 0; k < chords.size(); ++k) {
     meshing::clear_face_mesh_cache();
@@ -1036,10 +1043,13 @@ TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   EXPECT_GT(curved, 0u);
   meshing::clear_face_mesh_cache();
   const std::array<double, 1> refused{5e-7};
-  EXPECT_NO_THROW(remember_edge_polylines(solid, refused));
+  std::vector<meshing::KnownPolylines> refused_tables;
+  EXPECT_NO_THROW(refused_tables = remember_edge_polylines(solid, refused));
+  ASSERT_EQ(refused_tables.size(), 1u);
   for (const topology::Edge& edge : edges) {
     if (!std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind)) {
       EXPECT_FALSE(meshing::find_edge_polyline(edge, refused[0], std::nullopt));
+      EXPECT_FALSE(refused_tables[0].contains(edge.id()));
     }
   }
 }
