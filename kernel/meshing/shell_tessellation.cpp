@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,38 +14,35 @@
 #include "kernel/meshing/edge_sampling.hpp"
 #include "kernel/meshing/face_job.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/topology/handle_id_table.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
 
 // The first use met of each vertex, by identity: its polyline edges keep
 // that use's vertex object.
-using VertexMap = std::unordered_map<topology::VertexId, const topology::Vertex*>;
+using VertexMap = topology::HandleIdTable<topology::VertexTag, const topology::Vertex*>;
 
 // The distinct edges of the faces' wires, in the order they are first met,
 // as the faces hold them: both passes of a measurement list the same edges
 // at once, and copies of them raised and lowered each shared count twice
 // more, in turn on two threads.
 std::vector<const topology::Edge*> distinct_edges(std::span<const topology::Face> faces) {
-  // Sized once for every use: the set is only asked, never walked, so its
-  // bucket count changes nothing.
   std::size_t uses = 0;
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries()) uses += wire.size();
   std::vector<const topology::Edge*> edges;
   edges.reserve(uses);
-  std::unordered_set<topology::EdgeId> seen;
-  seen.reserve(uses);
+  topology::HandleIdSet<topology::EdgeTag> seen(uses);
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries())
       for (const topology::Edge& edge : wire)
-        if (seen.insert(edge.id()).second) edges.push_back(&edge);
+        if (seen.insert(edge.id())) edges.push_back(&edge);
   return edges;
 }
 
 VertexMap vertex_map(std::span<const topology::Edge* const> edges) {
-  VertexMap map;
-  map.reserve(2 * edges.size());  // only looked up, never walked
+  VertexMap map(2 * edges.size());
   for (const topology::Edge* edge : edges) {
     map.try_emplace(edge->vertices().first.id(), &edge->vertices().first);
     map.try_emplace(edge->vertices().second.id(), &edge->vertices().second);
@@ -55,9 +51,9 @@ VertexMap vertex_map(std::span<const topology::Edge* const> edges) {
 }
 
 const topology::Vertex& mapped_vertex(const VertexMap& map, const topology::Vertex& v) {
-  const auto it = map.find(v.id());
-  if (it == map.end()) base::panic("tessellation: an edge vertex is missing from the vertex map");
-  return *it->second;
+  const topology::Vertex* const* found = map.find(v.id());
+  if (!found) base::panic("tessellation: an edge vertex is missing from the vertex map");
+  return **found;
 }
 
 EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const VertexMap& vertices,

@@ -1,6 +1,6 @@
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 
-#include <unordered_set>
+#include "kernel/topology/handle_id_table.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -13,8 +13,7 @@ std::vector<FirstEdgeUse> shell_first_edge_uses(std::span<const topology::Face> 
     for (const topology::Wire& wire : face.boundaries()) uses += wire.size();
   std::vector<FirstEdgeUse> first;
   first.reserve(uses);
-  std::unordered_set<topology::EdgeId> seen;
-  seen.reserve(uses);
+  topology::HandleIdSet<topology::EdgeTag> seen(uses);
   // Each wire walked as the face walks it (backwards, each edge inverted,
   // on a turned-over face), the edges read where they are stored: a copy of
   // every use, as the face's walk hands them out, raised and lowered three
@@ -25,7 +24,7 @@ std::vector<FirstEdgeUse> shell_first_edge_uses(std::span<const topology::Face> 
       const std::size_t n = wire.size();
       for (std::size_t k = 0; k < n; ++k) {
         const topology::Edge& edge = wire.at(forward ? k : n - 1 - k);
-        if (seen.insert(edge.id()).second) first.push_back({&edge, !forward});
+        if (seen.insert(edge.id())) first.push_back({&edge, !forward});
       }
     }
   }
