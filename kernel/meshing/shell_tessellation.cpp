@@ -83,8 +83,8 @@ EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const Verte
   const auto found = [&](const topology::Edge& edge,
                          FaceMeshKey& key) -> std::shared_ptr<const std::vector<Point3>> {
     if (given) {
-      const auto it = given->find(edge.id());
-      if (it != given->end() && it->second) return it->second;
+      const std::shared_ptr<const std::vector<Point3>>* points = given->find(edge.id());
+      if (points && *points) return *points;
     }
     return remembered ? find_edge_polyline(edge, options.tolerance, options.normal_angle_limit, key)
                       : nullptr;

@@ -29,11 +29,11 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "kernel/mesh/tessellation_options.hpp"
 #include "kernel/meshing/boundary_search.hpp"
+#include "kernel/topology/handle_id_table.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -69,7 +69,7 @@ using FaceMeshed = std::function<void(std::size_t, const topology::MeshedFace&)>
 // Edge polylines by edge, each as a pass at one tolerance and angle limit
 // samples and remembers it (its ends snapped to its vertices).
 using KnownPolylines =
-    std::unordered_map<topology::EdgeId, std::shared_ptr<const std::vector<core::Point3>>>;
+    topology::HandleIdTable<topology::EdgeTag, std::shared_ptr<const std::vector<core::Point3>>>;
 
 // What a caller may hand a pass besides its faces and options.
 struct PassAids {

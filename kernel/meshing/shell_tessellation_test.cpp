@@ -303,7 +303,7 @@ TEST(ShellTessellation, HandedPolylinesAreTakenWithoutALookUp) {
     const std::vector<topology::Edge> edges = distinct(c.faces);
     clear_face_mesh_cache();
     if (c.coarser) (void)triangulate_shells(c.faces, display_options(0.05));
-    KnownPolylines handed;
+    KnownPolylines handed(edges.size());
     for (std::size_t i = 1; i < edges.size(); ++i) {  // the first is left out
       std::vector<Point3> points;
       if (c.coarser) {
@@ -314,7 +314,7 @@ TEST(ShellTessellation, HandedPolylinesAreTakenWithoutALookUp) {
         const Point3 a = edges[i].vertices().first.point(), b = edges[i].vertices().second.point();
         points = {a, a + (b - a) / 2.0, b};
       }
-      handed.emplace(edges[i].id(), std::make_shared<const std::vector<Point3>>(std::move(points)));
+      handed.try_emplace(edges[i].id(), std::make_shared<const std::vector<Point3>>(std::move(points)));
     }
     clear_face_mesh_cache();
     const MeshShell shell = triangulate_shells(c.faces, options, PlanarFaces::kMeshed, PassAids{{}, &handed});
@@ -327,8 +327,8 @@ TEST(ShellTessellation, HandedPolylinesAreTakenWithoutALookUp) {
           const topology::Edge& edge = c.faces[f].boundaries()[w].at(e);
           const std::vector<Point3> points = shell.faces[f].boundaries()[w].at(e).curve().points;
           const auto remembered = find_edge_polyline(edge, options.tolerance, options.normal_angle_limit);
-          if (const auto it = handed.find(edge.id()); it != handed.end()) {
-            EXPECT_EQ(points, *it->second);
+          if (const auto* given = handed.find(edge.id())) {
+            EXPECT_EQ(points, **given);
             EXPECT_FALSE(remembered);
           } else {
             ASSERT_TRUE(remembered);

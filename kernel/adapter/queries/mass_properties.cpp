@@ -15,7 +15,6 @@
 #include <variant>
 #include <vector>
 
-#include "base/saturating_cast.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/face_mass_properties.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
@@ -418,22 +417,9 @@ double measuring_tolerance(const std::optional<BoundingBox>& box, const topology
 // after another.
 struct BodyOutline {
   std::vector<FirstEdgeUse> edges;
-  // The sampled line of each edge's curve (none where it is straight), in
-  // the order of `edges`.
-  std::vector<std::optional<SampledBend>> edge_bends;
   std::optional<BoundingBox> box;
   double edge_radius = std::numeric_limits<double>::infinity();
 };
-
-// About the points of each edge's polylines at chord t: its steps along its
-// bend, none for a straight edge.
-std::vector<std::size_t> sampling_work(const BodyOutline& outline, double t) {
-  std::vector<std::size_t> work;
-  work.reserve(outline.edge_bends.size());
-  for (const std::optional<SampledBend>& bend : outline.edge_bends)
-    work.push_back(bend ? base::saturating_cast<std::size_t>(chord_steps(*bend, t)) : 0);
-  return work;
-}
 
 std::vector<FirstEdgeUse> solid_first_edge_uses(const topology::Solid& solid) {
   std::vector<FirstEdgeUse> uses;
@@ -461,12 +447,9 @@ BodyOutline body_outline(const topology::Solid& solid) {
     return Part{use.inverted ? edge_samples_box(edge.inverse()) : edge_samples_box(edge), edge_bend(edge)};
   });
   std::optional<BoundingBox> box;
-  outline.edge_bends.reserve(outline.edges.size());
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const Part& part = parts[i];
+  for (const Part& part : parts) {
     if (part.box) box = merged(box, *part.box);
     if (part.bend) outline.edge_radius = std::fmin(outline.edge_radius, part.bend->radius);
-    if (i >= faces.size()) outline.edge_bends.push_back(part.bend);
   }
   outline.box = with_edgeless_shells(box, solid.boundaries());
   return outline;
@@ -589,8 +572,7 @@ std::vector<meshing::KnownPolylines> remember_edge_polylines(const topology::Sol
 }
 
 std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const FirstEdgeUse> edges,
-                                                             std::span<const double> chords,
-                                                             std::span<const std::size_t> work) {
+                                                             std::span<const double> chords) {
   // An edge shared by two shells comes twice, and is remembered under the
   // same keys either time.
   std::vector<double> tolerances;
@@ -601,58 +583,49 @@ std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const Fir
     tolerances.push_back(options.tolerance);
     angle_limit = options.normal_angle_limit;
   }
-  // The edges of the most work are started first, each free thread taking
-  // the next: a cylinder's eight arcs cost about all of its twelve edges,
-  // and the halves the pool hands out otherwise left three of them to one
-  // thread while others took lines.
-  std::vector<std::size_t> order;
-  if (work.size() == edges.size()) {
-    order = largest_first(work);
-  } else {
-    order.resize(edges.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  }
+  // The polylines the cache holds for each edge at each chord, once the
+  // edge's job is done (none where its curve could not be sampled).
   using Points = std::shared_ptr<const std::vector<core::Point3>>;
-  std::vector<std::vector<Points>> per_edge;
+  std::vector<std::vector<Points>> held(tolerances.size(), std::vector<Points>(edges.size()));
   try {
-    per_edge = parallel_map_in_order(order, [&](std::size_t i) {
+    parallel_for_index(edges.size(), [&](std::size_t i) {
       const topology::Edge& edge = *edges[i].edge;
-      std::vector<Points> known(tolerances.size());
       std::vector<meshing::FaceMeshKey> keys(tolerances.size());
       std::vector<double> missing;
       std::vector<std::size_t> slots;
       for (std::size_t k = 0; k < tolerances.size(); ++k) {
-        known[k] = meshing::find_edge_polyline(edge, tolerances[k], angle_limit, keys[k]);
-        if (!known[k]) {
+        held[k][i] = meshing::find_edge_polyline(edge, tolerances[k], angle_limit, keys[k]);
+        if (!held[k][i]) {
           missing.push_back(tolerances[k]);
           slots.push_back(k);
         }
       }
-      if (missing.empty()) return known;
+      if (missing.empty()) return;
       std::vector<std::vector<core::Point3>> polylines;
       try {
         polylines = meshing::sample_edge_polylines(edge.curve(), missing, angle_limit);
       } catch (...) {
-        return known;
+        return;
       }
       const core::Point3 front = edge.vertices().first.point();
       const core::Point3 back = edge.vertices().second.point();
       for (std::size_t j = 0; j < polylines.size(); ++j) {
         std::vector<core::Point3>& points = polylines[j];
         meshing::snap_ends_to_vertices(points, front, back, missing[j]);
-        known[slots[j]] = std::make_shared<const std::vector<core::Point3>>(std::move(points));
-        meshing::store_edge_polyline(std::move(keys[slots[j]]), known[slots[j]]);
+        Points& slot = held[slots[j]][i];
+        slot = std::make_shared<const std::vector<core::Point3>>(std::move(points));
+        meshing::store_edge_polyline(std::move(keys[slots[j]]), slot);
       }
-      return known;
     });
   } catch (...) {
     return {};
   }
-  std::vector<meshing::KnownPolylines> tables(tolerances.size());
-  for (std::size_t k = 0; k < tables.size(); ++k) {
-    tables[k].reserve(edges.size());
+  std::vector<meshing::KnownPolylines> tables;
+  tables.reserve(tolerances.size());
+  for (std::size_t k = 0; k < tolerances.size(); ++k) {
+    meshing::KnownPolylines& table = tables.emplace_back(edges.size());
     for (std::size_t i = 0; i < edges.size(); ++i)
-      if (per_edge[i][k]) tables[k].try_emplace(edges[i].edge->id(), per_edge[i][k]);
+      if (held[k][i]) table.try_emplace(edges[i].edge->id(), std::move(held[k][i]));
   }
   return tables;
 }
@@ -781,7 +754,7 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       // would only look them up again.
       const std::vector<meshing::KnownPolylines> known =
           scaled ? remember_edge_polylines(measured, chords)
-                 : remember_edge_polylines(outline.edges, chords, sampling_work(outline, t));
+                 : remember_edge_polylines(outline.edges, chords);
       const auto known_at = [&](std::size_t k) { return k < known.size() ? &known[k] : nullptr; };
       // Both halves run as pool jobs, each under the caller's token. The
       // fine pass, whose faces cost about twice the coarse pass's, is the

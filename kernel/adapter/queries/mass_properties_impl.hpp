@@ -26,11 +26,9 @@ TriangulationPasses measuring_triangulation_passes();
 std::vector<meshing::KnownPolylines> remember_edge_polylines(const topology::Solid& solid,
                                                              std::span<const double> chords);
 // The same for the solid's distinct edges, given (shell_first_edge_uses of
-// each shell; their orientation takes no part). With `work` (one estimate
-// per edge), the edges of the most work are sampled first.
+// each shell; their orientation takes no part).
 std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const FirstEdgeUse> edges,
-                                                             std::span<const double> chords,
-                                                             std::span<const std::size_t> work = {});
+                                                             std::span<const double> chords);
 
 // With `known`, the first pass takes the polylines of the edges it holds
 // (remember_edge_polylines's table for this chord) instead of looking them up.

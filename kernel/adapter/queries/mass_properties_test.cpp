@@ -1023,9 +1023,9 @@ TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
       const auto points = meshing::find_edge_polyline(edge, chords[k], std::nullopt);
       ASSERT_TRUE(points) << "chord " << chords[k];
       remembered[k].push_back(*points);
-      const auto given = tables[k].find(edge.id());
-      ASSERT_NE(given, tables[k].end());
-      EXPECT_EQ(given->second, points);
+      const auto* given = tables[k].find(edge.id());
+      ASSERT_TRUE(given);
+      EXPECT_EQ(*given, points);
     }
   }
   std::size_t curved = 0;
@@ -1049,7 +1049,7 @@ TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   for (const topology::Edge& edge : edges) {
     if (!std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind)) {
       EXPECT_FALSE(meshing::find_edge_polyline(edge, refused[0], std::nullopt));
-      EXPECT_FALSE(refused_tables[0].contains(edge.id()));
+      EXPECT_FALSE(refused_tables[0].find(edge.id()));
     }
   }
 }
