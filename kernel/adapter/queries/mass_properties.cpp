@@ -561,10 +561,10 @@ MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
 // The edge polylines of the measuring passes at `chords` (finest first),
 // remembered before the passes run: each edge's curve is subdivided once for
 // all of them (sample_edge_polylines) where the passes would subdivide it
-// once per pass. The passes then find them under the same keys, as they
-// would have found their own; an edge whose polylines cannot be taken here,
-// or that the cache has let go of by then, is sampled by the passes as
-// before, so the meshes are the same either way. Stops and failures are
+// once per pass. The passes are handed them (the tables answered), and
+// other passes find them under the same keys, as they would have found their
+// own; an edge whose polylines cannot be taken here is sampled by the passes
+// as before, so the meshes are the same either way. Stops and failures are
 // left to the passes.
 std::vector<meshing::KnownPolylines> remember_edge_polylines(const topology::Solid& solid,
                                                              std::span<const double> chords) {
