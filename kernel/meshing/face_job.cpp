@@ -29,10 +29,9 @@ bool is_planar(const topology::Face& face) {
 topology::MeshedWire polyline_wire(const topology::Wire& wire, const EdgeMap& edges) {
   topology::MeshedWire out;
   for (const topology::Edge& use : wire) {
-    const auto it = edges.find(use.id());
-    if (it == edges.end())
-      base::panic("tessellation: a boundary edge of a face has no polyline edge");
-    out.push_back(use.orientation() ? it->second : it->second.inverse());
+    const topology::MeshedEdge* found = edges.find(use.id());
+    if (!found) base::panic("tessellation: a boundary edge of a face has no polyline edge");
+    out.push_back(use.orientation() ? *found : found->inverse());
   }
   return out;
 }

@@ -17,19 +17,41 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "kernel/mesh/polygon_mesh.hpp"
 #include "kernel/mesh/tessellation_options.hpp"
 #include "kernel/meshing/boundary_search.hpp"
 #include "kernel/meshing/tessellation_surface.hpp"
+#include "kernel/topology/handle_id_table.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::meshing {
 
 // Input edge identity → its polyline edge (orientation as the input edge's
-// own, vertices the input edge's).
-using EdgeMap = std::unordered_map<topology::EdgeId, topology::MeshedEdge>;
+// own, vertices the input edge's). Filled once by a pass, then read by
+// every face job at every edge use: the polyline edges in one list, found
+// through a flat table.
+class EdgeMap {
+ public:
+  EdgeMap() : index_(0) {}
+  // Room for `most` edges.
+  explicit EdgeMap(std::size_t most) : index_(most) { edges_.reserve(most); }
+
+  // Keeps `edge` under `id`, unless an edge is kept under it already.
+  void emplace(topology::EdgeId id, topology::MeshedEdge edge) {
+    if (index_.try_emplace(id, edges_.size()).second) edges_.push_back(std::move(edge));
+  }
+  // The polyline edge kept under `id`, if any.
+  const topology::MeshedEdge* find(topology::EdgeId id) const {
+    const std::size_t* at = index_.find(id);
+    return at ? &edges_[*at] : nullptr;
+  }
+
+ private:
+  std::vector<topology::MeshedEdge> edges_;
+  topology::HandleIdTable<topology::EdgeTag, std::size_t> index_;
+};
 
 // What the face jobs of one pass share, read only.
 struct FaceJobContext {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -116,8 +115,7 @@ EdgeMap polyline_edges(std::span<const topology::Edge* const> edges, const Verte
       return polyline_edge(i, found(*edges[i], key), key);
     });
   }
-  EdgeMap map;
-  map.reserve(edges.size());
+  EdgeMap map(edges.size());
   for (std::size_t i = 0; i < edges.size(); ++i) map.emplace(edges[i]->id(), std::move(polylines[i]));
   return map;
 }
@@ -154,9 +152,8 @@ std::vector<std::size_t> longest_boundaries_first(std::span<const topology::Face
     std::size_t n = 0;
     for (const topology::Wire& wire : face.boundaries())
       for (const topology::Edge& edge : wire) {
-        const auto it = polylines.find(edge.id());
-        if (it != polylines.end())
-          n += it->second.curve_handle().read([](const topology::PolylineCurve& c) { return c.points.size(); });
+        if (const topology::MeshedEdge* polyline = polylines.find(edge.id()))
+          n += polyline->curve_handle().read([](const topology::PolylineCurve& c) { return c.points.size(); });
       }
     return n;
   });
