@@ -103,7 +103,7 @@ void ids_of(const topology::BasicWire<C>& wire, std::vector<std::uintptr_t>& ver
 void move_ids(LoopRefsById& where, LoopRef at, std::vector<std::uintptr_t>& was,
               std::vector<std::uintptr_t>& now) {
   const auto gone = [&](std::uintptr_t id) {
-    LoopRefs& refs = where.at_or_add(id);
+    LoopRefs& refs = *where.try_emplace(id).first;
     refs.erase(at);
     if (refs.empty()) where.erase(id);
   };
@@ -112,7 +112,7 @@ void move_ids(LoopRefsById& where, LoopRef at, std::vector<std::uintptr_t>& was,
     if (j == now.size() || (i < was.size() && was[i] < now[j])) {
       gone(was[i++]);
     } else if (i == was.size() || now[j] < was[i]) {
-      where.at_or_add(now[j++]).push_back(at);
+      where.try_emplace(now[j++]).first->push_back(at);
     } else {
       ++i;
       ++j;

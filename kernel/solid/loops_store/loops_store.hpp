@@ -32,6 +32,7 @@
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/topology/handle_id_table.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::topology {
@@ -107,34 +108,10 @@ class LoopRefs {
   std::vector<LoopRef> more_;
 };
 
-// Loop lists by vertex or edge id, in an open-addressed table (linear
-// probing, deletion by shifting the entries behind back): the lookup adds
-// and drops entries at every curve end, and a node-based map allocated and
-// freed one node each time. Ids are the addresses of shared blocks, never 0,
-// so 0 marks a free slot.
-class LoopRefsById {
- public:
-  const LoopRefs* find(std::uintptr_t id) const noexcept;
-  // The list of `id`, added empty when there is none.
-  LoopRefs& at_or_add(std::uintptr_t id);
-  // Drops `id`'s list, if any.
-  void erase(std::uintptr_t id);
-  std::size_t size() const noexcept { return count_; }
-
- private:
-  struct Slot {
-    std::uintptr_t id = 0;
-    LoopRefs refs;
-  };
-  std::size_t home(std::uintptr_t id) const noexcept {
-    return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
-  std::size_t slot_of(std::uintptr_t id) const noexcept;  // its slot or the free one it would take
-  void grow();
-  std::vector<Slot> slots_;  // a power of two of them, at most half used
-  std::size_t count_ = 0;
-  unsigned shift_ = 64;
-};
+// Loop lists by vertex or edge id: the lookup adds and drops entries at
+// every curve end, and a node-based map allocated and freed one node each
+// time.
+using LoopRefsById = topology::IdTable<LoopRefs>;
 
 // Which loops of a store hold each vertex (at an end of one of their edges)
 // and each edge, so that an edit of one vertex or edge finds its few loops

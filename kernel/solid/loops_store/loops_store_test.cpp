@@ -21,7 +21,7 @@ TEST(LoopRefsById, AgreesWithAnOrderedMapThroughAddsDropsAndGrowth) {
     const std::uintptr_t id = 16 * (1 + random() % (50 + static_cast<std::uintptr_t>(step) / 20));
     const LoopRef at{random() % 3, random() % 4};
     if (random() % 3 != 0) {
-      table.at_or_add(id).push_back(at);
+      table.try_emplace(id).first->push_back(at);
       expected[id].insert(at);
     } else {
       table.erase(id);
