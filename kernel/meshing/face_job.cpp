@@ -1,6 +1,8 @@
 #include "kernel/meshing/face_job.hpp"
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "base/panic.hpp"
 #include "base/trace.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/mesh/face_label.hpp"
 #include "kernel/meshing/boundary_loops.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
@@ -63,28 +66,78 @@ bool spline_without_collapsed_side(const ModelSurface& surface) {
   return true;
 }
 
-std::optional<mesh::PolygonMesh> mesh_trimmed(const ModelSurface& surface,
+// The surface's domain when the face's one wire has its corners on the
+// domain's four corners (within the chord tolerance), as a cylinder's
+// quarter between two planes across its axis has: a face whose boundary
+// then most likely runs around the whole domain. A face the guess misses
+// costs one division of the domain more, never another mesh.
+std::optional<ParameterRect> spanned_domain(const topology::Face& face, const ModelSurface& surface,
+                                            double tolerance) {
+  if (face.boundaries().size() != 1 || face.boundaries().front().size() != 4) return std::nullopt;
+  const SurfaceDomain domain = surface_domain(surface);
+  if (!domain.bounded()) return std::nullopt;
+  const ParameterRect box{domain.u->lo, domain.u->hi, domain.v->lo, domain.v->hi};
+  const std::array<Point3, 4> corners{
+      surface_point(surface, box.u_lo, box.v_lo), surface_point(surface, box.u_hi, box.v_lo),
+      surface_point(surface, box.u_hi, box.v_hi), surface_point(surface, box.u_lo, box.v_hi)};
+  for (const Point3& corner : corners) {
+    bool met = false;
+    for (const topology::Edge& edge : face.boundaries().front())
+      met = met || core::distance(edge.vertices().first.point(), corner) <= tolerance ||
+            core::distance(edge.vertices().second.point(), corner) <= tolerance;
+    if (!met) return std::nullopt;
+  }
+  return box;
+}
+
+std::optional<mesh::PolygonMesh> mesh_trimmed(const topology::Face& face,
+                                              const ModelSurface& surface,
                                               const std::vector<topology::MeshedWire>& wires,
                                               std::uint64_t number, const FaceJobContext& context) {
   if (boundary_projection_trace_enabled()) mesh::set_current_face_label(number);
   const double tolerance = context.options.tolerance;
-  std::vector<Polyline> polylines;
-  polylines.reserve(wires.size());
   // Measuring meshes (ruled strips: mass properties alone read them, and
   // the face-mesh cache keys them apart) of spline faces without a pole
   // start each boundary point's search where the last step leads; every
   // other mesh keeps its searches.
   const bool measuring = context.options.ruled_strips && spline_without_collapsed_side(surface);
-  for (const topology::MeshedWire& wire : wires) {
-    std::optional<Polyline> p = project_boundary_wire(surface, wire, tolerance, context.search,
-                                                      context.searches, measuring);
-    if (!p) return std::nullopt;
-    polylines.push_back(std::move(*p));
+  std::optional<mesh::PolyBoundary> boundary;
+  const auto project = [&] {
+    std::vector<Polyline> polylines;
+    polylines.reserve(wires.size());
+    for (const topology::MeshedWire& wire : wires) {
+      std::optional<Polyline> p = project_boundary_wire(surface, wire, tolerance, context.search,
+                                                        context.searches, measuring);
+      if (!p) return;
+      polylines.push_back(std::move(*p));
+    }
+    boundary = build_poly_boundary(std::move(polylines), surface, tolerance);
+  };
+  // The grid of a face that spans its surface's domain depends on the
+  // surface and the tolerance alone, so another thread works it out while
+  // this one projects the boundary: one after the other they took about
+  // half and a third of a cylinder quarter's job. A grid that does not come
+  // out (a stop, a failure) is left to the triangulation, which meets the
+  // same where it divides the face.
+  std::shared_ptr<const PreparedGrid> prepared;
+  const std::optional<ParameterRect> spanned =
+      measuring ? spanned_domain(face, surface, tolerance) : std::nullopt;
+  if (spanned) {
+    isolated([&] {
+      fork_join(project, [&] {
+        try {
+          prepared = prepare_rectangle_face_grid(surface, *spanned, tolerance, context.options);
+        } catch (...) {
+          prepared.reset();
+        }
+      });
+    });
+  } else {
+    project();
   }
-  const std::optional<mesh::PolyBoundary> boundary =
-      build_poly_boundary(std::move(polylines), surface, tolerance);
   if (!boundary) return std::nullopt;
-  return mesh_trimmed_face(surface, *boundary, tolerance, context.options);
+  return mesh_trimmed_face(surface, *boundary, tolerance, context.options, kModelFaceNumber,
+                           prepared.get());
 }
 
 }  // namespace
@@ -163,7 +216,7 @@ topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t n
         mesh = mesh_untrimmed_face(surface, {domain.u->lo, domain.u->hi, domain.v->lo, domain.v->hi},
                                    context.options.tolerance, context.options);
     } else {
-      mesh = mesh_trimmed(surface, wires, number, context);
+      mesh = mesh_trimmed(face, surface, wires, number, context);
     }
     face_drop_trace(surface, number, mesh, untrimmed, wires.size(), edge_uses);
     cell.emplace(std::move(mesh));

@@ -1382,13 +1382,43 @@ SurfaceDivision ruled_strip_division(const V& view, const BoxDivision& divided, 
   return out;
 }
 
+// What a PreparedGrid holds.
+struct PreparedGridParts {
+  ParameterRect box;
+  double tolerance = 0.0;
+  traits::GridMarking marking = traits::GridMarking::kLongerExtent;
+  bool length_minimum = true;
+  bool ruled_strips = false;
+  traits::RotationSteps rotation = traits::RotationSteps::kRootRule;
+  // What the rectangle branch of triangulate_run works out of the box:
+  // its division, and with ruled strips the lean grid and its nodes.
+  BoxDivision divided;
+  SurfaceDivision grid;
+  CarriedNodes carried;
+  bool skew = false;
+};
+
+bool same_rect(const ParameterRect& a, const ParameterRect& b) {
+  return same_bits(a.u_lo, b.u_lo) && same_bits(a.u_hi, b.u_hi) && same_bits(a.v_lo, b.v_lo) &&
+         same_bits(a.v_hi, b.v_hi);
+}
+
+// The prepared grid's division when it was made for `box`; none otherwise.
+std::optional<BoxDivision> prepared_division(const PreparedGridParts* prepared,
+                                             const ParameterRect& box) {
+  if (!prepared || !same_rect(prepared->box, box)) return std::nullopt;
+  return prepared->divided;
+}
+
 // Steps 6 to 13 on the surface or its stretched view. `first_division(rect)`
-// gives the tolerance division of the (view's) rectangle.
+// gives the tolerance division of the (view's) rectangle. `prepared`, when
+// given, was made with this call's settings on the unstretched surface.
 template <GridSurface V, class FirstDivision>
 mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops, double tolerance,
                                   std::optional<double> angle_limit, std::uint64_t face,
                                   bool length_minimum, bool measuring, bool ruled_strips,
-                                  const FirstDivision& first_division) {
+                                  const FirstDivision& first_division,
+                                  const PreparedGridParts* prepared = nullptr) {
   MeshClock::time_point start = MeshClock::now();
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
@@ -1427,18 +1457,34 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       // The box of the points kept (a pole's points past its corner left
       // out), which the Delaunay path's division serves only when equal.
       const ParameterRect kept{sides->box.u_lo, sides->box.u_hi, sides->box.v_lo, sides->box.v_hi};
-      BoxDivision divided = divide_box(view, kept, tolerance, length_minimum, first_division);
-      CarriedNodes carried;
-      bool skew = false;
-      const SurfaceDivision grid =
-          ruled_strips ? ruled_strip_division(view, divided, tolerance, carried, skew)
+      // A grid prepared for this box is read in place.
+      const bool ready_made = prepared && same_rect(prepared->box, kept);
+      BoxDivision divided;
+      CarriedNodes own_carried;
+      bool own_skew = false;
+      SurfaceDivision own_grid;
+      if (ready_made) {
+        divided = prepared->divided;
+      } else {
+        divided = divide_box(view, kept, tolerance, length_minimum, first_division);
+        own_grid = ruled_strips
+                       ? ruled_strip_division(view, divided, tolerance, own_carried, own_skew)
                        : divided.division;
+      }
+      const SurfaceDivision& grid = ready_made ? prepared->grid : own_grid;
+      const CarriedNodes& carried = ready_made ? prepared->carried : own_carried;
+      const bool skew = ready_made ? prepared->skew : own_skew;
       if (std::optional<mesh::PolygonMesh> direct = rectangle_mesh(
               view, loops, *sides, grid, kept, tolerance, ruled_strips, skew, &carried)) {
-        mesh_trace_lazy(face, "parameter_division", [&] {
-          return box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
-                 " udiv=" + std::to_string(grid.u.size()) + " vdiv=" + std::to_string(grid.v.size());
-        }, start);
+        mesh_trace_lazy(
+            face, "parameter_division",
+            [&] {
+              return box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
+                     " udiv=" + std::to_string(grid.u.size()) +
+                     " vdiv=" + std::to_string(grid.v.size()) +
+                     (ready_made ? " prepared=true" : "");
+            },
+            start);
         mesh_trace_lazy(face, "rectangle_grid", [&] {
           return "vertices=" + std::to_string(direct->positions.size()) +
                  " triangles=" + std::to_string(direct->tri_faces.size());
@@ -1471,9 +1517,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     // Without a finite, ordered box no grid point can lie inside the loops:
     // there is nothing to divide.
     if (!planar_skip && finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
+      if (!divided_box && early) divided_box = std::move(*early);
+      if (!divided_box) divided_box = prepared_division(prepared, box);
       if (!divided_box)
-        divided_box =
-            early ? std::move(*early) : divide_box(view, box, tolerance, length_minimum, first_division);
+        divided_box = divide_box(view, box, tolerance, length_minimum, first_division);
       division = divided_box->division;
       rows_skipped = divided_box->rows_skipped;
       division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
@@ -1562,6 +1609,8 @@ mesh::PolyBoundary stretched_loops(const mesh::PolyBoundary& loops, double g) {
 
 }  // namespace
 
+struct PreparedGrid : PreparedGridParts {};
+
 template <GridSurface S>
 bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops) {
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
@@ -1593,7 +1642,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
                                    double tolerance, std::optional<double> angle_limit,
                                    std::uint64_t face, traits::GridMarking marking,
                                    bool length_minimum, bool ruled_strips,
-                                   traits::RotationSteps rotation) {
+                                   traits::RotationSteps rotation, const PreparedGrid* prepared) {
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   double g = 1.0;
   bool stretch = false;
@@ -1606,10 +1655,16 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
     // grids (display-style grids keep their Delaunay triangles).
     const bool measuring =
         !angle_limit && length_minimum && marking != traits::GridMarking::kLongerExtent;
-    return triangulate_run(surface, loops, tolerance, angle_limit, face, length_minimum, measuring,
-                           ruled_strips, [&](const ParameterRect& box) {
-                             return surface_division(surface, box, tolerance, marking, rotation);
-                           });
+    if (prepared && !(same_bits(prepared->tolerance, tolerance) && prepared->marking == marking &&
+                      prepared->length_minimum == length_minimum &&
+                      prepared->ruled_strips == ruled_strips && prepared->rotation == rotation))
+      prepared = nullptr;
+    return triangulate_run(
+        surface, loops, tolerance, angle_limit, face, length_minimum, measuring, ruled_strips,
+        [&](const ParameterRect& box) {
+          return surface_division(surface, box, tolerance, marking, rotation);
+        },
+        prepared);
   }
   const mesh::PolyBoundary copy = stretched_loops(loops, g);
   mesh_trace(face, "anisotropy", "v_stretch=" + fixed(g, 3), MeshClock::now());
@@ -1626,12 +1681,41 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
   return out;
 }
 
+template <TessellationSurface S>
+std::shared_ptr<const PreparedGrid> prepare_grid(const S& surface, const ParameterRect& box,
+                                                 double tolerance, traits::GridMarking marking,
+                                                 bool length_minimum, bool ruled_strips,
+                                                 traits::RotationSteps rotation) {
+  PreparedGrid grid;
+  grid.box = box;
+  grid.tolerance = tolerance;
+  grid.marking = marking;
+  grid.length_minimum = length_minimum;
+  grid.ruled_strips = ruled_strips;
+  grid.rotation = rotation;
+  grid.divided = divide_box(surface, box, tolerance, length_minimum, [&](const ParameterRect& b) {
+    return surface_division(surface, b, tolerance, marking, rotation);
+  });
+  grid.grid = ruled_strips
+                  ? ruled_strip_division(surface, grid.divided, tolerance, grid.carried, grid.skew)
+                  : grid.divided.division;
+  return std::make_shared<const PreparedGrid>(std::move(grid));
+}
+
 template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&, double,
                                             std::optional<double>, std::uint64_t,
-                                            traits::GridMarking, bool, bool, traits::RotationSteps);
+                                            traits::GridMarking, bool, bool, traits::RotationSteps,
+                                            const PreparedGrid*);
 template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&, double,
                                             std::optional<double>, std::uint64_t,
-                                            traits::GridMarking, bool, bool, traits::RotationSteps);
+                                            traits::GridMarking, bool, bool, traits::RotationSteps,
+                                            const PreparedGrid*);
+template std::shared_ptr<const PreparedGrid> prepare_grid(const ModelSurface&, const ParameterRect&,
+                                                          double, traits::GridMarking, bool, bool,
+                                                          traits::RotationSteps);
+template std::shared_ptr<const PreparedGrid> prepare_grid(const StepSurface&, const ParameterRect&,
+                                                          double, traits::GridMarking, bool, bool,
+                                                          traits::RotationSteps);
 template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

@@ -26,7 +26,9 @@
 //                      cells are fanned about their centres; side pieces
 //                      whose ring triangles would stand off the surface by
 //                      more than twice the tolerance get a vertex on every
-//                      grid line they span
+//                      grid line they span; "prepared=true" on the
+//                      parameter_division line marks a grid worked out
+//                      ahead of the boundary (PreparedGrid below)
 //   cdt_boundary       the loop points become vertices (coordinates below
 //                      the predicates' range snapped to 0), consecutive loop
 //                      points constraint edges (split at boundary vertices
@@ -52,6 +54,7 @@
 // (u, v) area exceeds 1e-12, counter-clockwise in (u, v). A checkpoint runs
 // before every grid row and every refinement pass.
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "kernel/mesh/poly_boundary.hpp"
@@ -60,13 +63,28 @@
 
 namespace vantorel::kernel::meshing {
 
+// The grid a measuring mesh (see rectangle_grid above) makes of the
+// rectangle `box` on `surface` with these settings, worked out before the
+// face's boundary is known: a face job divides its surface's whole domain
+// while it projects the boundary of a face that spans it. A triangulation
+// handed it takes it where the face's box and settings turn out to be the
+// same, bit for bit, and divides afresh otherwise, so the mesh is the same
+// either way.
+struct PreparedGrid;
+
 template <TessellationSurface S>
-mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
-                                   double tolerance, std::optional<double> angle_limit,
-                                   std::uint64_t face,
-                                   traits::GridMarking marking = traits::GridMarking::kLongerExtent,
-                                   bool length_minimum = true, bool ruled_strips = false,
-                                   traits::RotationSteps rotation = traits::RotationSteps::kRootRule);
+std::shared_ptr<const PreparedGrid> prepare_grid(const S& surface, const ParameterRect& box,
+                                                 double tolerance, traits::GridMarking marking,
+                                                 bool length_minimum, bool ruled_strips,
+                                                 traits::RotationSteps rotation);
+
+template <TessellationSurface S>
+mesh::PolygonMesh triangulate_face(
+    const S& surface, const mesh::PolyBoundary& loops, double tolerance,
+    std::optional<double> angle_limit, std::uint64_t face,
+    traits::GridMarking marking = traits::GridMarking::kLongerExtent, bool length_minimum = true,
+    bool ruled_strips = false, traits::RotationSteps rotation = traits::RotationSteps::kRootRule,
+    const PreparedGrid* prepared = nullptr);
 
 // The v stretch Σ|S_v| / Σ|S_u| over the 25 points (u_min + i·du·0.25,
 // v_min + j·dv·0.25) of the loops' box.
@@ -81,11 +99,19 @@ bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops);
 extern template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&,
                                                    double, std::optional<double>, std::uint64_t,
                                                    traits::GridMarking, bool, bool,
-                                                   traits::RotationSteps);
+                                                   traits::RotationSteps, const PreparedGrid*);
 extern template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&,
                                                    double, std::optional<double>, std::uint64_t,
                                                    traits::GridMarking, bool, bool,
-                                                   traits::RotationSteps);
+                                                   traits::RotationSteps, const PreparedGrid*);
+extern template std::shared_ptr<const PreparedGrid> prepare_grid(const ModelSurface&,
+                                                                 const ParameterRect&, double,
+                                                                 traits::GridMarking, bool, bool,
+                                                                 traits::RotationSteps);
+extern template std::shared_ptr<const PreparedGrid> prepare_grid(const StepSurface&,
+                                                                 const ParameterRect&, double,
+                                                                 traits::GridMarking, bool, bool,
+                                                                 traits::RotationSteps);
 extern template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 extern template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 extern template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

@@ -40,7 +40,10 @@ void push3(std::vector<float>& out, double x, double y, double z) {
   out.push_back(static_cast<float>(z));
 }
 
-struct Box {
+// A box in space of the points added to it (a name of its own: the
+// triangulation's headers declare a parameter-plane Box in this namespace,
+// which a batched build may put beside it).
+struct SpaceBox {
   Point3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
             std::numeric_limits<double>::infinity()};
   Point3 hi{-lo.x, -lo.y, -lo.z};
@@ -67,7 +70,7 @@ constexpr double kMaxDisplayedSize = 1e38;
 constexpr double kMinDisplayedSize = 1e-30;
 
 struct StepBodyBox {
-  Box box;
+  SpaceBox box;
   double diagonal = 0.0;
   bool usable = false;  // finite and not zero
 };
@@ -86,14 +89,14 @@ void add_curve_samples(const StepCurve& curve, const Add& add) {
   }
 }
 
-void add_net(Box& box, const std::optional<geometry::NetBox>& net) {
+void add_net(SpaceBox& box, const std::optional<geometry::NetBox>& net) {
   if (!net) return;
   box.add(net->first);
   box.add(net->second);
 }
 
 // A spline curve's control net, which five samples can miss.
-void add_curve_reach(Box& box, const StepCurve& curve) {
+void add_curve_reach(SpaceBox& box, const StepCurve& curve) {
   if (const auto* b = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind)) {
     add_net(box, geometry::control_net_bounds(*b));
   } else if (const auto* n = std::get_if<geometry::NurbsCurve<core::Vector4>>(&curve.kind)) {
@@ -105,7 +108,7 @@ void add_curve_reach(Box& box, const StepCurve& curve) {
 // extrusion's curve at both ends of the sweep. A spline face whose net
 // reaches far beyond its edges is that large, and its chord must grow with
 // it, or the mesh refines the bulge at a chord fit for the edges' span.
-void add_surface_reach(Box& box, const StepSurface& surface) {
+void add_surface_reach(SpaceBox& box, const StepSurface& surface) {
   if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind)) {
     add_net(box, geometry::control_net_bounds(*b));
   } else if (const auto* n = std::get_if<geometry::NurbsSurface>(&surface.kind)) {
@@ -147,8 +150,8 @@ mesh::TessellationOptions display_options(double tolerance) {
 // surface that bulges far beyond the vertices (a closed edge has only one)
 // must coarsen the chord, or the bulge is refined at a chord fit for the
 // vertices' span.
-Box exact_faces_box(std::span<const topology::Face> faces, const Box& body_box) {
-  Box box = body_box;
+SpaceBox exact_faces_box(std::span<const topology::Face> faces, const SpaceBox& body_box) {
+  SpaceBox box = body_box;
   for (const topology::Face& face : faces) {
     for (const topology::Wire& wire : face.boundaries())
       for (const topology::Edge& edge : wire) {
@@ -167,7 +170,7 @@ Box exact_faces_box(std::span<const topology::Face> faces, const Box& body_box) 
 // too large for a display mesh are left to the body's own meshing, which
 // refuses them.
 std::optional<DisplayMesh> exact_face_mesh(std::span<const topology::Face> faces, double tolerance,
-                                           const Box& body_box) {
+                                           const SpaceBox& body_box) {
   try {
     const double diag = exact_faces_box(faces, body_box).diagonal();
     if (diag > kMaxDisplayedSize) return std::nullopt;
@@ -388,7 +391,7 @@ DisplayMesh transformed(const DisplayMesh& mesh, const Matrix4& m) {
 }
 
 double shells_size_tolerance(std::span<const topology::Face> faces) {
-  Box box;
+  SpaceBox box;
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries())
       for (const topology::Edge& edge : wire) {

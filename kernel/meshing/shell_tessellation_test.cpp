@@ -1,12 +1,15 @@
 #include "kernel/meshing/shell_tessellation.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -340,6 +343,34 @@ TEST(ShellTessellation, HandedPolylinesAreTakenWithoutALookUp) {
     EXPECT_EQ(checked, 2 * edges.size());
   }
   clear_face_mesh_cache();
+}
+
+// A measuring pass on a pool of several threads works out the grid of each
+// side that spans its surface's domain while it projects the side's
+// boundary, and the side's triangulation takes it (its parameter_division
+// trace line says so). One side's boundary points land a few ulps inside
+// its domain, so its own box is divided afresh; the caps are planar.
+TEST(ShellTessellation, MeasuringPassesPrepareTheGridsOfSidesSpanningTheirDomains) {
+  const topology::testing::Cylinder c = topology::testing::closed_cylinder(5.0, 20.0, true);
+  mesh::TessellationOptions measuring;
+  measuring.tolerance = 1e-3;
+  measuring.bending_grids = true;
+  measuring.ruled_strips = true;
+  measuring.chord_rotation = true;
+  tbb::task_arena arena(4);
+  setenv("MT_MESH_TRACE", "1", 1);
+  ::testing::internal::CaptureStderr();
+  const MeshShell shell = arena.execute([&] { return triangulate_shells(c.faces, measuring); });
+  const std::string trace = ::testing::internal::GetCapturedStderr();
+  unsetenv("MT_MESH_TRACE");
+  std::size_t taken = 0;
+  for (std::size_t at = trace.find(" prepared=true"); at != std::string::npos;
+       at = trace.find(" prepared=true", at + 1))
+    ++taken;
+  EXPECT_EQ(taken, 1u) << trace;
+  ASSERT_EQ(shell.faces.size(), 4u);
+  for (const topology::MeshedFace& face : shell.faces)
+    EXPECT_TRUE(face.surface_handle().get().has_value());
 }
 
 }  // namespace

@@ -94,15 +94,20 @@ traits::GridMarking grid_marking(const mesh::TessellationOptions& options,
   return traits::GridMarking::kSlenderBendingDirection;
 }
 
+traits::RotationSteps rotation_steps(const mesh::TessellationOptions& options) {
+  return options.chord_rotation ? traits::RotationSteps::kChordPowerOfTwo
+                                : traits::RotationSteps::kRootRule;
+}
+
 template <TessellationSurface S>
 mesh::PolygonMesh oriented_triangulation(const S& surface, const mesh::PolyBoundary& boundary,
                                          double tolerance, const mesh::TessellationOptions& options,
-                                         std::uint64_t face) {
-  mesh::PolygonMesh m = triangulate_face(surface, boundary, tolerance, options.normal_angle_limit,
-                                         face, grid_marking(options, boundary), !options.chord_grids,
-                                         options.ruled_strips && !options.chord_grids,
-                                         options.chord_rotation ? traits::RotationSteps::kChordPowerOfTwo
-                                                                : traits::RotationSteps::kRootRule);
+                                         std::uint64_t face,
+                                         const PreparedGrid* prepared = nullptr) {
+  mesh::PolygonMesh m = triangulate_face(
+      surface, boundary, tolerance, options.normal_angle_limit, face,
+      grid_marking(options, boundary), !options.chord_grids,
+      options.ruled_strips && !options.chord_grids, rotation_steps(options), prepared);
   mesh::invert_when_normals_disagree(m);
   return m;
 }
@@ -206,18 +211,35 @@ bool face_in_full_cell(std::span<const mesh::StandardVertex> corners,
 template <TessellationSurface S>
 mesh::PolygonMesh mesh_trimmed_face(const S& surface, const mesh::PolyBoundary& boundary,
                                     double tolerance, const mesh::TessellationOptions& options,
-                                    std::uint64_t face) {
+                                    std::uint64_t face, const PreparedGrid* prepared) {
   if (options.structuring == mesh::StructuringMode::kIsoGrid)
     return iso_grid_face(surface, boundary, tolerance, options, face);
-  mesh::PolygonMesh m = oriented_triangulation(surface, boundary, tolerance, options, face);
+  mesh::PolygonMesh m =
+      oriented_triangulation(surface, boundary, tolerance, options, face, prepared);
   mesh::structure_face_mesh(m, options);
   return m;
 }
 
-template mesh::PolygonMesh mesh_trimmed_face(const ModelSurface&, const mesh::PolyBoundary&,
-                                             double, const mesh::TessellationOptions&,
-                                             std::uint64_t);
+template <TessellationSurface S>
+std::shared_ptr<const PreparedGrid> prepare_rectangle_face_grid(
+    const S& surface, const ParameterRect& box, double tolerance,
+    const mesh::TessellationOptions& options) {
+  // The settings oriented_triangulation takes for a boundary along
+  // parameter lines (grid_marking), where they make a measuring mesh.
+  if (options.structuring == mesh::StructuringMode::kIsoGrid || options.normal_angle_limit ||
+      options.chord_grids || !options.bending_grids)
+    return nullptr;
+  return prepare_grid(surface, box, tolerance, traits::GridMarking::kBendingDirection, true,
+                      options.ruled_strips, rotation_steps(options));
+}
+
+template mesh::PolygonMesh mesh_trimmed_face(const ModelSurface&, const mesh::PolyBoundary&, double,
+                                             const mesh::TessellationOptions&, std::uint64_t,
+                                             const PreparedGrid*);
 template mesh::PolygonMesh mesh_trimmed_face(const StepSurface&, const mesh::PolyBoundary&, double,
-                                             const mesh::TessellationOptions&, std::uint64_t);
+                                             const mesh::TessellationOptions&, std::uint64_t,
+                                             const PreparedGrid*);
+template std::shared_ptr<const PreparedGrid> prepare_rectangle_face_grid(
+    const ModelSurface&, const ParameterRect&, double, const mesh::TessellationOptions&);
 
 }  // namespace vantorel::kernel::meshing

@@ -14,6 +14,7 @@
 // structuring filter never runs in this mode.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,10 +26,24 @@
 
 namespace vantorel::kernel::meshing {
 
+struct PreparedGrid;
+
+// `prepared`, when given, as prepare_rectangle_face_grid made it for this
+// surface, tolerance and options (see PreparedGrid).
 template <TessellationSurface S>
 mesh::PolygonMesh mesh_trimmed_face(const S& surface, const mesh::PolyBoundary& boundary,
                                     double tolerance, const mesh::TessellationOptions& options,
-                                    std::uint64_t face = kModelFaceNumber);
+                                    std::uint64_t face = kModelFaceNumber,
+                                    const PreparedGrid* prepared = nullptr);
+
+// The grid mesh_trimmed_face would make of a face whose boundary runs around
+// the rectangle `box` of `surface` along parameter lines, worked out ahead
+// of the boundary; none for options that make no measuring mesh, whose
+// triangulations never take one.
+template <TessellationSurface S>
+std::shared_ptr<const PreparedGrid> prepare_rectangle_face_grid(
+    const S& surface, const ParameterRect& box, double tolerance,
+    const mesh::TessellationOptions& options);
 
 // Whether cell (i, j) of the coverage grid is full; point_inside holds the
 // inside flags of the grid points (flat order, nv per row).
@@ -44,9 +59,11 @@ bool face_in_full_cell(std::span<const mesh::StandardVertex> corners,
 
 extern template mesh::PolygonMesh mesh_trimmed_face(const ModelSurface&, const mesh::PolyBoundary&,
                                                     double, const mesh::TessellationOptions&,
-                                                    std::uint64_t);
+                                                    std::uint64_t, const PreparedGrid*);
 extern template mesh::PolygonMesh mesh_trimmed_face(const StepSurface&, const mesh::PolyBoundary&,
                                                     double, const mesh::TessellationOptions&,
-                                                    std::uint64_t);
+                                                    std::uint64_t, const PreparedGrid*);
+extern template std::shared_ptr<const PreparedGrid> prepare_rectangle_face_grid(
+    const ModelSurface&, const ParameterRect&, double, const mesh::TessellationOptions&);
 
 }  // namespace vantorel::kernel::meshing

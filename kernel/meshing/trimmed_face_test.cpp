@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/mesh/tessellation_options.hpp"
@@ -289,6 +292,59 @@ TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles)
       EXPECT_EQ(b.tri_faces.size(), a.tri_faces.size());
     }
   }
+}
+
+// A grid worked out ahead of the boundary, for the whole domain of a
+// cylinder's quarter, serves the measuring mesh of the face that runs
+// around that domain and gives the mesh the face makes without it; one for
+// another box or other settings is left alone, and display options get none.
+TEST(TrimmedFaceMesh, APreparedGridServesOnlyItsOwnBoxAndSettingsAndChangesNoMesh) {
+  const double w = std::sqrt(0.5), tol = 1e-3;
+  const ModelSurface side = geometry::NurbsSurface(
+      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+      {{core::Vector4(5, 0, 0, 1), core::Vector4(5, 0, 20, 1)},
+       {core::Vector4(5 * w, 5 * w, 0, w), core::Vector4(5 * w, 5 * w, 20 * w, w)},
+       {core::Vector4(0, 5, 0, 1), core::Vector4(0, 5, 20, 1)}});
+  const mesh::PolyBoundary around(
+      {testing::uv_polygon_loop(side, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 60)});
+  mesh::TessellationOptions measuring;
+  measuring.tolerance = tol;
+  measuring.bending_grids = true;
+  measuring.ruled_strips = true;
+  measuring.chord_rotation = true;
+  const ParameterRect domain{0.0, 1.0, 0.0, 1.0};
+  // The mesh, and whether its grid line says it took a prepared grid.
+  const auto mesh_with = [&](const std::shared_ptr<const PreparedGrid>& prepared) {
+    setenv("MT_MESH_TRACE", "1", 1);
+    ::testing::internal::CaptureStderr();
+    mesh::PolygonMesh m = mesh_trimmed_face(side, around, tol, measuring, 0, prepared.get());
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    unsetenv("MT_MESH_TRACE");
+    return std::pair(std::move(m), trace.find(" prepared=true") != std::string::npos);
+  };
+  const auto [plain, plain_took] = mesh_with(nullptr);
+  ASSERT_FALSE(plain.tri_faces.empty());
+  EXPECT_FALSE(plain_took);
+  const auto [ready, took] = mesh_with(prepare_rectangle_face_grid(side, domain, tol, measuring));
+  EXPECT_TRUE(took);
+  EXPECT_TRUE(ready == plain);
+  mesh::TessellationOptions coarser = measuring;
+  coarser.tolerance = 4 * tol;
+  const struct {
+    const char* name;
+    std::shared_ptr<const PreparedGrid> prepared;
+  } others[] = {
+      {"another box", prepare_rectangle_face_grid(side, {0.0, 1.0, 0.0, 0.5}, tol, measuring)},
+      {"another tolerance", prepare_rectangle_face_grid(side, domain, 4 * tol, coarser)},
+  };
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.name);
+    ASSERT_NE(other.prepared, nullptr);
+    const auto [m, other_took] = mesh_with(other.prepared);
+    EXPECT_FALSE(other_took);
+    EXPECT_TRUE(m == plain);
+  }
+  EXPECT_EQ(prepare_rectangle_face_grid(side, domain, tol, display_options()), nullptr);
 }
 
 TEST(TrimmedFaceMesh, HoleStaysOpen) {
