@@ -1382,21 +1382,40 @@ SurfaceDivision ruled_strip_division(const V& view, const BoxDivision& divided, 
   return out;
 }
 
-// What a PreparedGrid holds.
-struct PreparedGridParts {
+// What the rectangle branch of triangulate_run works out of a box: its
+// division, and with ruled strips the lean grid and its nodes.
+struct RectangleGridParts {
+  BoxDivision divided;
+  SurfaceDivision grid;
+  CarriedNodes carried;
+  bool skew = false;
+};
+
+template <GridSurface V, class FirstDivision>
+RectangleGridParts rectangle_grid_parts(const V& view, const ParameterRect& box, double tolerance,
+                                        bool length_minimum, bool ruled_strips,
+                                        const FirstDivision& first_division) {
+  RectangleGridParts parts;
+  parts.divided = divide_box(view, box, tolerance, length_minimum, first_division);
+  parts.grid = ruled_strips
+                   ? ruled_strip_division(view, parts.divided, tolerance, parts.carried, parts.skew)
+                   : parts.divided.division;
+  return parts;
+}
+
+}  // namespace
+
+struct PreparedGrid {
   ParameterRect box;
   double tolerance = 0.0;
   traits::GridMarking marking = traits::GridMarking::kLongerExtent;
   bool length_minimum = true;
   bool ruled_strips = false;
   traits::RotationSteps rotation = traits::RotationSteps::kRootRule;
-  // What the rectangle branch of triangulate_run works out of the box:
-  // its division, and with ruled strips the lean grid and its nodes.
-  BoxDivision divided;
-  SurfaceDivision grid;
-  CarriedNodes carried;
-  bool skew = false;
+  RectangleGridParts parts;
 };
+
+namespace {
 
 bool same_rect(const ParameterRect& a, const ParameterRect& b) {
   return same_bits(a.u_lo, b.u_lo) && same_bits(a.u_hi, b.u_hi) && same_bits(a.v_lo, b.v_lo) &&
@@ -1404,10 +1423,10 @@ bool same_rect(const ParameterRect& a, const ParameterRect& b) {
 }
 
 // The prepared grid's division when it was made for `box`; none otherwise.
-std::optional<BoxDivision> prepared_division(const PreparedGridParts* prepared,
+std::optional<BoxDivision> prepared_division(const PreparedGrid* prepared,
                                              const ParameterRect& box) {
   if (!prepared || !same_rect(prepared->box, box)) return std::nullopt;
-  return prepared->divided;
+  return prepared->parts.divided;
 }
 
 // Steps 6 to 13 on the surface or its stretched view. `first_division(rect)`
@@ -1418,7 +1437,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
                                   std::optional<double> angle_limit, std::uint64_t face,
                                   bool length_minimum, bool measuring, bool ruled_strips,
                                   const FirstDivision& first_division,
-                                  const PreparedGridParts* prepared = nullptr) {
+                                  const PreparedGrid* prepared = nullptr) {
   MeshClock::time_point start = MeshClock::now();
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
@@ -1459,23 +1478,15 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       const ParameterRect kept{sides->box.u_lo, sides->box.u_hi, sides->box.v_lo, sides->box.v_hi};
       // A grid prepared for this box is read in place.
       const bool ready_made = prepared && same_rect(prepared->box, kept);
-      BoxDivision divided;
-      CarriedNodes own_carried;
-      bool own_skew = false;
-      SurfaceDivision own_grid;
-      if (ready_made) {
-        divided = prepared->divided;
-      } else {
-        divided = divide_box(view, kept, tolerance, length_minimum, first_division);
-        own_grid = ruled_strips
-                       ? ruled_strip_division(view, divided, tolerance, own_carried, own_skew)
-                       : divided.division;
-      }
-      const SurfaceDivision& grid = ready_made ? prepared->grid : own_grid;
-      const CarriedNodes& carried = ready_made ? prepared->carried : own_carried;
-      const bool skew = ready_made ? prepared->skew : own_skew;
-      if (std::optional<mesh::PolygonMesh> direct = rectangle_mesh(
-              view, loops, *sides, grid, kept, tolerance, ruled_strips, skew, &carried)) {
+      std::optional<RectangleGridParts> own;
+      if (!ready_made)
+        own = rectangle_grid_parts(view, kept, tolerance, length_minimum, ruled_strips,
+                                   first_division);
+      const RectangleGridParts& parts = ready_made ? prepared->parts : *own;
+      const SurfaceDivision& grid = parts.grid;
+      if (std::optional<mesh::PolygonMesh> direct =
+              rectangle_mesh(view, loops, *sides, grid, kept, tolerance, ruled_strips, parts.skew,
+                             &parts.carried)) {
         mesh_trace_lazy(
             face, "parameter_division",
             [&] {
@@ -1493,7 +1504,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       }
       if (kept.u_lo == box.u_lo && kept.u_hi == box.u_hi && kept.v_lo == box.v_lo &&
           kept.v_hi == box.v_hi)
-        early = std::move(divided);
+        early = own ? std::move(own->divided) : parts.divided;
     }
   }
   // The boolean's decision meshes (no angle limit, grids for the chord
@@ -1609,8 +1620,6 @@ mesh::PolyBoundary stretched_loops(const mesh::PolyBoundary& loops, double g) {
 
 }  // namespace
 
-struct PreparedGrid : PreparedGridParts {};
-
 template <GridSurface S>
 bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops) {
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
@@ -1686,20 +1695,12 @@ std::shared_ptr<const PreparedGrid> prepare_grid(const S& surface, const Paramet
                                                  double tolerance, traits::GridMarking marking,
                                                  bool length_minimum, bool ruled_strips,
                                                  traits::RotationSteps rotation) {
-  PreparedGrid grid;
-  grid.box = box;
-  grid.tolerance = tolerance;
-  grid.marking = marking;
-  grid.length_minimum = length_minimum;
-  grid.ruled_strips = ruled_strips;
-  grid.rotation = rotation;
-  grid.divided = divide_box(surface, box, tolerance, length_minimum, [&](const ParameterRect& b) {
-    return surface_division(surface, b, tolerance, marking, rotation);
-  });
-  grid.grid = ruled_strips
-                  ? ruled_strip_division(surface, grid.divided, tolerance, grid.carried, grid.skew)
-                  : grid.divided.division;
-  return std::make_shared<const PreparedGrid>(std::move(grid));
+  return std::make_shared<const PreparedGrid>(PreparedGrid{
+      box, tolerance, marking, length_minimum, ruled_strips, rotation,
+      rectangle_grid_parts(surface, box, tolerance, length_minimum, ruled_strips,
+                           [&](const ParameterRect& b) {
+                             return surface_division(surface, b, tolerance, marking, rotation);
+                           })});
 }
 
 template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&, double,
