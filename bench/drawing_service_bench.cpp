@@ -215,6 +215,51 @@ void new_drawing_of_an_assembly(benchmark::State& state) {
 }
 BENCHMARK(new_drawing_of_an_assembly)->Unit(benchmark::kMillisecond);
 
+// The first projection of four standard views of an assembly of n unit
+// boxes, two apart on a square grid: the growth with the faces is the
+// figure (4× the boxes should cost at most about 6× the time).
+void new_drawing_of_box_assembly(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+  const std::string part_text =
+      R"({"schema":"vantorel.part/1","name":"cube","features":[)"
+      R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","corner":[0,0],"width":1,"height":1}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":1}]})";
+  const auto part = vantorel::core::part::read_part_document(json::parse(part_text).value()).value();
+  vantorel::core::assembly::AssemblyDocument document;
+  document.schema = "vantorel.assembly/1";
+  document.name = "boxes";
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  for (int i = 0; i < n; ++i) {
+    vantorel::core::assembly::Component c;
+    c.id = "c" + std::to_string(i + 1);
+    c.source = vantorel::core::assembly::ComponentSource::of_part(part);
+    c.transform.position = {2.0 * (i % side), 2.0 * (i / side), 0};
+    c.fixed = true;
+    document.components.push_back(std::move(c));
+  }
+  auto result = doc::regenerate_assembly_guarded(*store, document, std::nullopt, std::nullopt);
+  if (!result) {
+    state.SkipWithError(result.error().c_str());
+    return;
+  }
+  auto open = std::make_shared<doc::OpenAssembly>();
+  open->id = store->next_model_id();
+  open->document = std::move(document);
+  open->result = std::make_shared<const vantorel::core::assembly::regen::AssemblyRegenResult>(std::move(result).value());
+  store->add_model(doc::OpenModel{open->id, open});
+  doc::NewDrawingRequest request;
+  request.source = open->id;
+  request.views = json::parse(R"(["front","top","right","iso"])").value();
+  for (auto _ : state) {
+    auto made = doc::new_drawing(*store, request);
+    if (!made) state.SkipWithError(made.error().message.c_str());
+    benchmark::DoNotOptimize(made);
+  }
+  state.counters["faces"] = 6.0 * n;
+}
+BENCHMARK(new_drawing_of_box_assembly)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/checked.hpp"
 #include "base/total_order.hpp"
@@ -40,6 +42,10 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
                                           const ViewFrame& frame) {
   const double j = std::max(size, 1.0) * kCoincidencePerSize;
   std::vector<ProjectedEdge> out;
+  // A cut edge comes back in several runs under one id: each id's summary is
+  // found by its id, not by a walk over every summary made so far.
+  std::unordered_map<std::string_view, std::size_t> by_id;
+  by_id.reserve(edges.size());
   for (std::size_t k = 0; k < edges.size(); ++k) {
     const ProbedEdge& e = edges[k];
     ProjectedEdge s;
@@ -70,11 +76,12 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
     if (round && e.edge_class == EdgeClass::Sharp && e.shape == EdgeShape::Circle)
       s.hole = rim_hole(e, axes, j, frame);
 
-    const auto same = std::find_if(out.begin(), out.end(), [&](const ProjectedEdge& o) { return o.id == s.id; });
-    if (same == out.end()) {
+    const auto [found, fresh] = by_id.try_emplace(e.id, out.size());
+    if (fresh) {
       out.push_back(std::move(s));
       continue;
     }
+    ProjectedEdge* const same = &out[found->second];
     const bool any_visible = same->visible || s.visible;
     const bool any_drawn = same->drawn || s.drawn;
     if (distance(s.a, s.b) > distance(same->a, same->b)) *same = std::move(s);

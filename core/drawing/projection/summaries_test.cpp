@@ -97,6 +97,27 @@ TEST(EdgeSummaries, PartsOfOneEdgeMergeIntoTheLongestWithEitherFlag) {
   EXPECT_TRUE(s[0].drawn);
 }
 
+TEST(EdgeSummaries, InterleavedRunsKeepEachIdAtItsFirstPlace) {
+  const std::vector<ProbedEdge> edges = {
+      edge("b0:e1", EdgeShape::Line, {{0, 0, 0}, {1, 0, 0}}, 1),
+      edge("b0:e2", EdgeShape::Line, {{0, 5, 0}, {4, 5, 0}}, 2),
+      edge("b0:e1", EdgeShape::Line, {{3, 0, 0}, {9, 0, 0}}, 3),
+      edge("b0:e3", EdgeShape::Line, {{0, 9, 0}, {2, 9, 0}}, 4),
+      edge("b0:e2", EdgeShape::Line, {{6, 5, 0}, {7, 5, 0}}, 5),
+  };
+  const std::vector<char> drawn = {0, 1, 1, 0, 0}, visible = {0, 0, 1, 0, 1};
+  const auto s = edge_summaries(edges, drawn, visible, {}, 100, kTop);
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].id, "b0:e1");
+  EXPECT_EQ(s[0].a, (Point2{3, 0}));
+  EXPECT_TRUE(s[0].drawn && s[0].visible);
+  EXPECT_EQ(s[1].id, "b0:e2");
+  EXPECT_EQ(s[1].a, (Point2{0, 5}));
+  EXPECT_TRUE(s[1].drawn && s[1].visible);
+  EXPECT_EQ(s[2].id, "b0:e3");
+  EXPECT_FALSE(s[2].drawn || s[2].visible);
+}
+
 TEST(AxisMarks, CentreMarksNameTheBestRimAndCentreLinesSpanTheAxis) {
   const std::vector<CylinderGroup> axes = {bore()};
   const auto rim_summary = [](std::string id, SummaryShape shape, bool visible, double depth) {
