@@ -69,6 +69,11 @@ TEST(ValidityCheck, ReportsTopologyVolumeAndEveryShellsDirection) {
   cases.push_back({"two separate cubes",
                    solid_of({cube_shell({0, 0, 0}, 10), cube_shell({20, 0, 0}, 2)}), std::nullopt,
                    2, 12, 24});
+  // Pieces that touch: a point along the contact lies on both, and
+  // neither is a void of the other.
+  cases.push_back({"cubes touching along part of an edge",
+                   solid_of({cube_shell({0, 0, 0}, 1), cube_shell({1, 1, 0.5}, 1)}), std::nullopt, 2,
+                   12, 24});
   cases.push_back({"cube inside out", solid_of({inside_out(cube_shell({0, 0, 0}, 10))}),
                    "solid volume is not positive (-1000.0000)", 1, 6, 12});
   cases.push_back({"void facing outward",
