@@ -4,17 +4,24 @@
 // (3,000 samples, each three or four inside tests); the curved-face
 // pre-decision of two identical cylinders (meshing, matching and both
 // samplings); and the union overlap test of two boxes whose caps overlap in
-// part. Counter: triangles of the soup.
+// part. Counter: triangles of the soup. Then two checks of bodies whose
+// pieces share part of their shape: the validity check of 32 unit cubes in
+// a checkerboard, each touching its neighbours along edges (counter: valid,
+// 1 or 0), and the whole cut of a rod (r 5, h 10) by a coaxial tool of its
+// radius over z 2..8, which shares the rod's wall (counter: refused, 1 or 0).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/inside_index.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace {
@@ -82,6 +89,30 @@ void BM_UnionShellOverlap(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(adapter::union_shell_overlap(shells));
 }
 BENCHMARK(BM_UnionShellOverlap)->Unit(benchmark::kMillisecond);
+
+void BM_ValidityCheckOfPiecesTouchingAlongEdges(benchmark::State& state) {
+  std::vector<topology::Shell> shells;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k)
+        if ((i + j + k) % 2 == 0)
+          shells.push_back(topology::Shell{solid::testing::box({1.0 * i, 1.0 * j, 1.0 * k}, {i + 1.0, j + 1.0, k + 1.0})});
+  const topology::Solid body = topology::Solid::new_unchecked(std::move(shells));
+  bool valid = false;
+  for (auto _ : state) valid = adapter::validity_check(body, {}).valid;
+  state.counters["valid"] = valid ? 1.0 : 0.0;
+}
+BENCHMARK(BM_ValidityCheckOfPiecesTouchingAlongEdges)->Unit(benchmark::kMillisecond);
+
+void BM_CutAcrossARodByAToolOfItsRadius(benchmark::State& state) {
+  const vantorel::kernel::api::ShapeHandle rod = adapter::cylinder_operation({0, 0, 0}, {0, 0, 1}, 5, 10).value();
+  const vantorel::kernel::api::ShapeHandle tool = adapter::cylinder_operation({0, 0, 2}, {0, 0, 1}, 5, 6).value();
+  bool refused = false;
+  for (auto _ : state)
+    refused = !adapter::boolean_operation(rod, tool, vantorel::kernel::api::BooleanKind::Cut).has_value();
+  state.counters["refused"] = refused ? 1.0 : 0.0;
+}
+BENCHMARK(BM_CutAcrossARodByAToolOfItsRadius)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 //
 // Checks: nothing throws; a refusal is a sentence; every tool merges into
 // the bodies or is refused with a sentence that leaves the target's solid as
-// it was; a body that a merge changed has a bounding box.
+// it was; a body that a merge changed has a bounding box and passes the
+// validity check.
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -153,9 +154,14 @@ void one(std::span<const std::uint8_t> data) {
           fail("a refused merge changed a body", data);
       continue;
     }
-    for (const auto& body : context.bodies) {
+    for (std::size_t i = 0; i < context.bodies.size(); ++i) {
+      const auto& body = context.bodies[i];
       auto box = kernel().bounding_box(body.body);
       if (!box || box.value().empty()) fail("a merged body has no bounding box", data);
+      if (i < before.size() && body.body.same_shape(before[i].body)) continue;
+      auto report = kernel().validity_check(body.body);
+      if (report && !report.value().valid)
+        fail("a merged body is not valid: " + report.value().message.value_or(""), data);
     }
   }
 }

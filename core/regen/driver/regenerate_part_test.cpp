@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,49 @@ TEST(RegeneratePart, PiecesJoinedByABarThenGrownAgainFromTheCache) {
   EXPECT_EQ(real().serialize_body(again.bodies[0].solid).value(), real().serialize_body(fresh.bodies[0].solid).value());
   EXPECT_NEAR(volume(again, 0), 12.5, 1e-6);
   EXPECT_EQ(real().piece_count(again.bodies[0].solid).value(), real().piece_count(fresh.bodies[0].solid).value());
+}
+
+// A feature whose body shares part of the shape of the body it works on: a
+// cylinder cut across its middle by one of its own radius is refused, the
+// rod kept as it was (it once came back whole with the tool as a void
+// against its wall); a box added against another along part of an edge
+// gives a valid body of two pieces and the warning (the validity check once
+// took the second for a void of the first).
+TEST(RegeneratePart, FeaturesSharingPartOfTheirShapeGiveAValidBodyOrARefusal) {
+  const struct {
+    const char* name;
+    std::string features;
+    std::optional<std::string> error;  // what the second feature's refusal holds
+    std::string warning;               // else the start of its message
+    double volume;
+  } cases[] = {
+      {"cylinder cut by one of its radius",
+       R"({"id":"rod","type":"cylinder","radius":5,"height":10},)"
+       R"({"id":"cut","type":"cylinder","radius":5,"height":6,"base":[0,0,2],"operation":"cut","target":"b0"})",
+       "the bodies share part of a curved face", "", 250 * std::numbers::pi},
+      {"box added along part of an edge",
+       R"({"id":"f0","type":"box","size":[1,1,1],"corner":[0,0,0]},)"
+       R"({"id":"f1","type":"box","size":[1,1,1],"corner":[1,1,0.1],"operation":"add","target":"b0"})",
+       std::nullopt, "warning: body b0 now has 2 disconnected pieces", 2.0},
+  };
+  for (const auto& c : cases) {
+    const RegenResult r = regenerate_part(real(), document(c.features), {}, kNoFiles);
+    ASSERT_EQ(r.features.size(), 2u) << c.name;
+    EXPECT_EQ(r.features[0].status, FeatureStatus::kOk) << c.name;
+    const std::string message = r.features[1].message.value_or("");
+    if (c.error) {
+      EXPECT_EQ(r.features[1].status, FeatureStatus::kError) << c.name;
+      EXPECT_NE(message.find(*c.error), std::string::npos) << c.name << ": " << message;
+    } else {
+      EXPECT_EQ(r.features[1].status, FeatureStatus::kOk) << c.name << ": " << message;
+      EXPECT_EQ(message.rfind(c.warning, 0), 0u) << c.name << ": " << message;
+    }
+    ASSERT_EQ(r.bodies.size(), 1u) << c.name;
+    EXPECT_NEAR(volume(r, 0), c.volume, 1e-6 * c.volume) << c.name;
+    const auto report = real().validity_check(r.bodies[0].solid);
+    ASSERT_TRUE(report) << c.name;
+    EXPECT_TRUE(report->valid) << c.name << ": " << report->message.value_or("");
+  }
 }
 
 TEST(RegeneratePart, PlanesReferencesAndAppearances) {

@@ -109,20 +109,29 @@ SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
 
 // ---- which shells are voids
 
-// A point on the shell: the first corner of its first face.
-std::optional<Point3> first_corner(const mesh::PolygonMesh& m) {
-  std::optional<std::size_t> pos;
-  if (!m.tri_faces.empty()) {
-    pos = m.tri_faces.front()[0].pos;
-  } else if (!m.quad_faces.empty()) {
-    pos = m.quad_faces.front()[0].pos;
-  } else {
-    const auto polygon = std::find_if(m.other_faces.begin(), m.other_faces.end(),
-                                      [](const auto& p) { return p.size() >= 3; });
-    if (polygon != m.other_faces.end()) pos = (*polygon)[0].pos;
+// A point on the shell away from its edges and corners: the centroid of
+// its largest triangle. Pieces of a body may touch each other at a corner or
+// along part of an edge, and a point there lies on the other shell too,
+// where the ray test of enclosure answers either way.
+std::optional<Point3> interior_probe(const mesh::PolygonMesh& m) {
+  std::optional<Point3> best;
+  double best_area = -1.0;
+  const auto consider = [&](std::size_t a, std::size_t b, std::size_t c) {
+    const Point3 p = base::checked_at(m.positions, a), q = base::checked_at(m.positions, b),
+                 r = base::checked_at(m.positions, c);
+    const double area = core::magnitude(core::cross(q - p, r - p));
+    if (!(area > best_area)) return;  // a NaN area never wins
+    best_area = area;
+    best = Point3((p.x + q.x + r.x) / 3.0, (p.y + q.y + r.y) / 3.0, (p.z + q.z + r.z) / 3.0);
+  };
+  for (const auto& t : m.tri_faces) consider(t[0].pos, t[1].pos, t[2].pos);
+  for (const auto& q : m.quad_faces) {
+    consider(q[0].pos, q[1].pos, q[2].pos);
+    consider(q[0].pos, q[2].pos, q[3].pos);
   }
-  if (!pos) return std::nullopt;
-  return base::checked_at(m.positions, *pos);
+  for (const auto& polygon : m.other_faces)
+    for (std::size_t k = 2; k < polygon.size(); ++k) consider(polygon[0].pos, polygon[k - 1].pos, polygon[k].pos);
+  return best;
 }
 
 BoundingBox positions_box(const mesh::PolygonMesh& m) {
@@ -159,9 +168,9 @@ std::optional<std::vector<int>> expected_signs(const std::vector<ShellMeasure>& 
   std::vector<Point3> probes;
   std::vector<BoundingBox> boxes;
   for (const ShellMeasure& s : shells) {
-    const std::optional<Point3> corner = first_corner(s.mesh);
-    if (!s.complete || !corner) return std::nullopt;
-    probes.push_back(*corner);
+    const std::optional<Point3> probe = interior_probe(s.mesh);
+    if (!s.complete || !probe) return std::nullopt;
+    probes.push_back(*probe);
     boxes.push_back(positions_box(s.mesh));
   }
   std::vector<int> signs;

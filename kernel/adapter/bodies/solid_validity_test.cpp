@@ -69,6 +69,11 @@ TEST(ValidityCheck, ReportsTopologyVolumeAndEveryShellsDirection) {
   cases.push_back({"two separate cubes",
                    solid_of({cube_shell({0, 0, 0}, 10), cube_shell({20, 0, 0}, 2)}), std::nullopt,
                    2, 12, 24});
+  // Pieces that touch: a point along the contact lies on both, and
+  // neither is a void of the other.
+  cases.push_back({"cubes touching along part of an edge",
+                   solid_of({cube_shell({0, 0, 0}, 1), cube_shell({1, 1, 0.5}, 1)}), std::nullopt, 2,
+                   12, 24});
   cases.push_back({"cube inside out", solid_of({inside_out(cube_shell({0, 0, 0}, 10))}),
                    "solid volume is not positive (-1000.0000)", 1, 6, 12});
   cases.push_back({"void facing outward",
@@ -122,6 +127,8 @@ TEST(OrientSolidOutward, TurnsExactlyTheShellsThatFaceTheWrongWay) {
   cases.push_back({"one of two separate cubes inside out",
                    solid_of({cube_shell({0, 0, 0}, 10), inside_out(cube_shell({20, 0, 0}, 2))}),
                    {false, true}});
+  cases.push_back({"cubes touching along part of an edge",
+                   solid_of({cube_shell({0, 0, 0}, 1), cube_shell({1, 1, 0.5}, 1)}), {false, false}});
   // Far from the origin: the volume's sign is taken about the body itself.
   cases.push_back({"0.001 cube at 1000, inside out",
                    solid_of({inside_out(cube_shell({1000, 1000, 1000}, 0.001))}), {true}});

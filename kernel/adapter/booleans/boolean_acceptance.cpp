@@ -7,6 +7,7 @@
 
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/coplanar_report.hpp"
+#include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
 #include "kernel/adapter/booleans/tangent_contacts.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -105,11 +106,22 @@ bool exact_volume_fits(const Solid& a, const Solid& b, const Solid& x, BooleanKi
   return *vx >= -tol && *vx <= std::min(*va, *vb) + tol;
 }
 
+namespace {
+
+// With shared curved faces a result must also keep its shells apart: the
+// pipeline leaves a coincident face whole, and a result whose volume reads
+// right may hold the tool as a void lying against the body's own wall.
+bool curved_result_fits(const BooleanAcceptance& in, const Solid& x) {
+  return exact_volume_fits(in.a, in.b, x, in.kind) && !shells_share_curved_face(x.boundaries());
+}
+
+}  // namespace
+
 KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& in,
                                                       LadderOutcome outcome) {
   std::string text;
   if (Solid* r = std::get_if<Solid>(&outcome)) {
-    if (!in.curved_overlap || exact_volume_fits(in.a, in.b, *r, in.kind))
+    if (!in.curved_overlap || curved_result_fits(in, *r))
       return accept(in, std::move(*r), true);
     text = kResultVolumeImpossible;
   } else if (const auto* e = std::get_if<topology::BooleanShellError>(&outcome)) {
@@ -121,8 +133,7 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
 
   std::optional<Solid> f = fallback(in);
   if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect)) {
-    if (!in.curved_overlap || exact_volume_fits(in.a, in.b, *f, in.kind))
-      return accept(in, std::move(*f), false);
+    if (!in.curved_overlap || curved_result_fits(in, *f)) return accept(in, std::move(*f), false);
     return base::Err(curved_failure(in.label));
   }
   f.reset();

@@ -4,7 +4,8 @@
 //   accepted result   no contact line the result touches itself along, then
 //                     exact seams (the ladder's own result has them already);
 //                     with shared curved faces its exact volume
-//                     must fit the operation first
+//                     must fit the operation first, and no two of its
+//                     shells may lie on one curved surface
 //   ladder failed     one coarse attempt at 0.05 model units on the real
 //                     operands (a crash there is a failure)
 //   still nothing     the curved-face sentence, a tangent contact line, or

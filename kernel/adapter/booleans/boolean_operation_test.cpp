@@ -22,10 +22,12 @@
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/body_text.hpp"
+#include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -891,6 +893,93 @@ TEST(BooleanOperation, AUnionWhoseShellsRunInsideEachOtherIsRefused) {
     work.volume = [](std::span<const Shell>, double, bool) { return 8.0; };
     return work;
   }));
+}
+
+// Bodies that share part of their shape: a rod cut across its middle by a
+// coaxial tool of its own radius, pieces that touch at a corner or along
+// part of an edge, cylinders tangent along a line. The rod comes back
+// refused (its wall coincides with the tool's, which the kernel cannot
+// split): once it was the whole rod with the tool as a void against its
+// wall, the volume right and the body wrong. The touching pieces come back
+// as a valid body of two pieces with their summed volume, in any placement:
+// the validity check took a piece for a void of the other when its probe
+// point was a corner lying on the other piece.
+TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBodyOrTheRefusal) {
+  const auto moved = [](const ShapeHandle& x, const core::Matrix4& m) { return made(transform_operation(x, m)); };
+  const core::Vector3 far(1000, -2000, 500);
+  const core::Matrix4 at_far = core::Matrix4::from_translation(far);
+  const core::Matrix4 none = core::Matrix4::identity();
+  // The unit cube turned so that its corner at the origin points down, and
+  // turned 45 degrees about its edge along x.
+  const core::Vector3 d = core::normalize(core::Vector3(1, 1, 1));
+  const core::Matrix4 on_corner =
+      core::Matrix4::from_axis_angle(core::normalize(core::cross(d, core::Vector3(0, 0, 1))), std::acos(d.z));
+  const core::Matrix4 on_edge = core::Matrix4::from_axis_angle({1, 0, 0}, kPi / 4);
+  const auto cube = [&](const core::Matrix4& turn, const core::Matrix4& place) {
+    return moved(primitive_box({0, 0, 0}, {1, 1, 1}), core::Matrix4::mul(place, turn));
+  };
+  const auto plate = [&](const core::Matrix4& place) { return moved(primitive_box({-2, -2, -1}, {2, 2, 0}), place); };
+  // A rod of radius r and length h along z, cut by the tool of its radius
+  // over its middle 60 %.
+  const auto rod_cut = [](double r, double h) {
+    return std::pair{primitive_cylinder({0, 0, 0}, {0, 0, 1}, r, h),
+                     primitive_cylinder({0, 0, 0.2 * h}, {0, 0, 1}, r, 0.6 * h)};
+  };
+  const std::string curved =
+      "boolean cut failed: the bodies share part of a curved face (the same sphere, cylinder, cone or torus) and "
+      "only partly overlap there; the kernel cannot split coincident curved faces yet";
+  struct Case {
+    std::string name;
+    std::pair<ShapeHandle, ShapeHandle> operands;
+    BooleanKind kind;
+    std::optional<std::string> refusal;  // else a body of two pieces of this volume
+    double volume = 0.0;
+  };
+  const Case cases[] = {
+      {"rod r 5 h 10 cut across its middle", rod_cut(5, 10), BooleanKind::Cut, curved},
+      {"rod r 4 h 10 cut across its middle", rod_cut(4, 10), BooleanKind::Cut, curved},
+      {"rod r 10 h 20 cut across its middle", rod_cut(10, 20), BooleanKind::Cut, curved},
+      {"rod r 5 h 12 cut across its middle", rod_cut(5, 12), BooleanKind::Cut, curved},
+      {"rod r 5 h 30 cut across its middle", rod_cut(5, 30), BooleanKind::Cut, curved},
+      {"cubes along an edge, raised 0.1",
+       {primitive_box({0, 0, 0}, {1, 1, 1}), primitive_box({1, 1, 0.1}, {2, 2, 1.1})}, BooleanKind::Union,
+       std::nullopt, 2.0},
+      {"cubes along an edge, raised 0.5",
+       {primitive_box({0, 0, 0}, {1, 1, 1}), primitive_box({1, 1, 0.5}, {2, 2, 1.5})}, BooleanKind::Union,
+       std::nullopt, 2.0},
+      {"cube on a corner on a plate", {plate(none), cube(on_corner, none)}, BooleanKind::Union, std::nullopt, 17.0},
+      {"cube on a corner on a plate, far out", {plate(at_far), cube(on_corner, at_far)}, BooleanKind::Union,
+       std::nullopt, 17.0},
+      {"tilted cube on an edge on a plate", {plate(none), cube(on_edge, none)}, BooleanKind::Union, std::nullopt,
+       17.0},
+      {"tangent parallel cylinders, far out",
+       {primitive_cylinder(Point3(0, 0, 0) + far, {0, 0, 1}, 1, 2),
+        primitive_cylinder(Point3(-2, 0, 0) + far, {0, 0, 1}, 1, 1)},
+       BooleanKind::Union, std::nullopt, 3 * kPi},
+  };
+  for (const Case& c : cases) {
+    const KernelResult<ShapeHandle> r = boolean_operation(c.operands.first, c.operands.second, c.kind);
+    if (c.refusal) {
+      ASSERT_FALSE(r) << c.name << ": answered " << mass_properties_operation(*r)->volume;
+      EXPECT_EQ(r.error().message, *c.refusal) << c.name;
+      EXPECT_EQ(r.error().hint, std::string(kCurvedOverlapHint)) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(r) << c.name << ": " << r.error().message;
+    const Solid& s = *solid_from_shape(*r).value();
+    const ValidityReport report = validity_check(s, {});
+    EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
+    EXPECT_EQ(s.boundaries().size(), 2u) << c.name;
+    EXPECT_NEAR(mass_properties_operation(*r)->volume, c.volume, 1e-6 * c.volume) << c.name;
+    EXPECT_EQ(piece_count_operation(*r).value().size(), 2u) << c.name;
+    const KernelResult<std::string> step = export_step(std::vector<ShapeHandle>{*r}, "pieces");
+    ASSERT_TRUE(step) << c.name << ": " << step.error().message;
+    std::size_t solids = 0;
+    for (std::size_t at = step->find("MANIFOLD_SOLID_BREP"); at != std::string::npos;
+         at = step->find("MANIFOLD_SOLID_BREP", at + 1))
+      ++solids;
+    EXPECT_EQ(solids, 2u) << c.name;
+  }
 }
 
 int traced_boolean() {

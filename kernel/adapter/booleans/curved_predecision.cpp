@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
@@ -199,6 +200,27 @@ CurvedFaceDecision empty_result(std::string_view label, std::string_view reason)
 }
 
 }  // namespace
+
+bool shells_share_curved_face(std::span<const topology::Shell> shells) {
+  if (shells.size() < 2) return false;
+  const std::optional<BoundingBox> box = shells_bounding_box(shells);
+  const double size = std::max(box ? box->diagonal() : 1.0, 0.001);
+  const double t2 = std::max(0.002 * size, 0.001);
+  const std::vector<std::vector<FaceMesh>> meshes =
+      parallel_map(shells.size(), [&](std::size_t i) { return mesh_shell_faces(shells[i].faces, t2); });
+  std::vector<MeshExtent> extents;
+  for (const std::vector<FaceMesh>& m : meshes) extents.push_back(mesh_extent(m));
+  const double m = 3.0 * t2;
+  const auto boxes_meet = [m](const MeshExtent& a, const MeshExtent& b) {
+    return a.min.x <= b.max.x + m && b.min.x <= a.max.x + m && a.min.y <= b.max.y + m &&
+           b.min.y <= a.max.y + m && a.min.z <= b.max.z + m && b.min.z <= a.max.z + m;
+  };
+  for (std::size_t j = 0; j < shells.size(); ++j)
+    for (std::size_t k = j + 1; k < shells.size(); ++k)
+      if (boxes_meet(extents[j], extents[k]) && curved_faces_overlap(meshes[j], meshes[k], size, t2))
+        return true;
+  return false;
+}
 
 CurvedFaceDecision curved_face_predecision(const Solid& a, const Solid& b, double size,
                                            api::BooleanKind kind, std::string_view label) {

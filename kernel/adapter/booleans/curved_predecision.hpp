@@ -14,6 +14,7 @@
 //   t2 = max(0.002 × size, 0.001)       chord tolerance of the face meshes;
 //                                        overlap within 3 × t2
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "kernel/adapter/bodies/face_triangles.hpp"
@@ -40,6 +41,15 @@ bool same_curved_surface(const CurvedFaceSignature& a, const CurvedFaceSignature
 // infinity otherwise, and for a triangle whose normal is shorter than
 // 1e-300.
 double point_triangle_distance(const core::Point3& point, const Triangle& triangle);
+
+// Whether two shells of `shells` lie in part on one curved surface: some
+// triangle of one, meshed at t2 from the shells' own size, sits on a
+// triangle of the other (the overlap test of the pre-decision). Distinct
+// shells of a body never share any of their area, so a result like that
+// kept a coincident face whole on both sides (a rod cut across its middle
+// by a tool of its own radius came back whole, with the tool as a void
+// against its wall).
+bool shells_share_curved_face(std::span<const topology::Shell> shells);
 
 // The pre-decision's outcome: an answer to return at once (a copy of one
 // operand, or "boolean <label>: the result is empty (<reason>)", kind 5), or

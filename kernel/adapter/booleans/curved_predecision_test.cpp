@@ -226,3 +226,34 @@ TEST(CurvedFacePredecision, LeavesOpenCasesToTheLadder) {
 
 }  // namespace
 }  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+Shell inverted(std::vector<topology::Face> faces) {
+  for (topology::Face& f : faces) f.invert();
+  return Shell{std::move(faces)};
+}
+
+// Shells of one body on one cylinder over part of their walls: a rod with
+// a void of its radius inside, or two rods end to end on one axis, which
+// share only the circle between them and so no wall.
+TEST(ShellsShareCurvedFace, FindsShellsWhoseWallsLieOnOneAnother) {
+  const struct {
+    const char* name;
+    std::vector<Shell> shells;
+    bool shared;
+  } cases[] = {
+      {"a rod with a void of its radius",
+       {Shell{solid::testing::cylinder(0, 0, 5, 0, 10)}, inverted(solid::testing::cylinder(0, 0, 5, 2, 6))}, true},
+      {"a rod with a narrower void",
+       {Shell{solid::testing::cylinder(0, 0, 5, 0, 10)}, inverted(solid::testing::cylinder(0, 0, 4, 2, 6))}, false},
+      {"rods end to end", {Shell{solid::testing::cylinder(0, 0, 5, 0, 2)}, Shell{solid::testing::cylinder(0, 0, 5, 2, 2)}},
+       false},
+      {"one rod", {Shell{solid::testing::cylinder(0, 0, 5, 0, 10)}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shells_share_curved_face(c.shells), c.shared) << c.name;
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
