@@ -6,7 +6,8 @@
 // whole import, through both entries, of a plate with 200 through holes in
 // the form other systems write (each hole a cylinder face between two
 // closed circle edges and a seam), and of 100 boxes with rounded vertical
-// edges as separate solids: MB/s, faces per second and exact solids.
+// edges as separate solids: MB/s, faces per second and exact solids; and
+// the document's open of both, the display records with their measures.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/document/opening/import_step.hpp"
+#include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kernel.hpp"
 #include "kernel/io/load/shell_conversion.hpp"
@@ -411,6 +414,35 @@ void BM_EveryEdgeFilletedBoxesReadAndMeasured(benchmark::State& state) {
   read_and_measure(state, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_EveryEdgeFilletedBoxesReadAndMeasured)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The document's open of the same files: the import, the display records
+// and their measures (each exact solid's volume among them), into a fresh
+// model store each time. Milliseconds per open.
+void document_open(benchmark::State& state, const std::string& file) {
+  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  std::size_t exact = 0;
+  for (auto _ : state) {
+    vantorel::core::document::ModelStore store(kernel);
+    auto opened = vantorel::core::document::import_step(store, "bench.step", bytes, 0.05);
+    if (!opened) state.SkipWithError(opened.error().message.c_str());
+    exact = 0;
+    if (opened)
+      for (const auto& body : opened.value().bodies) exact += body.exact ? 1 : 0;
+    benchmark::DoNotOptimize(opened);
+  }
+  state.counters["exact_bodies"] = static_cast<double>(exact);
+}
+
+void BM_HoledPlateDocumentOpen(benchmark::State& state) {
+  document_open(state, holed_plate(kHoleColumns, kHoleRows));
+}
+BENCHMARK(BM_HoledPlateDocumentOpen)->Unit(benchmark::kMillisecond);
+
+void BM_FilletedBoxesDocumentOpen(benchmark::State& state) {
+  document_open(state, filleted_boxes(kFilletedBoxes));
+}
+BENCHMARK(BM_FilletedBoxesDocumentOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 // to the value; no view lists more than 80 edges unless all are asked; an
 // entity that passes its check carries what its kind needs; an accepted
 // export target's extension names its format.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,7 +96,8 @@ void one(std::span<const std::uint8_t> input) {
   expect_reads_back(condensed, input);
   (void)tools::accept_material(reply);
   expect_reads_back(tools::material_list(reply), input);
-  expect(tools::bug_report_text(reply, parameter % 2 == 0).find("NOTHING HAS BEEN SENT") != std::string::npos,
+  const std::optional<std::string> session_model = parameter % 5 == 0 ? std::optional<std::string>("m1") : std::nullopt;
+  expect(tools::bug_report_text(reply, parameter % 2 == 0, session_model).find("NOTHING HAS BEEN SENT") != std::string::npos,
          "a bug-report answer that does not say nothing was sent", input);
   (void)tools::drawing_operations_refusal(reply);
 }

@@ -168,6 +168,7 @@ Cleaned clean_inputs(const BugReportInput& input, const std::vector<std::string>
     BugReportModel m;
     m.name = truncate_chars(clean(model->name, home), kModelNameChars);
     m.kind = model->kind;
+    m.id = model->id;
     const std::size_t listed = std::min(model->features.size(), kMaxFeatures);
     for (std::size_t i = 0; i < listed; ++i) m.features.push_back(truncate_chars(clean(model->features[i], home), kFeatureChars));
     c.model = std::move(m);
@@ -203,6 +204,7 @@ std::string markdown_of(const Cleaned& c, const BugReportEnvironment& env) {
   }
   if (c.model) {
     md += "## Model (shared on request)\n\n- Name: " + or_text(c.model->name, "(unnamed)");
+    if (!c.model->id.empty()) md += "\n- Id: " + c.model->id;
     md += "\n- Kind: " + or_text(c.model->kind, "unknown");
     md += "\n- Features: ";
     md += c.model->features.empty() ? std::string("none") : std::to_string(c.model->features.size());
@@ -233,9 +235,9 @@ json::Value document_of(const Cleaned& c, const BugReportEnvironment& env) {
       {"whatHappened", c.what_happened},
   };
   if (c.model) {
-    doc.insert_or_assign("model", json::Map{{"features", strings(c.model->features)},
-                                            {"kind", c.model->kind},
-                                            {"name", c.model->name}});
+    json::Map model{{"features", strings(c.model->features)}, {"kind", c.model->kind}, {"name", c.model->name}};
+    if (!c.model->id.empty()) model.insert_or_assign("id", c.model->id);
+    doc.insert_or_assign("model", std::move(model));
   }
   return doc;
 }

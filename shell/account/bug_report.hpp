@@ -40,6 +40,8 @@ struct BugReportModel {
   std::string name;
   std::string kind;  // part, assembly, drawing or imported
   std::vector<std::string> features;
+  std::string id = {};  // the open model's id, so the reader knows which model is meant
+  bool window_active = false;  // chosen as the window's active model (else as the only open one)
 };
 
 struct BugReportDraft {

@@ -80,11 +80,12 @@ base::Result<BugReportRequest, std::string> read_bug_report_request(const json::
 std::optional<BugReportModel> choose_report_model(const BugReportServices& services) {
   const std::vector<OpenModelEntry> models = services.open_models ? services.open_models() : std::vector<OpenModelEntry>{};
   std::optional<std::string> chosen = services.active_model_id ? services.active_model_id() : std::nullopt;
+  const bool active = chosen.has_value();
   if (!chosen && models.size() == 1) chosen = models.front().id;
   if (!chosen) return std::nullopt;
   for (const OpenModelEntry& entry : models) {
     if (entry.id != *chosen) continue;
-    BugReportModel model{entry.name, entry.kind, {}};
+    BugReportModel model{entry.name, entry.kind, {}, entry.id, active};
     if (entry.kind == "part" && services.part_features) model.features = services.part_features(entry.id);
     return model;
   }
@@ -112,6 +113,15 @@ base::Result<json::Value, BugReportFailure> build_bug_report(const json::Value& 
       {"supportEmail", services.support_email},
   };
   if (o.mail_error) result.insert_or_assign("mailError", *o.mail_error);
+  // Which model the report describes, so that the caller can tell it is the
+  // one it meant: the window's active model may be another than it thinks.
+  if (o.model_included && model) {
+    result.insert_or_assign("describedModel",
+                            json::Map{{"chosenAs", model->window_active ? "the window's active model" : "the only open model"},
+                                      {"kind", model->kind},
+                                      {"modelId", model->id},
+                                      {"name", model->name}});
+  }
   return json::Value(std::move(result));
 }
 

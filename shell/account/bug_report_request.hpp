@@ -67,7 +67,8 @@ struct BugReportServices {
 std::optional<BugReportModel> choose_report_model(const BugReportServices& services);
 
 // Reads the params, describes the model when asked, has the report written
-// and answers the result object (members in key order).
+// and answers the result object (members in key order); "describedModel"
+// {chosenAs, kind, modelId, name} names the model the report describes.
 base::Result<base::json::Value, BugReportFailure> build_bug_report(const base::json::Value& params,
                                                                    const BugReportServices& services);
 

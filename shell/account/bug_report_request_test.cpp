@@ -116,6 +116,15 @@ TEST(BugReportRequest, TheDescribedModelIsTheActiveOneElseTheOnlyOpenOne) {
       EXPECT_EQ(r.model->name, *row.described);
       EXPECT_EQ(r.model->features.size(), row.features);
     }
+    // The answer names the model described and how it was chosen.
+    const json::Value* described = built.value().find("describedModel");
+    ASSERT_EQ(described != nullptr, row.described.has_value());
+    if (described != nullptr) {
+      EXPECT_EQ(described->find("name")->as_string(), *row.described);
+      EXPECT_EQ(described->find("modelId")->as_string(), row.active.value_or("m1"));
+      EXPECT_EQ(described->find("chosenAs")->as_string(),
+                row.active ? "the window's active model" : "the only open model");
+    }
   }
   Recorder quiet;
   quiet.models = {part};

@@ -101,6 +101,11 @@ TEST(BugReportText, TheModelSectionFollowsTheFlagAndListsAtMostAHundredFeatures)
 
   const BugReportDraft assembly = compose(input, {}, BugReportModel{"", "assembly", {}});
   EXPECT_NE(assembly.markdown.find("- Name: (unnamed)\n- Kind: assembly\n- Features: none\n\n"), std::string::npos);
+
+  // The open model's id tells which model the report describes.
+  const BugReportDraft named = compose(input, {}, BugReportModel{"Bracket", "part", {}, "m4"});
+  EXPECT_NE(named.markdown.find("- Name: Bracket\n- Id: m4\n- Kind: part\n"), std::string::npos) << named.markdown;
+  EXPECT_EQ(named.document.find("model")->find("id")->as_string(), "m4");
 }
 
 TEST(BugReportText, BlankEnvironmentValuesReadUnknownInTextsButStayAsGivenInTheRecord) {

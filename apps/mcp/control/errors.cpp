@@ -316,6 +316,27 @@ constexpr std::array<RemoteAdvice, 16> kRemoteAdvice{{
      ""},
 }};
 
+// Refusals that share a code with malformed requests but are none: the
+// code's advice ("an operation is malformed …") would send the caller
+// looking for a fault in its request. Matched by code and the whole message.
+struct RefusalAdvice {
+  std::string_view code;
+  std::string_view message;
+  std::string_view advice;
+};
+
+constexpr std::array<RefusalAdvice, 3> kRefusalAdvice{{
+    {"bad_request", "nothing to undo",
+     "The model has no earlier change in this session to go back to (its history starts when it is opened or "
+     "created); retrying cannot help."},
+    {"bad_request", "nothing to redo",
+     "No undone change is waiting to be redone (a new change after an undo clears what could be redone); retrying "
+     "cannot help."},
+    {"bad_request", "the part has no bodies",
+     "The part has no solid yet: none of its features makes one, or those that would are suppressed or failed. "
+     "Check its features with get_part, add or fix one that makes a solid, then measure again."},
+}};
+
 std::optional<std::string_view> local_advice(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::kBadControlFile:
@@ -352,6 +373,9 @@ std::string hint_for_tools(const std::string& hint) {
 
 std::optional<std::string> remote_advice(const RemoteError& r, bool modeling) {
   if (r.hint && !trim_unicode(*r.hint).empty()) return hint_for_tools(*r.hint);
+  for (const RefusalAdvice& a : kRefusalAdvice) {
+    if (a.code == r.code && a.message == trim_unicode(r.message)) return std::string(a.advice);
+  }
   for (const RemoteAdvice& a : kRemoteAdvice) {
     if (a.code != r.code) continue;
     return std::string(modeling && !a.modeling.empty() ? a.modeling : a.general);

@@ -59,6 +59,21 @@ TEST(ToolErrorResult, EachKindGivesItsFirstLineAndAdvice) {
        true,
        "Vantorel error [geometry]: mate 'm1' failed: error\nFailed at: feature \"m1\"\n"
        "Hint: nothing was applied; change the mate's references, type or value. Or not"},
+      // Refusals that are no malformed request get advice that fits them, in either flavour.
+      {ControlClientError::remote_error(remote(R"({"code":"bad_request","message":"nothing to undo"})")), true,
+       "Vantorel error [bad_request]: nothing to undo\nHint: The model has no earlier change in this session to go "
+       "back to (its history starts when it is opened or created); retrying cannot help."},
+      {ControlClientError::remote_error(remote(R"({"code":"bad_request","message":"nothing to redo"})")), false,
+       "Vantorel error [bad_request]: nothing to redo\nHint: No undone change is waiting to be redone (a new change "
+       "after an undo clears what could be redone); retrying cannot help."},
+      {ControlClientError::remote_error(remote(R"({"code":"bad_request","message":"the part has no bodies"})")), true,
+       "Vantorel error [bad_request]: the part has no bodies\nHint: The part has no solid yet: none of its features "
+       "makes one, or those that would are suppressed or failed. Check its features with get_part, add or fix one "
+       "that makes a solid, then measure again."},
+      // The same words under another code keep that code's advice.
+      {ControlClientError::remote_error(remote(R"({"code":"not_found","message":"nothing to undo"})")), false,
+       "Vantorel error [not_found]: nothing to undo\nHint: Check the path or id. For files use an absolute path that "
+       "exists; for models call list_models to get valid model ids."},
       {ControlClientError::remote_error(remote(R"({"code":"odd","message":"m","details":{"feature":12,"operationIndex":0}})")),
        false, "Vantorel error [odd]: m\nFailed at: operations[0], feature \"12\""},
   };

@@ -155,9 +155,10 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ client: first, root, 
   assert.equal(models.count, 1);
   assert.equal(models.models[0].modelId, model);
 
-  // Closing discards the model; the list is empty again and says what to do.
+  // Closing removes the model and keeps its unsaved changes as a recovery
+  // snapshot, which the answer names; the list is empty again and says what to do.
   const closed = await client.callTool({ name: 'close_model', arguments: { model_id: model } });
-  assert.equal(textOf(closed), `Closed model ${model} and removed it from the Vantorel window.`);
+  assert.match(textOf(closed), new RegExp(`^Closed model ${model} and removed it from the Vantorel window\\. The unsaved changes of Block \\(revision \\d+\\) were kept as the recovery snapshot \\S+/${model}; Vantorel offers to reopen it at its next start\\.$`));
   const none = JSON.parse(textOf(await client.callTool({ name: 'list_models', arguments: {} })));
   assert.equal(none.count, 0);
   assert.match(none.note, /^No models are open\./);

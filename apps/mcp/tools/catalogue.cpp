@@ -141,7 +141,7 @@ ToolRouter build_tool_router(std::shared_ptr<control::ControlClient> control, co
                              bool core_profile) {
   // Built handlers reach the desktop through `control`; the others read
   // their arguments and answer that they are not available yet.
-  const ToolContext context{control, core_profile};
+  const ToolContext context{control, core_profile, std::make_shared<SessionModel>()};
   std::array<ToolRouter, kGroupCount> groups;
   for (const CatalogueEntry& entry : kEntries) {
     std::optional<ToolHandler> built = built_tool_handler(entry.name, context);

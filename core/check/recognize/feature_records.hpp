@@ -38,6 +38,9 @@ struct RecognizedHole {
   std::vector<Point3> near;  // one reference point per entry of face_ids
   std::optional<HoleWizardLink> wizard;
   std::optional<std::string> thread;
+  // A counterbore or counterdrill cylinder: the id of the drilled hole of
+  // the same hole that it belongs to, so that one hole is not counted twice.
+  std::optional<std::string> part_of = std::nullopt;
 
   bool operator==(const RecognizedHole&) const = default;
 };

@@ -25,10 +25,16 @@ bool on_axis(const RecognizedHole& hole, const Point3& origin, const Vector3& ax
   return std::abs(dot(hole.axis, axis)) > kLinkAxisCosine && off_axis(hole.center, origin, axis) < t;
 }
 
-std::optional<HoleWizardLink> hole_link(RecognizedHole& hole, const std::string& body_id,
-                                        std::span<const PartHoleRecord> records, double t) {
+struct LinkedRecord {
+  HoleWizardLink link;
+  std::size_t record = 0;  // index of the hole record in the part's list
+};
+
+std::optional<LinkedRecord> hole_link(RecognizedHole& hole, const std::string& body_id,
+                                      std::span<const PartHoleRecord> records, double t) {
   const double d = hole.diameter;
-  for (const PartHoleRecord& r : records) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const PartHoleRecord& r = records[i];
     if (r.body != body_id || !r.wizard || !on_axis(hole, r.origin, r.axis, t)) continue;
     std::string role;
     bool through = false;
@@ -43,7 +49,7 @@ std::optional<HoleWizardLink> hole_link(RecognizedHole& hole, const std::string&
       continue;
     }
     hole.through = through;
-    return HoleWizardLink{r.feature, r.kind, r.standard, r.size, r.fit, std::move(role), r.callout};
+    return LinkedRecord{HoleWizardLink{r.feature, r.kind, r.standard, r.size, r.fit, std::move(role), r.callout}, i};
   }
   return std::nullopt;
 }
@@ -117,6 +123,7 @@ void write_hole(base::json::Writer& w, const RecognizedHole& h, AbsentMembers ab
     w.null();
   }
   write_text(w, "thread", h.thread);
+  write_text(w, "partOf", h.part_of);
   w.end_object();
 }
 
@@ -244,15 +251,32 @@ void write_body(base::json::Writer& w, const BodyFeatures& b, AbsentMembers abse
 
 void link_part_features(BodyFeatures& body, std::span<const PartHoleRecord> holes,
                         std::span<const RecognizedThread> threads) {
+  std::vector<std::optional<std::size_t>> linked_records;
   for (RecognizedHole& hole : body.holes) {
     const double t = kLinkToleranceFactor * std::max(hole.diameter, 1.0);
-    hole.wizard = hole_link(hole, body.body_id, holes, t);
+    std::optional<LinkedRecord> linked = hole_link(hole, body.body_id, holes, t);
+    hole.wizard.reset();
+    hole.part_of.reset();
+    linked_records.push_back(linked ? std::optional(linked->record) : std::nullopt);
+    if (linked) hole.wizard = std::move(linked->link);
     for (const RecognizedThread& thread : threads) {
       if (thread.body != body.body_id || !thread.internal || !(std::abs(2.0 * thread.wall - hole.diameter) < t) ||
           !on_axis(hole, thread.origin, thread.axis, t))
         continue;
       hole.thread = thread.designation + " - " + thread.thread_class;
       break;
+    }
+  }
+  // A hole record is one hole: its counterbore or counterdrill cylinder
+  // belongs to the cylinder drilled for the same record.
+  for (std::size_t i = 0; i < body.holes.size(); ++i) {
+    RecognizedHole& step = body.holes[i];
+    if (!linked_records[i] || step.wizard->role == "drill") continue;
+    for (std::size_t j = 0; j < body.holes.size(); ++j) {
+      if (linked_records[j] == linked_records[i] && body.holes[j].wizard->role == "drill") {
+        step.part_of = body.holes[j].id;
+        break;
+      }
     }
   }
   body.threads.clear();

@@ -42,7 +42,9 @@ struct RecognitionReport {
 // Links each hole of the body to the first wizard hole record of the body
 // on its axis whose drill, counterbore or counterdrill diameter it has
 // (tolerance 0.001 × max(d, 1)), and names the first internal thread of
-// that wall. Fills the body's threads with the part's threads of the body.
+// that wall. A counterbore or counterdrill cylinder linked to the same
+// record as a drill cylinder is marked part of that drilled hole. Fills the
+// body's threads with the part's threads of the body.
 void link_part_features(BodyFeatures& body, std::span<const PartHoleRecord> holes,
                         std::span<const RecognizedThread> threads);
 
@@ -55,7 +57,7 @@ BodyFeatures fitted_body_features(const CheckModel& model);
 enum class AbsentMembers { kNull, kOmitted };
 
 // Members in record order; "revision" left out when absent, "planesOmitted"
-// when 0 and "threads" when empty; "thread" left out when absent; "wizard"
+// when 0 and "threads" when empty; "thread" and "partOf" left out when absent; "wizard"
 // and "radius" when absent as `absent` says (a present non-finite radius is
 // null either way).
 std::string recognition_report_json(const RecognitionReport& report, bool pretty = false,

@@ -100,6 +100,34 @@ TEST(LinkPartFeatures, OnlyTheFirstMatchLinksAndThreadsAreNamed) {
   EXPECT_EQ(f.threads, (std::vector<RecognizedThread>{external, thread}));
 }
 
+TEST(LinkPartFeatures, ACounterboreBelongsToTheDrillOfItsOwnHole) {
+  // Two counterbored holes of one feature, each cylinder listed by the pass
+  // on its own; a plain drilled hole beside them has no step.
+  PartHoleRecord left = counterbored("cb");
+  PartHoleRecord right = counterbored("cb");
+  right.origin = {30, 10, 10};
+  PartHoleRecord plain = counterbored("drill");
+  plain.counterbore_diameter.reset();
+  plain.origin = {50, 10, 10};
+  BodyFeatures f;
+  f.body_id = "b0";
+  const auto hole = [](std::string id, double d, Point3 c) {
+    RecognizedHole h = hole_at(d, {0, 0, 1}, c);
+    h.id = std::move(id);
+    return h;
+  };
+  f.holes = {hole("h1", 6.6, {10, 10, 3}), hole("h2", 11, {10, 10, 8}), hole("h3", 6.6, {30, 10, 3}),
+             hole("h4", 11, {30, 10, 8}), hole("h5", 6.6, {50, 10, 5}), hole("h6", 11, {70, 10, 8})};
+  link_part_features(f, std::vector{left, right, plain}, {});
+  std::vector<std::optional<std::string>> part_of;
+  for (const RecognizedHole& h : f.holes) part_of.push_back(h.part_of);
+  EXPECT_EQ(part_of, (std::vector<std::optional<std::string>>{std::nullopt, "h1", std::nullopt, "h3", std::nullopt,
+                                                              std::nullopt}));
+  const std::string json = recognition_report_json({"m1", 3, true, {f}, {}}, false, AbsentMembers::kOmitted);
+  EXPECT_NE(json.find(R"("callout":["Ø6.6 THRU"]}},{"id":"h4")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("role":"counterbore","callout":["Ø6.6 THRU"]},"partOf":"h3"})"), std::string::npos) << json;
+}
+
 TEST(FittedBodyFeatures, KeepsTheHundredLargestPlanes) {
   for (std::size_t count : {150u, 100u}) {
     CheckModel m;

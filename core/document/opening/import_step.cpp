@@ -3,12 +3,15 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "base/utf8.hpp"
 #include "core/check/design/report.hpp"
 #include "core/document/files/path_names.hpp"
 #include "core/document/io/saved_file.hpp"
+#include "core/operation/parallel.hpp"
 #include "core/operation/scope.hpp"
 #include "core/regen/imports/step_content_key.hpp"
 #include "kernel/api/import_report.hpp"
@@ -101,6 +104,50 @@ regen::ImportedModel reusable_model(api::PartImport part) {
   return model;
 }
 
+// The exact volume of every shape the kernel made an exact solid of, by the
+// shape's name: the display mesh only approximates it, and the analyses of
+// the model measure these solids. A name the file gives twice keeps its
+// first solid, as the analyses pair records and solids by the first name.
+// A measurement that fails or crashes leaves that body to its mesh; a
+// cancellation ends the import.
+struct ExactVolumes {
+  std::map<std::string, double> by_name;
+  bool cancelled = false;
+};
+
+ExactVolumes exact_volumes(const api::Kernel& kernel, const api::PartImport& part) {
+  ExactVolumes out;
+  const api::KernelOperations* ops = kernel.operations();
+  if (ops == nullptr) return out;
+  std::vector<const api::ImportedShape*> solids;
+  std::set<std::string_view> named;
+  for (const api::ImportedShape& shape : part.shapes)
+    if (named.insert(shape.name).second && shape.exact) solids.push_back(&shape);
+  struct Measured {
+    std::optional<double> volume;
+    bool cancelled = false;
+  };
+  const std::vector<Measured> measured =
+      operation::parallel_map(std::span<const api::ImportedShape* const>(solids), [&](const api::ImportedShape* s) {
+        Measured m;
+        try {
+          if (ops->mesh_only_reason(s->shape)) return m;
+          auto props = ops->mass_properties(s->shape);
+          if (props && std::isfinite(props.value().volume) && props.value().volume > 0.0)
+            m.volume = props.value().volume;
+        } catch (const kernel::Cancelled&) {
+          m.cancelled = true;
+        } catch (...) {
+        }
+        return m;
+      });
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    out.cancelled = out.cancelled || measured[i].cancelled;
+    if (measured[i].volume) out.by_name.emplace(solids[i]->name, *measured[i].volume);
+  }
+  return out;
+}
+
 std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -123,6 +170,12 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
   const double load_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   api::ModelImport& result = imported.value();
+  ExactVolumes exact;
+  if (result.part) {
+    operation::set_operation_stage("measuring the imported solids");
+    exact = exact_volumes(*store.kernel(), *result.part);
+    if (exact.cancelled) return base::Err(operation::cancelled_before_commit_error());
+  }
   if (result.part)
     store.imports()->insert(regen::step_content_key(bytes),
                             reusable_model(std::move(*result.part)));
@@ -169,8 +222,13 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
     report.face_count = body.mesh.face_ranges.size();
     report.edge_count = body.mesh.edge_ranges.size();
     report.triangle_count = body.mesh.indices.size() / 3;
-    report.volume = body.volume;
-    report.exact = false;
+    if (const auto solid = exact.by_name.find(body.name); solid != exact.by_name.end()) {
+      report.volume = solid->second;
+      report.exact = true;
+    } else {
+      report.volume = body.volume;
+      report.exact = false;
+    }
     info.bodies.push_back(std::move(report));
     buffers.push_back(
         {body_id, body.name,

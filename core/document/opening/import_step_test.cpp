@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/document/opening/opening_test_support.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/regen/imports/step_content_key.hpp"
+#include "kernel/api/kdm_buffer.hpp"
+#include "kernel/api/mesh_checks.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -177,6 +180,26 @@ TEST(ImportStepTest, AFileWithoutADisplayableBodyUsesUpItsNumber) {
   EXPECT_EQ(info.error().hint->rfind("2 entities were not read; ", 0), 0u) << *info.error().hint;
   EXPECT_TRUE(f.store->model_ids().empty());
   EXPECT_EQ(f.store->next_model_id(), "m2");
+}
+
+TEST(ImportStepTest, ABodyImportedAsAnExactSolidHasItsExactVolume) {
+  // A ball's display mesh falls short of the sphere; the record carries the
+  // solid's own figure, as mass_properties does, and says it is exact.
+  ModelStore store(testing::real_kernel());
+  const auto& ops = *store.kernel()->operations();
+  const auto ball = ops.sphere({0, 0, 0}, 10).value();
+  const std::string step = ops.step_export(std::span(&ball, 1), "ball").value();
+  auto info = import_step(store, "ball.step", testing::bytes_of(step), 0.05);
+  ASSERT_TRUE(info) << info.error().message;
+  ASSERT_EQ(info.value().bodies.size(), 1u);
+  const operation::BodyReport& body = info.value().bodies[0];
+  const double sphere = 4.0 / 3.0 * std::numbers::pi * 1000;
+  EXPECT_TRUE(body.exact);
+  ASSERT_TRUE(body.volume);
+  EXPECT_NEAR(*body.volume, sphere, sphere * 1e-5);
+  auto entry = std::get<std::shared_ptr<OpenImport>>(store.find_model(info.value().model_id)->model);
+  const auto mesh = api::decode_kdm_buffer(*entry->bodies[0].mesh).value();
+  EXPECT_LT(api::mesh_mass_properties(std::span(&mesh, 1)).volume, sphere * (1 - 1e-4));
 }
 
 TEST(ImportStepTest, ANameThatIsNotTextBecomesModel) {

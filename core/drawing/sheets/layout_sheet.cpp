@@ -64,6 +64,29 @@ void draw_threads(SheetBuilder& b, const DrawingDocument& document, const std::v
   b.current_view.reset();
 }
 
+// Whether two view boxes share more than an edge. A view that drew nothing
+// has an empty box and overlaps nothing.
+bool boxes_overlap(const SheetView& a, const SheetView& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// One warning per view whose drawing lies over views before it on the sheet:
+// a view added without a position lands at the sheet's centre when no free
+// place is left, and the lines of both would be drawn through each other
+// unnoticed.
+void warn_overlapping_views(const std::vector<SheetView>& views, std::vector<std::string>& warnings) {
+  for (std::size_t j = 1; j < views.size(); ++j) {
+    std::vector<std::string_view> under;
+    for (std::size_t i = 0; i < j; ++i)
+      if (boxes_overlap(views[i], views[j])) under.push_back(views[i].id);
+    if (under.empty()) continue;
+    std::string names;
+    for (std::string_view id : under) names += (names.empty() ? "" : ", ") + std::string(id);
+    warnings.push_back("view " + views[j].id + " overlaps " + (under.size() == 1 ? "view " : "views ") + names +
+                       " on the sheet; move it to a free place or choose a smaller scale");
+  }
+}
+
 }  // namespace
 
 RenderedSheet layout_sheet(const DrawingDocument& document, const std::vector<PlacedView>& placed_views,
@@ -87,6 +110,7 @@ RenderedSheet layout_sheet(const DrawingDocument& document, const std::vector<Pl
                      pv.projection.get(), view_frame(document, pv.view)});
   }
   builder.current_view.reset();
+  warn_overlapping_views(out.views, out.warnings);
   draw_parent_marks(builder, document, placed_views, labels, sheet_id, out.warnings);
   draw_threads(builder, document, on_sheet, sources.threads);
 

@@ -139,6 +139,20 @@ TEST(LayoutSheet, SectionWithoutParentWarnsOnItsOwnSheet) {
   EXPECT_EQ(second.index, 1u);
 }
 
+TEST(LayoutSheet, AViewDrawnOverOthersIsReportedByName) {
+  DrawingDocument d;
+  d.views = {view("v1"), view("v2"), view("v3"), view("v4")};
+  // v2 lies on v1; v3 touches v1's right edge only; v4 sits over v1 and v2.
+  const std::vector<PlacedView> placed = {place(d.views[0], plate(), {100, 100}), place(d.views[1], plate(), {130, 105}),
+                                          place(d.views[2], plate(), {140, 100}), place(d.views[3], plate(), {115, 100})};
+  const RenderedSheet sheet = layout_sheet(d, placed, {}, 0, "s1", 1, LayoutSources{});
+  EXPECT_EQ(sheet.warnings,
+            (std::vector<std::string>{
+                "view v2 overlaps view v1 on the sheet; move it to a free place or choose a smaller scale",
+                "view v3 overlaps view v2 on the sheet; move it to a free place or choose a smaller scale",
+                "view v4 overlaps views v1, v2, v3 on the sheet; move it to a free place or choose a smaller scale"}));
+}
+
 TEST(LayoutSheet, EmptySheetJsonStartsWithItsFrame) {
   DrawingDocument d;
   d.sheet.size = SheetSize::kA4;

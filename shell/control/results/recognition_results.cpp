@@ -39,6 +39,7 @@ json::Value hole_json(const check::RecognizedHole& h) {
   out.insert_or_assign("near", near_points_json(h.near));
   if (h.wizard) out.insert_or_assign("wizard", wizard_json(*h.wizard));
   put_if(out, "thread", h.thread);
+  put_if(out, "partOf", h.part_of);
   return json::Value(std::move(out));
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
-import { copyText, formatArea, formatLength, formatMass } from "../units/display_units";
+import { copyText, formatArea, formatLength, formatMass, formatVolume } from "../units/display_units";
 import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
@@ -152,6 +152,17 @@ describe("inspector geometry", () => {
     expect(edge.Length).toBe(formatLength(edgeLength(tetra, 0), f));
     const body = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "body" }], q, f));
     expect([body.Faces, body.Triangles]).toEqual([String(tetra.faceCount), String(tetra.triangleCount)]);
+  });
+
+  it("gives a body the volume of its record, marking only a mesh figure approximate", () => {
+    const volume = (record: { volume?: number | null; exact?: boolean | null } | null) =>
+      Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "body" }], { ...q, bodyRecord: () => record }, f)).Volume;
+    const mesh = formatVolume(meshVolume(tetra)!, f);
+    expect(volume({ volume: 187209.469, exact: true })).toBe("187,209.469 mm³");
+    expect(volume({ volume: 187209.469 })).toBe("187,209.469 mm³");
+    expect(volume({ volume: 187220.78, exact: false })).toBe("187,220.78 mm³ · approximate (from the display mesh)");
+    expect(volume({ volume: null, exact: true })).toBe(`${mesh} · approximate (from the display mesh)`);
+    expect(volume(null)).toBe(`${mesh} · approximate (from the display mesh)`);
   });
 
   it("sums areas and lengths over several entities", () => {

@@ -8,7 +8,7 @@ import type { EntityRef } from "../store/ui_store";
 import { copyText, formatAngle, formatArea, formatFixed, formatLength, formatVolume, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
 import { plural } from "../shell/flows";
 import { geometryLabel, type MeasuredEntity, type MeasureState } from "../panels/analysis/measure";
-import { densityOf, kDensities } from "../panels/analysis/mass";
+import { densityOf, figureText, kDensities } from "../panels/analysis/mass";
 
 // ---- model browser ----
 
@@ -256,6 +256,8 @@ export interface GeometryQueries {
   edgeLength(key: string, edgeIndex: number): number;
   edgeClosed(key: string, edgeIndex: number): boolean;
   volume(key: string): number | null;
+  /** The body's record from the core: its volume (exact unless `exact` is false), when it gives one. */
+  bodyRecord?(key: string): { volume?: number | null; exact?: boolean | null } | null;
   bodyName(key: string): string;
   /** A vertex's position in the viewport, when it is loaded there. */
   vertexPoint?(ref: EntityRef): [number, number, number] | null;
@@ -342,10 +344,15 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
       const coords: GeometryRow[] = p ? (["X", "Y", "Z"] as const).map((axis, k) => lengthRow(axis, p[k]!, k === 0)) : [];
       return [...coords, ["Vertex id", String(e.id ?? "")], body];
     }
-    const volume = q.volume(e.bodyId);
+    // One volume for one body: the core's figure, which the mass properties
+    // show too, and the display mesh's only where the core gives none.
+    const record = q.bodyRecord?.(e.bodyId) ?? null;
+    const recorded = record && has(record.volume ?? undefined) ? (record.volume as number) : null;
+    const volume = recorded ?? q.volume(e.bodyId);
+    const approximate = recorded === null || record?.exact === false;
     return [
       ["Surface area", formatArea(bodyArea(e.bodyId), f), copyText(bodyArea(e.bodyId), f, 2), true],
-      volume === null ? ["Volume", "—"] : ["Volume", formatVolume(volume, f), copyText(volume, f, 3)],
+      volume === null ? ["Volume", "—"] : ["Volume", figureText(formatVolume(volume, f), [{ exact: !approximate }]), copyText(volume, f, 3)],
       ["Faces", String(m?.faceCount ?? 0)],
       ["Edges", String(m?.edgeCount ?? 0)],
       ["Triangles", String(m?.triangleCount ?? 0)],

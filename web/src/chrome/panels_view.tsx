@@ -14,6 +14,7 @@ import { menuAction, type PointerMenuItem } from "./ribbon";
 import { chosenDensity, faceSection, geometryRows, geometrySource, initialMaterial, kMaterialChoices, measuredTarget, type GeometryQueries, type GeometryRow } from "./panels";
 import { MeasureRunner, type MeasureResult, type MeasureState } from "../panels/analysis/measure";
 import { figureText } from "../panels/analysis/mass";
+import { splitBodyKey } from "../store/body_keys";
 import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
 
 function Highlight({ text, match }: { text: string; match: [number, number] | null }) {
@@ -316,6 +317,19 @@ export function Inspector({ store, kernelName, geometry, measure, onHide }: Insp
   const bodies = (selected.length ? model.bodies.filter((b) => selected.includes(`${model.modelId}/${b.bodyId}`)) : model.bodies) as Array<ModelSummary["bodies"][number] & { material?: { name?: string; density?: number }; mass?: number; volume?: number }>;
   const mass = massRows(bodies.map((b) => ({ name: b.name, material: b.material ?? null, mass: b.mass ?? null, volume: b.volume ?? null })), chosenDensity(material, s.prefs.customDensity));
   const source = geometrySource(s.selection, measured);
+  // The geometry rows take a body's volume from its record, as the mass properties below do.
+  const queries: GeometryQueries | null = geometry
+    ? {
+        ...geometry,
+        bodyRecord: (key) => {
+          const { modelId, bodyId } = splitBodyKey(key);
+          const record = s.models.find((m) => m.modelId === modelId)?.bodies.find((b) => b.bodyId === bodyId) as
+            | { volume?: number | null; exact?: boolean | null }
+            | undefined;
+          return record ?? null;
+        },
+      }
+    : null;
   const bbox = model.bbox;
   const warnings = model.warnings ?? [];
   return (
@@ -332,7 +346,7 @@ export function Inspector({ store, kernelName, geometry, measure, onHide }: Insp
       </Section>
       {geometry && s.selection.length > 0 && (
         <Section title="Geometry" meta={source.meta}>
-          <Rows rows={geometryRows(s.selection, geometry, f, source.measured)} />
+          <Rows rows={geometryRows(s.selection, queries ?? geometry, f, source.measured)} />
         </Section>
       )}
       {(mass.volume > 0 || mass.fromRecords) && (

@@ -1,7 +1,10 @@
 #include "apps/mcp/tools/handlers/built_handlers.hpp"
 
 #include <array>
+#include <optional>
+#include <string>
 
+#include "apps/mcp/control/text.hpp"
 #include "apps/mcp/tools/assembly/bom_tool.hpp"
 #include "apps/mcp/tools/assembly/edit_tools.hpp"
 #include "apps/mcp/tools/assembly/check_tools.hpp"
@@ -88,14 +91,42 @@ constexpr BuiltTool kBuilt[] = {
     {"analyze_surfaces", &analyze_surfaces_tool},
 };
 
+// The model id a call's arguments name ("model_id", "modelId" or, for
+// new_drawing, "source"), trimmed; none when they name none.
+std::optional<std::string> named_model(const base::json::Value& arguments) {
+  if (!arguments.is_object()) return std::nullopt;
+  for (std::string_view key : {"model_id", "modelId", "source"}) {
+    const base::json::Value* v = arguments.find(key);
+    if (v == nullptr || !v->is_string()) continue;
+    const std::string_view id = control::trim_unicode(v->as_string());
+    if (!id.empty()) return std::string(id);
+  }
+  return std::nullopt;
+}
+
+// Runs one call and keeps the session's record of the model it worked on.
+// A coroutine of its own with its state in parameters, so that nothing of
+// the handler object is read while the call waits.
+asio::awaitable<CallOutcome> tracked_call(ToolBody body, bool closes, ToolContext context,
+                                          base::json::Value arguments) {
+  const std::optional<std::string> model = named_model(arguments);
+  const std::shared_ptr<SessionModel> session = context.session;
+  CallOutcome outcome = co_await body(std::move(context), std::move(arguments));
+  if (session && model && outcome && !outcome.value().is_error) {
+    if (closes) session->forget(*model);
+    else session->note(*model);
+  }
+  co_return outcome;
+}
+
 }  // namespace
 
 std::optional<ToolHandler> built_tool_handler(std::string_view tool, const ToolContext& context) {
   for (const BuiltTool& t : kBuilt) {
     if (t.name != tool) continue;
     // The context is copied into every call's task.
-    return ToolHandler([context, body = t.body](base::json::Value arguments) {
-      return body(context, std::move(arguments));
+    return ToolHandler([context, body = t.body, closes = t.name == "close_model"](base::json::Value arguments) {
+      return tracked_call(body, closes, context, std::move(arguments));
     });
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/drawing/drawing_summary.hpp"
@@ -28,7 +29,40 @@ std::size_t list_length(const json::Map& body, std::string_view key) {
   return v != nullptr && v->is_array() ? v->as_array().size() : 0;
 }
 
+// A counterbore or counterdrill cylinder that the desktop marks as part of
+// a drilled hole ("partOf") moves into that hole under its role, so that a
+// counterbored hole is listed, counted and labelled once. A mark that names
+// no listed hole, or a role the host already holds, leaves the cylinder in
+// the list.
+void fold_hole_steps(json::Map& body) {
+  json::Value* holes = body.find("holes");
+  if (holes == nullptr || !holes->is_array()) return;
+  json::Value::Array& list = holes->as_array();
+  const auto host_of = [&](const json::Value& step) -> json::Value* {
+    const std::string host = string_or(step, "partOf", "");
+    if (host.empty() || host == string_or(step, "id", "")) return nullptr;
+    for (json::Value& h : list)
+      if (h.is_object() && h.find("partOf") == nullptr && string_or(h, "id", "") == host) return &h;
+    return nullptr;
+  };
+  std::vector<bool> folded(list.size(), false);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const json::Value* wizard = list[i].is_object() ? list[i].find("wizard") : nullptr;
+    const std::string role = wizard != nullptr ? string_or(*wizard, "role", "") : std::string();
+    if (role != "counterbore" && role != "counterdrill") continue;
+    json::Value* host = host_of(list[i]);
+    if (host == nullptr || host->find(role) != nullptr) continue;
+    host->as_object().insert_or_assign(role, list[i]);
+    folded[i] = true;
+  }
+  json::Value::Array kept;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (!folded[i]) kept.push_back(std::move(list[i]));
+  list = std::move(kept);
+}
+
 void condense_body(json::Map& body, std::size_t m, bool include_planes) {
+  fold_hole_steps(body);
   std::map<std::string, std::uint64_t> hole_sizes;
   if (const json::Value* holes = body.find("holes"); holes != nullptr && holes->is_array()) {
     for (const json::Value& h : holes->as_array()) ++hole_sizes[hole_label(h)];

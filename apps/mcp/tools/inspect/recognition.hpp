@@ -1,6 +1,7 @@
 #pragma once
 // What recognize_features makes of the desktop's recognition reply: per
-// body the holes grouped by size or hole-wizard label, every feature list
+// body a counterbore or counterdrill moved into the hole it belongs to, the
+// holes grouped by size or hole-wizard label, every feature list
 // counted and cut to `max_items`, the planar faces reduced to their number
 // unless they were asked for; then the edit advice and the units. A reply
 // of any shape gives an answer.

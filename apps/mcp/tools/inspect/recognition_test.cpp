@@ -74,6 +74,33 @@ TEST(Recognition, CountsCutsAndGroups) {
   EXPECT_NE(many.find(R"("holes":75)"), std::string::npos);
 }
 
+TEST(Recognition, ACounterboredHoleIsOneHoleWithItsCounterbore) {
+  const std::string drill = R"({"id": "h1", "diameter": 6.6, "through": true, "wizard": {"role": "drill", )"
+                            R"("size": "M6", "kind": "counterbore", "feature": "cb"}})";
+  const std::string bore = R"({"id": "h2", "diameter": 11, "through": false, "partOf": "h1", )"
+                           R"("wizard": {"role": "counterbore", "size": "M6", "kind": "counterbore", "feature": "cb"}})";
+  const std::string drill2 = R"({"id": "h3", "diameter": 6.6, "through": true, "wizard": {"role": "drill", )"
+                             R"("size": "M6", "kind": "counterbore", "feature": "cb"}})";
+  const std::string bore2 = R"({"id": "h4", "diameter": 11, "through": false, "partOf": "h3", )"
+                            R"("wizard": {"role": "counterbore", "size": "M6", "kind": "counterbore", "feature": "cb"}})";
+  const std::string two = body_after(R"({"holes": [)" + drill + "," + bore + "," + drill2 + "," + bore2 + "]}", 1);
+  EXPECT_NE(two.find(R"x("counts":{"bosses":0,"chamfers":0,"fillets":0,"holes":2},"holeSizes":{"M6 counterbore (cb)":2})x"),
+            std::string::npos)
+      << two;
+  EXPECT_NE(two.find(R"("holes":[{"counterbore":{"diameter":11,"id":"h2","partOf":"h1","through":false,)"),
+            std::string::npos)
+      << two;
+  EXPECT_NE(two.find(R"("holesNotListed":1)"), std::string::npos) << two;
+  // A mark that names no hole in the list, or the cylinder itself, keeps the
+  // cylinder a hole of its own.
+  for (std::string_view host : {"h9", "h2"}) {
+    std::string stray = bore;
+    stray.replace(stray.find("\"h1\""), 4, "\"" + std::string(host) + "\"");
+    const std::string kept = body_after(R"({"holes": [)" + drill + "," + stray + "]}");
+    EXPECT_NE(kept.find(R"x("holeSizes":{"M6 counterbore (cb)":1,"Ø11 blind":1})x"), std::string::npos) << kept;
+  }
+}
+
 TEST(Recognition, RepliesOfAnyShape) {
   const struct {
     std::string_view reply;

@@ -73,7 +73,7 @@ class ToolHarness {
   }
 
   Answer call(ToolBody body, std::string_view arguments, bool core_profile = false) {
-    ToolContext context{client_, core_profile};
+    ToolContext context{client_, core_profile, session};
     json::Value args = json::parse(arguments).value();
     CallOutcome outcome = runtime_.run([&] { return body(context, args); });
     return finish(std::move(outcome));
@@ -91,9 +91,12 @@ class ToolHarness {
 
   std::shared_ptr<control::ControlClient> client() const { return client_; }
 
+  // The session record the direct calls share.
+  std::shared_ptr<SessionModel> session = std::make_shared<SessionModel>();
+
   // Starts the call, waits, then makes the desktop drop every connection.
   Answer call_and_drop(ToolBody body, std::string_view arguments, std::chrono::milliseconds after) {
-    ToolContext context{client_, false};
+    ToolContext context{client_, false, session};
     json::Value args = json::parse(arguments).value();
     auto pending = runtime_.start([context, args, body] { return body(context, args); });
     std::this_thread::sleep_for(after);

@@ -53,13 +53,34 @@ json::Value details(const json::Value& reply) {
               {"folderShown", flag(reply, "folderShown")},
               {"modelInfoIncluded", included != nullptr ? *included : json::Value(false)}};
   if (const json::Value* error = reply_member(reply, "mailError")) d.insert_or_assign("mailError", *error);
+  if (const json::Value* model = reply_member(reply, "describedModel"); model != nullptr && model->is_object())
+    d.insert_or_assign("describedModel", *model);
   return json::Value(std::move(d));
+}
+
+// Which model the report describes, and whether it is the one this session
+// worked on: the window's active model can be another (a drawing that
+// finished loading late, a model the user clicked).
+std::string model_line(const json::Value& reply, const std::optional<std::string>& session_model) {
+  const json::Value* model = reply_member(reply, "describedModel");
+  if (model == nullptr || !model->is_object() || !flag(reply, "modelInfoIncluded")) return {};
+  const std::string id = text_member(*model, "modelId");
+  std::string line = "The report describes model " + id + " \"" + text_member(*model, "name") + "\" (" +
+                     text_member(*model, "kind") + "), " + text_member(*model, "chosenAs") + ".";
+  if (session_model && *session_model != id) {
+    line += " This session last worked on " + *session_model + ", which the report does not describe: if the bug "
+            "concerns " + *session_model + ", ask the user to make it the active model in the Vantorel window, then "
+            "prepare the report again.";
+  }
+  return " " + line;
 }
 
 }  // namespace
 
-std::string bug_report_text(const json::Value& reply, bool open_mail_app) {
-  std::string text = headline(reply, open_mail_app) + "\n\n";
+std::string bug_report_text(const json::Value& reply, bool open_mail_app, const std::optional<std::string>& session_model) {
+  // The model sentence closes the headline's paragraph: the details stay the
+  // second paragraph, where readers of the answer find them.
+  std::string text = headline(reply, open_mail_app) + model_line(reply, session_model) + "\n\n";
   write_result_json(details(reply), 0, text);
   text += "\n\n--- report text (report.md) ---\n" + text_member(reply, "reportText");
   return text;
@@ -91,7 +112,8 @@ asio::awaitable<CallOutcome> prepare_bug_report_tool(ToolContext context, json::
   }
   control::ReplyOutcome reply = co_await context.control->call("prepare_bug_report", json::Value(std::move(params)));
   if (!reply) co_return CallOutcome(control::tool_error_result(reply.error(), false));
-  co_return CallOutcome(control::ToolResult::text(bug_report_text(reply.value(), open_mail_app)));
+  const std::optional<std::string> session_model = context.session ? context.session->current() : std::nullopt;
+  co_return CallOutcome(control::ToolResult::text(bug_report_text(reply.value(), open_mail_app, session_model)));
 }
 
 }  // namespace vantorel::apps::mcp::tools

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/mcp/tools/catalogue.hpp"
 #include "apps/mcp/tools/modeling/tool_test_harness.hpp"
 #include "apps/mcp/tools/report/support_address.hpp"
 #include "base/json/json.hpp"
@@ -67,6 +68,62 @@ TEST(BugReport, DetailsAndReportText) {
                                   "  \"mailto\": \"\",\n  \"modelInfoIncluded\": false,\n  \"reportPath\": \"\",\n"
                                   "  \"supportEmail\": \"" + kTo + "\"\n}\n\n--- report text (report.md) ---\n"))
       << from_null;
+}
+
+TEST(BugReport, NamesTheDescribedModelAndSaysWhenItIsNotTheSessionsOwn) {
+  const std::string reply =
+      R"({"mailAppOpened": true, "modelInfoIncluded": true, "describedModel": {"chosenAs": "the window's active )"
+      R"(model", "kind": "drawing", "modelId": "m5", "name": "Plate drawing"}})";
+  const std::string named = "The report describes model m5 \"Plate drawing\" (drawing), the window's active model.";
+  const struct {
+    std::string reply;
+    std::optional<std::string> session;
+    std::string line;  // the paragraph after the headline; empty: none
+  } rows[] = {
+      {reply, std::nullopt, named},
+      {reply, "m5", named},
+      {reply, "m4", named + " This session last worked on m4, which the report does not describe: if the bug "
+                            "concerns m4, ask the user to make it the active model in the Vantorel window, then "
+                            "prepare the report again."},
+      {R"({"modelInfoIncluded": false, "describedModel": {"modelId": "m5"}})", "m4", ""},
+      {R"({"modelInfoIncluded": true})", "m4", ""},
+  };
+  for (const auto& r : rows) {
+    // The sentence closes the headline's paragraph; the details follow as before.
+    const std::string text = bug_report_text(json::parse(r.reply).value(), true, r.session);
+    const std::string first = text.substr(0, text.find("\n\n"));
+    if (r.line.empty()) {
+      EXPECT_EQ(first.find("The report describes"), std::string::npos) << first;
+    } else {
+      EXPECT_TRUE(first.ends_with("Do not say the report was sent. " + r.line)) << first;
+    }
+    EXPECT_TRUE(text.substr(first.size()).starts_with("\n\n{")) << text;
+  }
+  const std::string details = bug_report_text(json::parse(reply).value(), true);
+  EXPECT_NE(details.find("\n  \"describedModel\": {\n"), std::string::npos) << details;
+  EXPECT_NE(details.find("\n    \"modelId\": \"m5\",\n"), std::string::npos) << details;
+}
+
+TEST(BugReport, TheSessionsModelIsTheOneItsLastSucceedingCallNamed) {
+  ToolHarness h;
+  const ToolRouter router = build_tool_router(h.client());
+  h.script({{"mass_properties", result(R"({"volume": 1})")},
+            {"close_model", result("{}")},
+            {"prepare_bug_report",
+             result(R"({"modelInfoIncluded": true, "describedModel": {"chosenAs": "the window's active model", )"
+                    R"("kind": "drawing", "modelId": "m5", "name": "D"}})")}});
+  const std::string report = R"({"title": "t", "what_happened": "w", "expected": "", "include_model_info": true})";
+  const auto mentions_m4 = [&] {
+    return h.call_route(router, "prepare_bug_report", report).text.find("This session last worked on m4") !=
+           std::string::npos;
+  };
+  EXPECT_FALSE(mentions_m4());
+  h.call_route(router, "mass_properties", R"({"model_id": " m4 "})");
+  EXPECT_TRUE(mentions_m4());
+  h.call_route(router, "mass_properties", R"({"model_id": "m7", "body_id": 3})");  // refused: m4 stays
+  EXPECT_TRUE(mentions_m4());
+  h.call_route(router, "close_model", R"({"model_id": "m4"})");
+  EXPECT_FALSE(mentions_m4());
 }
 
 TEST(BugReport, ChecksAndSendsTheFacts) {

@@ -42,8 +42,15 @@ asio::awaitable<CallOutcome> close_model_tool(ToolContext context, json::Value a
   json::Value params(json::Map{{"modelId", args->model_id}});
   control::ReplyOutcome reply = co_await context.control->call("close_model", std::move(params));
   if (!reply) co_return CallOutcome(control::tool_error_result(reply.error(), false));
-  co_return CallOutcome(
-      control::ToolResult::text("Closed model " + args->model_id + " and removed it from the Vantorel window."));
+  std::string text = "Closed model " + args->model_id + " and removed it from the Vantorel window.";
+  // The desktop keeps a model's unsaved changes as a recovery snapshot before
+  // it closes it and says where in its note; the caller must hear that its
+  // work is kept (or that it was not), not guess that it is lost.
+  if (const json::Value* note = reply.value().is_object() ? reply.value().find("note") : nullptr;
+      note != nullptr && note->is_string() && !note->as_string().empty()) {
+    text += " " + note->as_string();
+  }
+  co_return CallOutcome(control::ToolResult::text(std::move(text)));
 }
 
 }  // namespace vantorel::apps::mcp::tools

@@ -43,6 +43,25 @@ TEST(CloseModel, ConfirmsWithTheIdAsSentAndUsesTheGeneralAdvice) {
   const auto closed = h.call(&close_model_tool, R"({"modelId": " m1 "})");
   EXPECT_EQ(closed.requests, std::vector<std::string>{R"(close_model {"modelId":" m1 "})"});
   EXPECT_EQ(closed.text, "Closed model  m1  and removed it from the Vantorel window.");
+  // Where the desktop kept the unsaved work (or could not), its note follows.
+  const struct {
+    std::string_view reply;
+    std::string_view text;
+  } notes[] = {
+      {R"({"recovery": {"id": "s1/m1"}, "note": "The unsaved changes of Plate (revision 3) were kept as the recovery )"
+       R"(snapshot s1/m1; Vantorel offers to reopen it at its next start."})",
+       "Closed model m1 and removed it from the Vantorel window. The unsaved changes of Plate (revision 3) were kept "
+       "as the recovery snapshot s1/m1; Vantorel offers to reopen it at its next start."},
+      {R"({"note": "Its unsaved changes, if any, were not kept: crash recovery is not available."})",
+       "Closed model m1 and removed it from the Vantorel window. Its unsaved changes, if any, were not kept: crash "
+       "recovery is not available."},
+      {R"({"note": 7})", "Closed model m1 and removed it from the Vantorel window."},
+      {R"({"note": ""})", "Closed model m1 and removed it from the Vantorel window."},
+  };
+  for (const auto& n : notes) {
+    h.script({{"close_model", result(std::string(n.reply))}});
+    EXPECT_EQ(h.call(&close_model_tool, R"({"model_id": "m1"})").text, n.text) << n.reply;
+  }
   h.script({{"close_model", remote_error(R"({"code": "not_found", "message": "no m9"})")}});
   EXPECT_EQ(h.call(&close_model_tool, R"({"model_id": "m9"})").text,
             "Vantorel error [not_found]: no m9\nHint: Check the path or id. For files use an absolute path that "

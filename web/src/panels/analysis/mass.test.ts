@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../../bridge/model_source";
-import { clampPanelWidth, densityOf, exactRows, exactTarget, highlightSplit, massBodies, massView, searchModels, selectionTotals } from "./mass";
+import { clampPanelWidth, densityOf, exactFigureRows, exactRows, exactTarget, highlightSplit, massBodies, massView, searchModels, selectionTotals } from "./mass";
 
 const mm = { unit: "mm" as const, decimals: 2 };
 const model = (modelId: string, bodies: Array<Record<string, unknown>>): ModelSummary =>
@@ -71,6 +71,23 @@ describe("the core's exact figures", () => {
     const models = two.filter((m) => open.includes(m.modelId));
     const sel = massBodies(selection.map((r) => ({ kind: "body", ...r })) as never, models, "m");
     expect(exactTarget(sel, selection.length > 0)).toEqual(target);
+  });
+
+  it("shows the core's exact volume in place of a mesh figure, and the mass from it", () => {
+    // A ball known to the card only by its mesh, measured exactly by the core.
+    const ball = [model("m", [{ volume: 522207.46, exact: false }])];
+    const view = massView(massBodies([], ball, "m"), { material: "steel", customDensity: 1 }, mm);
+    const rows = exactFigureRows(view, { volume: 523598.78, area: 31415.93 }, mm, 7.85);
+    expect(rows.find((r) => r.label === "Volume")!.value).toBe("523,598.78 mm³");
+    expect(rows.find((r) => r.label === "Mass")!.value).toBe("4.110 kg");
+    // With the shell's materials the core's own mass stands; without one the records' mass stays.
+    const weighed = massView(massBodies([], [model("m", [{ volume: 1000, exact: false, material: { name: "Steel", density: 7.85 }, mass: 7.85 }])], "m"), { material: "steel", customDensity: 1 }, mm);
+    expect(exactFigureRows(weighed, { volume: 1001, mass: 7.858 }, mm, 7.85).find((r) => r.label === "Mass")!.value).toBe("7.86 g");
+    expect(exactFigureRows(weighed, { volume: 1001 }, mm, 7.85)).toEqual([...weighed.rows.slice(0, 3), { label: "Volume", value: "1,001 mm³" }, weighed.rows[4]]);
+    // An approximate answer, or one without a volume, changes nothing.
+    expect(exactFigureRows(view, { volume: 523598.78, exact: false }, mm, 7.85)).toEqual(view.rows);
+    expect(exactFigureRows(view, { area: 1 }, mm, 7.85)).toEqual(view.rows);
+    expect(exactFigureRows(view, null, mm, 7.85)).toEqual(view.rows);
   });
 
   it("adds the surface area and the centre of mass in the display unit, and nothing of a refusal", () => {

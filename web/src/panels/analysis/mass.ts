@@ -141,6 +141,21 @@ export function exactTarget(sel: MassBodies, selected: boolean): { modelId: stri
   return keys.length === 1 ? { modelId, bodyId: keys[0]!.bodyId } : null;
 }
 
+/**
+ * The rows with the core's exact volume in place of the records' sum, and its mass where it gives one (or the
+ * panel's estimate from that volume): one body shows one volume, the exact one where the core knows it. An answer
+ * marked approximate, or without a volume, leaves the rows as they are.
+ */
+export function exactFigureRows(view: MassView, answer: unknown, f: DisplayFormat, density: number): MassView["rows"] {
+  const a = (answer && typeof answer === "object" ? answer : {}) as { volume?: unknown; mass?: unknown; exact?: unknown };
+  if (a.exact === false || typeof a.volume !== "number" || !Number.isFinite(a.volume)) return view.rows;
+  const volume = a.volume;
+  const mass = typeof a.mass === "number" && Number.isFinite(a.mass) ? a.mass : view.fromShell ? null : (volume / 1000) * density;
+  return view.rows.map((r) =>
+    r.label === "Volume" ? { ...r, value: formatVolume(volume, f) } : r.label === "Mass" && mass !== null ? { ...r, value: formatMass(mass) } : r,
+  );
+}
+
 /** The rows the core's answer adds: the surface area and the centre of mass; nothing of an answer without them. */
 export function exactRows(answer: unknown, f: DisplayFormat): MassView["rows"] {
   const a = (answer && typeof answer === "object" ? answer : {}) as { area?: unknown; centerOfMass?: unknown };

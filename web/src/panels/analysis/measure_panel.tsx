@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { useUi } from "../../store/hooks";
 import type { DisplayUnit } from "../../units/display_units";
-import { exactRows, exactTarget, materialChoices, massBodies, massView } from "./mass";
+import { densityOf, exactFigureRows, exactRows, exactTarget, materialChoices, massBodies, massView } from "./mass";
 import { annotationOf, approximateFooter, distanceRows, measurementCopyText, MeasureRunner, sideCaption, sideRows, type MeasureResult, type MeasureState } from "./measure";
 import type { EntityRef } from "../../store/ui_store";
 
@@ -165,7 +165,9 @@ export function MassPanel({ onClose, exact = null }: { onClose: () => void; exac
     return () => void (current = false);
     // The key names the target and its revision, so `target` itself need not be a dependency.
   }, [exact, wanted]);
-  const extra = answer && answer.key === wanted ? exactRows(answer.value, format) : [];
+  const answered = answer && answer.key === wanted;
+  const extra = answered ? exactRows(answer.value, format) : [];
+  const rows = answered ? exactFigureRows(view, answer.value, format, densityOf(material, prefs.customDensity).density) : view.rows;
   return (
     <section role="region" aria-label="Mass properties" className="w-72 rounded-md bg-white p-3 text-sm shadow">
       <header className="mb-2 flex items-center gap-2">
@@ -187,7 +189,7 @@ export function MassPanel({ onClose, exact = null }: { onClose: () => void; exac
           </select>
         </label>
       )}
-      {[...view.rows, ...extra].map((r) => (
+      {[...rows, ...extra].map((r) => (
         <Row key={r.label} {...r} />
       ))}
       {view.excluded && <p className="text-amber-600">{view.excluded}</p>}

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""One body, one volume, in the real window.
+
+An AI client opens a STEP sphere and builds a part with a round hole. For
+each, the inspector's Geometry row of the selected body and its Mass
+properties show the same volume, the core's exact figure, with no word of
+the display mesh beside it; the Mass properties card shows it too.
+Run as: inspector_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-run);
+the sphere lies beside the fixture.
+"""
+import json
+import math
+import os
+import sys
+
+from e2e_harness import Desktop, Profile, check, scenario, step
+
+STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
+SPHERE = os.path.join(os.path.dirname(STEP_FIXTURE), "sphere.step")
+APPROXIMATE = "approximate (from the display mesh)"
+
+
+def section_value(desktop, section, label):
+    """The value shown beside `label` in the inspector's `section`, once it is there."""
+    return desktop.wait_page(
+        "(() => { const s = [...document.querySelectorAll('aside[aria-label=\"Inspector\"] section')]"
+        f".find((e) => e.querySelector('button')?.firstChild?.textContent?.trim() === {json.dumps(section)});"
+        f" const row = s && [...s.querySelectorAll('tr')].find((tr) => tr.cells[0]?.textContent === {json.dumps(label)});"
+        " return row ? row.cells[1].firstChild.textContent : false; })()",
+        30, f"the inspector's {section} {label}")
+
+
+def card_value(desktop, label):
+    """The value beside `label` on the Mass properties card, once the core's rows have arrived."""
+    return desktop.wait_page(
+        "(() => { const c = document.querySelector('main [role=region][aria-label=\"Mass properties\"]');"
+        " if (!c || !c.innerText.includes('Center of mass')) return false;"
+        " const row = [...c.querySelectorAll('div.flex.justify-between')]"
+        f".find((d) => d.firstChild?.textContent === {json.dumps(label)});"
+        " return row ? row.lastChild.textContent : false; })()",
+        30, f"the mass card's {label}")
+
+
+def one_volume(desktop, control, model, what, expected=None):
+    """Selects the model's body and checks that every volume shown is the core's exact one."""
+    exact = control.call("mass_properties", {"modelId": model})["volume"]
+    check(expected is None or abs(exact - expected) < 1e-5 * expected, f"{what}: the core measures {exact}, not {expected}")
+    desktop.evaluate(f"(window.vantorel.setSelection([{{ bodyId: {json.dumps(model + '/b0')}, kind: 'body' }}]), true)")
+    geometry = section_value(desktop, "Geometry", "Volume")
+    mass = section_value(desktop, "Mass properties", "Volume")
+    check(geometry == mass, f"{what}: Geometry says {geometry!r}, Mass properties {mass!r}")
+    check(geometry.endswith(" mm³") and abs(float(geometry[:-4].replace(",", "")) - exact) < 0.01,
+          f"{what}: the inspector says {geometry!r}, the core {exact}")
+    shown = geometry
+    desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Inspect'));"
+                      " if (!t) return false; t.click(); return true; })()", 20, "the Inspect tab")
+    desktop.click_text("[role=tabpanel] button", "Mass Properties")
+    card = card_value(desktop, "Volume")
+    check(card == shown, f"{what}: the mass card says {card!r}, the core {shown!r}")
+    desktop.wait_page("(() => { const c = document.querySelector('main [role=region][aria-label=\"Mass properties\"]');"
+                      " const b = c && [...c.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Close');"
+                      " if (!b) return false; b.click(); return true; })()", 20, "the mass card's Close")
+    desktop.evaluate("(window.vantorel.setSelection([]), true)")
+
+
+def main(program):
+    profile = Profile()
+    desktop = None
+    try:
+        desktop = Desktop(program, profile)
+        control = desktop.control()
+
+        step("a STEP sphere: its exact volume, not its mesh's")
+        opened = control.call("open_file", {"path": SPHERE})
+        sphere = opened.get("modelId") or opened["model"]["modelId"]
+        bodies = control.call("get_model", {"modelId": sphere})["bodies"]
+        check(bodies[0]["exact"] is True, f"the sphere's body is not exact: {bodies[0]}")
+        desktop.wait_page("document.title.includes('sphere')", 60, "the page shows the sphere")
+        # The record carries the core's exact figure, which the display mesh falls short of.
+        check(abs(bodies[0]["volume"] - control.call("mass_properties", {"modelId": sphere})["volume"]) < 1e-6 * bodies[0]["volume"],
+              f"the sphere's record: {bodies[0]}")
+        one_volume(desktop, control, sphere, "the sphere")
+
+        step("a part with a hole: the Geometry row agrees with the mass properties")
+        part = control.call("new_part", {"name": "Holed"})["modelId"]
+        control.call("apply_operations", {"modelId": part, "ops": [
+            {"op": "add_feature", "feature": {"id": "base", "type": "box", "size": [40, 30, 10]}},
+            {"op": "add_feature", "feature": {"id": "h1", "type": "hole", "plane": {"base": "XY", "offset": 10},
+                                              "points": [[20, 15]], "diameter": 10, "through": True}}]})
+        desktop.wait_page("document.body.innerText.includes('Parametric part')", 30, "the page shows the part")
+        one_volume(desktop, control, part, "the part", 40 * 30 * 10 - math.pi * 25 * 10)
+
+        page = desktop.evaluate("document.body.innerText")
+        check(APPROXIMATE not in page, "an exact body's figures are marked approximate")
+        desktop.stop()
+    finally:
+        if desktop:
+            desktop.stop()
+        profile.remove()
+
+
+scenario(main)
