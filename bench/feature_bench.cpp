@@ -28,6 +28,7 @@
 //               refused), the body's volume, and added_peak_mb, the peak
 //               resident memory the regeneration added.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -283,9 +284,12 @@ long status_kb(std::string_view key) {
   return kb;
 }
 
-// Sets the peak resident memory back to what the process holds now, so that
-// a row's peak is its own and not an earlier row's.
+// Hands the memory earlier rows freed back to the system and sets the peak
+// resident memory back to what the process holds then, so that a row's peak
+// is its own: memory the allocator kept from an earlier row would otherwise
+// serve this one without adding to the resident memory.
 void reset_peak_memory() {
+  malloc_trim(0);
   if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
     std::fputs("5", f);
     std::fclose(f);
