@@ -19,12 +19,24 @@
 //               extrude 8 high and a fillet of r = 1 on every edge at the
 //               top, regenerated; the fillet's note as label and the volume
 //               error against the closed form.
+//   coil_through_block
+//               the 10 mm block at the origin united with a coil: a circle
+//               of radius 2 at (8.5, 5) sketched on XY, swept along a helix
+//               about Z of radius 9.875, pitch 5, two turns (the solid
+//               feature fuzz loop's input of seed 5150042), regenerated;
+//               counters seconds, refused (1 when the sweep's merge was
+//               refused), the body's volume, and added_peak_mb, the peak
+//               resident memory the regeneration added.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <cstdio>
 #include <utility>
 #include <cmath>
@@ -259,6 +271,56 @@ void fillet_chain_1k(benchmark::State& state) {
   state.SetLabel(note.substr(0, note.find(':')));  // "filleted 1000 edge(s)", without the edge list
 }
 BENCHMARK(fillet_chain_1k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when absent.
+long status_kb(std::string_view key) {
+  long kb = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::string_view(line).starts_with(key) && line[key.size()] == ':') kb = std::atol(line + key.size() + 1);
+    std::fclose(f);
+  }
+  return kb;
+}
+
+// Hands the memory earlier rows freed back to the system and sets the peak
+// resident memory back to what the process holds then, so that a row's peak
+// is its own: memory the allocator kept from an earlier row would otherwise
+// serve this one without adding to the resident memory.
+void reset_peak_memory() {
+  malloc_trim(0);
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+void coil_through_block(benchmark::State& state) {
+  static const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const std::string text =
+      R"({"schema":"vantorel.part/1","name":"coil","features":[)"
+      R"({"id":"block","type":"box","size":[10,10,10],"corner":[0,0,0]},)"
+      R"({"id":"s0","type":"sketch","plane":{"base":"XY"},"entities":[{"type":"circle","id":"c","center":[8.5,5],"radius":2}]},)"
+      R"({"id":"coil","type":"sweep","sketch":"s0","path":{"helix":{"radius":9.875,"pitch":5,"turns":2}},"operation":"add","target":"b0"}]})";
+  const part::PartDocument document = part::read_part_document(vantorel::base::json::parse(text).value()).value();
+  double seconds = 0, volume = 0, refused = 0, added_mb = 0;
+  for (auto _ : state) {
+    reset_peak_memory();
+    const long before = status_kb("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    const regen::RegenResult r = regen::regenerate_part(*kernel->operations(), document, {}, regen::PartFiles{});
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    added_mb = static_cast<double>(status_kb("VmHWM") - before) / 1024.0;
+    refused = r.features.back().status == regen::FeatureStatus::kOk ? 0.0 : 1.0;
+    volume = r.bodies.empty() ? std::nan("") : r.bodies.at(0).volume.value_or(std::nan(""));
+  }
+  state.counters["seconds"] = seconds;
+  state.counters["refused"] = refused;
+  state.counters["volume"] = volume;
+  state.counters["added_peak_mb"] = added_mb;
+}
+BENCHMARK(coil_through_block)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

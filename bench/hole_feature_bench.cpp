@@ -4,7 +4,12 @@
 //   flush_through/<n> the same with a block standing on the plate's far
 //                     corner, so the bores start flush with the top face;
 //   grid_holes/<n>    n Ø6 through holes on a 10 mm grid (25 per row) in a
-//                     5 mm plate, one hole feature, regenerated.
+//                     5 mm plate, one hole feature, regenerated;
+//   separate_holes/<n> n Ø2 through holes on a 5 mm grid (20 per row) in a
+//                     100 × 100 × 5 plate, each hole a feature of its own,
+//                     regenerated: every feature cuts the body the one
+//                     before it left, and the regeneration keeps a snapshot
+//                     of every feature's state.
 // Counters: volume_error against the plate less n cylinders (relative), and
 // peak_mb, the peak resident memory one regeneration adds, measured in a
 // fresh run of this program per row (`--added-peak <row> <n>`).
@@ -35,7 +40,14 @@ struct Plate {
   std::string points;
   int holes = 0;
   bool boss = false;  // a 10 × 10 × 5 block on the plate's far corner
+  bool separate = false;  // one hole feature per point
 };
+
+std::string number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
 
 Plate thin_through_plate(int n) {
   Plate p{202, 202, 5, 1, "", n};
@@ -59,10 +71,13 @@ Plate grid_plate(int n) {
   return p;
 }
 
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
+// Fills the 100 × 100 plate row by row, 20 holes a row.
+Plate separate_plate(int n) {
+  Plate p{100, 100, 5, 2, "", n};
+  p.separate = true;
+  for (int i = 0; i < n; ++i)
+    p.points += (i > 0 ? ",[" : "[") + number(2.5 + 5 * (i % 20)) + "," + number(2.5 + 5 * (i / 20)) + "]";
+  return p;
 }
 
 part::PartDocument plate_document(const Plate& p) {
@@ -70,11 +85,24 @@ part::PartDocument plate_document(const Plate& p) {
                                         "," + number(p.depth - 10) + "," + number(p.thickness) +
                                         R"(],"operation":"add","target":"b0"},)"
                                   : "";
+  const auto hole = [&](const std::string& id, const std::string& points) {
+    return R"({"id":")" + id + R"(","type":"hole","plane":{"base":"XY","offset":)" + number(p.thickness) +
+           R"(},"points":[)" + points + R"(],"diameter":)" + number(p.diameter) + R"(,"through":true})";
+  };
+  std::string holes;
+  if (!p.separate) {
+    holes = hole("h", p.points);
+  } else {
+    // The points list split back into its pairs, one feature each.
+    for (std::size_t at = 0, i = 0; at < p.points.size(); ++i) {
+      const std::size_t open = p.points.find('[', at), close = p.points.find(']', open);
+      holes += (i > 0 ? "," : "") + hole("h" + std::to_string(i), p.points.substr(open, close - open + 1));
+      at = close + 1;
+    }
+  }
   const std::string text = R"({"schema":"vantorel.part/1","name":"holes","features":[{"id":"plate","type":"box","size":[)" +
                            number(p.width) + "," + number(p.depth) + "," + number(p.thickness) + R"(],"corner":[0,0,0]},)" +
-                           boss + R"({"id":"h","type":"hole","plane":{"base":"XY","offset":)" +
-                           number(p.thickness) + R"(},"points":[)" + p.points + R"(],"diameter":)" + number(p.diameter) +
-                           R"(,"through":true}]})";
+                           boss + holes + "]}";
   return part::read_part_document(vantorel::base::json::parse(text).value()).value();
 }
 
@@ -145,6 +173,7 @@ double added_peak_mb(std::string_view kind, int n) {
 Plate plate_of(std::string_view kind, int n) {
   if (kind == "flush_through") return flush_plate(n);
   if (kind == "grid_holes") return grid_plate(n);
+  if (kind == "separate_holes") return separate_plate(n);
   return thin_through_plate(n);
 }
 
@@ -176,6 +205,9 @@ BENCHMARK(flush_through)->Arg(2)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecon
 
 void grid_holes(benchmark::State& state) { run_plate(state, "grid_holes"); }
 BENCHMARK(grid_holes)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void separate_holes(benchmark::State& state) { run_plate(state, "separate_holes"); }
+BENCHMARK(separate_holes)->Arg(30)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 
 }  // namespace

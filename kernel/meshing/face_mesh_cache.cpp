@@ -25,6 +25,14 @@ namespace {
 // What the cache may hold: enough for the meshes of a few large parts at
 // fine tolerances, small beside the memory of a working session.
 constexpr std::size_t kBudgetBytes = std::size_t{256} << 20;
+// Entries this large (a face of very many loops, such as a plate's top after
+// many holes, or a very fine mesh) share an eighth of the budget among
+// themselves, least recently used dropped first: a plate cut hole after hole
+// stores its top and bottom anew at every cut, and those meshes are met
+// again only by the next cut or two, yet they filled the whole budget with
+// meshes no later pass asks for.
+constexpr std::size_t kLargeEntryBytes = std::size_t{256} << 10;
+constexpr std::size_t kLargeShare = 8;
 // Charged per entry besides its mesh and key.
 constexpr std::size_t kEntryOverheadBytes = 512;
 
@@ -315,6 +323,10 @@ class Cache {
     if (it == shard.index.end()) return std::nullopt;
     shard.order.splice(shard.order.begin(), shard.order, it->second.second);
     it->second.second->used = stamp();
+    if (const auto large = shard.large_at.find(&it->first); large != shard.large_at.end()) {
+      shard.large.splice(shard.large.begin(), shard.large, large->second);
+      large->second->used = it->second.second->used;
+    }
     if (it->second.first.mesh) ++shard.reused;
     if (it->second.first.loop) ++shard.wires_reused;
     return it->second.first;
@@ -329,7 +341,7 @@ class Cache {
     const auto it = shard.index.find(key);
     if (it == shard.index.end()) return;
     if (shard.reused > 0) --shard.reused;
-    dropped = shard.take(it, held_);
+    dropped = shard.take(it, held_, held_large_);
   }
 
   // A copy of the entry that holds `cell`, if any. Not counted as reused:
@@ -362,7 +374,9 @@ class Cache {
       if (entry.loop) ++shard.wires_projected;
       entry.bytes += key.words.size() * sizeof(std::uint64_t);
       const std::size_t bytes = entry.bytes;
-      if (bytes > budget_.load(std::memory_order_relaxed) || shard.index.contains(key)) return;
+      const std::size_t budget = budget_.load(std::memory_order_relaxed);
+      if (bytes > budget || (bytes >= kLargeEntryBytes && bytes > budget / kLargeShare) || shard.index.contains(key))
+        return;
       shard.order.push_front({nullptr, stamp()});
       const auto [it, fresh] =
           shard.index.emplace(std::move(key), std::make_pair(std::move(entry), shard.order.begin()));
@@ -371,6 +385,12 @@ class Cache {
       if (it->second.first.mesh) shard.by_cell.emplace(it->second.first.mesh->address(), &it->second.first);
       shard.held += bytes;
       held_.fetch_add(bytes, std::memory_order_relaxed);
+      if (bytes >= kLargeEntryBytes) {
+        shard.large.push_front({&it->first, shard.order.front().used});
+        shard.large_at.emplace(&it->first, shard.large.begin());
+        shard.large_bytes += bytes;
+        held_large_.fetch_add(bytes, std::memory_order_relaxed);
+      }
     }
     // The fresh entry is the newest, dropped only when nothing else is
     // left, and it fits the budget alone.
@@ -402,6 +422,10 @@ class Cache {
       dropped.swap(shard.index);
       shard.by_cell.clear();
       shard.order.clear();
+      shard.large.clear();
+      shard.large_at.clear();
+      held_large_.fetch_sub(shard.large_bytes, std::memory_order_relaxed);
+      shard.large_bytes = 0;
       held_.fetch_sub(shard.held, std::memory_order_relaxed);
       shard.held = 0;
       shard.meshed = shard.reused = shard.wires_projected = shard.wires_reused = 0;
@@ -425,10 +449,16 @@ class Cache {
 
     // Removes the entry at `it` and hands it out (to be destroyed after
     // the lock is released).
-    Entry take(Index::iterator it, std::atomic<std::size_t>& cache_held) {
+    Entry take(Index::iterator it, std::atomic<std::size_t>& cache_held, std::atomic<std::size_t>& cache_large) {
       Entry& entry = it->second.first;
       held -= entry.bytes;
       cache_held.fetch_sub(entry.bytes, std::memory_order_relaxed);
+      if (const auto large_use = large_at.find(&it->first); large_use != large_at.end()) {
+        large.erase(large_use->second);
+        large_at.erase(large_use);
+        large_bytes -= entry.bytes;
+        cache_large.fetch_sub(entry.bytes, std::memory_order_relaxed);
+      }
       if (entry.mesh) {
         const auto at = by_cell.find(entry.mesh->address());
         if (at != by_cell.end() && at->second == &entry) by_cell.erase(at);
@@ -442,6 +472,11 @@ class Cache {
     std::mutex mutex;
     // Most recently used first; the list holds the map's own keys.
     Order order;
+    // The large entries alone, in the same order, and where each one's use
+    // is in it, by the map's own key.
+    Order large;
+    std::unordered_map<const Key*, Order::iterator> large_at;
+    std::size_t large_bytes = 0;
     // The entry holding each stored cell (in the map's own node), by the
     // cell's address: an entry holds its cell, so the address is not reused
     // while it is here.
@@ -479,13 +514,30 @@ class Cache {
       if (!oldest) return;
       std::lock_guard<std::mutex> lock(oldest->mutex);
       if (oldest->order.empty()) continue;
-      dropped.push_back(oldest->take(oldest->index.find(*oldest->order.back().key), held_));
+      dropped.push_back(oldest->take(oldest->index.find(*oldest->order.back().key), held_, held_large_));
+    }
+    while (held_large_.load(std::memory_order_relaxed) > budget_.load(std::memory_order_relaxed) / kLargeShare) {
+      Shard* oldest = nullptr;
+      std::uint64_t oldest_use = 0;
+      for (Shard& shard : shards_) {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        if (shard.large.empty()) continue;
+        if (!oldest || shard.large.back().used < oldest_use) {
+          oldest = &shard;
+          oldest_use = shard.large.back().used;
+        }
+      }
+      if (!oldest) return;
+      std::lock_guard<std::mutex> lock(oldest->mutex);
+      if (oldest->large.empty()) continue;
+      dropped.push_back(oldest->take(oldest->index.find(*oldest->large.back().key), held_, held_large_));
     }
   }
 
   std::array<Shard, kShards> shards_;
   std::atomic<std::uint64_t> clock_ = 0;
   std::atomic<std::size_t> held_ = 0;
+  std::atomic<std::size_t> held_large_ = 0;
   std::atomic<std::size_t> budget_ = kBudgetBytes;
 };
 

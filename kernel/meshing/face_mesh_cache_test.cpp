@@ -243,6 +243,49 @@ TEST(FaceMeshCache, TheKeyOfAMissStoresUnderThatFaceAndOptionsOnly) {
   EXPECT_EQ(face_mesh_cache_counts().meshed, 1u);
 }
 
+// A mesh of `points` positions (about 24 bytes each), so that entries of a
+// chosen size can be stored.
+SharedFaceMesh mesh_of_size(std::size_t points) {
+  mesh::PolygonMesh m;
+  m.positions.assign(points, Point3(1, 2, 3));
+  return SharedFaceMesh(topology::FaceMesh(std::move(m)));
+}
+
+// Meshes of a quarter megabyte and more (a face of very many loops) keep to
+// an eighth of the budget, least recently used dropped first, while the
+// small ones keep the whole budget: a plate cut hole after hole stores its
+// top anew at every cut and must not crowd out the meshes met again.
+TEST(FaceMeshCache, LargeMeshesShareAnEighthOfTheBudget) {
+  clear_face_mesh_cache();
+  const std::size_t budget = set_face_mesh_cache_budget(std::size_t{16} << 20);  // 2 MiB for large ones
+  const topology::Face face = cylinder_faces()[0];
+  const PointSearchSettings search{PointSearchKind::kFirstPass, 0, 0.0};
+  const auto store = [&](int k, const SharedFaceMesh& cell) {
+    FaceMeshKey key;
+    EXPECT_FALSE(find_face_mesh(face, options(0.01 + 0.001 * k), search, key));
+    store_face_mesh(std::move(key), cell);
+  };
+  const auto held = [&](int k) {
+    FaceMeshKey unused;
+    return find_face_mesh(face, options(0.01 + 0.001 * k), search, unused).has_value();
+  };
+  const std::size_t large = 20000, small = 2000;  // about 480 KB and 48 KB
+  for (int k = 0; k < 20; ++k) store(k, mesh_of_size(small));
+  for (int k = 20; k < 24; ++k) store(k, mesh_of_size(large));
+  // Four large ones fit in the share; a look-up makes the first the newest.
+  EXPECT_TRUE(held(20));
+  store(24, mesh_of_size(large));
+  EXPECT_TRUE(held(20));
+  EXPECT_FALSE(held(21));
+  for (int k = 22; k <= 24; ++k) EXPECT_TRUE(held(k)) << k;
+  for (int k = 0; k < 20; ++k) EXPECT_TRUE(held(k)) << k;
+  // One too large for the share alone is not stored.
+  store(25, mesh_of_size(100000));
+  EXPECT_FALSE(held(25));
+  set_face_mesh_cache_budget(budget);
+  clear_face_mesh_cache();
+}
+
 // Answers share the remembered cell, so a caller that empties a meshed
 // face's cell in place (instead of giving the face a cell of its own) must
 // not make the cache answer later passes with the emptied mesh.
