@@ -8,10 +8,10 @@
 // warm ones measure a body measured before. Then, cold on one thread: two
 // NURBS bodies another kernel wrote (a torus R 40 r 10 closed both ways, a
 // loft offset outward with its fitted side), and a cylinder r 5 h 10 whose
-// top rim (or both rims) is rounded by r 4.5, 4.9 or 4.99, its fillet's torus
-// then 0.5, 0.1 or 0.01 from the axis; "error" is relative to the closed
-// form, "peak_MB" how far the process's resident size rose above its start
-// during the row.
+// top rim is rounded by r 4.5, 4.9 or 4.99 (its fillet's torus then 0.5,
+// 0.1 or 0.01 from the axis), then both rims by the same; "error" is
+// relative to the closed form, "peak_MB" how far the process's resident
+// size rose above its start during the row.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <tbb/task_arena.h>
@@ -267,6 +267,7 @@ const HardBody& costly_body(int which) {
       rounded_rim(4.5, false),
       rounded_rim(4.9, false),
       rounded_rim(4.99, false),
+      rounded_rim(4.5, true),
       rounded_rim(4.9, true),
       rounded_rim(4.99, true)};
   return bodies[which];
@@ -318,7 +319,7 @@ BENCHMARK(BM_HardBodiesCold)
     ->DenseRange(0, 11)
     ->ArgName("body")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CostlyBodiesCold)->DenseRange(0, 6)->ArgName("body")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostlyBodiesCold)->DenseRange(0, 7)->ArgName("body")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateDrilling)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
