@@ -20,6 +20,9 @@ using core::Vector4;
 // Degrees above this are left to sampling: the products' binomial weights
 // and the spans' points grow with it, and no exact edge needs more.
 constexpr std::size_t kMaxDegree = 8;
+// Curves with more control points are left to sampling too: raising their
+// knots costs with the square of their length (a circle has nine).
+constexpr std::size_t kMaxPoints = 256;
 
 double binomial(std::size_t n, std::size_t k) {
   double c = 1.0;
@@ -32,21 +35,27 @@ Vector4 homogeneous(const Vector4& h) { return h; }
 
 // The homogeneous control points of the curve's Bézier spans, each span's
 // last point the next one's first (p·spans + 1 points); none for a degree
-// beyond kMaxDegree, a curve that is not clamped at both ends, or one whose
-// knots do not come out as whole runs of p.
+// beyond kMaxDegree, more than kMaxPoints control points, knots that are not
+// finite and ascending, a curve that is not clamped at both ends, one whose
+// knots do not come out as whole runs of p, or a weight that is not
+// positive. Nothing here stops: the curves may come from stored body text.
 template <class P>
-std::optional<std::vector<Vector4>> bezier_points(g::BsplineCurve<P> curve, std::size_t& degree) {
-  const std::size_t p = curve.degree();
+std::optional<std::vector<Vector4>> bezier_points(const g::BsplineCurve<P>& given, std::size_t& degree) {
+  const std::size_t count = given.control_points().size();
+  const std::vector<double>& knots = given.knot_vec().as_slice();
+  if (count < 2 || count > kMaxPoints || knots.size() <= count) return std::nullopt;
+  const std::size_t p = knots.size() - count - 1;
   if (p == 0 || p > kMaxDegree) return std::nullopt;
-  const std::vector<double>& knots = curve.knot_vec().as_slice();
-  if (knots.size() < 2 * (p + 1)) return std::nullopt;
+  for (std::size_t i = 0; i < knots.size(); ++i)
+    if (!std::isfinite(knots[i]) || (i > 0 && !(knots[i] >= knots[i - 1]))) return std::nullopt;
+  g::BsplineCurve<P> curve = given;
   std::vector<double> inner;
   for (std::size_t i = p + 1; i + p + 1 < knots.size(); ++i)
     if (inner.empty() || knots[i] != inner.back()) inner.push_back(knots[i]);
   for (const double k : inner) {
-    const auto count = static_cast<std::size_t>(
-        std::count(curve.knot_vec().as_slice().begin(), curve.knot_vec().as_slice().end(), k));
-    for (std::size_t m = count; m < p; ++m) curve.add_knot(k);
+    const auto& now = curve.knot_vec().as_slice();
+    const auto present = static_cast<std::size_t>(std::count(now.begin(), now.end(), k));
+    for (std::size_t m = present; m < p; ++m) curve.add_knot(k);
   }
   const std::vector<double>& refined = curve.knot_vec().as_slice();
   const std::size_t n = refined.size();
@@ -71,6 +80,18 @@ std::optional<std::vector<Vector4>> bezier_points(g::BsplineCurve<P> curve, std:
       return std::nullopt;
   degree = p;
   return points;
+}
+
+// The point of the Bézier span starting at points[s] at its middle (de
+// Casteljau on the homogeneous points).
+Point3 span_middle(const std::vector<Vector4>& points, std::size_t s, std::size_t p) {
+  std::vector<Vector4> level(points.begin() + static_cast<std::ptrdiff_t>(s),
+                             points.begin() + static_cast<std::ptrdiff_t>(s + p + 1));
+  for (std::size_t r = p; r > 0; --r)
+    for (std::size_t k = 0; k < r; ++k)
+      level[k] = {(level[k].x + level[k + 1].x) * 0.5, (level[k].y + level[k + 1].y) * 0.5,
+                  (level[k].z + level[k + 1].z) * 0.5, (level[k].w + level[k + 1].w) * 0.5};
+  return core::to_point(level[0]);
 }
 
 std::optional<std::vector<Vector4>> curve_bezier_points(const g::Curve& curve, std::size_t& degree) {
@@ -139,25 +160,40 @@ std::optional<std::pair<Point3, double>> circle_through(const Point3& a, const P
   return std::pair{a + to_centre, core::magnitude(to_centre)};
 }
 
+// Clamped linear knots: a, a, b, b with a < b, all finite.
+bool linear_knots(const g::KnotVec& knots) {
+  if (knots.len() != 4) return false;
+  const std::vector<double>& k = knots.as_slice();
+  return std::isfinite(k[0]) && std::isfinite(k[3]) && k[0] == k[1] && k[1] < k[2] && k[2] == k[3];
+}
+
 // A rational surface linear one way (two rows of control points across,
 // clamped linear knots) with equal weights across each row, taken for the
 // cylinder its first rail lies on.
 std::optional<CylinderForm> ruled_cylinder(const g::NurbsSurface& surface) {
   const auto& grid = surface.control_points();
-  const bool linear_v = surface.v_knot_vec().len() == 4 && !grid.empty() && grid[0].size() == 2;
-  const bool linear_u = !linear_v && surface.u_knot_vec().len() == 4 && grid.size() == 2;
+  if (grid.empty() || grid.size() > kMaxPoints) return std::nullopt;
+  const bool linear_v = linear_knots(surface.v_knot_vec()) && grid[0].size() == 2;
+  const bool linear_u = !linear_v && linear_knots(surface.u_knot_vec()) && grid.size() == 2;
   if (!linear_v && !linear_u) return std::nullopt;
   const std::size_t count = linear_v ? grid.size() : grid[0].size();
+  if (count > kMaxPoints) return std::nullopt;
+  for (const auto& row : grid)
+    if (row.size() != grid[0].size()) return std::nullopt;
   const auto at = [&](std::size_t i, std::size_t side) -> const Vector4& {
     return linear_v ? grid[i][side] : grid[side][i];
   };
   std::vector<Vector4> rail;
   rail.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    if (linear_v && grid[i].size() != 2) return std::nullopt;
     if (at(i, 0).w != at(i, 1).w || !(at(i, 0).w > 0.0)) return std::nullopt;
     rail.push_back(at(i, 0));
   }
+  const g::KnotVec& rail_knots = linear_v ? surface.u_knot_vec() : surface.v_knot_vec();
+  if (rail_knots.len() <= count) return std::nullopt;
+  std::size_t p = 0;
+  const auto points = bezier_points(g::BsplineCurve<Vector4>::new_unchecked(rail_knots, rail), p);
+  if (!points) return std::nullopt;
   const Vector3 first = core::to_point(at(0, 1)) - core::to_point(at(0, 0));
   const double length = core::magnitude(first);
   if (!(length > 0.0) || !std::isfinite(length)) return std::nullopt;
@@ -169,16 +205,16 @@ std::optional<CylinderForm> ruled_cylinder(const g::NurbsSurface& surface) {
     const Vector3 e = core::to_point(at(i, 1)) - core::to_point(at(i, 0));
     lean = std::max(lean, core::magnitude(e - core::dot(e, axis) * axis));
   }
-  const g::NurbsCurve<Vector4> curve =
-      g::NurbsCurve<Vector4>::new_unchecked(linear_v ? surface.u_knot_vec() : surface.v_knot_vec(), rail);
-  const auto [t0, t1] = curve.parameter_range();
-  const auto circle = circle_through(curve.evaluate(t0), curve.evaluate((t0 + t1) / 2.0), curve.evaluate(t1));
+  // Three points of the rail apart from one another, a closed rail too.
+  const std::size_t spans = (points->size() - 1) / p;
+  const auto circle =
+      spans < 3 ? circle_through(core::to_point(points->front()), span_middle(*points, 0, p),
+                                 core::to_point(points->back()))
+                : circle_through(span_middle(*points, 0, p), span_middle(*points, p * (spans / 3), p),
+                                 span_middle(*points, p * (2 * spans / 3), p));
   if (!circle || !(circle->second > 0.0)) return std::nullopt;
-  std::size_t p = 0;
-  const auto points = bezier_points(curve.non_rationalized(), p);
-  if (!points) return std::nullopt;
   const double rail_bound = cylinder_bound(*points, p, circle->first, axis, circle->second);
-  if (!std::isfinite(rail_bound)) return std::nullopt;
+  if (!std::isfinite(rail_bound) || !std::isfinite(lean)) return std::nullopt;
   return CylinderForm{circle->first, axis, circle->second, rail_bound + lean};
 }
 

@@ -107,5 +107,39 @@ TEST(EdgeOnFaceBound, CurvesAndSurfacesWithoutAClosedFormAreLeftToMeasurement) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(face_form(scaled)));
 }
 
+// Records read from stored body text may be anything: such a curve or
+// surface gets no bound and stops nothing, and the writer measures it as
+// it always did.
+TEST(EdgeOnFaceBound, MalformedSplinesGetNoBoundAndStopNothing) {
+  const g::Surface side = ruled_cylinder(2, -1, 6, 0, kPi / 2);
+  const FaceForm form = face_form(side);
+  const g::NurbsCurve<Vector4> good = arc(2, 0, 0, kPi / 2);
+  const std::vector<Vector4> points = good.control_points();
+  const auto curve = [](std::vector<double> knots, std::vector<Vector4> p) {
+    return g::Curve(
+        g::NurbsCurve<Vector4>::new_unchecked(g::KnotVec::from_vec(std::move(knots)), std::move(p)));
+  };
+  std::vector<Vector4> weightless = points;
+  weightless[1].w = 0;
+  std::vector<Vector4> not_a_number = points;
+  not_a_number[1].x = NAN;
+  const struct Case {
+    const char* name;
+    g::Curve curve;
+  } cases[] = {
+      {"knots too few", curve({0, 0, 1}, points)},
+      {"unclamped", curve({0, 0.1, 0.2, 0.8, 0.9, 1}, points)},
+      {"open at its end", curve({0, 0, 0, 0.5, 1, 1}, points)},
+      {"zero weight", curve({0, 0, 0, 1, 1, 1}, weightless)},
+      {"not a number", curve({0, 0, 0, 1, 1, 1}, not_a_number)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(edge_on_face_bound(c.curve, form)) << c.name;
+  std::vector<std::vector<Vector4>> grid;
+  for (const Vector4& h : points) grid.push_back({h, {h.x, h.y, h.z + 7 * h.w, h.w}});
+  const g::Surface short_knots = g::NurbsSurface(g::BsplineSurface<Vector4>::new_unchecked(
+      g::KnotVec::from_vec({0, 0, 1}), g::KnotVec::bezier_knots(1), grid));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(face_form(short_knots)));
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::io::save
