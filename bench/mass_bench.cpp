@@ -5,8 +5,15 @@
 // measured; the thread argument runs the same work on 1 … all cores. The
 // plate's drilling itself is timed once per thread count, with the slowest
 // cut against the first. Cold figures start with an empty face mesh cache,
-// warm ones measure a body measured before.
+// warm ones measure a body measured before. Then, cold on one thread: two
+// NURBS bodies another kernel wrote (a torus R 40 r 10 closed both ways, a
+// loft offset outward with its fitted side), and a cylinder r 5 h 10 whose
+// top rim is rounded by r 4.5, 4.9 or 4.99 (its fillet's torus then 0.5,
+// 0.1 or 0.01 from the axis), then both rims by the same; "error" is
+// relative to the closed form, "peak_MB" how far the process's resident
+// size rose above its start during the row.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -16,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +32,8 @@
 #include "kernel/api/kernel.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
@@ -198,6 +208,96 @@ void BM_HardBodiesCold(benchmark::State& state) {
   state.counters["error"] = (volume - hard.volume) / hard.volume;
 }
 
+// A line "<key>: <n> kB" of /proc/self/status, in MB (0 where unread).
+double status_megabytes(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+  return 0.0;
+}
+
+// Starts a new peak of the resident size (memory freed before is given
+// back first; writing 5 to clear_refs resets the peak) and gives the
+// resident size now, in MB.
+double resident_megabytes_reset() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return status_megabytes("VmRSS");
+}
+
+ShapeHandle imported_file(const char* file) {
+  const std::string dir = std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/";
+  std::ifstream in(dir + file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  auto imported = adapter::make_kernel()->operations()->direct_edit()->import_step(bytes);
+  if (!imported || imported->bodies.empty()) std::abort();
+  return imported->bodies[0].shape;
+}
+
+// A cylinder r 5 h 10 with its top rim (both rims) rounded by r.
+HardBody rounded_rim(double r, bool both) {
+  constexpr double pi = std::numbers::pi;
+  constexpr double R = 5, h = 10;
+  // The rim's removed ring: the corner r × r less the quarter disc, its
+  // area r²(1 − π/4) about the axis at R − r(5/6 − π/4)/(1 − π/4) (Pappus).
+  const double removed = 2 * pi * (R * r * r * (1 - pi / 4) - r * r * r * (5.0 / 6.0 - pi / 4));
+  const double volume = pi * R * R * h - (both ? 2 : 1) * removed;
+  return HardBody{[r, both] {
+                    ShapeHandle body = cylinder(0, 0, R, 0, h);
+                    const auto edges = adapter::solid_unique_edges(
+                        adapter::solid_from_shape(body).value()->boundaries());
+                    std::vector<std::uint32_t> rims;
+                    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+                      const double z0 = edges[i].front().point().z, z1 = edges[i].back().point().z;
+                      if (z0 == z1 && (z0 == h || (both && z0 == 0))) rims.push_back(i);
+                    }
+                    return checked(adapter::fillet_operation(body, rims, r, false));
+                  },
+                  volume};
+}
+
+const HardBody& costly_body(int which) {
+  constexpr double pi = std::numbers::pi;
+  static const HardBody bodies[] = {
+      {[] { return imported_file("foreign_nurbs_torus.step"); }, 2 * pi * pi * 40 * 100},
+      {[] { return imported_file("foreign_offset_loft.step"); }, 30523.981230162084},
+      rounded_rim(4.5, false),
+      rounded_rim(4.9, false),
+      rounded_rim(4.99, false),
+      rounded_rim(4.5, true),
+      rounded_rim(4.9, true),
+      rounded_rim(4.99, true)};
+  return bodies[which];
+}
+
+// Cold on one thread, the body made outside the timing.
+void BM_CostlyBodiesCold(benchmark::State& state) {
+  tbb::task_arena arena(1);
+  const HardBody& hard = costly_body(static_cast<int>(state.range(0)));
+  const ShapeHandle shape = hard.make();
+  double volume = 0.0;
+  meshing::clear_face_mesh_cache();
+  adapter::clear_body_mass_memo();
+  const double resident = resident_megabytes_reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    meshing::clear_face_mesh_cache();
+    adapter::clear_body_mass_memo();
+    state.ResumeTiming();
+    arena.execute([&] {
+      const adapter::KernelResult<adapter::MassProperties> m = adapter::mass_properties_operation(shape);
+      if (!m) std::abort();
+      volume = m->volume;
+    });
+  }
+  state.counters["volume"] = volume;
+  state.counters["error"] = (volume - hard.volume) / hard.volume;
+  state.counters["peak_MB"] = status_megabytes("VmHWM") - resident;
+}
+
 void bodies_and_threads(benchmark::internal::Benchmark* b) {
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int which : {0, 1, 2}) {
@@ -219,6 +319,7 @@ BENCHMARK(BM_HardBodiesCold)
     ->DenseRange(0, 11)
     ->ArgName("body")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostlyBodiesCold)->DenseRange(0, 7)->ArgName("body")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateDrilling)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

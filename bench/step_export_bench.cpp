@@ -2,13 +2,20 @@
 // planar quads sharing their edges (one wire of four uses each), written
 // with the header, fixed entities and numbering. Reported: time per file,
 // bytes of text per second, and the entity instances of the file and their
-// rate.
+// rate. Then a whole export through the adapter of a 100 × 100 × 5 plate
+// drilled by 20 holes of radius 2 (cut after cut), whose circles and seams
+// lie on cylinders: what the check of the declared uncertainty costs where
+// every edge is exact (aim: 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/step_export.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/io/save/step_writer.hpp"
 
 namespace {
@@ -73,6 +80,35 @@ void BM_StepExportTenThousandFaces(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StepExportTenThousandFaces)->Unit(benchmark::kMillisecond);
+
+namespace adapter = vantorel::kernel::adapter;
+
+adapter::ShapeHandle checked(adapter::KernelResult<adapter::ShapeHandle> r) {
+  if (!r) std::abort();
+  return *r;
+}
+
+void BM_StepExportDrilledPlate(benchmark::State& state) {
+  adapter::ShapeHandle plate = checked(adapter::box_operation({0, 0, 0}, {100, 100, 5}));
+  for (int k = 0; k < 20; ++k) {
+    const adapter::ShapeHandle tool = checked(adapter::cylinder_operation(
+        {10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), -1.0}, {0, 0, 1}, 2.0, 7.0));
+    plate = checked(adapter::boolean_operation(plate, tool, vantorel::kernel::api::BooleanKind::Cut));
+  }
+  const save::StepClock clock = [] { return save::StepClockReading{1709622489, 0}; };
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto text = adapter::export_step(std::span(&plate, 1), "plate", clock);
+    if (!text) {
+      state.SkipWithError(text.error().message.c_str());
+      return;
+    }
+    bytes += text->size();
+    benchmark::DoNotOptimize(text->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_StepExportDrilledPlate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

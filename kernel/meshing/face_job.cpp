@@ -1,5 +1,6 @@
 #include "kernel/meshing/face_job.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -67,10 +68,13 @@ bool spline_without_collapsed_side(const ModelSurface& surface) {
 }
 
 // The surface's domain when the face's one wire has its corners on the
-// domain's four corners (within the chord tolerance), as a cylinder's
-// quarter between two planes across its axis has: a face whose boundary
-// then most likely runs around the whole domain. A face the guess misses
-// costs one division of the domain more, never another mesh.
+// domain's four corners and no vertex elsewhere (within the chord
+// tolerance), as a cylinder's quarter between two planes across its axis
+// has: a face whose boundary then most likely runs around the whole
+// domain. A face the guess misses costs one division of the domain more,
+// never another mesh; on a surface closed both ways, whose four corners are
+// one point, the corners alone told nothing, and each quarter of a rational
+// torus divided the whole torus in vain (70 % of its measurement).
 std::optional<ParameterRect> spanned_domain(const topology::Face& face, const ModelSurface& surface,
                                             double tolerance) {
   if (face.boundaries().size() != 1 || face.boundaries().front().size() != 4) return std::nullopt;
@@ -87,6 +91,13 @@ std::optional<ParameterRect> spanned_domain(const topology::Face& face, const Mo
             core::distance(edge.vertices().second.point(), corner) <= tolerance;
     if (!met) return std::nullopt;
   }
+  const auto on_a_corner = [&](const Point3& p) {
+    return std::any_of(corners.begin(), corners.end(),
+                       [&](const Point3& corner) { return core::distance(p, corner) <= tolerance; });
+  };
+  for (const topology::Edge& edge : face.boundaries().front())
+    if (!on_a_corner(edge.vertices().first.point()) || !on_a_corner(edge.vertices().second.point()))
+      return std::nullopt;
   return box;
 }
 

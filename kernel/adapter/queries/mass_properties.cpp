@@ -384,13 +384,29 @@ double estimated_cells(const BodyBends& bends, double t) {
 // its radius; a large ball with a small hole would take 10^8.
 constexpr double kFinerCellBudget = 65536.0;
 
+// What the measuring meshes may cost where a small radius asks for a finer
+// tolerance than the box's, above the diagonal's floor: this many cells, or
+// kRadiusCostRatio times the box tolerance's, the larger (estimated_cells).
+// A ball of any size takes about 96,000 cells at 1e-4 of its radius; a
+// rational torus R 40 r 10 asks 2.8 times its box tolerance's cells, an
+// offset loft with torus bands of r 2 six times. A cylinder r 5 whose rim is
+// rounded by r 4.9 asked 33 times (520,000 cells, from the 0.1 circle where
+// the fillet meets the top) and took 3 s and 1 GB; at eight times that
+// tolerance it measures within 2e-9 of its closed form.
+constexpr double kRadiusCellBudget = 131072.0;
+constexpr double kRadiusCostRatio = 8.0;
+
 // The box's tolerance, bounded by the smallest curvature radius as well.
 // Below kFinestToDiagonal of the box it goes only as far towards that bound
 // as the estimated meshes stay within kFinerCellBudget: a slender body
 // (a cylinder of 10^4 radii and more, whose faces cost little at any
 // length) keeps 1e-4 of its radius, where the diagonal's floor left its
-// passes at nearly the same mesh and its volume up to 10 % off. The
-// tolerance may lie below 1e-6 (the body is then measured scaled).
+// passes at nearly the same mesh and its volume up to 10 % off. Above the
+// floor it goes only as far as the meshes stay within the radius's budget
+// (kRadiusCellBudget): a small radius on a small part of a larger body
+// (where a fillet nearly as large as its cylinder meets the top) no longer
+// drives every face into millions of triangles. The tolerance may lie
+// below 1e-6 (the body is then measured scaled).
 double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid,
                            double edge_radius) {
   const double t = measuring_tolerance(box);
@@ -398,11 +414,17 @@ double measuring_tolerance(const std::optional<BoundingBox>& box, const topology
       kToleranceToRadius * smallest_bend_radius(body_bends(solid, false, false), edge_radius);
   if (!(bound < t)) return t;
   const double floor = box ? kFinestToDiagonal * box->diagonal() : 0.0;
-  if (!(std::isfinite(floor) && floor > bound)) return bound;
   const BodyBends bends = body_bends(solid, true);
-  double finer = bound;
-  while (finer < floor && !(estimated_cells(bends, finer) <= kFinerCellBudget)) finer *= 2.0;
-  return finer < floor ? finer : floor;
+  double finest = bound;
+  if (std::isfinite(floor) && floor > bound) {
+    while (finest < floor && !(estimated_cells(bends, finest) <= kFinerCellBudget)) finest *= 2.0;
+    if (finest < floor) return finest;
+    finest = floor;
+  }
+  const double allowed = std::fmax(kRadiusCellBudget, kRadiusCostRatio * estimated_cells(bends, t));
+  double coarser = finest;
+  while (coarser < t && !(estimated_cells(bends, coarser) <= allowed)) coarser *= 2.0;
+  return coarser < t ? coarser : t;
 }
 
 // What the measurement reads of a body before it meshes it, taken in one

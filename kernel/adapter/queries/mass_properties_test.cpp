@@ -534,6 +534,43 @@ TEST(MassProperties, MeasuringMeshesOfSlenderFacesStayBounded) {
   }
 }
 
+// A cylinder r 5 h 10 whose rim is rounded by nearly its radius: the
+// fillet meets the top in a circle of 0.1 or 0.01, whose radius alone
+// would have every face measured at 1e-4 of it. The tolerance the budget
+// leaves measures the body as closely as its closed form asks (the removed
+// ring by Pappus, the fillet's area by its profile's arc).
+TEST(MassProperties, RimsRoundedNearlyToTheirCylindersRadiusMeasureTheirClosedForms) {
+  constexpr double pi = std::numbers::pi, R = 5, h = 10;
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const struct Case {
+    double r;
+    bool both;
+  } cases[] = {{4.9, false}, {4.99, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.r) + (c.both ? " both rims" : " top rim"));
+    const ShapeHandle cylinder = made(cylinder_operation({0, 0, 0}, {0, 0, 1}, R, h));
+    const std::vector<topology::Edge> edges =
+        solid_unique_edges(solid_from_shape(cylinder).value()->boundaries());
+    std::vector<std::uint32_t> rims;
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+      const double z0 = edges[i].front().point().z, z1 = edges[i].back().point().z;
+      if (z0 == z1 && (z0 == h || (c.both && z0 == 0))) rims.push_back(i);
+    }
+    ASSERT_FALSE(rims.empty());
+    const ShapeHandle body = made(ops.fillet(cylinder, rims, c.r, api::EdgeBlend::Fillet));
+    const double k = c.both ? 2 : 1, a = R - c.r;
+    const double volume =
+        pi * R * R * h - k * 2 * pi * (R * c.r * c.r * (1 - pi / 4) - c.r * c.r * c.r * (5.0 / 6 - pi / 4));
+    const double area = pi * R * R * (2 - k) + 2 * pi * R * (h - k * c.r) +
+                        k * (pi * a * a + 2 * pi * c.r * (a * pi / 2 + c.r));
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_NEAR(m->volume, volume, 5e-8 * volume);
+    EXPECT_NEAR(m->area, area, 5e-8 * area);
+  }
+}
+
 // ---- answers remembered per body
 
 bool same_bits(const MassProperties& a, const MassProperties& b) {

@@ -10,6 +10,7 @@
 #include "kernel/geometry/bounded_nearest.hpp"
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
+#include "kernel/io/save/edge_on_face_bound.hpp"
 #include "kernel/io/step_curve_entities.hpp"
 #include "kernel/io/step_surface_entities.hpp"
 #include "kernel/io/step_text.hpp"
@@ -29,6 +30,9 @@ using Reason = StepWriteError::Reason;
 constexpr double kUncertainty = 1e-6;
 // Points per edge at which that distance is measured.
 constexpr int kDeviationSamples = 50;
+// An edge shown in closed form to lie this close to a face (a thousandth of
+// the uncertainty) is not measured against it: it cannot raise the figure.
+constexpr double kProvenOnFace = 1e-3 * kUncertainty;
 constexpr double kOnAxis = 1e-6;
 constexpr std::uint64_t kFirstItemNumber = 16;
 
@@ -295,8 +299,15 @@ std::optional<double> surface_distance(const g::Surface& surface, const Point3& 
 // kDeviationSamples points of each edge (none measured gives 0). A curve
 // that strays from its faces (an intersection curve written as its guide,
 // which may lie inside a fillet's surface by millimetres) makes the file
-// declare the uncertainty it reaches instead of one it does not keep.
+// declare the uncertainty it reaches instead of one it does not keep. The
+// edges a modeler makes exactly (lines and arcs on planes, rulings and
+// circles on cylinders) are shown to lie on their faces in closed form and
+// skip the nearest-point searches, which cost a drilled plate's export
+// nearly a second.
 double edge_face_deviation(const CompressedShell& shell) {
+  std::vector<FaceForm> forms;
+  forms.reserve(shell.faces.size());
+  for (const CompressedFace& face : shell.faces) forms.push_back(face_form(face.surface));
   std::vector<std::vector<std::size_t>> faces_of(shell.edges.size());
   for (std::size_t f = 0; f < shell.faces.size(); ++f)
     for (const auto& wire : shell.faces[f].boundaries)
@@ -315,6 +326,8 @@ double edge_face_deviation(const CompressedShell& shell) {
     const auto [t0, t1] = curve.parameter_range();
     if (!std::isfinite(t0) || !std::isfinite(t1)) continue;
     for (const std::size_t f : faces_of[e]) {
+      const std::optional<double> bound = edge_on_face_bound(curve, forms[f]);
+      if (bound && *bound <= kProvenOnFace) continue;
       const g::Surface& surface = shell.faces[f].surface;
       // A line on a plane is on it where its ends are.
       const bool straight = std::holds_alternative<g::Line<Point3>>(curve.kind) &&
