@@ -3,10 +3,12 @@
 // sweeps of rectangle and circle sketches, evaluated against the real kernel
 // and merged into a part that may already hold a block.
 //
-// Checks: nothing throws; a refusal is a sentence; every tool merges into
-// the bodies or is refused with a sentence that leaves the target's solid as
-// it was; a body that a merge changed has a bounding box and passes the
-// validity check.
+// Checks: nothing throws; a refusal is a sentence; every tool the feature
+// hands out encloses a positive volume (a loft folded through itself passes
+// the closed-shell checks with a volume near zero or below it); every tool
+// merges into the bodies or is refused with a sentence that leaves the
+// target's solid as it was; a body that a merge changed has a bounding box
+// and passes the validity check.
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -144,6 +146,8 @@ void one(std::span<const std::uint8_t> data) {
     return;
   }
   for (const regen::ToolSolid& tool : tools.value()) {
+    if (auto mass = kernel().mass_properties(tool.solid); mass && !(mass.value().volume > 0.0))
+      fail("a tool solid whose volume is not positive", data);
     const std::vector<regen::BodyEntry> before = context.bodies;
     auto merged = regen::combine_feature_result(context, tool.solid, tool.operation, tool.target);
     if (!merged) {

@@ -12,6 +12,7 @@
 #include "base/number_text.hpp"
 #include "base/saturating_cast.hpp"
 #include "kernel/adapter/fillets/edge_matching.hpp"
+#include "kernel/adapter/fillets/rim_blends.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/fillet/conversion/conversion_back.hpp"
 #include "kernel/fillet/conversion/shell_conversion.hpp"
@@ -242,6 +243,8 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
         if (r > scale) scale = r;
       }
   const double tolerance = std::max(scale, 1.0) * 1e-6;
+  // The selected rims, read off the faces before the working copy changes.
+  const std::vector<Rim> rims = selected_rims(faces, edges, tolerance);
   // 5. The selected edges in the copy, intersection curves re-approximated.
   std::vector<Edge> mapped;
   mapped.reserve(edges.size());
@@ -288,6 +291,8 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
   }
   // 11. Back to model faces.
   std::vector<Face> result = fillet::convert_shell_from_nurbs(shell.faces, record);
+  // Blends along rims take their exact form (cones and tori between circles).
+  make_rim_blends_exact(result, rims, size, chamfer);
   // 12. Every selected edge blended.
   const std::vector<std::uint32_t> left = unapplied_selected_edges(mapped, edge_ids, result);
   if (!left.empty())

@@ -4,8 +4,9 @@
 // engine's options, a working copy whose intersection-curve edges are
 // re-approximated by cubic splines, the conversion to NURBS and the search
 // for the selected edges in it, the engine call with its closedness check
-// (and the strict rollback switch), the conversion back, and the checks that
-// every selected edge was blended and the shell is closed. Every refusal is
+// (and the strict rollback switch), the conversion back, the exact form of
+// the blends along rims (rim_blends.hpp), and the checks that every selected
+// edge was blended and the shell is closed. Every refusal is
 // kind 5 and leaves the caller's faces as they were.
 #include <cstdint>
 #include <optional>

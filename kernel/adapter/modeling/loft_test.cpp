@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
@@ -368,6 +369,67 @@ TEST(LoftThroughSections, EndConditionsSetTheDirectionTheSidesLeaveTheirSections
                 "loft start condition: the start section is not on a face of an existing body", 0),
             0u)
       << off.error();
+}
+
+// A condition too strong for the sections' offset carries the sides past
+// the next section's plane and back: the shell closes and every face is
+// regular, but the loft passes through itself (from the 9.875 × 2 rectangle
+// to the circle 15 mm aside and 5 mm up, a normal start of weight 2 came out
+// "valid" with a volume of −1.2565; between coaxial circles a strong normal
+// start rises through the top cap before it turns out to the rim). Such a
+// loft is refused naming the condition; a gentler one is valid, its volume
+// positive at any tolerance.
+TEST(LoftThroughSections, AConditionThatFoldsTheSidesBackThroughASectionIsRefused) {
+  PlanarProfile rectangle;
+  rectangle.outer = api::skin::PathLoop{{api::skin::LineTo{{-9.875, -10}}, api::skin::LineTo{{-9.875, -8}},
+                                         api::skin::LineTo{{0, -8}}, api::skin::LineTo{{0, -10}}},
+                                        {0, -10}};
+  PlanarProfile aside;
+  aside.outer = CircleLoop{{0, 6}, 5};
+  aside.plane.origin = {0, 0, 5};
+  const std::vector<PlanarProfile> up{rectangle, aside}, down{aside, rectangle};
+  const struct Row {
+    const char* name;
+    std::vector<PlanarProfile> sections;
+    std::uint8_t start, end;
+    double weight;
+    std::optional<std::string> names;  // the refusal's wording of the condition
+  } rows[] = {
+      {"normal start, weight 2", up, kLoftConditionNormal, kLoftConditionNone, 2, "section 1 near"},
+      {"normal end, weight 2", down, kLoftConditionNone, kLoftConditionNormal, 2, "section 0 near"},
+      {"normal start, weight 1", up, kLoftConditionNormal, kLoftConditionNone, 1, "section 1 near"},
+      {"normal start, weight 0.5", up, kLoftConditionNormal, kLoftConditionNone, 0.5, std::nullopt},
+      {"normal end, weight 0.5", down, kLoftConditionNone, kLoftConditionNormal, 0.5, std::nullopt},
+      {"coaxial circles, normal start, weight 4", {circle_at(0, 1), circle_at(3, 2)},
+       kLoftConditionNormal, kLoftConditionNone, 4, "section 1 near"},
+      {"coaxial circles, normal start, weight 1", {circle_at(0, 1), circle_at(3, 2)},
+       kLoftConditionNormal, kLoftConditionNone, 1, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto answer = loft_operation(row.sections, false, row.weight, row.start, row.weight, row.end, {});
+    if (row.names) {
+      ASSERT_FALSE(answer.has_value());
+      const std::string label = row.start == kLoftConditionNone ? "end" : "start";
+      EXPECT_EQ(answer.error().message.rfind(std::string(kLoftInvalidPrefix) + "its sides fold back", 0), 0u)
+          << answer.error();
+      EXPECT_NE(answer.error().message.find(*row.names), std::string::npos) << answer.error();
+      EXPECT_NE(answer.error().message.find("the " + label + " condition (weight " +
+                                            base::plain_number(row.weight) + ") bends them too far"),
+                std::string::npos)
+          << answer.error();
+      EXPECT_EQ(answer.error().hint, std::optional<std::string>(kLoftInvalidHint));
+      EXPECT_EQ(answer.error().kind, KernelErrorKind::Invalid);
+      continue;
+    }
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_TRUE(validity_check(solid_in(answer.value()), check_face_wires).valid);
+    const double volume = volume_of(answer.value());
+    EXPECT_GT(volume, 0.0);
+    for (const double tolerance : {0.01, 1e-4})
+      EXPECT_NEAR(solid_signed_volume(solid_in(answer.value()).boundaries(), tolerance), volume,
+                  1e-2 * volume);
+  }
 }
 
 TEST(LoftThroughSections, ATangentStartContinuesDraftedWallsAlongTheirCreases) {

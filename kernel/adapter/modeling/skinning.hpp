@@ -35,13 +35,18 @@
 namespace vantorel::kernel::adapter::loft {
 
 // The closed, outward-oriented solid of one shell. Refusals (kind 5, no
-// hint), the first one ending the skin:
+// hint unless said), the first one ending the skin:
 //   "a skin needs at least two sections" (fewer, or breaks/params not one
 //       per section)
 //   "section <b> loop <j> is not closed at segment <i>" (zero-based)
 //   "consecutive sections coincide" (a run whose span is not above 0)
 //   "cannot match section curves: <geometry error text>"
 //   "skin surface: <geometry error text>"
+//   "the lofted solid is invalid: its sides fold back through the plane of
+//       section <k> near (x, y, z), so the loft passes through itself; the
+//       <start|end> condition (weight <w>) bends them too far", with the
+//       loft's advice: between an end section whose condition applies and
+//       its neighbour, the sides must stay between the two sections' planes
 // and, unchanged, those of the section curves and planes, the end
 // conditions, the interpolation across sections and the checked assembly
 // ("skin produced …"). A plan that breaks the structure its producers

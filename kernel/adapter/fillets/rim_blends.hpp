@@ -1,0 +1,56 @@
+#pragma once
+// Blends along a rim: a circle where a plane square to the circle's axis
+// meets a cylinder about that axis (the ends of a pin, the mouth of a hole,
+// the foot of a boss). Such a blend is a surface of revolution: a chamfer of
+// size d is the cone between the circles d from the rim on either face, a
+// round of radius d the quarter torus between the same two circles.
+//
+// Notation. A rim has centre c, unit axis k and radius R. A point p has the
+// axial coordinate h = (p − c)·k and the radius ρ of its distance from the
+// axis. The blend's contact circle on the plane lies at (ρ, h) = (R + s·d, 0)
+// and the one on the cylinder at (R, t·d), where s = ±1 tells on which side
+// of the rim the plane face lies and t = ±1 on which side the cylinder face.
+// The round's profile is the quarter circle of radius d about (R + s·d, t·d).
+//
+// The fillet engine builds these blends from sections along the edge; its
+// chamfer takes each contact line as the face's image of a straight segment
+// between two sections' contact parameters, which on the plane is a chord
+// of the contact circle (1.6e-3 mm inside r 9 for the chamfer 1 of a pin of
+// r 10), and the faces between them deviate from the cone by as much. The
+// engine's topology is right; this pass gives the geometry its exact form.
+#include <span>
+#include <vector>
+
+#include "kernel/core/vector_math.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::adapter {
+
+struct Rim {
+  core::Point3 centre;
+  core::Vector3 axis;  // unit
+  double radius = 0.0;
+};
+
+// The selected edges that are rims: a circle (by its samples) used by
+// exactly two of `faces`, one a plane through the circle square to its axis
+// (within 1e-9 in the normal's direction), the other a surface whose points
+// (5 × 5 over its parameters) all lie `tolerance` from the radius and not
+// all in the plane. Each edge once, in the order first selected.
+std::vector<Rim> selected_rims(std::span<const topology::Face> faces,
+                               std::span<const topology::Edge> edges, double tolerance);
+
+// Gives every face of `faces` that is the blend of one of the rims its exact
+// form: a face of one wire of four edges, two of its vertices on each of the
+// two contact circles of size `size` (within 1e-3 of the size), spanning
+// less than a full turn, whose surface passes within 5e-2 of the size of the
+// exact blend midway. Its surface becomes the revolution of the profile (a
+// line for a chamfer, a quarter circle for a round) facing as the face's
+// surface did, its two contact edges arcs of the contact circles and its
+// two other edges the profile placed at their angles; its vertices move onto
+// the circles at their angles, and straight edges that end there follow
+// them. Faces that do not qualify are left as they are.
+void make_rim_blends_exact(std::vector<topology::Face>& faces, std::span<const Rim> rims,
+                           double size, bool chamfer);
+
+}  // namespace vantorel::kernel::adapter
