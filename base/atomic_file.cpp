@@ -281,7 +281,8 @@ std::optional<long> save_temporary_writer(std::string_view name, std::string_vie
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
   }
   rest.remove_suffix(kHexDigits);
-  if (rest.size() < 2 || rest.back() != '.' || rest.size() - 1 > 10) return std::nullopt;
+  // Writers spell their id without leading zeros.
+  if (rest.size() < 2 || rest.back() != '.' || rest.size() - 1 > 10 || rest.front() == '0') return std::nullopt;
   long pid = 0;
   for (char c : rest.substr(0, rest.size() - 1)) {
     if (c < '0' || c > '9') return std::nullopt;

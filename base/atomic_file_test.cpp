@@ -381,7 +381,8 @@ TEST(AtomicFileTest, TheTemporaryNamesOfSavesAreRecognised) {
   EXPECT_EQ(save_temporary_writer("plate.vtpt.28316.d9ee9d4d.tmp", "plate.vtpt"), 28316);
   EXPECT_EQ(save_temporary_writer("plate.vtpt.1.00000000.tmp", "plate.vtpt"), 1);
   for (const char* name : {"plate.vtpt.28316-d9ee9d4d.tmp", "plate.vtpt..d9ee9d4d.tmp", "plate.vtpt.28316.d9ee9d4d",
-                           "plate.vtpt.12345678901.d9ee9d4d.tmp", "plate.vtpt", "plate.vtp.1.d9ee9d4d.tmp",
+                           "plate.vtpt.12345678901.d9ee9d4d.tmp", "plate.vtpt.0.d9ee9d4d.tmp", "plate.vtpt.028316.d9ee9d4d.tmp",
+                           "plate.vtpt", "plate.vtp.1.d9ee9d4d.tmp",
                            "xplate.vtpt.1.d9ee9d4d.tmp"}) {
     EXPECT_FALSE(save_temporary_writer(name, "plate.vtpt")) << name;
   }

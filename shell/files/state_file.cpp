@@ -108,7 +108,11 @@ std::optional<long> temporary_file_writer(std::string_view name) {
   rest.remove_suffix(hex + 1);
   std::size_t digits = 0;
   while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' && rest[rest.size() - 1 - digits] <= '9') ++digits;
-  if (digits == 0 || digits > 10 || digits + 2 > rest.size() || rest[rest.size() - 1 - digits] != '.') return std::nullopt;
+  // Writers spell their id without leading zeros.
+  if (digits == 0 || digits > 10 || digits + 2 > rest.size() || rest[rest.size() - 1 - digits] != '.' ||
+      rest[rest.size() - digits] == '0') {
+    return std::nullopt;
+  }
   long pid = 0;
   for (char c : rest.substr(rest.size() - digits)) pid = pid * 10 + (c - '0');
   return pid;

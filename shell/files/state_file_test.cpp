@@ -56,6 +56,8 @@ TEST(StateFile, TheTemporaryNamesOfKilledWritesAreRecognised) {
       {".28316.d9ee9d4d.tmp", std::nullopt},  // no file
       {"x.-0123456789abcdef.tmp", std::nullopt},
       {"x.12345678901-0123456789abcdef.tmp", std::nullopt},
+      {"plate.vtpt.08316.d9ee9d4d.tmp", std::nullopt},  // no writer spells its id so
+      {"x.0-0123456789abcdef.tmp", std::nullopt},
       {"control.json.tmp", std::nullopt},
       {"plate.vtpt", std::nullopt},
   };
