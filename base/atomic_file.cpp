@@ -1,6 +1,8 @@
 #include "base/atomic_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -131,14 +134,83 @@ struct Replaced {
   struct stat status {};
 };
 
-// Refuses a file that may not be written: nobody may write it, or we may not.
-int check_replaced(const fs::path& file, Replaced& replaced) {
-  if (::stat(file.c_str(), &replaced.status) != 0) return errno == ENOENT ? 0 : errno;
+using Refusal = AtomicWriteFailure::Refusal;
+
+// Why a target is refused before anything is written; error 0: it is not.
+struct Refused {
+  int error = 0;
+  Refusal refusal = Refusal::kNone;
+};
+
+// Whether a file stands at `file` that a rename must never replace: one
+// that is no regular file and no folder (the rename itself refuses a
+// folder, with the error the callers word). A FIFO or a device node would
+// otherwise become a regular file.
+bool is_special_file(const struct stat& status) { return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode); }
+
+// Refuses a file that may not be written: it is a special file, nobody may
+// write it, or we may not.
+Refused check_replaced(const fs::path& file, Replaced& replaced) {
+  if (::stat(file.c_str(), &replaced.status) != 0) return {errno == ENOENT ? 0 : errno};
   replaced.exists = true;
-  if (!S_ISREG(replaced.status.st_mode)) return 0;  // the rename says what is wrong
-  if ((replaced.status.st_mode & 0222) == 0) return EACCES;
-  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-  return 0;
+  if (is_special_file(replaced.status)) return {EINVAL, Refusal::kNotRegularFile};
+  if (!S_ISREG(replaced.status.st_mode)) return {};  // the rename says what is wrong
+  if ((replaced.status.st_mode & 0222) == 0) return {EACCES, Refusal::kReadOnly};
+  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    return {error, error == EACCES ? Refusal::kReadOnly : Refusal::kNone};
+  }
+  return {};
+}
+
+// The format a name promises: the text after its last "." in ASCII lower
+// case, "stp" counting as "step"; empty without one (no dot, a leading dot
+// only, or nothing after it).
+std::string format_extension(const fs::path& path) {
+  const std::string name = path.filename().native();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension == "stp" ? std::string("step") : extension;
+}
+
+// A save through a link writes only what the link's own name promises: the
+// chain must end at an existing regular file of the same extension, so that
+// a link named like a part never turns a text file, a FIFO or a device into
+// part text, and never makes a file somewhere it points to.
+Refused check_link_end(const fs::path& target, const fs::path& end) {
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return {};
+  if (::stat(end.c_str(), &status) != 0) {
+    const int error = errno;
+    return {error, error == ENOENT ? Refusal::kLinkToNothing : Refusal::kNone};
+  }
+  if (!S_ISREG(status.st_mode)) return {EINVAL, Refusal::kNotRegularFile};
+  if (format_extension(target) != format_extension(end)) return {EPERM, Refusal::kLinkToOtherFormat};
+  return {};
+}
+
+AtomicWriteFailure refused(const Refused& why, const fs::path& target, const fs::path& end) {
+  AtomicWriteFailure failure;
+  failure.error = why.error;
+  failure.refusal = why.refusal;
+  if (end != target) failure.link_end = end;
+  return failure;
+}
+
+bool writer_is_alive(long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes what killed saves of `file` left beside it.
+void remove_abandoned_saves(const fs::path& file) {
+  const std::string name = file.filename().native();
+  remove_abandoned_temporaries(file.has_parent_path() ? file.parent_path() : fs::path("."),
+                               [&](std::string_view entry) { return save_temporary_writer(entry, name); });
 }
 
 // Opens a fresh temporary file beside `file`; answers the descriptor or -1
@@ -198,30 +270,74 @@ SaveTarget resolve_save_target(const fs::path& target) {
   return {target, ELOOP};
 }
 
+std::optional<long> save_temporary_writer(std::string_view name, std::string_view file_name) {
+  constexpr std::string_view kEnd = ".tmp";
+  constexpr std::size_t kHexDigits = 8;
+  if (file_name.empty() || name.size() < file_name.size() + 1 + 1 + 1 + kHexDigits + kEnd.size()) return std::nullopt;
+  if (!name.starts_with(file_name) || name[file_name.size()] != '.' || !name.ends_with(kEnd)) return std::nullopt;
+  std::string_view rest = name.substr(file_name.size() + 1, name.size() - file_name.size() - 1 - kEnd.size());
+  const std::string_view hex = rest.substr(rest.size() - kHexDigits);
+  for (char c : hex) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  }
+  rest.remove_suffix(kHexDigits);
+  // Writers spell their id without leading zeros.
+  if (rest.size() < 2 || rest.back() != '.' || rest.size() - 1 > 10 || rest.front() == '0') return std::nullopt;
+  long pid = 0;
+  for (char c : rest.substr(0, rest.size() - 1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+void remove_abandoned_temporaries(const fs::path& folder,
+                                  const std::function<std::optional<long>(std::string_view name)>& writer_of) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::pair<std::string, long>> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (const auto pid = writer_of(entry->d_name)) found.emplace_back(entry->d_name, *pid);
+  }
+  const time_t now = ::time(nullptr);
+  const long self = static_cast<long>(::getpid());
+  for (const auto& [name, pid] : found) {
+    struct stat status {};
+    if (pid == self || ::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode)) continue;
+    const bool old = now - status.st_mtime > kAbandonedTemporarySeconds;
+    if (old || !writer_is_alive(pid)) ::unlinkat(fd, name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
 std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, const fs::path& target,
                                                         std::string_view bytes, FailedTemporary failed) {
   using Step = AtomicWriteFailure::Step;
   const SaveTarget resolved = resolve_save_target(target);
-  if (resolved.error != 0) return AtomicWriteFailure{Step::kTemporaryFile, resolved.error, false, {}, {}};
+  if (resolved.error != 0) return AtomicWriteFailure{Step::kTemporaryFile, resolved.error, false, {}, {}, {}};
   const fs::path& file = resolved.path;
 
   std::lock_guard serial(target_lock(file));
   SaveLock lock;
-  using Refusal = AtomicWriteFailure::Refusal;
   if (const int error = lock.take(file); error != 0) {
-    return AtomicWriteFailure{Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}};
+    return AtomicWriteFailure{Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}, {}};
   }
+  if (const Refused why = check_link_end(target, file); why.error != 0) return refused(why, target, file);
   Replaced replaced;
-  if (const int error = check_replaced(file, replaced); error != 0) {
-    return AtomicWriteFailure{Step::kTemporaryFile, error, false, error == EACCES ? Refusal::kReadOnly : Refusal::kNone, {}};
-  }
+  if (const Refused why = check_replaced(file, replaced); why.error != 0) return refused(why, target, file);
+  remove_abandoned_saves(file);
 
   std::string temporary;
   const int fd = open_temporary(calls, file, replaced, temporary);
-  if (fd < 0) return AtomicWriteFailure{Step::kTemporaryFile, errno, false, {}, temporary};
+  if (fd < 0) return AtomicWriteFailure{Step::kTemporaryFile, errno, false, {}, temporary, {}};
   const auto give_up = [&](int error, bool stalled) {
     if (failed == FailedTemporary::kRemove) calls.unlink(temporary.c_str());
-    return AtomicWriteFailure{Step::kTemporaryFile, error, stalled, {}, temporary};
+    return AtomicWriteFailure{Step::kTemporaryFile, error, stalled, {}, temporary, {}};
   };
   WriteEnd end = write_all(calls, fd, bytes);
   if (end.error == 0 && calls.fsync(fd) != 0) end.error = errno;
@@ -230,13 +346,20 @@ std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, 
     return give_up(end.error, end.stalled);
   }
   if (calls.close(fd) != 0) return give_up(errno, false);
+  // Something put in the file's place since the checks is not replaced either.
+  if (struct stat now {}; ::lstat(file.c_str(), &now) == 0 && is_special_file(now)) {
+    calls.unlink(temporary.c_str());
+    AtomicWriteFailure failure = refused({EINVAL, Refusal::kNotRegularFile}, target, file);
+    failure.temporary = temporary;
+    return failure;
+  }
   if (calls.rename(temporary.c_str(), file.c_str()) != 0) {
     const int rename_error = errno;
     calls.unlink(temporary.c_str());
-    return AtomicWriteFailure{Step::kPlacing, rename_error, false, {}, temporary};
+    return AtomicWriteFailure{Step::kPlacing, rename_error, false, {}, temporary, {}};
   }
   if (const int folder_error = sync_folder(calls, file); folder_error != 0) {
-    return AtomicWriteFailure{Step::kPlacing, folder_error, false, {}, temporary};
+    return AtomicWriteFailure{Step::kPlacing, folder_error, false, {}, temporary, {}};
   }
   return std::nullopt;
 }
@@ -247,11 +370,10 @@ namespace vantorel::base {
 
 std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls, std::span<const AtomicFile> files) {
   using Step = AtomicWriteFailure::Step;
-  using Refusal = AtomicWriteFailure::Refusal;
   std::vector<fs::path> resolved;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const SaveTarget target = resolve_save_target(files[i].target);
-    if (target.error != 0) return AtomicGroupFailure{i, {Step::kTemporaryFile, target.error, false, {}, {}}};
+    if (target.error != 0) return AtomicGroupFailure{i, {Step::kTemporaryFile, target.error, false, {}, {}, {}}};
     resolved.push_back(target.path);
   }
 
@@ -278,16 +400,17 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
     if (n > 0 && folders[by_folder[n - 1]] == folders[i]) continue;
     locks.push_back(std::make_unique<SaveLock>());
     if (const int error = locks.back()->take(resolved[i]); error != 0)
-      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}}};
+      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}, {}}};
   }
 
   std::vector<Replaced> replaced(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    int error = check_replaced(resolved[i], replaced[i]);
-    if (error == 0 && replaced[i].exists && S_ISDIR(replaced[i].status.st_mode)) error = EISDIR;
-    if (error != 0)
-      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, error == EACCES ? Refusal::kReadOnly : Refusal::kNone, {}}};
+    Refused why = check_link_end(files[i].target, resolved[i]);
+    if (why.error == 0) why = check_replaced(resolved[i], replaced[i]);
+    if (why.error == 0 && replaced[i].exists && S_ISDIR(replaced[i].status.st_mode)) why = {EISDIR};
+    if (why.error != 0) return AtomicGroupFailure{i, refused(why, files[i].target, resolved[i])};
   }
+  for (const fs::path& file : resolved) remove_abandoned_saves(file);
 
   std::vector<std::string> temporaries;
   const auto remove_from = [&](std::size_t first) {
@@ -299,7 +422,7 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
     if (fd < 0) {
       const int error = errno;
       remove_from(0);
-      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, {}, temporary}};
+      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, {}, temporary, {}}};
     }
     temporaries.push_back(temporary);
     WriteEnd end = write_all(calls, fd, files[i].bytes);
@@ -308,21 +431,21 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
     if (end.error == 0 && !closed) end.error = errno;
     if (end.error != 0) {
       remove_from(0);
-      return AtomicGroupFailure{i, {Step::kTemporaryFile, end.error, end.stalled, {}, temporary}};
+      return AtomicGroupFailure{i, {Step::kTemporaryFile, end.error, end.stalled, {}, temporary, {}}};
     }
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (calls.rename(temporaries[i].c_str(), resolved[i].c_str()) != 0) {
       const int error = errno;
       remove_from(i);
-      return AtomicGroupFailure{i, {Step::kPlacing, error, false, {}, temporaries[i]}};
+      return AtomicGroupFailure{i, {Step::kPlacing, error, false, {}, temporaries[i], {}}};
     }
   }
   for (std::size_t n = 0; n < by_folder.size(); ++n) {
     const std::size_t i = by_folder[n];
     if (n > 0 && folders[by_folder[n - 1]] == folders[i]) continue;
     if (const int error = sync_folder(calls, resolved[i]); error != 0)
-      return AtomicGroupFailure{i, {Step::kPlacing, error, false, {}, temporaries[i]}};
+      return AtomicGroupFailure{i, {Step::kPlacing, error, false, {}, temporaries[i], {}}};
   }
   return std::nullopt;
 }

@@ -2,8 +2,11 @@
 // Replacing a file so that readers see either its old content or the whole
 // new one, also after a crash and also while other programs save the same
 // file:
-//   - a target that is a symbolic link is followed to the file it names (the
-//     link stays a link); a target without any write permission is refused;
+//   - only a regular file is replaced: a target that is a symbolic link is
+//     followed only to an existing regular file of the target's own
+//     extension (the link stays a link), and a target that is a folder, a
+//     FIFO, a device or a link to anything else is refused unchanged; a
+//     target without any write permission is refused;
 //   - saves take an advisory lock (flock on the folder that holds the file)
 //     for their whole run, so the save that answers "done" last is the text
 //     on disk, whichever program made it, and no lock file is left behind;
@@ -11,7 +14,9 @@
 //     ("<file>.<unique>.tmp", created exclusively, never through a link),
 //     which takes the replaced file's mode and, where allowed, its owner; it
 //     is flushed to disk and renamed onto the file, then the folder is flushed
-//     so that the rename survives a power loss.
+//     so that the rename survives a power loss;
+//   - temporary files of the same file that killed saves left behind (their
+//     writer is gone) are removed under the lock, before the save's own.
 //
 // The write, flush, rename and open calls of the temporary file and the
 // folder are a table, so that tests can watch their order and make single
@@ -19,6 +24,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -44,12 +50,17 @@ struct AtomicWriteFailure {
   int error = 0;         // the errno of the failing call
   bool stalled = false;  // a write call took no byte of a non-empty rest (error is EIO)
   // Why the target was refused before anything was written: nobody (or
-  // not this program) may write it, or another save held it too long.
-  enum class Refusal { kNone, kReadOnly, kBusy } refusal = Refusal::kNone;
+  // not this program) may write it, another save held it too long, it is no
+  // regular file (error EINVAL), or it is a link to nothing (ENOENT) or to
+  // a file of another extension (EPERM).
+  enum class Refusal { kNone, kReadOnly, kBusy, kNotRegularFile, kLinkToNothing, kLinkToOtherFormat } refusal =
+      Refusal::kNone;
   // The temporary file this save made or tried to make (empty when the
   // save stopped before, at the target's checks); it names the file kept
   // after a failed write.
   std::filesystem::path temporary;
+  // Where the target's chain of links ends, when the target is a link.
+  std::filesystem::path link_end;
 };
 
 // What becomes of the temporary file when writing it fails: kept for a
@@ -91,5 +102,23 @@ struct SaveTarget {
   int error = 0;
 };
 SaveTarget resolve_save_target(const std::filesystem::path& target);
+
+// A temporary file older than this has no writer any more, whatever the
+// process id in its name (ids are reused): every save ends within seconds,
+// so an hour is far beyond a live one.
+inline constexpr int kAbandonedTemporarySeconds = 3600;
+
+// Removes the files in `folder` that `writer_of` names as temporary files
+// (it answers the writer's process id from the name, or none for any other
+// name) whose writer is gone: that process is not alive, or the file was
+// last changed more than kAbandonedTemporarySeconds ago. This process's own
+// temporary files are left to it; folders are never removed and links are
+// removed as links. Failures are ignored: a leftover is only clutter.
+void remove_abandoned_temporaries(const std::filesystem::path& folder,
+                                  const std::function<std::optional<long>(std::string_view name)>& writer_of);
+
+// The writer's process id when `name` is a temporary file this file's saves
+// make ("<file_name>.<pid>.<8 hex digits>.tmp"), else none.
+std::optional<long> save_temporary_writer(std::string_view name, std::string_view file_name);
 
 }  // namespace vantorel::base

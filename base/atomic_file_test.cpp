@@ -233,17 +233,24 @@ TEST(AtomicFileTest, ASaveKeepsModeOwnerAndLinksAndRefusesReadOnlyFiles) {
          EXPECT_EQ(mode_of(d / "real" / "kept.vtpt") & 07777, 0600u);
          EXPECT_EQ(names_in(d / "real"), (std::vector<std::string>{"kept.vtpt"}));
        }},
-      {"a chain of links ending at a missing file makes that file",
+      {"a chain of links ending at a part file writes that file",
        [](const fs::path& d) {
+         write_plain(d / "end.VTPT", "old");
          fs::create_symlink("middle", d / "part.vtpt");
-         fs::create_symlink(d / "end.vtpt", d / "middle");
+         fs::create_symlink(d / "end.VTPT", d / "middle");
        },
        true,
        [](const fs::path& d) {
          EXPECT_TRUE(fs::is_symlink(d / "part.vtpt"));
          EXPECT_TRUE(fs::is_symlink(d / "middle"));
-         EXPECT_EQ(read_all(d / "end.vtpt"), "new text");
+         EXPECT_EQ(read_all(d / "end.VTPT"), "new text");
        }},
+      {"a chain of links ending at nothing makes no file",
+       [](const fs::path& d) {
+         fs::create_symlink("middle", d / "part.vtpt");
+         fs::create_symlink(d / "end.vtpt", d / "middle");
+       },
+       false, [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "end.vtpt")); }},
       {"a link loop is refused",
        [](const fs::path& d) {
          fs::create_symlink("loop", d / "part.vtpt");
@@ -271,6 +278,114 @@ TEST(AtomicFileTest, ASaveKeepsModeOwnerAndLinksAndRefusesReadOnlyFiles) {
     c.after(dir.path);
   }
   ::umask(old_mask);
+}
+
+// Whatever a link or a name stands for, a save replaces only a regular
+// file of the format it writes, and says why it refused.
+TEST(AtomicFileTest, ASaveReplacesOnlyARegularFileOfItsFormat) {
+  using Refusal = AtomicWriteFailure::Refusal;
+  struct Case {
+    const char* behaviour;
+    std::function<void(const fs::path& dir)> before;  // prepares dir / "part.vtpt"
+    Refusal refusal;
+    std::function<void(const fs::path& dir)> after;
+  };
+  const auto is_fifo = [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); };
+  const std::vector<Case> cases = {
+      {"a link to a text file",
+       [](const fs::path& d) {
+         write_plain(d / "notes.txt", "mine");
+         fs::create_symlink("notes.txt", d / "part.vtpt");
+       },
+       Refusal::kLinkToOtherFormat, [](const fs::path& d) { EXPECT_EQ(read_all(d / "notes.txt"), "mine"); }},
+      {"a link to a file without extension",
+       [](const fs::path& d) {
+         write_plain(d / "notes", "mine");
+         fs::create_symlink("notes", d / "part.vtpt");
+       },
+       Refusal::kLinkToOtherFormat, [](const fs::path& d) { EXPECT_EQ(read_all(d / "notes"), "mine"); }},
+      {"a link to a FIFO named like a part",
+       [](const fs::path& d) {
+         ASSERT_EQ(::mkfifo((d / "pipe.vtpt").c_str(), 0600), 0);
+         fs::create_symlink("pipe.vtpt", d / "part.vtpt");
+       },
+       Refusal::kNotRegularFile, [&](const fs::path& d) { EXPECT_TRUE(is_fifo(d / "pipe.vtpt")); }},
+      {"a link to a character device",
+       [](const fs::path& d) { fs::create_symlink("/dev/null", d / "part.vtpt"); }, Refusal::kNotRegularFile,
+       [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      {"a FIFO in the file's place",
+       [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "part.vtpt").c_str(), 0600), 0); }, Refusal::kNotRegularFile,
+       [&](const fs::path& d) { EXPECT_TRUE(is_fifo(d / "part.vtpt")); }},
+      {"a link to nothing", [](const fs::path& d) { fs::create_symlink("gone.vtpt", d / "part.vtpt"); },
+       Refusal::kLinkToNothing, [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "gone.vtpt")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    TempDir dir;
+    c.before(dir.path);
+    const auto failure = write_file_atomically(system_file_calls(), dir.path / "part.vtpt", "new text");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->refusal, c.refusal);
+    c.after(dir.path);
+    const AtomicFile group[] = {{dir.path / "other.vtpt", "other"}, {dir.path / "part.vtpt", "new text"}};
+    const auto group_failure = write_files_atomically(system_file_calls(), group);
+    ASSERT_TRUE(group_failure);
+    EXPECT_EQ(group_failure->index, 1u);
+    EXPECT_EQ(group_failure->failure.refusal, c.refusal);
+    c.after(dir.path);
+    for (const std::string& name : names_in(dir.path)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_FALSE(fs::exists(dir.path / "other.vtpt"));
+  }
+}
+
+// A process id that is not alive: that of a child already reaped.
+long gone_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return static_cast<long>(child);
+}
+
+TEST(AtomicFileTest, ASaveRemovesTheTemporaryFilesKilledSavesLeftBesideIt) {
+  TempDir dir;
+  const std::string gone = std::to_string(gone_pid());
+  const std::string alive = std::to_string(::getppid());
+  const std::vector<std::string> removed = {"part.vtpt." + gone + ".d9ee9d4d.tmp"};
+  const std::vector<std::string> kept = {
+      "part.vtpt." + alive + ".0badcafe.tmp",             // its writer still runs
+      "part.vtpt." + std::to_string(::getpid()) + ".00000001.tmp",  // this process's own
+      "other.vtpt." + gone + ".d9ee9d4d.tmp",              // another file's
+      "part.vtpt." + gone + ".D9EE9D4D.tmp",               // not a name saves make
+      "part.vtpt." + gone + ".d9ee9d4.tmp",
+      "part.vtpt.x" + gone + ".d9ee9d4d.tmp",
+  };
+  for (const auto& name : removed) write_plain(dir.path / name, "partial");
+  for (const auto& name : kept) write_plain(dir.path / name, "partial");
+  // An old one goes whatever its id says (ids are reused).
+  const std::string old = "part.vtpt." + alive + ".12345678.tmp";
+  write_plain(dir.path / old, "partial");
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::seconds(kAbandonedTemporarySeconds + 60);
+  fs::last_write_time(dir.path / old, long_ago);
+  fs::create_directory(dir.path / ("part.vtpt." + gone + ".aaaaaaaa.tmp"));
+
+  ASSERT_FALSE(write_file_atomically(system_file_calls(), dir.path / "part.vtpt", "new text"));
+  EXPECT_EQ(read_all(dir.path / "part.vtpt"), "new text");
+  EXPECT_FALSE(fs::exists(dir.path / removed[0]));
+  EXPECT_FALSE(fs::exists(dir.path / old));
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir.path / name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir.path / ("part.vtpt." + gone + ".aaaaaaaa.tmp")));
+}
+
+TEST(AtomicFileTest, TheTemporaryNamesOfSavesAreRecognised) {
+  EXPECT_EQ(save_temporary_writer("plate.vtpt.28316.d9ee9d4d.tmp", "plate.vtpt"), 28316);
+  EXPECT_EQ(save_temporary_writer("plate.vtpt.1.00000000.tmp", "plate.vtpt"), 1);
+  for (const char* name : {"plate.vtpt.28316-d9ee9d4d.tmp", "plate.vtpt..d9ee9d4d.tmp", "plate.vtpt.28316.d9ee9d4d",
+                           "plate.vtpt.12345678901.d9ee9d4d.tmp", "plate.vtpt.0.d9ee9d4d.tmp", "plate.vtpt.028316.d9ee9d4d.tmp",
+                           "plate.vtpt", "plate.vtp.1.d9ee9d4d.tmp",
+                           "xplate.vtpt.1.d9ee9d4d.tmp"}) {
+    EXPECT_FALSE(save_temporary_writer(name, "plate.vtpt")) << name;
+  }
 }
 
 TEST(AtomicFileTest, ARefusalSaysWhyNothingWasWritten) {

@@ -8,6 +8,8 @@
 #include <random>
 #include <system_error>
 
+#include "base/atomic_file.hpp"
+
 namespace vantorel::shell::files {
 namespace {
 
@@ -88,6 +90,50 @@ std::optional<StateFileFailure> write_state_file(const std::filesystem::path& ta
     ::close(dir);
   }
   return std::nullopt;
+}
+
+std::optional<long> temporary_file_writer(std::string_view name) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (!name.ends_with(kEnd)) return std::nullopt;
+  std::string_view rest = name.substr(0, name.size() - kEnd.size());
+  std::size_t hex = 0;
+  while (hex < rest.size()) {
+    const char c = rest[rest.size() - 1 - hex];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) break;
+    ++hex;
+  }
+  if (hex >= rest.size()) return std::nullopt;
+  const char separator = rest[rest.size() - 1 - hex];
+  if (!((separator == '-' && hex == 16) || (separator == '.' && hex == 8))) return std::nullopt;
+  rest.remove_suffix(hex + 1);
+  std::size_t digits = 0;
+  while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' && rest[rest.size() - 1 - digits] <= '9') ++digits;
+  // Writers spell their id without leading zeros.
+  if (digits == 0 || digits > 10 || digits + 2 > rest.size() || rest[rest.size() - 1 - digits] != '.' ||
+      rest[rest.size() - digits] == '0') {
+    return std::nullopt;
+  }
+  long pid = 0;
+  for (char c : rest.substr(rest.size() - digits)) pid = pid * 10 + (c - '0');
+  return pid;
+}
+
+void remove_abandoned_state_temporaries(const std::filesystem::path& per_user_folder) {
+  const auto remove_in = [](const std::filesystem::path& folder) {
+    base::remove_abandoned_temporaries(folder, temporary_file_writer);
+  };
+  remove_in(per_user_folder);
+  // Only real folders one level down: a link there leads out of the
+  // program's folders.
+  for (const char* owned : {"recovery", "bug-reports"}) {
+    std::error_code error;
+    const std::filesystem::path root = per_user_folder / owned;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(root, error))) continue;
+    for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+      std::error_code kind_error;
+      if (it->is_directory(kind_error) && !it->is_symlink(kind_error)) remove_in(it->path());
+    }
+  }
 }
 
 }  // namespace vantorel::shell::files

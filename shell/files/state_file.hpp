@@ -29,4 +29,15 @@ struct StateFileFailure {
 
 std::optional<StateFileFailure> write_state_file(const std::filesystem::path& target, std::string_view bytes);
 
+// The writer's process id when `name` is a temporary file a killed write may
+// leave: a state file's ("<file>.<pid>-<16 hex digits>.tmp") or a document
+// save's ("<file>.<pid>.<8 hex digits>.tmp"); none for any other name.
+std::optional<long> temporary_file_writer(std::string_view name);
+
+// At start: removes the temporary files of writes whose writer is gone (see
+// base::remove_abandoned_temporaries) from the folders the program owns:
+// the per-user folder, the session folders of its "recovery" folder and the
+// report folders of its "bug-reports" folder. Nothing else is looked at.
+void remove_abandoned_state_temporaries(const std::filesystem::path& per_user_folder);
+
 }  // namespace vantorel::shell::files

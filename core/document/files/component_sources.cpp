@@ -10,6 +10,7 @@
 #include "base/codec/siphash.hpp"
 #include "base/json/json.hpp"
 #include "core/document/files/file_access.hpp"
+#include "core/document/files/part_file.hpp"
 #include "core/part/checks/path_names.hpp"
 #include "core/part/material/white_space.hpp"
 
@@ -79,7 +80,10 @@ std::uint64_t content_hash(const std::vector<std::uint8_t>& bytes) {
 // a damaged file links nothing, an unresolvable path is skipped.
 std::vector<fs::path> linked_paths(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::vector<fs::path> out;
-  auto root = json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A file no part reader would take links nothing, and is not parsed whole.
+  if (count_json_values(text, kMaxPartFileValues) > kMaxPartFileValues) return out;
+  auto root = json::parse(text);
   if (!root || !root.value().is_object()) return out;
   const json::Value* features = root.value().find("features");
   if (features == nullptr || !features->is_array()) return out;

@@ -78,12 +78,49 @@ json::Value stored_file_entry(const regen::EmbeddedFile& file) {
 
 }  // namespace
 
+std::size_t count_json_values(std::string_view text, std::size_t limit) {
+  // A value or a name is a string, an array, an object or a run of the
+  // characters numbers and literals are made of; each is counted where it
+  // starts.
+  const auto in_token = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' ||
+           c == '.';
+  };
+  std::size_t count = 0;
+  bool in_string = false;
+  bool escaped = false;
+  bool token = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    const bool starts = c == '"' || c == '[' || c == '{' || (in_token(c) && !token);
+    token = in_token(c);
+    in_string = c == '"';
+    if (starts && ++count > limit) return count;
+  }
+  return count;
+}
+
+std::string part_file_too_large_error() {
+  return "the part holds more than " + std::to_string(kMaxPartFileValues) +
+         " values and member names, more than any part document needs";
+}
+
 std::string non_finite_save_error(std::string_view field) {
   return "cannot save: " + std::string(field) + " is not a finite number; give it a value and save again";
 }
 
 base::Result<PartFile, std::string> parse_part_file(std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (count_json_values(text, kMaxPartFileValues) > kMaxPartFileValues) return base::Err(part_file_too_large_error());
   auto parsed = json::parse(text);
   if (!parsed) {
     const json::Error& e = parsed.error();
@@ -138,6 +175,9 @@ base::Result<std::string, std::string> write_part_file(const part::PartDocument&
     root.as_object().insert_or_assign("embedded", json::Value(std::move(entries)));
   }
   std::string out = part::sorted_pretty_text(root);
+  if (count_json_values(out, kMaxPartFileValues) > kMaxPartFileValues) {
+    return base::Err("cannot save: " + part_file_too_large_error() + "; a file that large would not open again");
+  }
   out += '\n';
   return out;
 }

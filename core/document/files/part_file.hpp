@@ -21,6 +21,23 @@ namespace vantorel::core::document {
 // The name a stored file gets when its entry gives none.
 inline constexpr std::string_view kDefaultStoredFileName = "model.step";
 
+// The JSON values and member names a part file may hold. Read into memory
+// each costs some 40 to 80 bytes while its text may be two ("0,"), so the
+// text is counted before it is parsed. A part needs far fewer: the most
+// features a document holds (100000) at a few dozen each, or a sketch of the
+// 200000 entities a DXF import may make at about thirteen each. A stored
+// file's text is one value. The writer refuses a part above it, so every
+// file saved opens again.
+inline constexpr std::size_t kMaxPartFileValues = std::size_t{1} << 22;
+
+// The values and member names of the JSON text, counted without building
+// any and without checking the text (a text that is no JSON gets some
+// count); counting stops past `limit`.
+std::size_t count_json_values(std::string_view text, std::size_t limit);
+
+// The refusal of a part file or document above kMaxPartFileValues.
+std::string part_file_too_large_error();
+
 // A part file as read: the document (never holding "embedded"), its stored
 // files by entry key, and the cache entry when one could be taken.
 struct PartFile {
@@ -30,8 +47,9 @@ struct PartFile {
 };
 
 // The file's bytes read into a PartFile, or one sentence for the user: a
-// JSON or document error (as format_document_error shows it), "'embedded'
-// must be an object", "embedded file '<key>' has no data", "embedded file
+// JSON or document error (as format_document_error shows it), the file
+// above kMaxPartFileValues (nothing is parsed then), "'embedded' must be an
+// object", "embedded file '<key>' has no data", "embedded file
 // '<key>': invalid base64". A cache entry that cannot be taken is no error:
 // the part is simply regenerated. The document is not validated here.
 base::Result<PartFile, std::string> parse_part_file(std::span<const std::uint8_t> bytes);
@@ -39,9 +57,10 @@ base::Result<PartFile, std::string> parse_part_file(std::span<const std::uint8_t
 // The file's text: the document's sorted pretty JSON with "embedded" holding
 // every stored file an import feature names (once, as "text" when it is
 // UTF-8, else "base64") and the cache entry when given, then "\n". Refused:
-// "embedded file '<key>' is missing", and a document holding a number that
-// could not be read back ("cannot save: <field> is not a finite number;
-// give it a value and save again").
+// "embedded file '<key>' is missing", and a document that could not be read
+// back: one holding a number that is not finite ("cannot save: <field> is
+// not a finite number; give it a value and save again") or more than
+// kMaxPartFileValues values and names.
 base::Result<std::string, std::string> write_part_file(const part::PartDocument& document,
                                                        const std::map<std::string, regen::EmbeddedFile>& embedded,
                                                        const GeometryCacheBlob* geometry_cache);

@@ -106,6 +106,46 @@ TEST(PartFile, ReaderRefusalsByteForByte) {
   }
 }
 
+TEST(PartFile, ValuesAndNamesAreCountedWhereTheyStart) {
+  struct Row {
+    std::string_view text;
+    std::size_t count;
+  };
+  const Row rows[] = {
+      {"", 0},
+      {"0", 1},
+      {"[0,-1.5e+7,true,null]", 5},
+      {R"({"a":{"b":[]},"c":"x\"y,[{"})", 7},  // an escaped quote and brackets inside a string
+      {R"({ "k" : "v" , "l" : [ 1 , 2 ] })", 7},
+      {"[[[[]]]]", 4},
+      {"[\"ab\\\\\",0]", 3},  // an escaped backslash ends before the quote
+  };
+  for (const Row& row : rows) EXPECT_EQ(count_json_values(row.text, 1000), row.count) << row.text;
+  EXPECT_EQ(count_json_values("[0,0,0,0,0,0]", 3), 4u);  // stops past the limit
+}
+
+// A text of tiny values would take some 40 times its size as parsed values:
+// it is refused by its count before anything is parsed, and a part just
+// within the count still reads.
+TEST(PartFile, APartFileOfMoreValuesThanAnyPartNeedsIsRefusedUnparsed) {
+  const auto of_values = [](std::size_t values) {
+    // The document, its three names, two values and the list hold seven.
+    std::string text = R"({"schema":"vantorel.part/1","name":"P","references":[)";
+    for (std::size_t i = 7; i < values; ++i) text += i == 7 ? "0" : ",0";
+    return text + "]}";
+  };
+  const std::string over = of_values(kMaxPartFileValues + 1);
+  ASSERT_EQ(count_json_values(over, SIZE_MAX), kMaxPartFileValues + 1);
+  const auto refused = parse_part_file(bytes_of(over));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the part holds more than 4194304 values and member names, more than any part document needs");
+  // At the bound the reader goes on to the document (whose references are
+  // no numbers).
+  const auto read = parse_part_file(bytes_of(of_values(kMaxPartFileValues)));
+  ASSERT_FALSE(read);
+  EXPECT_NE(read.error().find("invalid type: integer `0`"), std::string::npos) << read.error();
+}
+
 TEST(PartFile, StoredFilesAndCacheEntriesTheReaderTakes) {
   struct Row {
     std::string embedded;            // the member's text; empty: no member

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/document/io/atomic_write_impl.hpp"
+#include "core/document/io/saved_file.hpp"
 
 namespace vantorel::core::document {
 namespace io_detail {
@@ -12,8 +13,21 @@ namespace {
 
 std::string reason(const base::AtomicWriteFailure& failure) {
   using Refusal = base::AtomicWriteFailure::Refusal;
-  if (failure.refusal == Refusal::kBusy) return "another program is still saving this file";
-  if (failure.refusal == Refusal::kReadOnly) return "the file is read-only";
+  const std::string link = "it is a link to " + text_lossy(failure.link_end.native());
+  switch (failure.refusal) {
+    case Refusal::kBusy:
+      return "another program is still saving this file";
+    case Refusal::kReadOnly:
+      return "the file is read-only";
+    case Refusal::kNotRegularFile:
+      return failure.link_end.empty() ? std::string("it is not a regular file") : link + ", which is not a regular file";
+    case Refusal::kLinkToNothing:
+      return link + ", which does not exist";
+    case Refusal::kLinkToOtherFormat:
+      return link + ", a file of another type";
+    case Refusal::kNone:
+      break;
+  }
   return std::strerror(failure.error);
 }
 
@@ -30,7 +44,8 @@ base::Result<void, operation::OpError> write_atomic_with(const FileCalls& calls,
   // A failure before any temporary file existed (the target refused or
   // locked by another save) is the target's.
   const bool names_target = failure->step == base::AtomicWriteFailure::Step::kPlacing ||
-                            names == FailureNames::kTarget || failure->temporary.empty();
+                            names == FailureNames::kTarget || failure->temporary.empty() ||
+                            failure->refusal != base::AtomicWriteFailure::Refusal::kNone;
   const std::string& named = names_target ? target.native() : failure->temporary.native();
   return base::Err(operation::OpError::make(operation::ErrorCode::kIo,
                                             "cannot write " + named + ": " + reason(*failure)));

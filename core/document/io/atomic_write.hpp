@@ -17,8 +17,10 @@ namespace vantorel::core::document {
 
 // Errors (code io): "cannot write <temporary>.tmp: <reason>" when the
 // temporary file cannot be written (it is removed again), "cannot write
-// <target>: <reason>" when the target is refused (read-only, "another
-// program is still saving this file") or the file cannot be put in place.
+// <target>: <reason>" when the target is refused ("the file is read-only",
+// "another program is still saving this file", "it is not a regular file",
+// "it is a link to <file>, which is not a regular file", "…, which does not
+// exist", "…, a file of another type") or the file cannot be put in place.
 base::Result<void, operation::OpError> write_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 // Several files that belong together (the sheets of one export): all are

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,33 @@ TEST(WriteAtomicTest, ARefusedTargetIsNamedWithTheReasonAndLeftAsItWas) {
   EXPECT_EQ(r.error().code, operation::ErrorCode::kIo);
   EXPECT_EQ(r.error().message, "cannot write " + target.string() + ": the file is read-only");
   EXPECT_EQ(read_file(target), "kept");
+}
+
+TEST(WriteAtomicTest, ASaveThatWouldReplaceWhatALinkOrNameStandsForSaysWhat) {
+  TempFolder temp;
+  const fs::path d = temp.path();
+  write_file(d / "notes.txt", "mine");
+  fs::create_symlink(d / "notes.txt", d / "text.vtpt");
+  fs::create_symlink(d / "gone.vtpt", d / "gone-link.vtpt");
+  ASSERT_EQ(::mkfifo((d / "pipe.vtpt").c_str(), 0600), 0);
+  fs::create_symlink(d / "pipe.vtpt", d / "pipe-link.vtpt");
+  const struct {
+    std::string name;
+    std::string reason;
+  } rows[] = {
+      {"text.vtpt", "it is a link to " + (d / "notes.txt").string() + ", a file of another type"},
+      {"gone-link.vtpt", "it is a link to " + (d / "gone.vtpt").string() + ", which does not exist"},
+      {"pipe-link.vtpt", "it is a link to " + (d / "pipe.vtpt").string() + ", which is not a regular file"},
+      {"pipe.vtpt", "it is not a regular file"},
+  };
+  for (const auto& row : rows) {
+    const auto r = write_atomic(d / row.name, "new");
+    ASSERT_FALSE(r) << row.name;
+    EXPECT_EQ(r.error().message, "cannot write " + (d / row.name).string() + ": " + row.reason);
+  }
+  EXPECT_EQ(read_file(d / "notes.txt"), "mine");
+  EXPECT_FALSE(fs::exists(d / "gone.vtpt"));
+  EXPECT_TRUE(fs::is_fifo(d / "pipe.vtpt"));
 }
 
 TEST(WriteAtomicTest, FailuresNameTheTemporaryFileOrTheTarget) {

@@ -176,7 +176,11 @@ std::vector<RecoveryEntry> RecoveryStore::list_folder(const std::filesystem::pat
 
 std::vector<RecoveryEntry> RecoveryStore::list_current() const { return list_folder(root_ / session_, session_); }
 
-std::vector<RecoveryEntry> RecoveryStore::list_recoverable() const {
+std::vector<RecoveryEntry> RecoveryStore::list_recoverable() const { return earlier_entries(true); }
+
+std::vector<RecoveryEntry> RecoveryStore::peek_recoverable() const { return earlier_entries(false); }
+
+std::vector<RecoveryEntry> RecoveryStore::earlier_entries(bool delete_empty) const {
   std::vector<RecoveryEntry> all;
   for (const std::string& name : folder_names(root_)) {
     if (name == session_) continue;
@@ -184,7 +188,7 @@ std::vector<RecoveryEntry> RecoveryStore::list_recoverable() const {
     if (!is_folder_or_link_to_one(folder) || !is_session_name(name)) continue;
     std::vector<RecoveryEntry> entries = list_folder(folder, name);
     if (entries.empty()) {
-      remove_tree(folder);
+      if (delete_empty) remove_tree(folder);
       continue;
     }
     for (RecoveryEntry& e : entries) all.push_back(std::move(e));

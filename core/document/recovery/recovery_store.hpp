@@ -36,6 +36,9 @@ class RecoveryStore {
   // The entries of earlier runs: parts, then assemblies, then the rest, each
   // newest first. An earlier run's folder without a valid entry is deleted.
   std::vector<RecoveryEntry> list_recoverable() const;
+  // The same entries, deleting nothing: for a look at what could be
+  // recovered that must not change the folder.
+  std::vector<RecoveryEntry> peek_recoverable() const;
 
   // Deletes the current run's files of one model.
   base::Result<void, operation::OpError> remove(std::string_view model_id) const;
@@ -45,6 +48,7 @@ class RecoveryStore {
 
  private:
   base::Result<void, operation::OpError> discard_one(std::string_view id) const;
+  std::vector<RecoveryEntry> earlier_entries(bool delete_empty) const;
 
   std::filesystem::path root_;
   std::string session_;

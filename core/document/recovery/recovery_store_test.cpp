@@ -94,6 +94,15 @@ TEST_F(RecoveryStoreTest, RecoverableEntriesSortByKindThenNewestFirst) {
   EXPECT_EQ(order, (std::vector<std::string>{"d", "a", "c", "b"}));
 }
 
+TEST_F(RecoveryStoreTest, ALookAtTheRecoverableEntriesDeletesNothing) {
+  save(root / "s1-1", "a", "part", 100);
+  write_file(root / "s3-1" / "m1.vtpt", "{}");  // no entry: list_recoverable would delete it
+  save(current, "mine", "part", 999);
+  EXPECT_EQ(ids(store.peek_recoverable()), (std::vector<std::string>{"s1-1/a"}));
+  EXPECT_TRUE(fs::exists(root / "s3-1" / "m1.vtpt"));
+  EXPECT_EQ(ids(store.peek_recoverable()), ids(store.list_recoverable()));
+}
+
 TEST_F(RecoveryStoreTest, EarlierRunsWithoutEntriesAreDeletedOthersKept) {
   write_file(root / "s3-1" / "m1.vtpt", "{}");      // a snapshot without its record
   write_file(root / "s3-1" / "deep" / "x", "x");

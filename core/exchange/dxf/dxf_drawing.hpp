@@ -64,6 +64,10 @@ struct DxfDrawing {
   std::uint64_t steps = 0;   // work done while reading
   bool binary = false;
   bool limit_hit = false;    // always false in a returned drawing
+  // What met a limit when the entity count alone would misname it (one
+  // polyline's segments, the size or work budget of block expansion): the
+  // refusal's sentence then says it after a colon.
+  std::string over;
 };
 
 // The whole file's bytes in; a drawing or one sentence out. Never throws on

@@ -123,6 +123,10 @@ void append(DxfReadContext& ctx, DxfShape shape, const std::string& layer) {
   if (bytes > ctx.bytes_left) {
     ctx.bytes_left = 0;
     ctx.drawing.limit_hit = true;
+    if (ctx.drawing.over.empty()) {
+      ctx.drawing.over = "its shapes need more memory than a file of its size may take (" +
+                         std::to_string(ctx.bytes_total >> 20) + " MiB)";
+    }
     return;
   }
   ctx.bytes_left -= bytes;
@@ -212,9 +216,26 @@ void read_ellipse(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const
   append(ctx, transform_curve(curve, m), layer);
 }
 
+// One segment at a time, so that a polyline of millions of vertices stops
+// at the limits instead of first making all of its pieces. Past the entity
+// limit, the refusal says that one polyline holds that many segments.
 void append_segments(DxfReadContext& ctx, const std::vector<std::array<double, 3>>& vertices, bool closed,
                      const Affine2d& m, const std::string& layer) {
-  for (const Curve2d& piece : polyline_segments(vertices, closed)) append(ctx, transform_curve(piece, m), layer);
+  const std::size_t n = vertices.size();
+  if (n < 2) return;
+  const std::size_t count = closed ? n : n - 1;
+  DxfDrawing& d = ctx.drawing;
+  const std::size_t before = d.entities.size();
+  for (std::size_t i = 1; i <= count && !d.limit_hit; ++i) {
+    if (d.entities.size() > kMaxDxfEntities) {
+      d.limit_hit = true;
+      if (d.over.empty() && before + kMaxDxfEntities / 2 < d.entities.size()) {
+        d.over = "one polyline of " + std::to_string(n) + " vertices makes an entity of each segment";
+      }
+      break;
+    }
+    if (auto piece = polyline_segment(vertices[i - 1], vertices[i % n])) append(ctx, transform_curve(*piece, m), layer);
+  }
 }
 
 void read_lwpolyline(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const std::string& layer) {
@@ -222,27 +243,27 @@ void read_lwpolyline(DxfReadContext& ctx, const Groups& g, const Affine2d& m, co
   const Ocs ocs = ocs_basis(extrusion);
   const std::int64_t flags = g.integer(70, 0);
   const double elevation = g.real(38, 0.0);
-  struct Raw {
-    double x = 0.0, y = 0.0, bulge = 0.0;
-  };
-  std::vector<Raw> raw;
+  // The vertices as read (OCS x, y and the bulge), then turned into world
+  // points in place: one list, however long the polyline.
+  std::vector<std::array<double, 3>> vertices;
+  std::size_t starts = 0;
+  for (const DxfPair& p : g.pairs) starts += p.code == 10 ? 1 : 0;
+  vertices.reserve(starts);
   bool open = false;
   for (const DxfPair& p : g.pairs) {
     if (p.code == 10) {
-      raw.push_back(Raw{dxf_real(g.list.raw(p)), 0.0, 0.0});
+      vertices.push_back({dxf_real(g.list.raw(p)), 0.0, 0.0});
       open = true;
     } else if (p.code == 20 && open) {
-      raw.back().y = dxf_real(g.list.raw(p));
+      vertices.back()[1] = dxf_real(g.list.raw(p));
     } else if (p.code == 42 && open) {
-      raw.back().bulge = dxf_real(g.list.raw(p));
+      vertices.back()[2] = dxf_real(g.list.raw(p));
       open = false;
     }
   }
-  std::vector<std::array<double, 3>> vertices;
-  vertices.reserve(raw.size());
-  for (const Raw& r : raw) {
-    const Point2 w = ocs.to_world({r.x, r.y, elevation});
-    vertices.push_back({w.x, w.y, extrusion.z < 0.0 ? -r.bulge : r.bulge});
+  for (auto& v : vertices) {
+    const Point2 w = ocs.to_world({v[0], v[1], elevation});
+    v = {w.x, w.y, extrusion.z < 0.0 ? -v[2] : v[2]};
   }
   if (is_tilted(extrusion)) {
     ctx.drawing.warnings.push_back("a polyline on layer '" + layer + "' is not parallel to XY; it was projected");
@@ -487,6 +508,24 @@ Curve2d transform_curve(const Curve2d& curve, const Affine2d& m) {
   return Curve2d{Curve2d::Ellipse{e.start - theta, e.sweep, m.apply(e.center), major, minor}};
 }
 
+std::optional<Curve2d> polyline_segment(const std::array<double, 3>& from, const std::array<double, 3>& to) {
+  const Point2 p{from[0], from[1]}, q{to[0], to[1]};
+  const double b = from[2];
+  const double h = norm(sub(q, p));
+  if (h <= kEmptyChord) return std::nullopt;
+  const Curve2d line{Curve2d::Line{p, q}};
+  if (std::abs(b) < kStraightBulge) return line;
+  const double s = b * h / 2.0;
+  const Point2 mid = add(scale(add(p, q), 0.5), scale(Point2{q.y - p.y, -(q.x - p.x)}, s / h));
+  const double det2 = 2.0 * (p.x * (mid.y - q.y) + mid.x * (q.y - p.y) + q.x * (p.y - mid.y));
+  if (!(std::abs(det2) >= kCollinearDeterminant)) return line;
+  const double pp = dot(p, p), mm = dot(mid, mid), qq = dot(q, q);
+  const Point2 center{(pp * (mid.y - q.y) + mm * (q.y - p.y) + qq * (p.y - mid.y)) / det2,
+                      (pp * (q.x - mid.x) + mm * (p.x - q.x) + qq * (mid.x - p.x)) / det2};
+  const Point2 d = sub(p, center);
+  return Curve2d{Curve2d::Arc{norm(d), std::atan2(d.y, d.x), 4.0 * std::atan(b), center}};
+}
+
 std::vector<Curve2d> polyline_segments(const std::vector<std::array<double, 3>>& v, bool closed) {
   std::vector<Curve2d> out;
   const std::size_t n = v.size();
@@ -494,29 +533,7 @@ std::vector<Curve2d> polyline_segments(const std::vector<std::array<double, 3>>&
   const std::size_t count = closed ? n : n - 1;
   out.reserve(count);
   for (std::size_t i = 1; i <= count; ++i) {
-    const auto& from = v[i - 1];
-    const auto& to = v[i % n];
-    const Point2 p{from[0], from[1]}, q{to[0], to[1]};
-    const double b = from[2];
-    const double h = norm(sub(q, p));
-    if (h <= kEmptyChord) continue;
-    const Curve2d line{Curve2d::Line{p, q}};
-    if (std::abs(b) < kStraightBulge) {
-      out.push_back(line);
-      continue;
-    }
-    const double s = b * h / 2.0;
-    const Point2 mid = add(scale(add(p, q), 0.5), scale(Point2{q.y - p.y, -(q.x - p.x)}, s / h));
-    const double det2 = 2.0 * (p.x * (mid.y - q.y) + mid.x * (q.y - p.y) + q.x * (p.y - mid.y));
-    if (!(std::abs(det2) >= kCollinearDeterminant)) {
-      out.push_back(line);
-      continue;
-    }
-    const double pp = dot(p, p), mm = dot(mid, mid), qq = dot(q, q);
-    const Point2 center{(pp * (mid.y - q.y) + mm * (q.y - p.y) + qq * (p.y - mid.y)) / det2,
-                        (pp * (q.x - mid.x) + mm * (p.x - q.x) + qq * (mid.x - p.x)) / det2};
-    const Point2 d = sub(p, center);
-    out.push_back(Curve2d{Curve2d::Arc{norm(d), std::atan2(d.y, d.x), 4.0 * std::atan(b), center}});
+    if (auto piece = polyline_segment(v[i - 1], v[i % n])) out.push_back(std::move(*piece));
   }
   return out;
 }
@@ -650,6 +667,7 @@ void read_entity(DxfReadContext& ctx, const DxfRawEntity& raw, const Affine2d& m
   if (raw.work > ctx.work_left) {
     ctx.work_left = 0;
     d.limit_hit = true;
+    if (d.over.empty()) d.over = "its blocks expand to more work than a file of its size may take";
     return;
   }
   ctx.work_left -= raw.work;

@@ -84,6 +84,7 @@ struct DxfReadContext {
   DxfDrawing& drawing;
   std::uint64_t work_left = 0;
   std::uint64_t bytes_left = 0;
+  std::uint64_t bytes_total = 0;  // the size budget bytes_left started from
 };
 
 std::uint64_t raw_entity_work(const DxfRawEntity& raw);
@@ -99,5 +100,7 @@ sketch::Curve2d transform_curve(const sketch::Curve2d& curve, const Affine2d& m)
 std::string decode_text_codes(std::string text);
 std::string decode_mtext(std::string_view text);
 std::vector<sketch::Curve2d> polyline_segments(const std::vector<std::array<double, 3>>& vertices, bool closed);
+// The segment from one vertex (x, y, bulge) to the next; none for an empty chord.
+std::optional<sketch::Curve2d> polyline_segment(const std::array<double, 3>& from, const std::array<double, 3>& to);
 
 }  // namespace vantorel::core::exchange

@@ -371,13 +371,15 @@ base::Result<DxfDrawing, std::string> read_dxf(std::span<const std::uint8_t> byt
 
   const std::vector<DxfRawEntity> raw = group_entities(list, entity_run);
   const std::uint64_t file_work = list.pairs.size() + list.text.size() / kDxfWorkBytesPerUnit;
-  DxfReadContext ctx{list, blocks, drawing, kDxfWorkFloor + kDxfWorkPerFileUnit * file_work,
-                     kDxfShapeBytesFloor + kDxfShapeBytesPerFileByte * input.size()};
+  const std::uint64_t shape_bytes = kDxfShapeBytesFloor + kDxfShapeBytesPerFileByte * input.size();
+  DxfReadContext ctx{list, blocks, drawing, kDxfWorkFloor + kDxfWorkPerFileUnit * file_work, shape_bytes, shape_bytes};
   for (const DxfRawEntity& e : raw) {
     read_entity(ctx, e, Affine2d{}, 0, "0");
     if (over_limits(drawing)) {
-      return base::Err("the drawing has more than " + std::to_string(kMaxDxfEntities) +
-                       " entities (after expanding blocks)");
+      std::string refusal = "the drawing has more than " + std::to_string(kMaxDxfEntities) +
+                            " entities (after expanding blocks)";
+      if (!drawing.over.empty()) refusal += ": " + drawing.over;
+      return base::Err(std::move(refusal));
     }
   }
   return drawing;

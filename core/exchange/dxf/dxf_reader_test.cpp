@@ -195,7 +195,9 @@ TEST(DxfReader, ArraysOfHugeBlocksRunOutOfTheirBudgets) {
                             block("Grid", 0, 0, {{0, "INSERT"}, {2, "Row"}, {70, "10"}, {71, "10"}})});
   auto r = read(dxf_file({{0, "INSERT"}, {2, "Grid"}}, {}, {}, big));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "the drawing has more than 200000 entities (after expanding blocks)");
+  EXPECT_EQ(r.error(),
+            "the drawing has more than 200000 entities (after expanding blocks): its shapes need more memory than a "
+            "file of its size may take (128 MiB)");
 
   // A text whose 256 kB of content decodes to nothing costs work on every
   // copy and adds no entity.
@@ -205,7 +207,30 @@ TEST(DxfReader, ArraysOfHugeBlocksRunOutOfTheirBudgets) {
                              block("B", 0, 0, {{0, "INSERT"}, {2, "A"}, {70, "100"}, {71, "100"}})});
   auto t = read(dxf_file({{0, "INSERT"}, {2, "B"}}, {}, {}, nest));
   ASSERT_FALSE(t.has_value());
-  EXPECT_EQ(t.error(), "the drawing has more than 200000 entities (after expanding blocks)");
+  EXPECT_EQ(t.error(),
+            "the drawing has more than 200000 entities (after expanding blocks): its blocks expand to more work than a "
+            "file of its size may take");
+}
+
+// One polyline of more segments than a drawing may hold entities is named
+// as that, and stops at the limit instead of making every segment first.
+TEST(DxfReader, APolylineOfTooManySegmentsIsNamed) {
+  Pairs polyline = {{0, "LWPOLYLINE"}, {8, "0"}};
+  for (int i = 0; i < 300000; ++i) {
+    polyline.push_back({10, std::to_string(i % 2)});
+    polyline.push_back({20, std::to_string(i)});
+  }
+  auto r = read(dxf_file(polyline, {}, {}, {}));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(),
+            "the drawing has more than 200000 entities (after expanding blocks): one polyline of 300000 vertices makes "
+            "an entity of each segment");
+  // Many small entities keep the plain sentence.
+  Pairs lines;
+  for (int i = 0; i < 200001; ++i) lines.insert(lines.end(), {{0, "LINE"}, {11, std::to_string(i + 1)}});
+  auto many = read(dxf_file(lines, {}, {}, {}));
+  ASSERT_FALSE(many.has_value());
+  EXPECT_EQ(many.error(), "the drawing has more than 200000 entities (after expanding blocks)");
 }
 
 // ---- binary

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <system_error>
 
 #include "base/json/json.hpp"
 #include "base/user_dirs.hpp"
@@ -13,6 +13,7 @@
 #include "shell/commands/error_bodies.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/files/bounded_read.hpp"
+#include "shell/files/state_file.hpp"
 #include "shell/update/updates.hpp"
 
 namespace vantorel::shell::commands::services {
@@ -35,13 +36,6 @@ std::string kernel_name(const Shell& shell) {
   if (!shell.states.has<VantorelState>()) return {};
   const auto state = shell.states.get<VantorelState>();
   return state && state->store && state->store->kernel() ? std::string(state->store->kernel()->name()) : std::string();
-}
-
-bool write_whole(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  return static_cast<bool>(out);
 }
 
 std::string file_uri(const fs::path& folder) {
@@ -87,9 +81,18 @@ base::Result<account::BugReportOutcome, BugReportFailure> write_bug_report(
   outcome.json_path = (folder / "report.json").string();
   outcome.report_text = draft.markdown;
   outcome.model_included = draft.document.find("model") != nullptr;
-  if (!write_whole(outcome.report_path, draft.markdown) ||
-      !write_whole(outcome.json_path, json::to_text(draft.document, json::WriteOptions{true, nullptr}))) {
-    return base::Err(BugReportFailure{"io", "cannot save the report: cannot write into " + folder.string()});
+  // Each file is whole or absent, and a report that cannot be saved whole
+  // leaves no folder: a half-written one (an empty report.md on a full
+  // disk) would only be attached or shown by mistake.
+  std::optional<files::StateFileFailure> failed = files::write_state_file(outcome.report_path, draft.markdown);
+  if (!failed) {
+    failed = files::write_state_file(outcome.json_path, json::to_text(draft.document, json::WriteOptions{true, nullptr}));
+  }
+  if (failed) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return base::Err(BugReportFailure{"io", "cannot save the report: cannot write into " + folder.string() + ": " +
+                                                std::error_code(failed->error, std::generic_category()).message()});
   }
   outcome.mailto = account::compose_mail_link(shell.support_email, draft.title, draft.mail_body);
   if (open_mail && shell.app) {

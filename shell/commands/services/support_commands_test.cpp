@@ -1,7 +1,9 @@
 #include "shell/commands/services/support_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <fstream>
 
@@ -65,6 +67,61 @@ TEST(BugReportCommand, TwoReportsInOneSecondGetNumberedFoldersAndTheLinkGoesToTh
   EXPECT_TRUE(fs::exists(refused.value().report_path));
 
   EXPECT_EQ(write_bug_report(shell, form, std::nullopt, true, std::nullopt, now).error().code, "io");
+}
+
+// The file-size limit makes the system refuse the report's bytes as a full
+// disk does (EFBIG instead of ENOSPC), for this process only.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST(BugReportCommand, AReportThatCannotBeSavedWholeLeavesNoFolder) {
+  Folder f;
+  Shell shell;
+  shell.app = std::make_shared<commands::testing::StandInApp>();
+  const auto now = std::chrono::system_clock::from_time_t(1741338301);
+  account::BugReportInput form;
+  form.title = "Full disk";
+  form.what_happened = std::string(3000, '"');  // twice as long in report.json, escaped
+  auto probe = write_bug_report(shell, form, std::nullopt, false, f.path / "probe", now);
+  ASSERT_TRUE(probe.has_value());
+  const std::size_t markdown_bytes = read(probe.value().report_path).size();
+  ASSERT_GT(read(probe.value().json_path).size(), markdown_bytes + 1000);
+  // report.md fails half-way; then report.md fits and report.json fails.
+  for (const rlim_t limit : {rlim_t{1000}, static_cast<rlim_t>(markdown_bytes + 10)}) {
+    SCOPED_TRACE(limit);
+    base::Result<account::BugReportOutcome, account::BugReportFailure> written = base::Err(account::BugReportFailure{});
+    {
+      FileSizeLimit full(limit);
+      written = write_bug_report(shell, form, std::nullopt, true, f.path, now);
+    }
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().code, "io");
+    EXPECT_TRUE(written.error().message.starts_with("cannot save the report: cannot write into " +
+                                                    (f.path / "bug-reports" / "20250307-090501").string() + ": "))
+        << written.error().message;
+    EXPECT_TRUE(fs::is_empty(f.path / "bug-reports"));
+  }
+  // With room again the report is saved whole under the first name.
+  auto saved = write_bug_report(shell, form, std::nullopt, false, f.path, now);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved.value().folder, (f.path / "bug-reports" / "20250307-090501").string());
+  EXPECT_EQ(read(saved.value().report_path), saved.value().report_text);
 }
 
 TEST(BugReportCommand, ReportBugAnswersFourMembersWithANullMailErrorOnSuccess) {

@@ -11,6 +11,7 @@
 #include "shell/files/recovery_state.hpp"
 #include "shell/files/setup/recovery_folder.hpp"
 #include "shell/files/setup/start_documents.hpp"
+#include "shell/files/state_file.hpp"
 
 namespace vantorel::shell::commands {
 
@@ -39,6 +40,12 @@ void install_change_hook(Shell& shell) {
   auto state = shell.states.get<VantorelState>();
   if (!state || !state->store || !shell.app) return;
   state->store->set_change_listener(make_change_hook(shell.app, state->store));
+}
+
+// Writes killed mid-way (a crash, a kill, a power loss) leave their
+// temporary files for good unless someone removes them.
+void remove_leftovers() {
+  if (const auto folder = base::per_user_folder()) files::remove_abandoned_state_temporaries(*folder);
 }
 
 void prepare_recovery(Shell& shell) {
@@ -70,6 +77,7 @@ void plugin_setup(Shell& shell, const SetupHooks& hooks) {
   load_remembered_grants(shell);
   queue_start_documents(shell, hooks.argv);
   install_change_hook(shell);
+  remove_leftovers();
   prepare_recovery(shell);
   build_menu(shell, hooks);
   if (hooks.start_services) hooks.start_services(shell);

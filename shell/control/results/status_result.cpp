@@ -6,10 +6,10 @@ namespace json = base::json;
 
 namespace {
 
-const core::document::RecoveryEntry* snapshot_of(
-    const std::optional<std::vector<core::document::RecoveryEntry>>& recovery, const std::string& model_id) {
+const core::document::RecoveryEntry* snapshot_of(const std::optional<RecoveryListing>& recovery,
+                                                 const std::string& model_id) {
   if (!recovery) return nullptr;
-  for (const auto& entry : *recovery) {
+  for (const auto& entry : recovery->current) {
     if (entry.model_id == model_id) return &entry;
   }
   return nullptr;
@@ -18,8 +18,8 @@ const core::document::RecoveryEntry* snapshot_of(
 }  // namespace
 
 json::Value control_model_json(const std::vector<core::regen::ModelInfo>& models,
-                               const std::optional<std::vector<core::document::RecoveryEntry>>& recovery,
-                               const std::string& app_version, const std::string& kernel, bool ui_ready) {
+                               const std::optional<RecoveryListing>& recovery, const std::string& app_version,
+                               const std::string& kernel, bool ui_ready) {
   json::Value::Array entries;
   json::Value::Array unsaved;
   json::Value::Array without_snapshot;
@@ -40,7 +40,7 @@ json::Value control_model_json(const std::vector<core::regen::ModelInfo>& models
   }
   json::Map recovery_member;
   recovery_member.insert_or_assign("available", json::Value(recovery.has_value()));
-  recovery_member.insert_or_assign("snapshots", json::Value(recovery ? recovery->size() : std::size_t{0}));
+  recovery_member.insert_or_assign("snapshots", json::Value(recovery ? recovery->current.size() + recovery->earlier.size() : std::size_t{0}));
   recovery_member.insert_or_assign("unsavedWithoutCurrentSnapshot", json::Value(std::move(without_snapshot)));
   recovery_member.insert_or_assign("note", json::Value(kRecoveryNote));
 

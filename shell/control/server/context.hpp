@@ -14,6 +14,7 @@
 #include "shell/commands/states.hpp"
 #include "shell/control/executor/executor.hpp"
 #include "shell/control/limits.hpp"
+#include "shell/control/results/status_result.hpp"
 #include "shell/control/server/clients.hpp"
 
 namespace vantorel::shell::files {
@@ -29,8 +30,9 @@ using Answer = base::Result<base::json::Value, ControlError>;
 struct ControlHooks {
   // The version policy's verdict: editing refused while true.
   std::function<bool()> version_blocked;
-  // The recovery store's current entries; none: no recovery store.
-  std::function<std::optional<std::vector<core::document::RecoveryEntry>>()> recovery_entries;
+  // The recovery store's entries of this run and of earlier ones; none: no
+  // recovery store.
+  std::function<std::optional<RecoveryListing>()> recovery_entries;
   // prepare_bug_report's answer (may ask the page for the active model).
   std::function<Answer(const base::json::Value& params)> prepare_bug_report;
 };

@@ -62,15 +62,15 @@ std::optional<fs::path> control_file_path() {
 
 ControlServer::~ControlServer() = default;
 
-std::function<std::optional<std::vector<core::document::RecoveryEntry>>()> current_recovery_entries(
-    commands::Shell& shell) {
+std::function<std::optional<RecoveryListing>()> current_recovery_entries(commands::Shell& shell) {
   // Looked up at each call: the setup may create the recovery store after
   // the server started, or never (recovery disabled: none).
-  return [&shell]() -> std::optional<std::vector<core::document::RecoveryEntry>> {
+  return [&shell]() -> std::optional<RecoveryListing> {
     auto recovery = shell.states.get<files::RecoveryState>();
     if (!recovery) return std::nullopt;
-    return recovery->with_store([](const core::document::RecoveryStore* store) {
-      return store != nullptr ? std::optional(store->list_current()) : std::nullopt;
+    return recovery->with_store([](const core::document::RecoveryStore* store) -> std::optional<RecoveryListing> {
+      if (store == nullptr) return std::nullopt;
+      return RecoveryListing{store->list_current(), store->peek_recoverable()};
     });
   };
 }

@@ -23,15 +23,15 @@ struct ControlEndpoint {
   std::string token;     // never logged
 };
 
-// This run's recovery entries from the shell's RecoveryState; none while it
-// is absent or recovery is disabled.
-std::function<std::optional<std::vector<core::document::RecoveryEntry>>()> current_recovery_entries(
-    commands::Shell& shell);
+// The recovery entries of this run and of earlier ones (found without
+// deleting anything) from the shell's RecoveryState; none while it is
+// absent or recovery is disabled.
+std::function<std::optional<RecoveryListing>()> current_recovery_entries(commands::Shell& shell);
 
 struct ControlServerOptions {
   ControlTimings timings;
   ControlExecutor executor;  // empty: control_operation_result_json
-  // An empty recovery_entries lists this run's snapshots of the shell's
+  // An empty recovery_entries lists the snapshots of the shell's
   // RecoveryState (current_recovery_entries).
   ControlHooks hooks;
 };

@@ -55,8 +55,7 @@ ControlError not_available(const std::string& method) {
 Answer from_core(const core::operation::OpError& error) { return base::Err(control_error_from_core(error)); }
 
 Answer status(const ControlContext& context) {
-  const auto recovery = context.hooks.recovery_entries ? context.hooks.recovery_entries()
-                                                       : std::optional<std::vector<core::document::RecoveryEntry>>();
+  const auto recovery = context.hooks.recovery_entries ? context.hooks.recovery_entries() : std::optional<RecoveryListing>();
   json::Value out = control_model_json(core::document::summarize_open_models(context.store()), recovery,
                                        context.shell->app_version, std::string(context.store().kernel()->name()),
                                        context.bridge->ready());
