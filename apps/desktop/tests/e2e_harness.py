@@ -89,10 +89,27 @@ class Profile:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
+    def in_use(self):
+        """Whether a process still works in the profile (the page's processes outlive the program by a moment)."""
+        home = f"HOME={self.home}".encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if os.readlink(f"/proc/{entry}/cwd").startswith(self.root):
+                    return True
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if home in f.read().split(b"\0"):
+                        return True
+            except OSError:
+                continue
+        return False
+
     def remove(self):
-        for _ in range(3):  # once more after the page's last processes are gone
-            shutil.rmtree(self.root, ignore_errors=True)
-            time.sleep(0.5)
+        try:
+            wait_for(lambda: not self.in_use(), 30, "the profile's last processes end", every=0.2)
+        except Failure:
+            pass  # what a stuck process still holds stays behind; the rest goes
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -246,18 +263,25 @@ class Desktop:
         search = ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]
         subprocess.run([*search[:2], "--sync", *search[2:], "windowfocus", "--sync"],
                        env=env, check=True, timeout=30, stdout=subprocess.DEVNULL)
+        def focused():
+            ids = subprocess.run(search, env=env, timeout=30, capture_output=True, text=True).stdout.split()
+            now = subprocess.run(["xdotool", "getwindowfocus"], env=env, timeout=30, capture_output=True, text=True).stdout.strip()
+            return now in ids
         for attempt in range(3):
             if attempt:
                 step(f"the dialog {title!r} is still open; typing the path again")
                 subprocess.run([*search, "windowfocus", "--sync"], env=env, timeout=30, stdout=subprocess.DEVNULL)
-            time.sleep(0.3 + attempt)
+            try:
+                wait_for(focused, 10, f"the dialog {title!r} has the keyboard", every=0.2)
+            except Failure:
+                step(f"the X server names another window focused than the dialog {title!r}; typing anyway")
+            # Typed at a user's pace, slower on each attempt: a key can be lost on a loaded machine.
+            pace = str(200 * (attempt + 1))
             keys = ["ctrl+l", "ctrl+a"] if location_bar else ["ctrl+a"]
-            for key in keys:
-                subprocess.run(["xdotool", "key", key], env=env, check=True, timeout=20)
-                time.sleep(0.2)
+            subprocess.run(["xdotool", "key", "--delay", pace, *keys], env=env, check=True, timeout=20)
             subprocess.run(["xdotool", "type", "--delay", "20", path], env=env, check=True, timeout=60)
-            time.sleep(0.3 + attempt)
-            subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=20)
+            # The location bar completes what was typed while a user reaches for Return: paced, too.
+            subprocess.run(["xdotool", "key", "--delay", pace, "shift", "Return"], env=env, check=True, timeout=20)
 
             def closed():
                 found = subprocess.run(search, env=env, timeout=30, stdout=subprocess.DEVNULL)
