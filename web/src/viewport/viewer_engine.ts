@@ -1392,8 +1392,15 @@ export class ViewerEngine {
   // ---- capture
 
   /** Renders views framed on the model to PNGs, one per view; everything is put back afterwards. */
-  capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
-    return this.capturer.capture(views, size, options);
+  async capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
+    // A capture renders the bodies it names, or every open model, whichever document the view shows.
+    const shown = this.shownModel;
+    if (shown !== null) this.setShownModel(null);
+    try {
+      return await this.capturer.capture(views, size, options);
+    } finally {
+      if (shown !== null && !this.disposed) this.setShownModel(shown);
+    }
   }
 
   /** Renders the current view at a chosen size. */
