@@ -90,17 +90,15 @@ class Profile:
         return os.path.join(self.root, *parts)
 
     def in_use(self):
-        """Whether a process still works in the profile (the page's processes outlive the program by a moment)."""
-        home = f"HOME={self.home}".encode()
+        """Whether a process still works in the profile: the program and its page's processes, which outlive it
+        by a moment, run in the profile's folder. (Only the folder is read: reading another process's
+        environment can wait on that process.)"""
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             try:
                 if os.readlink(f"/proc/{entry}/cwd").startswith(self.root):
                     return True
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    if home in f.read().split(b"\0"):
-                        return True
             except OSError:
                 continue
         return False
@@ -173,9 +171,11 @@ class Desktop:
             return self.session
 
         try:
-            wait_for(open_session, 60, "a WebDriver session on the page", every=0.25)
+            # A start that shares the machine with a parallel build and other window tests can take many times
+            # its few seconds alone.
+            wait_for(open_session, 120, "a WebDriver session on the page", every=0.25)
             self.wait_page("[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('Ready'))",
-                           60, "the page is ready")
+                           120, "the page is ready")
         except BaseException:
             self.stop()  # a start that fails leaves no process behind
             raise
@@ -336,7 +336,7 @@ class Control:
     """A client of the control socket that has said hello."""
 
     def __init__(self, control_json, name="e2e"):
-        wait_for(lambda: os.path.exists(control_json), 60, "control.json appears")
+        wait_for(lambda: os.path.exists(control_json), 120, "control.json appears")
         with open(control_json) as f:
             cfg = json.load(f)
         wait_for(lambda: os.path.exists(cfg["endpoint"]), 10, "the control socket appears")
