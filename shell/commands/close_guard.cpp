@@ -11,7 +11,11 @@ bool emit_close_requested(Shell& shell) {
   const auto guard = shell.states.get<CloseGuard>();
   const auto bridge = shell.states.get<UiBridge>();
   if (!guard || !bridge || !shell.app) return false;
-  if (!bridge->ready() || guard->confirmed()) return false;
+  if (guard->confirmed()) return false;
+  if (!bridge->ready()) {
+    const auto stopped = shell.states.get<StoppedPageClose>();
+    return stopped && stopped->hold && stopped->hold();
+  }
   if (!guard->hold_now()) return false;
   if (auto sent = shell.app->emit(kCloseRequestedEvent, "{}"); !sent) {
     const std::string line = std::string("[vantorel] cannot emit ") + kCloseRequestedEvent + ": " + sent.error() + "\n";

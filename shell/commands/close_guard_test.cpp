@@ -33,6 +33,23 @@ TEST(CloseGuard, PassesWhileThePageIsNotReady) {
   EXPECT_FALSE(f.guard->requested_at().has_value());
 }
 
+TEST(CloseGuard, AsksTheWindowWhileThePageIsGoneUnlessTheCloseWasConfirmed) {
+  Fixture f;
+  int asked = 0;
+  bool hold = true;
+  f.shell.states.manage(std::make_shared<StoppedPageClose>(StoppedPageClose{[&] {
+    ++asked;
+    return hold;
+  }}));
+  EXPECT_TRUE(emit_close_requested(f.shell));
+  hold = false;
+  EXPECT_FALSE(emit_close_requested(f.shell));
+  f.guard->confirm();
+  EXPECT_FALSE(emit_close_requested(f.shell));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(f.events(), 0u);
+}
+
 TEST(CloseGuard, HoldsForTwentySecondsFromTheFirstHeldRequest) {
   Fixture f;
   f.bridge->mark_ready();

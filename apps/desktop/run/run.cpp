@@ -37,6 +37,7 @@
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "shell/commands/auth/account_commands.hpp"
+#include "shell/commands/close_guard.hpp"
 #include "shell/commands/events/page_ended.hpp"
 #include "shell/commands/files/menu_hookup.hpp"
 #include "shell/commands/files/recovery_keep.hpp"
@@ -208,9 +209,30 @@ int run(int argc, char** argv) {
         const commands::PageEnded ended = commands::on_page_ended(shell, page_restarts, reason);
         std::cerr << ended.line << "\n";
         if (ended.reload) return std::nullopt;
-        return commands::page_not_restarted_html();
+        return commands::page_not_restarted_html(window::interface_address(app_config, true),
+                                                 window::kStoppedQuitAddress);
       },
   });
+  // Without a page nobody asks about unsaved work at a close: the window asks
+  // itself, after keeping the latest of it for recovery.
+  shell.states.manage(std::make_shared<commands::StoppedPageClose>(commands::StoppedPageClose{[&shell, &app] {
+    if (!app->page_stopped() || app->native_window() == nullptr) return false;
+    const commands::files::KeptWork kept = commands::files::keep_all_unsaved_work(shell, true);
+    for (const auto& failure : kept.failures) std::cerr << "[window] cannot keep " << failure << "\n";
+    if (kept.kept.empty() && kept.failures.empty()) return false;
+    switch (app->ask_stopped_page_close(commands::stopped_page_close_question(kept.kept.size() + kept.failures.size()))) {
+      case window::StoppedPageAnswer::kReload:
+        app->reload_page();
+        return true;
+      case window::StoppedPageAnswer::kStay:
+        return true;
+      case window::StoppedPageAnswer::kQuit:
+        // Asked once: the exit that follows the window's end is not asked again.
+        if (auto guard = shell.states.get<commands::CloseGuard>()) guard->confirm();
+        return false;
+    }
+    return true;
+  }}));
 
   // Meshes for the page, the file dialogs, then the shell's setup: grants,
   // start documents, the store's own changes announced like the page's,

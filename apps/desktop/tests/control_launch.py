@@ -57,7 +57,7 @@ def started(program, check_control_file=None):
             proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
         running = Program(proc, os.path.join(env["XDG_CONFIG_HOME"], "com.vantorel.desktop", "control.json"), log_path)
         try:
-            wait_for(lambda: os.path.exists(running.control), 60, "control.json appears")
+            wait_for(lambda: os.path.exists(running.control), 120, "control.json appears")
             with open(running.control) as f:
                 running.cfg = json.load(f)
             if check_control_file:

@@ -30,6 +30,19 @@ def memory_kib(pid, field):
     raise SystemExit(f"FAIL: no {field} for {pid}")
 
 
+def settled_kib(pid, what):
+    """The resident memory once it holds still: two readings half a second apart within 1 MiB of each other."""
+    last = [memory_kib(pid, "VmRSS")]
+
+    def still():
+        time.sleep(0.5)
+        now = memory_kib(pid, "VmRSS")
+        steady = abs(now - last[0]) < 1024
+        last[0] = now
+        return steady and now
+    return wait_for(still, 60, f"the memory {what} holds still")
+
+
 def array_of(item, size):
     count = max(1, size // (len(item) + 1))
     return ("[" + ",".join([item] * count) + "]").encode()
@@ -80,8 +93,7 @@ with started(program) as running:
     wait_for(lambda: (s.send(b'{"id":0,"method":"status"}\n') or json.loads(s.line())["result"]["uiReady"]),
              60, "the page is ready")
     s.close()
-    time.sleep(2)
-    idle = memory_kib(proc.pid, "VmRSS")
+    idle = settled_kib(proc.pid, "at idle")
     print(f"idle: {idle // 1024} MiB")
 
     items = [("numbers", "0"), ("empty objects", "{}"), ("short strings", '"a"')]
@@ -131,8 +143,7 @@ with started(program) as running:
         s.send(b'{"id":2,"method":"status","params":' + body + b"}\n")
         s.line()
         s.close()
-    time.sleep(3)
-    after = memory_kib(proc.pid, "VmRSS")
+    after = settled_kib(proc.pid, "after the peers left")
     print(f"after eight peers left: {after // 1024} MiB resident, {(after - idle) // 1024} MiB above idle")
     if after - idle >= 64 * 1024:
         failures.append(f"after eight peers left: {after - idle} KiB above idle")

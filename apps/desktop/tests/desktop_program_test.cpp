@@ -267,7 +267,10 @@ TEST_F(DesktopProgram, OutsideScriptsAndPagesAreRefused) {
       "const s = document.createElement('script'); s.src = 'http://example.invalid/x.js'; document.head.append(s);");
   EXPECT_EQ(text(blocked), "\"http://example.invalid/x.js\"");
   run_async("const done = arguments[arguments.length - 1]; window.location.href = 'http://example.invalid/'; done(null);");
-  std::this_thread::sleep_for(1s);
+  const auto deadline = Clock::now() + 30s;
+  while (read_log().find("[window] refused to leave the interface for http://example.invalid/") == std::string::npos &&
+         Clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
   auto url = http(driver_port_, "GET", "/session/" + session_ + "/url", "");
   ASSERT_TRUE(url);
   EXPECT_EQ(url->second, R"({"value":"webshell://localhost/index.html"})");
@@ -303,7 +306,10 @@ TEST_F(DesktopProgram, RequestCloseAsksThePageWhichConfirmsAndTheProgramEnds) {
       "host.listen('vantorel://close-requested', (e) => console.log('step: close-requested ' + JSON.stringify(e.payload)))"
       ".then(() => { host.invoke('request_close', {}).then((a) => console.log('step: request_close answered ' + JSON.stringify(a))); done(null); });");
   EXPECT_EQ(program_.wait_for(20s), std::optional<int>(0)) << read_log();
-  std::this_thread::sleep_for(500ms);  // the page's process writes its last lines
+  // The page's process writes its last lines a moment after the program ends.
+  const auto deadline = Clock::now() + 20s;
+  while (read_log().find("step: request_close answered true") == std::string::npos && Clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
   const std::string out = read_log();
   EXPECT_NE(out.find("step: close-requested {}"), std::string::npos) << out;
   EXPECT_NE(out.find("step: request_close answered true"), std::string::npos) << out;

@@ -89,10 +89,25 @@ class Profile:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
+    def in_use(self):
+        """Whether a process still works in the profile: the program and its page's processes, which outlive it
+        by a moment, run in the profile's folder. (Only the folder is read: reading another process's
+        environment can wait on that process.)"""
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if os.readlink(f"/proc/{entry}/cwd").startswith(self.root):
+                    return True
+            except OSError:
+                continue
+        return False
+
     def remove(self):
-        for _ in range(3):  # once more after the page's last processes are gone
-            shutil.rmtree(self.root, ignore_errors=True)
-            time.sleep(0.5)
+        try:
+            wait_for(lambda: not self.in_use(), 30, "the profile's last processes end", every=0.2)
+        except Failure:
+            pass  # what a stuck process still holds stays behind; the rest goes
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -156,9 +171,11 @@ class Desktop:
             return self.session
 
         try:
-            wait_for(open_session, 60, "a WebDriver session on the page", every=0.25)
+            # A start that shares the machine with a parallel build and other window tests can take many times
+            # its few seconds alone.
+            wait_for(open_session, 120, "a WebDriver session on the page", every=0.25)
             self.wait_page("[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('Ready'))",
-                           60, "the page is ready")
+                           120, "the page is ready")
         except BaseException:
             self.stop()  # a start that fails leaves no process behind
             raise
@@ -246,18 +263,25 @@ class Desktop:
         search = ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]
         subprocess.run([*search[:2], "--sync", *search[2:], "windowfocus", "--sync"],
                        env=env, check=True, timeout=30, stdout=subprocess.DEVNULL)
+        def focused():
+            ids = subprocess.run(search, env=env, timeout=30, capture_output=True, text=True).stdout.split()
+            now = subprocess.run(["xdotool", "getwindowfocus"], env=env, timeout=30, capture_output=True, text=True).stdout.strip()
+            return now in ids
         for attempt in range(3):
             if attempt:
                 step(f"the dialog {title!r} is still open; typing the path again")
                 subprocess.run([*search, "windowfocus", "--sync"], env=env, timeout=30, stdout=subprocess.DEVNULL)
-            time.sleep(0.3 + attempt)
+            try:
+                wait_for(focused, 10, f"the dialog {title!r} has the keyboard", every=0.2)
+            except Failure:
+                step(f"the X server names another window focused than the dialog {title!r}; typing anyway")
+            # Typed at a user's pace, slower on each attempt: a key can be lost on a loaded machine.
+            pace = str(200 * (attempt + 1))
             keys = ["ctrl+l", "ctrl+a"] if location_bar else ["ctrl+a"]
-            for key in keys:
-                subprocess.run(["xdotool", "key", key], env=env, check=True, timeout=20)
-                time.sleep(0.2)
+            subprocess.run(["xdotool", "key", "--delay", pace, *keys], env=env, check=True, timeout=20)
             subprocess.run(["xdotool", "type", "--delay", "20", path], env=env, check=True, timeout=60)
-            time.sleep(0.3 + attempt)
-            subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=20)
+            # The location bar completes what was typed while a user reaches for Return: paced, too.
+            subprocess.run(["xdotool", "key", "--delay", pace, "shift", "Return"], env=env, check=True, timeout=20)
 
             def closed():
                 found = subprocess.run(search, env=env, timeout=30, stdout=subprocess.DEVNULL)
@@ -312,7 +336,7 @@ class Control:
     """A client of the control socket that has said hello."""
 
     def __init__(self, control_json, name="e2e"):
-        wait_for(lambda: os.path.exists(control_json), 60, "control.json appears")
+        wait_for(lambda: os.path.exists(control_json), 120, "control.json appears")
         with open(control_json) as f:
             cfg = json.load(f)
         wait_for(lambda: os.path.exists(cfg["endpoint"]), 10, "the control socket appears")

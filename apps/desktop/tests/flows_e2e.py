@@ -47,9 +47,8 @@ def web_processes(program_pid):
 
 
 def keys(profile, *sequence):
-    for key in sequence:
-        subprocess.run(["xdotool", "key", key], env=profile.env, check=True, timeout=20)
-        time.sleep(0.4)
+    # Paced as a user types: a menu opens between the keys.
+    subprocess.run(["xdotool", "key", "--delay", "400", *sequence], env=profile.env, check=True, timeout=60)
 
 
 def stats(desktop):
@@ -178,7 +177,10 @@ def main(program):
                           "the redo is announced")
         sources = desktop.evaluate(f"window.changes.filter((e) => e.modelId === {json.dumps(beta)}).map((e) => e.source ?? null)")
         check(sources[0] == "e2e" and all(s is None for s in sources[1:]), f"the changes' authors: {sources}")
-        time.sleep(1)
+        # The page has taken the redo once its status names the redo's revision.
+        redone = control.call("get_model", {"modelId": beta})["revision"]
+        desktop.wait_page(f"[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('rebuilt (revision {redone}'))",
+                          30, "the page shows the redo's revision")
         text = desktop.evaluate("document.body.innerText")
         check("AI assistant" not in text and text.count("e2e updated Beta") <= 1,
               f"the page's own undo or redo was credited to someone: {text[:800]}")
@@ -193,9 +195,12 @@ def main(program):
         desktop.wait_page(f"window.vantorel.hasBody({json.dumps(body)})", 30, "the part's body")
         # A view from a corner, turned off the diagonal so that no edge hides behind another.
         control.call("set_view", {"from": [1, 0.45, 0.7], "modelId": beta})
-        desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
-        time.sleep(0.5)
-        desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+        # At rest looking from the corner asked for (an animation may start a moment after the call).
+        desktop.wait_page("(() => { const vp = window.vantorel; if (vp.isAnimating) return false;"
+                          " const c = vp.getCameraState(); const d = c.position.map((v, i) => v - c.target[i]);"
+                          " const f = [1, 0.45, 0.7]; const n = (v) => Math.hypot(...v);"
+                          " return d.reduce((s, v, i) => s + v * f[i], 0) / (n(d) * n(f)) > 0.999; })()", 30,
+                          "the view comes to rest looking from the corner")
         points = vertical_edge_points(desktop, body)
         check(len(points) == 4, f"the box's vertical edges: {points}")
         # The edges in sight: those the viewport picks under their own midpoints (in the iso view the far
@@ -271,7 +276,9 @@ def main(program):
         desktop.wait_page("(() => { const b = document.querySelector('[aria-label=\"Confirmation corner\"] button');"
                           " if (!b || b.disabled) return false; b.click(); return true; })()", 30, "the form's OK")
         wait_for(lambda: control.call("get_model", {"modelId": beta})["revision"] > revision, 60, "the fillet commits")
-        time.sleep(1)
+        committed = control.call("get_model", {"modelId": beta})["revision"]
+        desktop.wait_page(f"[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('rebuilt (revision {committed}'))",
+                          30, "the page shows the fillet's revision")
         after = selected_edges(desktop, body)
         hint = desktop.evaluate("document.body.innerText.includes('Selection cleared of')")
         check(all(length is not None and abs(length - 15) < 1e-6 for _, length in after) and (after or hint),

@@ -2,8 +2,8 @@
 """The window as a user sees it, in four states at three sizes, checked by its pixels.
 
 An empty window; a part whose history holds a sketch, an extrusion, a fillet
-and a hole (also with the sketch editor, a fillet form and the mass
-properties open); an assembly of two parts held by two mates; a drawing sheet
+and a hole (also with the sketch editor, a fillet form, an extrude form with
+its box on the canvas, and the mass properties open); an assembly of two parts held by two mates; a drawing sheet
 with three views and dimensions. Each state is photographed through WebDriver
 at 1280x800, 1440x900 and 1600x1000 and kept as <out>/<state>-<size>.png. A
 state passes when the pixels show its content: the model covers part of the
@@ -11,7 +11,10 @@ viewport (and not all of it), the sheet shows its frame and views, no error
 toast is up, and the side panels of a state with content are not blank; and
 when its layout holds: every ribbon group ends inside the window with its
 caption drawn, no two labels overlap (the page reports its text boxes), no
-panel covers the view cube, a form just opened shows no error.
+panel covers the view cube, every button of the view toolbar is in sight, a
+form just opened shows no error, every sketch tool is in sight, and the
+extrude box's distance field is wide enough to read, takes typing and lies
+clear of the view toolbar and the cube (in the top view too).
 Run as: look_e2e.py <vantorel-desktop> <output folder> (under an X server of at least 1600x1000).
 """
 import base64
@@ -190,12 +193,45 @@ def cube_free(desktop, shot):
     check(cover == "", f"{shot.name}: the view cube is covered by {cover}")
 
 
+def view_toolbar_whole(desktop, shot):
+    """Every button of the view toolbar is in sight: the pointer meets it at its centre, and the view cube is clear of it."""
+    hidden = desktop.evaluate(
+        "(() => { const bar = document.querySelector('main [role=toolbar][aria-label=View]'); if (!bar) return 'no toolbar';"
+        " const roll = document.querySelector('main [aria-label=\"Roll 90° clockwise\"]'); const cube = roll && roll.parentElement.getBoundingClientRect();"
+        " return [...bar.querySelectorAll('button')].filter((b) => { const r = b.getBoundingClientRect();"
+        "   const at = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);"
+        "   const underCube = cube && r.right > cube.left && r.left < cube.right && r.bottom > cube.top && r.top < cube.bottom;"
+        "   return r.width === 0 || !at || !b.contains(at) || underCube; }).map((b) => b.textContent.trim()).join(', '); })()")
+    check(hidden == "", f"{shot.name}: buttons of the view toolbar out of sight: {hidden}")
+
+
 def layout_holds(desktop, shot, cube=True):
     folded = ribbon_whole(desktop, shot)
     labels_apart(desktop, shot)
     if cube:
         cube_free(desktop, shot)
+        view_toolbar_whole(desktop, shot)
     return folded
+
+
+def extrude_box_clear(desktop, name):
+    """The extrude editor's box on the canvas has a distance field wide enough to read and lies clear of the view
+    toolbar and the view cube."""
+    facts = json.loads(desktop.evaluate(
+        "JSON.stringify((() => { const box = document.querySelector('[role=group][aria-label=\"Extrude on canvas\"]');"
+        " const field = box && box.querySelector('input[aria-label=\"Extrude distance\"]'); if (!field) return null;"
+        " const rect = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };"
+        " const roll = document.querySelector('main [aria-label=\"Roll 90° clockwise\"]');"
+        " const bar = document.querySelector('main [role=toolbar][aria-label=View]');"
+        " return { box: rect(box), field: rect(field), cube: roll && rect(roll.parentElement), bar: bar && rect(bar) }; })())"))
+    check(facts, f"{name}: no distance field in the extrude box")
+    width = facts["field"][2] - facts["field"][0]
+    check(width >= 48, f"{name}: the extrude box's distance field is {width:.0f} px wide")
+
+    def meets(a, b):
+        return b is not None and a[2] > b[0] and a[0] < b[2] and a[3] > b[1] and a[1] < b[3]
+    for what in ("cube", "bar"):
+        check(not meets(facts["box"], facts[what]), f"{name}: the extrude box {facts['box']} lies over the view {what} {facts[what]}")
 
 
 def click_page(desktop, profile, where):
@@ -209,7 +245,7 @@ def click_page(desktop, profile, where):
     # The page lies below the native menu bar: what the window is taller than the page.
     top = int(at["Y"]) + int(at["HEIGHT"]) - desktop.evaluate("window.innerHeight")
     subprocess.run(["xdotool", "mousemove", str(int(at["X"]) + round(x)), str(top + round(y)), "click", "1"], env=profile.env, check=True, timeout=20)
-    time.sleep(0.5)
+    desktop.wait_page("document.hasFocus()", 20, "the page has the keyboard after the click")
 
 
 def ribbon_command(desktop, caption, label):
@@ -227,8 +263,10 @@ def ribbon_command(desktop, caption, label):
 
 def form_opens_clean(desktop, name, title):
     """A form just opened shows its guidance, never an error, once its first preview had time to answer."""
-    desktop.wait_page(f"!!document.querySelector('[role=dialog][aria-label={json.dumps(title)}]')", 30, f"the {title} form")
-    time.sleep(1.5)
+    form = f"document.querySelector('[role=dialog][aria-label={json.dumps(title)}]')"
+    desktop.wait_page(f"!!{form}", 30, f"the {title} form")
+    # Its preview has answered once the form's status line no longer turns.
+    desktop.wait_page(f"!{form}.querySelector('.animate-spin')", 60, f"the {title} form's first preview")
     errors = desktop.evaluate(
         f"(() => {{ const f = document.querySelector('[role=dialog][aria-label={json.dumps(title)}]');"
         " return [...f.querySelectorAll('[role=alert], .text-red-600, .text-red-700')].map((e) => e.innerText.trim()).filter(Boolean).join(' | '); })()")
@@ -326,6 +364,30 @@ def main(program):
                               " if (!b) return false; b.click(); return true; })()", 20, "the form's Cancel")
             desktop.wait_page("!document.querySelector('[role=dialog][aria-label=\"New Fillet\"]')", 20, "the form closes")
 
+            step(f"The extrude form's box on the canvas at {size}")
+            ribbon_command(desktop, "Create", "Extrude")
+            desktop.wait_page("!!document.querySelector('[role=group][aria-label=\"Extrude on canvas\"] input')", 30, "the extrude box")
+            extrude_box_clear(desktop, f"part-extrude-{size}")
+            if width == SIZES[0][0]:
+                # Typed into as a user would: a click in the field, the old value selected and replaced.
+                field = "document.querySelector('[role=group][aria-label=\"Extrude on canvas\"] input')"
+                click_page(desktop, profile, f"(() => {{ const r = {field}.getBoundingClientRect(); return [(r.left + r.right) / 2, (r.top + r.bottom) / 2]; }})()")
+                subprocess.run(["xdotool", "key", "ctrl+a"], env=profile.env, check=True, timeout=20)
+                subprocess.run(["xdotool", "type", "--delay", "40", "25"], env=profile.env, check=True, timeout=20)
+                desktop.wait_page(f"{field}.value === '25' && document.querySelector('[aria-label=\"Extrude distance: drag to change\"]')"
+                                  "?.getAttribute('aria-valuenow') === '25'", 20, "the typed distance in the field and on the arrow")
+            control.call("set_view", {"from": [0, 0, 1], "modelId": plate})
+            desktop.wait_page("!window.vantorel.isAnimating", 30, "the top view comes to rest")
+            extrude_box_clear(desktop, f"part-extrude-top-{size}")
+            shot = Shot(desktop, f"part-extrude-top-{size}", out, REGIONS)
+            layout_holds(desktop, shot)
+            desktop.wait_page("(() => { const f = document.querySelector('[role=dialog][aria-label=\"New Extrude\"]');"
+                              " const b = f && [...f.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Cancel');"
+                              " if (!b) return false; b.click(); return true; })()", 20, "the extrude form's Cancel")
+            desktop.wait_page("!document.querySelector('[role=group][aria-label=\"Extrude on canvas\"]')", 20, "the extrude form closes")
+            desktop.evaluate("window.vantorel.goHome() || true")
+            desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+
             step(f"The sketch editor at {size}")
             ribbon_command(desktop, "Sketch", "Sketch")
             desktop.wait_page("[...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Confirm sketch'))", 30, "the sketch editor")
@@ -339,6 +401,12 @@ def main(program):
             check(inside, f"{shot.name}: the left column runs onto the status bar")
             tools = desktop.evaluate("document.querySelectorAll('[data-testid=sketch-tools] svg').length")
             check(tools >= 20, f"{shot.name}: the sketch tools show {tools} pictures")
+            # Shown, not only there: every tool lies inside the editor's visible box without scrolling it.
+            cut = desktop.evaluate(
+                "(() => { const grid = document.querySelector('[data-testid=sketch-tools]'); const box = grid.closest('[role=dialog]').getBoundingClientRect();"
+                " return [...grid.querySelectorAll('button')].filter((b) => { const r = b.getBoundingClientRect();"
+                " return r.top < box.top - 1 || r.bottom > box.bottom + 1; }).map((b) => b.textContent.trim()).join(', '); })()")
+            check(cut == "", f"{shot.name}: sketch tools out of sight: {cut}")
             desktop.wait_page("(() => { const b = [...document.querySelectorAll('[role=dialog] button')].find((e) => e.textContent.trim() === 'Exit without saving');"
                               " if (!b) return false; b.click(); return true; })()", 20, "Exit without saving")
             desktop.wait_page("![...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Confirm sketch'))", 30, "the sketch editor closes")

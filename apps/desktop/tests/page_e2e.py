@@ -197,16 +197,23 @@ def main(program):
                                               "direction": [1, 0, 0], "count": 400, "spacing": 1.5}},
         ]
         control.send("apply_operations", {"modelId": slow, "ops": pattern, "requestId": "slow-row"})
-        time.sleep(1.5)
         other = desktop.control()
+        wait_for(lambda: other.request("operation_status", {"requestId": "slow-row"}).get("result", {}).get("status") == "running",
+                 60, "the slow batch runs")
         record = other.call("operation_status", {"requestId": "slow-row", "cancel": True, "wait": 30})
         check(record["status"] == "cancelled" and record.get("cancelRequested"), f"the cancelled record: {record}")
         answer = control.receive()
         check(answer.get("error", {}).get("code") == "cancelled", f"the cancelled call's answer: {answer}")
         check(other.call("get_document", {"modelId": slow})["document"]["features"] == [],
               "the cancelled batch changed the part")
+        # Changes are announced in order: once a later one has reached the page, an announcement of the
+        # cancelled batch would have too.
+        probe = other.call("new_part", {"name": "Probe"})["modelId"]
+        other.call("apply_operations", {"modelId": probe, "ops": [
+            {"op": "add_feature", "feature": {"id": "base", "type": "box", "size": [5, 5, 5]}}]})
+        desktop.wait_page(f"window.slowChanges.some((e) => e.modelId === {json.dumps(probe)})", 30, "a later change reaches the page")
+        other.call("close_model", {"modelId": probe})
         other.close()
-        time.sleep(0.5)
         check(not desktop.evaluate(f"window.slowChanges.some((e) => e.modelId === {json.dumps(slow)})"),
               "the cancelled batch was announced")
         control.close()

@@ -48,9 +48,8 @@ def keys(profile, *sequence):
     """Types into the window through the X server (the native menu is no page element)."""
     env = dict(profile.env)
     subprocess.run(["xdotool", "mousemove", "600", "400"], env=env, check=True, timeout=20)
-    for key in sequence:
-        subprocess.run(["xdotool", "key", key], env=env, check=True, timeout=20)
-        time.sleep(0.4)
+    # Paced as a user types: the menu opens between the keys.
+    subprocess.run(["xdotool", "key", "--delay", "400", *sequence], env=env, check=True, timeout=60)
 
 
 def report_bug(desktop, profile, record):
@@ -139,7 +138,10 @@ def main(program):
         desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Quit with unsaved changes?\"]')"
                           " ?.innerText.includes('Alpha') ?? false", 30, "the page asks about the unsaved part")
         desktop.click_text("[role=dialog] button", "Cancel")
-        time.sleep(1)
+        desktop.wait_page("!document.querySelector('[role=dialog][aria-label=\"Quit with unsaved changes?\"]')", 20,
+                          "the question closes")
+        # A command answered after the cancel went through the shell behind it: the program would have ended by then.
+        check(desktop.invoke("backend_info").get("ok"), "the program does not answer after the cancelled quit")
         check(desktop.proc.poll() is None, "the program ended although the page cancelled")
         desktop.kill()
 

@@ -15,6 +15,7 @@
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "shell/commands/dispatcher.hpp"
+#include "shell/commands/events/page_ended.hpp"
 
 namespace vantorel::apps::desktop::window {
 namespace {
@@ -156,6 +157,12 @@ double js_length(JSCValue* string_value) {
 
 }  // namespace
 
+std::string interface_address(const config::AppConfig& config, bool restarted) {
+  const config::WindowConfig& wc = config.windows.front();
+  return std::string(config::kEmbeddedOrigin) + (wc.page.starts_with('/') ? "" : "/") + wc.page +
+         (restarted ? "?restarted" : "");
+}
+
 std::thread::id main_thread_id() { return g_main_thread; }
 void set_main_thread_id() { g_main_thread = std::this_thread::get_id(); }
 
@@ -289,8 +296,7 @@ void DesktopAppGtk::open_window(WindowEvents events) {
   }
   window_alive_ = true;
 
-  const std::string page = std::string(config::kEmbeddedOrigin) + (wc.page.starts_with('/') ? "" : "/") + wc.page;
-  webkit_web_view_load_uri(view_, page.c_str());
+  webkit_web_view_load_uri(view_, interface_address(*content_.config, false).c_str());
   if (wc.visible) gtk_widget_show_all(GTK_WIDGET(window_));
   if (wc.focused && wc.visible) gtk_window_present(window_);
 }
@@ -308,8 +314,9 @@ void DesktopAppGtk::on_page_ended(WebKitWebProcessTerminationReason reason) {
   const std::optional<std::string> shown = events_.page_ended(word);
   if (view_ == nullptr || !window_alive_) return;
   if (shown) {
+    // The notice has an address of the interface's origin: the window's own rule lets no other load.
     page_given_up_ = true;
-    webkit_web_view_load_html(view_, shown->c_str(), nullptr);
+    webkit_web_view_load_html(view_, shown->c_str(), std::string(kStoppedNoticeAddress).c_str());
     return;
   }
   // The reload starts once the view has finished with the ended process (a load begun inside its
@@ -321,13 +328,32 @@ void DesktopAppGtk::on_page_ended(WebKitWebProcessTerminationReason reason) {
         auto* self = self_of(data);
         self->reload_source_ = 0;
         if (self->web_view() == nullptr) return G_SOURCE_REMOVE;
-        const config::WindowConfig& wc = self->content().config->windows.front();
-        const std::string page =
-            std::string(config::kEmbeddedOrigin) + (wc.page.starts_with('/') ? "" : "/") + wc.page + "?restarted";
-        webkit_web_view_load_uri(self->web_view(), page.c_str());
+        webkit_web_view_load_uri(self->web_view(), interface_address(*self->content().config, true).c_str());
         return G_SOURCE_REMOVE;
       },
       this);
+}
+
+void DesktopAppGtk::reload_page() {
+  if (view_ == nullptr) return;
+  // A page loaded at the user's word is answered again like the first if its process ends.
+  page_given_up_ = false;
+  webkit_web_view_load_uri(view_, interface_address(*content_.config, true).c_str());
+}
+
+StoppedPageAnswer DesktopAppGtk::ask_stopped_page_close(const shell::commands::StoppedPageQuestion& question) {
+  constexpr int kReload = 1;
+  constexpr int kQuit = 2;
+  GtkWidget* dialog = gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", question.message.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", question.detail.c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), question.stay.c_str(), GTK_RESPONSE_CANCEL, question.quit.c_str(), kQuit,
+                         question.reload.c_str(), kReload, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kReload);
+  const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return answer == kReload ? StoppedPageAnswer::kReload : answer == kQuit ? StoppedPageAnswer::kQuit : StoppedPageAnswer::kStay;
 }
 
 void DesktopAppGtk::present() {
@@ -572,6 +598,14 @@ void DesktopAppGtk::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolic
   const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   switch (bridge::decide_navigation(content_.config->capability, uri, new_window)) {
     case bridge::Navigation::kLoad:
+      // The notice's Quit link closes the window the way its close button does, which asks first.
+      if (page_given_up_ && uri == kStoppedQuitAddress) {
+        webkit_policy_decision_ignore(decision);
+        if (window_ != nullptr) gtk_window_close(window_);
+        return;
+      }
+      // Its Reload link loads the interface: a page the user asked for is answered like the first.
+      if (page_given_up_ && uri != kStoppedNoticeAddress) page_given_up_ = false;
       webkit_policy_decision_use(decision);
       return;
     case bridge::Navigation::kOpenOutside:

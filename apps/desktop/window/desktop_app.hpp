@@ -20,7 +20,22 @@
 #include "shell/commands/scheme.hpp"
 #include "shell/commands/shell.hpp"
 
+namespace vantorel::shell::commands {
+struct StoppedPageQuestion;
+}
+
 namespace vantorel::apps::desktop::window {
+
+// The interface's address in the window; `restarted` marks a page loaded
+// again after its process ended (the page then says so once).
+std::string interface_address(const config::AppConfig& config, bool restarted);
+// The address of the notice shown in place of a page that was given up, and
+// the one its Quit link leads to, which the window takes as a close.
+inline constexpr std::string_view kStoppedNoticeAddress = "webshell://localhost/view-stopped";
+inline constexpr std::string_view kStoppedQuitAddress = "webshell://localhost/view-stopped?quit";
+
+// The answers to the question a close asks while the page is given up.
+enum class StoppedPageAnswer { kReload, kQuit, kStay };
 
 struct WindowOptions {
   bool automation = false;       // WebDriver may drive the page (the program was started with --automation)
@@ -74,6 +89,14 @@ class DesktopApp : public shell::commands::AppHandle {
   virtual int run() = 0;
   // Ends the loop with `code` (main thread).
   virtual void quit(int code) = 0;
+  // Whether the page was given up (it ended again soon after a reload) and
+  // the notice stands in its place (main thread).
+  virtual bool page_stopped() const = 0;
+  // Loads the interface anew in place of the notice (main thread).
+  virtual void reload_page() = 0;
+  // Asks the question of a close while the page is given up, as a modal
+  // dialog of the window (main thread).
+  virtual StoppedPageAnswer ask_stopped_page_close(const shell::commands::StoppedPageQuestion& question) = 0;
   // Calls `handler` on the main thread with SIGTERM, SIGINT or SIGHUP when
   // one arrives, in place of the default end of the process.
   virtual void on_termination_signal(std::function<void(int signal)> handler) = 0;

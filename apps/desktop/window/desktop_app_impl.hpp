@@ -37,6 +37,9 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   int run() override;
   void quit(int code) override;
   void on_termination_signal(std::function<void(int signal)> handler) override;
+  bool page_stopped() const override { return page_given_up_; }
+  void reload_page() override;
+  StoppedPageAnswer ask_stopped_page_close(const shell::commands::StoppedPageQuestion& question) override;
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }

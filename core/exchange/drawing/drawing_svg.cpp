@@ -18,6 +18,21 @@ using drawing::PlanePoint;
 // Rough bytes per item, to reserve the file once.
 constexpr std::size_t kSvgBytesPerItem = 80;
 
+// Whether an SVG reader's default white-space handling would change the
+// text: it drops leading and trailing blanks and joins runs of them, so that
+// the blank that starts a text placed after another ("Ø10" then " THRU") is
+// lost. Only such texts say that their blanks are kept.
+bool blanks_collapse(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  if (text.empty()) return false;
+  if (blank(text.front()) || blank(text.back())) return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ' ' && blank(text[i])) return true;
+    if (i > 0 && blank(text[i]) && blank(text[i - 1])) return true;
+  }
+  return false;
+}
+
 class SvgWriter {
  public:
   SvgWriter(std::string& out, double height) : out_(out), height_(height) {}
@@ -109,6 +124,7 @@ class SvgWriter {
     out_ += drawing::anchor_name(s.anchor);
     out_ += "\" fill=\"#000\" stroke=\"none\"";
     if (s.bold) out_ += " font-weight=\"bold\"";
+    if (blanks_collapse(s.text)) out_ += " xml:space=\"preserve\"";
     if (s.rot != 0.0) {
       out_ += " transform=\"rotate(";
       number(-s.rot);

@@ -102,6 +102,21 @@ TEST(DrawingSvg, TextsStayWellFormedWhateverTheyHold) {
   EXPECT_EQ(xml_problem(svg.bytes), "");
 }
 
+TEST(DrawingSvg, ATextWhoseBlanksAReaderWouldDropKeepsThem) {
+  // A dimension's trail is its own text after the value: its leading blank is the gap between them.
+  const RenderedSheet s = sheet(100, 100,
+                                {item(drawing::SheetText{"\xC3\x98" "10", {0, 0}, 3.5}, SheetLayer::kText),
+                                 item(drawing::SheetText{" THRU", {8, 0}, 3.5}, SheetLayer::kText),
+                                 item(drawing::SheetText{"A  B", {0, 9}, 3.5}, SheetLayer::kText),
+                                 item(drawing::SheetText{"2X Ø8", {0, 19}, 3.5}, SheetLayer::kText)});
+  const std::string svg = write_drawing_svg(s, "t").bytes;
+  EXPECT_NE(svg.find("stroke=\"none\">\xC3\x98" "10</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("stroke=\"none\" xml:space=\"preserve\"> THRU</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("stroke=\"none\" xml:space=\"preserve\">A  B</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("stroke=\"none\">2X Ø8</text>"), std::string::npos) << svg;
+  EXPECT_EQ(xml_problem(svg), "");
+}
+
 TEST(DrawingSvg, ItemsWithNonFiniteNumbersAreLeftOutWithTheirEmptyGroups) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -35,7 +35,23 @@ struct PageEnded {
 PageEnded on_page_ended(Shell& shell, PageRestarts& restarts, std::string_view reason,
                         PageRestarts::Clock::time_point now = PageRestarts::Clock::now());
 
-// What the window shows in place of a page that was not reloaded.
-std::string page_not_restarted_html();
+// What the window shows in place of a page that was not reloaded: a link to
+// `reload_address` (the interface, loaded anew) and one to `quit_address`
+// (an address the window takes as a close of the window, which asks first).
+std::string page_not_restarted_html(std::string_view reload_address, std::string_view quit_address);
+
+// The question a close asks while no page can: `unsaved` models with unsaved
+// changes, kept for recovery. The answers are to reload the view (and save
+// there), to quit keeping the recovery snapshots, or to stay; the answers'
+// labels mark their access key with an underscore.
+struct StoppedPageQuestion {
+  std::string title;
+  std::string message;
+  std::string detail;
+  std::string reload;
+  std::string quit;
+  std::string stay;
+};
+StoppedPageQuestion stopped_page_close_question(std::size_t unsaved);
 
 }  // namespace vantorel::shell::commands

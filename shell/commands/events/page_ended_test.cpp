@@ -116,7 +116,12 @@ TEST(PageEnded, RefusesAtOnceAndKeepsTheUnsavedWorkFromTheShellsStore) {
   EXPECT_FALSE(f.bridge->ready());
   EXPECT_NE(again.line.find("not reloaded"), std::string::npos) << again.line;
   EXPECT_EQ(f.recovery->kept_after_exit(), (std::vector<std::string>{"m1", "m3"}));
-  EXPECT_NE(page_not_restarted_html().find("twice within a minute"), std::string::npos);
+  const std::string notice = page_not_restarted_html("webshell://localhost/index.html?restarted", "webshell://localhost/x?quit");
+  EXPECT_NE(notice.find("twice within a minute"), std::string::npos);
+  EXPECT_NE(notice.find("href=\"webshell://localhost/index.html?restarted\""), std::string::npos);
+  EXPECT_NE(notice.find("href=\"webshell://localhost/x?quit\""), std::string::npos);
+  EXPECT_EQ(stopped_page_close_question(1).message, "1 model has unsaved changes.");
+  EXPECT_EQ(stopped_page_close_question(2).message, "2 models have unsaved changes.");
   fs::create_directories(f.session() / "leftover");
   files::clear_session_at_clean_exit(*f.recovery);
   EXPECT_TRUE(fs::exists(f.session() / "m1.vtpt"));

@@ -120,6 +120,19 @@ describe("assistant requests", () => {
     expect(await ask("set_view", { section: { axis: "w" } })).toMatchObject({ error: { message: 'section axis must be "x", "y" or "z"' } });
   });
 
+  it("shows the model it frames: set_view and fit with a model activate it", async () => {
+    const { ask, store } = setup();
+    store.getState().addModel(part("m", ["a"]));
+    store.getState().addModel(part("n", ["a"]));
+    expect(store.getState().activeModelId).toBe("n");
+    await ask("set_view", { view: "top", modelId: "m" });
+    expect(store.getState().activeModelId).toBe("m");
+    await ask("fit", { modelId: "n" });
+    expect(store.getState().activeModelId).toBe("n");
+    await ask("set_view", { view: "front", modelId: "gone" });
+    expect(store.getState().activeModelId).toBe("n");
+  });
+
   it("replaces the selection and reads it back", async () => {
     const { ask, store, vp } = setup();
     store.getState().addModel(part("m", ["a"]));

@@ -203,7 +203,10 @@ export function createUiRequestHandler(deps: RequestDeps) {
         vp.fitAll();
         return {};
       }
-      const box = modelBounds(openModel(store, p.modelId), vp);
+      const fitted = openModel(store, p.modelId);
+      // The view draws the active document alone: the model fitted is shown.
+      if (fitted.modelId !== store.getState().activeModelId) store.getState().setActiveModel(fitted.modelId);
+      const box = modelBounds(fitted, vp);
       if (box) vp.fitBox(box);
       else vp.fitAll();
       return {};
@@ -219,6 +222,7 @@ export function createUiRequestHandler(deps: RequestDeps) {
       if (hasView && !kViewNames.includes(p.view as (typeof kViewNames)[number])) throw bad(`unknown view '${String(p.view)}'`, "use front, back, left, right, top, bottom, iso");
       if (hasFrom && (!isTriple(p.from) || !nonZero(p.from))) throw bad("from must be a non-zero direction [x, y, z]");
       const plane = p.section && typeof p.section === "object" ? sectionArgument(p.section, vp) : null;
+      if (model && model.modelId !== store.getState().activeModelId) store.getState().setActiveModel(model.modelId);
       if (projection !== null) store.getState().setView({ projection });
       if (p.section === "off") store.getState().setSection({ enabled: false });
       else if (plane) store.getState().setSection({ enabled: true, source: (p.section as { axis: "x" | "y" | "z" }).axis, ...plane });

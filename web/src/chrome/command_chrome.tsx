@@ -6,7 +6,7 @@ import { errorText } from "../bridge/errors";
 import type { HostApi } from "../bridge/host";
 import { callPlain, callService, subscribe } from "../bridge/invoke";
 import { buildCommands, commandMap, kDisplayModes, type Command } from "../commands/catalogue";
-import { CommandDispatcher, decorateCommands, displaySpec, focusInfoOf, isMacPlatform, menuAccelerators } from "../commands/dispatch";
+import { CommandDispatcher, decorateCommands, displaySpec, focusInfoOf, isMacPlatform, menuAccelerators, modalDialogOpen } from "../commands/dispatch";
 import { buildKeymap } from "../commands/keymap";
 import { situationOf, type CommandCenterDeps } from "../shell/command_center";
 import { handleMenuEvent, type Log } from "../shell/desktop_host";
@@ -108,7 +108,7 @@ export function followRadialDrags(on: (listener: (e: unknown) => void) => () => 
 
 export function CommandChrome(props: CommandChromeProps) {
   const { store, chrome } = props.center;
-  const tick = useTick([store, chrome as unknown as ChromeStore, confirmRegistry, props.wiring ?? kNoStore]);
+  const tick = useTick([store, chrome as unknown as ChromeStore, confirmRegistry, props.wiring ?? kNoStore, props.center.openingChanges ?? kNoStore]);
   const prefsKeymap = store.getState().prefs.keymap;
   const keymap = useMemo(() => buildKeymap(prefsKeymap, mac), [prefsKeymap]);
   const dispatcher = useMemo(() => new CommandDispatcher(), []);
@@ -171,7 +171,7 @@ export function CommandChrome(props: CommandChromeProps) {
     const onKey = (e: KeyboardEvent) => {
       const view = document.querySelector('main[aria-label="3D viewport"]');
       const canvas = view?.querySelector("canvas") ?? null;
-      const focus = focusInfoOf(document.activeElement as HTMLElement | null, canvas, !!view?.matches(":hover"));
+      const focus = { ...focusInfoOf(document.activeElement as HTMLElement | null, canvas, !!view?.matches(":hover")), modalOpen: modalDialogOpen(document) };
       dispatcher.key(e, focus, { commands: latest.current, keymap, sketching: store.getState().sketchSession !== null, mac }, () => {
         e.preventDefault();
         e.stopPropagation();
@@ -194,6 +194,9 @@ export function CommandChrome(props: CommandChromeProps) {
               commands: latest.current,
               sheetShown: s.models.find((m) => m.modelId === s.activeModelId)?.kind === "drawing",
               textFieldFocused: !!el && focusInfoOf(el, null, false).textField,
+              modalOpen: modalDialogOpen(document),
+              unavailable: (c) =>
+                store.getState().pushToast({ kind: "info", title: `${c.title.replace(/…$/, "")} is not available`, message: c.disabledReason ?? "It cannot run now." }),
               textEdit: (redo) => document.execCommand(redo ? "redo" : "undo"),
             });
           },

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { Command } from "../commands/catalogue";
 import { moveHighlight, paletteChoice, paletteList } from "../commands/palette";
 import { CommandIcon } from "./command_icon";
+import { kPaletteLabel } from "../commands/dispatch";
 
 export function PaletteView({ commands, shortcutText, onClose }: { commands: Command[]; shortcutText: (c: Command) => string; onClose: () => void }) {
   const [query, setQuery] = useState("");
@@ -26,7 +27,7 @@ export function PaletteView({ commands, shortcutText, onClose }: { commands: Com
       <div
         role="dialog"
         aria-modal="true"
-        aria-label="Command palette"
+        aria-label={kPaletteLabel}
         className="mx-auto flex flex-col rounded bg-white shadow-xl"
         style={{ width: 580, maxWidth: "calc(100vw - 32px)", maxHeight: "60vh", marginTop: "14vh" }}
         onKeyDown={(e) => {

@@ -242,7 +242,7 @@ function Rows({ rows }: { rows: ReadonlyArray<GeometryRow> }) {
         {rows.map(([k, v, copy, emphasis]) => (
           <tr key={k}>
             <td className="pr-2 text-slate-500">{k}</td>
-            <td className={`break-all ${emphasis ? "font-semibold" : ""}`}>
+            <td className={`[overflow-wrap:anywhere] ${emphasis ? "font-semibold" : ""}`}>
               {v}
               {copy && <CopyButton label={k} text={copy} />}
             </td>

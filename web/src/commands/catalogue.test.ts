@@ -46,6 +46,13 @@ describe("command catalogue", () => {
     expect(state(catalogue(withModels([imported()])).get(id))).toBe(expected);
   });
 
+  it("with a drawing active and a part open behind it, says to switch to the part, not to make one", () => {
+    const s = withModels([part(), drawing()], { activeModelId: drawing().modelId });
+    expect(state(get(s, "part.feature.extrude"))).toBe("Switch to a part first: the active document is a drawing");
+    expect(state(get(s, "edit.undo"))).toBe("Switch to a part or assembly first: the active document is a drawing");
+    expect(state(get(withModels([drawing()]), "part.feature.extrude"))).toBe("Create or open a part first");
+  });
+
   it("names the active model in the close title and offers close-all only with several models", () => {
     expect(get(situation(), "file.close").title).toBe("Close model");
     const one = catalogue(withModels([part()]));

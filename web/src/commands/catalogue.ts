@@ -217,9 +217,11 @@ const gate = (reason: string | null) => (reason ? { disabled: true, disabledReas
 function partReasons(s: Situation) {
   const a = activeModel(s);
   const viewOnly = a?.kind === "imported";
+  // With a part open behind the active document the way to the command is to switch to it, not to make one.
+  const behind = (kinds: string[]) => (a && s.models.some((m) => kinds.includes(m.kind)) ? `Switch to ${kinds.length > 1 ? "a part or assembly" : "a part"} first: the active document is ${a.kind === "assembly" ? "an assembly" : "a drawing"}` : null);
   return {
-    part: a?.kind === "part" ? null : viewOnly ? kViewOnlyReason : "Create or open a part first",
-    partOrAssembly: a?.kind === "part" || a?.kind === "assembly" ? null : viewOnly ? kViewOnlyReason : "Create or open a part or assembly first",
+    part: a?.kind === "part" ? null : viewOnly ? kViewOnlyReason : (behind(["part"]) ?? "Create or open a part first"),
+    partOrAssembly: a?.kind === "part" || a?.kind === "assembly" ? null : viewOnly ? kViewOnlyReason : (behind(["part", "assembly"]) ?? "Create or open a part or assembly first"),
   };
 }
 

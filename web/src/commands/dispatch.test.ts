@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildCommands, commandMap, type Command } from "./catalogue";
 import {
-  chordToSpec, CommandDispatcher, decorateCommands, displaySpec, focusInfoOf, kBlockedReason, kSheetReason, menuAccelerators, menuItemCommand,
+  chordToSpec, CommandDispatcher, decorateCommands, displaySpec, focusInfoOf, kBlockedReason, kSheetReason, menuAccelerators, menuItemCommand, modalDialogOpen,
   pressChord, type FocusInfo, type KeyPress,
 } from "./dispatch";
 import { buildKeymap } from "./keymap";
@@ -69,6 +69,9 @@ describe("keyboard dispatch", () => {
     ["Mod+K in a text field opens the palette", press("k", "KeyK", { ctrlKey: true }), { textField: true }, ["help.palette"]],
     ["Mod+S in a text field stays with the field", press("s", "KeyS", { ctrlKey: true }), { textField: true }, []],
     ["Mod+S in a modal dialog stays with the dialog", press("s", "KeyS", { ctrlKey: true }), { inModal: true }, []],
+    ["Mod+S behind a modal dialog runs nothing", press("s", "KeyS", { ctrlKey: true }), { modalOpen: true }, []],
+    ["Mod+K behind a modal dialog opens no palette", press("k", "KeyK", { ctrlKey: true }), { modalOpen: true, textField: true }, []],
+    ["F over the view behind a modal dialog runs nothing", press("f", "KeyF"), { modalOpen: true, canvas: true, pointerOverView: true }, []],
     ["Enter on a button presses the button", press("Enter", "Enter"), { activatable: true }, []],
     ["Enter on the 3-D canvas repeats", press("Enter", "Enter"), { canvas: true, activatable: true, inWidget: true }, ["edit.repeat"]],
     ["Enter on nothing repeats", press("Enter", "Enter"), {}, ["edit.repeat"]],
@@ -91,6 +94,26 @@ describe("keyboard dispatch", () => {
     now = 900;
     d.menu("save", menu);
     expect(ran).toEqual(["part.save", "part.save"]);
+  });
+
+  it("says why a menu item's command cannot run", () => {
+    const { commands, ran } = stubs(["drawing.export.pdf"], ["drawing.export.pdf"]);
+    const told: string[] = [];
+    const ctx = { commands, sheetShown: false, textFieldFocused: false, textEdit: () => undefined, unavailable: (c: { id: string }) => told.push(c.id) };
+    expect(new CommandDispatcher(() => 0).menu("export_pdf", ctx)).toBe(true);
+    expect([ran, told]).toEqual([[], ["drawing.export.pdf"]]);
+  });
+
+  it("takes a menu item behind a modal dialog and runs nothing", () => {
+    const { commands, ran } = stubs(["part.save"]);
+    const ctx = { commands, sheetShown: false, textFieldFocused: false, textEdit: () => undefined, modalOpen: true };
+    expect(new CommandDispatcher(() => 0).menu("save", ctx)).toBe(true);
+    expect(ran).toEqual([]);
+  });
+
+  it("tells a modal dialog up from the palette and from none", () => {
+    const root = (...labels: Array<string | null>) => ({ querySelectorAll: () => labels.map((l) => ({ getAttribute: () => l })) });
+    expect([modalDialogOpen(root()), modalDialogOpen(root("Command palette")), modalDialogOpen(root("Recover unsaved work")), modalDialogOpen(root(null))]).toEqual([false, false, true, true]);
   });
 
   it("leaves unknown and disabled menu items unhandled and sends undo in a text field to the text", () => {

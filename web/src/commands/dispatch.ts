@@ -90,6 +90,8 @@ export interface FocusInfo {
   /** The focused element is a text field, text area or editable element that takes typing. */
   textField: boolean;
   inModal: boolean;
+  /** A modal dialog other than the command palette is up (the focus may lie outside it, on the page behind). */
+  modalOpen?: boolean;
   canvas: boolean;
   pointerOverView: boolean;
   /** The element or an ancestor carries one of the widget roles that take navigation keys (or is a select, input or text area). */
@@ -104,6 +106,8 @@ const baseKey = (chord: string) => chord.split("+").pop()!;
 
 /** Whether a press with these candidates is the focused element's to handle. */
 export function belongsToFocus(chord: string, candidates: string[], f: FocusInfo): boolean {
+  // While a modal dialog is up only its own keys act: no command runs behind it.
+  if (f.modalOpen) return true;
   if ((f.textField || f.inModal) && !candidates.includes("help.palette")) return true;
   const key = baseKey(chord);
   if ((chord === "tab" || chord === "shift+tab") && !(f.pointerOverView || f.canvas)) return true;
@@ -113,6 +117,13 @@ export function belongsToFocus(chord: string, candidates: string[], f: FocusInfo
   }
   return false;
 }
+
+/** Whether a modal dialog other than the command palette is up in `root`. */
+export function modalDialogOpen(root: { querySelectorAll(selector: string): ArrayLike<{ getAttribute(name: string): string | null }> }): boolean {
+  return Array.from(root.querySelectorAll('[role="dialog"][aria-modal="true"], dialog[open]')).some((d) => d.getAttribute("aria-label") !== kPaletteLabel);
+}
+
+export const kPaletteLabel = "Command palette";
 
 const kTextInputTypes = ["button", "checkbox", "radio", "range", "color", "file", "submit", "reset", "image", "hidden"];
 const kWidgetRoles = ["menu", "menubar", "listbox", "tree", "treeitem", "tablist", "radiogroup", "slider", "grid", "combobox", "spinbutton"];
@@ -222,15 +233,26 @@ export class CommandDispatcher {
    * Runs a native menu item's command; false when it is not handled (no such
    * command, or a disabled one). Undo and redo in a text field go to the text.
    */
-  menu(item: string, ctx: { commands: CommandMap; sheetShown: boolean; textFieldFocused: boolean; textEdit(redo: boolean): void }): boolean {
+  menu(
+    item: string,
+    ctx: { commands: CommandMap; sheetShown: boolean; textFieldFocused: boolean; textEdit(redo: boolean): void; modalOpen?: boolean; unavailable?(command: Command): void },
+  ): boolean {
     const id = menuItemCommand(item, ctx.sheetShown);
     if (!id) return false;
+    // A menu accelerator behind a modal dialog is a key like any other: taken, and nothing runs.
+    if (ctx.modalOpen) return true;
     if (ctx.textFieldFocused && /^(edit|drawing)\.(undo|redo)$/.test(id)) {
       ctx.textEdit(id.endsWith("redo"));
       return true;
     }
     const command = ctx.commands.get(id);
-    if (!command || command.disabled) return false;
+    if (!command) return false;
+    // A menu item cannot be greyed like a button: picking one whose command cannot run says why.
+    if (command.disabled) {
+      if (!ctx.unavailable) return false;
+      ctx.unavailable(command);
+      return true;
+    }
     const at = this.now();
     if (!(this.lastKey && this.lastKey.id === id && at - this.lastKey.at < kMenuSameCommandMs)) command.run();
     this.lastMenu = { id, at };

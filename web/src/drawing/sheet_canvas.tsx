@@ -32,6 +32,7 @@ function ItemShape({ item, colour, zoom }: { item: SheetItem; colour: string | n
         fontWeight={item.bold ? 700 : 400}
         textAnchor={item.anchor}
         style={{ whiteSpace: "pre" }}
+        xmlSpace="preserve"
         fill={ink}
       >
         {item.text}

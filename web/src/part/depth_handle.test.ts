@@ -107,6 +107,11 @@ describe("the extrude editor's handle", () => {
     [[300, 300], [-1, 0], [68, 284]],
     [[10, 300], [-1, 0], [8, 284]],
     [[700, 40], [1, 0], [560, 190]],
-    [null, [1, 0], [24, 24]],
+    [null, [1, 0], [24, 48]],
+    [[300, 20], [1, 0], [316, 48]],
   ])("a head at %o pointing %o puts the panel at %o", (head, dir, pos) => expect(floatingPanelPosition(head as never, dir as never, [800, 600])).toEqual(pos));
+  it("keeps a wider panel inside the view and clear of the view cube", () => {
+    expect(floatingPanelPosition([300, 300], [-1, 0], [800, 600], [330, 32])).toEqual([8, 284]);
+    expect(floatingPanelPosition([600, 60], [1, 0], [800, 600], [330, 32])).toEqual([462, 190]);
+  });
 });

@@ -377,16 +377,25 @@ export function extrudeHandleGeometry(draft: Record<string, unknown>, sketch: Re
   return { anchor, direction, tip: add(anchor, scale(direction, symmetric ? distance / 2 : distance)), distance, factor: symmetric ? 2 : 1 };
 }
 
-/** The floating distance panel's top-left corner beside the arrow head. */
-export function floatingPanelPosition(head: Vec2 | null, screenDirection: Vec2, viewport: Vec2): Vec2 {
-  if (!head) return [24, 24];
+// The controls at the top of the viewport the panel keeps clear of: the view toolbar, centred along the top
+// edge in the band between the view cube's room on either side, and the view cube in the top right corner.
+const kToolbarBottom = 48;
+const kToolbarClearance = 150;
+const kCubeRoom: Vec2 = [150, 150];
+const kCubeClearTop = 190;
+
+/** The floating distance panel's top-left corner beside the arrow head, for a panel of `panel` width and height. */
+export function floatingPanelPosition(head: Vec2 | null, screenDirection: Vec2, viewport: Vec2, panel: Vec2 = [232, 32]): Vec2 {
+  const [w, h] = panel;
+  if (!head) return [24, kToolbarBottom];
   const len = Math.hypot(screenDirection[0], screenDirection[1]) || 1;
   const beyond: Vec2 = [head[0] + (screenDirection[0] / len) * 10, head[1] + (screenDirection[1] / len) * 10];
   const left = screenDirection[0] < 0;
-  let x = beyond[0] + (left ? -222 : 6);
+  let x = beyond[0] + (left ? 10 - w : 6);
   let y = beyond[1] - 16;
-  x = Math.min(Math.max(8, x), viewport[0] - 232 - 8);
-  y = Math.min(Math.max(8, y), viewport[1] - 80 - 8);
-  if (x + 232 > viewport[0] - 120 && y < 120) y = 190;
+  x = Math.min(Math.max(8, x), viewport[0] - w - 8);
+  y = Math.min(Math.max(8, y), viewport[1] - Math.max(h, 80) - 8);
+  if (x + w > viewport[0] - kCubeRoom[0] && y < kCubeRoom[1] - 30) y = kCubeClearTop;
+  else if (y < kToolbarBottom && x + w > kToolbarClearance && x < viewport[0] - kToolbarClearance) y = kToolbarBottom;
   return [x, y];
 }

@@ -4,7 +4,7 @@ import { createModelSource, type BodyRecord } from "../bridge/model_source";
 import { createUiStore, type UiStore } from "../store/ui_store";
 import { mapError, PartController } from "./part_controller";
 import { regenBusy } from "./regen_busy";
-import { changeSummary, featureBodies, type PartDocument, type PartReport, type ReportBody } from "./part_state";
+import { changeSummary, featureBodies, featureWarnings, partSummary, type PartDocument, type PartReport, type ReportBody } from "./part_state";
 
 const body = (id: string, size = 10): ReportBody => ({ bodyId: id, name: id, meshPath: `m/${id}`, bbox: { min: [0, 0, 0], max: [size, size, size] } });
 
@@ -271,6 +271,27 @@ describe("commands", () => {
   });
 });
 
+describe("feature warnings", () => {
+  it.each([
+    ["3 region(s); fully defined", []],
+    ["2 of 4 instances cut nothing: they lie off the body", ["2 of 4 instances cut nothing: they lie off the body"]],
+    ["through all; its cut does nothing: it lies off the body", ["its cut does nothing: it lies off the body"]],
+    [
+      "warning: body b0 now has 2 disconnected pieces (1 detached from the main piece; a 5 mm cube); anchor them; 1 of 3 instances cut nothing: it lies off the body",
+      ["warning: body b0 now has 2 disconnected pieces (1 detached from the main piece; a 5 mm cube); anchor them", "1 of 3 instances cut nothing: it lies off the body"],
+    ],
+    [null, []],
+  ])("%s", (message, expected) => expect(featureWarnings(message)).toEqual(expected));
+
+  it("counts a successful feature's warnings among the part's warnings", () => {
+    const summary = partSummary("p1", {
+      document: { name: "P", features: [{ id: "h", type: "hole" }] },
+      report: { revision: 2, features: [{ id: "h", status: "ok", message: "2 of 4 instances cut nothing: they lie off the body" }], bodies: [] },
+    });
+    expect(summary.warnings).toEqual(["feature h: 2 of 4 instances cut nothing: they lie off the body"]);
+  });
+});
+
 describe("change summary", () => {
   const base: PartDocument = {
     name: "A",
@@ -287,6 +308,16 @@ describe("change summary", () => {
       items: ["renamed to B", "edited w", "h = 4", "new parameter n = w*2", "removed parameter gone", "suppressed Extrude 1", "edited Box 1", "added Chamfer 1", "deleted Fillet 1", "reordered features"],
       featureIds: ["e", "x", "z"],
     });
+  });
+  it("compares by value: members in another order are no change, and one change is one item", () => {
+    const reordered: PartDocument = {
+      parameters: [{ value: 2, unit: "mm", name: "h" }, { value: 3, name: "gone" }, { value: 1, name: "w" }],
+      features: [{ type: "sketch", id: "s", plane: undefined }, { distance: 5, type: "extrude", id: "e" }, { type: "box", id: "x" }, { type: "fillet", id: "y" }],
+      name: "A",
+    };
+    expect(changeSummary(base, reordered)).toEqual({ items: [], featureIds: [] });
+    const edited = { ...reordered, features: reordered.features!.map((f) => (f.id === "e" ? { ...f, distance: 6 } : f)) };
+    expect(changeSummary(base, edited)).toEqual({ items: ["edited Extrude 1"], featureIds: ["e"] });
   });
   it("says created without a previous document", () => {
     expect(changeSummary(null, base)).toEqual({ items: ["created A"], featureIds: ["s", "e", "x", "y"] });

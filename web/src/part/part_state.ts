@@ -65,12 +65,26 @@ export function unionBox(bodies: ReportBody[]): Box3Record | null {
   return box;
 }
 
+// The warnings the regeneration adds to a feature that succeeded, after its notes: cuts that lie off the
+// body, a body split into disconnected pieces.
+// A warning's own text may hold "; " too, so the message is cut only where a warning starts.
+const kWarningStart = "warning: |\\d+ of \\d+ instances cut nothing|its cut does nothing";
+const kWarningSentence = new RegExp(`^(?:${kWarningStart})`);
+const kBeforeWarning = new RegExp(`; (?=${kWarningStart})`);
+
+/** The warnings in a successful feature's message, leaving out its notes ("3 region(s)", "fully defined"). */
+export function featureWarnings(message: unknown): string[] {
+  if (typeof message !== "string" || message === "") return [];
+  return message.split(kBeforeWarning).filter((part) => kWarningSentence.test(part));
+}
+
 export function partSummary(modelId: string, state: PartStateRecord, current?: ModelSummary | null): ModelSummary {
   const bodies = reportBodies(state.report);
   const features = featuresOf(state.document);
   const warnings: string[] = [];
   for (const f of reportFeatures(state.report)) {
     if (f.status === "error") warnings.push(`feature ${f.id}: ${f.message || "error"}`);
+    else if (f.status === "ok") for (const w of featureWarnings(f.message)) warnings.push(`feature ${f.id}: ${w}`);
   }
   for (const b of bodies) if (b.warning) warnings.push(`body ${b.bodyId}: ${b.warning}`);
   void features;
@@ -91,6 +105,27 @@ export function partSummary(modelId: string, state: PartStateRecord, current?: M
 const paramValueText = (v: unknown) => (v === undefined || v === null ? "—" : String(v));
 const json = (v: unknown) => JSON.stringify(v);
 
+/**
+ * Whether two documents' values say the same: members compared by name, not by
+ * the order they came in, and a member that is undefined counts as absent. The
+ * shell's copy of a document from an open and its copy after a change may list
+ * a record's members in another order.
+ */
+export function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return Number.isNaN(a) && Number.isNaN(b);
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a)) {
+    const other = b as unknown[];
+    return a.length === other.length && a.every((v, i) => sameValue(v, other[i]));
+  }
+  const ra = a as Record<string, unknown>;
+  const rb = b as Record<string, unknown>;
+  const ka = Object.keys(ra).filter((k) => ra[k] !== undefined);
+  const kb = Object.keys(rb).filter((k) => rb[k] !== undefined);
+  return ka.length === kb.length && ka.every((k) => Object.hasOwn(rb, k) && sameValue(ra[k], rb[k]));
+}
+
 /** What changed between two documents, as short items, with the ids of new and changed features. */
 export function changeSummary(before: PartDocument | null | undefined, after: PartDocument): { items: string[]; featureIds: string[] } {
   const afterFeatures = featuresOf(after);
@@ -103,7 +138,7 @@ export function changeSummary(before: PartDocument | null | undefined, after: Pa
   for (const p of after.parameters ?? []) {
     const old = oldParams.get(p.name);
     if (!old) items.push(`new parameter ${p.name} = ${paramValueText(p.value)}`);
-    else if (json(old) !== json(p)) items.push(json(old.value) === json(p.value) ? `edited ${p.name}` : `${p.name} = ${paramValueText(p.value)}`);
+    else if (!sameValue(old, p)) items.push(sameValue(old.value, p.value) ? `edited ${p.name}` : `${p.name} = ${paramValueText(p.value)}`);
   }
   for (const p of before.parameters ?? []) if (!newNames.has(p.name)) items.push(`removed parameter ${p.name}`);
   const beforeFeatures = featuresOf(before);
@@ -115,10 +150,10 @@ export function changeSummary(before: PartDocument | null | undefined, after: Pa
     if (!old) {
       items.push(`added ${name}`);
       featureIds.push(f.id);
-    } else if (json(old) !== json(f)) {
+    } else if (!sameValue(old, f)) {
       const { suppressed: a, ...restOld } = old;
       const { suppressed: b, ...restNew } = f;
-      if (json(restOld) === json(restNew) && !!a !== !!b) items.push(`${b ? "suppressed" : "unsuppressed"} ${name}`);
+      if (sameValue(restOld, restNew) && !!a !== !!b) items.push(`${b ? "suppressed" : "unsuppressed"} ${name}`);
       else items.push(`edited ${name}`);
       featureIds.push(f.id);
     }

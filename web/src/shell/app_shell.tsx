@@ -93,9 +93,14 @@ export function AppShell(props: AppShellProps) {
         : null,
     [linked, props.source],
   );
+  // Whether an open runs, for what the window renders itself (the commands follow the flow on their own).
+  const [opening, setOpening] = useState(false);
   useEffect(() => {
     if (!linked || !progress) return;
-    const stop = linked.link.open.subscribe(() => progress.update());
+    const stop = linked.link.open.subscribe(() => {
+      progress.update();
+      setOpening(linked.link.open.isRunning);
+    });
     return () => {
       stop();
       progress.dispose();
@@ -212,6 +217,7 @@ export function AppShell(props: AppShellProps) {
       viewport: () => (linked && !linked.engine.isDisposed ? linked.engine : null),
       open: (path) => (linked ? linked.link.open.openDocument(path) : Promise.resolve()),
       opening: () => !!linked?.link.open.isRunning,
+      ...(linked ? { openingChanges: { subscribe: (l: () => void) => linked.link.open.subscribe(l) } } : {}),
       recent: () => recent.list(),
       shell: deps,
       files,
@@ -514,7 +520,7 @@ export function AppShell(props: AppShellProps) {
             )
           }
         </Workspace>
-        <DrawingCommandsBridge wiring={wiring} viewportReady={!!linked} opening={!!linked?.link.open.isRunning} showInspector={showInspector} />
+        <DrawingCommandsBridge wiring={wiring} viewportReady={!!linked} opening={opening} showInspector={showInspector} />
         <StatusLine kernelName={kernelName} />
         <Toasts />
         {recovery && (

@@ -52,6 +52,8 @@ export interface CommandCenterDeps {
   viewport(): CommandViewport | null;
   open(path: string | null): Promise<void>;
   opening(): boolean;
+  /** Tells when an open starts, learns its name or ends: the commands an open holds back are offered again at its end. */
+  openingChanges?: { subscribe(listener: () => void): () => void };
   recent(): Array<{ path: string; name: string }>;
   shell: ShellDeps;
   files: SaveExportFlow | null;

@@ -78,6 +78,30 @@ describe("the viewport joined to the page", () => {
     expect(store.getState().selection).toEqual([]);
   });
 
+  it("draws the active document alone; a document activated again is drawn with its own view and hidden bodies", async () => {
+    const { host, store, engine } = setup();
+    await settle();
+    engine.setBodyVisible("m1/b1", false);
+    store.getState().setBodyHidden("m1/b1", true);
+    const m1View = engine.saveView();
+    host.answer("list_models", () => [summary(1, "m1/b1@1"), { modelId: "m2", name: "Other", kind: "part", bodies: [{ bodyId: "b1", name: "B", meshPath: "m2/b1@1" }] }]);
+    host.emit("vantorel://open-event", { phase: "done", operationId: "op", ok: true, modelId: "m2", path: "/w/other.vtpt" });
+    await settle();
+    await settle();
+    expect(store.getState().activeModelId).toBe("m2");
+    expect([engine.isBodyVisible("m1/b1"), engine.isBodyVisible("m2/b1")]).toEqual([false, true]);
+    store.getState().setBodyHidden("m1/b1", false);
+    expect(engine.isBodyVisible("m1/b1")).toBe(false);
+    engine.turnView(90, 0, 0, false);
+    const m2View = engine.saveView();
+    store.getState().setActiveModel("m1");
+    expect([engine.isBodyVisible("m1/b1"), engine.isBodyVisible("m2/b1")]).toEqual([true, false]);
+    expect(engine.saveView().position).toEqual(m1View.position);
+    store.getState().setActiveModel("m2");
+    expect(engine.saveView().position).toEqual(m2View.position);
+    expect(engine.getStats()).toMatchObject({ bodies: 2 });
+  });
+
   it("shows a selection the store was given and mirrors the viewport's own, keeping only what exists", async () => {
     const { store, engine } = setup();
     await settle();

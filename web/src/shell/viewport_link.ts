@@ -60,12 +60,32 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     }
     last = s;
   });
+  // The view draws the active document alone; a document left keeps its view and gets it back when it is
+  // activated again. A drawing's sheet covers the 3-D view, so activating one leaves the last document drawn.
+  const views = new Map<string, ReturnType<ViewerEngine["saveView"]>>();
+  const showActive = (s: UiState) => {
+    const active = s.models.find((m) => m.modelId === s.activeModelId);
+    if (active?.kind === "drawing") return;
+    const shown = engine.getShownModel();
+    const next = active ? active.modelId : null;
+    if (next === shown) return;
+    if (shown !== null && s.models.some((m) => m.modelId === shown)) views.set(shown, engine.saveView());
+    engine.setShownModel(next);
+    const view = next !== null ? views.get(next) : undefined;
+    if (view) engine.restoreView(view);
+  };
+  showActive(last);
+  const unsubscribeActive = store.subscribe((s, before) => {
+    if (engine.isDisposed || (s.activeModelId === before.activeModelId && s.models === before.models)) return;
+    showActive(s);
+  });
   // Every way a model closes ends in the store's removeModel; this is the one place its bodies leave the viewport.
   const unsubscribeClosed = store.subscribe((s, before) => {
     if (engine.isDisposed || s.models === before.models) return;
     const open = new Set(s.models.map((m) => m.modelId));
     for (const m of before.models) {
       if (open.has(m.modelId)) continue;
+      views.delete(m.modelId);
       parts.forget(m.modelId);
       removeModelBodies(engine as unknown as MeshViewport, m.modelId);
       if (before.activeModelId === m.modelId) engine.setMeasureAnnotation(null);
@@ -164,6 +184,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
       unsubscribePicking();
       unsubscribeSketches();
       unsubscribeClosed();
+      unsubscribeActive();
       unlistenChanges();
       unlistenOpens();
     },

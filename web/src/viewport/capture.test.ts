@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import * as THREE from "three";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
 import { captureEngine as engine } from "./test_meshes";
 import { captureSize, captureViews, currentCaptureSize, renderSettings, supersampling } from "./render_settings";
@@ -65,6 +66,21 @@ describe("capture", () => {
     expect(images).toEqual(["data:image/png;base64,16x16"]);
     expect(targets[0]).toEqual({ width: 16, height: 16 });
     expect([e.getCameraState(), e.getSection(), e.getSelection(), e.getRenderMode()]).toEqual(before);
+  });
+
+  it("draws the bodies it names whichever document the view shows, and shows that document again after", async () => {
+    const seen: boolean[] = [];
+    const { e } = engine(4096, (scene) => {
+      const body = scene.getObjectByName("body:m/b");
+      let visible = !!body;
+      for (let o: THREE.Object3D | null = body ?? null; o; o = o.parent) visible &&= o.visible;
+      seen.push(visible);
+    });
+    e.setShownModel("other");
+    expect(e.isBodyVisible("m/b")).toBe(false);
+    await e.capture(["iso"], 16, { bodies: ["m/b"] });
+    expect(seen.some((v) => v)).toBe(true);
+    expect([e.getShownModel(), e.isBodyVisible("m/b")]).toEqual(["other", false]);
   });
 
   it("refuses bad views and sizes with nothing drawn", async () => {

@@ -91,6 +91,10 @@ export class ViewerEngine {
   private theme: Theme;
   private displayMode: DisplayMode;
   private sceneBox: Box = emptyBox();
+  /** The model whose bodies are drawn (the active document); null draws every model's. */
+  private shownModel: string | null = null;
+  /** Bodies the user hid; a body of the shown model is drawn unless it is here. */
+  private readonly hiddenBodies = new Set<string>();
   private sceneSphere: Sphere = { center: [0, 0, 0], radius: 0 };
   private batchDepth = 0;
   private batchDirty = false;
@@ -362,7 +366,9 @@ export class ViewerEngine {
     if (sanitized.mesh !== decoded) this.deps.warn(sanitizeWarning(key, sanitized));
     const mesh = sanitized.mesh;
     this.disposeBody(key);
-    const view = createBodyView(key, mesh, { colour: options.color ?? this.colours.face, visible: options.visible ?? true }, { clipping: this.clipping, edgeMaterial: this.edgeMaterial, section: this.section });
+    if (options.visible === false) this.hiddenBodies.add(key);
+    else this.hiddenBodies.delete(key);
+    const view = createBodyView(key, mesh, { colour: options.color ?? this.colours.face, visible: this.drawn(key) }, { clipping: this.clipping, edgeMaterial: this.edgeMaterial, section: this.section });
     this.bodies.set(key, view);
     this.scene.add(view.group);
 
@@ -381,6 +387,7 @@ export class ViewerEngine {
 
   removeBody(key: string): void {
     this.looks.delete(key);
+    this.hiddenBodies.delete(key);
     if (this.disposeBody(key)) this.bodiesChanged();
   }
 
@@ -450,10 +457,39 @@ export class ViewerEngine {
   setBodyVisible(key: string, visible: boolean): void {
     const v = this.bodies.get(key);
     if (!v) return;
-    v.group.visible = visible;
+    if (visible) this.hiddenBodies.delete(key);
+    else this.hiddenBodies.add(key);
+    v.group.visible = this.drawn(key);
     this.cameraStamp++;
     this.rebuildHighlights();
     this.requestRender();
+  }
+
+  /**
+   * Draws the bodies of one model only, the active document; the others keep
+   * their meshes, looks and visibility and are drawn again when their model is
+   * shown. Fitting, picking and the section see the shown model alone. Null
+   * draws every model's bodies.
+   */
+  setShownModel(modelId: string | null): void {
+    if (modelId === this.shownModel) return;
+    this.shownModel = modelId;
+    for (const v of this.bodies.values()) v.group.visible = this.drawn(v.key);
+    this.cameraStamp++;
+    this.rebuildHighlights();
+    this.bodiesChanged();
+  }
+
+  getShownModel(): string | null {
+    return this.shownModel;
+  }
+
+  private inShownModel(key: string): boolean {
+    return this.shownModel === null || key.startsWith(`${this.shownModel}/`);
+  }
+
+  private drawn(key: string): boolean {
+    return this.inShownModel(key) && !this.hiddenBodies.has(key);
   }
 
   isBodyVisible(key: string): boolean {
@@ -522,7 +558,7 @@ export class ViewerEngine {
   private recomputeBounds(): void {
     const boxes: Box[] = [];
     for (const v of this.bodies.values()) {
-      if (!isValidBox(v.box)) continue;
+      if (!isValidBox(v.box) || !this.inShownModel(v.key)) continue;
       if (v.group.matrixAutoUpdate) boxes.push(v.box);
       else {
         const b = new THREE.Box3(new THREE.Vector3(...v.box.min), new THREE.Vector3(...v.box.max)).applyMatrix4(v.group.matrix);
@@ -1356,8 +1392,15 @@ export class ViewerEngine {
   // ---- capture
 
   /** Renders views framed on the model to PNGs, one per view; everything is put back afterwards. */
-  capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
-    return this.capturer.capture(views, size, options);
+  async capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
+    // A capture renders the bodies it names, or every open model, whichever document the view shows.
+    const shown = this.shownModel;
+    if (shown !== null) this.setShownModel(null);
+    try {
+      return await this.capturer.capture(views, size, options);
+    } finally {
+      if (shown !== null && !this.disposed) this.setShownModel(shown);
+    }
   }
 
   /** Renders the current view at a chosen size. */

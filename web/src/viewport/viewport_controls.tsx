@@ -1,7 +1,7 @@
 // The controls laid over the 3-D view: view cube, selection-filter bar,
 // context menu, start screen, drop and progress overlays and the notice of
 // an imported model. Their rules live in controls.ts.
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import * as THREE from "three";
 import {
   contextMenu,
@@ -351,10 +351,41 @@ export function ViewportChrome({ engine, store, hooks }: { engine: ViewerEngine;
  */
 export const kViewToolbarClearance = 150;
 
+/** The entries a folded toolbar's overflow menu lists: its buttons, then each menu's items under its heading. */
+export function overflowSections(items: ToolbarItem[]): Array<{ heading: string | null; items: ToolbarCommand[] }> {
+  const out: Array<{ heading: string | null; items: ToolbarCommand[] }> = [];
+  for (const item of items) {
+    if (item.type === "button") {
+      const last = out[out.length - 1];
+      if (last && last.heading === null) last.items.push(item.command);
+      else out.push({ heading: null, items: [item.command] });
+    } else out.push({ heading: item.heading ?? item.label.split(":")[0]!, items: item.items });
+  }
+  return out;
+}
+
 /** The toolbar at the top centre of the viewport; `items` come from viewToolbar() over the command catalogue. */
 export function ViewToolbar({ items }: { items: ToolbarItem[] }) {
   const [open, setOpen] = useState<{ index: number; left: number } | null>(null);
   const frame = useRef<HTMLDivElement>(null);
+  const row = useRef<HTMLDivElement>(null);
+  // One line: where the view is too narrow for every entry, the last ones fold into a "More" menu at its end
+  // (a row cut at the view cube's corner hid them with no sign of them).
+  const [shown, setShown] = useState(items.length);
+  const [room, setRoom] = useState(0);
+  const layoutKey = `${room}|${items.map((i) => (i.type === "button" ? i.command.title : i.label)).join("|")}`;
+  useLayoutEffect(() => setShown(items.length), [layoutKey, items.length]);
+  useLayoutEffect(() => {
+    const el = row.current;
+    if (el && shown > 0 && el.scrollWidth > el.clientWidth + 1) setShown(shown - 1);
+  });
+  useEffect(() => {
+    const view = frame.current?.parentElement;
+    if (!view || typeof ResizeObserver === "undefined") return;
+    const watch = new ResizeObserver(() => setRoom(view.clientWidth));
+    watch.observe(view);
+    return () => watch.disconnect();
+  }, []);
   const button = (c: ToolbarCommand, menu = false) => (
     <button
       key={c.id}
@@ -376,13 +407,14 @@ export function ViewToolbar({ items }: { items: ToolbarItem[] }) {
     const base = frame.current?.getBoundingClientRect().left ?? 0;
     setOpen(open?.index === i ? null : { index: i, left: at.getBoundingClientRect().left - base });
   };
-  const shown = open ? items[open.index] : undefined;
-  // One line that scrolls sideways when the view is narrow; the open menu hangs from the frame, outside the
-  // scrolling row, so that the row does not clip it.
+  const visible = items.slice(0, shown);
+  const folded = items.slice(shown);
+  const menuOpen = open && open.index < visible.length ? visible[open.index] : undefined;
+  const overflowOpen = open?.index === items.length;
   return (
     <div ref={frame} className="absolute inset-x-0 top-2 mx-auto w-fit text-xs" style={{ maxWidth: `calc(100% - ${2 * kViewToolbarClearance}px)` }}>
-      <div role="toolbar" aria-label="View" className="flex flex-nowrap items-center gap-1 overflow-x-auto whitespace-nowrap rounded bg-white/90 px-1 shadow" onScroll={() => setOpen(null)}>
-        {items.map((item, i) =>
+      <div ref={row} role="toolbar" aria-label="View" className="flex flex-nowrap items-center gap-1 overflow-hidden whitespace-nowrap rounded bg-white/90 px-1 shadow">
+        {visible.map((item, i) =>
           item.type === "button" ? (
             button(item.command)
           ) : (
@@ -391,11 +423,26 @@ export function ViewToolbar({ items }: { items: ToolbarItem[] }) {
             </button>
           ),
         )}
+        {folded.length > 0 && (
+          <button key="overflow" type="button" aria-haspopup="menu" aria-expanded={overflowOpen} title="More view commands" className="shrink-0 whitespace-nowrap px-2 py-1" onClick={(e) => toggle(items.length, e.currentTarget)}>
+            More ▾
+          </button>
+        )}
       </div>
-      {open && shown && shown.type === "menu" && (
-        <div role="menu" className="absolute top-full z-50 min-w-44 rounded bg-white py-1 shadow-lg" style={{ left: open.left }}>
-          {shown.heading && <div className="px-3 py-1 font-semibold text-slate-500">{shown.heading}</div>}
-          {shown.items.map((c) => button(c, true))}
+      {menuOpen && menuOpen.type === "menu" && (
+        <div role="menu" className="absolute top-full z-50 min-w-44 rounded bg-white py-1 shadow-lg" style={{ left: open!.left }}>
+          {menuOpen.heading && <div className="px-3 py-1 font-semibold text-slate-500">{menuOpen.heading}</div>}
+          {menuOpen.items.map((c) => button(c, true))}
+        </div>
+      )}
+      {overflowOpen && folded.length > 0 && (
+        <div role="menu" className="absolute right-0 top-full z-50 max-h-96 min-w-44 overflow-y-auto rounded bg-white py-1 shadow-lg">
+          {overflowSections(folded).map((section, i) => (
+            <div key={i}>
+              {section.heading && <div className="px-3 py-1 font-semibold text-slate-500">{section.heading}</div>}
+              {section.items.map((c) => button(c, true))}
+            </div>
+          ))}
         </div>
       )}
     </div>

@@ -1,6 +1,6 @@
 // The open extrude editor's arrow over the viewport and its floating
 // distance panel: dragging or typing changes the draft, which previews.
-import { useEffect, useReducer, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { useUi } from "../../store/hooks";
 import { dragValue, extrudeHandleGeometry, floatingPanelPosition, reportFrame, type Vec3 } from "../depth_handle";
 import { currentExtrude, onExtrude } from "../extrude_channel";
@@ -17,6 +17,15 @@ export function ExtrudeHandleOverlay({ viewport, size }: { viewport: HandleViewp
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const lastGood = useRef(10);
   const [drag, setDrag] = useState<{ start: number; x: number; y: number } | null>(null);
+  // The panel is as wide as its controls; it is placed by its measured size.
+  const box = useRef<HTMLDivElement>(null);
+  const [boxSize, setBoxSize] = useState<[number, number]>([330, 32]);
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    const measured: [number, number] = [el.offsetWidth, el.offsetHeight];
+    if (measured[0] > 0 && (measured[0] !== boxSize[0] || measured[1] !== boxSize[1])) setBoxSize(measured);
+  });
   useEffect(() => onExtrude(setSession), []);
   const part = useUi((s) => (session ? (s.parts[session.request.modelId] as PartStateRecord | undefined) : undefined));
   const display = useUi((s) => s.prefs.units);
@@ -35,7 +44,7 @@ export function ExtrudeHandleOverlay({ viewport, size }: { viewport: HandleViewp
   const shown = !!tip && !!probe && len >= 4;
   const dir: [number, number] = shown ? [(probe![0] - tip![0]) / len, (probe![1] - tip![1]) / len] : [1, 0];
   const head: [number, number] | null = shown ? [tip![0] + dir[0] * 58, tip![1] + dir[1] * 58] : null;
-  const panel = floatingPanelPosition(head, dir, size);
+  const panel = floatingPanelPosition(head, dir, size, boxSize);
   const perMm = (): [number, number] => {
     const one = viewport.project(add(g.tip, g.direction, 1));
     return one && tip ? [one[0] - tip[0], one[1] - tip[1]] : [0, 0];
@@ -75,8 +84,9 @@ export function ExtrudeHandleOverlay({ viewport, size }: { viewport: HandleViewp
         role="group"
         aria-label="Extrude on canvas"
         title="Enter applies · Esc cancels · Tab moves between the controls"
-        className="pointer-events-auto absolute flex items-center gap-1 rounded border bg-white p-1 text-xs shadow"
-        style={{ left: panel[0], top: panel[1], width: 232 }}
+        ref={box}
+        className="pointer-events-auto absolute flex items-center gap-1 whitespace-nowrap rounded border bg-white p-1 text-xs shadow"
+        style={{ left: panel[0], top: panel[1], width: "max-content" }}
         onKeyDown={(e) => {
           if (e.key === "Enter" && !session.blocked && !session.committing) {
             e.preventDefault();
@@ -88,7 +98,9 @@ export function ExtrudeHandleOverlay({ viewport, size }: { viewport: HandleViewp
         }}
       >
         <span>Distance</span>
-        <ExprField compact autoFocus label="Extrude distance" value={d.distance} rule={positive("Distance")} paramMenu={false} env={{ params: parameterContext(part.document.parameters), display }} onChange={(v) => session.set("distance", v)} />
+        <span className="flex w-24 flex-none">
+          <ExprField compact autoFocus label="Extrude distance" value={d.distance} rule={positive("Distance")} paramMenu={false} env={{ params: parameterContext(part.document.parameters), display }} onChange={(v) => session.set("distance", v)} />
+        </span>
         <span>{display}</span>
         <button disabled={symmetric} title={symmetric ? "Not for a symmetric extent" : "Flip direction"} aria-pressed={d.direction === "reverse"} onClick={() => session.set("direction", d.direction === "reverse" ? undefined : "reverse")}>
           Flip direction

@@ -38,6 +38,8 @@ export function HistoryPanel(props: HistoryPanelProps) {
   const editor = useUi((s) => s.featureEditor);
   const visibility = useUi((s) => s.sketchVisibility);
   const renameRequest = useUi((s) => s.renameFeatureId);
+  // The sketch editor above takes the column while it is open: its palette needs the room.
+  const sketching = useUi((s) => s.sketchSession !== null);
   const externalEdit = useUi((s) => s.externalEdit);
   const referenceEdit = useUi((s) => s.referenceEdit);
   const prefs = useUi((s) => s.prefs);
@@ -304,7 +306,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
   const menuFeature = menu ? features.find((f) => f.id === menu.id) : undefined;
 
   return (
-    <section aria-label="History" className="flex max-h-[60%] min-h-0 shrink-0 flex-col text-sm">
+    <section aria-label="History" className={`flex ${sketching ? "max-h-[20%]" : "max-h-[60%]"} min-h-0 shrink-0 flex-col text-sm`}>
       <header className="flex items-center gap-1 border-b border-slate-300 px-2 py-1">
         <h2 className="flex-1 font-semibold">History</h2>
         <button aria-label="Undo" title="Undo (Mod+Z)" onClick={() => void controller?.undo(modelId)}>

@@ -106,9 +106,10 @@ export function SketchPanel({ controller, isNew, title, onCommit, onCancel, fram
     controller.setPlane(next, frameOf(next));
   };
   // The panel shares the column with the history and the browser: it takes the
-  // larger share and scrolls in itself rather than pushing them off the foot.
+  // larger share (the browser keeps a few rows, the history a fifth) so that its
+  // palette shows whole, and scrolls in itself rather than pushing them off the foot.
   return (
-    <div role="dialog" aria-label={panelRole(isNew)} className="flex min-h-0 flex-[3_1_0%] flex-col overflow-y-auto text-sm">
+    <div role="dialog" aria-label={panelRole(isNew)} className="flex min-h-0 flex-[6_1_0%] flex-col overflow-y-auto text-sm">
       <div className="flex items-center gap-2 px-3 py-2">
         <span aria-hidden>✎</span>
         <h2 className="flex-1 truncate font-semibold">{title}</h2>
