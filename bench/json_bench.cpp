@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 
 namespace bench_json {
@@ -140,6 +141,17 @@ void BM_ReadIntoValue(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The read of a message from a peer: bounded by what the tree holds.
+void BM_ReadIntoValueWithinBudget(benchmark::State& state) {
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    auto v = json::parse_within(text, std::size_t{1} << 30);
+    if (!v) state.SkipWithError(v.error().text().c_str());
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_ReadIntoRecords(benchmark::State& state) {
   const std::string& text = document_text();
   for (auto _ : state) {
@@ -155,6 +167,18 @@ void BM_MapValueToRecords(benchmark::State& state) {
   const json::Value v = json::parse(text).value();
   for (auto _ : state) {
     auto d = json::from_value<Document>(v);
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// A Value read through the record mapping, as a tool's arguments that hold
+// free-form members are.
+void BM_MapValueToValue(benchmark::State& state) {
+  const std::string& text = document_text();
+  const json::Value v = json::parse(text).value();
+  for (auto _ : state) {
+    auto d = json::from_value<json::Value>(v);
     benchmark::DoNotOptimize(d);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -183,8 +207,10 @@ void BM_WriteRecords(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadIntoValue)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadIntoValueWithinBudget)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadIntoRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MapValueToRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MapValueToValue)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteValue)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 

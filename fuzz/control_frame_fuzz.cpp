@@ -8,14 +8,16 @@
 //     reader ends early only where the stream holds a longer line;
 //   * the hello reader never admits a line whose token differs, nor one
 //     longer than its cap;
-//   * what a parsed request line keeps in memory is within 64 times its
-//     length.
+//   * a request line parsed within a budget that dense lines meet keeps no
+//     more memory than held_bytes counts (keys and strings included), and
+//     that is within the budget; one refused over it keeps nothing.
 #include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "fuzz/harness.hpp"
@@ -26,6 +28,14 @@ namespace {
 namespace control = vantorel::shell::control;
 namespace json = vantorel::base::json;
 using vantorel::fuzz::fail;
+
+// What the heap may show beyond what a parsed line holds: nothing but the
+// allocator's own caches (none under the sanitizer, which counts bytes asked).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kHeapSlack = 1024;
+#else
+constexpr std::size_t kHeapSlack = 64 * 1024;
+#endif
 
 struct Split {
   std::vector<std::string> lines;
@@ -58,6 +68,7 @@ Split chunked(std::string_view stream, std::span<const std::uint8_t> sizes, std:
     switch (reader.next(line)) {
       case control::LineReader::Next::kLine: out.lines.push_back(line); break;
       case control::LineReader::Next::kEnd: out.ended = true; return out;
+      case control::LineReader::Next::kSkipped: break;  // never asked to skip here
       case control::LineReader::Next::kNeedMore: {
         if (pos == stream.size()) return out;
         const std::size_t n = std::min<std::size_t>(stream.size() - pos, 1 + (sizes.empty() ? 7 : sizes[k++ % sizes.size()]));
@@ -97,13 +108,21 @@ void one(std::span<const std::uint8_t> input) {
     if (line.size() > control::kMaxHelloBytes && control::read_hello(line, token).admitted) {
       fail("admitted a hello over its cap", input);
     }
-    // A request line as the server parses it: what the tree keeps is within
-    // 64 times the line (a value costs a few dozen bytes, its text two).
+    // A request line as the server parses it, with a budget of 16 bytes per
+    // byte of text (a value costs 40 where its text may be two): sparse
+    // lines pass, dense ones are refused.
+    const std::size_t budget = 16 * line.size() + 64;
     const std::size_t before = vantorel::fuzz::heap_in_use();
-    const auto parsed = json::parse(line, json::ParseLimits{control::kMaxRequestValues});
+    const auto parsed = json::parse_within(line, budget);
     const std::size_t now = vantorel::fuzz::heap_in_use();
-    if (parsed && now > before && now - before > 64 * line.size() + 64 * 1024) {
-      fail("one request line holds more than its bound", input);
+    const std::size_t grown = now > before ? now - before : 0;
+    if (parsed) {
+      const std::size_t held = json::held_bytes(*parsed);
+      if (held > budget) fail("a parse held more than its budget", input);
+      if (grown > held + kHeapSlack) fail("a parsed request line holds more than held_bytes counts", input);
+      if (held > json::most_held_bytes(line.size(), SIZE_MAX)) fail("a line held more than its densest bound", input);
+    } else if (json::exceeds_limits(parsed.error()) && grown > kHeapSlack) {
+      fail("a request line refused over its budget kept memory", input);
     }
   }
 }

@@ -79,12 +79,35 @@ std::optional<Error> read_text(std::string_view text, ReadFn read);
 std::optional<Error> read_value(const Value& value, ReadFn read);
 // The text read into a Value (the same outcome as read_text with the Value
 // mapping, without the visitor protocol), refused once it would build more
-// than `max_values` values.
-std::optional<Error> parse_text(std::string_view text, Value& out, std::size_t max_values = SIZE_MAX);
-// The refusal of a parse that met its bound: "more than 1000 values".
+// than `max_values` values or hold more than `max_bytes` (held_bytes).
+std::optional<Error> parse_text(std::string_view text, Value& out, std::size_t max_values = SIZE_MAX,
+                                std::size_t max_bytes = SIZE_MAX);
+// The refusals of a parse that met its bound: "more than 1000 values",
+// "more than 40 MiB of values" (or "... 96 KiB ...", "... 1000 bytes ...").
 inline constexpr std::string_view kValueBudgetPrefix = "more than ";
 std::string value_budget_text(std::size_t max_values);
+std::string byte_budget_text(std::size_t max_bytes);
 std::optional<std::size_t> array_length(std::string_view text);
+// The first member `key` of the object that `text` begins, the members
+// before it checked but not built and nothing after it read; none when the
+// text breaks or ends before that member is whole, or it is over the bound.
+std::optional<Value> member_of(std::string_view text, std::string_view key, std::size_t max_bytes);
+
+// What a parsed value holds, as held_bytes and the reader count it: the
+// slot a value takes in its array (or as the root), the slot a member takes
+// in its object (key and value), a string's or key's own block once it is
+// too long to sit in the slot, and one block's header and rounding for each
+// container that has any item. glibc's malloc rounds a block up to 16 bytes
+// after an 8-byte header, with 32 bytes at least.
+inline constexpr std::size_t kAllocationOverhead = 16;
+std::size_t value_slot_bytes();
+std::size_t member_slot_bytes();
+inline std::size_t text_block_bytes(std::size_t length) {
+  constexpr std::size_t kInlineChars = 15;  // libstdc++ keeps up to 15 bytes in the string itself
+  if (length <= kInlineChars) return 0;
+  const std::size_t block = (length + 1 + 8 + 15) & ~std::size_t{15};
+  return block < 32 ? 32 : block;
+}
 
 // Reads a value whose variant is named by member `tag` (or, in array form,
 // by the first element). `read_tag` reads that member's value;

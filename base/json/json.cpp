@@ -19,26 +19,34 @@ class ValueVisitor final : public Visitor {
   void visit_unit() override { out_ = Value(); }
   void visit_none() override { out_ = Value(); }
   void visit_some(Deserializer& d) override { d.any(*this); }
+  // Room is made at the first item and what is left over given back at the
+  // end: an empty container holds no block, and none holds spare slots
+  // (a spare slot costs as much as a value, so a message of many small
+  // containers would otherwise hold many times what it reads to).
   void visit_seq(SeqAccess& s) override {
     Value::Array items;
-    items.reserve(4);  // most arrays of a document are points and short lists
     while (s.next_element([&](Deserializer& d) {
+      if (items.empty()) items.reserve(4);  // most arrays of a document are points and short lists
       items.emplace_back();
       ValueVisitor v(items.back());
       d.any(v);
     })) {
     }
+    if (items.capacity() != items.size()) items.shrink_to_fit();
     out_ = Value(std::move(items));
   }
   void visit_map(MapAccess& m) override {
     std::vector<Member> members;
-    members.reserve(8);
-    while (m.next_key([&](std::string_view k) { members.push_back(Member{std::string(k), Value()}); })) {
+    while (m.next_key([&](std::string_view k) {
+      if (members.empty()) members.reserve(8);
+      members.push_back(Member{std::string(k), Value()});
+    })) {
       m.next_value([&](Deserializer& d) {
         ValueVisitor v(members.back().value);
         d.any(v);
       });
     }
+    if (members.capacity() != members.size()) members.shrink_to_fit();
     out_ = Value(Map::from_members(std::move(members)));
   }
 
@@ -66,11 +74,13 @@ Result<Value, Error> parse(std::string_view text, ParseLimits limits) {
 }
 
 bool exceeds_limits(const Error& error) {
-  const std::string_view m = error.message;
-  return m.starts_with(internal::kValueBudgetPrefix) && m.ends_with(" values") &&
-         m.size() > internal::kValueBudgetPrefix.size() + 7 &&
-         m.substr(internal::kValueBudgetPrefix.size(), m.size() - internal::kValueBudgetPrefix.size() - 7)
-                 .find_first_not_of("0123456789") == std::string_view::npos;
+  std::string_view m = error.message;
+  if (!m.starts_with(internal::kValueBudgetPrefix)) return false;
+  m.remove_prefix(internal::kValueBudgetPrefix.size());
+  const std::size_t digits = m.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  const std::string_view unit = m.substr(digits);
+  return unit == " values" || unit == " MiB of values" || unit == " KiB of values" || unit == " bytes of values";
 }
 
 std::optional<std::size_t> array_length(std::string_view text) { return internal::array_length(text); }

@@ -956,6 +956,8 @@ class TextDeserializer final : public Deserializer {
   void set_checked() { checked_ = true; }
   // From now on at most `n` values are built (read_value only).
   void set_value_budget(std::size_t n) { max_values_ = values_left_ = n; }
+  // From now on at most `n` bytes are held (held_bytes; read_value only).
+  void set_byte_budget(std::size_t n) { max_bytes_ = bytes_left_ = n; }
 
   void parse_object_colon() {
     const int c = parse_whitespace();
@@ -987,6 +989,28 @@ class TextDeserializer final : public Deserializer {
     leave();
     end_seq();
     return n;
+  }
+
+  // The first member `key` of the object at the cursor, built within the
+  // budgets; the members before it are checked only and nothing after it
+  // is read.
+  std::optional<Value> skim_member(std::string_view key) {
+    if (peek_value_start() != '{') return std::nullopt;
+    enter();
+    eat();
+    for (bool first = true;; first = false) {
+      const int c = next_object_item(first);
+      if (c < 0) return std::nullopt;
+      if (c != '"') peek_error(Code::kKeyMustBeString);
+      const bool wanted = parse_key() == key;
+      parse_object_colon();
+      if (wanted) {
+        Value found;
+        read_value_as([&](auto&& v) { found = Value(std::forward<decltype(v)>(v)); }, internal::value_slot_bytes());
+        return found;
+      }
+      check_value();
+    }
   }
 
   // read_value() without building anything: the refusals of any() with a
@@ -1040,23 +1064,34 @@ class TextDeserializer final : public Deserializer {
   // refuses nothing, so every refusal here is a syntax refusal that already
   // has its position, and the texts are those of any().
   void read_value(Value& out) {
-    read_value_as([&](auto&& v) { out = Value(std::forward<decltype(v)>(v)); });
+    read_value_as([&](auto&& v) { out = Value(std::forward<decltype(v)>(v)); }, internal::value_slot_bytes());
   }
 
  private:
+  // Takes `bytes` of the byte budget, refusing where the cursor is once it
+  // is spent.
+  void hold(std::size_t bytes) {
+    if (bytes > bytes_left_) {
+      throw Refusal{error_at(std::min(text_.size(), index_ + 1), internal::byte_budget_text(max_bytes_))};
+    }
+    bytes_left_ -= bytes;
+  }
+
   // The value at index_, handed to `put` as what its Value is built from
   // (nullptr, a bool, a Number, a string, an array or a map), so that the
-  // Value is made where it is kept.
+  // Value is made where it is kept; `slot_bytes` is what its place in its
+  // container (or as the root) holds.
   template <class Put>
-  void read_value_as(Put&& put) {
+  void read_value_as(Put&& put, std::size_t slot_bytes) {
     const int c = peek_value_start();
     // A value begins here (a syntax fault keeps its own refusal): one more
-    // is built, within the budget.
+    // is built, within the budgets.
     if (c == 'n' || c == 't' || c == 'f' || c == '-' || c == '"' || c == '[' || c == '{' || is_digit(c)) {
       if (values_left_ == 0) {
         throw Refusal{error_at(std::min(text_.size(), index_ + 1), internal::value_budget_text(max_values_))};
       }
       --values_left_;
+      hold(slot_bytes);
     }
     switch (c) {
       case 'n': eat(); parse_ident("ull"); put(nullptr); return;
@@ -1068,7 +1103,13 @@ class TextDeserializer final : public Deserializer {
         put(number_of(parse_number(false, start)));
         return;
       }
-      case '"': eat(); put(std::string(parse_str())); return;
+      case '"': {
+        eat();
+        const std::string_view text = parse_str();
+        hold(internal::text_block_bytes(text.size()));
+        put(std::string(text));
+        return;
+      }
       case '[': put(read_array()); return;
       case '{': put(read_object()); return;
       default:
@@ -1107,7 +1148,8 @@ class TextDeserializer final : public Deserializer {
     eat();
     std::vector<Value>& items = scratch_at(array_scratch_, depth());
     for (bool first = true; next_array_item(first) >= 0; first = false) {
-      read_value_as([&](auto&& v) { items.emplace_back(std::forward<decltype(v)>(v)); });
+      const std::size_t slot = internal::value_slot_bytes() + (first ? internal::kAllocationOverhead : 0);
+      read_value_as([&](auto&& v) { items.emplace_back(std::forward<decltype(v)>(v)); }, slot);
     }
     leave();
     end_seq();
@@ -1126,7 +1168,9 @@ class TextDeserializer final : public Deserializer {
       if (c != '"') peek_error(Code::kKeyMustBeString);
       std::string key(parse_key());
       parse_object_colon();
-      read_value_as([&](auto&& v) { members.emplace_back(std::move(key), std::forward<decltype(v)>(v)); });
+      const std::size_t slot = internal::member_slot_bytes() + internal::text_block_bytes(key.size()) +
+                               (first ? internal::kAllocationOverhead : 0);
+      read_value_as([&](auto&& v) { members.emplace_back(std::move(key), std::forward<decltype(v)>(v)); }, slot);
     }
     leave();
     end_map();
@@ -1144,6 +1188,8 @@ class TextDeserializer final : public Deserializer {
   int remaining_depth_ = internal::kRecursionLimit;
   std::size_t max_values_ = SIZE_MAX;
   std::size_t values_left_ = SIZE_MAX;
+  std::size_t max_bytes_ = SIZE_MAX;
+  std::size_t bytes_left_ = SIZE_MAX;
   std::string scratch_;
   std::vector<std::vector<Value>> array_scratch_;
   std::vector<std::vector<Member>> member_scratch_;
@@ -1636,6 +1682,26 @@ std::string value_budget_text(std::size_t max_values) {
   return std::string(kValueBudgetPrefix) + std::to_string(max_values) + " values";
 }
 
+std::string byte_budget_text(std::size_t max_bytes) {
+  constexpr std::size_t kKiB = 1024;
+  constexpr std::size_t kMiB = 1024 * kKiB;
+  const std::string amount = max_bytes != 0 && max_bytes % kMiB == 0   ? std::to_string(max_bytes / kMiB) + " MiB"
+                             : max_bytes != 0 && max_bytes % kKiB == 0 ? std::to_string(max_bytes / kKiB) + " KiB"
+                                                                       : std::to_string(max_bytes) + " bytes";
+  return std::string(kValueBudgetPrefix) + amount + " of values";
+}
+
+std::size_t value_slot_bytes() { return sizeof(Value); }
+std::size_t member_slot_bytes() { return sizeof(Member); }
+
+std::optional<Value> member_of(std::string_view text, std::string_view key, std::size_t max_bytes) {
+  TextDeserializer de(text);
+  de.set_byte_budget(max_bytes);
+  std::optional<Value> found;
+  if (refusal_of([&] { found = de.skim_member(key); })) return std::nullopt;
+  return found;
+}
+
 std::optional<std::size_t> array_length(std::string_view text) {
   TextDeserializer de(text);
   std::optional<std::size_t> n;
@@ -1663,9 +1729,10 @@ void read_span(const Buffered& b, ReadFn read) {
   read(d);
 }
 
-std::optional<Error> parse_text(std::string_view text, Value& out, std::size_t max_values) {
+std::optional<Error> parse_text(std::string_view text, Value& out, std::size_t max_values, std::size_t max_bytes) {
   TextDeserializer de(text);
   de.set_value_budget(max_values);
+  de.set_byte_budget(max_bytes);
   return refusal_of([&] {
     de.read_value(out);
     de.end();

@@ -32,11 +32,18 @@ inline constexpr std::size_t kMaxLineBytes = 64u * 1024 * 1024;
 // line is refused unparsed, so no unadmitted peer makes the server hold or
 // parse more than this (plus one read chunk).
 inline constexpr std::size_t kMaxHelloBytes = 4 * 1024;
-// The values one request may build when parsed (a Value costs about 40
-// bytes, its text as little as 2): a million holds any request a client
-// sends (a batch of 200 operations is a few thousand) and keeps a parsed
-// line near 40 MiB however it is made.
-inline constexpr std::size_t kMaxRequestValues = 1u << 20;
+// What one request may hold once parsed, keys and string bytes counted
+// (held_bytes): a million of the smallest values (40 bytes each, their text
+// as little as 2), far more than any request a client sends (a batch of 200
+// operations is a few hundred KiB), whatever the line is made of.
+inline constexpr std::size_t kMaxRequestBytes = 40u * 1024 * 1024;
+// What the requests of all sessions may hold at once, each its line and the
+// most its parse can hold (taken before the parse, trued up after it): a few
+// of the largest requests, many thousands of common ones. A request that
+// finds no room is answered "busy" unread.
+inline constexpr std::size_t kRequestBytesInFlight = 256u * 1024 * 1024;
+// The largest id a refusal of an unread request echoes (ids are short).
+inline constexpr std::size_t kMaxEchoedIdBytes = 64 * 1024;
 // A session whose lines grew beyond this gives the freed memory back to the
 // system when it ends, so a peer that sent one huge line leaves nothing held.
 inline constexpr std::size_t kTrimAfterLineBytes = 1024 * 1024;

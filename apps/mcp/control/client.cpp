@@ -20,6 +20,7 @@
 
 #include "apps/mcp/control/control_file.hpp"
 #include "apps/mcp/control/log.hpp"
+#include "base/json/budget.hpp"
 #include "apps/mcp/control/text.hpp"
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
@@ -436,7 +437,7 @@ asio::awaitable<base::Result<std::shared_ptr<ControlConnection>, ControlClientEr
 }
 
 asio::awaitable<ReplyOutcome> ControlClient::send_request(std::shared_ptr<ControlConnection> connection,
-                                                          std::string method, json::Value params,
+                                                          std::string method, const std::string& params_text,
                                                           std::uint64_t timeout_seconds) {
   if (!connection->alive->load()) co_return ReplyOutcome(base::Err(error_of(ErrorKind::kSendFailed, "connection already closed")));
   const std::uint64_t id = connection->next_id.fetch_add(1);
@@ -444,8 +445,12 @@ asio::awaitable<ReplyOutcome> ControlClient::send_request(std::shared_ptr<Contro
   PendingEntry entry(connection->pending, id, slot);
 
   // The request line keeps its members in the order id, method, params,
-  // which is also their byte order.
-  std::string line = encode_line(json::Map{{"id", id}, {"method", method}, {"params", std::move(params)}});
+  // which is also their byte order; the params are written once per call.
+  std::string line = encode_line(json::Map{{"id", id}, {"method", method}});
+  line.resize(line.size() - 2);  // "}\n"
+  line += ",\"params\":";
+  line += params_text;
+  line += "}\n";
   auto done = std::make_shared<OneShot<std::optional<std::string>>>();
   asio::co_spawn(asio::make_strand(executor_), write_line_task(std::move(line), connection->writer, done),
                  [done](std::exception_ptr e) {
@@ -470,17 +475,35 @@ asio::awaitable<ReplyOutcome> ControlClient::send_request(std::shared_ptr<Contro
   co_return ReplyOutcome(base::Err(ControlClientError::timeout(method, timeout_seconds)));
 }
 
+std::optional<std::string> oversized_request(std::string_view method, const json::Value& params) {
+  // What Vantorel holds of the request once parsed: the envelope as it
+  // will be, and the params in its place.
+  const json::Value envelope = json::Map{{"id", std::uint64_t{1} << 63}, {"method", method}, {"params", nullptr}};
+  const std::size_t held = json::held_bytes(envelope) - json::held_bytes(json::Value()) + json::held_bytes(params);
+  if (held <= kDesktopRequestBytes) return std::nullopt;
+  constexpr std::size_t kMiB = 1024 * 1024;
+  return "the request is too large for Vantorel: it would hold " + std::to_string((held + kMiB - 1) / kMiB) +
+         " MiB once read there, more than the " + std::to_string(kDesktopRequestBytes / kMiB) +
+         " MiB it takes; nothing was sent: send fewer or smaller values";
+}
+
 asio::awaitable<ReplyOutcome> ControlClient::call(std::string method, json::Value params) {
+  if (auto refused = oversized_request(method, params)) {
+    co_return ReplyOutcome(base::Err(error_of(ErrorKind::kBadRequest, std::move(*refused))));
+  }
+  // Written once and the tree let go: a retry sends the same text.
+  const std::string params_text = json::to_text(params);
+  params = json::Value();
   const std::uint64_t timeout = request_timeout(method);
   auto connection = co_await reconnect();
   if (!connection) co_return ReplyOutcome(base::Err(connection.error()));
-  ReplyOutcome outcome = co_await send_request(connection.value(), method, params, timeout);
+  ReplyOutcome outcome = co_await send_request(connection.value(), method, params_text, timeout);
   if (!outcome && outcome.error().kind == ErrorKind::kSendFailed) {
     log(Level::kInfo, kTargetControl, "connection was stale (" + outcome.error().text() + "); reconnecting");
     co_await forget_connection(connection.value());
     auto second = co_await reconnect();
     if (!second) co_return ReplyOutcome(base::Err(second.error()));
-    co_return co_await send_request(second.value(), std::move(method), std::move(params), timeout);
+    co_return co_await send_request(second.value(), std::move(method), params_text, timeout);
   }
   if (!outcome && outcome.error().kind == ErrorKind::kConnectionLost) {
     co_await forget_connection(connection.value());

@@ -96,6 +96,10 @@ ReplyLine read_reply_line(std::string_view line);
 
 // The reply wait of a method, in whole seconds.
 std::uint64_t request_timeout(std::string_view method);
+// The refusal sentence of a request that Vantorel would refuse as too large
+// once read (kDesktopRequestBytes, counted as it counts), or none: call()
+// refuses it unsent instead of waiting for an answer.
+std::optional<std::string> oversized_request(std::string_view method, const base::json::Value& params);
 
 struct HelloAccepted {
   std::optional<std::string> app_version;
@@ -111,7 +115,7 @@ class ControlClient {
 
   asio::awaitable<base::Result<std::shared_ptr<ControlConnection>, ControlClientError>> reconnect();
   asio::awaitable<ReplyOutcome> send_request(std::shared_ptr<ControlConnection> connection, std::string method,
-                                             base::json::Value params, std::uint64_t timeout_seconds);
+                                             const std::string& params_text, std::uint64_t timeout_seconds);
   // One complete connection attempt.
   asio::awaitable<base::Result<std::shared_ptr<ControlConnection>, ControlClientError>> connect();
   // Empties the slot only when it still holds this very connection.

@@ -10,6 +10,7 @@
 
 #include "apps/mcp/control/testing/run.hpp"
 #include "apps/mcp/control/testing/stand_in.hpp"
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 #include "base/testing/other_user.hpp"
 
@@ -230,6 +231,28 @@ TEST(ReadReplyLine, ClassifiesEveryLineShape) {
     }
     EXPECT_EQ(got, c.expected) << c.line;
   }
+}
+
+TEST(OversizedRequest, RefusesExactlyWhatVantorelWouldRefuseToRead) {
+  // Around the bound, one value more or less: the request is refused here
+  // exactly when the line it would send holds more than Vantorel reads.
+  json::Value params(json::Value::Array(1'048'571, json::Value(0)));
+  int refused = 0;
+  for (int i = 0; i < 6; ++i, params.as_array().pop_back()) {
+    const std::string line =
+        R"({"id":9223372036854775808,"method":"apply_operations","params":)" + json::to_text(params) + "}";
+    const bool read_there = json::parse_within(line, kDesktopRequestBytes).has_value();
+    const auto sentence = oversized_request("apply_operations", params);
+    EXPECT_EQ(sentence.has_value(), !read_there) << params.as_array().size();
+    refused += sentence.has_value();
+    if (sentence) {
+      EXPECT_EQ(*sentence, "the request is too large for Vantorel: it would hold 41 MiB once read there, more than the "
+                           "40 MiB it takes; nothing was sent: send fewer or smaller values");
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 6);
+  EXPECT_FALSE(oversized_request("status", json::Map{}));
 }
 
 TEST(RequestTimeout, MethodsByExactName) {

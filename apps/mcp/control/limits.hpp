@@ -9,12 +9,17 @@ namespace vantorel::apps::mcp::control {
 // images travel as base64 inside replies, and 64 MiB holds several large
 // ones while still bounding what one line may make us hold.
 inline constexpr std::size_t kMaxControlMessage = 64u * 1024u * 1024u;
-// The values one message from the AI client may build when parsed, and
-// each JSON text inside its arguments (a Value costs about 40 bytes, its
-// text as little as 2): a million holds any call a client makes (a batch of
-// 200 operations is a few thousand) and keeps a parsed message near 40 MiB
-// however it is made.
-inline constexpr std::size_t kMaxMessageValues = 1u << 20;
+// What Vantorel lets one request hold once parsed (its kMaxRequestBytes):
+// both sides count the same from the shape of the value, keys and strings
+// included, so a request over it is refused here instead of being sent.
+inline constexpr std::size_t kDesktopRequestBytes = 40u * 1024 * 1024;
+// What forwarding adds around a call's arguments (the request's id and
+// method, the members a tool sets): a few hundred bytes, taken generously.
+inline constexpr std::size_t kForwardEnvelopeBytes = 64 * 1024;
+// What one message from the AI client, and each JSON text inside its
+// arguments, may hold once parsed: what Vantorel takes, less the envelope,
+// so that what passes here can be forwarded.
+inline constexpr std::size_t kMaxMessageBytes = kDesktopRequestBytes - kForwardEnvelopeBytes;
 // The capacity of a connection's buffered reader: one page-friendly chunk,
 // large enough that small replies take one read.
 inline constexpr std::size_t kControlReadBuffer = 8192;

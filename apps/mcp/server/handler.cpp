@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "apps/mcp/control/log.hpp"
 #include "apps/mcp/control/text.hpp"
@@ -269,13 +270,19 @@ asio::awaitable<RpcOutcome> McpServer::handle(std::string method, json::Value pa
   if (method != "tools/call") co_return handle_now(method, params);
   bool newest = false;
   if (auto refused = check_version(method, params, newest)) co_return RpcOutcome(base::Err(std::move(*refused)));
+  // The arguments may be most of a 64 MiB line: they are taken out of the
+  // message, not read into a copy (any value reads as them, so the record
+  // refuses nothing about them: a null in their place reads the same).
+  json::Value arguments;
+  if (params.is_object()) {
+    if (json::Value* given = params.as_object().find("arguments")) arguments = std::exchange(*given, json::Value());
+  }
   auto p = params_as<CallParams>(params);
-  // The arguments may be most of a 64 MiB line: one copy is kept, not three.
   params = json::Value();
   if (!p) co_return RpcOutcome(base::Err(p.error()));
   const ToolRoute* route = tools_->find(p.value().name);
   if (route == nullptr) co_return RpcOutcome(base::Err(error(kInvalidParams, "tool not found")));
-  json::Value arguments = std::move(p.value().arguments).value_or(json::Value(json::Map{}));
+  if (arguments.is_null()) arguments = json::Value(json::Map{});
   ToolOutcome outcome = co_await route->handler(std::move(arguments));
   if (!outcome) co_return RpcOutcome(base::Err(outcome.error()));
   co_return RpcOutcome(outcome.value().to_value());

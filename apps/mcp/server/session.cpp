@@ -19,6 +19,7 @@
 
 #include "apps/mcp/control/limits.hpp"
 #include "apps/mcp/control/log.hpp"
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 
@@ -40,14 +41,24 @@ McpLine refused(int code, std::string message, json::Value id = nullptr) {
   return out;
 }
 
+// The id of a message refused unparsed, when it comes before `line` ends
+// and is one a JSON-RPC answer may carry; null otherwise.
+json::Value id_of(std::string_view line) {
+  json::Value id = json::member_of(line, "id", kMaxEchoedIdBytes).value_or(json::Value());
+  return valid_id(id) ? std::move(id) : json::Value();
+}
+
 }  // namespace
 
-McpLine read_mcp_line(std::string_view line) {
+McpLine read_mcp_line(std::string_view line, std::size_t max_bytes) {
   if (!base::is_valid_utf8(line)) return refused(kParseError, "Parse error: message is not UTF-8");
-  auto parsed = json::parse(line, json::ParseLimits{control::kMaxMessageValues});
+  auto parsed = json::parse_within(line, max_bytes);
   if (!parsed && json::exceeds_limits(parsed.error())) {
     // Refused like an over-long line: the message is more than we hold.
-    return refused(kInvalidRequest, "message larger than " + std::to_string(control::kMaxMessageValues) + " values");
+    return refused(kInvalidRequest,
+                   "message too large: it would hold " + parsed.error().message + " once read (stopped at column " +
+                       std::to_string(parsed.error().column) + "); nothing was done, send it in smaller parts",
+                   id_of(line));
   }
   if (!parsed) return refused(kParseError, "Parse error: " + parsed.error().text());
   json::Value& v = parsed.value();
@@ -118,7 +129,12 @@ namespace {
 class Session {
  public:
   Session(McpServer& server, asio::io_context& io, int in_fd, int out_fd)
-      : server_(server), io_(io), strand_(asio::make_strand(io)), in_fd_(in_fd), out_fd_(out_fd) {
+      : server_(server),
+        io_(io),
+        strand_(asio::make_strand(io)),
+        in_fd_(in_fd),
+        out_fd_(out_fd),
+        budget_(std::make_shared<json::MessageBudget>(kMessageBytesInFlight)) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
   }
   ~Session() {
@@ -148,7 +164,9 @@ class Session {
     json::Value id;
     bool tool_call = false;
     std::atomic<bool> cancelled{false};
+    json::MessageBudget::Share share;  // what the call holds, given back when it ends
   };
+  using SharedShare = std::shared_ptr<json::MessageBudget::Share>;
 
   // --- input thread ---------------------------------------------------
   void read_loop() {
@@ -179,24 +197,48 @@ class Session {
         }
         if (!skipping) line.append(piece);
         if (lf == std::string_view::npos) break;
-        if (!skipping) post_line(std::move(line));
+        if (!skipping) admit_line(std::move(line));
         line.clear();
         skipping = false;
       }
     }
-    if (!line.empty() && !skipping) post_line(std::move(line));  // a last line without its line feed
+    if (!line.empty() && !skipping) admit_line(std::move(line));  // a last line without its line feed
     asio::post(strand_, [this] { on_input_end(); });
   }
 
-  void post_line(std::string line) {
-    asio::post(strand_, [this, line = std::move(line)] { on_line(line); });
+  // Room for the line and the most its parse can hold, or a refusal that
+  // lets the line go at once (its id read from its head only, where a
+  // client puts it, so the refusal costs little however long the line).
+  void admit_line(std::string line) {
+    auto share = std::make_shared<json::MessageBudget::Share>(
+        budget_->take(line.size() + json::most_held_bytes(line.size(), control::kMaxMessageBytes)));
+    if (!*share && line.size() > kShortMessageBytes) {
+      json::Value id = id_of(std::string_view(line).substr(0, 2 * kMaxEchoedIdBytes));
+      std::string().swap(line);
+      constexpr std::size_t kMiB = 1024 * 1024;
+      RpcError e{kInternalError,
+                 "vantorel-mcp is holding as many messages as it takes at once (" +
+                     std::to_string(budget_->held() / kMiB) +
+                     " MiB of them in flight); this one was not read and nothing was done: send it again once "
+                     "earlier calls have been answered",
+                 std::nullopt};
+      asio::post(strand_, [this, id = std::move(id), e = std::move(e)] { write_answer(id, base::Err(e)); });
+      return;
+    }
+    asio::post(strand_, [this, line = std::move(line), share]() mutable {
+      on_line(line, share);
+      // The line and what was parsed of it are gone: the room a call still
+      // needs went with its task.
+      std::string().swap(line);
+      share.reset();
+    });
   }
   void post_refusal(RpcError e) {
     asio::post(strand_, [this, e = std::move(e)] { write_answer(json::Value(), base::Err(e)); });
   }
 
   // --- session strand ---------------------------------------------------
-  void on_line(std::string_view text) {
+  void on_line(std::string_view text, SharedShare& share) {
     if (ended_) return;
     McpLine m = read_mcp_line(text);
     switch (m.kind) {
@@ -221,17 +263,32 @@ class Session {
       }
       return;
     }
-    start_task(std::move(m));
+    start_task(std::move(m), text.size(), share);
   }
 
-  void start_task(McpLine m) {
+  void start_task(McpLine m, std::size_t line_bytes, SharedShare& share) {
     auto task = std::make_shared<Task>(io_);
     task->id = m.id;
     task->tool_call = m.method == "tools/call";
     {
       std::lock_guard lock(mutex_);
+      if (active_ >= kMaxCallsInFlight) {
+        write_answer(m.id, base::Err(RpcError{kInternalError,
+                                              "vantorel-mcp is running as many calls as it takes at once (" +
+                                                  std::to_string(kMaxCallsInFlight) +
+                                                  "); this one was not started and nothing was done: send it again "
+                                                  "once earlier calls have been answered",
+                                              std::nullopt}));
+        return;
+      }
       tasks_.insert_or_assign(json::to_text(m.id), task);
       ++active_;
+    }
+    // The call keeps room for its arguments and for the request it forwards
+    // (about as long as its line).
+    if (share && *share) {
+      share->keep(line_bytes + json::held_bytes(m.params));
+      task->share = std::move(*share);
     }
     asio::co_spawn(task->strand, run_task(task, std::move(m.method), std::move(m.params)),
                    asio::bind_cancellation_slot(task->signal.slot(), asio::detached));
@@ -252,6 +309,7 @@ class Session {
       outcome.emplace(base::Err(RpcError{kInternalError, std::string("internal error: ") + e.what(), std::nullopt}));
     }
     if (outcome && !task->cancelled) write_answer(task->id, *outcome);
+    outcome.reset();
     finish(task);
   }
 
@@ -274,6 +332,7 @@ class Session {
   }
 
   void finish(const std::shared_ptr<Task>& task) {
+    task->share = json::MessageBudget::Share();
     bool end_now = false;
     {
       std::lock_guard lock(mutex_);
@@ -352,6 +411,7 @@ class Session {
   int in_fd_;
   int out_fd_;
   int wake_[2] = {-1, -1};
+  std::shared_ptr<json::MessageBudget> budget_;
 
   bool initialized_ = false;  // strand only
   std::atomic<bool> ended_{false};

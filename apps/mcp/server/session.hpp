@@ -17,6 +17,7 @@
 
 #include <asio/io_context.hpp>
 
+#include "apps/mcp/control/limits.hpp"
 #include "apps/mcp/server/handler.hpp"
 #include "base/result.hpp"
 
@@ -25,6 +26,17 @@ namespace vantorel::apps::mcp::server {
 // The largest MCP line accepted (line end not counted); larger ones are
 // refused and skipped without being held.
 inline constexpr std::size_t kMaxMcpMessage = 64u * 1024u * 1024u;
+// What the messages being read and the calls running may hold at once, each
+// its line and the most its parse can hold (taken before the parse, trued up
+// after it): a few of the largest calls, thousands of common ones. A message
+// that finds no room is refused unread, except a short one (a cancellation
+// must always get through).
+inline constexpr std::size_t kMessageBytesInFlight = 256u * 1024u * 1024u;
+inline constexpr std::size_t kShortMessageBytes = 64u * 1024u;
+// Calls running at once; one more is refused until one of them ends.
+inline constexpr std::size_t kMaxCallsInFlight = 64;
+// The largest id a refusal of an unread message echoes (ids are short).
+inline constexpr std::size_t kMaxEchoedIdBytes = 64u * 1024u;
 
 // Serves until the input ends (or the output is gone); an error when the
 // input ended before the session was initialized.
@@ -39,7 +51,9 @@ struct McpLine {
   std::string method;                  // kRequest, kNotification
   base::json::Value params;            // kRequest, kNotification
 };
-McpLine read_mcp_line(std::string_view line);
+// A message over `max_bytes` once parsed is refused, with its id when the
+// id comes before the point of refusal.
+McpLine read_mcp_line(std::string_view line, std::size_t max_bytes = control::kMaxMessageBytes);
 
 // The answer line (without "\n") to a request id.
 std::string answer_line(const base::json::Value& id, const base::Result<base::json::Value, RpcError>& outcome);

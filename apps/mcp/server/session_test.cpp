@@ -14,7 +14,9 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "apps/mcp/control/testing/stand_in.hpp"
 #include "base/json/json.hpp"
@@ -227,12 +229,18 @@ std::uint64_t memory_kib(pid_t pid, std::string_view field) {
 struct PeakRun {
   std::uint64_t idle_kib = 0;
   std::uint64_t peak_kib = 0;
-  std::string answer;
+  std::uint64_t after_kib = 0;  // resident once the answers are in and it settled
+  std::vector<std::string> answers;
+  std::string answer;  // the first
 };
 
-// Starts the program, initializes it, notes its resident memory, sends one
-// line and waits for its answer, then reads the peak the process reached.
-PeakRun peak_of(const std::string& line) {
+// Starts `program` (with `env` added), initializes it, notes its resident
+// memory, sends `input` and waits (bounded) for `answers` lines, then reads
+// the peak the process reached and, when `settled_kib` is given, its
+// resident size once it falls to that much above idle (or a bounded wait
+// ran out).
+PeakRun peak_of(const std::string& input, std::size_t answers = 1, const std::string& program = VANTOREL_MCP_PROGRAM,
+                std::vector<std::string> env = {}, std::optional<std::uint64_t> settled_kib = std::nullopt) {
   int in[2], out[2];
   EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
   EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -241,15 +249,17 @@ PeakRun peak_of(const std::string& line) {
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::string program = VANTOREL_MCP_PROGRAM;
-  char* argv[] = {program.data(), nullptr};
-  std::string home = "HOME=/nonexistent-home";
+  std::string program_path = program;
+  char* argv[] = {program_path.data(), nullptr};
+  env.push_back("HOME=/nonexistent-home");
   // Under the sanitizer freed blocks wait in a quarantine before reuse; a
   // small one keeps the peak about what the program itself holds.
-  std::string sanitizer = "ASAN_OPTIONS=quarantine_size_mb=8:detect_leaks=0";
-  char* envp[] = {home.data(), sanitizer.data(), nullptr};
+  env.push_back("ASAN_OPTIONS=quarantine_size_mb=8:detect_leaks=0");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp), 0);
+  EXPECT_EQ(::posix_spawn(&pid, program_path.c_str(), &fa, nullptr, argv, envp.data()), 0);
   posix_spawn_file_actions_destroy(&fa);
   ::close(in[0]);
   ::close(out[1]);
@@ -282,16 +292,25 @@ PeakRun peak_of(const std::string& line) {
   write_all(kInit);
   EXPECT_FALSE(next_line().empty());
   r.idle_kib = memory_kib(pid, "VmRSS");
-  write_all(line);
-  write_all("\n");
-  r.answer = next_line();
+  std::thread writer([&] { write_all(input); });
+  for (std::size_t i = 0; i < answers; ++i) r.answers.push_back(next_line());
+  writer.join();
+  r.answer = r.answers.empty() ? std::string() : r.answers.front();
   r.peak_kib = memory_kib(pid, "VmHWM");
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    r.after_kib = memory_kib(pid, "VmRSS");
+    if (!settled_kib || r.after_kib <= r.idle_kib + *settled_kib) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < settle);
   ::close(in[1]);
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return r;
 }
+
+std::uint64_t above(std::uint64_t kib, std::uint64_t idle_kib) { return kib > idle_kib ? kib - idle_kib : 0; }
 
 // A JSON array of `item`, repeated until the text is about `bytes` long.
 std::string array_of(std::string_view item, std::size_t bytes) {
@@ -310,7 +329,8 @@ TEST(StdioSession, ALineOfSixtyMegabytesOfTinyValuesCostsABoundedPeak) {
   constexpr std::uint64_t kBoundKib = 256 * 1024;  // above idle
   const std::string tools_call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"apply_operations",)"
                                  R"("arguments":{"model_id":"m1","operations":)";
-  const std::string refused = R"("error":{"code":-32600,"message":"message larger than 1048576 values"})";
+  const std::string refused =
+      R"("error":{"code":-32600,"message":"message too large: it would hold more than 40896 KiB of values once read)";
   struct Row {
     std::string what;
     std::string line;
@@ -322,20 +342,83 @@ TEST(StdioSession, ALineOfSixtyMegabytesOfTinyValuesCostsABoundedPeak) {
       {"a tools/call of numbers", tools_call + array_of("0", kBytes) + "}}}", refused},
       {"a tools/call of empty objects", tools_call + array_of("{}", kBytes) + "}}}", refused},
       {"a tools/call of short strings", tools_call + array_of("\"a\"", kBytes) + "}}}", refused},
-      // One string value holding the batch as JSON text: counted, not built.
+      // Keys and string bytes count: one string of 60 MB is over the budget too.
       {"a tools/call of operations as text", tools_call + json::to_text(json::Value(array_of("{}", kBytes))) + "}}}",
-       "at most 200 operations per call (got 20000000)"},
+       refused},
   };
   for (const Row& row : rows) {
-    const PeakRun r = peak_of(row.line);
+    const PeakRun r = peak_of(row.line + "\n");
     EXPECT_NE(r.answer.find(row.answer_has), std::string::npos) << row.what << ": " << r.answer.substr(0, 300);
-    // A line refused unparsed has no id to echo.
-    EXPECT_NE(r.answer.find(row.answer_has == refused ? R"("id":null)" : R"("id":1)"), std::string::npos) << row.what;
-    const std::uint64_t above = r.peak_kib > r.idle_kib ? r.peak_kib - r.idle_kib : 0;
+    // The id came before the point of refusal: the answer names the call.
+    EXPECT_TRUE(r.answer.starts_with(R"({"jsonrpc":"2.0","id":1,)")) << row.what;
     std::cout << "[ peak     ] vantorel-mcp, " << row.what << ": idle " << r.idle_kib / 1024 << " MiB, peak "
-              << r.peak_kib / 1024 << " MiB, " << above / 1024 << " MiB above idle\n";
-    EXPECT_LT(above, kBoundKib) << row.what;
+              << r.peak_kib / 1024 << " MiB, " << above(r.peak_kib, r.idle_kib) / 1024 << " MiB above idle\n";
+    EXPECT_LT(above(r.peak_kib, r.idle_kib), kBoundKib) << row.what;
   }
+}
+
+TEST(StdioSession, ArgumentsOfManySmallValuesCostAboutWhatTheyHoldAndTheMemoryGoesBackAfterTheAnswer) {
+  // 900,000 empty objects (2.7 MB, about 35 MiB once read) and a million
+  // keys of 30 characters (37 MB of text, keys counted) as a tool's
+  // arguments: within or over the budget, the call is answered, its peak
+  // stays near what the message holds, and what it held goes back.
+  constexpr std::uint64_t kPeakKib = 192 * 1024;
+  constexpr std::uint64_t kSettledKib = 48 * 1024;
+  std::string keys = "{";
+  for (int i = 0; i < 1'000'000; ++i) keys += (i ? ",\"" : "\"") + std::string(24, 'k') + std::to_string(100000 + i) + "\":0";
+  keys += "}";
+  const std::string call = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"apply_operations",)"
+                           R"("arguments":{"model_id":"m1","extra":)";
+  struct Row {
+    std::string what;
+    std::string line;
+  } const rows[] = {
+      {"900,000 empty objects", call + array_of("{}", 2'700'000) + R"(,"operations":[{"op":"x"}]}}})"},
+      {"a million keys of 30 characters", call + keys + R"(,"operations":[{"op":"x"}]}}})"},
+  };
+  for (const Row& row : rows) {
+    const PeakRun r = peak_of(row.line + "\n", 1, VANTOREL_MCP_PROGRAM, {}, kSettledKib);
+    EXPECT_TRUE(r.answer.starts_with(R"({"jsonrpc":"2.0","id":2,)")) << row.what << ": " << r.answer.substr(0, 300);
+    std::cout << "[ peak     ] vantorel-mcp, " << row.what << ": " << above(r.peak_kib, r.idle_kib) / 1024
+              << " MiB above idle at the peak, " << above(r.after_kib, r.idle_kib) / 1024
+              << " MiB after the answer\n";
+    EXPECT_LT(above(r.peak_kib, r.idle_kib), kPeakKib) << row.what;
+    EXPECT_LT(above(r.after_kib, r.idle_kib), kSettledKib) << row.what;
+  }
+}
+
+TEST(StdioSession, CallsInFlightOnASilentDesktopHoldNoMoreThanTheBudget) {
+  // Twenty calls of 750,000 numbers each (1.5 MB, about 29 MiB once read)
+  // to a desktop that never answers: the ones that find room wait for
+  // their time-out, the others are answered at once that there is no room;
+  // every call is answered under its id and the peak stays near the budget.
+  control::testing::StandIn stand_in;
+  stand_in.set_responder([](const json::Value&) { return std::nullopt; });
+  constexpr int kCalls = 20;
+  constexpr std::uint64_t kPeakKib = 640 * 1024;
+  const std::string numbers = array_of("0", 1'500'000);
+  std::string input;
+  for (int i = 0; i < kCalls; ++i) {
+    input += R"({"jsonrpc":"2.0","id":)" + std::to_string(100 + i) +
+             R"(,"method":"tools/call","params":{"name":"stand_in_call","arguments":{"method":"status","params":)" +
+             numbers + "}}}\n";
+  }
+  const PeakRun r = peak_of(input, kCalls, VANTOREL_MCP_TEST_PROGRAM,
+                            {"VANTOREL_CONTROL_FILE=" + stand_in.control_file().string(),
+                             "VANTOREL_MCP_TEST_REPLY_WAIT_MS=8000"});
+  std::set<std::string> ids;
+  int busy = 0;
+  for (const std::string& a : r.answers) {
+    const auto v = json::parse(a);
+    ASSERT_TRUE(v && v->find("id") != nullptr) << a.substr(0, 200);
+    ids.insert(json::to_text(*v->find("id")));
+    busy += a.find("vantorel-mcp is holding as many messages as it takes at once") != std::string::npos;
+  }
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(kCalls));
+  EXPECT_GE(busy, 1);
+  std::cout << "[ peak     ] vantorel-mcp, " << kCalls << " calls on a silent desktop: " << busy << " answered busy, "
+            << above(r.peak_kib, r.idle_kib) / 1024 << " MiB above idle at the peak\n";
+  EXPECT_LT(above(r.peak_kib, r.idle_kib), kPeakKib);
 }
 
 std::string call_line(int id, const std::string& method) {

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       // a conditional's temporary in a co_await expression.
       std::string name = method->as_string();
       json::Value params;
-      if (const json::Value* p = arguments.find("params")) params = *p;
+      if (json::Value* p = arguments.as_object().find("params")) params = std::move(*p);
       auto reply = co_await client->call(std::move(name), std::move(params));
       if (!reply) co_return server::ToolOutcome(control::tool_error_result(reply.error(), false));
       co_return server::ToolOutcome(control::ToolResult::text(json::to_text(reply.value())));

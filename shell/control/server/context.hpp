@@ -20,6 +20,9 @@
 namespace vantorel::shell::files {
 class PathAccess;
 }
+namespace vantorel::base::json {
+class MessageBudget;
+}
 
 namespace vantorel::shell::control {
 
@@ -46,6 +49,8 @@ struct ControlContext {
   ControlExecutor executor;
   ControlHooks hooks;
   std::shared_ptr<ControlClientRegistry> clients;
+  // What the requests of every session hold at once (kRequestBytesInFlight).
+  std::shared_ptr<base::json::MessageBudget> requests_in_flight;
   // The operations this server started, newest last, for operation_status'
   // list (the registry lists only the running ones).
   struct StartedOperations;
@@ -62,7 +67,8 @@ Answer ask_page(const ControlContext& context, const std::string& method, base::
 
 // One request of an admitted session, on a blocking-pool thread: waits for
 // core work, the page or an operation as long as the method's limit says.
+// The params are the request's own: a page request takes them on uncopied.
 Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                const base::json::Value& params, const std::optional<std::string>& client_label);
+                base::json::Value params, const std::optional<std::string>& client_label);
 
 }  // namespace vantorel::shell::control

@@ -34,6 +34,8 @@ struct ControlServerOptions {
   // An empty recovery_entries lists the snapshots of the shell's
   // RecoveryState (current_recovery_entries).
   ControlHooks hooks;
+  // What the requests in flight may hold at once (tests make it small).
+  std::size_t request_bytes_in_flight = kRequestBytesInFlight;
 };
 
 class ControlServer : public std::enable_shared_from_this<ControlServer> {

@@ -161,7 +161,7 @@ Answer ask_page(const ControlContext& context, const std::string& method, json::
 }
 
 Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                const json::Value& params, const std::optional<std::string>& label) {
+                json::Value params, const std::optional<std::string>& label) {
   const ControlContext& c = *context;
   if (is_editing_method(method) && c.hooks.version_blocked && c.hooks.version_blocked()) {
     return base::Err(ControlError{"version_blocked", kVersionBlocked, {}, {}, {}});
@@ -176,7 +176,7 @@ Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std:
   if (method == "open_file") return open_file(context, params);
   if (method == "close_model") return close_model(c, params);
   if (method == "fit" || method == "set_display_mode" || method == "get_selection") {
-    return ask_page(c, method, params);
+    return ask_page(c, method, std::move(params));
   }
   if (method == "set_view" || method == "set_selection") {
     const Refusal refused = method == "set_view" ? validate_set_view_params(params) : validate_selection_items(params);
@@ -185,7 +185,7 @@ Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std:
     if (const json::Value* id = param(params, "modelId"); method == "set_view" && id != nullptr && id->is_string()) {
       if (auto info = core::document::describe_model(c.store(), id->as_string()); !info) return from_core(info.error());
     }
-    return ask_page(c, method, params);
+    return ask_page(c, method, std::move(params));
   }
   if (method == "render_views") return render_views(c, params);
   if (method == "prepare_bug_report") {

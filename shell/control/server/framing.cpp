@@ -15,10 +15,40 @@ void LineReader::push(std::string_view chunk) {
   pos_ = 0;
 }
 
+void LineReader::skip_line(std::size_t head) {
+  if (pending_.size() > head) {
+    skipped_ += pending_.size() - head;
+    pending_.resize(head);
+    pending_.shrink_to_fit();
+  }
+  skipping_ = true;
+}
+
 LineReader::Next LineReader::next(std::string& line) {
   for (;;) {
     if (ended_) return Next::kEnd;
     const std::size_t lf = chunk_.find('\n', pos_);
+    if (skipping_) {
+      skipped_ += (lf == std::string::npos ? chunk_.size() : lf) - pos_;
+      if (pending_.size() + skipped_ > max_) {
+        ended_ = true;
+        over_cap_ = true;
+        pending_.clear();
+        pending_.shrink_to_fit();
+        return Next::kEnd;
+      }
+      if (lf == std::string::npos) {
+        chunk_.clear();
+        pos_ = 0;
+        return Next::kNeedMore;
+      }
+      line = std::move(pending_);
+      pending_.clear();
+      pos_ = lf + 1;
+      skipping_ = false;
+      skipped_ = 0;
+      return Next::kSkipped;
+    }
     if (lf == std::string::npos) {
       pending_.append(chunk_, pos_, std::string::npos);
       chunk_.clear();

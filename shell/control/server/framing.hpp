@@ -15,7 +15,8 @@ namespace vantorel::shell::control {
 
 class LineReader {
  public:
-  enum class Next { kLine, kNeedMore, kEnd };
+  // kSkipped: the end of a line given up with skip_line(); `line` is its head.
+  enum class Next { kLine, kNeedMore, kEnd, kSkipped };
 
   explicit LineReader(std::size_t max_line_bytes = kMaxLineBytes) : max_(max_line_bytes) {}
 
@@ -27,6 +28,12 @@ class LineReader {
   bool over_cap() const { return over_cap_; }
   // The longest line this reader collected, for the memory it may have held.
   std::size_t longest() const { return longest_; }
+  // The bytes of the line being collected.
+  std::size_t collected() const { return pending_.size(); }
+  // Gives up the line being collected: only its first `head` bytes are
+  // kept, the rest up to its line feed is read and dropped (the cap still
+  // ends the session), and next() answers kSkipped with the head.
+  void skip_line(std::size_t head);
   // The next non-blank line; kNeedMore once the chunk is used up; kEnd for
   // a line over the cap or not UTF-8 (the session ends; nothing more is read).
   Next next(std::string& line);
@@ -38,6 +45,8 @@ class LineReader {
   std::size_t pos_ = 0;
   bool ended_ = false;
   bool over_cap_ = false;
+  bool skipping_ = false;
+  std::size_t skipped_ = 0;  // bytes of the skipped line dropped so far
   std::size_t longest_ = 0;
 };
 

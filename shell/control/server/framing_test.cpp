@@ -17,11 +17,48 @@ std::pair<std::vector<std::string>, bool> lines_of(const std::vector<std::string
     switch (reader.next(line)) {
       case LineReader::Next::kLine: lines.push_back(line); break;
       case LineReader::Next::kEnd: return {lines, true};
+      case LineReader::Next::kSkipped: lines.push_back("skipped:" + line); break;
       case LineReader::Next::kNeedMore:
         if (next_chunk == chunks.size()) return {lines, false};
         reader.push(chunks[next_chunk++]);
         break;
     }
+  }
+}
+
+TEST(LineReader, ALineGivenUpKeepsItsHeadDropsTheRestAndTheCapStillHolds) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::size_t cap;
+    std::vector<std::string> lines;
+    bool ended;
+  };
+  // The reader is told to give up the line being collected after the
+  // chunk "{\"id\":7,": its head of 4 bytes is what it answers.
+  const Case cases[] = {
+      {{"{\"id\":7,", "\"x\":[0,0,", "0]}\nnext\n"}, 64, {"skipped:{\"id", "next"}, false},
+      {{"{\"id\":7,", "\"x\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0]", "}\nnext\n"}, 24, {}, true},
+  };
+  for (const Case& c : cases) {
+    LineReader reader(c.cap);
+    std::vector<std::string> lines;
+    std::string line;
+    bool ended = false;
+    for (std::size_t next_chunk = 0;;) {
+      const LineReader::Next n = reader.next(line);
+      if (n == LineReader::Next::kEnd) {
+        ended = true;
+        break;
+      }
+      if (n == LineReader::Next::kLine) lines.push_back(line);
+      if (n == LineReader::Next::kSkipped) lines.push_back("skipped:" + line);
+      if (n != LineReader::Next::kNeedMore) continue;
+      if (next_chunk == 1) reader.skip_line(4);
+      if (next_chunk == c.chunks.size()) break;
+      reader.push(c.chunks[next_chunk++]);
+    }
+    EXPECT_EQ(lines, c.lines) << c.cap;
+    EXPECT_EQ(ended, c.ended) << c.cap;
   }
 }
 

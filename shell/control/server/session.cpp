@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 #include "shell/control/server/framing.hpp"
 
@@ -16,29 +17,9 @@ namespace vantorel::shell::control {
 
 namespace json = base::json;
 
-std::string reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
-                       const std::optional<std::string>& client_label) {
-  json::Value id;
-  Answer answer = json::Value();
-  // The parse is bounded like the line: a line of tiny values must not build
-  // a tree many times its size.
-  if (auto parsed = json::parse(request_line, json::ParseLimits{kMaxRequestValues}); !parsed) {
-    answer = base::Err(bad_request("invalid JSON: " + parsed.error().text()));
-  } else {
-    const json::Value* given_id = parsed->find("id");
-    if (given_id != nullptr) id = *given_id;
-    const json::Value* method = parsed->find("method");
-    const json::Value* params = parsed->find("params");
-    const std::string name = method != nullptr && method->is_string() ? method->as_string() : std::string();
-    const json::Value args = params != nullptr ? *params : json::Value(json::Map());
-    try {
-      answer = dispatch(context, name, args, client_label);
-    } catch (const std::exception& e) {
-      answer = base::Err(ControlError{"internal", std::string("worker failed: ") + e.what(), {}, {}, {}});
-    } catch (...) {
-      answer = base::Err(ControlError{"internal", "worker failed: unknown panic", {}, {}, {}});
-    }
-  }
+namespace {
+
+std::string reply_text(json::Value id, Answer answer) {
   json::Map reply;
   reply.insert_or_assign("id", std::move(id));
   if (answer) {
@@ -47,6 +28,65 @@ std::string reply_line(const std::shared_ptr<const ControlContext>& context, std
     reply.insert_or_assign("error", commands::control_error_value(answer.error()));
   }
   return json::to_text(json::Value(std::move(reply)));
+}
+
+// The id of a request that is refused unread or unparsed: read up to it,
+// null when the line does not get that far.
+json::Value id_of(std::string_view request_line) {
+  return json::member_of(request_line, "id", kMaxEchoedIdBytes).value_or(json::Value());
+}
+
+}  // namespace
+
+std::string reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
+                       const std::optional<std::string>& client_label, json::MessageBudget::Share* share) {
+  json::Value id;
+  Answer answer = json::Value();
+  // The parse is bounded by what the tree holds, keys and strings counted:
+  // a line of tiny values must not build a tree many times its size.
+  if (auto parsed = json::parse_within(request_line, kMaxRequestBytes); !parsed) {
+    if (json::exceeds_limits(parsed.error())) {
+      id = id_of(request_line);
+      answer = base::Err(bad_request("request too large: it would hold " + parsed.error().message +
+                                     " once read (stopped at column " + std::to_string(parsed.error().column) +
+                                     "); nothing was done, send it in smaller parts"));
+    } else {
+      answer = base::Err(bad_request("invalid JSON: " + parsed.error().text()));
+    }
+  } else {
+    if (share != nullptr) share->keep(request_line.size() + json::held_bytes(*parsed));
+    json::Map none;  // a line that is no object has no id, method or params
+    json::Map& request = parsed->is_object() ? parsed->as_object() : none;
+    if (json::Value* given_id = request.find("id")) id = std::move(*given_id);
+    const json::Value* method = request.find("method");
+    json::Value* params = request.find("params");
+    const std::string name = method != nullptr && method->is_string() ? method->as_string() : std::string();
+    // The params are handed on, not copied: they may be most of a 64 MiB line.
+    json::Value args = params != nullptr ? std::move(*params) : json::Value(json::Map());
+    try {
+      answer = dispatch(context, name, std::move(args), client_label);
+    } catch (const std::exception& e) {
+      answer = base::Err(ControlError{"internal", std::string("worker failed: ") + e.what(), {}, {}, {}});
+    } catch (...) {
+      answer = base::Err(ControlError{"internal", "worker failed: unknown panic", {}, {}, {}});
+    }
+  }
+  return reply_text(std::move(id), std::move(answer));
+}
+
+std::string busy_reply_line(std::string_view request_line, std::size_t in_flight_bytes) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  // Refused on the session's strand: only the line's head is looked at for
+  // the id (a client sends it first), so the refusal costs little however
+  // long the line.
+  return reply_text(id_of(request_line.substr(0, 2 * kMaxEchoedIdBytes)),
+                    base::Err(ControlError{"busy",
+                                           "Vantorel is holding as many requests as it takes at once (" +
+                                               std::to_string(in_flight_bytes / kMiB) +
+                                               " MiB of them in flight); this one was not read and nothing was done",
+                                           "send it again once earlier requests have been answered",
+                                           {},
+                                           {}}));
 }
 
 Session::Session(std::shared_ptr<const ControlContext> context, Socket socket, Strand strand, std::string token)
@@ -85,18 +125,24 @@ asio::awaitable<void> Session::wait_for(asio::steady_timer& timer) {
   co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
 }
 
-asio::awaitable<bool> Session::read_line(LineReader& reader, std::string& line) {
+asio::awaitable<LineReader::Next> Session::read_line(LineReader& reader, std::string& line,
+                                                     json::MessageBudget::Share* collecting) {
   char buffer[kReadChunkBytes];
   for (;;) {
-    switch (reader.next(line)) {
-      case LineReader::Next::kLine: co_return true;
-      case LineReader::Next::kEnd: co_return false;
-      case LineReader::Next::kNeedMore: break;
+    const LineReader::Next next = reader.next(line);
+    if (next != LineReader::Next::kNeedMore) co_return next;
+    // A line collected over many reads holds its bytes: they come out of
+    // the budget of requests in flight as they arrive, and a line that
+    // finds no room is given up (its head kept for the refusal's id).
+    if (collecting != nullptr && *collecting && reader.collected() > collecting->bytes() &&
+        !collecting->grow(reader.collected() - collecting->bytes())) {
+      reader.skip_line(2 * kMaxEchoedIdBytes);
+      *collecting = json::MessageBudget::Share();
     }
     std::error_code ec;
     const std::size_t n =
         co_await socket_.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
-    if (ec || n == 0) co_return false;
+    if (ec || n == 0) co_return LineReader::Next::kEnd;
     reader.push(std::string_view(buffer, n));
   }
 }
@@ -119,7 +165,7 @@ asio::awaitable<void> Session::read_loop() {
       self->socket_.close(ignored);
     }
   });
-  const bool got_hello = co_await read_line(reader, line);
+  const bool got_hello = co_await read_line(reader, line, nullptr) == LineReader::Next::kLine;
   hello_timer_.cancel();
   if (!got_hello) {
     if (reader.over_cap()) queue(hello_refused_line());
@@ -143,8 +189,15 @@ asio::awaitable<void> Session::read_loop() {
     // A client that sends faster than its replies leave, or never reads
     // them, waits here instead of growing the queue.
     while (in_flight_ >= kMaxRequestsInFlight || out_bytes_ > kMaxQueuedReplyBytes) co_await wait_for(reader_wake_);
-    if (!co_await read_line(reader, line)) break;
-    start_request(std::move(line));
+    json::MessageBudget::Share collecting = context_->requests_in_flight->take(0);
+    const LineReader::Next got = co_await read_line(reader, line, &collecting);
+    if (got == LineReader::Next::kEnd) break;
+    if (got == LineReader::Next::kSkipped) {
+      queue(busy_reply_line(line, context_->requests_in_flight->held()));
+      std::string().swap(line);
+      continue;
+    }
+    start_request(std::move(line), std::move(collecting));
   }
   context_->clients->remove(id);
   (void)context_->app().emit(kControlClientsEvent, json::to_text(context_->clients->clients_json()));
@@ -166,15 +219,28 @@ struct ReplyKeeper {
 
 }  // namespace
 
-void Session::start_request(std::string line) {
+void Session::start_request(std::string line, json::MessageBudget::Share collected) {
+  // Room for the line (what of it was taken while it was collected) and
+  // the most its parse can hold, or a refusal that lets the line go at once.
+  json::MessageBudget& budget = *context_->requests_in_flight;
+  const std::size_t needed = line.size() + json::most_held_bytes(line.size(), kMaxRequestBytes);
+  auto share = std::make_shared<json::MessageBudget::Share>(std::move(collected));
+  if (!*share || !share->grow(needed - std::min(needed, share->bytes()))) {
+    *share = json::MessageBudget::Share();
+    queue(busy_reply_line(line, budget.held()));
+    return;
+  }
   ++in_flight_;
   auto self = shared_from_this();
   auto keeper = std::make_shared<ReplyKeeper>();
   keeper->deliver = [self](std::string reply) {
     asio::post(self->strand_, [self, reply = std::move(reply)]() mutable { self->finish_request(std::move(reply)); });
   };
-  context_->runtime().spawn_blocking([keeper, context = context_, label = label_, line = std::move(line)] {
-    std::string reply = reply_line(context, line, label);
+  context_->runtime().spawn_blocking([keeper, context = context_, label = label_, line = std::move(line), share]() mutable {
+    std::string reply = reply_line(context, line, label, share.get());
+    // The line and the parsed request are gone: their room goes back.
+    std::string().swap(line);
+    *share = json::MessageBudget::Share();
     keeper->delivered = true;
     keeper->deliver(std::move(reply));
   });

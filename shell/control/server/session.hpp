@@ -15,11 +15,12 @@
 #include <optional>
 #include <string>
 
+#include "base/json/budget.hpp"
 #include "shell/control/server/context.hpp"
+#include "shell/control/server/framing.hpp"
 
 namespace vantorel::shell::control {
 
-class LineReader;
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -37,9 +38,12 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   asio::awaitable<void> read_loop();
   asio::awaitable<void> write_loop();
-  asio::awaitable<bool> read_line(LineReader& reader, std::string& line);
+  // The next line, kEnd, or kSkipped for a line that found no room while
+  // collected (`collecting` takes its bytes; none for the hello).
+  asio::awaitable<LineReader::Next> read_line(LineReader& reader, std::string& line,
+                                              base::json::MessageBudget::Share* collecting);
   asio::awaitable<void> wait_for(asio::steady_timer& timer);
-  void start_request(std::string line);
+  void start_request(std::string line, base::json::MessageBudget::Share collected);
   // On the strand.
   void queue(std::string line);
   void finish_request(std::string line);
@@ -63,7 +67,14 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 // The reply line of one request line: {"id", "result"} or {"error", "id"}.
+// A refusal of a line too large to parse echoes the id when it comes before
+// the point of refusal. Once parsed, `share` (when given) keeps only what
+// the line and the request hold.
 std::string reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
-                       const std::optional<std::string>& client_label);
+                       const std::optional<std::string>& client_label,
+                       base::json::MessageBudget::Share* share = nullptr);
+// The "busy" refusal of a line that found no room in the budget of requests
+// in flight (`in_flight_bytes` taken), with the line's id when it has one.
+std::string busy_reply_line(std::string_view request_line, std::size_t in_flight_bytes);
 
 }  // namespace vantorel::shell::control

@@ -53,23 +53,88 @@ TEST(ControlSession, AHelloBeyondItsCapIsRefusedUnparsedAndAShortOneAdmitted) {
   EXPECT_EQ(h.server->connected_clients(), 1u);
 }
 
-TEST(ControlSession, ARequestOfTooManyValuesIsRefusedWhileParsedAndTheSessionGoesOn) {
+TEST(ControlSession, ARequestThatWouldHoldTooMuchIsRefusedWhileParsedUnderItsIdAndTheSessionGoesOn) {
   ControlHarness h;
   auto client = h.admitted();
-  // Two million tiny values in about 4 MB: far under the line cap, refused
-  // at the millionth value.
+  // Two million tiny values in about 4 MB, or a million keys of 40
+  // characters: far under the line cap, refused at 40 MiB held.
+  std::vector<std::string> bodies;
   for (const std::string item : {"0", "{}", "\"a\""}) {
-    std::string line = R"({"id":1,"method":"status","params":{"x":[)";
-    for (int i = 0; i < 2'000'000; ++i) line += item + ",";
-    line.back() = ']';
-    line += "}}";
-    const json::Value reply = call(*client, line);
-    ASSERT_NE(reply.find("error"), nullptr) << item;
-    EXPECT_TRUE(reply.find("id")->is_null());
+    std::string body = "[";
+    for (int i = 0; i < 2'000'000; ++i) body += (i ? "," : "") + item;
+    bodies.push_back(body + "]");
+  }
+  std::string keys = "{";
+  for (int i = 0; i < 1'000'000; ++i) keys += (i ? ",\"" : "\"") + std::string(34, 'k') + std::to_string(100000 + i) + "\":0";
+  bodies.push_back(keys + "}");
+  for (const std::string& body : bodies) {
+    const json::Value reply = call(*client, R"({"id":[1,"a"],"method":"status","params":{"x":)" + body + "}}");
+    ASSERT_NE(reply.find("error"), nullptr) << body.substr(0, 20);
+    EXPECT_EQ(*reply.find("id"), json::parse(R"([1,"a"])").value());
     EXPECT_EQ(reply.find("error")->find("code")->as_string(), "bad_request");
     const std::string& message = reply.find("error")->find("message")->as_string();
-    EXPECT_EQ(message.rfind("invalid JSON: more than 1048576 values at line 1 column ", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("request too large: it would hold more than 40 MiB of values once read (stopped at column ", 0),
+              0u)
+        << message;
   }
+  // An id after the point of refusal is read on for, nothing built on the way.
+  const std::string late = R"({"method":"status","params":[)" + bodies[0] + R"(],"id":5})";
+  EXPECT_EQ(*call(*client, late).find("id"), json::Value(5));
+  EXPECT_NE(call(*client, R"({"id":2,"method":"status"})").find("result"), nullptr);
+}
+
+std::string numbers(std::size_t n) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += i ? ",0" : "0";
+  return out + "]";
+}
+
+TEST(ControlSession, ARequestWithoutRoomInTheBudgetInFlightIsAnsweredBusyUnderItsIdAndPassesOnceThereIsRoom) {
+  // Room for one line of 25 KB (its most: about 29 times the line) while
+  // nothing else runs, but not beside a page request of 4,000 numbers that
+  // waits for the page (about 170 KB once parsed).
+  ControlServerOptions options;
+  options.request_bytes_in_flight = 800 * 1024;
+  ControlHarness h(options);
+  h.bridge->mark_ready();
+  auto waiting = h.admitted();
+  auto other = h.admitted();
+  ASSERT_TRUE(waiting->send_line(R"({"id":"page","method":"fit","params":{"x":)" + numbers(4'000) + "}}"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (h.bridge->pending_count() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(h.bridge->pending_count(), 1u);
+  const std::string large = R"({"id":7,"method":"status","params":{"x":)" + numbers(12'500) + "}}";
+  const json::Value busy = call(*other, large);
+  EXPECT_EQ(*busy.find("id"), json::Value(7));
+  ASSERT_NE(busy.find("error"), nullptr);
+  EXPECT_EQ(busy.find("error")->find("code")->as_string(), "busy");
+  EXPECT_EQ(busy.find("error")->find("message")->as_string().rfind("Vantorel is holding as many requests as it takes "
+                                                                   "at once (",
+                                                                   0),
+            0u);
+  // A short request still has room.
+  EXPECT_NE(call(*other, R"({"id":8,"method":"status"})").find("result"), nullptr);
+  // The page answers: the room comes back.
+  for (const auto& [event, payload] : h.app->events_copy()) {
+    if (event == "vantorel://ui-request") {
+      h.bridge->resolve(json::parse(payload)->find("requestId")->as_number().u64(), json::Value(json::Map{}));
+    }
+  }
+  EXPECT_EQ(*json::parse(waiting->read_line().value_or("null"))->find("id"), json::Value("page"));
+  EXPECT_NE(call(*other, large).find("result"), nullptr);
+}
+
+TEST(ControlSession, ALineThatOutgrowsTheBudgetWhileItArrivesIsDroppedAndAnsweredBusyUnderItsId) {
+  ControlServerOptions options;
+  options.request_bytes_in_flight = 800 * 1024;
+  ControlHarness h(options);
+  auto client = h.admitted();
+  const json::Value busy = call(*client, R"({"id":"big","method":"status","params":)" + numbers(1'000'000) + "}");
+  EXPECT_EQ(*busy.find("id"), json::Value("big"));
+  ASSERT_NE(busy.find("error"), nullptr);
+  EXPECT_EQ(busy.find("error")->find("code")->as_string(), "busy");
   EXPECT_NE(call(*client, R"({"id":2,"method":"status"})").find("result"), nullptr);
 }
 

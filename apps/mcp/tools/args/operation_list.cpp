@@ -1,6 +1,7 @@
 #include "apps/mcp/tools/args/operation_list.hpp"
 
 #include "apps/mcp/control/limits.hpp"
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {
@@ -23,7 +24,7 @@ base::Result<json::Value::Array, std::string> normalize_operations(json::Value o
     if (const auto n = json::array_length(operations.as_string()); n && *n > kMaxOperationsPerCall) {
       return base::Err(over_limit(*n, texts));
     }
-    auto parsed = json::parse(operations.as_string(), json::ParseLimits{control::kMaxMessageValues});
+    auto parsed = json::parse_within(operations.as_string(), control::kMaxMessageBytes);
     if (!parsed) {
       return base::Err("`operations` must be a JSON array of operation objects (got a string that is not valid JSON: " +
                        parsed.error().text() + ")");

@@ -6,6 +6,7 @@
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
 #include "apps/mcp/tools/arguments.hpp"
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {
@@ -71,7 +72,7 @@ asio::awaitable<CallOutcome> solve_sketch_tool(ToolContext context, json::Value 
   if (!args) co_return CallOutcome(base::Err(ArgumentRefusal{std::string(kArgumentRefusalPrefix) + args.error()}));
   json::Value sketch = std::move(args->sketch);
   if (sketch.is_string()) {
-    auto parsed = json::parse(sketch.as_string(), json::ParseLimits{control::kMaxMessageValues});
+    auto parsed = json::parse_within(sketch.as_string(), control::kMaxMessageBytes);
     sketch = parsed ? std::move(parsed).value() : json::Value();
   }
   if (!sketch.is_object()) {

@@ -9,6 +9,7 @@
 #include "apps/mcp/tools/args/local_checks.hpp"
 #include "apps/mcp/tools/arguments.hpp"
 #include "apps/mcp/tools/core_profile/part_document.hpp"
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {
@@ -18,7 +19,7 @@ namespace json = base::json;
 namespace {
 
 json::Value parsed_or_null(std::string_view text) {
-  auto v = json::parse(text, json::ParseLimits{control::kMaxMessageValues});
+  auto v = json::parse_within(text, control::kMaxMessageBytes);
   return v ? std::move(v).value() : json::Value();
 }
 
