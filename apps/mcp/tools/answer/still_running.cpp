@@ -1,6 +1,16 @@
 #include "apps/mcp/tools/answer/still_running.hpp"
 
+#include <string_view>
+
 namespace vantorel::apps::mcp::tools {
+
+namespace {
+
+// The head of the desktop's refusal of a request its in-flight budget has
+// no room for.
+constexpr std::string_view kInFlightRefusal = "Vantorel is holding as many requests as it takes at once";
+
+}  // namespace
 
 std::optional<std::string> still_running_message(const control::ControlClientError& error) {
   using control::ErrorKind;
@@ -12,6 +22,11 @@ std::optional<std::string> still_running_message(const control::ControlClientErr
   }
   if (error.kind != ErrorKind::kRemote) return std::nullopt;
   if (error.remote.code == "busy") {
+    // The desktop also answers "busy" when the requests it holds at once
+    // fill its memory budget: that one was never read, whatever the model.
+    if (error.remote.message.starts_with(kInFlightRefusal))
+      return "Nothing was applied: Vantorel was holding as many large requests as it takes at once and did not read "
+             "this one. Send your change again once earlier calls have been answered.";
     return "Nothing was applied: another change to this model is still running. Wait for it with operation_status, "
            "check the model, then send your change again.";
   }

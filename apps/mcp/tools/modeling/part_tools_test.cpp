@@ -129,6 +129,13 @@ TEST(ApplyOperations, FailuresCarryTheNoteThatSaysWhetherThePartChanged) {
        {{"get_document", result("{}")}, {"apply_operations", remote_error(R"({"code": "busy", "message": "busy"})")}},
        "", "\nNothing was applied: another change to this model is still running. Wait for it with operation_status, "
            "check the model, then send your change again."},
+      {"busy with requests in flight",
+       {{"get_document", result("{}")},
+        {"apply_operations",
+         remote_error(R"({"code": "busy", "message": "Vantorel is holding as many requests as it takes at once (256 )"
+                      R"(MiB of them in flight); this one was not read and nothing was done"})")}},
+       "", "\nNothing was applied: Vantorel was holding as many large requests as it takes at once and did not read "
+           "this one. Send your change again once earlier calls have been answered."},
       {"still running",
        {{"get_document", result("{}")},
         {"apply_operations", remote_error(R"({"code": "still_running", "message": "op-7 running"})")}},
