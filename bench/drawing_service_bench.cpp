@@ -7,12 +7,15 @@
 // assembly of 12 holed blocks (its bill of materials included).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json/json.hpp"
 #include "core/document/drawings/drawing_batch.hpp"
@@ -177,6 +180,44 @@ void get_drawing_mesh_source(benchmark::State& state) {
 }
 BENCHMARK(get_drawing_mesh_source)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// An assembly of copies of one part, fixed at the given positions, opened in
+// the store; its model id, or nothing when it does not regenerate.
+std::optional<std::string> open_assembly(doc::ModelStore& store, const std::string& part_text,
+                                         const std::vector<std::array<double, 3>>& positions,
+                                         benchmark::State& state) {
+  const auto part = vantorel::core::part::read_part_document(json::parse(part_text).value()).value();
+  vantorel::core::assembly::AssemblyDocument document;
+  document.schema = "vantorel.assembly/1";
+  document.name = "rig";
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    vantorel::core::assembly::Component c;
+    c.id = "c" + std::to_string(i + 1);
+    c.source = vantorel::core::assembly::ComponentSource::of_part(part);
+    c.transform.position = {positions[i][0], positions[i][1], positions[i][2]};
+    c.fixed = true;
+    document.components.push_back(std::move(c));
+  }
+  auto result = doc::regenerate_assembly_guarded(store, document, std::nullopt, std::nullopt);
+  if (!result) {
+    state.SkipWithError(result.error().c_str());
+    return std::nullopt;
+  }
+  auto open = std::make_shared<doc::OpenAssembly>();
+  open->id = store.next_model_id();
+  open->document = std::move(document);
+  open->result = std::make_shared<const vantorel::core::assembly::regen::AssemblyRegenResult>(std::move(result).value());
+  store.add_model(doc::OpenModel{open->id, open});
+  return open->id;
+}
+
+void time_new_drawing(benchmark::State& state, doc::ModelStore& store, const doc::NewDrawingRequest& request) {
+  for (auto _ : state) {
+    auto made = doc::new_drawing(store, request);
+    if (!made) state.SkipWithError(made.error().message.c_str());
+    benchmark::DoNotOptimize(made);
+  }
+}
+
 void new_drawing_of_an_assembly(benchmark::State& state) {
   auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
   const std::string part_text =
@@ -184,34 +225,10 @@ void new_drawing_of_an_assembly(benchmark::State& state) {
       R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","corner":[0,0],"width":40,"height":30}]},)"
       R"({"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
       R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":10},"points":[[20,15]],"kind":"simple","diameter":10,"through":true}]})";
-  const auto part = vantorel::core::part::read_part_document(json::parse(part_text).value()).value();
-  vantorel::core::assembly::AssemblyDocument document;
-  document.schema = "vantorel.assembly/1";
-  document.name = "rig";
-  for (int i = 0; i < 12; ++i) {
-    vantorel::core::assembly::Component c;
-    c.id = "c" + std::to_string(i + 1);
-    c.source = vantorel::core::assembly::ComponentSource::of_part(part);
-    c.transform.position = {50.0 * (i % 4), 40.0 * (i / 4), 0};
-    c.fixed = true;
-    document.components.push_back(std::move(c));
-  }
-  auto result = doc::regenerate_assembly_guarded(*store, document, std::nullopt, std::nullopt);
-  if (!result) {
-    state.SkipWithError(result.error().c_str());
-    return;
-  }
-  auto open = std::make_shared<doc::OpenAssembly>();
-  open->id = store->next_model_id();
-  open->document = std::move(document);
-  open->result = std::make_shared<const vantorel::core::assembly::regen::AssemblyRegenResult>(std::move(result).value());
-  store->add_model(doc::OpenModel{open->id, open});
-  doc::NewDrawingRequest request = five_views(open->id);
-  for (auto _ : state) {
-    auto made = doc::new_drawing(*store, request);
-    if (!made) state.SkipWithError(made.error().message.c_str());
-    benchmark::DoNotOptimize(made);
-  }
+  std::vector<std::array<double, 3>> positions;
+  for (int i = 0; i < 12; ++i) positions.push_back({50.0 * (i % 4), 40.0 * (i / 4), 0});
+  const auto id = open_assembly(*store, part_text, positions, state);
+  if (id) time_new_drawing(state, *store, five_views(*id));
 }
 BENCHMARK(new_drawing_of_an_assembly)->Unit(benchmark::kMillisecond);
 
@@ -225,37 +242,15 @@ void new_drawing_of_box_assembly(benchmark::State& state) {
       R"({"schema":"vantorel.part/1","name":"cube","features":[)"
       R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","corner":[0,0],"width":1,"height":1}]},)"
       R"({"id":"e1","type":"extrude","sketch":"s1","distance":1}]})";
-  const auto part = vantorel::core::part::read_part_document(json::parse(part_text).value()).value();
-  vantorel::core::assembly::AssemblyDocument document;
-  document.schema = "vantorel.assembly/1";
-  document.name = "boxes";
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-  for (int i = 0; i < n; ++i) {
-    vantorel::core::assembly::Component c;
-    c.id = "c" + std::to_string(i + 1);
-    c.source = vantorel::core::assembly::ComponentSource::of_part(part);
-    c.transform.position = {2.0 * (i % side), 2.0 * (i / side), 0};
-    c.fixed = true;
-    document.components.push_back(std::move(c));
-  }
-  auto result = doc::regenerate_assembly_guarded(*store, document, std::nullopt, std::nullopt);
-  if (!result) {
-    state.SkipWithError(result.error().c_str());
-    return;
-  }
-  auto open = std::make_shared<doc::OpenAssembly>();
-  open->id = store->next_model_id();
-  open->document = std::move(document);
-  open->result = std::make_shared<const vantorel::core::assembly::regen::AssemblyRegenResult>(std::move(result).value());
-  store->add_model(doc::OpenModel{open->id, open});
+  std::vector<std::array<double, 3>> positions;
+  for (int i = 0; i < n; ++i) positions.push_back({2.0 * (i % side), 2.0 * (i / side), 0});
+  const auto id = open_assembly(*store, part_text, positions, state);
+  if (!id) return;
   doc::NewDrawingRequest request;
-  request.source = open->id;
+  request.source = *id;
   request.views = json::parse(R"(["front","top","right","iso"])").value();
-  for (auto _ : state) {
-    auto made = doc::new_drawing(*store, request);
-    if (!made) state.SkipWithError(made.error().message.c_str());
-    benchmark::DoNotOptimize(made);
-  }
+  time_new_drawing(state, *store, request);
   state.counters["faces"] = 6.0 * n;
 }
 BENCHMARK(new_drawing_of_box_assembly)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
