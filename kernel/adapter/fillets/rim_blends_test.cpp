@@ -111,7 +111,7 @@ TEST(RimBlends, ChamfersAndRoundsOfRimsAreConesAndToriBetweenCircles) {
       {"pin, both ends chamfered", pin, {{bottom, -1, 1}, {top, -1, -1}}, true, d,
        cylinder - 2 * kPi * (R - d / 3) * d * d, 1e-8, 8},
       {"pin, both ends rounded", pin, {{bottom, -1, 1}, {top, -1, -1}}, false, d,
-       cylinder - 2 * 2 * kPi * (R - kCentroid * d) * kSliver * d * d, 1e-8, 8},
+       cylinder - 2 * 2 * kPi * (R - kCentroid * d) * kSliver * d * d, 1e-6, 8},  // its small radius no longer sets every mesh
       {"mouth of a hole, chamfered", drilled, {{mouth, 1, -1}}, true, d,
        slab - bore - kPi * (hole + d / 3) * d * d, 5e-8, 4},
       {"foot of a boss, rounded", bossed, {{mouth, 1, 1}}, false, d,
