@@ -198,8 +198,13 @@ def main(program):
         ]
         control.send("apply_operations", {"modelId": slow, "ops": pattern, "requestId": "slow-row"})
         other = desktop.control()
-        wait_for(lambda: other.request("operation_status", {"requestId": "slow-row"}).get("result", {}).get("status") == "running",
-                 60, "the slow batch runs")
+        def slow_batch_running():
+            answer = other.request("operation_status", {"requestId": "slow-row"})
+            status = answer.get("result", {}).get("status")
+            # A batch that ended before it could be cancelled leaves this step nothing to test: say how it ended.
+            check(status in (None, "running"), f"the slow batch ended before it could be cancelled: {answer}")
+            return status == "running"
+        wait_for(slow_batch_running, 60, "the slow batch runs")
         record = other.call("operation_status", {"requestId": "slow-row", "cancel": True, "wait": 30})
         check(record["status"] == "cancelled" and record.get("cancelRequested"), f"the cancelled record: {record}")
         answer = control.receive()
