@@ -2,9 +2,12 @@
 // Fixtures and loops shared by the benchmark programs (included by
 // bench/*.cpp only).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstddef>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,26 @@
 #include "kernel/geometry/nurbs_surface.hpp"
 
 namespace vantorel::bench {
+
+// A line "<key>: <n> kB" of /proc/self/status ("VmRSS", "VmHWM"), in MB (0
+// where unread).
+inline double status_megabytes(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+  return 0.0;
+}
+
+// Starts a new peak of the resident size (memory freed before is given
+// back first; writing 5 to clear_refs resets the peak) and gives the
+// resident size now, in MB.
+inline double resident_megabytes_reset() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return status_megabytes("VmRSS");
+}
 
 // Tolerance 10^-arg.
 inline double tolerance_of(const benchmark::State& state) {

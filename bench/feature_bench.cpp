@@ -42,6 +42,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "bench/bench_support.hpp"
 #include "base/json/json.hpp"
 #include "core/part/expr/parameters.hpp"
 #include "core/part/part_document.hpp"
@@ -272,30 +273,6 @@ void fillet_chain_1k(benchmark::State& state) {
 }
 BENCHMARK(fillet_chain_1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when absent.
-long status_kb(std::string_view key) {
-  long kb = 0;
-  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::string_view(line).starts_with(key) && line[key.size()] == ':') kb = std::atol(line + key.size() + 1);
-    std::fclose(f);
-  }
-  return kb;
-}
-
-// Hands the memory earlier rows freed back to the system and sets the peak
-// resident memory back to what the process holds then, so that a row's peak
-// is its own: memory the allocator kept from an earlier row would otherwise
-// serve this one without adding to the resident memory.
-void reset_peak_memory() {
-  malloc_trim(0);
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
 void coil_through_block(benchmark::State& state) {
   static const auto kernel = vantorel::kernel::adapter::make_kernel();
   const std::string text =
@@ -306,12 +283,11 @@ void coil_through_block(benchmark::State& state) {
   const part::PartDocument document = part::read_part_document(vantorel::base::json::parse(text).value()).value();
   double seconds = 0, volume = 0, refused = 0, added_mb = 0;
   for (auto _ : state) {
-    reset_peak_memory();
-    const long before = status_kb("VmRSS");
+    const double before = vantorel::bench::resident_megabytes_reset();
     const auto start = std::chrono::steady_clock::now();
     const regen::RegenResult r = regen::regenerate_part(*kernel->operations(), document, {}, regen::PartFiles{});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    added_mb = static_cast<double>(status_kb("VmHWM") - before) / 1024.0;
+    added_mb = vantorel::bench::status_megabytes("VmHWM") - before;
     refused = r.features.back().status == regen::FeatureStatus::kOk ? 0.0 : 1.0;
     volume = r.bodies.empty() ? std::nan("") : r.bodies.at(0).volume.value_or(std::nan(""));
   }

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/bench_support.hpp"
 #include "base/json/json.hpp"
 #include "core/part/part_document.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
@@ -118,17 +119,6 @@ double regenerate_volume(const part::PartDocument& document, std::string& error)
   return r.bodies.at(0).volume.value_or(std::nan(""));
 }
 
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when absent.
-long status_kb(std::string_view key) {
-  long kb = 0;
-  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::string_view(line).starts_with(key) && line[key.size()] == ':') kb = std::atol(line + key.size() + 1);
-    std::fclose(f);
-  }
-  return kb;
-}
 
 Plate plate_of(std::string_view kind, int n);
 
@@ -136,10 +126,10 @@ Plate plate_of(std::string_view kind, int n);
 // plate adds to what the process held before it, in MB on standard output.
 int print_added_peak(std::string_view kind, int n) {
   const part::PartDocument document = plate_document(plate_of(kind, n));
-  const long before = status_kb("VmRSS");
+  const double before = vantorel::bench::status_megabytes("VmRSS");
   std::string error;
   regenerate_volume(document, error);
-  std::printf("%.3f\n", static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
+  std::printf("%.3f\n", vantorel::bench::status_megabytes("VmHWM") - before);
   return error.empty() ? 0 : 1;
 }
 

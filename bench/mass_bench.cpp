@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kernel.hpp"
@@ -208,24 +209,6 @@ void BM_HardBodiesCold(benchmark::State& state) {
   state.counters["error"] = (volume - hard.volume) / hard.volume;
 }
 
-// A line "<key>: <n> kB" of /proc/self/status, in MB (0 where unread).
-double status_megabytes(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-  return 0.0;
-}
-
-// Starts a new peak of the resident size (memory freed before is given
-// back first; writing 5 to clear_refs resets the peak) and gives the
-// resident size now, in MB.
-double resident_megabytes_reset() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  return status_megabytes("VmRSS");
-}
 
 ShapeHandle imported_file(const char* file) {
   const std::string dir = std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/";
@@ -281,7 +264,7 @@ void BM_CostlyBodiesCold(benchmark::State& state) {
   double volume = 0.0;
   meshing::clear_face_mesh_cache();
   adapter::clear_body_mass_memo();
-  const double resident = resident_megabytes_reset();
+  const double resident = vantorel::bench::resident_megabytes_reset();
   for (auto _ : state) {
     state.PauseTiming();
     meshing::clear_face_mesh_cache();
@@ -295,7 +278,7 @@ void BM_CostlyBodiesCold(benchmark::State& state) {
   }
   state.counters["volume"] = volume;
   state.counters["error"] = (volume - hard.volume) / hard.volume;
-  state.counters["peak_MB"] = status_megabytes("VmHWM") - resident;
+  state.counters["peak_MB"] = vantorel::bench::status_megabytes("VmHWM") - resident;
 }
 
 void bodies_and_threads(benchmark::internal::Benchmark* b) {
