@@ -7,6 +7,7 @@ and, on demand, through its control socket (`Control`). Every wait is
 bounded; `Desktop.stop` leaves no process behind.
 """
 import base64
+import glob
 import json
 import os
 import shutil
@@ -33,6 +34,32 @@ _started = time.monotonic()
 def step(what):
     """A progress line, so that a run that ends by its time limit shows where it stood."""
     print(f"[{time.monotonic() - _started:6.1f} s] {what}", flush=True)
+
+
+def web_processes(program_pid):
+    """The page's web processes among the program's children."""
+    found = []
+    for status in glob.glob("/proc/[0-9]*/status"):
+        try:
+            with open(status) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+            pid = int(status.split("/")[2])
+            if int(fields["PPid"].strip()) != program_pid:
+                continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if b"WebKitWebProcess" in f.read():
+                    found.append(pid)
+        except (OSError, ValueError, KeyError):
+            continue
+    return found
+
+
+def recovery_record(profile, model_id):
+    paths = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{model_id}.json"))
+    if not paths:
+        return None
+    with open(paths[0]) as f:
+        return json.load(f)
 
 
 def check(condition, what):

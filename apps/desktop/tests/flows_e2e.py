@@ -15,7 +15,6 @@ scene's triangles are those of the models still open; the client's close
 keeps the unsaved work in a recovery snapshot and says so.
 Run as: flows_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
-import glob
 import json
 import os
 import signal
@@ -23,27 +22,9 @@ import subprocess
 import sys
 import time
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, recovery_record, scenario, step, wait_for, web_processes
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
-
-
-def web_processes(program_pid):
-    """The page's web processes among the program's children."""
-    found = []
-    for status in glob.glob("/proc/[0-9]*/status"):
-        try:
-            with open(status) as f:
-                fields = dict(line.split(":", 1) for line in f if ":" in line)
-            pid = int(status.split("/")[2])
-            if int(fields["PPid"].strip()) != program_pid:
-                continue
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if b"WebKitWebProcess" in f.read():
-                    found.append(pid)
-        except (OSError, ValueError, KeyError):
-            continue
-    return found
 
 
 def keys(profile, *sequence):
@@ -106,14 +87,6 @@ def vertical_edge_points(desktop, body):
         " && Math.abs(p[p.length - 1][0] - p[0][0]) < 1e-6 && Math.abs(p[p.length - 1][1] - p[0][1]) < 1e-6)"
         ".map((p) => [(p[0][0] + p[p.length - 1][0]) / 2, (p[0][1] + p[p.length - 1][1]) / 2,"
         " (p[0][2] + p[p.length - 1][2]) / 2]); })()")
-
-
-def recovery_record(profile, model_id):
-    paths = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{model_id}.json"))
-    if not paths:
-        return None
-    with open(paths[0]) as f:
-        return json.load(f)
 
 
 def box_part(control, name, size):

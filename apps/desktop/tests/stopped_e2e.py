@@ -11,34 +11,15 @@ the notice's Quit link asks again, and quitting there ends the program
 cleanly with the part's unsaved work kept for recovery past the exit.
 Run as: stopped_e2e.py <vantorel-desktop> [STEP fixture] (under xvfb-session).
 """
-import glob
 import json
 import os
 import re
 import signal
 import subprocess
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, recovery_record, scenario, step, wait_for, web_processes
 
 QUESTION = "Quit with unsaved changes?"
-
-
-def web_processes(program_pid):
-    """The page's web processes among the program's children."""
-    found = []
-    for status in glob.glob("/proc/[0-9]*/status"):
-        try:
-            with open(status) as f:
-                fields = dict(line.split(":", 1) for line in f if ":" in line)
-            pid = int(status.split("/")[2])
-            if int(fields["PPid"].strip()) != program_pid:
-                continue
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if b"WebKitWebProcess" in f.read():
-                    found.append(pid)
-        except (OSError, ValueError, KeyError):
-            continue
-    return found
 
 
 def end_page(desktop, control):
@@ -106,14 +87,6 @@ def menu_exit(desktop, profile):
         except Failure:
             pass
     raise Failure(f"File > Exit asked no question {QUESTION!r}")
-
-
-def recovery_record(profile, model_id):
-    paths = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{model_id}.json"))
-    if not paths:
-        return None
-    with open(paths[0]) as f:
-        return json.load(f)
 
 
 def main(program):
