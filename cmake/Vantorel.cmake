@@ -103,6 +103,34 @@ function(vantorel_module target)
   endif()
 endfunction()
 
+# vantorel_floors(<folder> FLOORS <floor>... BEFORE <target>...)
+# A layered folder stacks its subfolders in floors, lowest first (the
+# subfolders of one floor joined by commas), with the folder's own files on
+# top; a file may include its own floor and the floors below. Linking alone
+# would not stop an include that runs back up (a header-only piece needs no
+# symbol), so before any of the BEFORE targets compiles, and after any file
+# of the folder changes, the build reads the folder's includes and stops at
+# any such one, naming its file and line.
+function(vantorel_floors folder)
+  cmake_parse_arguments(ARG "" "" "FLOORS;BEFORE" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  string(MAKE_C_IDENTIFIER "${folder}" name)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS
+       "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.hpp")
+  set(checked "${CMAKE_BINARY_DIR}/floors/${name}.checked")
+  add_custom_command(OUTPUT "${checked}"
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/floor_includes.py" "${CMAKE_SOURCE_DIR}"
+            "${folder}" ${ARG_FLOORS}
+    COMMAND "${CMAKE_COMMAND}" -E touch "${checked}"
+    DEPENDS ${files} "${CMAKE_SOURCE_DIR}/cmake/floor_includes.py"
+    COMMENT "Checking that no file of ${folder} includes a floor above its own"
+    VERBATIM)
+  add_custom_target(${name}_floors DEPENDS "${checked}")
+  foreach(target IN LISTS ARG_BEFORE)
+    add_dependencies(${target} ${name}_floors)
+  endforeach()
+endfunction()
+
 # vantorel_unity_batches(): called once, after every target is declared.
 # Sorts the C++ sources of each library and program below the source tree into
 # unity batches (cmake/unity_batches.py keeps sources that would clash apart),
