@@ -4,7 +4,7 @@
 // display transforms only (explode, drag) until a drag is committed.
 import { documentRejection, errorText, type ErrorBody } from "../bridge/errors";
 import { authoredElsewhere, type ModelChangedEvent, type ModelSource, type ModelSummary } from "../bridge/model_source";
-import { AssemblyMeshLoader, BodyPalette, type AssemblyBodyRecord, type MeshViewport } from "../mesh/loading";
+import { AssemblyMeshLoader, BodyPalette, type AssemblyBodyRecord, type MeshViewport } from "../viewport/mesh_loading";
 import { bodyKey, splitBodyKey } from "../store/body_keys";
 import type { UiStore } from "../store/ui_store";
 import type { Vec3 } from "../viewport/scene_math";

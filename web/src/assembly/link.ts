@@ -3,7 +3,7 @@
 // that appears in the store without a state is read, a closed one is
 // forgotten, and move mode ends whenever no assembly is active.
 import type { ModelChangedEvent, ModelSource } from "../bridge/model_source";
-import type { BodyPalette } from "../mesh/loading";
+import type { BodyPalette } from "../viewport/mesh_loading";
 import type { UiStore } from "../store/ui_store";
 import { AssemblyController, type AssemblyViewport } from "./controller";
 

@@ -6,7 +6,7 @@ import { errorText, isErrorBody } from "../bridge/errors";
 import type { HostApi } from "../bridge/host";
 import { callService, subscribe } from "../bridge/invoke";
 import type { Toast } from "../store/ui_store";
-import type { Log } from "../shell/desktop_host";
+import type { Log } from "../flows/desktop_host";
 
 type ToastIn = Omit<Toast, "id">;
 type Listener = () => void;

@@ -3,7 +3,7 @@
 // with sequence numbers (only the newest answer counts), and the hand setup
 // for other MCP clients. The answers are outside input and are checked.
 import { errorText } from "../bridge/errors";
-import type { ControlStatus } from "../shell/desktop_host";
+import type { ControlStatus } from "../flows/desktop_host";
 
 export interface AiClient {
   id: string;

@@ -3,7 +3,7 @@ import { useEffect, useMemo, useReducer, useState } from "react";
 import { FileText, Loader2, RefreshCw, Terminal } from "lucide-react";
 import type { HostApi } from "../bridge/host";
 import { callService } from "../bridge/invoke";
-import type { ControlStatus } from "../shell/desktop_host";
+import type { ControlStatus } from "../flows/desktop_host";
 import { Modal } from "./modal";
 import {
   ClientsLoader, clientState, confirmation, kExamplePrompts, kStateChips, mcpJson, outcome, rowButtons, rowLine, statusLine,

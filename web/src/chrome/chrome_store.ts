@@ -4,7 +4,7 @@
 // apart from the document state of the page's main store.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { NavTool, SelectionFilter } from "../commands/catalogue";
-import type { ControlStatus } from "../shell/desktop_host";
+import type { ControlStatus } from "../flows/desktop_host";
 import type { EntityRef } from "../store/ui_store";
 
 export type ChromeDialog =

@@ -1,13 +1,13 @@
 // The DXF import dialog on screen; its choices and texts come from
-// shell/dxf_import.ts.
+// flows/dxf_import.ts.
 import { useEffect, useState } from "react";
 import { Loader2 } from "lucide-react";
 import { errorText, isErrorBody } from "../bridge/errors";
 import {
   countsText, importRequest, importToast, initialChoices, kDxfUnits, layerNote, previewPaths, primaryLabel, readInspection, scaleOf, sizeText, unitLabel,
   type DxfChoices, type DxfInspection,
-} from "../shell/dxf_import";
-import { baseName } from "../shell/recent_files";
+} from "../flows/dxf_import";
+import { baseName } from "../flows/recent_files";
 import { Modal } from "./modal";
 
 export interface DxfDialogProps {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { FakeHost } from "../bridge/fake_host";
 import { pick, seededRandom } from "../testing/fuzz";
-import { handleMenuEvent, controlClients, readStartupArgs } from "../shell/desktop_host";
+import { handleMenuEvent, controlClients, readStartupArgs } from "../flows/desktop_host";
 import { AccountHook, UpdateHook, VersionHook, accountState, blockedBody, cacheNote, displayName, downloadText, initials, versionLine } from "./account";
 import { menuItemCommand } from "../commands/dispatch";
 

@@ -1,5 +1,5 @@
 // The export dialog of a model: one button per format, the first focused.
-import { kExportFormats } from "../shell/save_export";
+import { kExportFormats } from "../flows/save_export";
 import { Modal } from "./modal";
 
 export function ExportDialog({ name, onChoose, onClose }: { name: string; onChoose: (format: string) => void; onClose: () => void }) {

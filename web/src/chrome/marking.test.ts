@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Command } from "../commands/catalogue";
 import { createUiStore } from "../store/ui_store";
 import { createChromeStore } from "./chrome_store";
-import { followRadialDrags } from "./command_chrome";
+import { followRadialDrags } from "../shell/command_chrome";
 
 function setup(navPreset: "classic" | "marking-menu", mouseGestures: 0 | 4 | 8) {
   const store = createUiStore({ view: { navPreset }, prefs: { mouseGestures } });

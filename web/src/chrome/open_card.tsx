@@ -1,7 +1,7 @@
 // The card shown over the viewport while a long open runs.
 import { useSyncExternalStore } from "react";
 import { Loader2 } from "lucide-react";
-import type { OpenProgress } from "../shell/open_flow";
+import type { OpenProgress } from "../flows/open_flow";
 
 export function OpenCard({ progress }: { progress: OpenProgress }) {
   const card = useSyncExternalStore((l) => progress.subscribe(l), () => progress.card);

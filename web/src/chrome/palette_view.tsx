@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Command } from "../commands/catalogue";
 import { moveHighlight, paletteChoice, paletteList } from "../commands/palette";
-import { CommandIcon } from "./command_icon";
+import { CommandIcon } from "../icons/command_icon";
 import { kPaletteLabel } from "../commands/dispatch";
 
 export function PaletteView({ commands, shortcutText, onClose }: { commands: Command[]; shortcutText: (c: Command) => string; onClose: () => void }) {

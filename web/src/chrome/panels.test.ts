@@ -5,9 +5,10 @@ import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
 import {
-  browserEmpty, browserFooter, browserRows, chosenDensity, geometryRows, geometrySource, initialMaterial, type GeometryQueries, cornerLabels, cornerPosition, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
+  browserEmpty, browserFooter, browserRows, chosenDensity, geometryRows, geometrySource, initialMaterial, type GeometryQueries, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
   typedOffset, unitsRow, warningTip,
 } from "./panels";
+import { cornerLabels, cornerPosition } from "../overlay/confirm_target";
 
 const models: ModelSummary[] = [
   { modelId: "m1", name: "Gearbox", kind: "imported", bodies: [{ bodyId: "a", name: "Housing", meshPath: "", faceCount: 40 }, { bodyId: "b", name: "Shaft", meshPath: "", faceCount: 12 }], warnings: ["w1", "w2", "w3", "w4"] },

@@ -1,12 +1,11 @@
 // What the model browser, the inspector and the section panel show: the
 // browser's filtered rows and footer, the inspector's model information and
-// mass properties, the section's offset range and typed offset, and where
-// the confirmation corner sits.
+// mass properties, and the section's offset range and typed offset.
 import type { BodyRecord, ModelSummary } from "../bridge/model_source";
 import { bodyKey } from "../store/body_keys";
 import type { EntityRef } from "../store/ui_store";
 import { copyText, formatAngle, formatArea, formatFixed, formatLength, formatVolume, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
-import { plural } from "../shell/flows";
+import { plural } from "../flows/flows";
 import { geometryLabel, type MeasuredEntity, type MeasureState } from "../panels/analysis/measure";
 import { densityOf, figureText, kDensities } from "../panels/analysis/mass";
 
@@ -214,29 +213,6 @@ export function faceSection(
 /** The offset field's text: the offset in display units, from millimetres rounded to 6 decimals. */
 export function offsetField(mm: number, unit: DisplayUnit): string {
   return String(Number((Number(mm.toFixed(6)) / kUnitFactors[unit]).toFixed(6)));
-}
-
-// ---- confirmation corner ----
-
-export interface ConfirmTarget {
-  label: string;
-  kind?: "feature" | "sketch";
-  enterCommits?: boolean;
-  busy?: boolean;
-  ok(): void;
-  cancel(): void;
-}
-
-/** The corner's top-left point: its default place, or 30 px left and 50 px above the anchor, kept 4 px inside. */
-export function cornerPosition(anchor: { x: number; y: number } | null, touch: boolean, viewport: { width: number; height: number }, size: { width: number; height: number }): { top: number; right?: number; left?: number } {
-  if (!anchor) return { top: touch ? 196 : 146, right: 12 };
-  const left = Math.min(Math.max(4, anchor.x - 30), viewport.width - size.width - 4);
-  const top = Math.min(Math.max(4, anchor.y - 50), viewport.height - size.height - 4);
-  return { top, left };
-}
-
-export function cornerLabels(t: ConfirmTarget): { ok: string; cancel: string } {
-  return t.kind === "sketch" ? { ok: `Exit sketch (save) — ${t.label}`, cancel: "Exit sketch without saving" } : { ok: `OK — ${t.label}`, cancel: "Cancel" };
 }
 
 // ---- inspector geometry (from the display mesh) ----

@@ -7,8 +7,8 @@ import { Box, ChevronDown, ChevronRight, Eye, EyeOff, Maximize, TriangleAlert, X
 import type { ModelSummary } from "../bridge/model_source";
 import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { formatLength, formatMass, formatVolume, type DisplayFormat } from "../units/display_units";
-import { durationText } from "../shell/flows";
-import { selectionText, entityLabel } from "../shell/status_texts";
+import { durationText } from "../flows/flows";
+import { selectionText, entityLabel } from "../flows/status_texts";
 import { PointerMenu } from "./pointer_menu";
 import { menuAction, type PointerMenuItem } from "./ribbon";
 import { chosenDensity, faceSection, geometryRows, geometrySource, initialMaterial, kMaterialChoices, measuredTarget, type GeometryQueries, type GeometryRow } from "./panels";

@@ -3,7 +3,7 @@
 import { Fragment, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { ChevronDown, ChevronsDown, ChevronsUp } from "lucide-react";
 import type { CommandMap } from "../commands/catalogue";
-import { CommandIcon } from "./command_icon";
+import { CommandIcon } from "../icons/command_icon";
 import { PointerMenu } from "./pointer_menu";
 import type { PointerMenuItem } from "./ribbon";
 import { badgeText, clickTab, foldedGroupMenu, foldedGroups, foldOrder, followTab, initialTab, labelLines, menuButton, menuEntries, ribbonGroups, visibleTabs, type GroupWidth, type RibbonGroup, type RibbonMenuKind, type RibbonState, type TabConditions } from "./ribbon";

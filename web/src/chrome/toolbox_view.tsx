@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Command } from "../commands/catalogue";
 import { toolboxItems, toolboxMove, toolboxPlace, toolboxTitle, type ToolboxContext } from "../commands/toolbox";
-import { CommandIcon } from "./command_icon";
+import { CommandIcon } from "../icons/command_icon";
 
 export function ToolboxView(p: { commands: Map<string, Command>; context: ToolboxContext; at: { x: number; y: number }; touch: boolean; onClose: () => void }) {
   const [query, setQuery] = useState("");

@@ -1,7 +1,7 @@
 // The notice over a view-only STEP model, dismissed per model for this page.
 import { useState } from "react";
 import { X } from "lucide-react";
-import { viewOnlyNotice } from "../shell/open_flow";
+import { viewOnlyNotice } from "../flows/open_flow";
 
 export function ViewOnlyNotice({ model, convert }: { model: { modelId: string; kind: string } | null; convert: (() => void) | null }) {
   const [dismissed, setDismissed] = useState<Record<string, true>>({});

@@ -5,7 +5,7 @@ import { errorText, isErrorBody } from "../bridge/errors";
 import { hasCapability, type DrawingRequest, type ModelSummary } from "../bridge/model_source";
 import type { Unlisten } from "../bridge/host";
 import type { UiStore } from "../store/ui_store";
-import { baseName } from "../shell/recent_files";
+import { baseName } from "../flows/recent_files";
 import { sheetAfterDelete, shownSheet } from "./labels";
 import { readDrawingState, type DrawingState, type Pt, type Rec } from "./state";
 import {

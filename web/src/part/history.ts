@@ -5,12 +5,12 @@
 import { kReservedNames, isPlainNumber } from "../expr/expressions";
 import { parameterReferences, renameParameterOps, type Parameter } from "../expr/parameters";
 import { renameInExpression } from "../expr/expressions";
-import { durationText, plural } from "../shell/flows";
+import { durationText, plural } from "../flows/flows";
 import { formatNumber, kUnitFactors, type DisplayUnit } from "../units/display_units";
 import { displayName, kindLabel, unnamedName, type FeatureLike } from "./catalogue";
 import { isConsumed } from "./feature_editor";
 import { reportBodies, reportFeatures, type FeatureStatus, type PartDocument, type PartReport } from "./part_state";
-import { materialLabel } from "./materials";
+import { materialLabel } from "../store/materials";
 
 export function rollbackPosition(doc: PartDocument): number {
   const features = Array.isArray(doc.features) ? doc.features : [];

@@ -4,7 +4,7 @@ import { createUiStore } from "../store/ui_store";
 import { PartController } from "./part_controller";
 import { changeSummary, featureBodies, type PartReport } from "./part_state";
 import { dragTarget } from "./depth_handle";
-import { normaliseCustomMaterials } from "./materials";
+import { normaliseCustomMaterials } from "../store/materials";
 
 const junk = [undefined, null, 0, -1, 3, 1e308, Number.NaN, "", "x", "@start", [], {}, [1, 2], { id: "f1" }, true];
 

@@ -8,7 +8,7 @@ import { authoredElsewhere, type ApplyOptions, type BodyRecord, type ModelChange
 import type { Unlisten } from "../bridge/host";
 import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { bodyKey } from "../store/body_keys";
-import { plural } from "../shell/flows";
+import { plural } from "../flows/flows";
 import { displayNameOf } from "./catalogue";
 import { busyRows, kPartRow, regenBusy } from "./regen_busy";
 import {

@@ -2,9 +2,9 @@ import { describe, expect, it } from "vitest";
 import { pick, seededRandom } from "../testing/fuzz";
 import { createUiStore } from "../store/ui_store";
 import { designIssueCount } from "../chrome/ribbon";
-import { importToast } from "./dxf_import";
-import { OpenProgress } from "./open_flow";
-import { SaveExportFlow } from "./save_export";
+import { importToast } from "../flows/dxf_import";
+import { OpenProgress } from "../flows/open_flow";
+import { SaveExportFlow } from "../flows/save_export";
 
 const values: unknown[] = [null, undefined, 0, -1, 1e15, NaN, Infinity, "", "/p/a.stl", "x", true, [], {}, ["w"], [1, null], { path: 5 }, { code: "cancelled", message: "" }, { code: "io", message: "m" }];
 const keys = ["path", "bytes", "warnings", "modelId", "report", "bodies", "exact", "name", "warning", "tool", "stage", "elapsedS", "operationId", "cancelRequested", "summary", "errors", "revision", "import", "entities", "skipped", "units", "sketchId"];

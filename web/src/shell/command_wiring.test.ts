@@ -7,14 +7,15 @@ import { CommandDispatcher, decorateCommands, type FocusInfo, type KeyPress } fr
 import { buildKeymap } from "../commands/keymap";
 import { paletteList } from "../commands/palette";
 import { createChromeStore } from "../chrome/chrome_store";
-import { ConfirmRegistry } from "../chrome/confirm_corner";
+import { ConfirmRegistry } from "../overlay/confirm_corner";
+import { featureConfirmTarget, type FeatureFormLike } from "../overlay/confirm_target";
 import { ribbonGroups } from "../chrome/ribbon";
 import { kAddableKinds } from "../part/catalogue";
 import { createUiStore } from "../store/ui_store";
 import { situationOf, type CommandCenterDeps, type CommandViewport } from "./command_center";
 import {
-  assemblyPanelOf, CommandWiring, confirmDeps, featureConfirmTarget, featureKindInfos, followToolConditions, panelSetter, partToolOf,
-  sketchEditorOf, sketchNormalOf, type FeatureFormLike, type SketchControllerLike, type SketchStoreLike,
+  assemblyPanelOf, CommandWiring, confirmDeps, featureKindInfos, followToolConditions, panelSetter, partToolOf,
+  sketchEditorOf, sketchNormalOf, type SketchControllerLike, type SketchStoreLike,
 } from "./command_wiring";
 
 const part: ModelSummary = { modelId: "p1", name: "Bracket", kind: "part", bodies: [] };

@@ -4,7 +4,7 @@
 // over the viewport, and the OK / Cancel targets of the open form or sketch.
 import type { Command, CommandMap, FeatureKindInfo } from "../commands/catalogue";
 import type { SketchAction } from "../commands/sketch_commands";
-import type { ConfirmTarget } from "../chrome/panels";
+import type { ConfirmTarget } from "../overlay/confirm_target";
 import type { ChromeStore } from "../chrome/chrome_store";
 import type { UiStore } from "../store/ui_store";
 import { featureCommands } from "../part/catalogue";
@@ -141,30 +141,6 @@ export function sketchEditorOf(sketch: SketchStoreLike): { activeTool(): string 
 export function sketchNormalOf(sketch: SketchStoreLike): [number, number, number] | null {
   const n = sketch.getState().controller?.getState().frame?.normal;
   return n ? [n[0], n[1], n[2]] : null;
-}
-
-/** What the confirmation corner needs of an open feature form. */
-export interface FeatureFormLike {
-  readonly blocked: boolean;
-  readonly committing: boolean;
-  commit(): Promise<boolean>;
-  close(): Promise<void>;
-}
-
-/** The open feature form's OK / Cancel: Enter commits; OK waits while the form is blocked or committing. */
-export function featureConfirmTarget(form: FeatureFormLike, label: string): ConfirmTarget {
-  return {
-    label,
-    kind: "feature",
-    enterCommits: true,
-    get busy() {
-      return form.committing || form.blocked;
-    },
-    ok: () => {
-      if (!form.committing && !form.blocked) void form.commit();
-    },
-    cancel: () => void form.close(),
-  };
 }
 
 /** What the catalogue needs of the confirmation registry. */

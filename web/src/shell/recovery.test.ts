@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
-import { deleteDialog, deleteOperations, featureToDelete } from "./delete_feature";
+import { deleteDialog, deleteOperations, featureToDelete } from "../flows/delete_feature";
 import { AutosaveMemory, discardSnapshots, recoverButton, recoverChecked, recoveryLine, runRecoveryTimer, type RecoveryEntry } from "./recovery";
 
 const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });

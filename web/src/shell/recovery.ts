@@ -2,7 +2,7 @@
 import { errorText } from "../bridge/errors";
 import type { ModelSummary } from "../bridge/model_source";
 import { isModelDirty, type UiStore } from "../store/ui_store";
-import { baseName, relativeTime } from "./recent_files";
+import { baseName, relativeTime } from "../flows/recent_files";
 
 export interface RecoveryEntry {
   id: string;

@@ -18,7 +18,7 @@ import { viewToolbar } from "../viewport/controls";
 import { ViewToolbar } from "../viewport/viewport_controls";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { setToolPanel, type CommandWiring } from "./command_wiring";
-import { kPanelsBelowViewCube } from "../chrome/overlay_places";
+import { kPanelsBelowViewCube } from "../overlay/overlay_places";
 
 type V3 = [number, number, number];
 

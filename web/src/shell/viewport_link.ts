@@ -5,12 +5,12 @@
 // meshes that changed.
 import { errorText } from "../bridge/errors";
 import { hasCapability, type ModelChangedEvent, type ModelSource, type ModelSummary } from "../bridge/model_source";
-import { BodyPalette, PartMeshLoader, firstLoad, removeModelBodies, type MeshViewport } from "../mesh/loading";
+import { BodyPalette, PartMeshLoader, firstLoad, removeModelBodies, type MeshViewport } from "../viewport/mesh_loading";
 import type { UiState, UiStore } from "../store/ui_store";
-import { sketchLineArrays } from "../viewport/sketch_lines";
+import { sketchLineArrays } from "../sketch/sketch_lines";
 import type { ViewerEngine } from "../viewport/viewer_engine";
-import { firstLoadModel, OpenFlow, type OpenDeps } from "./open_flow";
-import { RecentFiles } from "./recent_files";
+import { firstLoadModel, OpenFlow, type OpenDeps } from "../flows/open_flow";
+import { RecentFiles } from "../flows/recent_files";
 
 export interface ViewportLink {
   palette: BodyPalette;

@@ -2,7 +2,7 @@
 // input: every key is checked and normalised, so a damaged or hand-edited
 // file can only yield valid settings.
 import { defaultPreferences, kKeymapPresets, kNavPresets, type Preferences } from "./defaults";
-import { normaliseCustomMaterials, type CustomMaterialRecord } from "../part/materials";
+import { normaliseCustomMaterials, type CustomMaterialRecord } from "./materials";
 
 export const kBuiltinMaterialIds = ["steel", "stainless", "aluminum", "titanium", "brass", "abs", "pla", "nylon"] as const;
 export const kBuiltinDensities: Record<string, number> = { steel: 7.85, stainless: 8, aluminum: 2.7, titanium: 4.43, brass: 8.5, abs: 1.04, pla: 1.24, nylon: 1.01 };

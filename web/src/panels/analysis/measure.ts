@@ -3,7 +3,7 @@
 // used when the shell has no exact one, the annotation drawn into the view,
 // and the panel's rows and copy text.
 import type { KdmMesh } from "../../mesh/kdm";
-import { isIdentity, transformedMesh } from "../../mesh/loading";
+import { isIdentity, transformedMesh } from "../../viewport/mesh_loading";
 import { meshVolume } from "../../mesh/queries";
 import { fitSurface, type V3 } from "../../check/surface_fit";
 import { splitBodyKey } from "../../store/body_keys";

@@ -7,7 +7,7 @@ import {
   appearanceOperations, appearanceTarget, captureFileName, captureSilent, captureSize, customMaterialFromForm, finishPatch, groupMaterials, hasOwnAppearance, isCurrentMaterial,
   kFinishes, kResolutions, kSwatches, materialLabel, materialLook, materialOperations, parseColour, PendingAppearance, previewLooks, saveCustomMaterial, searchMaterials,
   swatchBackground, targetLabel, targetLook, type Appearance, type FaceLook, type Material, type SelectedEntity,
-} from "../materials";
+} from "../../store/materials";
 import { useActivePart, usePartController } from "./part_context";
 import type { RenderSettings } from "../render_mode";
 

@@ -2,7 +2,7 @@
 // answer is one batch through the part controller.
 import { useState } from "react";
 import { useUi } from "../../store/hooks";
-import { deleteDialog, deleteOperations } from "../../shell/delete_feature";
+import { deleteDialog, deleteOperations } from "../../flows/delete_feature";
 import { useActivePart, usePartController } from "./part_context";
 
 export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: string | null }) {

@@ -1,8 +1,8 @@
 // The feature editor that covers the left panel while a feature is created
 // or edited: header with OK and Cancel, name, hint, the kind's form, the
 // preview status line and the live-preview switch.
-import { confirmRegistry } from "../../chrome/confirm_corner";
-import { featureConfirmTarget } from "../../shell/command_wiring";
+import { confirmRegistry } from "../../overlay/confirm_corner";
+import { featureConfirmTarget } from "../../overlay/confirm_target";
 import { useEffect, useMemo, useReducer, useRef } from "react";
 import { Loader2 } from "lucide-react";
 import { useUi, useUiStoreApi } from "../../store/hooks";

@@ -2,7 +2,7 @@
 // and the parameter list in dense form.
 import { useUi } from "../../store/hooks";
 import { evaluateParameters } from "../../expr/parameters";
-import { durationText } from "../../shell/flows";
+import { durationText } from "../../flows/flows";
 import { displayName, kindLabel } from "../catalogue";
 import { reportFeatures } from "../part_state";
 import { parameterValueText } from "../history";

@@ -17,7 +17,7 @@ import { ReferencePanel } from "./reference_panel";
 import { useActivePart, usePartViewport } from "./part_context";
 import { PartViewportLayer } from "./part_viewport_layer";
 import { DeleteFeatureDialog } from "./delete_feature_dialog";
-import { kPanelsBelowViewCube } from "../../chrome/overlay_places";
+import { kPanelsBelowViewCube } from "../../overlay/overlay_places";
 
 export type PartTool = "parameters" | "appearance" | null;
 

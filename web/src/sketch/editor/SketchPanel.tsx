@@ -20,7 +20,7 @@ import {
   regionsText,
 } from "./panel_texts";
 import { kDrawingTools, kModifyTools, kPaletteLabels, kToolHelp, type ToolName } from "./tools";
-import { CommandIcon } from "../../chrome/command_icon";
+import { CommandIcon } from "../../icons/command_icon";
 import type { PlaneFrame } from "../geometry";
 
 export interface SketchPanelProps {

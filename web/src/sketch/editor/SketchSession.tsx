@@ -10,7 +10,7 @@ import { confirmationTarget, framingBox3, openSketchOnFace, planeFrame, sketchOn
 import { SketchOverlay } from "./SketchOverlay";
 import { SketchPanel } from "./SketchPanel";
 import { asSketchViewport } from "./viewport_port";
-import { confirmRegistry } from "../../chrome/confirm_corner";
+import { confirmRegistry } from "../../overlay/confirm_corner";
 
 /** The running session's controller, for the overlay layer, and its commit and cancel, for the window's commands. */
 export const activeSketch = createStore<{ controller: SketchController | null; commit?: (() => void) | null; cancel?: (() => void) | null }>()(() => ({ controller: null }));

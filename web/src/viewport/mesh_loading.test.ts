@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { BodyRecord } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
-import { fixtureBytes } from "./kdm_fixtures";
-import { readKdmMesh, type KdmMesh } from "./kdm";
-import { AssemblyMeshLoader, BodyPalette, PartMeshLoader, firstLoad, isIdentity, transformKey, transformedMesh, type MeshViewport } from "./loading";
+import { fixtureBytes } from "../mesh/kdm_fixtures";
+import { readKdmMesh, type KdmMesh } from "../mesh/kdm";
+import { AssemblyMeshLoader, BodyPalette, PartMeshLoader, firstLoad, isIdentity, transformKey, transformedMesh, type MeshViewport } from "./mesh_loading";
 
 class FakeViewport implements MeshViewport {
   isDisposed = false;

@@ -2,7 +2,7 @@
 // sketch is registered, in its corner or beside the point it was moved to.
 import { useEffect, useRef, useState } from "react";
 import { Check, X } from "lucide-react";
-import { cornerLabels, cornerPosition, type ConfirmTarget } from "./panels";
+import { cornerLabels, cornerPosition, type ConfirmTarget } from "./confirm_target";
 
 type Listener = () => void;
 

@@ -5,9 +5,9 @@ import { errorText } from "../bridge/errors";
 import type { BodyRecord, ModelSummary } from "../bridge/model_source";
 import { bodyKey } from "../store/body_keys";
 import type { UiStore } from "../store/ui_store";
-import { kBodyPalette } from "../viewport/scene_math";
-import type { Appearance, FaceAppearance } from "../viewport/appearance";
-import { readKdmMesh, type KdmMesh } from "./kdm";
+import { kBodyPalette } from "./scene_math";
+import type { Appearance, FaceAppearance } from "./appearance";
+import { readKdmMesh, type KdmMesh } from "../mesh/kdm";
 
 /** What loading needs of the viewport. */
 export interface MeshViewport {

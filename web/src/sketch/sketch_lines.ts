@@ -2,7 +2,7 @@
 // construction) for the active part, computed from its document and its
 // regeneration report.
 import type { Resolver } from "../expr/expressions";
-import { arcPolyline, profileLoops, sampleEntity, type P2, type SketchEntity } from "../sketch/geometry";
+import { arcPolyline, profileLoops, sampleEntity, type P2, type SketchEntity } from "./geometry";
 
 type V3 = [number, number, number];
 interface Frame {
