@@ -2,51 +2,12 @@
 // through its imports. A circle makes load order decide which binding is
 // still undefined at start, and it hides which of two modules owns a type,
 // so type-only imports count as well.
-import { readdirSync, readFileSync } from "node:fs";
-import { dirname, join, relative, resolve } from "node:path";
+import { relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
+import { importGraph, pageSources } from "./testing/imports";
 
 const kSourceRoot = fileURLToPath(new URL(".", import.meta.url));
-
-// Static imports and re-exports (including `import type` and multi-line
-// lists), side-effect imports, and import() in code or in type positions.
-const kSpecifier = /\b(?:import|export)\b[^;'"]*?\bfrom\s*["']([^"']+)["']|\bimport\s*["']([^"']+)["']|\bimport\s*\(\s*["']([^"']+)["']\s*\)/g;
-
-function stripComments(text: string): string {
-  return text.replace(/\/\*[\s\S]*?\*\//g, "").replace(/(^|[^:"'`])\/\/.*$/gm, "$1");
-}
-
-/** The relative module specifiers a source names. */
-function importSpecifiers(text: string): string[] {
-  const out: string[] = [];
-  for (const m of stripComments(text).matchAll(kSpecifier)) {
-    const s = m[1] ?? m[2] ?? m[3];
-    if (s && s.startsWith(".")) out.push(s);
-  }
-  return out;
-}
-
-/** The graph of files to the files they import, over a map of path → source text. */
-function importGraph(sources: ReadonlyMap<string, string>): Map<string, string[]> {
-  const resolveIn = (from: string, spec: string): string | null => {
-    const base = resolve(dirname(from), spec);
-    // A specifier may name the emitted ".js" of a TypeScript source.
-    const source = base.replace(/\.js$/, "");
-    for (const candidate of [base, `${base}.ts`, `${base}.tsx`, `${source}.ts`, `${source}.tsx`, join(base, "index.ts"), join(base, "index.tsx")]) {
-      if (sources.has(candidate)) return candidate;
-    }
-    return null;
-  };
-  const graph = new Map<string, string[]>();
-  for (const [file, text] of sources) {
-    const targets = importSpecifiers(text)
-      .map((s) => resolveIn(file, s))
-      .filter((t): t is string => t !== null);
-    graph.set(file, [...new Set(targets)]);
-  }
-  return graph;
-}
 
 /** Every circle of the graph, one per strongly connected group, as a path that returns to its start. */
 function importCycles(graph: ReadonlyMap<string, readonly string[]>): string[][] {
@@ -120,15 +81,6 @@ function circleThrough(graph: ReadonlyMap<string, readonly string[]>, group: Rea
     }
   }
   return [start, start];
-}
-
-function pageSources(dir: string, out = new Map<string, string>()): Map<string, string> {
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    const path = join(dir, entry.name);
-    if (entry.isDirectory()) pageSources(path, out);
-    else if (/\.tsx?$/.test(entry.name)) out.set(path, readFileSync(path, "utf8"));
-  }
-  return out;
 }
 
 describe("import circles", () => {
