@@ -6,12 +6,12 @@
 #include "kernel/fillet/chain/chain_fillet.hpp"
 #include "kernel/fillet/chain/chain_lookups.hpp"
 #include "kernel/fillet/chain/chain_parameters.hpp"
-#include "kernel/fillet/entry/shell_lookups.hpp"
-#include "kernel/fillet/entry/single_edge_fillet.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
 #include "kernel/fillet/selection/selection_queries.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
 #include "kernel/fillet/surfaces/radius_laws.hpp"
+#include "kernel/fillet/surgery/single_edge_fillet.hpp"
 
 namespace vantorel::kernel::fillet {
 

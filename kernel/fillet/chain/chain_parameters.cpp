@@ -1,7 +1,7 @@
 #include "kernel/fillet/chain/chain_parameters.hpp"
 
 #include "base/checked.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 #include "kernel/fillet/surfaces/circular_surface.hpp"
 #include "kernel/fillet/surfaces/piecewise_surface.hpp"
 

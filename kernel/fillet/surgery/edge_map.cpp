@@ -8,8 +8,8 @@
 #include "base/env.hpp"
 #include "base/number_text.hpp"
 #include "base/trace.hpp"
-#include "kernel/fillet/curve_search.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/geometry/curve_search.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

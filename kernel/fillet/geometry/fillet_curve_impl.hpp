@@ -5,8 +5,8 @@
 // C′ = (X′·w − X·w′)/w², C″ = X″/w − 2·w′·X′/w² + (2·w′²/w³ − w″/w²)·X.
 #include <optional>
 
-#include "kernel/fillet/fillet_curve.hpp"
-#include "kernel/fillet/intersection_search.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
+#include "kernel/fillet/geometry/intersection_search.hpp"
 
 namespace vantorel::kernel::fillet::detail {
 

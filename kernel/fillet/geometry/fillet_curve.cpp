@@ -1,11 +1,11 @@
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "kernel/core/overloaded.hpp"
-#include "kernel/fillet/fillet_curve_impl.hpp"
+#include "kernel/fillet/geometry/fillet_curve_impl.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/rational_derivatives.hpp"
 #include "kernel/geometry/surface_normal.hpp"

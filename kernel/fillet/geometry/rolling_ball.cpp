@@ -7,7 +7,7 @@
 //   n_A·c = n_A·p_A − ρ,  n_B·c = n_B·p_B − ρ,  m·c = m·P,
 // whose determinant is n_A·(n_B × m) = |m|²; q = c + ρ·n then lies on the
 // tangent plane at p, at distance |ρ| from c.
-#include "kernel/fillet/rolling_ball.hpp"
+#include "kernel/fillet/geometry/rolling_ball.hpp"
 
 #include <cmath>
 #include <cstddef>

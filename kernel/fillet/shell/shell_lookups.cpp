@@ -1,10 +1,10 @@
-#include "kernel/fillet/entry/shell_lookups.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 
 #include <algorithm>
 
 #include "base/total_order.hpp"
-#include "kernel/fillet/curve_distance.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/geometry/curve_distance.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
 namespace vantorel::kernel::fillet {
 

@@ -1,6 +1,6 @@
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
-#include "kernel/fillet/curve_distance.hpp"
+#include "kernel/fillet/geometry/curve_distance.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
