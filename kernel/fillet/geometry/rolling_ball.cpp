@@ -14,6 +14,7 @@
 #include <limits>
 #include <tuple>
 
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/surface_inversion.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 
@@ -24,11 +25,7 @@ constexpr std::size_t kContactTrials = 50;
 constexpr std::size_t kFallbackTrials = 10;
 constexpr std::size_t kGapTrials = 100;
 constexpr std::size_t kContactRounds = 100;
-constexpr double kContactTolerance = 1e-6;
-constexpr double kZeroBisector2 = 1e-12;
 constexpr std::size_t kSecantSteps = 64;
-constexpr double kSecantConverged = 1e-9;
-constexpr double kSecantAccepted = 1e-6;
 constexpr double kSecantStartFraction = 0.001;
 
 Point2 presearch(const NurbsSurface& s, const Point3& p) {
