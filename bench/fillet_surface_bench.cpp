@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/fillet/ball_sampling.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
 #include "kernel/fillet/surfaces/circular_surface.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 

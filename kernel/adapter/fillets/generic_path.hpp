@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_error.hpp"
-#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/fillet/params/fillet_params.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/topology/topology.hpp"
 

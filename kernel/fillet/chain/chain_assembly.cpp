@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "base/checked.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::fillet {
 
@@ -13,8 +14,8 @@ namespace {
 RationalCurve trimmed_row(const NurbsSurface& surface, std::size_t row, double t0, double t1) {
   RationalCurve c = surface.row_curve(row);
   const auto [a, b] = c.parameter_range();
-  if (t1 < b - 1e-6) c.cut(t1);
-  if (a + 1e-6 < t0) c = c.cut(t0);
+  if (t1 < b - kInsideMargin) c.cut(t1);
+  if (a + kInsideMargin < t0) c = c.cut(t0);
   return c;
 }
 

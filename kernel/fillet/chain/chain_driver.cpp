@@ -6,21 +6,19 @@
 #include "kernel/fillet/chain/chain_fillet.hpp"
 #include "kernel/fillet/chain/chain_lookups.hpp"
 #include "kernel/fillet/chain/chain_parameters.hpp"
-#include "kernel/fillet/entry/shell_lookups.hpp"
-#include "kernel/fillet/entry/single_edge_fillet.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/fillet/selection/selection_queries.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
 #include "kernel/fillet/surfaces/radius_laws.hpp"
+#include "kernel/fillet/surgery/single_edge_fillet.hpp"
 
 namespace vantorel::kernel::fillet {
 
 namespace {
 
 using Outcome = base::Result<void, FilletError>;
-
-constexpr double kStrictTangency = 0.999999;
-constexpr double kLooseTangency = 0.99995;
 
 bool is_closed(const Chain& chain) {
   return chain.empty() || chain.back().back().id() == chain.front().front().id();
@@ -95,7 +93,7 @@ Outcome fillet_chain(Shell& shell, const Chain& chain, const FilletParams& param
   const bool closed = is_closed(chain);
   if (const auto* v = std::get_if<RadiusSpec::Variable>(&params.radius.kind); v && closed) {
     // Written so that a NaN difference refuses too.
-    if (!(std::abs(v->law(0.0) - v->law(1.0)) <= 1e-12))
+    if (!(std::abs(v->law(0.0) - v->law(1.0)) <= kClosedLawMismatch))
       return base::Err(FilletError(FilletError::VariableRadiusNotClosed{}));
   }
   if (chain.size() == 1) return fillet_lone_edge(shell, chain.front(), params);

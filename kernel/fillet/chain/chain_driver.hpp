@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/fillet/params/fillet_params.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -4,7 +4,7 @@
 #include "base/env.hpp"
 #include "base/number_text.hpp"
 #include "base/trace.hpp"
-#include "kernel/fillet/curve_search.hpp"
+#include "kernel/fillet/geometry/curve_search.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
 #include "kernel/fillet/surfaces/fillet_utilities.hpp"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "kernel/fillet/ball_sampling.hpp"
 #include "kernel/fillet/chain/chain_driver.hpp"
-#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
+#include "kernel/fillet/params/fillet_params.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -1,7 +1,8 @@
 #include "kernel/fillet/chain/chain_parameters.hpp"
 
 #include "base/checked.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 #include "kernel/fillet/surfaces/circular_surface.hpp"
 #include "kernel/fillet/surfaces/piecewise_surface.hpp"
 
@@ -20,7 +21,7 @@ std::optional<ChainParameters> chain_parameters(std::span<const Edge> edges) {
   double start = 0.0;
   for (const double length : lengths) {
     p.starts.push_back(start);
-    p.shares.push_back(total > 1e-6 ? length / total : 1.0 / n);
+    p.shares.push_back(total > kZeroChainLength ? length / total : 1.0 / n);
     start += p.shares.back();
   }
   return p;

@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "kernel/fillet/ball_sampling.hpp"
 #include "kernel/fillet/chain/junction_sections.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 #include "kernel/fillet/surfaces/fillet_profile.hpp"
 

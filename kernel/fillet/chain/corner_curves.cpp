@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/checked.hpp"
-#include "kernel/fillet/curve_search.hpp"
-#include "kernel/fillet/rolling_ball.hpp"
+#include "kernel/fillet/geometry/curve_search.hpp"
+#include "kernel/fillet/geometry/rolling_ball.hpp"
 #include "kernel/fillet/surfaces/fillet_utilities.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -2,7 +2,7 @@
 
 #include "base/checked.hpp"
 #include "kernel/fillet/chain/corner_curves.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
 namespace vantorel::kernel::fillet {
 

@@ -21,7 +21,7 @@
 
 #include "base/result.hpp"
 #include "kernel/fillet/chain/chain_ends.hpp"
-#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/fillet/params/fillet_params.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 #include "kernel/fillet/surgery/edge_map.hpp"
 

@@ -3,7 +3,7 @@
 // where a smooth junction crosses the seam between two side faces.
 #include <optional>
 
-#include "kernel/fillet/ball_sampling.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 
 namespace vantorel::kernel::fillet {

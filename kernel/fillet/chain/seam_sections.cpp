@@ -7,15 +7,14 @@
 
 #include "base/checked.hpp"
 #include "kernel/fillet/chain/chain_ends.hpp"
-#include "kernel/fillet/curve_search.hpp"
-#include "kernel/fillet/rolling_ball.hpp"
+#include "kernel/fillet/geometry/curve_search.hpp"
+#include "kernel/fillet/geometry/rolling_ball.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/fillet/surfaces/fillet_utilities.hpp"
 
 namespace vantorel::kernel::fillet {
 
 namespace {
-
-constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 
 std::optional<Point2> foot_on(const NurbsSurface& s, const Point3& q,
                               const std::optional<Point2>& start) {
@@ -69,7 +68,7 @@ std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
   double f0 = g0->gap, f1 = g1->gap;
   std::optional<double> root;
   for (int step = 0; step <= 50 && !root; ++step) {
-    if (std::abs(f1) <= std::max(rho, 1.0) * 1e-11) {
+    if (std::abs(f1) <= std::max(rho, 1.0) * kSeamGapShare) {
       root = x1;
       break;
     }
@@ -79,7 +78,7 @@ std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
     if (!g2) return std::nullopt;
     x0 = x1, f0 = f1, x1 = x2, f1 = g2->gap;
   }
-  const double tol = std::abs(d) * 1e-9;
+  const double tol = std::abs(d) * kSeamRangeShare;
   if (!(*root >= std::min(a_s, b_s) - tol && *root <= std::max(a_s, b_s) + tol)) return std::nullopt;
   const auto at_root = rolling_ball_end_gap(gap, *root);
   if (!at_root) return std::nullopt;
@@ -87,12 +86,13 @@ std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
 
   if (!(core::magnitude(c0 - c1) <= 0.5 * rho)) return std::nullopt;
   const Vector3 a = shared - c1, b = q - c1, m = a + b;
-  if (!(core::magnitude2(m) >= rho * rho * 1e-24)) return std::nullopt;
+  if (!(core::magnitude2(m) >= rho * rho * kSeamVanishingShare2)) return std::nullopt;
   const std::optional<Point2> q_on_c = foot_on(s_c, q, gap.a_start);
   const std::optional<Point2> q_on_p = foot_on(s_p, q, gap.b_start);
   if (!q_on_c || !q_on_p) return std::nullopt;
   const Vector3 normal = core::cross(a, b);
-  if (!(core::magnitude2(normal) >= rho * rho * rho * rho * 1e-24)) return std::nullopt;
+  if (!(core::magnitude2(normal) >= rho * rho * rho * rho * kSeamVanishingShare2))
+    return std::nullopt;
 
   const PlaneCrossing cut_p = curve_plane_crossing(c_p, c1, normal, b_p, b_p - a_p);
   const PlaneCrossing cut_c = curve_plane_crossing(c_c, c1, normal, a_c, b_c - a_c);

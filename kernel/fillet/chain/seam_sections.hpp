@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "kernel/fillet/ball_sampling.hpp"
 #include "kernel/fillet/chain/chain_parameters.hpp"
 #include "kernel/fillet/chain/junction_sections.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
 
 namespace vantorel::kernel::fillet {
 

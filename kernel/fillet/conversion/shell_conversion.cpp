@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -191,7 +192,7 @@ core::Vector3 intersection_curve_tangent(const Curve& curve, double t, double h)
   const core::Vector3 c =
       core::cross(geometry::normal(s0, uv0->x, uv0->y), geometry::normal(s1, uv1->x, uv1->y));
   const double length = core::magnitude(c);
-  if (!(length >= 1e-6)) return d;
+  if (!(length >= kCrossingTangentSine)) return d;
   const core::Vector3 u = c / length;
   return u * core::dot(d, u);
 }

@@ -16,10 +16,10 @@
 #include "kernel/fillet/chain/chain_driver.hpp"
 #include "kernel/fillet/entry/edge_grouping.hpp"
 #include "kernel/fillet/entry/length_check.hpp"
-#include "kernel/fillet/entry/shell_lookups.hpp"
-#include "kernel/fillet/entry/single_edge_fillet.hpp"
 #include "kernel/fillet/selection/selection_queries.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
+#include "kernel/fillet/surgery/single_edge_fillet.hpp"
 
 namespace vantorel::kernel::fillet {
 

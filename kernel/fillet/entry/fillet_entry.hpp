@@ -2,7 +2,7 @@
 // The entry of the fillet engine: rounds (or chamfers, by the profile) the
 // selected edges of a NURBS-form shell in place.
 #include "base/result.hpp"
-#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/fillet/params/fillet_params.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 
 #include <span>

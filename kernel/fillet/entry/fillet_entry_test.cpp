@@ -9,7 +9,7 @@
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/fillet/entry/entry_test_shells.hpp"
-#include "kernel/fillet/entry/shell_lookups.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
 
 namespace vantorel::kernel::fillet {

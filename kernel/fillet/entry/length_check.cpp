@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "base/checked.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
 namespace vantorel::kernel::fillet {
 
@@ -26,7 +27,7 @@ bool end_is_continued(std::span<const Edge> edges, std::size_t i, bool at_start)
   const auto opposite = [&](const Edge& other, bool other_at_start) {
     const Vector3 t_j =
         oriented_edge_end_tangent(other.curve_handle(), other.orientation(), other_at_start);
-    return core::dot(t_i, t_j) < -0.999999;
+    return core::dot(t_i, t_j) < -kStrictTangency;
   };
   for (std::size_t j = 0; j < edges.size(); ++j) {
     if (j == i) continue;
@@ -48,7 +49,7 @@ double tightest_bend(const FilletCurve& curve) {
     const double a = core::magnitude(d0), b = core::magnitude(d1);
     const double c = core::magnitude(p[k + 2] - p[k]);
     const double w = core::magnitude(core::cross(d0, d1));
-    const double radius = w <= a * 1e-14 * b ? kInfinity : c * a * b / (2.0 * w);
+    const double radius = w <= a * kStraightSine * b ? kInfinity : c * a * b / (2.0 * w);
     m = min_ignoring_nan(m, radius);
   }
   return m;

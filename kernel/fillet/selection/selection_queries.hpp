@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/fillet/params/fillet_params.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/fillet/entry/shell_lookups.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/test_box.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -18,7 +18,7 @@
 // is released.
 #include <string>
 
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::fillet {

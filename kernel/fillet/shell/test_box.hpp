@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/fillet/geometry/test_fixtures.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
-#include "kernel/fillet/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet::testing {
 

@@ -1,7 +1,7 @@
 #include "kernel/fillet/shell/wire_scans.hpp"
 
 #include "base/total_order.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/fillet/surfaces/circular_surface_impl.hpp"
 #include "kernel/fillet/surfaces/piecewise_surface.hpp"
 #include "kernel/fillet/surfaces/section_arc.hpp"
@@ -32,8 +33,6 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::size_t kArcRows = 6;
-// 0.01° in radians: the unit of the normal deviation.
-constexpr double kAngleUnit = 0.00017453292519943296;
 constexpr std::size_t kFootTrials = 50;
 // A pass with more sections than this is the last one.
 constexpr std::uint64_t kLastPassAbove = 191;
@@ -125,7 +124,7 @@ double surface_fit_error(const NurbsSurface& fillet, std::span<const BallContact
   if (count < 2) return 0.0;
   const std::size_t a = start_extension ? 1 : 0;
   const std::size_t b = end_extension ? 1 : 0;
-  const double tol = 1e-5 * reference_radius;
+  const double tol = kFitDistanceShare * reference_radius;
   const auto [u_range, v_range] = fillet.parameter_range();
   const double step = (v_range.second - v_range.first) / static_cast<double>(count - 1);
   double fit = 0.0;
@@ -163,7 +162,7 @@ std::optional<CircularSurfaceFit> fit_adaptive_circular_surface(const CircularSu
   double reference = 0.0;
   reference = max_ignoring_nan(reference, std::fabs(in.radius(0.5)));
   reference = max_ignoring_nan(reference, std::fabs(in.radius(0.0)));
-  reference = std::max(reference, 1e-9);
+  reference = std::max(reference, kMinReferenceRadius);
 
   const std::uint64_t n_init = std::max<std::uint64_t>(in.initial_count, 1);
   const std::uint64_t n_max = n_init > std::numeric_limits<std::uint64_t>::max() / 4

@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "kernel/fillet/ball_sampling.hpp"
-#include "kernel/fillet/rolling_ball.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
+#include "kernel/fillet/geometry/rolling_ball.hpp"
 
 namespace vantorel::kernel::fillet {
 

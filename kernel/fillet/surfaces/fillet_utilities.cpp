@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/collocation.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
@@ -20,14 +21,14 @@ constexpr int kSecantSteps = 50;
 PlaneCrossing curve_plane_crossing(const FilletCurve& curve, const Point3& o, const Vector3& n,
                                    double t0, double s) {
   const auto f = [&](double t) { return core::dot(curve.evaluate(t) - o, n); };
-  const double epsilon = 1e-12 * (core::magnitude(o.to_vec()) + 1.0);
+  const double epsilon = kPlaneCrossingShare * (core::magnitude(o.to_vec()) + 1.0);
   double ta = t0;
   double tb = t0 + 0.001 * s;
   double fa = f(ta);
   double fb = f(tb);
   for (int step = 0; step < kSecantSteps; ++step) {
     if (std::fabs(fb) <= epsilon) return {std::isfinite(tb), tb};
-    if (std::fabs(fb - fa) < std::numeric_limits<double>::min()) return {false, tb};
+    if (std::fabs(fb - fa) < kSmallestNormal) return {false, tb};
     const double tc = tb - (tb - ta) * fb / (fb - fa);
     ta = tb;
     fa = fb;

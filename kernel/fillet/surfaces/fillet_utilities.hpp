@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 
 namespace vantorel::kernel::fillet {

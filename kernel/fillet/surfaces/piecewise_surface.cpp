@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/fillet/surfaces/section_arc.hpp"
 #include "kernel/geometry/bspline_surface.hpp"
 #include "kernel/geometry/curve_interpolation.hpp"
@@ -24,8 +25,6 @@ using geometry::BsplineSurface;
 using geometry::KnotVec;
 
 namespace {
-
-constexpr double kZeroRange = 1e-6;
 
 // One column's control points from P, M and Q; nothing when the column
 // cannot be built.

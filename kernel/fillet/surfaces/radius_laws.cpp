@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/fillet/geometry/tolerances.hpp"
+
 namespace vantorel::kernel::fillet {
 
 namespace {
-
-constexpr double kZeroChainLength = 1e-6;
 
 // The number of breakpoints strictly below t, by halving; NaN counts none.
 std::size_t breakpoints_below(const std::vector<double>& breakpoints, double t) {

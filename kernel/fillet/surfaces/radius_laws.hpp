@@ -5,7 +5,7 @@
 // (0 at the start, 1 at the end).
 #include <vector>
 
-#include "kernel/fillet/ball_sampling.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
 
 namespace vantorel::kernel::fillet {
 

@@ -9,22 +9,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
 namespace vantorel::kernel::fillet {
 
 using geometry::BsplineCurve;
 using geometry::KnotVec;
-
-namespace {
-
-constexpr double kJoinTolerance = 1e-6;
-
-// Collinearity is judged relative to the chord lengths, so that the guard
-// does not depend on the fillet's scale.
-constexpr double kCollinearSine = 1e-12;
-
-}  // namespace
 
 std::optional<RationalCurve> three_point_arc(const Vector4& p0, const Vector4& p1,
                                              const Point3& c) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 
 namespace vantorel::kernel::fillet {
 

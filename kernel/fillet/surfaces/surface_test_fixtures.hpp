@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/fillet/ball_sampling.hpp"
-#include "kernel/fillet/test_fixtures.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
+#include "kernel/fillet/geometry/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet::testing {
 

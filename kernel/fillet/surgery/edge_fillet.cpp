@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/fillet/ball_sampling.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
 #include "kernel/fillet/surfaces/circular_surface.hpp"
 #include "kernel/fillet/surfaces/piecewise_surface.hpp"

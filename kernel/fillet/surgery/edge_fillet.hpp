@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "base/result.hpp"
-#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/fillet/params/fillet_params.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -8,20 +8,19 @@
 #include "base/env.hpp"
 #include "base/number_text.hpp"
 #include "base/trace.hpp"
-#include "kernel/fillet/curve_search.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/geometry/curve_search.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
 
-constexpr double kMargin = 1e-6;
-
 bool inside_with_margin(const FilletCurve& curve, double t) {
   if (std::holds_alternative<RationalCurve>(curve.kind)) {
     const auto [first, last] = curve.parameter_range();
-    return t >= first + kMargin && t <= last - kMargin;
+    return t >= first + kInsideMargin && t <= last - kInsideMargin;
   }
-  return t >= kMargin && t <= 0.999999;
+  return t >= kInsideMargin && t <= kInsideUnitEnd;
 }
 
 }  // namespace

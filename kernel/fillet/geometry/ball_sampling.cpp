@@ -1,4 +1,4 @@
-#include "kernel/fillet/ball_sampling.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
 
 #include <algorithm>
 #include <limits>

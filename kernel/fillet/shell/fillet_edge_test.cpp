@@ -1,4 +1,4 @@
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/fillet/test_fixtures.hpp"
+#include "kernel/fillet/geometry/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/fillet/fillet_curve.hpp"
-#include "kernel/fillet/rolling_ball.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
+#include "kernel/fillet/geometry/rolling_ball.hpp"
 
 namespace vantorel::kernel::fillet {
 

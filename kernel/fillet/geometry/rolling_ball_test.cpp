@@ -1,10 +1,10 @@
-#include "kernel/fillet/rolling_ball.hpp"
+#include "kernel/fillet/geometry/rolling_ball.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "kernel/fillet/test_fixtures.hpp"
+#include "kernel/fillet/geometry/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

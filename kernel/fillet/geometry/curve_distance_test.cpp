@@ -1,11 +1,11 @@
-#include "kernel/fillet/curve_distance.hpp"
+#include "kernel/fillet/geometry/curve_distance.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/fillet/test_fixtures.hpp"
+#include "kernel/fillet/geometry/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -1,7 +1,7 @@
 // The fillet family's entries into the intersection-curve searches shared
 // with model and imported curves (kernel/geometry/intersection_curve.hpp):
 // no hints, 100 trials, starts from the 51 × 51 presearch of each surface.
-#include "kernel/fillet/intersection_search.hpp"
+#include "kernel/fillet/geometry/intersection_search.hpp"
 
 #include "kernel/geometry/intersection_curve.hpp"
 

@@ -7,13 +7,14 @@
 //   n_A·c = n_A·p_A − ρ,  n_B·c = n_B·p_B − ρ,  m·c = m·P,
 // whose determinant is n_A·(n_B × m) = |m|²; q = c + ρ·n then lies on the
 // tangent plane at p, at distance |ρ| from c.
-#include "kernel/fillet/rolling_ball.hpp"
+#include "kernel/fillet/geometry/rolling_ball.hpp"
 
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <tuple>
 
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/surface_inversion.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 
@@ -24,11 +25,7 @@ constexpr std::size_t kContactTrials = 50;
 constexpr std::size_t kFallbackTrials = 10;
 constexpr std::size_t kGapTrials = 100;
 constexpr std::size_t kContactRounds = 100;
-constexpr double kContactTolerance = 1e-6;
-constexpr double kZeroBisector2 = 1e-12;
 constexpr std::size_t kSecantSteps = 64;
-constexpr double kSecantConverged = 1e-9;
-constexpr double kSecantAccepted = 1e-6;
 constexpr double kSecantStartFraction = 0.001;
 
 Point2 presearch(const NurbsSurface& s, const Point3& p) {

@@ -1,12 +1,12 @@
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kernel/fillet/fillet_curve_impl.hpp"
-#include "kernel/fillet/test_fixtures.hpp"
+#include "kernel/fillet/geometry/fillet_curve_impl.hpp"
+#include "kernel/fillet/geometry/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

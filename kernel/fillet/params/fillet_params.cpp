@@ -1,4 +1,4 @@
-#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/fillet/params/fillet_params.hpp"
 
 #include "base/number_text.hpp"
 

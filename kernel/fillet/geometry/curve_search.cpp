@@ -6,24 +6,23 @@
 // normal W = L′ × K′, F = K − L − V + λ·W the residual and J its Jacobian
 // with the columns ∂F/∂t0 = K′ + λ·(L′ × K″), ∂F/∂t1 = −L′ + λ·(L″ × K′)
 // and ∂F/∂λ = W.
-#include "kernel/fillet/curve_search.hpp"
+#include "kernel/fillet/geometry/curve_search.hpp"
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/fillet/fillet_curve_impl.hpp"
+#include "kernel/fillet/geometry/fillet_curve_impl.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/curve_inversion.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
 
-constexpr double kStepTolerance = 1e-6;
 constexpr std::size_t kNewtonSteps = 101;
 constexpr std::size_t kPresearchDivisions = 50;
-constexpr double kMeetingDistance = 1e-4;
 
 template <class Jet>
 std::optional<double> nearest_newton(const Jet& jet, const Point3& point, double t) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/test_support.hpp"
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 #include "kernel/fillet/shell/fillet_shell.hpp"
 
 namespace vantorel::kernel::fillet {

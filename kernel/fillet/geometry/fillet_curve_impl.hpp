@@ -5,14 +5,11 @@
 // C′ = (X′·w − X·w′)/w², C″ = X″/w − 2·w′·X′/w² + (2·w′²/w³ − w″/w²)·X.
 #include <optional>
 
-#include "kernel/fillet/fillet_curve.hpp"
-#include "kernel/fillet/intersection_search.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
+#include "kernel/fillet/geometry/intersection_search.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::fillet::detail {
-
-// |N0 × N1| below this means the two surfaces are tangent: 10·1e-6 as
-// computed in double precision, one unit in the last place below 1e-5.
-inline constexpr double kTangentBound = 1e-6 * 10.0;
 
 struct CurveJet {
   Point3 point;

@@ -1,4 +1,4 @@
-#include "kernel/fillet/curve_distance.hpp"
+#include "kernel/fillet/geometry/curve_distance.hpp"
 
 #include <cstddef>
 #include <limits>

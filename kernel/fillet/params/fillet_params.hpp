@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "kernel/fillet/ball_sampling.hpp"
+#include "kernel/fillet/geometry/ball_sampling.hpp"
 #include "kernel/fillet/surfaces/fillet_profile.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -1,7 +1,7 @@
 #pragma once
 // Sampled distance measurements on fillet curves. Samples lie evenly in the
 // curve's natural range (a, b); samples that give no number are skipped.
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 
 namespace vantorel::kernel::fillet {
 

@@ -1,19 +1,18 @@
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "kernel/core/overloaded.hpp"
-#include "kernel/fillet/fillet_curve_impl.hpp"
+#include "kernel/fillet/geometry/fillet_curve_impl.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/rational_derivatives.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
-
-constexpr double kEndSnap = 1e-6;
 
 using core::Overloaded;
 

@@ -1,13 +1,9 @@
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
-#include "kernel/fillet/curve_distance.hpp"
+#include "kernel/fillet/geometry/curve_distance.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::fillet {
-namespace {
-
-constexpr double kInsideMargin = 1e-6;
-
-}  // namespace
 
 std::array<Edge, 2> cut_edge(const Edge& edge, const Vertex& vertex, FilletCurve curve, double t) {
   FilletCurve after = curve.cut(t);
@@ -60,7 +56,7 @@ bool passes_near_edge_vertices(const FilletCurve& curve, double epsilon, const E
 std::optional<std::array<Edge, 2>> cut_edge_inside(const Edge& edge, const Vertex& vertex,
                                                    double t) {
   FilletCurve curve = edge.curve();
-  double lower = kInsideMargin, upper = 0.999999;
+  double lower = kInsideMargin, upper = kInsideUnitEnd;
   if (const auto* c = std::get_if<RationalCurve>(&curve.kind)) {
     lower = c->knot_vec().front() + kInsideMargin;
     upper = c->knot_vec().back() - kInsideMargin;

@@ -1,4 +1,4 @@
-#include "kernel/fillet/entry/single_edge_fillet.hpp"
+#include "kernel/fillet/surgery/single_edge_fillet.hpp"
 
 #include <optional>
 #include <string>
@@ -8,9 +8,9 @@
 #include "base/env.hpp"
 #include "base/number_text.hpp"
 #include "base/trace.hpp"
-#include "kernel/fillet/curve_distance.hpp"
-#include "kernel/fillet/entry/shell_lookups.hpp"
+#include "kernel/fillet/geometry/curve_distance.hpp"
 #include "kernel/fillet/selection/selection_queries.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
 #include "kernel/fillet/surgery/edge_fillet.hpp"
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/result.hpp"
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 
 namespace vantorel::kernel::fillet {
 

@@ -10,7 +10,7 @@
 // onto, and the next search on that surface starts there.
 #include <optional>
 
-#include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
 
 namespace vantorel::kernel::fillet {
 

@@ -1,10 +1,11 @@
-#include "kernel/fillet/entry/shell_lookups.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 
 #include <algorithm>
 
 #include "base/total_order.hpp"
-#include "kernel/fillet/curve_distance.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/geometry/curve_distance.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
+#include "kernel/fillet/shell/fillet_edge.hpp"
 
 namespace vantorel::kernel::fillet {
 
@@ -61,8 +62,10 @@ std::optional<EdgeId> relocate_edge(std::span<const Face> faces, const FilletCur
   double best_length = 0.0;
   topology::for_each_edge_use(faces, [&](std::size_t, const Edge& edge) {
     if (leave_out.contains(edge.id())) return;
-    if (!(min_squared_distance_to_point(recorded, edge.front().point()) < 1e-12)) return;
-    if (!(min_squared_distance_to_point(recorded, edge.back().point()) < 1e-12)) return;
+    if (!(min_squared_distance_to_point(recorded, edge.front().point()) < kRelocateDistance2))
+      return;
+    if (!(min_squared_distance_to_point(recorded, edge.back().point()) < kRelocateDistance2))
+      return;
     const double length = curve_polyline_length(edge.curve_handle(), 8);
     // Strictly longer only: of equal lengths the edge met first stays.
     if (!best || base::total_order_less(best_length, length)) {

@@ -1,12 +1,12 @@
-#include "kernel/fillet/intersection_search.hpp"
+#include "kernel/fillet/geometry/intersection_search.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "kernel/fillet/fillet_curve.hpp"
-#include "kernel/fillet/test_fixtures.hpp"
+#include "kernel/fillet/geometry/fillet_curve.hpp"
+#include "kernel/fillet/geometry/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

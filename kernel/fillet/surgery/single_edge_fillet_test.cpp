@@ -1,4 +1,4 @@
-#include "kernel/fillet/entry/single_edge_fillet.hpp"
+#include "kernel/fillet/surgery/single_edge_fillet.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "kernel/fillet/entry/entry_test_shells.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
-#include "kernel/fillet/entry/shell_lookups.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

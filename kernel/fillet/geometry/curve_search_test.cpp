@@ -1,4 +1,4 @@
-#include "kernel/fillet/curve_search.hpp"
+#include "kernel/fillet/geometry/curve_search.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/fillet/test_fixtures.hpp"
+#include "kernel/fillet/geometry/test_fixtures.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -1,4 +1,4 @@
-#include "kernel/fillet/entry/shell_lookups.hpp"
+#include "kernel/fillet/shell/shell_lookups.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,104 @@
+#pragma once
+// Tolerances of the fillet engine. Lengths are model units; parameters are
+// in the curve's or surface's own range unless a line says otherwise.
+#include <limits>
+
+namespace vantorel::kernel::fillet {
+
+// Parameters of curve searches and cuts.
+
+// A nearest-parameter Newton search has converged once a step moves the
+// parameter by at most this (also each unknown of the curve-pair search).
+inline constexpr double kStepTolerance = 1e-6;
+// Two curves meet where a found pair of points lies closer than this.
+inline constexpr double kMeetingDistance = 1e-4;
+// An intersection curve evaluated this close to 0 or 1 of its [0, 1] range
+// gives its leader's end point exactly.
+inline constexpr double kEndSnap = 1e-6;
+// A curve is cut only this far inside its parameter range (a cut nearer an
+// end is refused or left out).
+inline constexpr double kInsideMargin = 1e-6;
+// The last parameter of a [0, 1] range that lies kInsideMargin inside it.
+inline constexpr double kInsideUnitEnd = 0.999999;
+
+// Surfaces meeting along a curve.
+
+// |N0 × N1| of the unit normals below this: the two surfaces of a fillet
+// intersection curve are tangent there. 10·1e-6 as computed in double
+// precision, one unit in the last place below 1e-5.
+inline constexpr double kTangentBound = 1e-6 * 10.0;
+// |N0 × N1| of the unit normals below this: the two surfaces of a model
+// intersection curve are tangent there, and its tangent estimate keeps the
+// plain difference quotient.
+inline constexpr double kCrossingTangentSine = 1e-6;
+
+// The rolling ball.
+
+// A contact point is placed when each coordinate lies within this of its
+// target.
+inline constexpr double kContactTolerance = 1e-6;
+// The sum of the two unit normals at an end gap with a squared length below
+// this (the normals opposite) points nowhere.
+inline constexpr double kZeroBisector2 = 1e-12;
+// An iso-curve crossing is found when the gap falls below the first, or below
+// the second after the last secant step.
+inline constexpr double kSecantConverged = 1e-9;
+inline constexpr double kSecantAccepted = 1e-6;
+// A secant step is not taken when the change of the function value is below
+// the smallest normal double.
+inline constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+
+// Fillet surfaces.
+
+// A knot vector whose range is at most this cannot be mapped onto [0, 1].
+inline constexpr double kZeroRange = 1e-6;
+// Two control points of a surface assembled from pieces coincide when each
+// homogeneous coordinate agrees within this.
+inline constexpr double kJoinTolerance = 1e-6;
+// Three points of a section arc are collinear when |a × b| is at most this
+// share of |a|·|b|: relative to the chord lengths, so that the guard does not
+// depend on the fillet's scale.
+inline constexpr double kCollinearSine = 1e-12;
+// A circular surface fits its faces where each sampled boundary point lies
+// within this share of the reference radius (the larger radius at the
+// middle and at the start) of its foot on the face,
+inline constexpr double kFitDistanceShare = 1e-5;
+// and the normals there agree within this angle (0.01° in radians).
+inline constexpr double kAngleUnit = 0.00017453292519943296;
+// The reference radius of a surface fit is at least this.
+inline constexpr double kMinReferenceRadius = 1e-9;
+// A plane crossing of a fillet curve is found where the signed distance is at
+// most this share of |o| + 1 (o the plane's point, as a vector).
+inline constexpr double kPlaneCrossingShare = 1e-12;
+
+// Chains.
+
+// A chain (or run of edges) at most this long in total shares its parameter
+// range equally among its edges instead of by length.
+inline constexpr double kZeroChainLength = 1e-6;
+// A closed chain's radius law must agree at 0 and 1 within this.
+inline constexpr double kClosedLawMismatch = 1e-12;
+// Edges meet smoothly at a vertex when the cosine between the arriving and
+// leaving unit tangents is above this; chains that fail with it are built
+// again with the looser one where a junction lies between the two.
+inline constexpr double kStrictTangency = 0.999999;
+inline constexpr double kLooseTangency = 0.99995;
+// A seam's end gap counts as closed below this share of max(ρ, 1) (ρ the
+// ball radius).
+inline constexpr double kSeamGapShare = 1e-11;
+// A seam root is kept this share of the seam's parameter range outside it.
+inline constexpr double kSeamRangeShare = 1e-9;
+// A squared length below this share of ρ² (of ρ⁴ for the cross product of two
+// vectors about ρ long) counts as zero at a seam.
+inline constexpr double kSeamVanishingShare2 = 1e-24;
+
+// Edges.
+
+// An edge stands where a recorded curve ran when each of its end vertices
+// lies within this squared distance of one of the curve's samples.
+inline constexpr double kRelocateDistance2 = 1e-12;
+// Three curve samples are straight when |d0 × d1| is at most this share of
+// |d0|·|d1|.
+inline constexpr double kStraightSine = 1e-14;
+
+}  // namespace vantorel::kernel::fillet
