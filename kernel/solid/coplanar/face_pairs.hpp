@@ -16,7 +16,7 @@
 #include <span>
 
 #include "kernel/solid/coplanar/arrangement.hpp"
-#include "kernel/solid/pipeline/face_plane.hpp"
+#include "kernel/solid/intersection/face_plane.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::solid {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kernel/core/vector_math.hpp"
-#include "kernel/solid/pipeline/face_plane.hpp"
+#include "kernel/solid/intersection/face_plane.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/topology.hpp"
 

@@ -13,15 +13,10 @@
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/solid/loops_store/candidate_pair.hpp"
 #include "kernel/solid/loops_store/loops_store.hpp"
 
 namespace vantorel::kernel::solid {
-
-struct CandidatePair {
-  std::size_t a = 0;
-  std::size_t b = 0;
-  friend bool operator==(const CandidatePair&, const CandidatePair&) = default;
-};
 
 // The meshed faces of both operands, tessellated at the same time at the
 // pair's decision_chord of `tol`.

@@ -1,4 +1,4 @@
-#include "kernel/solid/intersection/pair_intersection.hpp"
+#include "kernel/solid/loops_store/pair_intersection.hpp"
 
 #include <algorithm>
 #include <bit>
