@@ -11,6 +11,7 @@
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/solid/coplanar/coplanar_impl.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {
@@ -29,7 +30,6 @@ using topology::Wire;
 namespace {
 
 constexpr double kFullTurn = 2.0 * std::numbers::pi;  // 6.283185307179586
-constexpr double kLeastTurn = 1e-12;
 
 struct HalfEdge {
   std::vector<Point2> polyline;

@@ -9,6 +9,7 @@
 #include "base/checked.hpp"
 #include "kernel/solid/coplanar/coplanar_impl.hpp"
 #include "kernel/solid/coplanar/split_steps.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -17,13 +18,6 @@ using core::Vector2;
 using topology::PlaneLoop;
 
 namespace {
-
-constexpr double kParallelNormals = 1e-7;
-constexpr double kParallelSegments = 1e-14;
-constexpr double kSegmentEndMargin = 1e-6;
-// See coincident_length.
-constexpr double kCoincidentShareOfTol = 0.01;
-constexpr double kCoincidentShareOfSize = 1e-7;
 
 bool clear_of(std::span<const PlaneLoop> loops, const Point2& q, double tol) {
   return !coplanar_detail::near_loops(loops, q, tol);
@@ -83,8 +77,7 @@ struct Box {
 // The slivers between two divisions of one curved boundary (a pin's circle
 // in a hole's, divided at other points) are not such a strip: their sides
 // meet at an angle of a few thousandths at least, the angle of a chord of a
-// curve divided at tol within the normalized operands.
-constexpr double kParallelSides = 1e-6;
+// curve divided at tol within the normalized operands (kParallelSides).
 
 bool parallel_sides(const std::pair<Point2, Point2>& a, const std::pair<Point2, Point2>& b) {
   const Vector2 da = a.second - a.first, db = b.second - b.first;

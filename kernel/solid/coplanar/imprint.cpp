@@ -9,6 +9,7 @@
 #include "kernel/solid/coplanar/edge_splitting.hpp"
 #include "kernel/solid/coplanar/face_pairs.hpp"
 #include "kernel/solid/coplanar/split_steps.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -23,10 +24,6 @@ namespace {
 
 constexpr std::size_t kSearchTrials = 100;
 constexpr int kNewtonUpdates = 30;
-constexpr double kParallelSegments = 1e-14;
-constexpr double kConverged = 1e-13;
-constexpr double kTangentSine = 1e-6;
-constexpr double kNewtonDeterminant = 1e-8;
 
 // The two operands of one run as the crossing and touching stages see them.
 struct Operand {

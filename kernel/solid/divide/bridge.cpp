@@ -7,6 +7,7 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/polygon.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -52,15 +53,17 @@ bool crosses_some_polygon(const std::vector<UvPolygon>& polygons, const Point2& 
     for (std::size_t k = 0; k + 1 < poly.size(); ++k) {
       const Point2& a0 = poly[k];
       const Point2& a1 = poly[k + 1];
-      if (core::distance(a0, p) < 1e-9 || core::distance(a0, q) < 1e-9 ||
-          core::distance(a1, p) < 1e-9 || core::distance(a1, q) < 1e-9)
+      if (core::distance(a0, p) < kBridgeEndReach || core::distance(a0, q) < kBridgeEndReach ||
+          core::distance(a1, p) < kBridgeEndReach || core::distance(a1, q) < kBridgeEndReach)
         continue;
       const core::Vector2 e = a1 - a0;
       const double den = d.x * e.y - d.y * e.x;
       if (std::abs(den) <= 1e-300) continue;
       const double t = cross2(a0 - p, e) / den;
       const double s = cross2(a0 - p, d) / den;
-      if (t >= -1e-9 && t <= 1.000000001 && s >= -1e-9 && s <= 1.000000001) return true;
+      if (t >= -kBridgeCrossSlack && t <= 1.0 + kBridgeCrossSlack && s >= -kBridgeCrossSlack &&
+          s <= 1.0 + kBridgeCrossSlack)
+        return true;
     }
   }
   return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,12 +13,13 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/polygon.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 struct LoopEntry {
   UvPolygon polygon;
@@ -76,7 +78,7 @@ OuterBox outer_box(const UvPolygon& polygon) {
     box.hi_y = std::max(box.hi_y, p.y);
   }
   const double margin =
-      1e-5 + 1e-9 * std::max({std::abs(box.lo_x), std::abs(box.hi_x), std::abs(box.lo_y), std::abs(box.hi_y)});
+      kOuterBoxMargin + kOuterBoxRounding * std::max({std::abs(box.lo_x), std::abs(box.hi_x), std::abs(box.lo_y), std::abs(box.hi_y)});
   box.lo_x -= margin;
   box.lo_y -= margin;
   box.hi_x += margin;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <variant>
 
 #include "base/checked.hpp"
@@ -14,8 +15,8 @@ namespace vantorel::kernel::solid {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 constexpr std::size_t kTrials = 100;
 
 // (u, v) of P from the running hint; the hint follows every answer.
