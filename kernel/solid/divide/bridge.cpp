@@ -116,7 +116,7 @@ void swap_remove(FaceLoops<BooleanCurve>& loops, std::size_t index) {
 bool bridge_pair(const topology::Shared<geometry::Surface>& handle, const geometry::Surface& surface,
                  FaceLoops<BooleanCurve>& loops, std::size_t i, std::size_t j,
                  const topology::Vertex& v, PolylineCache& cache, const BridgeCurveMaker& make_curve,
-                 double tol) {
+                 const BooleanTolerances& tol) {
   std::vector<UvPolygon> polygons;
   for (const auto& loop : loops) {
     std::optional<UvPolygon> polygon = loop_uv_polygon(handle, loop.wire, cache, tol);
@@ -230,7 +230,7 @@ bool loop_has_foreign_edge(const std::unordered_set<topology::EdgeId>& edges,
 
 std::optional<FaceLoops<BooleanCurve>> bridge_touching_loops(
     const topology::Shared<geometry::Surface>& surface, FaceLoops<BooleanCurve> loops,
-    PolylineCache& cache, const BridgeCurveMaker& make_curve, double tol) {
+    PolylineCache& cache, const BridgeCurveMaker& make_curve, const BooleanTolerances& tol) {
   const geometry::Surface copy = surface.get();
   for (std::size_t pass = 0;; ++pass) {
     if (pass == kMaxPasses) return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 // The boolean's tolerances: the kernel's fixed ones, the relative bounds of
-// its geometric tests, and the factors of one attempt's tolerance.
+// its geometric tests, and the roles one attempt's tolerance plays.
 namespace vantorel::kernel::solid {
 
 // ---- fixed tolerances in model units
@@ -104,7 +104,7 @@ inline constexpr double kQuickRounding = 1e-14;
 inline constexpr double kQuickDiameterAllowance = 1e-8;
 inline constexpr double kQuickMagnitudeAllowance = 1e-12;
 
-// ---- factors of one attempt's tolerance
+// ---- one attempt's tolerance and its roles
 
 // Multiples of the attempt's tolerance: the coarsest decision chord of a
 // pair kept apart, and the clearance (in chords) such a pair keeps (see
@@ -114,5 +114,50 @@ inline constexpr double kApartMarginChords = 8.0;
 // Share of the attempt's tolerance below which two coplanar boundaries
 // count as coincident (see coincident_length in face_pairs.hpp).
 inline constexpr double kCoincidentShareOfTol = 0.01;
+
+// The boolean's one tolerance (model units) and every multiple of it the
+// stages compare with, derived once where an attempt starts. A stage may
+// also be called with the tolerance alone; it then derives the same roles.
+struct BooleanTolerances {
+  constexpr BooleanTolerances(double tolerance)  // NOLINT(google-explicit-constructor)
+      : base(tolerance),
+        loops_store(2.0 * tolerance),
+        loops_store_imprinted(10.0 * tolerance),
+        coarse_chord(kApartChordFactor * tolerance),
+        pair_margin(kApartMarginChords * tolerance),
+        merge_radius(10.0 * tolerance),
+        probe_offset(4.0 * tolerance),
+        probe_width(2.0 * tolerance),
+        coincident(kCoincidentShareOfTol * tolerance),
+        area(tolerance * tolerance),
+        sew_reach(10.0 * tolerance) {}
+
+  // The attempt's tolerance: chord of the meshes and divisions, vertex
+  // merging in the sew, the nearness of points to loops.
+  double base;
+  // The loops store's tolerance, for cutting and classifying a pair's curves
+  // against the face boundaries and inserting them into the loops: twice the
+  // tolerance, or ten times it once an imprint has cut the faces.
+  double loops_store;
+  double loops_store_imprinted;
+  // The coarsest decision chord of a pair whose meshes keep apart.
+  double coarse_chord;
+  // The clearance below which a pair is meshed at the base chord.
+  double pair_margin;
+  // A refined point farther than this from its estimate is not taken, and a
+  // polyline within it of a boundary edge repeats that edge.
+  double merge_radius;
+  // The least offset of a probe point from the loop side it samples.
+  double probe_offset;
+  // The least width of a span between two loop sides that holds a probe.
+  double probe_width;
+  // The upper bound of the coincident length from the tolerance's side.
+  double coincident;
+  // A loop or region of less area (squared model units) counts as empty.
+  double area;
+  // Two edges of one answer are one edge when their samples lie within this
+  // of each other both ways.
+  double sew_reach;
+};
 
 }  // namespace vantorel::kernel::solid

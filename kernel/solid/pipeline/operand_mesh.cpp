@@ -667,10 +667,10 @@ double sides_clearance(const Each& each_a, const Each& each_b, double floor) {
   return std::isfinite(clear) && clear > floor ? clear : 0.0;
 }
 
-double chord_for_clearance(double tol, double clearance) {
-  if (reference_decision_meshes()) return tol;
-  const double coarse = std::min(kApartChordFactor * tol, clearance / kApartMarginChords);
-  return coarse > tol ? coarse : tol;
+double chord_for_clearance(const BooleanTolerances& tol, double clearance) {
+  if (reference_decision_meshes()) return tol.base;
+  const double coarse = std::min(tol.coarse_chord, clearance / kApartMarginChords);
+  return coarse > tol.base ? coarse : tol.base;
 }
 
 auto each_face(std::span<const topology::Face> faces) {
@@ -707,16 +707,16 @@ double faces_clearance(std::span<const topology::Face> faces_a, std::span<const 
   return sides_clearance(each_face(faces_a), each_face(faces_b), 0.0);
 }
 
-double decision_chord(double tol, std::span<const topology::Face> faces_a,
+double decision_chord(const BooleanTolerances& tol, std::span<const topology::Face> faces_a,
                       std::span<const topology::Face> faces_b) {
-  return chord_for_clearance(tol, sides_clearance(each_face(faces_a), each_face(faces_b),
-                                                  kApartMarginChords * tol));
+  return chord_for_clearance(
+      tol, sides_clearance(each_face(faces_a), each_face(faces_b), tol.pair_margin));
 }
 
-double decision_chord(double tol, std::span<const topology::Shell> shells_a,
+double decision_chord(const BooleanTolerances& tol, std::span<const topology::Shell> shells_a,
                       std::span<const topology::Shell> shells_b) {
-  return chord_for_clearance(tol, sides_clearance(each_shell_face(shells_a), each_shell_face(shells_b),
-                                                  kApartMarginChords * tol));
+  return chord_for_clearance(
+      tol, sides_clearance(each_shell_face(shells_a), each_shell_face(shells_b), tol.pair_margin));
 }
 
 std::vector<topology::MeshedFace> tessellate_operand_with(const double& tol,

@@ -113,9 +113,9 @@ double faces_clearance(std::span<const topology::Face> faces_a, std::span<const 
 // meet or keeps less than 8 tol). The shell form gives the ladder's volume
 // check the same answer for the normalized pair, so that it reads the
 // meshes the pipeline made back from the face-mesh cache.
-double decision_chord(double tol, std::span<const topology::Face> faces_a,
+double decision_chord(const BooleanTolerances& tol, std::span<const topology::Face> faces_a,
                       std::span<const topology::Face> faces_b);
-double decision_chord(double tol, std::span<const topology::Shell> shells_a,
+double decision_chord(const BooleanTolerances& tol, std::span<const topology::Shell> shells_a,
                       std::span<const topology::Shell> shells_b);
 
 // One meshed face per input face, in order. The retry runs only when the
