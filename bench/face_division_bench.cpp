@@ -17,7 +17,7 @@
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/divide/divide_faces.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
-#include "kernel/solid/intersection/pair_intersection.hpp"
+#include "kernel/solid/loops_store/pair_intersection.hpp"
 
 namespace {
 

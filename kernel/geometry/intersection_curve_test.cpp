@@ -15,7 +15,7 @@
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
-#include "kernel/solid/intersection/pair_intersection_test_surfaces.hpp"
+#include "kernel/solid/loops_store/pair_intersection_test_surfaces.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

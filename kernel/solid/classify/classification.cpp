@@ -19,6 +19,7 @@
 #include "kernel/mesh/hash_direction.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/classify/face_sets.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -151,11 +152,6 @@ namespace {
 
 // Face meshes are laid out row by row, so consecutive polygons lie together.
 constexpr std::size_t kRayRunLength = 32;
-// Relative to the ray origin's distance from the run plus the run's size:
-// the crossing test's rounding places a hit at most about 1e-9 of that
-// distance off its triangle (its determinant is kept above 1e-6 of the edge
-// and direction lengths); a thousand times more is skipped never.
-constexpr double kRayRunMargin = 1e-6;
 
 using RayRun = RayTargets::Run;
 using RayRuns = std::vector<RayRun>;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/solid/classify/interior_point.hpp"
 #include "kernel/solid/divide/divide_faces.hpp"
-#include "kernel/solid/pipeline/interior_point.hpp"
 
 namespace vantorel::kernel::solid {
 

@@ -11,6 +11,7 @@
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/solid/coplanar/coplanar_impl.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {
@@ -29,7 +30,6 @@ using topology::Wire;
 namespace {
 
 constexpr double kFullTurn = 2.0 * std::numbers::pi;  // 6.283185307179586
-constexpr double kLeastTurn = 1e-12;
 
 struct HalfEdge {
   std::vector<Point2> polyline;
@@ -86,14 +86,16 @@ double polyline_distance(const Point3& x, const std::vector<Point3>& polyline) {
 // meet (in either direction) and every point of the face's edge lies within
 // 10·tol of the partner's polyline.
 bool repeats_boundary_edge(const std::vector<Point3>& p, std::span<const std::vector<Point3>> base,
-                           double tol) {
+                           const BooleanTolerances& tolerances) {
+  const double tol = tolerances.base;
   for (const std::vector<Point3>& q : base) {
     const bool ends_match =
         (core::distance(p.front(), q.front()) < tol && core::distance(p.back(), q.back()) < tol) ||
         (core::distance(p.back(), q.front()) < tol && core::distance(p.front(), q.back()) < tol);
     if (!ends_match) continue;
-    if (std::all_of(q.begin(), q.end(),
-                    [&](const Point3& x) { return polyline_distance(x, p) < 10.0 * tol; }))
+    if (std::all_of(q.begin(), q.end(), [&](const Point3& x) {
+          return polyline_distance(x, p) < tolerances.merge_radius;
+        }))
       return true;
   }
   return false;
@@ -146,7 +148,7 @@ std::optional<std::vector<Cycle>> trace_cycles(const std::vector<HalfEdge>& half
 }
 
 // A point just left of the hole's longest side, in the region around it.
-Point2 hole_sample(const PlaneLoop& p, double tol) {
+Point2 hole_sample(const PlaneLoop& p, const BooleanTolerances& tol) {
   const std::size_t n = p.size();
   std::size_t longest = 0;
   double longest_length = -std::numeric_limits<double>::infinity();
@@ -160,14 +162,15 @@ Point2 hole_sample(const PlaneLoop& p, double tol) {
   const Point2& a = p[longest];
   const Point2& b = p[(longest + 1) % n];
   const Vector2 d = b - a;
-  const double offset = std::fmax(0.001 * longest_length, 4.0 * tol);
+  const double offset = std::fmax(0.001 * longest_length, tol.probe_offset);
   return core::midpoint(a, b) + Vector2(-d.y, d.x) * offset / longest_length;
 }
 
 // Outer cycles in cycle order, each with its holes; none when a hole lies
 // in no outer cycle.
-std::optional<std::vector<OuterCycle>> group_cycles(const std::vector<Cycle>& cycles, double tol) {
-  const double small_area = tol * tol;
+std::optional<std::vector<OuterCycle>> group_cycles(const std::vector<Cycle>& cycles,
+                                                    const BooleanTolerances& tol) {
+  const double small_area = tol.area;
   std::vector<OuterCycle> outers;
   for (std::size_t c = 0; c < cycles.size(); ++c)
     if (cycles[c].area > small_area) outers.push_back({c, {}});
@@ -225,7 +228,8 @@ std::vector<PlaneLoop> face_loops_in_frame(const Face& face, const PlaneFrame& f
 
 std::optional<std::vector<ArrangedFace>> arrange_face(const Face& face,
                                                       std::span<const Face* const> partners,
-                                                      double tol) {
+                                                      const BooleanTolerances& tolerances) {
+  const double tol = tolerances.base;
   const std::optional<FacePlane> plane = face_plane(face.surface_handle(), face.orientation());
   if (!plane) return std::nullopt;
   const PlaneFrame frame = PlaneFrame::of(*plane);
@@ -259,7 +263,7 @@ std::optional<std::vector<ArrangedFace>> arrange_face(const Face& face,
       std::vector<Point3> points = division.points;
       points.resize(std::min(points.size(), division.params.size()));
       if (points.empty()) base::panic("an edge polyline needs two points, got 0");
-      if (repeats_boundary_edge(points, base_polylines, tol)) return;
+      if (repeats_boundary_edge(points, base_polylines, tolerances)) return;
       std::vector<Point2> line = to_frame(frame, points);
       const std::size_t m = line.size();
       const Point2 probe = m >= 3 ? line[m / 2] : core::midpoint(line[0], base::checked_at(line, 1));
@@ -292,7 +296,7 @@ std::optional<std::vector<ArrangedFace>> arrange_face(const Face& face,
 
   const std::optional<std::vector<Cycle>> cycles = trace_cycles(half_edges);
   if (!cycles) return std::nullopt;
-  const std::optional<std::vector<OuterCycle>> outers = group_cycles(*cycles, tol);
+  const std::optional<std::vector<OuterCycle>> outers = group_cycles(*cycles, tolerances);
   if (!outers) return std::nullopt;
 
   const geometry::Surface surface = coplanar_detail::surface_copy(face);
@@ -326,7 +330,7 @@ std::optional<std::vector<ArrangedFace>> arrange_face(const Face& face,
 }
 
 std::optional<std::vector<Face>> arrange_coplanar_faces(
-    double tol, std::span<const Face> faces, std::span<const Face> other_faces,
+    const BooleanTolerances& tol, std::span<const Face> faces, std::span<const Face> other_faces,
     std::span<const CoplanarPair> pairs, const PartnerLookup& partners_of,
     std::span<const std::optional<FacePlane>> planes,
     std::span<const std::optional<FacePlane>> other_planes, CoplanarOrientationMap& opposite) {

@@ -33,7 +33,8 @@
 #include <vector>
 
 #include "kernel/core/vector_math.hpp"
-#include "kernel/solid/pipeline/face_plane.hpp"
+#include "kernel/solid/intersection/face_plane.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/topology.hpp"
 
@@ -72,9 +73,9 @@ std::vector<topology::PlaneLoop> face_loops_in_frame(const topology::Face& face,
 // None when the face is not planar, the tracing breaks, a hole lies in no
 // piece, a piece has no interior point, or a kept partner edge collapses onto
 // one arrangement vertex.
-std::optional<std::vector<ArrangedFace>> arrange_face(const topology::Face& face,
-                                                      std::span<const topology::Face* const> partners,
-                                                      double tol);
+std::optional<std::vector<ArrangedFace>> arrange_face(
+    const topology::Face& face, std::span<const topology::Face* const> partners,
+    const BooleanTolerances& tol);
 
 // The partners of face i among the other operand's faces, in pair order.
 using PartnerLookup =
@@ -85,9 +86,9 @@ using PartnerLookup =
 // None when a face cannot be arranged or a covered piece's face or partner
 // has no plane.
 std::optional<std::vector<topology::Face>> arrange_coplanar_faces(
-    double tol, std::span<const topology::Face> faces, std::span<const topology::Face> other_faces,
-    std::span<const CoplanarPair> pairs, const PartnerLookup& partners_of,
-    std::span<const std::optional<FacePlane>> planes,
+    const BooleanTolerances& tol, std::span<const topology::Face> faces,
+    std::span<const topology::Face> other_faces, std::span<const CoplanarPair> pairs,
+    const PartnerLookup& partners_of, std::span<const std::optional<FacePlane>> planes,
     std::span<const std::optional<FacePlane>> other_planes, CoplanarOrientationMap& opposite);
 
 }  // namespace vantorel::kernel::solid

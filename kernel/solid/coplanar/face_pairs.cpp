@@ -9,6 +9,7 @@
 #include "base/checked.hpp"
 #include "kernel/solid/coplanar/coplanar_impl.hpp"
 #include "kernel/solid/coplanar/split_steps.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -18,23 +19,18 @@ using topology::PlaneLoop;
 
 namespace {
 
-constexpr double kParallelNormals = 1e-7;
-constexpr double kParallelSegments = 1e-14;
-constexpr double kSegmentEndMargin = 1e-6;
-// See coincident_length.
-constexpr double kCoincidentShareOfTol = 0.01;
-constexpr double kCoincidentShareOfSize = 1e-7;
-
 bool clear_of(std::span<const PlaneLoop> loops, const Point2& q, double tol) {
   return !coplanar_detail::near_loops(loops, q, tol);
 }
 
 // A probe point of `own` inside both regions and at least tol from both
 // boundaries.
-bool probes_overlap(std::span<const PlaneLoop> own, std::span<const PlaneLoop> other, double tol) {
+bool probes_overlap(std::span<const PlaneLoop> own, std::span<const PlaneLoop> other,
+                    const BooleanTolerances& tol) {
   for (const Point2& q : region_sample_points(own, tol)) {
-    if (!coplanar_detail::inside_even_odd(own, q) || !clear_of(own, q, tol)) continue;
-    if (!other.empty() && coplanar_detail::inside_even_odd(other, q) && clear_of(other, q, tol))
+    if (!coplanar_detail::inside_even_odd(own, q) || !clear_of(own, q, tol.base)) continue;
+    if (!other.empty() && coplanar_detail::inside_even_odd(other, q) &&
+        clear_of(other, q, tol.base))
       return true;
   }
   return false;
@@ -83,8 +79,7 @@ struct Box {
 // The slivers between two divisions of one curved boundary (a pin's circle
 // in a hole's, divided at other points) are not such a strip: their sides
 // meet at an angle of a few thousandths at least, the angle of a chord of a
-// curve divided at tol within the normalized operands.
-constexpr double kParallelSides = 1e-6;
+// curve divided at tol within the normalized operands (kParallelSides).
 
 bool parallel_sides(const std::pair<Point2, Point2>& a, const std::pair<Point2, Point2>& b) {
   const Vector2 da = a.second - a.first, db = b.second - b.first;
@@ -106,8 +101,9 @@ Box loops_box(std::span<const PlaneLoop> loops) {
 // both boundaries; kUnresolved when none is, but a strip between parallel
 // sides, narrower than 2·tol and wider than 2·coincident, lies inside both
 // (an overlap this tolerance cannot cut out, and would lose); else kApart.
-Across across_probes(std::span<const PlaneLoop> la, std::span<const PlaneLoop> lb, double tol,
-                     double coincident) {
+Across across_probes(std::span<const PlaneLoop> la, std::span<const PlaneLoop> lb,
+                     const BooleanTolerances& tolerances, double coincident) {
+  const double tol = tolerances.base;
   // Only where both faces' boxes meet can a common region lie: rays are cast
   // from the segments that reach into it, so a face of many holes beside a
   // small partner costs little more than the partner.
@@ -156,7 +152,7 @@ Across across_probes(std::span<const PlaneLoop> la, std::span<const PlaneLoop> l
           const bool sides_parallel = parallel_sides(segments[from_segment], segments[m]);
           from = t;
           from_segment = m;
-          if (width >= 2.0 * tol) {
+          if (width >= tolerances.probe_width) {
             if (inside_both(q) && clear_of(la, q, tol) && clear_of(lb, q, tol)) return Across::kOverlap;
           } else if (width > 2.0 * coincident && sides_parallel && inside_both(q)) {
             found = Across::kUnresolved;
@@ -173,12 +169,12 @@ bool is_coplanar_pair(const PairSearchContext& context, std::size_t i, std::size
   const std::optional<FacePlane>& pb = base::checked_at(context.planes_b, j);
   if (!pa || !pb) return false;
   if (!(core::magnitude(core::cross(pa->normal, pb->normal)) < kParallelNormals)) return false;
-  if (!(std::abs(core::dot(pb->origin - pa->origin, pa->normal)) < context.tol)) return false;
+  if (!(std::abs(core::dot(pb->origin - pa->origin, pa->normal)) < context.tol.base)) return false;
   const PlaneFrame frame = PlaneFrame::of(*pa);
   const std::vector<PlaneLoop> la =
-      face_loops_in_frame(base::checked_at(context.faces_a, i), frame, context.tol);
+      face_loops_in_frame(base::checked_at(context.faces_a, i), frame, context.tol.base);
   const std::vector<PlaneLoop> lb =
-      face_loops_in_frame(base::checked_at(context.faces_b, j), frame, context.tol);
+      face_loops_in_frame(base::checked_at(context.faces_b, j), frame, context.tol.base);
   if (probes_overlap(la, lb, context.tol) || probes_overlap(lb, la, context.tol) || boundaries_cross(la, lb))
     return true;
   const Across across = across_probes(la, lb, context.tol, context.coincident);
@@ -188,8 +184,8 @@ bool is_coplanar_pair(const PairSearchContext& context, std::size_t i, std::size
 
 }  // namespace
 
-double coincident_length(std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b,
-                         double tol) {
+double coincident_length(std::span<const topology::Face> faces_a,
+                         std::span<const topology::Face> faces_b, const BooleanTolerances& tol) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   core::Point3 lo(inf, inf, inf), hi(-inf, -inf, -inf);
   for (const std::span<const topology::Face> faces : {faces_a, faces_b})
@@ -201,7 +197,7 @@ double coincident_length(std::span<const topology::Face> faces_a, std::span<cons
             hi = core::Point3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
           }
   const double diagonal = lo.x <= hi.x ? core::distance(lo, hi) : 0.0;
-  return std::min(kCoincidentShareOfTol * tol, kCoincidentShareOfSize * diagonal);
+  return std::min(tol.coincident, kCoincidentShareOfSize * diagonal);
 }
 
 std::optional<CoplanarPair> find_coplanar_pair(const PairSearchContext& context,

@@ -16,7 +16,8 @@
 #include <span>
 
 #include "kernel/solid/coplanar/arrangement.hpp"
-#include "kernel/solid/pipeline/face_plane.hpp"
+#include "kernel/solid/intersection/face_plane.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::solid {
@@ -24,7 +25,7 @@ namespace vantorel::kernel::solid {
 struct PairSearchContext {
   std::span<const std::optional<FacePlane>> planes_a;
   std::span<const std::optional<FacePlane>> planes_b;
-  double tol;
+  BooleanTolerances tol;
   std::span<const topology::Face> faces_a;
   std::span<const topology::Face> faces_b;
   // Boundaries nearer each other than this are the same line (rounding
@@ -50,8 +51,8 @@ struct PairSearchState {
 // model's size, about 1e-7 at worst); the tolerance of a coarse attempt can
 // be a thousandth of the size and more, and would merge real features
 // narrower than it.
-double coincident_length(std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b,
-                         double tol);
+double coincident_length(std::span<const topology::Face> faces_a,
+                         std::span<const topology::Face> faces_b, const BooleanTolerances& tol);
 
 // The next pair (i, j) with j ≥ state.j, state.j moved past it; none once
 // state.j reached the end.

@@ -9,6 +9,7 @@
 #include "kernel/solid/coplanar/edge_splitting.hpp"
 #include "kernel/solid/coplanar/face_pairs.hpp"
 #include "kernel/solid/coplanar/split_steps.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -23,10 +24,6 @@ namespace {
 
 constexpr std::size_t kSearchTrials = 100;
 constexpr int kNewtonUpdates = 30;
-constexpr double kParallelSegments = 1e-14;
-constexpr double kConverged = 1e-13;
-constexpr double kTangentSine = 1e-6;
-constexpr double kNewtonDeterminant = 1e-8;
 
 // The two operands of one run as the crossing and touching stages see them.
 struct Operand {
@@ -40,7 +37,8 @@ double length(const Vector2& v) { return core::magnitude(v); }
 // curves that run side by side there. P0 itself when the refinement cannot
 // improve on it.
 std::optional<Point3> refine_crossing(const geometry::Curve& ca, const geometry::Curve& cb,
-                                      const Point3& p0, const PlaneFrame& frame, double tol) {
+                                      const Point3& p0, const PlaneFrame& frame,
+                                      const BooleanTolerances& tol) {
   std::optional<double> ta = modeling::nearest_parameter(ca, p0, std::nullopt, kSearchTrials);
   std::optional<double> tb = modeling::nearest_parameter(cb, p0, std::nullopt, kSearchTrials);
   if (!ta || !tb) return p0;
@@ -60,7 +58,7 @@ std::optional<Point3> refine_crossing(const geometry::Curve& ca, const geometry:
     if (length(Vector2(dx, dy)) < kConverged * (1.0 + core::magnitude(a_position))) {
       if (std::abs(day * dbx - dax * dby) / (la * lb) < kTangentSine) return std::nullopt;
       const Point3 m((a.x + b.x) / 2.0, (a.y + b.y) / 2.0, (a.z + b.z) / 2.0);
-      return core::distance(m, p0) < 10.0 * tol ? m : p0;
+      return core::distance(m, p0) < tol.merge_radius ? m : p0;
     }
     if (updates == kNewtonUpdates) return p0;
     const double det = day * dbx - dax * dby;
@@ -81,7 +79,7 @@ void record_on_both(Operand& a, std::size_t ea, Operand& b, std::size_t eb, cons
 }
 
 void crossing_stage(const std::vector<EdgeSamples>& sa, const std::vector<EdgeSamples>& sb,
-                    Operand& a, Operand& b, const PlaneFrame& frame, double tol) {
+                    Operand& a, Operand& b, const PlaneFrame& frame, const BooleanTolerances& tol) {
   for (const EdgeSamples& w : sa) {
     for (const EdgeSamples& r : sb) {
       const std::vector<Point2>& pw = w.plane_points;
@@ -101,7 +99,7 @@ void crossing_stage(const std::vector<EdgeSamples>& sa, const std::vector<EdgeSa
           const geometry::Curve ca = coplanar_detail::curve_copy(base::checked_at(a.edges, w.edge_index));
           const geometry::Curve cb = coplanar_detail::curve_copy(base::checked_at(b.edges, r.edge_index));
           if (const std::optional<Point3> p = refine_crossing(ca, cb, p0, frame, tol))
-            record_on_both(a, w.edge_index, b, r.edge_index, *p, tol);
+            record_on_both(a, w.edge_index, b, r.edge_index, *p, tol.base);
         }
       }
     }
@@ -172,7 +170,7 @@ std::vector<std::size_t> coplanar_partners_mirror(std::span<const CoplanarPair> 
 }
 
 ImprintOutcome split_coplanar_faces(std::span<const Face> faces_a, std::span<const Face> faces_b,
-                                    double tol) {
+                                    const BooleanTolerances& tol) {
   const std::vector<std::optional<FacePlane>> planes_a = planes_of(faces_a);
   const std::vector<std::optional<FacePlane>> planes_b = planes_of(faces_b);
 
@@ -197,11 +195,13 @@ ImprintOutcome split_coplanar_faces(std::span<const Face> faces_a, std::span<con
     const std::optional<FacePlane>& plane = planes_a[pair.a];
     if (!plane) continue;
     const PlaneFrame frame = PlaneFrame::of(*plane);
-    const std::vector<EdgeSamples> sa = sample_face_edges(faces_a[pair.a], edges_a, tol, frame);
-    const std::vector<EdgeSamples> sb = sample_face_edges(faces_b[pair.b], edges_b, tol, frame);
+    const std::vector<EdgeSamples> sa =
+        sample_face_edges(faces_a[pair.a], edges_a, tol.base, frame);
+    const std::vector<EdgeSamples> sb =
+        sample_face_edges(faces_b[pair.b], edges_b, tol.base, frame);
     crossing_stage(sa, sb, a, b, frame, tol);
-    const bool a_unresolved = touching_stage(sb, b, sa, a, frame, tol, coincident);
-    const bool b_unresolved = touching_stage(sa, a, sb, b, frame, tol, coincident);
+    const bool a_unresolved = touching_stage(sb, b, sa, a, frame, tol.base, coincident);
+    const bool b_unresolved = touching_stage(sa, a, sb, b, frame, tol.base, coincident);
     if (a_unresolved || b_unresolved) return {ImprintOutcome::Kind::Failed, std::nullopt};
   }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kernel/solid/coplanar/arrangement.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::solid {
@@ -49,7 +50,8 @@ struct ImprintOutcome {
 };
 
 ImprintOutcome split_coplanar_faces(std::span<const topology::Face> faces_a,
-                                    std::span<const topology::Face> faces_b, double tol);
+                                    std::span<const topology::Face> faces_b,
+                                    const BooleanTolerances& tol);
 
 // The B faces paired with A's face i, and the A faces paired with B's face
 // i, in pair order.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "kernel/solid/coplanar/coplanar_impl.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {
@@ -62,7 +63,8 @@ std::vector<EdgeSamples> sample_face_edges(const Face& face, std::span<const Edg
   return result;
 }
 
-std::vector<Point2> region_sample_points(std::span<const PlaneLoop> loops, double tol) {
+std::vector<Point2> region_sample_points(std::span<const PlaneLoop> loops,
+                                         const BooleanTolerances& tol) {
   std::vector<Point2> candidates;
   for (const PlaneLoop& loop : loops) candidates.insert(candidates.end(), loop.begin(), loop.end());
   for (const PlaneLoop& loop : loops) {
@@ -71,9 +73,9 @@ std::vector<Point2> region_sample_points(std::span<const PlaneLoop> loops, doubl
       const Point2& a = loop[k];
       const Vector2 h = loop[(k + 1) % n] - a;
       const double length = core::magnitude(h);
-      if (tol > length) continue;
+      if (tol.base > length) continue;
       const Vector2 normal = Vector2(-h.y, h.x) / length;
-      const double floor = 4.0 * tol;
+      const double floor = tol.probe_offset;
       const double offset = std::isnan(floor) ? 0.01 * length : std::max(0.01 * length, floor);
       for (const double f : kAlongFractions)
         for (const double side : kSides) candidates.push_back(a + h * f + normal * (side * offset));
@@ -96,7 +98,8 @@ std::vector<Point2> region_sample_points(std::span<const PlaneLoop> loops, doubl
         candidates.emplace_back(min_x + i * (max_x - min_x) * kGridStep,
                                 min_y + j * (max_y - min_y) * kGridStep);
   std::erase_if(candidates, [&](const Point2& c) {
-    return !coplanar_detail::inside_even_odd(loops, c) && !coplanar_detail::near_loops(loops, c, tol);
+    return !coplanar_detail::inside_even_odd(loops, c) &&
+           !coplanar_detail::near_loops(loops, c, tol.base);
   });
   return candidates;
 }

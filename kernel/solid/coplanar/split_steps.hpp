@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "kernel/core/vector_math.hpp"
-#include "kernel/solid/pipeline/face_plane.hpp"
+#include "kernel/solid/intersection/face_plane.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/topology.hpp"
 
@@ -51,7 +52,8 @@ std::vector<EdgeSamples> sample_face_edges(const topology::Face& face,
 // side, offset max(1 % of the edge, 4·tol)) and a 7 × 7 grid over the
 // bounding box; kept, in that order, when inside or closer than tol to the
 // boundary.
-std::vector<core::Point2> region_sample_points(std::span<const PlaneLoop> loops, double tol);
+std::vector<core::Point2> region_sample_points(std::span<const PlaneLoop> loops,
+                                               const BooleanTolerances& tol);
 
 // (p[k], p[(k + 1) mod n]) for every loop, closing segments included.
 std::vector<std::pair<core::Point2, core::Point2>> loop_segments(std::span<const PlaneLoop> loops);

@@ -7,6 +7,7 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/polygon.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -52,15 +53,17 @@ bool crosses_some_polygon(const std::vector<UvPolygon>& polygons, const Point2& 
     for (std::size_t k = 0; k + 1 < poly.size(); ++k) {
       const Point2& a0 = poly[k];
       const Point2& a1 = poly[k + 1];
-      if (core::distance(a0, p) < 1e-9 || core::distance(a0, q) < 1e-9 ||
-          core::distance(a1, p) < 1e-9 || core::distance(a1, q) < 1e-9)
+      if (core::distance(a0, p) < kBridgeEndReach || core::distance(a0, q) < kBridgeEndReach ||
+          core::distance(a1, p) < kBridgeEndReach || core::distance(a1, q) < kBridgeEndReach)
         continue;
       const core::Vector2 e = a1 - a0;
       const double den = d.x * e.y - d.y * e.x;
       if (std::abs(den) <= 1e-300) continue;
       const double t = cross2(a0 - p, e) / den;
       const double s = cross2(a0 - p, d) / den;
-      if (t >= -1e-9 && t <= 1.000000001 && s >= -1e-9 && s <= 1.000000001) return true;
+      if (t >= -kBridgeCrossSlack && t <= 1.0 + kBridgeCrossSlack && s >= -kBridgeCrossSlack &&
+          s <= 1.0 + kBridgeCrossSlack)
+        return true;
     }
   }
   return false;
@@ -113,7 +116,7 @@ void swap_remove(FaceLoops<BooleanCurve>& loops, std::size_t index) {
 bool bridge_pair(const topology::Shared<geometry::Surface>& handle, const geometry::Surface& surface,
                  FaceLoops<BooleanCurve>& loops, std::size_t i, std::size_t j,
                  const topology::Vertex& v, PolylineCache& cache, const BridgeCurveMaker& make_curve,
-                 double tol) {
+                 const BooleanTolerances& tol) {
   std::vector<UvPolygon> polygons;
   for (const auto& loop : loops) {
     std::optional<UvPolygon> polygon = loop_uv_polygon(handle, loop.wire, cache, tol);
@@ -227,7 +230,7 @@ bool loop_has_foreign_edge(const std::unordered_set<topology::EdgeId>& edges,
 
 std::optional<FaceLoops<BooleanCurve>> bridge_touching_loops(
     const topology::Shared<geometry::Surface>& surface, FaceLoops<BooleanCurve> loops,
-    PolylineCache& cache, const BridgeCurveMaker& make_curve, double tol) {
+    PolylineCache& cache, const BridgeCurveMaker& make_curve, const BooleanTolerances& tol) {
   const geometry::Surface copy = surface.get();
   for (std::size_t pass = 0;; ++pass) {
     if (pass == kMaxPasses) return std::nullopt;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kernel/solid/divide/loop_polygons.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -34,7 +35,7 @@ std::optional<BooleanCurve> parameter_line_curve(const geometry::Surface& surfac
 // simple loops this way.
 std::optional<FaceLoops<BooleanCurve>> bridge_touching_loops(
     const topology::Shared<geometry::Surface>& surface, FaceLoops<BooleanCurve> loops,
-    PolylineCache& cache, const BridgeCurveMaker& make_curve, double tol);
+    PolylineCache& cache, const BridgeCurveMaker& make_curve, const BooleanTolerances& tol);
 
 // The first vertex of a's vertex walk that is also a vertex of b; none when
 // they share an edge or no vertex.

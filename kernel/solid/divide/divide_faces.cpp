@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,12 +13,13 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/polygon.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 struct LoopEntry {
   UvPolygon polygon;
@@ -76,7 +78,7 @@ OuterBox outer_box(const UvPolygon& polygon) {
     box.hi_y = std::max(box.hi_y, p.y);
   }
   const double margin =
-      1e-5 + 1e-9 * std::max({std::abs(box.lo_x), std::abs(box.hi_x), std::abs(box.lo_y), std::abs(box.hi_y)});
+      kOuterBoxMargin + kOuterBoxRounding * std::max({std::abs(box.lo_x), std::abs(box.hi_x), std::abs(box.lo_y), std::abs(box.hi_y)});
   box.lo_x -= margin;
   box.lo_y -= margin;
   box.hi_x += margin;
@@ -191,7 +193,7 @@ FaceIdentity face_identity(const WorkingFace& face) {
 
 std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     const topology::Shared<geometry::Surface>& surface, const FaceLoops<BooleanCurve>& loops,
-    PolylineCache& cache, double tol, const DivisionParameterMap* given,
+    PolylineCache& cache, const BooleanTolerances& tol, const DivisionParameterMap* given,
     const EdgePolylineMap* known) {
   const geometry::Surface copy = surface.get();
   std::vector<LoopEntry> entries;
@@ -214,14 +216,14 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     }
   }
 
-  close_winding_loops_at_poles(copy, entries, pu, pv, tol);
+  close_winding_loops_at_poles(copy, entries, pu, pv, tol.base);
 
   std::vector<LoopEntry> kept;
   for (LoopEntry& e : entries) {
     e.area = signed_area(e.polygon);
     const Point2 at = e.polygon.empty() ? Point2{0.0, 0.0} : e.polygon.front();
     // A sliver whose weighed area is below tol² makes no face.
-    if (tol * tol > std::abs(e.area * area_element(copy, at))) continue;
+    if (tol.area > std::abs(e.area * area_element(copy, at))) continue;
     kept.push_back(std::move(e));
   }
 
@@ -261,7 +263,7 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     std::optional<std::size_t> chosen;
     for (const std::size_t g : candidates) {
       const double outer = groups[g].front().area;
-      if (tol * tol > std::abs(element * (outer + h))) continue;
+      if (tol.area > std::abs(element * (outer + h))) continue;
       if (!chosen || base::total_order_less(outer, groups[*chosen].front().area)) chosen = g;
     }
     if (chosen) {
@@ -284,7 +286,7 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
 
 std::optional<std::vector<DividedFace>> divide_face_with_loops(
     const WorkingFace& face, const FaceLoops<BooleanCurve>& loops, const EdgePolylineMap& polylines,
-    double tol, const DivisionParameterMap* given) {
+    const BooleanTolerances& tol, const DivisionParameterMap* given) {
   const bool marked = std::any_of(loops.begin(), loops.end(), [](const auto& loop) {
     return loop.status != FaceStatus::Unknown;
   });
@@ -357,7 +359,8 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
 
 std::optional<DividedOperand> divide_operand_faces(
     const std::vector<WorkingFace>& faces, const std::vector<FaceLoops<BooleanCurve>>& loop_lists,
-    const EdgePolylineMap& polylines, double tol, const DivisionParameterMap* given) {
+    const EdgePolylineMap& polylines, const BooleanTolerances& tol,
+    const DivisionParameterMap* given) {
   // A face without its loop list would silently vanish from the result.
   if (faces.size() != loop_lists.size())
     base::panic("face division: " + std::to_string(faces.size()) + " faces but " +

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kernel/solid/divide/bridge.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -57,14 +58,14 @@ struct DividedOperand {
 // the polylines solved for along with their points, where it did.
 std::optional<std::vector<DividedFace>> divide_face_with_loops(
     const WorkingFace& face, const FaceLoops<BooleanCurve>& loops, const EdgePolylineMap& polylines,
-    double tol, const DivisionParameterMap* given = nullptr);
+    const BooleanTolerances& tol, const DivisionParameterMap* given = nullptr);
 
 // Simple loops sorted into groups, each its outer loop first, then its
 // holes; none when some loop has no (u, v) polygon. Edge points are read
 // from `known` where it holds them (see loop_uv_polygon), else the cache.
 std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     const topology::Shared<geometry::Surface>& surface, const FaceLoops<BooleanCurve>& loops,
-    PolylineCache& cache, double tol, const DivisionParameterMap* given = nullptr,
+    PolylineCache& cache, const BooleanTolerances& tol, const DivisionParameterMap* given = nullptr,
     const EdgePolylineMap* known = nullptr);
 
 // Every face with its loop list (equal counts, else the operation stops),
@@ -73,6 +74,7 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
 // cancellation token unwinds before the next face.
 std::optional<DividedOperand> divide_operand_faces(
     const std::vector<WorkingFace>& faces, const std::vector<FaceLoops<BooleanCurve>>& loop_lists,
-    const EdgePolylineMap& polylines, double tol, const DivisionParameterMap* given = nullptr);
+    const EdgePolylineMap& polylines, const BooleanTolerances& tol,
+    const DivisionParameterMap* given = nullptr);
 
 }  // namespace vantorel::kernel::solid

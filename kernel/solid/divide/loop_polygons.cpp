@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <variant>
 
 #include "base/checked.hpp"
@@ -9,24 +10,26 @@
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 constexpr std::size_t kTrials = 100;
 
 // (u, v) of P from the running hint; the hint follows every answer.
 std::optional<Point2> point_uv_with_hint(const geometry::Surface& s, const Point3& p,
-                                         std::optional<Point2>& hint, double tol) {
+                                         std::optional<Point2>& hint,
+                                         const BooleanTolerances& tol) {
   if (auto uv = geometry::find_parameter(s, p, hint, kTrials)) {
     hint = uv;
     return uv;
   }
   if (auto uv = geometry::nearest_parameter(s, p, hint, kTrials)) {
-    if (core::distance(s.evaluate(uv->x, uv->y), p) <= 10.0 * tol) {
+    if (core::distance(s.evaluate(uv->x, uv->y), p) <= tol.merge_radius) {
       hint = uv;
       return uv;
     }
@@ -134,20 +137,21 @@ std::vector<Point3> curve_division_points(const BooleanCurve& curve, double tol)
 
 std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
                                          const WorkingWire& loop, PolylineCache& cache,
-                                         double tol) {
+                                         const BooleanTolerances& tol) {
   return loop_uv_polygon(surface, loop, cache, tol, nullptr);
 }
 
 std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
                                          const WorkingWire& loop, PolylineCache& cache,
-                                         double tol, UvStartCache* starts,
+                                         const BooleanTolerances& tol, UvStartCache* starts,
                                          const DivisionParameterMap* given) {
   return loop_uv_polygon(surface.get(), loop, cache, tol, starts, given);
 }
 
 std::optional<UvPolygon> loop_uv_polygon(const geometry::Surface& s, const WorkingWire& loop,
-                                         PolylineCache& cache, double tol, UvStartCache* starts,
-                                         const DivisionParameterMap* given, const PolylineCache* known) {
+                                         PolylineCache& cache, const BooleanTolerances& tol,
+                                         UvStartCache* starts, const DivisionParameterMap* given,
+                                         const PolylineCache* known) {
   // Periodic parameters have many (u, v) per point; there the running hint
   // alone picks among them, as always.
   const auto [pu, pv] = periodic_parameters(s);
@@ -177,7 +181,7 @@ std::optional<UvPolygon> loop_uv_polygon(const geometry::Surface& s, const Worki
     if (!points) {
       auto found = cache.find(edge.id());
       if (found == cache.end())
-        found = cache.emplace(edge.id(), curve_division_points(edge.curve(), tol)).first;
+        found = cache.emplace(edge.id(), curve_division_points(edge.curve(), tol.base)).first;
       points = &found->second;
     }
     const std::vector<Point3>& d = *points;
@@ -266,13 +270,14 @@ double signed_area(const UvPolygon& polygon) {
 }
 
 bool loop_area_large_enough(const std::vector<std::vector<UvPolygon>>& groups, std::size_t index,
-                            double extra, Point2 at, const geometry::Surface& surface, double tol) {
+                            double extra, Point2 at, const geometry::Surface& surface,
+                            const BooleanTolerances& tol) {
   const std::vector<UvPolygon>& group = base::checked_at(groups, index);
   const double area = signed_area(base::checked_at(group, 0));
   const Vector3 su = surface.u_derivative(at.x, at.y);
   const Vector3 sv = surface.v_derivative(at.x, at.y);
   const double weighed = core::magnitude(core::cross(su, sv)) * (area + extra);
-  return !(tol * tol > std::abs(weighed));
+  return !(tol.area > std::abs(weighed));
 }
 
 std::vector<Point2> wire_frame_points(const WorkingWire& wire, const Point3& origin,

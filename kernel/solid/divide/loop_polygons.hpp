@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/solid/loops/face_loops.hpp"
 
 namespace vantorel::kernel::solid {
@@ -41,7 +42,7 @@ std::vector<Point3> curve_division_points(const BooleanCurve& curve, double tol)
 // (a nearest answer counts only within 10 × tol of the point).
 std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
                                          const WorkingWire& loop, PolylineCache& cache,
-                                         double tol);
+                                         const BooleanTolerances& tol);
 
 // The (u, v) found for each division point of an edge on one face, indexed
 // as the points in the curve's own direction (none where no point was
@@ -74,14 +75,15 @@ using DivisionParameterMap = std::unordered_map<topology::EdgeId, DivisionParame
 // such a start finds nothing, the searches are loop_uv_polygon's own.
 std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
                                          const WorkingWire& loop, PolylineCache& cache,
-                                         double tol, UvStartCache* starts,
+                                         const BooleanTolerances& tol, UvStartCache* starts,
                                          const DivisionParameterMap* given = nullptr);
 // The same on a copy of the face's surface the caller already holds: a face
 // with many loops then copies its surface (knot vectors, weights and all)
 // once, not once per loop. An edge's points are taken from `known` where it
 // holds them (read only, so many faces can share it), else from the cache.
 std::optional<UvPolygon> loop_uv_polygon(const geometry::Surface& surface, const WorkingWire& loop,
-                                         PolylineCache& cache, double tol, UvStartCache* starts,
+                                         PolylineCache& cache, const BooleanTolerances& tol,
+                                         UvStartCache* starts,
                                          const DivisionParameterMap* given = nullptr,
                                          const PolylineCache* known = nullptr);
 
@@ -95,7 +97,8 @@ double signed_area(const UvPolygon& polygon);
 // Whether the first polygon of group `index`, with `extra` area added and
 // weighed by |S_u × S_v| at `at`, covers at least tol² (NaN: true).
 bool loop_area_large_enough(const std::vector<std::vector<UvPolygon>>& groups, std::size_t index,
-                            double extra, Point2 at, const geometry::Surface& surface, double tol);
+                            double extra, Point2 at, const geometry::Surface& surface,
+                            const BooleanTolerances& tol);
 
 // The full-turn parameters of a surface kind: (u periodic, v periodic).
 std::pair<bool, bool> periodic_parameters(const geometry::Surface& surface);

@@ -28,6 +28,7 @@
 #include "kernel/geometry/model_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "base/saturating_cast.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/traits/curve_division.hpp"
 
 namespace vantorel::kernel::solid {
@@ -36,12 +37,6 @@ using core::Point2;
 using core::Point3;
 using core::Vector3;
 using geometry::IntersectionPoint;
-
-// The kernel's base tolerance and the two multiples the boolean compares
-// with, as computed in double precision (one ulp below 1e-5 and 1e-4).
-inline constexpr double kTolerance = 1.0e-6;
-inline constexpr double kTenTolerances = 10.0 * kTolerance;
-inline constexpr double kHundredTolerances = 100.0 * kTolerance;
 
 // ---- polylines of either point kind
 

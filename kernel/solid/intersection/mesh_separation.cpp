@@ -14,6 +14,7 @@
 #include "kernel/core/closest_point_on_triangle.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
 #include "kernel/mesh/triangle_walk.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -52,19 +53,9 @@ bool add_triangle(RadialExtent& e, bool& first, const Point3& c, const Point3& p
   return true;
 }
 
-// The quick extent's allowances. Its squared distances are each within a
-// few ulps of the true ones, the exact test's distances too: 1e-14 relative
-// covers both. The nearest-point search takes its point from barycentric
-// weights whose rounding grows as 1 / sin² of the triangle's angle at its
-// first corner: with sin² above 1e-6 they are off by some 1e-10, the point
-// by some 1e-10 of the diameter (the allowance takes 1e-8), and the
-// distances by a few ulps of the coordinates (the allowance takes 1e-12 of
-// their size). Squares outside [1e-290, 1e300] would lose their rounding
-// bound: such meshes have no quick extent.
-constexpr double kQuickThinSine2 = 1e-6;
-constexpr double kQuickRounding = 1e-14;
-constexpr double kQuickDiameterAllowance = 1e-8;
-constexpr double kQuickMagnitudeAllowance = 1e-12;
+// The quick extent's allowances are in tolerances.hpp. Squares outside
+// [1e-290, 1e300] would lose their rounding bound: such meshes have no quick
+// extent.
 constexpr double kQuickSmallestSquare = 1e-290;
 constexpr double kQuickLargestSquare = 1e300;
 

@@ -24,14 +24,9 @@
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/mesh/polygon_mesh.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
-
-// 1e-9 of the coordinates' size: far above the rounding of a distance
-// (a few ulps) and far below any gap a tessellation tolerance leaves.
-inline constexpr double kApartRelative = 1e-9;
-// A millionth of a triangle: the crossing test's own slack is 1e-12 of it.
-inline constexpr double kApartTriangleRatio = 1e-6;
 
 struct RadialExtent {
   double lo = 0.0;

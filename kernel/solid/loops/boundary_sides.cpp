@@ -7,6 +7,7 @@
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -84,7 +85,7 @@ void mark_coincident_boundary_sides(const std::vector<Point3>& polyline,
     const Vector3 d = edge->back().point() - edge->front().point();
     const Vector3 cross = core::cross(n2, d);
     const double s = core::dot(n1, cross);
-    const double tol = core::magnitude(cross) * 1.0e-9 * n1_length;
+    const double tol = core::magnitude(cross) * kSideScale * n1_length;
     if (tol >= std::abs(s)) continue;
     if (match->status == FaceStatus::Unknown) match->status = s > 0.0 ? FaceStatus::Or : FaceStatus::And;
   }

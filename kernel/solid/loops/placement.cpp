@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "base/checked.hpp"
@@ -20,7 +21,7 @@ using Outcome = VertexPlacement::Outcome;
 constexpr std::size_t kSamples = 65;
 constexpr double kSampleStep = 0.015625;
 constexpr int kHalvings = 60;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // The nearest search, else (for a point on the surface where the nearest
 // iteration cannot move, such as a sphere's pole) the exact-point search.

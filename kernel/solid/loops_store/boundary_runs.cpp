@@ -9,6 +9,7 @@
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -90,7 +91,7 @@ class BoundaryIndex {
   BoundaryIndex(const MeshedFace& face, double tol, const QueryBox& query, Mode mode = kGrid) {
     const double query_scale = query.scale();
     const bool filter = mode == kGrid && query.bounded;
-    double reach = 2.0 * tol + 1e-9 * query_scale;
+    double reach = 2.0 * tol + kReachRounding * query_scale;
     for (const topology::MeshedWire& w : face.boundaries())
       for (const topology::MeshedEdge& e : w)
         e.curve_handle().read([&](const auto& curve) {
@@ -99,7 +100,7 @@ class BoundaryIndex {
           for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
             const Point3& s = poly[i];
             const Point3& t = poly[i + 1];
-            const double own = 2.0 * tol + 1e-9 * std::max(query_scale, std::max(size_of(s), size_of(t)));
+            const double own = 2.0 * tol + kReachRounding * std::max(query_scale, std::max(size_of(s), size_of(t)));
             if (filter && std::isfinite(own) && !may_reach(s, t, query, own)) continue;
             if (std::isfinite(own)) reach = std::max(reach, own);
             segments_.push_back({s, t});
@@ -161,7 +162,7 @@ class BoundaryIndex {
     if (!finite) return false;
     double size = query_scale;
     for (int a = 0; a < 3; ++a) size = std::max(size, std::max(std::abs(lo[a]), std::abs(hi[a])));
-    const double reach = 2.0 * tol + 1e-9 * size;
+    const double reach = 2.0 * tol + kReachRounding * size;
     if (!std::isfinite(reach)) return false;
     for (int a = 0; a < 3; ++a)
       if (lo[a] - reach > query.hi[a] || hi[a] + reach < query.lo[a]) return true;

@@ -7,6 +7,7 @@
 #include "base/checked.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -127,7 +128,7 @@ double box_size(const FaceBox& b) {
 bool is_candidate_pair(const FaceBox& a, const FaceBox& b, const std::optional<FacePlane>& plane_a,
                        const std::optional<FacePlane>& plane_b, double tol) {
   if (a.has_box && b.has_box) {
-    const double slack = (box_size(a) + box_size(b)) * 1e-6 + 1e-6;
+    const double slack = (box_size(a) + box_size(b)) * kBoxSlackShare + kTolerance;
     if (!(b.max.x + slack >= a.min.x && a.max.x + slack >= b.min.x &&
           b.max.y + slack >= a.min.y && a.max.y + slack >= b.min.y &&
           b.max.z + slack >= a.min.z && a.max.z + slack >= b.min.z))
@@ -135,7 +136,7 @@ bool is_candidate_pair(const FaceBox& a, const FaceBox& b, const std::optional<F
   }
   if (plane_a && plane_b) {
     const double sine = core::magnitude(core::cross(plane_a->normal, plane_b->normal));
-    if (sine < 1e-7 &&
+    if (sine < kParallelNormals &&
         tol > std::abs(core::dot(plane_a->normal, plane_b->origin - plane_a->origin)))
       return false;
   }

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "kernel/solid/intersection/face_plane.hpp"
+#include "kernel/solid/loops_store/candidate_pair.hpp"
 #include "kernel/solid/loops_store/loops_store.hpp"
-#include "kernel/solid/pipeline/face_plane.hpp"
-#include "kernel/solid/pipeline/phase_jobs.hpp"
 
 namespace vantorel::kernel::solid {
 

@@ -16,9 +16,10 @@
 #include "kernel/solid/coplanar/coplanar_pieces.hpp"
 #include "kernel/solid/coplanar/imprint.hpp"
 #include "kernel/solid/divide/divide_faces.hpp"
-#include "kernel/solid/intersection/pair_intersection.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
+#include "kernel/solid/loops/insertion.hpp"
 #include "kernel/solid/loops/placement.hpp"
-#include "kernel/solid/loops_store/insertion.hpp"
+#include "kernel/solid/loops_store/pair_intersection.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/solid/pipeline/edge_polylines.hpp"
 #include "kernel/solid/pipeline/phase_jobs.hpp"
@@ -95,10 +96,12 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
     return Outcome::err(PipelineFailure{std::move(phase), {}, {}, {}, std::move(answer)});
   };
   if (!(tol > 0.0)) return failed("");
+  // Every multiple of the tolerance the stages compare with, derived once.
+  const BooleanTolerances tolerances(tol);
   topology::PhaseTimer phase = topology::PhaseTimer::start();
 
   // imprint
-  const ImprintOutcome imprint = split_coplanar_faces(faces_a, faces_b, tol);
+  const ImprintOutcome imprint = split_coplanar_faces(faces_a, faces_b, tolerances);
   if (imprint.kind == ImprintOutcome::Kind::Failed) return failed("imprint");
   const bool imprinted = imprint.kind == ImprintOutcome::Kind::Imprinted && imprint.result;
   const std::span<const topology::Face> fa = imprinted ? std::span<const topology::Face>(imprint.result->faces_a) : faces_a;
@@ -118,7 +121,7 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   };
 
   // mesh
-  auto [ma, mb] = mesh_operands(tol, fa, fb);
+  auto [ma, mb] = mesh_operands(tolerances, fa, fb);
   check_token(token);
   phase.lap("mesh");
 
@@ -128,7 +131,7 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
       fork_join([&] { return make_working_faces(fa); }, [&] { return make_working_faces(fb); });
   const std::vector<WorkingFace>& wa = working.first;
   const std::vector<WorkingFace>& wb = working.second;
-  const double ls_tol = (imprinted ? 10.0 : 2.0) * tol;
+  const double ls_tol = imprinted ? tolerances.loops_store_imprinted : tolerances.loops_store;
   topology::PhaseTimer ls_timer = topology::PhaseTimer::start();
   GeometricStore geometric_a = loops_of_working_faces(wa);
   GeometricStore geometric_b = loops_of_working_faces(wb);
@@ -244,8 +247,14 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   // divide
   check_token(token);
   auto [ca, cb] = fork_join(
-      [&] { return divide_operand_faces(wa, geometric_a.faces, polylines, tol, &division_parameters); },
-      [&] { return divide_operand_faces(wb, geometric_b.faces, polylines, tol, &division_parameters); });
+      [&] {
+        return divide_operand_faces(wa, geometric_a.faces, polylines, tolerances,
+                                    &division_parameters);
+      },
+      [&] {
+        return divide_operand_faces(wb, geometric_b.faces, polylines, tolerances,
+                                    &division_parameters);
+      });
   if (!ca) return operand_failed("divide", 0);
   check_token(token);
   if (!cb) return operand_failed("divide", 1);
@@ -299,9 +308,9 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   phase.lap("sew_prep");
 
   // sew
-  auto [sewn_and, sewn_or] =
-      answers_side_by_side([&] { return sew_faces(imprinted, tol, std::move(*prepared.first)); },
-                           [&] { return sew_faces(imprinted, tol, std::move(*prepared.second)); });
+  auto [sewn_and, sewn_or] = answers_side_by_side(
+      [&] { return sew_faces(imprinted, tolerances, std::move(*prepared.first)); },
+      [&] { return sew_faces(imprinted, tolerances, std::move(*prepared.second)); });
   if (!sewn_and) return answer_failed("sew", "and");
   if (!sewn_or) return answer_failed("sew", "or");
   phase.lap("sew");

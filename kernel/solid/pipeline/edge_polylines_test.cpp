@@ -11,7 +11,7 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/plane.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
-#include "kernel/solid/intersection/pair_intersection_test_surfaces.hpp"
+#include "kernel/solid/loops_store/pair_intersection_test_surfaces.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/topology/test_solids.hpp"
 #include "kernel/traits/model_curve_division.hpp"

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/control_net.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -32,7 +34,7 @@ mesh::TessellationOptions boolean_tessellation_options(double tol) {
   o.quad_score_limit = 1.0;
   o.normal_merge_angle = 0.7853981633974483;
   o.split_min_area = 1e-12;
-  o.split_max_corner_angle = (175.0 * 3.141592653589793) / 180.0;
+  o.split_max_corner_angle = (175.0 * std::numbers::pi) / 180.0;
   o.structuring = mesh::StructuringMode::kNone;
   o.tolerance = tol;
   o.search_trials = 100;
@@ -57,10 +59,6 @@ namespace {
 using core::Vector3;
 using core::Vector4;
 
-// Rulings and plane normals count as along or across each other when the
-// sine of the angle they are off by is below this: far below any tilt a
-// model means, far above the rounding of a cylinder moved into place.
-constexpr double kSquareSine = 1e-9;
 
 bool boxes_meet(const geometry::NetBox& a, const geometry::NetBox& b) {
   return a.first.x <= b.second.x && b.first.x <= a.second.x && a.first.y <= b.second.y &&
@@ -477,7 +475,7 @@ bool for_each_edge_net_point(const topology::Face& face, const Visit& visit) {
 // face it cut them from) are not read.
 bool edge_nets_within(const topology::Face& face, const geometry::NetBox& box) {
   const Vector3 size = box.second - box.first;
-  const double slack = 1e-9 * std::max({std::abs(size.x), std::abs(size.y), std::abs(size.z)});
+  const double slack = kNetBoxSlack * std::max({std::abs(size.x), std::abs(size.y), std::abs(size.z)});
   const auto inside = [&](const core::Point3& p) {
     return p.x >= box.first.x - slack && p.x <= box.second.x + slack && p.y >= box.first.y - slack &&
            p.y <= box.second.y + slack && p.z >= box.first.z - slack && p.z <= box.second.z + slack;
@@ -669,10 +667,10 @@ double sides_clearance(const Each& each_a, const Each& each_b, double floor) {
   return std::isfinite(clear) && clear > floor ? clear : 0.0;
 }
 
-double chord_for_clearance(double tol, double clearance) {
-  if (reference_decision_meshes()) return tol;
-  const double coarse = std::min(kApartChordFactor * tol, clearance / kApartMarginChords);
-  return coarse > tol ? coarse : tol;
+double chord_for_clearance(const BooleanTolerances& tol, double clearance) {
+  if (reference_decision_meshes()) return tol.base;
+  const double coarse = std::min(tol.coarse_chord, clearance / kApartMarginChords);
+  return coarse > tol.base ? coarse : tol.base;
 }
 
 auto each_face(std::span<const topology::Face> faces) {
@@ -709,16 +707,16 @@ double faces_clearance(std::span<const topology::Face> faces_a, std::span<const 
   return sides_clearance(each_face(faces_a), each_face(faces_b), 0.0);
 }
 
-double decision_chord(double tol, std::span<const topology::Face> faces_a,
+double decision_chord(const BooleanTolerances& tol, std::span<const topology::Face> faces_a,
                       std::span<const topology::Face> faces_b) {
-  return chord_for_clearance(tol, sides_clearance(each_face(faces_a), each_face(faces_b),
-                                                  kApartMarginChords * tol));
+  return chord_for_clearance(
+      tol, sides_clearance(each_face(faces_a), each_face(faces_b), tol.pair_margin));
 }
 
-double decision_chord(double tol, std::span<const topology::Shell> shells_a,
+double decision_chord(const BooleanTolerances& tol, std::span<const topology::Shell> shells_a,
                       std::span<const topology::Shell> shells_b) {
-  return chord_for_clearance(tol, sides_clearance(each_shell_face(shells_a), each_shell_face(shells_b),
-                                                  kApartMarginChords * tol));
+  return chord_for_clearance(
+      tol, sides_clearance(each_shell_face(shells_a), each_shell_face(shells_b), tol.pair_margin));
 }
 
 std::vector<topology::MeshedFace> tessellate_operand_with(const double& tol,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernel/mesh/tessellation_options.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::solid {
@@ -105,17 +106,16 @@ double faces_clearance(std::span<const topology::Face> faces_a, std::span<const 
 // whose verdict rests on that thousandth at every chord). The cap, a
 // hundred of the rung's tolerances, is a fifth of a percent of the
 // normalized frame's size at the first rung (three percent at the
-// coarsest): the meshes of a far-off pair still follow their faces.
-inline constexpr double kApartChordFactor = 100.0;
-inline constexpr double kApartMarginChords = 8.0;
+// coarsest): the meshes of a far-off pair still follow their faces
+// (kApartChordFactor and kApartMarginChords).
 
 // The decision chord above at `tol` (`tol` itself for a pair that may
 // meet or keeps less than 8 tol). The shell form gives the ladder's volume
 // check the same answer for the normalized pair, so that it reads the
 // meshes the pipeline made back from the face-mesh cache.
-double decision_chord(double tol, std::span<const topology::Face> faces_a,
+double decision_chord(const BooleanTolerances& tol, std::span<const topology::Face> faces_a,
                       std::span<const topology::Face> faces_b);
-double decision_chord(double tol, std::span<const topology::Shell> shells_a,
+double decision_chord(const BooleanTolerances& tol, std::span<const topology::Shell> shells_a,
                       std::span<const topology::Shell> shells_b);
 
 // One meshed face per input face, in order. The retry runs only when the

@@ -5,7 +5,7 @@
 namespace vantorel::kernel::solid {
 
 std::pair<std::vector<MeshedFace>, std::vector<MeshedFace>> mesh_operands(
-    const double& tol, std::span<const topology::Face> faces_a,
+    const BooleanTolerances& tol, std::span<const topology::Face> faces_a,
     std::span<const topology::Face> faces_b) {
   const bool ruled = ruled_grids_fit(faces_a, faces_b);
   const double chord = decision_chord(tol, faces_a, faces_b);

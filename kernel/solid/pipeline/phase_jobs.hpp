@@ -13,20 +13,16 @@
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
+#include "kernel/solid/loops_store/candidate_pair.hpp"
 #include "kernel/solid/loops_store/loops_store.hpp"
 
 namespace vantorel::kernel::solid {
 
-struct CandidatePair {
-  std::size_t a = 0;
-  std::size_t b = 0;
-  friend bool operator==(const CandidatePair&, const CandidatePair&) = default;
-};
-
 // The meshed faces of both operands, tessellated at the same time at the
 // pair's decision_chord of `tol`.
 std::pair<std::vector<MeshedFace>, std::vector<MeshedFace>> mesh_operands(
-    const double& tol, std::span<const topology::Face> faces_a,
+    const BooleanTolerances& tol, std::span<const topology::Face> faces_a,
     std::span<const topology::Face> faces_b);
 
 // Raises the cancellation when `token` is raised (no token: no test).

@@ -7,6 +7,7 @@
 
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/compressed_shell.hpp"
 #include "kernel/topology/shell_condition.hpp"
 
@@ -56,7 +57,8 @@ struct EdgeMapping {
 
 }  // namespace
 
-std::optional<std::vector<Face>> sew_faces(bool imprinted, double tol, std::vector<Face> faces) {
+std::optional<std::vector<Face>> sew_faces(bool imprinted, const BooleanTolerances& tol,
+                                           std::vector<Face> faces) {
   if (!imprinted &&
       topology::shell_condition_of_faces(faces) == topology::ShellCondition::Closed)
     return faces;
@@ -70,7 +72,7 @@ std::optional<std::vector<Face>> sew_faces(bool imprinted, double tol, std::vect
   vertex_map.reserve(compressed.vertices.size());
   for (const Point3& p : compressed.vertices) {
     std::size_t k = 0;
-    while (k < kept_vertices.size() && !(core::magnitude(p - kept_vertices[k]) < tol)) ++k;
+    while (k < kept_vertices.size() && !(core::magnitude(p - kept_vertices[k]) < tol.base)) ++k;
     if (k == kept_vertices.size()) kept_vertices.push_back(p);
     vertex_map.push_back(k);
   }
@@ -84,7 +86,7 @@ std::optional<std::vector<Face>> sew_faces(bool imprinted, double tol, std::vect
     const std::size_t b = base::checked_at(vertex_map, e.vertices.second);
     const Samples samples = sample_curve(e.curve);
     if (f == b && std::all_of(samples.begin(), samples.end(), [&](const Point3& s) {
-          return core::magnitude(s - kept_vertices[f]) < tol;
+          return core::magnitude(s - kept_vertices[f]) < tol.base;
         })) {
       edge_map.push_back({true, 0, true});
       continue;
@@ -95,8 +97,8 @@ std::optional<std::vector<Face>> sew_faces(bool imprinted, double tol, std::vect
       const bool same = gf == f && gb == b;
       const bool reversed = !same && gf == b && gb == f;
       if (!same && !reversed) continue;
-      if (samples_within(samples, kept_edges[g].samples, 10.0 * tol) &&
-          samples_within(kept_edges[g].samples, samples, 10.0 * tol))
+      if (samples_within(samples, kept_edges[g].samples, tol.sew_reach) &&
+          samples_within(kept_edges[g].samples, samples, tol.sew_reach))
         match = EdgeMapping{false, g, same};
     }
     if (match) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::solid {
@@ -18,7 +19,7 @@ namespace vantorel::kernel::solid {
 // are. Otherwise new topology, faces in input order; a face whose every
 // boundary collapsed is dropped (it would stand as an untrimmed surface).
 // None when the rebuild fails.
-std::optional<std::vector<topology::Face>> sew_faces(bool imprinted, double tol,
+std::optional<std::vector<topology::Face>> sew_faces(bool imprinted, const BooleanTolerances& tol,
                                                      std::vector<topology::Face> faces);
 
 }  // namespace vantorel::kernel::solid

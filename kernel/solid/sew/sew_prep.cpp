@@ -8,6 +8,7 @@
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -19,8 +20,8 @@ std::optional<geometry::Curve> model_curve_of(const BooleanCurve& curve) {
   for (const Point3& p : ic.leader.points) {
     if (!points.empty()) {
       const Point3& last = points.back();
-      if (std::abs(p.x - last.x) <= 1e-6 && std::abs(p.y - last.y) <= 1e-6 &&
-          std::abs(p.z - last.z) <= 1e-6)
+      if (std::abs(p.x - last.x) <= kTolerance && std::abs(p.y - last.y) <= kTolerance &&
+          std::abs(p.z - last.z) <= kTolerance)
         continue;
     }
     points.push_back(p);

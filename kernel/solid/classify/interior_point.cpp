@@ -1,4 +1,4 @@
-#include "kernel/solid/pipeline/interior_point.hpp"
+#include "kernel/solid/classify/interior_point.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "base/total_order.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/solid/divide/loop_polygons.hpp"
-#include "kernel/solid/pipeline/face_plane.hpp"
+#include "kernel/solid/intersection/face_plane.hpp"
 #include "kernel/topology/coplanar.hpp"
 
 namespace vantorel::kernel::solid {

@@ -1,4 +1,4 @@
-#include "kernel/solid/pipeline/interior_point.hpp"
+#include "kernel/solid/classify/interior_point.hpp"
 
 #include <gtest/gtest.h>
 

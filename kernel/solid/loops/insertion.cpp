@@ -1,10 +1,11 @@
-#include "kernel/solid/loops_store/insertion.hpp"
+#include "kernel/solid/loops/insertion.hpp"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "kernel/solid/intersection/point_distance.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/solid/loops/boundary_sides.hpp"
 #include "kernel/solid/loops/face_loops.hpp"
 #include "kernel/solid/loops/placement.hpp"
@@ -75,18 +76,18 @@ void reconcile(Side& side0, VertexPlacement& r0, Side& side1, VertexPlacement& r
                                 ? std::optional<Point3>(far.point)
                                 : placement_vertex_point(far_side.geometric, far_side.face, far);
   if (!(near.outcome == Outcome::Inside && near.end == 2 && std::isfinite(near.crossing_cosine) &&
-        x && core::magnitude(*x - near.point) > 1e-6))
+        x && core::magnitude(*x - near.point) > kTolerance))
     return;
   const auto& loops = near_side.geometric.face(near_side.face);
   const BooleanCurve curve = base::checked_at(loops, near.loop).wire.at(near.position).curve();
   const std::optional<double> t = curve.nearest_parameter(*x, std::nullopt, 100);
   if (!t) return;
-  if (!(core::magnitude(curve.evaluate(*t) - *x) < 9.999999999999999e-6)) return;
+  if (!(core::magnitude(curve.evaluate(*t) - *x) < kTenTolerances)) return;
   const auto [t0, t1] = curve.parameter_range();
-  if (*t < t0 + 1e-6) {
+  if (*t < t0 + kTolerance) {
     near.outcome = Outcome::AtEnd;
     near.end = 0;
-  } else if (*t > t1 - 1e-6) {
+  } else if (*t > t1 - kTolerance) {
     near.outcome = Outcome::AtEnd;
     near.end = 1;
   } else {
@@ -197,8 +198,8 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
   const Point3 last = polyline.back();
 
   // Closed polylines: two loops of two edges each.
-  if (std::abs(first.x - last.x) <= 1e-6 && std::abs(first.y - last.y) <= 1e-6 &&
-      std::abs(first.z - last.z) <= 1e-6) {
+  if (std::abs(first.x - last.x) <= kTolerance && std::abs(first.y - last.y) <= kTolerance &&
+      std::abs(first.z - last.z) <= kTolerance) {
     PolylineCurve part1{polyline};
     PolylineCurve part2 = cut_polyline(part1, static_cast<double>(n - 1) * 0.5);
     const Vertex a(part1.points.front()), cv(part2.points.front());

@@ -1,4 +1,4 @@
-#include "kernel/solid/pipeline/face_plane.hpp"
+#include "kernel/solid/intersection/face_plane.hpp"
 
 #include <cmath>
 #include <variant>

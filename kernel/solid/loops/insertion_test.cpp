@@ -1,4 +1,4 @@
-#include "kernel/solid/loops_store/insertion.hpp"
+#include "kernel/solid/loops/insertion.hpp"
 
 #include <gtest/gtest.h>
 

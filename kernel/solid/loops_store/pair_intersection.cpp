@@ -1,4 +1,4 @@
-#include "kernel/solid/intersection/pair_intersection.hpp"
+#include "kernel/solid/loops_store/pair_intersection.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -20,6 +20,7 @@
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/intersection/mesh_separation.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/polyline_graph.hpp"
 
 namespace vantorel::kernel::solid {
@@ -84,9 +85,7 @@ struct CrossingSurfaces {
 // rectangle, to kOutsideSlack of its width: a search may walk on along the
 // patch's polynomial continuation, which is no part of the face. Only
 // spline patches are held to it (a plane has no edge in its parameters; the
-// other kinds are left as their searches answer). The slack, a millionth of
-// a side, passes the rounding of a search ending on the edge itself.
-constexpr double kOutsideSlack = 1e-6;
+// other kinds are left as their searches answer).
 
 bool within_patch(const geometry::Surface& s, std::optional<geometry::SurfaceParameterBounds>& range,
                   const Point2& uv) {
@@ -528,7 +527,7 @@ std::optional<std::vector<PairCurveItem>> planar_face_intersections(
   const Vector3 n1 = plane_normal(plane1);
   const Vector3 dd = core::cross(n0, n1);
   const double dd2 = core::magnitude2(dd);
-  if (std::isnan(dd2) || std::sqrt(dd2) <= 1e-6) return std::nullopt;
+  if (std::isnan(dd2) || std::sqrt(dd2) <= kParallelPlanes) return std::nullopt;
   const Vector3 d = dd / std::sqrt(dd2);
   const double c = core::dot(n0, n1);
   const double e0 = core::dot(n0, plane0.o.to_vec());
@@ -542,8 +541,8 @@ std::optional<std::vector<PairCurveItem>> planar_face_intersections(
       const double dist = core::distance(v, o);
       if (!std::isnan(dist)) h = std::max(h, dist);
     }
-  double tol = 1e-10 * h;
-  if (!(tol >= 1e-8)) tol = 1e-8;
+  double tol = kOnLineShare * h;
+  if (!(tol >= kOnLineFloor)) tol = kOnLineFloor;
 
   const auto i0 = topology::line_mesh_intervals(mesh0, n0, o, d, tol);
   const auto i1 = topology::line_mesh_intervals(mesh1, n1, o, d, tol);

@@ -1,4 +1,4 @@
-#include "kernel/solid/intersection/pair_intersection.hpp"
+#include "kernel/solid/loops_store/pair_intersection.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "kernel/geometry/sphere.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
-#include "kernel/solid/intersection/pair_intersection_test_surfaces.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
+#include "kernel/solid/loops_store/pair_intersection_test_surfaces.hpp"
 #include "kernel/topology/polyline_graph.hpp"
 
 namespace vantorel::kernel::solid {
