@@ -21,7 +21,7 @@
 #include "kernel/adapter/kernel_object.hpp"
 #include "shell/commands/assemblies/assembly_args.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 #include "shell/files/path_access.hpp"
 #include "shell/commands/files/save_text_file.hpp"

@@ -18,9 +18,9 @@
 #include "core/document/store/model_store.hpp"
 #include "fuzz/harness.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 #include "shell/commands/kmesh/mesh_address.hpp"
-#include "shell/commands/states.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
-#include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/catalogue.hpp"
 #include "base/json/json.hpp"
 #include "fuzz/harness.hpp"

@@ -26,8 +26,8 @@
 #include "core/document/store/model_summary.hpp"
 #include "fuzz/harness.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/files/recovery_state.hpp"
 
 namespace {

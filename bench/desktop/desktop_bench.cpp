@@ -23,7 +23,7 @@
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kdm_buffer.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/files/path_access.hpp"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "core/document/exchange/dxf_import.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/base/runtime.hpp"
+#include "shell/commands/base/shell.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/runtime.hpp"
-#include "shell/commands/shell.hpp"
-#include "shell/commands/states.hpp"
 
 namespace vantorel::bench {
 

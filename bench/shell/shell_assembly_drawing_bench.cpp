@@ -22,8 +22,8 @@
 #include "core/document/store/assembly_bom.hpp"
 #include "core/document/store/interference.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 
 namespace {

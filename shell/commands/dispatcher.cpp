@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/json/json.hpp"
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 #include "shell/commands/table.hpp"
 
 namespace vantorel::shell::commands {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/commands/invocation.hpp"
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/invocation.hpp"
+#include "shell/commands/base/shell.hpp"
 
 namespace vantorel::shell::commands {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "base/json/json.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/table.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 

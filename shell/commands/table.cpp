@@ -12,7 +12,7 @@
 #include "shell/commands/analysis/surface_commands.hpp"
 #include "shell/commands/assemblies/assembly_args.hpp"
 #include "shell/commands/assemblies/assembly_commands.hpp"
-#include "shell/commands/bodies.hpp"
+#include "shell/commands/app/bodies.hpp"
 #include "shell/commands/clients/client_commands.hpp"
 #include "shell/commands/drawings/drawing_commands.hpp"
 #include "shell/commands/files/pickers.hpp"
@@ -33,7 +33,7 @@
 #include "shell/commands/requests/analyze_options_request.hpp"
 #include "shell/commands/services/support_commands.hpp"
 #include "shell/commands/services/update_commands.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"
 #include "shell/files/recent_menu.hpp"
@@ -103,29 +103,6 @@ std::optional<std::string> accelerators(const json::Value& v) {
   return reason_of<std::map<std::string, std::optional<std::string>>>(v);
 }
 }  // namespace readers
-
-const json::Value* Args::get(std::string_view name) const {
-  for (const auto& e : values_) {
-    if (e.name == name) return e.value;
-  }
-  return nullptr;
-}
-
-std::string Args::string(std::string_view name) const {
-  const json::Value* v = get(name);
-  return v != nullptr && v->is_string() ? v->as_string() : std::string();
-}
-
-std::optional<std::string> Args::optional_string(std::string_view name) const {
-  const json::Value* v = get(name);
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return v->as_string();
-}
-
-bool Args::boolean(std::string_view name) const {
-  const json::Value* v = get(name);
-  return v != nullptr && v->is_bool() && v->as_bool();
-}
 
 namespace {
 

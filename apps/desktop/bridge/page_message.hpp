@@ -14,7 +14,7 @@
 
 #include "apps/desktop/config/capability.hpp"
 #include "base/result.hpp"
-#include "shell/commands/invocation.hpp"
+#include "shell/commands/base/invocation.hpp"
 
 namespace vantorel::apps::desktop::bridge {
 

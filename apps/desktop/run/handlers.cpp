@@ -1,6 +1,6 @@
 #include "apps/desktop/run/handlers.hpp"
 
-#include "shell/commands/close_guard.hpp"
+#include "shell/commands/app/close_guard.hpp"
 #include "shell/files/path_access.hpp"
 
 namespace vantorel::apps::desktop::run {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/shell.hpp"
 
 namespace vantorel::apps::desktop::run {
 

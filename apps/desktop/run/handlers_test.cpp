@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/files/path_access.hpp"
 
 namespace vantorel::apps::desktop::run {

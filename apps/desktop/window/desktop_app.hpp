@@ -16,9 +16,9 @@
 
 #include "apps/desktop/config/app_config.hpp"
 #include "apps/desktop/config/assets.hpp"
-#include "shell/commands/app_handle.hpp"
-#include "shell/commands/scheme.hpp"
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/app_handle.hpp"
+#include "shell/commands/base/shell.hpp"
+#include "shell/commands/kmesh/scheme.hpp"
 
 namespace vantorel::shell::commands {
 struct StoppedPageQuestion;

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "apps/desktop/window/desktop_app_impl.hpp"
-#include "shell/commands/close_guard.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/app/close_guard.hpp"
+#include "shell/commands/base/states.hpp"
 
 namespace vantorel::apps::desktop::config {
 const AssetTable& fixture_assets();

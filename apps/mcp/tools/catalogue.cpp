@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/core_profile/core_profile.hpp"
-#include "apps/mcp/tools/documents.hpp"
 #include "apps/mcp/tools/handlers/built_handlers.hpp"
+#include "apps/mcp/tools/router/documents.hpp"
 
 namespace vantorel::apps::mcp::tools {
 

@@ -12,7 +12,7 @@
 
 #include "apps/mcp/control/client.hpp"
 #include "apps/mcp/tools/report/support_address.hpp"
-#include "apps/mcp/tools/router.hpp"
+#include "apps/mcp/tools/router/router.hpp"
 
 namespace vantorel::apps::mcp::tools {
 

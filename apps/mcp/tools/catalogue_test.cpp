@@ -9,7 +9,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
-#include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {

@@ -13,7 +13,7 @@
 #include "apps/mcp/reference/instructions.hpp"
 #include "apps/mcp/reference/topics.hpp"
 #include "apps/mcp/tools/catalogue.hpp"
-#include "apps/mcp/tools/documents.hpp"
+#include "apps/mcp/tools/router/documents.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {

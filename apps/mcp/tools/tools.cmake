@@ -22,6 +22,12 @@ vantorel_module(vantorel_mcp_tools
   DEPS vantorel_mcp_control vantorel_mcp_reference vantorel_json vantorel_base)
 target_sources(vantorel_mcp_tools PRIVATE
   "${_mcp_generated}/tool_documents.cpp" "${_mcp_generated}/tool_descriptions.cpp")
+# The rooms of the tools, lowest first (README.md says what each holds);
+# schemas/ and descriptions/ hold the documents router/ compiles in.
+vantorel_floors(apps/mcp/tools
+  FLOORS descriptions,router,schemas answer args core_profile assembly,materials,modeling,view
+         drawing,quality,session,sketch inspect,report handlers
+  BEFORE vantorel_mcp_tools)
 
 target_link_libraries(vantorel-mcp PRIVATE vantorel_mcp_tools)
 target_compile_definitions(vantorel_mcp_tools PUBLIC VANTOREL_SUPPORT_EMAIL="${VANTOREL_SUPPORT_EMAIL}")

@@ -1,7 +1,7 @@
 #pragma once
 // The page's model export: a part, assembly or imported model written as
 // STEP, binary STL, 3MF or OBJ to a path the user chose.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::analysis {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/json/value.hpp"
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::analysis {
 

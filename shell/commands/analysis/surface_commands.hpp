@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/check/surface/curvature.hpp"
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::analysis {
 

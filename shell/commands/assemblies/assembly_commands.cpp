@@ -10,7 +10,7 @@
 #include "core/document/store/assembly_bom.hpp"
 #include "core/document/store/interference.hpp"
 #include "shell/commands/assemblies/assembly_args.hpp"
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 #include "shell/commands/frame/command.hpp"
 #include "shell/commands/records/assembly_records.hpp"
 #include "shell/commands/records/mate_records.hpp"

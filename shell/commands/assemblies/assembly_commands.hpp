@@ -4,7 +4,7 @@
 // change (new_assembly, a committed batch) announces the model. Solve,
 // interference, bill of materials and mate options only read: they emit
 // nothing, register no operation and cannot be cancelled.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::assemblies {
 

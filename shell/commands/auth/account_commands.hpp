@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::files {
 struct ServiceConfig;

@@ -4,7 +4,7 @@
 
 #include "shell/clients/actions.hpp"
 #include "shell/clients/server_path.hpp"
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 #include "shell/commands/frame/command.hpp"
 
 namespace vantorel::shell::commands::clients {

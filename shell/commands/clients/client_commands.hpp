@@ -2,7 +2,7 @@
 // The page's AI-client commands: the status of every client, and connecting
 // or disconnecting one. Ids and folders are checked on the worker; the file
 // and program work runs on the blocking pool.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::clients {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The page's commands that bring documents in and write them back: opening a
 // file as a new model (a cancellable operation), making a new part, saving.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::documents {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The page's commands that change an open part or assembly: batches of part
 // operations, undo and redo, and rebuilding a part.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::documents {
 

@@ -4,7 +4,7 @@
 // stored change (new_drawing, a committed batch, each undo or redo step)
 // is announced with "vantorel://drawing-changed" before the answer, while
 // get_drawing and export_drawing only read and announce nothing.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::drawings {
 

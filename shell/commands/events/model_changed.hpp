@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/document/store/model_store.hpp"
-#include "shell/commands/app_handle.hpp"
+#include "shell/commands/base/app_handle.hpp"
 
 namespace vantorel::shell::commands {
 

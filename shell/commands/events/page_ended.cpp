@@ -1,6 +1,6 @@
 #include "shell/commands/events/page_ended.hpp"
 
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 
 namespace vantorel::shell::commands {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/commands/files/recovery_keep.hpp"
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/shell.hpp"
+#include "shell/commands/events/recovery_keep.hpp"
 
 namespace vantorel::shell::commands {
 

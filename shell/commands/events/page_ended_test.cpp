@@ -15,7 +15,7 @@
 #include "core/document/recovery/recovery_entry.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/part/part_document.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::commands {

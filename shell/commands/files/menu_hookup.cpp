@@ -1,6 +1,6 @@
 #include "shell/commands/files/menu_hookup.hpp"
 
-#include "shell/commands/close_guard.hpp"
+#include "shell/commands/app/close_guard.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"
 #include "shell/files/recent_menu.hpp"

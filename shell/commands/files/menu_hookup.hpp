@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/shell.hpp"
 #include "shell/files/menu/menu_events.hpp"
 
 namespace vantorel::shell::commands::files {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"

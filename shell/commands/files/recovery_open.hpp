@@ -8,7 +8,7 @@
 // reopened entries is consulted and written under its own, never both at
 // once; the document work runs on the blocking pool under the model
 // store's own locking.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::files {
 

@@ -1,7 +1,7 @@
 #pragma once
 // recovery_remove and recovery_discard: the page drops this run's snapshot
 // of a model, or entries that earlier runs left, under the store lock.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::files {
 

@@ -2,8 +2,8 @@
 
 #include "base/json/json.hpp"
 #include "core/document/recovery/recovery_entry.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/frame/command.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/recovery_state.hpp"
 

@@ -2,7 +2,7 @@
 // recovery_snapshot, recovery_list and take_pending_open_files: the page's
 // calls into this run's crash-recovery folder and the queue of documents
 // named from outside.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::files {
 

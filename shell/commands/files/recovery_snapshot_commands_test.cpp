@@ -7,8 +7,8 @@
 
 #include "base/json/json.hpp"
 #include "core/document/store/model_store.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/recovery_state.hpp"

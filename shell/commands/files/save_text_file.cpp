@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/document/files/output_file.hpp"
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 #include "shell/commands/frame/command.hpp"
 #include "shell/commands/records/saved_file.hpp"
 #include "shell/files/path_access.hpp"

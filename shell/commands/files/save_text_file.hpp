@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::files {
 

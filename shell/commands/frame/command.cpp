@@ -2,9 +2,9 @@
 
 #include "base/json/json.hpp"
 #include "core/document/store/model_store.hpp"
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/events/model_changed.hpp"
-#include "shell/commands/states.hpp"
 
 namespace vantorel::shell::commands::frame {
 

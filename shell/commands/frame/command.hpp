@@ -11,8 +11,8 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "shell/commands/base/command_call.hpp"
 #include "shell/commands/frame/run_blocking.hpp"
-#include "shell/commands/table.hpp"
 
 namespace vantorel::core::document {
 class ModelStore;

@@ -14,8 +14,8 @@
 #include "base/json/json.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/files/path_access.hpp"
 
 namespace vantorel::shell::commands::frame::testing {

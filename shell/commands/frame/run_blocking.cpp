@@ -6,7 +6,7 @@
 #include <atomic>
 #include <exception>
 
-#include "shell/commands/runtime_impl.hpp"
+#include "shell/commands/base/runtime_impl.hpp"
 
 namespace vantorel::shell::commands::frame {
 

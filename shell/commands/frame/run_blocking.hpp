@@ -18,7 +18,7 @@
 
 #include "base/result.hpp"
 #include "core/operation/op_error.hpp"
-#include "shell/commands/runtime.hpp"
+#include "shell/commands/base/runtime.hpp"
 
 namespace vantorel::shell::commands::frame {
 

@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/kmesh/mesh_address.hpp"
 #include "shell/commands/kmesh/mesh_lookup.hpp"
-#include "shell/commands/states.hpp"
 
 namespace vantorel::shell::commands::kmesh {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/commands/scheme.hpp"
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/shell.hpp"
+#include "shell/commands/kmesh/scheme.hpp"
 
 namespace vantorel::shell::commands::kmesh {
 

@@ -3,8 +3,8 @@
 #include "base/json/json.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_access.hpp"
-#include "shell/commands/error_bodies.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/error_bodies.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/writers/part_results.hpp"
 #include "shell/commands/writers/model_summary.hpp"
 

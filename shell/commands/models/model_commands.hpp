@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/operation/registry.hpp"
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands {
 

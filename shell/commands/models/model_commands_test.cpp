@@ -5,8 +5,8 @@
 #include "base/json/json.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/store/store_test_support.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 
 namespace vantorel::shell::commands {

@@ -10,7 +10,7 @@
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/recognition.hpp"
 #include "shell/commands/events/model_changed.hpp"
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 #include "shell/commands/frame/command.hpp"
 #include "shell/commands/requests/check_design_request.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Part commands that read or derive parts: feature recognition and turning
 // an imported STEP model into an editable part, and the design check.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::parts {
 

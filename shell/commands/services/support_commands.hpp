@@ -9,7 +9,7 @@
 #include "base/result.hpp"
 #include "core/operation/op_error.hpp"
 #include "shell/account/bug_report_request.hpp"
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::services {
 

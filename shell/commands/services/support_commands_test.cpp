@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "base/json/json.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/error_bodies.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 
 namespace vantorel::shell::commands::services {

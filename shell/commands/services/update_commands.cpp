@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "base/json/json.hpp"
-#include "shell/commands/error_bodies.hpp"
-#include "shell/commands/runtime.hpp"
+#include "shell/commands/base/error_bodies.hpp"
+#include "shell/commands/base/runtime.hpp"
 #include "shell/files/menu/menu_table.hpp"
 #include "shell/update/progress.hpp"
 #include "shell/update/updates.hpp"

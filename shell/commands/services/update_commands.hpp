@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::update {
 struct UpdateInfo;

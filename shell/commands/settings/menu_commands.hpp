@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/result.hpp"
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 #include "shell/files/menu/accelerators.hpp"
 #include "shell/files/recent_menu.hpp"
 

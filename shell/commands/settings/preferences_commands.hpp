@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/result.hpp"
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands {
 

@@ -4,8 +4,8 @@
 
 #include "base/user_dirs.hpp"
 #include "core/document/store/model_store.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/events/model_changed.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"
 #include "shell/files/recovery_state.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/shell.hpp"
 #include "shell/files/recent_menu.hpp"
 
 namespace vantorel::shell::commands {

@@ -2,7 +2,7 @@
 // The page's DXF commands: inspect a DXF file before importing it, import
 // it as a new sketch of an open or a new part, and write one sketch of a
 // part as a DXF file. Each checks its path on the worker before any work.
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::sketches {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/document/store/sketch_edit_command.hpp"
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
 
 namespace vantorel::shell::commands::sketches {
 

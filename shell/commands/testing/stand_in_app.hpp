@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/commands/app_handle.hpp"
-#include "shell/commands/invocation.hpp"
+#include "shell/commands/base/app_handle.hpp"
+#include "shell/commands/base/invocation.hpp"
 
 namespace vantorel::shell::commands::testing {
 

@@ -10,7 +10,7 @@
 #include "base/result.hpp"
 #include "core/operation/op_error.hpp"
 #include "core/operation/registry.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 
 namespace vantorel::shell::control::helpers {
 

@@ -9,7 +9,7 @@
 
 #include "base/json/value.hpp"
 #include "base/result.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 
 namespace vantorel::shell::control {
 

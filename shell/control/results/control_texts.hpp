@@ -9,7 +9,7 @@
 #include "base/result.hpp"
 #include "core/operation/op_error.hpp"
 #include "core/operation/registry.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/control/helpers/method_helpers.hpp"
 
 namespace vantorel::shell::control {

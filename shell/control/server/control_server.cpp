@@ -16,7 +16,7 @@
 #include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 #include "base/user_dirs.hpp"
-#include "shell/commands/runtime_impl.hpp"
+#include "shell/commands/base/runtime_impl.hpp"
 #include "shell/control/server/endpoint.hpp"
 #include "shell/control/server/operations.hpp"
 #include "shell/control/server/session.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/shell.hpp"
 #include "shell/control/server/context.hpp"
 
 namespace vantorel::shell::control {

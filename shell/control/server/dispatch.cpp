@@ -6,7 +6,7 @@
 
 #include "base/json/json.hpp"
 #include "core/document/store/model_summary.hpp"
-#include "shell/commands/files/recovery_keep.hpp"
+#include "shell/commands/events/recovery_keep.hpp"
 #include "shell/control/requests/control_params.hpp"
 #include "shell/control/requests/view_args.hpp"
 #include "shell/control/results/control_texts.hpp"

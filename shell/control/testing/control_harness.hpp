@@ -19,9 +19,9 @@
 
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "shell/commands/runtime.hpp"
-#include "shell/commands/shell.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/runtime.hpp"
+#include "shell/commands/base/shell.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 #include "shell/control/server/control_server.hpp"
 #include "shell/files/path_access.hpp"

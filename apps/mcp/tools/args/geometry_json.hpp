@@ -4,7 +4,7 @@
 #include <array>
 
 #include "apps/mcp/control/errors.hpp"
-#include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "base/json/value.hpp"
 #include "base/result.hpp"
 

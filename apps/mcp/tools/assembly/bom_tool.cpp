@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 
 namespace vantorel::apps::mcp::tools {
 

@@ -1,8 +1,8 @@
 #include "apps/mcp/tools/assembly/check_tools.hpp"
 
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 
 namespace vantorel::apps::mcp::tools {
 

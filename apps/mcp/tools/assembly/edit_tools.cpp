@@ -3,8 +3,8 @@
 #include "apps/mcp/control/text.hpp"
 #include "apps/mcp/tools/answer/assembly_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "apps/mcp/tools/assembly/assembly_checks.hpp"
 
 namespace vantorel::apps::mcp::tools {

@@ -4,9 +4,9 @@
 
 #include "apps/mcp/control/text.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/geometry_json.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 
 namespace vantorel::apps::mcp::tools {
 

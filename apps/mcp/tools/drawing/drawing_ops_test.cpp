@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/mcp/tools/schemas.hpp"
+#include "apps/mcp/tools/router/schemas.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {

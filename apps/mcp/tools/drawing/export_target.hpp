@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "apps/mcp/control/errors.hpp"
-#include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "base/result.hpp"
 
 namespace vantorel::apps::mcp::tools {

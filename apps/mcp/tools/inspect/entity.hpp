@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "apps/mcp/control/errors.hpp"
-#include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "base/json/value.hpp"
 
 namespace vantorel::apps::mcp::tools {

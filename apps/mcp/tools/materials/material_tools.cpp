@@ -5,8 +5,8 @@
 #include "apps/mcp/control/text.hpp"
 #include "apps/mcp/tools/answer/part_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "apps/mcp/tools/materials/material_sender.hpp"
 
 namespace vantorel::apps::mcp::tools {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "apps/mcp/control/text.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "apps/mcp/tools/modeling/path_arg.hpp"
 #include "base/number_text.hpp"
 

@@ -1,8 +1,8 @@
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 
 #include "apps/mcp/control/text.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "apps/mcp/tools/modeling/model_commands.hpp"
 
 namespace vantorel::apps::mcp::tools {

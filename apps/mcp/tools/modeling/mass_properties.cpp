@@ -6,8 +6,8 @@
 
 #include "apps/mcp/control/text.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "base/number_text.hpp"
 
 namespace vantorel::apps::mcp::tools {

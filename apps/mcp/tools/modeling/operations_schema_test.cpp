@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/mcp/reference/embedded.hpp"
-#include "apps/mcp/tools/documents.hpp"
+#include "apps/mcp/tools/router/documents.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {

@@ -8,8 +8,8 @@
 #include <asio/awaitable.hpp>
 
 #include "apps/mcp/control/errors.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/tool_context.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "base/result.hpp"
 
 namespace vantorel::apps::mcp::tools {

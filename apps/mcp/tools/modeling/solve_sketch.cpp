@@ -4,8 +4,8 @@
 
 #include "apps/mcp/control/limits.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 

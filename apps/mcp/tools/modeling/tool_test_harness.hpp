@@ -13,7 +13,7 @@
 #include "apps/mcp/control/testing/run.hpp"
 #include "apps/mcp/control/testing/stand_in.hpp"
 #include "apps/mcp/tools/args/tool_context.hpp"
-#include "apps/mcp/tools/router.hpp"
+#include "apps/mcp/tools/router/router.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools::testing {

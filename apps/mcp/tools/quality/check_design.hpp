@@ -10,9 +10,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/tool_context.hpp"
-#include "apps/mcp/tools/arguments.hpp"
-#include "apps/mcp/tools/router.hpp"
+#include "apps/mcp/tools/router/router.hpp"
 #include "base/json/value.hpp"
 
 namespace vantorel::apps::mcp::tools {

@@ -2,7 +2,7 @@
 
 #include "apps/mcp/tools/answer/model_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
-#include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 
 namespace vantorel::apps::mcp::tools {
 

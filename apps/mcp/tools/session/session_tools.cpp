@@ -5,8 +5,8 @@
 #include "apps/mcp/control/client.hpp"
 #include "apps/mcp/tools/answer/model_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "apps/mcp/tools/modeling/path_arg.hpp"
 #include "base/json/json.hpp"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 #include "apps/mcp/tools/modeling/path_arg.hpp"
 
 namespace vantorel::apps::mcp::tools {

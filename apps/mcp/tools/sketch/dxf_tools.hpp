@@ -6,7 +6,7 @@
 #include <asio/awaitable.hpp>
 
 #include "apps/mcp/tools/args/tool_context.hpp"
-#include "apps/mcp/tools/router.hpp"
+#include "apps/mcp/tools/router/router.hpp"
 
 namespace vantorel::apps::mcp::tools {
 

@@ -1,7 +1,7 @@
 #include "apps/mcp/tools/view/set_selection.hpp"
 
+#include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
-#include "apps/mcp/tools/arguments.hpp"
 
 namespace vantorel::apps::mcp::tools {
 

@@ -1,4 +1,4 @@
-#include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "base/result.hpp"
 #include "core/document/recovery/recovery_entry.hpp"
 #include "core/operation/op_error.hpp"
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/shell.hpp"
 
 namespace vantorel::shell::files {
 class RecoveryState;

@@ -1,4 +1,4 @@
-#include "shell/commands/runtime.hpp"
+#include "shell/commands/base/runtime.hpp"
 
 #include <asio/post.hpp>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "shell/commands/runtime_impl.hpp"
+#include "shell/commands/base/runtime_impl.hpp"
 
 namespace vantorel::shell::commands {
 

@@ -1,6 +1,6 @@
-#include "shell/commands/invocation.hpp"
+#include "shell/commands/base/invocation.hpp"
 
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 
 namespace vantorel::shell::commands {
 

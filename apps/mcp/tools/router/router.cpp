@@ -1,4 +1,4 @@
-#include "apps/mcp/tools/router.hpp"
+#include "apps/mcp/tools/router/router.hpp"
 
 #include "apps/mcp/control/log.hpp"
 

@@ -12,7 +12,7 @@
 #include <asio/awaitable.hpp>
 
 #include "apps/mcp/control/errors.hpp"
-#include "apps/mcp/tools/schemas.hpp"
+#include "apps/mcp/tools/router/schemas.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "base/result.hpp"

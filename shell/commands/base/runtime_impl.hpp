@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/commands/runtime.hpp"
+#include "shell/commands/base/runtime.hpp"
 
 namespace vantorel::shell::commands {
 

@@ -3,7 +3,7 @@
 // request without a code, the menu's Quit and the page's request_close.
 #include <functional>
 
-#include "shell/commands/shell.hpp"
+#include "shell/commands/base/shell.hpp"
 
 namespace vantorel::shell::commands {
 

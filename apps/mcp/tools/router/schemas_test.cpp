@@ -1,6 +1,6 @@
 // The rules every schema document keeps, checked over all of them, in place
 // of a generator: what the declarations say must be what the documents say.
-#include "apps/mcp/tools/schemas.hpp"
+#include "apps/mcp/tools/router/schemas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/mcp/tools/arguments.hpp"
-#include "apps/mcp/tools/documents.hpp"
+#include "apps/mcp/tools/args/arguments.hpp"
+#include "apps/mcp/tools/router/documents.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {

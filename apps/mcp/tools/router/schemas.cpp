@@ -1,4 +1,4 @@
-#include "apps/mcp/tools/schemas.hpp"
+#include "apps/mcp/tools/router/schemas.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "apps/mcp/tools/documents.hpp"
+#include "apps/mcp/tools/router/documents.hpp"
 #include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {

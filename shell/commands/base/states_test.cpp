@@ -1,4 +1,4 @@
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/commands/bodies.hpp"
+#include "shell/commands/app/bodies.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "base/json/json.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 #include "shell/files/path_access.hpp"
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/commands/app_handle.hpp"
-#include "shell/commands/runtime.hpp"
-#include "shell/commands/state_map.hpp"
+#include "shell/commands/base/app_handle.hpp"
+#include "shell/commands/base/runtime.hpp"
+#include "shell/commands/base/state_map.hpp"
 
 namespace vantorel::shell::commands {
 

@@ -1,9 +1,9 @@
-#include "shell/commands/close_guard.hpp"
+#include "shell/commands/app/close_guard.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 
 namespace vantorel::shell::commands {
 

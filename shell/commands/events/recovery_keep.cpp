@@ -1,10 +1,10 @@
-#include "shell/commands/files/recovery_keep.hpp"
+#include "shell/commands/events/recovery_keep.hpp"
 
 #include <filesystem>
 #include <set>
 
 #include "core/document/store/model_summary.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::commands::files {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/commands/error_bodies.hpp"
-#include "shell/commands/table.hpp"
+#include "shell/commands/base/command_call.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 
 namespace vantorel::shell::commands::bodies {
 

@@ -1,4 +1,4 @@
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 
 #include <gtest/gtest.h>
 

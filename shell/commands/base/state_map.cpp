@@ -1,4 +1,4 @@
-#include "shell/commands/state_map.hpp"
+#include "shell/commands/base/state_map.hpp"
 
 #include <cstdio>
 #include <cstdlib>

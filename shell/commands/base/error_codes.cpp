@@ -1,4 +1,4 @@
-#include "shell/commands/error_codes.hpp"
+#include "shell/commands/base/error_codes.hpp"
 
 namespace vantorel::shell::commands {
 

@@ -1,9 +1,9 @@
-#include "shell/commands/error_codes.hpp"
+#include "shell/commands/base/error_codes.hpp"
 
 #include <gtest/gtest.h>
 
 #include "base/json/json.hpp"
-#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/base/error_bodies.hpp"
 
 namespace vantorel::shell::commands {
 namespace {

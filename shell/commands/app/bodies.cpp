@@ -1,4 +1,4 @@
-#include "shell/commands/bodies.hpp"
+#include "shell/commands/app/bodies.hpp"
 
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include "base/utf8.hpp"
 #include "core/document/store/model_store.hpp"
 #include "shell/clients/server_path.hpp"
-#include "shell/commands/close_guard.hpp"
-#include "shell/commands/error_bodies.hpp"
-#include "shell/commands/states.hpp"
+#include "shell/commands/app/close_guard.hpp"
+#include "shell/commands/base/error_bodies.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/files/path_access.hpp"
 
 namespace vantorel::shell::commands {

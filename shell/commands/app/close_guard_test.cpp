@@ -1,9 +1,9 @@
-#include "shell/commands/close_guard.hpp"
+#include "shell/commands/app/close_guard.hpp"
 
 #include <gtest/gtest.h>
 
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
-#include "shell/commands/states.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 
 namespace vantorel::shell::commands {
