@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "kernel/io/step_conversion.hpp"
-#include "kernel/io/step_pcurve_match.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
+#include "kernel/io/imported/step_pcurve_match.hpp"
 #include "kernel/mesh/polyline_curve.hpp"
 #include "kernel/traits/curve_division.hpp"
 #include "kernel/traits/step_curve_division.hpp"

@@ -11,10 +11,10 @@
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/io/save/edge_on_face_bound.hpp"
-#include "kernel/io/step_curve_entities.hpp"
-#include "kernel/io/step_surface_entities.hpp"
-#include "kernel/io/step_text.hpp"
-#include "kernel/io/step_text_impl.hpp"
+#include "kernel/io/save/step_curve_entities.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
+#include "kernel/io/save/step_text.hpp"
+#include "kernel/io/save/step_text_impl.hpp"
 
 namespace vantorel::kernel::io::save {
 namespace {

@@ -2,7 +2,7 @@
 // the conic's range), Pᵢ the conic's points there, (uᵢ, vᵢ) their (u, v) on
 // the surface; A = (u₀, v₀), B = (u₄, v₄), d = B − A, and λ the position of a
 // sample's (u, v) along d (0 at A, 1 at B).
-#include "kernel/io/step_pcurve_match.hpp"
+#include "kernel/io/imported/step_pcurve_match.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "kernel/io/step_rational_forms.hpp"
+#include "kernel/io/imported/step_rational_forms.hpp"
 
 #include <algorithm>
 #include <cmath>

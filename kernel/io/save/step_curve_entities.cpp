@@ -1,4 +1,4 @@
-#include "kernel/io/step_curve_entities.hpp"
+#include "kernel/io/save/step_curve_entities.hpp"
 
 #include <cmath>
 #include <span>
@@ -11,8 +11,8 @@
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/io/convert/knot_conversion.hpp"
-#include "kernel/io/step_surface_entities.hpp"
-#include "kernel/io/step_text_impl.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
+#include "kernel/io/save/step_text_impl.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

@@ -1,4 +1,4 @@
-#include "kernel/io/step_surface_entities.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
 
 #include <cmath>
 #include <initializer_list>
@@ -9,8 +9,8 @@
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/transformed.hpp"
-#include "kernel/io/step_curve_entities.hpp"
-#include "kernel/io/step_text_impl.hpp"
+#include "kernel/io/save/step_curve_entities.hpp"
+#include "kernel/io/save/step_text_impl.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

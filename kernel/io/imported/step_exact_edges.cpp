@@ -4,7 +4,7 @@
 // coordinates. Within one half-plane through the axis the map x ↦ (h, ρ) is
 // an isometry, so a segment whose ends lie in one such half-plane and on the
 // profile's meridian line lies on the surface throughout.
-#include "kernel/io/step_exact_edges.hpp"
+#include "kernel/io/imported/step_exact_edges.hpp"
 
 #include <algorithm>
 #include <cmath>

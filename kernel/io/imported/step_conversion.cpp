@@ -1,4 +1,4 @@
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,9 @@
 
 #include "base/panic.hpp"
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/io/step_exact_edges.hpp"
-#include "kernel/io/step_pcurve_match.hpp"
-#include "kernel/io/step_rational_forms.hpp"
+#include "kernel/io/imported/step_exact_edges.hpp"
+#include "kernel/io/imported/step_pcurve_match.hpp"
+#include "kernel/io/imported/step_rational_forms.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
