@@ -25,7 +25,7 @@
 #include "kernel/geometry/model_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/convert/face_surface_conversion.hpp"
+#include "kernel/io/load/face_surface_conversion.hpp"
 #include "kernel/io/load/step_layout.hpp"
 #include "kernel/io/load/step_load.hpp"
 #include "kernel/io/load/step_parser.hpp"

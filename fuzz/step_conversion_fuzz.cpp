@@ -23,7 +23,7 @@
 #include "fuzz/harness.hpp"
 #include "fuzz/input.hpp"
 #include "kernel/geometry/step_geometry.hpp"
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/edge_curve_conversion.hpp"
 #include "kernel/io/convert/placement_frame.hpp"
-#include "kernel/io/convert/face_surface_conversion.hpp"
+#include "kernel/io/load/face_surface_conversion.hpp"
 #include "kernel/io/load/step_load.hpp"
 #include "kernel/io/load/step_resolution.hpp"
 

@@ -27,7 +27,7 @@
 #include "kernel/geometry/bspline_surface.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
-#include "kernel/io/step_text.hpp"
+#include "kernel/io/save/step_text.hpp"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "kernel/io/step_edge_uv.hpp"
 
 #include <cmath>
+#include <numbers>
 #include <type_traits>
 #include <variant>
 
-#include "kernel/io/step_conversion.hpp"
-#include "kernel/io/step_pcurve_match.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
+#include "kernel/io/imported/step_pcurve_match.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 #include "kernel/mesh/polyline_curve.hpp"
 #include "kernel/traits/curve_division.hpp"
 #include "kernel/traits/step_curve_division.hpp"
@@ -18,9 +20,8 @@ namespace sg = geometry::step_geometry;
 using core::Point2;
 using core::Point3;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kFourPi = 12.566370614359172;
-constexpr double kDomainTolerance = 1e-6;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kFourPi = 4.0 * std::numbers::pi;
 
 using Interval = std::optional<std::pair<double, double>>;
 

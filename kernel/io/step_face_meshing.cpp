@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "base/checked.hpp"
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
+#include "kernel/io/imported/step_transform.hpp"
 #include "kernel/io/step_edge_uv.hpp"
-#include "kernel/io/step_transform.hpp"
 #include "kernel/io/step_uv_searches.hpp"
 
 namespace vantorel::kernel::io {

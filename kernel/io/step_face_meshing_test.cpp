@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::io {

@@ -2,7 +2,7 @@
 
 #include "kernel/geometry/step_intersection_search.hpp"
 #include "kernel/geometry/step_surface_search.hpp"
-#include "kernel/io/step_pcurve_match.hpp"
+#include "kernel/io/imported/step_pcurve_match.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "kernel/adapter/bodies/body_geometry_json.hpp"
 #include "kernel/geometry/geometry_error.hpp"
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
 
 namespace vantorel::base::json {
 

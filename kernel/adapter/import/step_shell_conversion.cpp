@@ -9,8 +9,8 @@
 #include "kernel/adapter/bodies/shell_healing.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/step_conversion.hpp"
-#include "kernel/io/step_rational_forms.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
+#include "kernel/io/imported/step_rational_forms.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {

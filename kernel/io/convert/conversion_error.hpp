@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "kernel/geometry/geometry_error.hpp"
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
 
 namespace vantorel::kernel::io::convert {
 

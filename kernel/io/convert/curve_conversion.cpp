@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <variant>
 
@@ -25,7 +26,7 @@ using core::Matrix4;
 using core::Point3;
 using core::Vector3;
 
-constexpr double kTurn = 6.283185307179586;
+constexpr double kTurn = 2.0 * std::numbers::pi;
 
 ConversionResult<sg::Curve> line(const e::Line& record) {
   const Point3 p = scaled_location(*record.pnt);

@@ -1,6 +1,7 @@
 #include "kernel/io/convert/edge_curve_conversion.hpp"
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "kernel/io/convert/pcurve_conversion.hpp"
 #include "kernel/io/convert/surface_conversion.hpp"
 #include "kernel/io/convert/uv_curve_conversion.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io::convert {
 
@@ -28,7 +30,7 @@ namespace sg = geometry::step_geometry;
 using core::Point2;
 using core::Point3;
 
-constexpr double kTurn = 6.283185307179586;
+constexpr double kTurn = 2.0 * std::numbers::pi;
 
 ConversionResult<sg::Curve> edge_curve(const e::CurveAny& curve, const Point3& from,
                                        const Point3& to, bool same_sense);
@@ -56,7 +58,8 @@ ConversionResult<sg::Curve> conic_edge(const e::Conic& record, const Point3& fro
   const std::optional<double> t_to = unit_conic_parameter(conic->kind, q_to.x, q_to.y);
   if (!t_to) return base::Err(not_on_conic(conic->kind, q_to));
   double t1 = *t_to;
-  if (conic->kind == g::UnitConic::Ellipse && !(*t_to > *t_from + 1e-6)) t1 = *t_to + kTurn;
+  if (conic->kind == g::UnitConic::Ellipse && !(*t_to > *t_from + kConicParameterTolerance))
+    t1 = *t_to + kTurn;
   return detail::trimmed(*conic, {*t_from, t1});
 }
 
@@ -81,8 +84,9 @@ ConversionResult<sg::Curve> pcurve_edge(const e::Pcurve& record, const Point3& f
 }
 
 bool same_point(const Point3& a, const Point3& b) {
-  return std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6 &&
-         std::fabs(a.z - b.z) <= 1e-6;
+  return std::fabs(a.x - b.x) <= kClosedEdgeTolerance &&
+         std::fabs(a.y - b.y) <= kClosedEdgeTolerance &&
+         std::fabs(a.z - b.z) <= kClosedEdgeTolerance;
 }
 
 ConversionResult<sg::Curve> surface_curve_edge(const e::SurfaceCurve& record, const Point3& from,

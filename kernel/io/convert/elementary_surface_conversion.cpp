@@ -1,10 +1,12 @@
 #include "kernel/io/convert/elementary_surface_conversion.hpp"
 
 #include <cmath>
+#include <numbers>
 
 #include "base/number_text.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/placement_frame.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {
@@ -14,9 +16,7 @@ using core::Matrix4;
 using core::Point3;
 using core::Vector3;
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kDegree = 0.017453292519943295;
-constexpr double kSheetTolerance = 1e-6;
 
 Point3 frame_origin(const Matrix4& m) { return Point3(m.cols[3].x, m.cols[3].y, m.cols[3].z); }
 Vector3 frame_column(const Matrix4& m, std::size_t i) { return m.cols[i].truncate(); }
@@ -64,7 +64,7 @@ std::optional<std::string> check_torus_radii(std::string_view entity, double maj
 
 double cone_semi_angle_radians(double semi_angle) {
   if (const std::optional<double> factor = plane_angle_factor()) return semi_angle * *factor;
-  return std::abs(semi_angle) > kPi ? semi_angle * kDegree : semi_angle;
+  return std::abs(semi_angle) > std::numbers::pi ? semi_angle * kDegree : semi_angle;
 }
 
 ConversionResult<sg::Surface> convert_plane(const entities::Plane& plane) {

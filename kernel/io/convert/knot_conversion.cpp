@@ -10,13 +10,13 @@
 #include "kernel/geometry/processor.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/placement_frame.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {
 
 using geometry::KnotVec;
 
-constexpr double kTinyRange = 1e-6;
 // The most knots a curve of kMaxStepControlPoints points and the highest
 // degree can use; a with-knots list expanding past it cannot describe one.
 constexpr std::size_t kMaxStepKnots = kMaxStepControlPoints + kMaxStepDegree + 1;

@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "kernel/io/convert/conversion_scale.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {
 
 using core::Vector3;
-
-constexpr double kFrameTolerance = 1e-6;
 
 bool is_finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

@@ -20,6 +20,7 @@
 #include "kernel/io/convert/curve_conversion.hpp"
 #include "kernel/io/convert/elementary_surface_conversion.hpp"
 #include "kernel/io/convert/placement_frame.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {
@@ -74,8 +75,6 @@ ConversionResult<sg::Surface> revolution(const entities::SurfaceOfRevolution& re
 // that carries a sample point P of the basis to P + d·N (N the unit normal
 // of the basis's own parameters) is kept.
 
-constexpr double kMinOffsetRadius = 1e-6;
-
 ConversionError offset_refusal(const std::string& why) {
   return message_error("OFFSET_SURFACE refused: " + why);
 }
@@ -95,10 +94,10 @@ std::optional<sg::Surface> moved(const sg::ElementarySurface& basis, double sign
           out.q = kind.q + n * signed_distance;
         } else if constexpr (std::is_same_v<K, sg::SphereSurface>) {
           out.entity.radius = kind.entity.radius + signed_distance;
-          if (!(out.entity.radius > kMinOffsetRadius)) return std::nullopt;
+          if (!(out.entity.radius > kMinRadius)) return std::nullopt;
         } else if constexpr (std::is_same_v<K, sg::TorusSurface>) {
           out.entity.small_radius = kind.entity.small_radius + signed_distance;
-          if (!(out.entity.small_radius > kMinOffsetRadius)) return std::nullopt;
+          if (!(out.entity.small_radius > kMinRadius)) return std::nullopt;
         } else {
           // A revolved line (cylinder or cone): the line moves within its
           // meridian plane, square to itself, away from the axis.
@@ -106,7 +105,7 @@ std::optional<sg::Surface> moved(const sg::ElementarySurface& basis, double sign
           const Vector3 k = core::normalize(r.axis);
           const Vector3 along = core::normalize(r.line.p1 - r.line.p0);
           Vector3 radial = (r.line.p0 - r.origin) - k * core::dot(r.line.p0 - r.origin, k);
-          if (core::magnitude(radial) <= kMinOffsetRadius) {
+          if (core::magnitude(radial) <= kMinRadius) {
             radial = (r.line.p1 - r.origin) - k * core::dot(r.line.p1 - r.origin, k);
           }
           Vector3 normal = radial - along * core::dot(radial, along);
@@ -116,7 +115,7 @@ std::optional<sg::Surface> moved(const sg::ElementarySurface& basis, double sign
           out.entity.line.p1 = r.line.p1 + normal * signed_distance;
           if constexpr (std::is_same_v<K, sg::CylinderSurface>) {
             const Vector3 off = out.entity.line.p0 - r.origin;
-            if (!(core::magnitude(off - k * core::dot(off, k)) > kMinOffsetRadius)) {
+            if (!(core::magnitude(off - k * core::dot(off, k)) > kMinRadius)) {
               return std::nullopt;
             }
           }
@@ -142,7 +141,6 @@ double middle(const geometry::ParameterBounds& range) {
 // grid's size of the exact offset at the middles between them.
 constexpr std::size_t kOffsetSteps = 16;
 constexpr std::size_t kMaxOffsetPieces = 8;
-constexpr double kOffsetFitTolerance = 1e-5;
 
 // One direction's pieces: their ends (increasing), and the grid parameters,
 // kOffsetSteps per piece and the last end.
@@ -154,8 +152,8 @@ struct OffsetGrid {
 OffsetGrid offset_grid(double lo, double hi, std::span<const double> knots) {
   std::vector<double> inner;
   for (const double k : knots)
-    if (k > lo + 1e-9 * (hi - lo) && k < hi - 1e-9 * (hi - lo) &&
-        (inner.empty() || k > inner.back() + 1e-9 * (hi - lo)))
+    if (k > lo + kOffsetKnotTolerance * (hi - lo) && k < hi - kOffsetKnotTolerance * (hi - lo) &&
+        (inner.empty() || k > inner.back() + kOffsetKnotTolerance * (hi - lo)))
       inner.push_back(k);
   OffsetGrid grid;
   grid.breaks.push_back(lo);
@@ -401,7 +399,8 @@ ConversionResult<sg::Surface> offset_of(sg::Surface basis, double distance) {
     return base::Err(offset_refusal("its basis surface has no normal to offset along"));
   }
   const core::Point3 target = p + core::normalize(n) * distance;
-  const double tolerance = 1e-9 * (1.0 + std::abs(distance) + core::magnitude(p - core::Point3::origin()));
+  const double tolerance = kOffsetSideTolerance *
+                           (1.0 + std::abs(distance) + core::magnitude(p - core::Point3::origin()));
   std::optional<sg::Surface> best;
   for (const double sign : {1.0, -1.0}) {
     std::optional<sg::Surface> candidate = moved(*elementary, sign * distance);

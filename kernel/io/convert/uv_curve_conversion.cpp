@@ -1,6 +1,7 @@
 #include "kernel/io/convert/uv_curve_conversion.hpp"
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "kernel/io/convert/conic_parameters.hpp"
 #include "kernel/io/convert/knot_conversion.hpp"
 #include "kernel/io/convert/placement_frame.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io::convert {
 
@@ -23,7 +25,7 @@ using core::Point2;
 using core::Vector2;
 using core::Vector3;
 
-constexpr double kTurn = 6.283185307179586;
+constexpr double kTurn = 2.0 * std::numbers::pi;
 
 Vector2 xy(const std::vector<double>& values) { return xy_of(values).to_vec(); }
 
@@ -109,7 +111,8 @@ ConversionResult<g::UvCurve> conic_between(const PlaneConic& c, const Point2& fr
   const std::optional<double> t_to = parameter(to);
   if (!t_to) return base::Err(message_error(not_on_end));
   double t1 = *t_to;
-  if (c.kind == g::UnitConic::Ellipse && !(*t_to > *t_from + 1e-6)) t1 = *t_to + kTurn;
+  if (c.kind == g::UnitConic::Ellipse && !(*t_to > *t_from + kConicParameterTolerance))
+    t1 = *t_to + kTurn;
   return placed(c, {*t_from, t1});
 }
 

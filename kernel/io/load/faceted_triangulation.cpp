@@ -10,6 +10,7 @@
 
 #include "base/checked.hpp"
 #include "base/total_order.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io::load {
 
@@ -129,7 +130,7 @@ std::optional<std::vector<KeyTriangle>> triangulate_polygon_face(
   std::vector<std::size_t> outer = rings[0];
   const double outer_area = ring_area(outer, uv);
   if (!(outer_area > 0.0)) return std::nullopt;
-  const double eps = std::abs(outer_area) * 1e-12;
+  const double eps = std::abs(outer_area) * kEarAreaTolerance;
   std::vector<std::vector<std::size_t>> holes(rings.begin() + 1, rings.end());
   double total = outer_area;
   for (auto& hole : holes) {
@@ -204,7 +205,8 @@ std::optional<std::vector<KeyTriangle>> triangulate_polygon_face(
 
   double sum = 0.0;
   for (const auto& t : triangles) sum += cross(uv[t[0]], uv[t[1]], uv[t[2]]);
-  if (!(std::abs(sum - total) <= std::abs(outer_area) * 1e-9)) return std::nullopt;
+  if (!(std::abs(sum - total) <= std::abs(outer_area) * kTriangleAreaTolerance))
+    return std::nullopt;
   std::vector<KeyTriangle> out;
   out.reserve(triangles.size());
   for (const auto& t : triangles) out.push_back({flat[t[0]], flat[t[1]], flat[t[2]]});

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/saturating_cast.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 #include "kernel/io/load/step_units.hpp"
 
 namespace vantorel::kernel::io::load {
@@ -141,9 +142,9 @@ FacetedLoops prepare_faceted_loops(const LoadedStepModel& model) {
   result.points = referenced_points(model);
   const double diagonal = model_diagonal(result.points);
   const double scale = unit_scale(model);
-  const double t1 = diagonal * 1e-9, t2 = 1e-6 / scale;
+  const double t1 = diagonal * kWeldDiagonalFraction, t2 = kMinWeldDistance / scale;
   result.weld_tolerance = std::isnan(t1) ? t2 : std::max(t1, t2);
-  result.flat_tolerance = 5e-7 / scale;
+  result.flat_tolerance = kFlatTolerance / scale;
   const double tol = result.weld_tolerance;
 
   const auto weld_map = weld(result.points, tol);

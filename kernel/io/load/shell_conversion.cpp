@@ -7,8 +7,8 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/edge_curve_conversion.hpp"
-#include "kernel/io/convert/face_surface_conversion.hpp"
 #include "kernel/io/convert/surface_conversion.hpp"
+#include "kernel/io/load/face_surface_conversion.hpp"
 #include "kernel/io/load/step_resolution.hpp"
 
 namespace vantorel::kernel::io::load {

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "kernel/io/convert/conversion_scale.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 #include "kernel/io/load/step_resolution.hpp"
 #include "kernel/io/load/step_units.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
@@ -473,13 +474,13 @@ Matrix4 axis_placement_frame(const e::Axis2Placement3d& placement) {
     // A zero or non-finite axis names no direction: the default one stands.
     if (usable(length)) z = axis / length;
   }
-  const bool along_x =
-      std::abs(z.x - 1.0) <= 1e-6 && std::abs(z.y) <= 1e-6 && std::abs(z.z) <= 1e-6;
+  const bool along_x = std::abs(z.x - 1.0) <= kFrameTolerance && std::abs(z.y) <= kFrameTolerance &&
+                       std::abs(z.z) <= kFrameTolerance;
   const Vector3 d = along_x ? Vector3{0.0, 1.0, 0.0} : Vector3{1.0, 0.0, 0.0};
   const Vector3 r =
       placement.ref_direction ? coordinates_of((*placement.ref_direction)->direction_ratios) : d;
   Vector3 v = r - z * core::dot(z, r);
-  if (!(core::magnitude2(v) > 1e-6)) v = d - z * core::dot(z, d);
+  if (!(core::magnitude2(v) > kFrameTolerance)) v = d - z * core::dot(z, d);
   const Vector3 x = v / core::magnitude(v);
   const Vector3 y = core::cross(z, x);
   return Matrix4::from_cols(Vector4(x.x, x.y, x.z, 0.0), Vector4(y.x, y.y, y.z, 0.0),

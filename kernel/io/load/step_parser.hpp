@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "kernel/io/load/step_parameter.hpp"
+#include "kernel/io/entities/step_parameter.hpp"
 
 namespace vantorel::kernel::io::load {
 

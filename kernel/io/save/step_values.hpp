@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "kernel/io/step_text.hpp"
+#include "kernel/io/save/step_text.hpp"
 
 namespace vantorel::kernel::io::save {
 

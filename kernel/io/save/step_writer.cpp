@@ -10,11 +10,12 @@
 #include "kernel/geometry/bounded_nearest.hpp"
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 #include "kernel/io/save/edge_on_face_bound.hpp"
-#include "kernel/io/step_curve_entities.hpp"
-#include "kernel/io/step_surface_entities.hpp"
-#include "kernel/io/step_text.hpp"
-#include "kernel/io/step_text_impl.hpp"
+#include "kernel/io/save/step_curve_entities.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
+#include "kernel/io/save/step_text.hpp"
+#include "kernel/io/save/step_text_impl.hpp"
 
 namespace vantorel::kernel::io::save {
 namespace {
@@ -33,7 +34,6 @@ constexpr int kDeviationSamples = 50;
 // An edge shown in closed form to lie this close to a face (a thousandth of
 // the uncertainty) is not measured against it: it cannot raise the figure.
 constexpr double kProvenOnFace = 1e-3 * kUncertainty;
-constexpr double kOnAxis = 1e-6;
 constexpr std::uint64_t kFirstItemNumber = 16;
 
 std::string ref(std::uint64_t n) { return '#' + std::to_string(n); }

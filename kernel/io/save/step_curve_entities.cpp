@@ -1,4 +1,4 @@
-#include "kernel/io/step_curve_entities.hpp"
+#include "kernel/io/save/step_curve_entities.hpp"
 
 #include <cmath>
 #include <span>
@@ -11,8 +11,9 @@
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/io/convert/knot_conversion.hpp"
-#include "kernel/io/step_surface_entities.hpp"
-#include "kernel/io/step_text_impl.hpp"
+#include "kernel/io/imported/tolerances.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
+#include "kernel/io/save/step_text_impl.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -21,8 +22,6 @@ namespace g = geometry;
 using core::Vector4;
 using step_text_detail::all_or_nothing;
 using step_text_detail::write_checked_real;
-
-constexpr double kCircleTolerance = 1e-6;
 
 std::string id(std::uint64_t n) { return '#' + std::to_string(n); }
 
@@ -146,7 +145,7 @@ StepWriteResult write_conic(const g::UvConic& conic, std::uint64_t a, std::strin
   const char* entity = "";
   switch (conic.entity.curve) {
     case g::UnitConic::Ellipse:
-      if (std::abs(major - minor) <= kCircleTolerance) {
+      if (std::abs(major - minor) <= kUniformScaleTolerance) {
         entity = "CIRCLE";
         reals = {major};
       } else {

@@ -2,15 +2,17 @@
 // the conic's range), Pᵢ the conic's points there, (uᵢ, vᵢ) their (u, v) on
 // the surface; A = (u₀, v₀), B = (u₄, v₄), d = B − A, and λ the position of a
 // sample's (u, v) along d (0 at A, 1 at B).
-#include "kernel/io/step_pcurve_match.hpp"
+#include "kernel/io/imported/step_pcurve_match.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "kernel/geometry/step_surface_search.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -28,11 +30,7 @@ using geometry::UvCurve;
 
 // The exact-point search's budget per conic sample.
 constexpr std::size_t kConicSampleTrials = 30;
-constexpr double kTurn = 6.283185307179586;
-
-constexpr double kPointTolerance = 1e-6;
-// The largest double below 1e-8.
-constexpr double kMatchDistanceSquared = 9.999999999999999e-9;
+constexpr double kTurn = 2.0 * std::numbers::pi;
 
 bool close(const Point3& a, const Point3& b) {
   for (std::size_t i = 0; i < 3; ++i) {
@@ -116,10 +114,10 @@ std::optional<sg::StepParameterCurve> ellipse_segment(const std::array<Point3, 5
   const double d2 = core::dot(d, d);
   for (std::size_t i = 0; i < uv.size(); ++i) {
     const double lambda = core::dot(uv[i] - a, d) / d2;
-    if (!(lambda >= -1e-6 && lambda <= 1.000001)) return std::nullopt;
+    if (!(lambda >= -kSegmentFractionTolerance && lambda <= 1.000001)) return std::nullopt;
     const Point2 foot = a + d * std::clamp(lambda, 0.0, 1.0);
     const Vector2 off = uv[i] - foot;
-    if (!(core::dot(off, off) <= 1e-12)) return std::nullopt;
+    if (!(core::dot(off, off) <= kSegmentOffsetSquaredTolerance)) return std::nullopt;
     if (!close(surface.evaluate(foot.x, foot.y), points[i])) return std::nullopt;
   }
   return sg::StepParameterCurve(UvCurve(Line<Point2>{a, b}), surface);

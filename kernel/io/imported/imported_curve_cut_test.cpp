@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/geometry/step_geometry.hpp"
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::io {

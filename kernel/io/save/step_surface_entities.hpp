@@ -28,7 +28,7 @@
 
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/model_surface.hpp"
-#include "kernel/io/step_text.hpp"
+#include "kernel/io/save/step_text.hpp"
 
 namespace vantorel::kernel::io {
 

@@ -1,4 +1,4 @@
-#include "kernel/io/convert/face_surface_conversion.hpp"
+#include "kernel/io/load/face_surface_conversion.hpp"
 
 #include "kernel/io/convert/surface_conversion.hpp"
 #include "kernel/io/load/step_resolution.hpp"

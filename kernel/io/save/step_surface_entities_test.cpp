@@ -1,4 +1,4 @@
-#include "kernel/io/step_surface_entities.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/geometry/tmesh_test_fixtures.hpp"
-#include "kernel/io/step_block_check.hpp"
+#include "kernel/io/save/step_block_check.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

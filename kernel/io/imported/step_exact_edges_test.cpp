@@ -1,4 +1,4 @@
-#include "kernel/io/step_exact_edges.hpp"
+#include "kernel/io/imported/step_exact_edges.hpp"
 
 #include <gtest/gtest.h>
 

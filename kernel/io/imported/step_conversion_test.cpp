@@ -1,4 +1,4 @@
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "kernel/io/step_test_fixtures.hpp"
+#include "kernel/io/imported/step_test_fixtures.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

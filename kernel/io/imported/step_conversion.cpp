@@ -1,4 +1,4 @@
-#include "kernel/io/step_conversion.hpp"
+#include "kernel/io/imported/step_conversion.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,10 @@
 
 #include "base/panic.hpp"
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/io/step_exact_edges.hpp"
-#include "kernel/io/step_pcurve_match.hpp"
-#include "kernel/io/step_rational_forms.hpp"
+#include "kernel/io/imported/step_exact_edges.hpp"
+#include "kernel/io/imported/step_pcurve_match.hpp"
+#include "kernel/io/imported/step_rational_forms.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -24,8 +25,6 @@ using core::Point3;
 using core::Vector3;
 using core::Vector4;
 using g::GeometryError;
-
-constexpr double kMinRadius = 1e-6;
 
 StepConversionError refusal(const GeometryError& error) {
   return StepConversionError{to_string(error), error};
@@ -82,7 +81,7 @@ bool independent(const Vector3& a, const Vector3& b) {
   const double la = core::magnitude(a);
   const double lb = core::magnitude(b);
   if (!(la > 0.0) || !(lb > 0.0)) return false;
-  return core::magnitude(core::cross(a / la, b / lb)) > 1e-12;
+  return core::magnitude(core::cross(a / la, b / lb)) > kIndependentTolerance;
 }
 
 Check check_placement(const core::Matrix4& m) {

@@ -1,4 +1,4 @@
-#include "kernel/io/step_rational_forms.hpp"
+#include "kernel/io/imported/step_rational_forms.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/io/step_test_fixtures.hpp"
+#include "kernel/io/imported/step_test_fixtures.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

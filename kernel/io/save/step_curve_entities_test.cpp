@@ -1,4 +1,4 @@
-#include "kernel/io/step_curve_entities.hpp"
+#include "kernel/io/save/step_curve_entities.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/geometry/model_surface.hpp"
-#include "kernel/io/step_block_check.hpp"
+#include "kernel/io/save/step_block_check.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "kernel/geometry/model_curve.hpp"
-#include "kernel/io/step_text.hpp"
+#include "kernel/io/save/step_text.hpp"
 
 namespace vantorel::kernel::io {
 

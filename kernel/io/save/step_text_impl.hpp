@@ -8,7 +8,7 @@
 
 #include "base/result.hpp"
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/io/step_text.hpp"
+#include "kernel/io/save/step_text.hpp"
 
 namespace vantorel::kernel::io::step_text_detail {
 

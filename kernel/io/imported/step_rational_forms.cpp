@@ -1,7 +1,8 @@
-#include "kernel/io/step_rational_forms.hpp"
+#include "kernel/io/imported/step_rational_forms.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -10,6 +11,7 @@
 #include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/geometry/unit_circle.hpp"
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -24,14 +26,15 @@ using geometry::KnotVec;
 using geometry::NurbsCurve;
 using geometry::NurbsSurface;
 
-constexpr double kQuarterTurn = 1.5707963267948966;
+constexpr double kQuarterTurn = std::numbers::pi / 2.0;
 
 // The arc exists only for ranges that unit_circle_arc can build without
 // stopping: finite, and at most kMaxArcSegments quarter turns long (its
 // segment count is the ceiling of this quotient).
 bool arc_range_ok(double t0, double t1) {
   if (!std::isfinite(t0) || !std::isfinite(t1)) return false;
-  return std::abs(t1 - t0) / kQuarterTurn - 1e-9 <= static_cast<double>(geometry::kMaxArcSegments);
+  return std::abs(t1 - t0) / kQuarterTurn - kQuarterTurnTolerance <=
+         static_cast<double>(geometry::kMaxArcSegments);
 }
 
 std::optional<NurbsCurve<Vector4>> ellipse_arc(const sg::Conic& conic) {

@@ -1,4 +1,4 @@
-#include "kernel/io/step_text.hpp"
+#include "kernel/io/save/step_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/model_curve.hpp"
-#include "kernel/io/step_curve_entities.hpp"
+#include "kernel/io/save/step_curve_entities.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

@@ -1,4 +1,4 @@
-#include "kernel/io/step_transform.hpp"
+#include "kernel/io/imported/step_transform.hpp"
 
 #include <type_traits>
 #include <variant>

@@ -4,12 +4,14 @@
 // coordinates. Within one half-plane through the axis the map x ↦ (h, ρ) is
 // an isometry, so a segment whose ends lie in one such half-plane and on the
 // profile's meridian line lies on the surface throughout.
-#include "kernel/io/step_exact_edges.hpp"
+#include "kernel/io/imported/step_exact_edges.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <variant>
+
+#include "kernel/io/imported/tolerances.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -19,19 +21,16 @@ using core::Matrix4;
 using core::Point3;
 using core::Vector3;
 
-// Two quantities agree when they differ by at most this much relative to the
-// larger of 1 and the size of the coordinates involved: a few ulps of the
-// arithmetic that placed them.
-constexpr double kRelative = 1e-12;
-
 double size_of(const Point3& p) { return core::magnitude(p.to_vec()); }
 
-bool small(double value, double size) { return std::abs(value) <= kRelative * std::max(1.0, size); }
+bool small(double value, double size) {
+  return std::abs(value) <= kExactEdgeTolerance * std::max(1.0, size);
+}
 
 bool parallel(const Vector3& u, const Vector3& v) {
   const double lu = core::magnitude(u), lv = core::magnitude(v);
   if (!(lu > 0.0) || !(lv > 0.0)) return false;
-  return core::magnitude(core::cross(u / lu, v / lv)) <= kRelative;
+  return core::magnitude(core::cross(u / lu, v / lv)) <= kExactEdgeTolerance;
 }
 
 // The linear part of m is a rotation (columns orthonormal) and m maps
@@ -42,7 +41,7 @@ bool rigid(const Matrix4& m) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       const double d = core::dot(m.cols[i].truncate(), m.cols[j].truncate());
-      if (std::abs(d - (i == j ? 1.0 : 0.0)) > kRelative) return false;
+      if (std::abs(d - (i == j ? 1.0 : 0.0)) > kExactEdgeTolerance) return false;
     }
   return true;
 }
@@ -61,8 +60,8 @@ std::optional<Circle> circle_of(const sg::Conic& conic) {
   if (m.cols[0].w != 0.0 || m.cols[1].w != 0.0 || m.cols[3].w != 1.0) return std::nullopt;
   const Vector3 r0 = m.cols[0].truncate(), r1 = m.cols[1].truncate();
   const double l0 = core::magnitude(r0), l1 = core::magnitude(r1);
-  if (!(l0 > 0.0) || std::abs(l0 - l1) > kRelative * l0 ||
-      std::abs(core::dot(r0, r1)) > kRelative * l0 * l1)
+  if (!(l0 > 0.0) || std::abs(l0 - l1) > kExactEdgeTolerance * l0 ||
+      std::abs(core::dot(r0, r1)) > kExactEdgeTolerance * l0 * l1)
     return std::nullopt;
   const Vector3 n = core::cross(r0, r1);
   return Circle{Point3::from_vec(m.cols[3].truncate()), n / core::magnitude(n), l0};

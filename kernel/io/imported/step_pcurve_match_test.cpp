@@ -1,9 +1,9 @@
-#include "kernel/io/step_pcurve_match.hpp"
+#include "kernel/io/imported/step_pcurve_match.hpp"
 
 #include <gtest/gtest.h>
 
 #include "kernel/geometry/surface_search.hpp"
-#include "kernel/io/step_test_fixtures.hpp"
+#include "kernel/io/imported/step_test_fixtures.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

@@ -1,10 +1,10 @@
-#include "kernel/io/step_transform.hpp"
+#include "kernel/io/imported/step_transform.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "kernel/io/step_test_fixtures.hpp"
+#include "kernel/io/imported/step_test_fixtures.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

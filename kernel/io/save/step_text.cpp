@@ -1,4 +1,4 @@
-#include "kernel/io/step_text.hpp"
+#include "kernel/io/save/step_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include "base/number_text.hpp"
 #include "kernel/geometry/geometry_error.hpp"
+#include "kernel/io/save/step_text_impl.hpp"
 #include "kernel/io/save/step_values.hpp"
-#include "kernel/io/step_text_impl.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

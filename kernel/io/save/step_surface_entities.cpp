@@ -1,4 +1,4 @@
-#include "kernel/io/step_surface_entities.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
 
 #include <cmath>
 #include <initializer_list>
@@ -9,8 +9,9 @@
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/transformed.hpp"
-#include "kernel/io/step_curve_entities.hpp"
-#include "kernel/io/step_text_impl.hpp"
+#include "kernel/io/imported/tolerances.hpp"
+#include "kernel/io/save/step_curve_entities.hpp"
+#include "kernel/io/save/step_text_impl.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -21,7 +22,6 @@ using core::Vector4;
 using step_text_detail::all_or_nothing;
 using step_text_detail::write_checked_real;
 
-constexpr double kTolerance = 1e-6;
 constexpr const char* kSphereNonUniform = "The transform of sphere includes non-uniform scale.";
 constexpr const char* kNoRationalForm =
     "A sphere or torus whose radius is not finite or at most 1e-6 cannot be written to a STEP "
@@ -35,8 +35,8 @@ bool all_within(const Vector3& v, double tolerance) {
 
 // Equal Gram–Schmidt scales of the first three columns (the shear may differ).
 bool uniform_scale(const g::QduDecomposition& qdu) {
-  return std::abs(qdu.d(0, 0) - qdu.d(1, 1)) <= kTolerance &&
-         std::abs(qdu.d(1, 1) - qdu.d(2, 2)) <= kTolerance;
+  return std::abs(qdu.d(0, 0) - qdu.d(1, 1)) <= kUniformScaleTolerance &&
+         std::abs(qdu.d(1, 1) - qdu.d(2, 2)) <= kUniformScaleTolerance;
 }
 
 std::uint64_t point_count(const auto& grid) {
@@ -90,7 +90,7 @@ struct AnalyticFrame {
 base::Result<AnalyticFrame, std::string> analytic_frame(const Matrix4& m, const Point3& center) {
   const double l0 = core::magnitude(m.cols[0]);
   const double l1 = core::magnitude(m.cols[1]);
-  if (std::abs(l0 - l1) > kTolerance) return base::Err(std::string(kSphereNonUniform));
+  if (std::abs(l0 - l1) > kUniformScaleTolerance) return base::Err(std::string(kSphereNonUniform));
   return AnalyticFrame{core::transform_point(m, center), core::normalize(m.cols[2].truncate()),
                        m.cols[0].truncate() / l0, l0};
 }
@@ -235,10 +235,8 @@ double angle_step(double to, double from) {
 
 // Coefficients of an angle map are ±1 or 0: snapped there when the finite
 // difference (a step of 1e-3 in parameters of size about 1) lands within
-// this of them; constants within its square of 0 are 0 (rounding of the
-// evaluations, never a real offset, which is a length or an angle).
-constexpr double kUnitCoefficient = 1e-6;
-
+// kUnitCoefficient of them; constants within its square of 0 are 0 (rounding
+// of the evaluations, never a real offset, which is a length or an angle).
 double snapped(double c) {
   for (double unit : {-1.0, 0.0, 1.0})
     if (std::abs(c - unit) <= kUnitCoefficient) return unit;
@@ -314,7 +312,8 @@ std::optional<core::Matrix3> step_parameter_map(const g::Surface& surface, const
     const Point2 far{at.x + 0.125 * side, at.y + 0.0625 * side};
     const Point2 mapped = g::place_point(m, far);
     const Point2 direct = entity_parameters_of(*frame, surface.evaluate(far.x, far.y));
-    const double tolerance = 1e-6 * (1.0 + std::abs(direct.x) + std::abs(direct.y));
+    const double tolerance =
+        kParameterMapTolerance * (1.0 + std::abs(direct.x) + std::abs(direct.y));
     if (std::abs(step(au, mapped.x, direct.x)) <= tolerance &&
         std::abs(step(av, mapped.y, direct.y)) <= tolerance)
       return m;
@@ -331,12 +330,12 @@ std::optional<CylinderPlacement> revolution_as_cylinder(const g::RevolutedCurve&
   const Point3& o = surface.entity.revolution.origin;
   const Vector3 a = core::normalize(surface.entity.revolution.axis);
   const Vector3 d = line->p1 - line->p0;
-  if (all_within(d, kTolerance)) return std::nullopt;  // a point, not a line
+  if (all_within(d, kRevolvedLineTolerance)) return std::nullopt;  // a point, not a line
   const Vector3 l = core::normalize(d);
-  if (!all_within(core::cross(a, l), kTolerance)) return std::nullopt;  // not parallel
+  if (!all_within(core::cross(a, l), kRevolvedLineTolerance)) return std::nullopt;  // not parallel
   const double h = core::dot(a, line->p0 - o);
   const Vector3 r = (line->p0 - o) - a * h;
-  if (all_within(r, kTolerance)) return std::nullopt;  // on the axis
+  if (all_within(r, kRevolvedLineTolerance)) return std::nullopt;  // on the axis
   const Vector3 radial = core::transform_vector(m, r);
   return CylinderPlacement{core::transform_point(m, o + a * h),
                            core::normalize(core::transform_vector(m, a)),
@@ -351,8 +350,8 @@ std::optional<ConePlacement> revolution_as_cone(const g::RevolutedCurve& surface
   const Point3 p1 = core::transform_point(m, line->p1);
   const Point3 c = core::transform_point(m, surface.entity.revolution.origin);
   const double length = core::distance(p1, p0);
-  if (length <= kTolerance) return std::nullopt;
-  const double eps = 1e-9 * length;
+  if (length <= kRevolvedLineTolerance) return std::nullopt;
+  const double eps = kConeLineTolerance * length;
   const Vector3 a = core::normalize(core::transform_vector(m, surface.entity.revolution.axis));
   const double t0 = core::dot(a, p0 - c);
   const double t1 = core::dot(a, p1 - c);
