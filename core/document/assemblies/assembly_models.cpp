@@ -2,10 +2,11 @@
 
 #include <shared_mutex>
 
+#include "core/assembly/checks/assembly_validation.hpp"
 #include "core/assembly/report/build_report.hpp"
 #include "core/assembly/values/document_values.hpp"
 #include "core/document/loading/component_loader.hpp"
-#include "core/document/opening/open_by_extension.hpp"
+#include "core/document/loading/component_verify.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::document {
@@ -35,6 +36,36 @@ base::Result<assembly::regen::AssemblyRegenResult, OpError> regenerate_for_store
   auto result = regenerate_assembly_guarded(store, document, folder, drag, kFlattenTriangleBudget, nullptr, last);
   if (!result) return base::Err(assembly_regen_error(result.error()));
   return std::move(result).value();
+}
+
+base::Result<std::string, OpError> open_assembly(ModelStore& store,
+                                                 assembly::AssemblyDocument document,
+                                                 std::optional<std::filesystem::path> path,
+                                                 bool from_recovery) {
+  if (auto valid = assembly::checks::validate_assembly_document(document); !valid)
+    return base::Err(OpError::make(ErrorCode::kBadRequest, valid.error()));
+  // Regenerated before the store is touched, so a failure registers nothing
+  // and uses up no model number.
+  auto regenerated = regenerate_for_store(store, document, path);
+  if (!regenerated) return base::Err(regenerated.error());
+  auto entry = std::make_shared<OpenAssembly>();
+  entry->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(regenerated).value());
+  entry->id = store.next_model_id();
+  entry->document = std::move(document);
+  entry->path = std::move(path);
+  if (!from_recovery) entry->saved_revision = entry->revision;
+  const std::string id = entry->id;
+  const auto result = entry->result;
+  store.add_model({id, std::move(entry)});
+  // A component the verifier found changed while this assembly regenerated
+  // shows stale now, and the verifier's own refresh may have run before the
+  // assembly was listed: rebuilding it here shows the regenerated one.
+  // Looked at only after listing, so that one of the two always sees it.
+  bool stale = false;
+  for (const auto& component : result->components)
+    if (component.source && assembly::regen::is_stale_tree(*component.source)) stale = true;
+  if (stale) refresh_dependent_assemblies(store);
+  return id;
 }
 
 assembly::AssemblyDocument empty_assembly() {

@@ -35,6 +35,15 @@ base::Result<assembly::regen::AssemblyRegenResult, operation::OpError> regenerat
     const std::optional<assembly::regen::AssemblyDrag>& drag = std::nullopt,
     const assembly::regen::AssemblyRegenResult* last = nullptr);
 
+// An assembly document registered as an open model: validated (its
+// sentence, bad_request; ids filled in), regenerated with relative component
+// paths against the folder of `path` (the regeneration's error, nothing
+// registered), then added with its result; answers the model id. A
+// recovered document starts with unsaved changes.
+base::Result<std::string, operation::OpError> open_assembly(
+    ModelStore& store, assembly::AssemblyDocument document,
+    std::optional<std::filesystem::path> path, bool from_recovery);
+
 // The empty assembly: schema "vantorel.assembly/1", name "Assembly", "mm".
 assembly::AssemblyDocument empty_assembly();
 

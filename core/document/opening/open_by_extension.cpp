@@ -2,13 +2,10 @@
 
 #include <system_error>
 
-#include "core/assembly/checks/assembly_validation.hpp"
-#include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/files/input_file.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/files/path_names.hpp"
 #include "core/document/io/saved_file.hpp"
-#include "core/document/loading/component_verify.hpp"
 #include "core/document/opening/import_step.hpp"
 #include "core/document/opening/open_drawing.hpp"
 #include "core/document/store/model_summary.hpp"
@@ -64,36 +61,6 @@ base::Result<regen::ModelInfo, OpError> open_assembly_bytes(ModelStore& store,
 }
 
 }  // namespace
-
-base::Result<std::string, OpError> open_assembly(ModelStore& store,
-                                                 assembly::AssemblyDocument document,
-                                                 std::optional<std::filesystem::path> path,
-                                                 bool from_recovery) {
-  if (auto valid = assembly::checks::validate_assembly_document(document); !valid)
-    return base::Err(OpError::make(ErrorCode::kBadRequest, valid.error()));
-  // Regenerated before the store is touched, so a failure registers nothing
-  // and uses up no model number.
-  auto regenerated = regenerate_for_store(store, document, path);
-  if (!regenerated) return base::Err(regenerated.error());
-  auto entry = std::make_shared<OpenAssembly>();
-  entry->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(regenerated).value());
-  entry->id = store.next_model_id();
-  entry->document = std::move(document);
-  entry->path = std::move(path);
-  if (!from_recovery) entry->saved_revision = entry->revision;
-  const std::string id = entry->id;
-  const auto result = entry->result;
-  store.add_model({id, std::move(entry)});
-  // A component the verifier found changed while this assembly regenerated
-  // shows stale now, and the verifier's own refresh may have run before the
-  // assembly was listed: rebuilding it here shows the regenerated one.
-  // Looked at only after listing, so that one of the two always sees it.
-  bool stale = false;
-  for (const auto& component : result->components)
-    if (component.source && assembly::regen::is_stale_tree(*component.source)) stale = true;
-  if (stale) refresh_dependent_assemblies(store);
-  return id;
-}
 
 base::Result<regen::ModelInfo, OpError> open_by_extension(ModelStore& store,
                                                           const std::filesystem::path& path,

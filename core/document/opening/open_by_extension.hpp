@@ -7,6 +7,9 @@
 #include <span>
 
 #include "base/result.hpp"
+// open_assembly, where an assembly file ends, lives with the other ways an
+// assembly enters the store.
+#include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/regen/values/model_info.hpp"
 
@@ -20,15 +23,6 @@ namespace vantorel::core::document {
 base::Result<regen::ModelInfo, operation::OpError> open_by_extension(
     ModelStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
     double tolerance);
-
-// An assembly document registered as an open model: validated (its
-// sentence, bad_request; ids filled in), regenerated with relative component
-// paths against the folder of `path` (the regeneration's error, nothing
-// registered), then added with its result; answers the model id. A
-// recovered document starts with unsaved changes.
-base::Result<std::string, operation::OpError> open_assembly(
-    ModelStore& store, assembly::AssemblyDocument document,
-    std::optional<std::filesystem::path> path, bool from_recovery);
 
 // Refuses every extension but step, stp, vtpt, vtasm and vtdrw before the
 // file is touched ("unsupported file type '.<ext>'", unsupported, with the

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/document/assemblies/undo_redo.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/store_test_support.hpp"
-#include "core/document/store/undo_redo.hpp"
 
 namespace vantorel::core::document {
 namespace {

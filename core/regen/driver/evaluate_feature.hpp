@@ -7,7 +7,7 @@
 
 #include "core/part/features/feature.hpp"
 #include "core/regen/context/regen_context.hpp"
-#include "core/regen/result/regen_result.hpp"
+#include "core/regen/features/feature_outcome.hpp"
 
 namespace vantorel::core::regen {
 

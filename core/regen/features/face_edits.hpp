@@ -16,7 +16,8 @@
 #include "base/result.hpp"
 #include "core/part/features/face_edits.hpp"
 #include "core/part/values/face_selector.hpp"
-#include "core/regen/result/regen_result.hpp"
+#include "core/regen/context/regen_context.hpp"
+#include "core/regen/features/feature_outcome.hpp"
 
 namespace vantorel::core::regen {
 

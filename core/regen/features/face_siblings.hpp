@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "core/regen/features/face_selection.hpp"
+#include "core/regen/targets/face_selection.hpp"
 
 namespace vantorel::core::regen {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The services every feature evaluator shares: numeric fields with the
-// field's name in their errors, the body a feature acts on, kernel errors
-// as sentences, placing bodies and points by a placement, rotations about an
-// axis, and small face-listing helpers. Nothing here keeps state or changes
-// the context.
+// field's name in their errors, the body a feature acts on and kernel errors
+// as sentences (from targets/, which plane references share), placing bodies
+// and points by a placement, rotations about an axis, and small face-listing
+// helpers. Nothing here keeps state or changes the context.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "base/result.hpp"
 #include "core/part/values/points.hpp"
 #include "core/regen/context/regen_context.hpp"
+#include "core/regen/targets/target_body.hpp"
 
 namespace vantorel::core::regen {
 
@@ -22,17 +23,6 @@ namespace vantorel::core::regen {
 base::Result<Vector3, std::string> evaluate_feature_vector(const part::ParameterScope& scope,
                                                            const part::ExprPoint3& xyz,
                                                            std::string_view field);
-
-// The index into `bodies` of the body a feature acts on: the one named by
-// `target`, else the last exact body (the last body when none is exact).
-// `label` is the caller's word for the operation ("fillet", "a face plane",
-// operation "cut").
-base::Result<std::size_t, std::string> resolve_target_body(const RegenContext& context,
-                                                           const std::optional<std::string>& target,
-                                                           std::string_view label);
-
-// The message, then " (<hint>)" when the error carries one.
-std::string kernel_error_text(const kernel::api::KernelError& error);
 
 // The solid placed by the placement; the identity makes no kernel call.
 base::Result<ShapeHandle, std::string> transform_body(const RegenContext& context,

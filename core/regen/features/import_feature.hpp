@@ -7,7 +7,8 @@
 #include <string>
 
 #include "core/part/features/import.hpp"
-#include "core/regen/result/regen_result.hpp"
+#include "core/regen/context/regen_context.hpp"
+#include "core/regen/features/feature_outcome.hpp"
 
 namespace vantorel::core::regen {
 

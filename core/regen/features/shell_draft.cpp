@@ -5,10 +5,10 @@
 #include "base/number_text.hpp"
 #include "core/part/expr/parameters.hpp"
 #include "core/regen/features/face_edits.hpp"
-#include "core/regen/features/face_selection.hpp"
 #include "core/regen/features/feature_helpers.hpp"
 #include "core/regen/features/tool_solid.hpp"
 #include "core/regen/planes/sketch_plane.hpp"
+#include "core/regen/targets/face_selection.hpp"
 
 namespace vantorel::core::regen {
 

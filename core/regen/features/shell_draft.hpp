@@ -5,7 +5,8 @@
 // operations and put the result into the body's entry; a failed call leaves
 // the body as it was.
 #include "core/part/features/shell_draft.hpp"
-#include "core/regen/result/regen_result.hpp"
+#include "core/regen/context/regen_context.hpp"
+#include "core/regen/features/feature_outcome.hpp"
 
 namespace vantorel::core::regen {
 

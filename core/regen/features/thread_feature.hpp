@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "core/part/features/thread.hpp"
+#include "core/regen/context/regen_context.hpp"
+#include "core/regen/features/feature_outcome.hpp"
 #include "core/regen/holes/thread_spec.hpp"
 #include "core/regen/report/cached_records.hpp"
-#include "core/regen/result/regen_result.hpp"
 
 namespace vantorel::core::regen {
 

@@ -1,9 +1,9 @@
 #include "core/regen/planes/sketch_plane.hpp"
 
 #include "core/part/checks/document_checks.hpp"
-#include "core/regen/features/feature_helpers.hpp"
 #include "core/regen/selectors/face_selector.hpp"
 #include "core/regen/selectors/plane_frame.hpp"
+#include "core/regen/targets/target_body.hpp"
 
 namespace vantorel::core::regen {
 namespace {

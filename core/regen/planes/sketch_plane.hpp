@@ -8,7 +8,7 @@
 #include "base/result.hpp"
 #include "core/part/values/plane_ref.hpp"
 #include "core/regen/context/regen_context.hpp"
-#include "core/regen/features/face_selection.hpp"
+#include "core/regen/targets/face_selection.hpp"
 
 namespace vantorel::core::regen {
 

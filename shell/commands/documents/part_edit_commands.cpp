@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "base/json/json.hpp"
+#include "core/document/assemblies/undo_redo.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/rebuild.hpp"
-#include "core/document/store/undo_redo.hpp"
 #include "shell/commands/documents/part_answers.hpp"
 #include "shell/commands/frame/command.hpp"
 #include "shell/commands/writers/part_results.hpp"

@@ -1,4 +1,4 @@
-#include "core/document/store/undo_redo.hpp"
+#include "core/document/assemblies/undo_redo.hpp"
 
 #include <mutex>
 #include <shared_mutex>

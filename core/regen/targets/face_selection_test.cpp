@@ -1,4 +1,4 @@
-#include "core/regen/features/face_selection.hpp"
+#include "core/regen/targets/face_selection.hpp"
 
 #include <gtest/gtest.h>
 

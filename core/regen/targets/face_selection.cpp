@@ -1,8 +1,8 @@
-#include "core/regen/features/face_selection.hpp"
+#include "core/regen/targets/face_selection.hpp"
 
 #include <limits>
 
-#include "core/regen/features/feature_helpers.hpp"
+#include "core/regen/targets/target_body.hpp"
 
 namespace vantorel::core::regen {
 
