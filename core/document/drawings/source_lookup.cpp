@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "base/utf8.hpp"
-#include "core/document/opening/open_by_extension.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::document {
@@ -52,12 +51,6 @@ std::optional<std::string> lowered_extension(const std::filesystem::path& path) 
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return ext;
-}
-
-base::Result<std::string, OpError> open_source_file(ModelStore& store, const std::filesystem::path& path) {
-  auto opened = open_file(store, path, 0.05);
-  if (!opened) return base::Err(std::move(opened.error()));
-  return std::move(opened.value().model_id);
 }
 
 base::Result<LocatedSource, OpError> locate_drawing_source(ModelStore& store, std::string_view text,

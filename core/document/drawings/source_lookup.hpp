@@ -26,6 +26,8 @@ using SourceFileOpener =
 
 // Opens the file by its extension (parts, assemblies, drawings, STEP files
 // imported at the display tolerance 0.05) and answers the new model's id.
+// Defined in opening/open_by_extension.cpp: opening a file of any kind sits
+// above the lookup, which reaches it only through this default opener.
 base::Result<std::string, operation::OpError> open_source_file(ModelStore& store, const std::filesystem::path& path);
 
 struct LocatedSource {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/document/drawings/source_lookup.hpp"
 #include "core/document/files/input_file.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/files/path_names.hpp"
@@ -88,6 +89,16 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store,
   auto bytes = read_input_file(path.native());
   if (!bytes) return base::Err(std::move(bytes).error());
   return open_by_extension(store, path, bytes.value(), tolerance);
+}
+
+// Declared with the drawing source lookup, which opens a source file through
+// it unless its caller hands in another opener; defined here, beside the
+// opening by extension it is, since opening a drawing file looks up its
+// source in turn.
+base::Result<std::string, OpError> open_source_file(ModelStore& store, const std::filesystem::path& path) {
+  auto opened = open_file(store, path, 0.05);
+  if (!opened) return base::Err(std::move(opened.error()));
+  return std::move(opened.value().model_id);
 }
 
 }  // namespace vantorel::core::document
