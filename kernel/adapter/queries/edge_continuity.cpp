@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/curvature_combs.hpp"
 #include "kernel/cancel/panic.hpp"
 
@@ -47,7 +48,7 @@ std::array<Point2, 2> seam_candidates(const SampledFace& face, Point2 uv, const 
   const std::optional<UvBox> d = usable_domain(face.surface);
   if (!d) return {uv, uv};
   const geometry::Surface& s = face.surface;
-  const double sigma = (1.0 + norm_of(station)) * 1e-6;
+  const double sigma = (1.0 + norm_of(station)) * kRelativeLength;
   const double du = 1e-4 * std::abs(d->u_max - d->u_min), dv = 1e-4 * std::abs(d->v_max - d->v_min);
   if ((std::abs(uv.x - d->u_min) < du || std::abs(uv.x - d->u_max) < du) &&
       core::distance(s.evaluate(d->u_min, uv.y), s.evaluate(d->u_max, uv.y)) <= sigma)

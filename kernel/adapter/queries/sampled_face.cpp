@@ -11,6 +11,8 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/panic.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -188,7 +190,8 @@ KernelResult<SampledBody> sample_solid(const topology::Solid& solid,
   if (!box) return base::Err(KernelError::invalid("empty solid"));
   SampledBody out;
   const double diagonal = box->diagonal();
-  out.model_size = box->min.x > box->max.x || !(diagonal > 1e-6) ? 1e-6 : diagonal;
+  out.model_size =
+      box->min.x > box->max.x || !(diagonal > kSmallestLength) ? kSmallestLength : diagonal;
   out.incidence = edge_face_incidence(shells);
 
   const double tolerance = std::min(0.5, std::max(0.001, 0.001 * out.model_size));
@@ -387,7 +390,8 @@ std::optional<SurfaceDifferential> surface_differential_at(const SampledFace& fa
   const Vector3 c = core::cross(out.su, out.sv);
   const double length = core::magnitude(c);
   const double lu = core::magnitude(out.su), lv = core::magnitude(out.sv);
-  const bool collapsed = face.median_area_element > 0 && length < 1e-6 * face.median_area_element;
+  const bool collapsed =
+      face.median_area_element > 0 && length < kCollapsedAreaElement * face.median_area_element;
   out.sin_angle = lu == 0.0 || lv == 0.0 || collapsed ? 0.0 : length / (lu * lv);
   if (collapsed || out.sin_angle <= 1e-9) {
     const Vector3 n = geometry::normal(s, u, v);
