@@ -21,6 +21,7 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/adapter/bodies/operation_frame.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_samples.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
@@ -49,7 +50,7 @@ struct Tolerances {
 
 Tolerances tolerances(std::span<const topology::Shell> shells) {
   const std::optional<BoundingBox> box = shells_bounding_box(shells);
-  const double tol = box ? 1e-6 * std::fmax(box->diagonal(), 1.0) : 1e-6;
+  const double tol = box ? kRelativeLength * std::fmax(box->diagonal(), 1.0) : kRelativeLength;
   return {tol, 10.0 * tol};
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <variant>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -252,7 +253,7 @@ std::optional<ParameterBox> face_parameter_box(const topology::Face& face) {
       previous = uv;
       const double su = core::magnitude(surface.u_derivative(uv->x, uv->y));
       const double sv = core::magnitude(surface.v_derivative(uv->x, uv->y));
-      const double m = 1e-6 * std::fmax(su, sv);
+      const double m = kRelativeLength * std::fmax(su, sv);
       if (su > m) u_span.add(uv->x);
       if (sv > m) v_span.add(uv->y);
     }

@@ -15,6 +15,7 @@
 
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_edit_rebuild.hpp"
 #include "kernel/adapter/edits/moved_face_meeting.hpp"
 #include "kernel/adapter/edits/shell_rebuild_impl.hpp"
@@ -92,7 +93,7 @@ base::Result<Point3, std::string> meeting_point_on_faces(
   auto met = check_moved_faces_meet(start, surfaces, hints, model_size, 0.0);
   if (!met) return base::Err(std::move(met.error()));
   const Point3 q = *met;
-  const double bound = 1e-6 * std::max(model_size, 1.0);
+  const double bound = kRelativeLength * std::max(model_size, 1.0);
   for (std::size_t i = 0; i < surfaces.size(); ++i) {
     const Surface& s = *surfaces[i];
     std::optional<Point2> uv;

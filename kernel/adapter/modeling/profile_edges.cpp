@@ -11,6 +11,8 @@
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
@@ -54,8 +56,6 @@ topology::Edge circle_arc_edge(const topology::Vertex& front, const topology::Ve
 }
 
 namespace {
-
-constexpr double kRemovalTolerance = 1e-6;
 
 // Removes knot r when the curve stays the same without it: the points are
 // rebuilt from the left and the last must land on P[r].
@@ -184,7 +184,7 @@ std::vector<Run> edge_runs(const std::vector<bool>& smooth) {
 }
 
 KernelResult<topology::Wire> circle_wire(const ProfilePlane& plane, const CircleLoop& circle) {
-  if (!(circle.radius > 1e-6) || !finite(circle.centre))
+  if (!(circle.radius > kSmallestLength) || !finite(circle.centre))
     return base::Err(refused("invalid circle radius " + base::plain_number(circle.radius)));
   const Point3 centre = plane.point_at(circle.centre);
   return revolve_vertex_edge(centre + circle.radius * plane.x_axis, centre, plane.normal);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/planar_revolution_faces.hpp"
 #include "kernel/adapter/modeling/revolution_sweep.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -172,7 +174,7 @@ KernelResult<std::vector<topology::Shell>> touching_shells(const Face& copy, con
 
 std::vector<topology::Shell> full_turn_shells(const Face& copy, const Axis& axis) {
   const Matrix4 q = quarter_turn_placement(axis.origin, axis.unit);
-  const ArcStep arc_step{axis.origin, axis.unit, 1.5707963267948966};
+  const ArcStep arc_step{axis.origin, axis.unit, std::numbers::pi / 2.0};
   const RevolutionAxis revolution{axis.origin, axis.unit};
   std::vector<topology::Shell> shells;
   for (const Wire& w : presented_wires(copy))
@@ -258,7 +260,7 @@ KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile, const Po
                              std::isfinite(axis_direction.z);
     if (!finite_axis || !(core::magnitude(axis_direction) >= 1e-12))
       return refusal("revolve axis direction must be non-zero");
-    if (!std::isfinite(angle) || std::abs(angle) < 1e-6)
+    if (!std::isfinite(angle) || std::abs(angle) < kSmallestRevolveAngle)
       return refusal("revolve angle must be non-zero");
     // An axis through a point at infinity or NaN would turn every point of
     // the profile into non-numbers while the topology still closes.

@@ -8,6 +8,7 @@
 
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/api/skin/profile_loops.hpp"
 #include "kernel/geometry/geometry_error.hpp"
 #include "kernel/geometry/knot_vec.hpp"
@@ -112,7 +113,7 @@ KernelResult<SectionPlane> section_plane(std::span<const skin::SkinStation> sect
     deviation = std::fmax(deviation, std::abs(core::dot(p - c, n)));
     extent = std::fmax(extent, core::magnitude(p - c));
   }
-  if (deviation > std::max(extent, 1.0) * 1e-6)
+  if (deviation > std::max(extent, 1.0) * kRelativeLength)
     return base::Err(KernelError::invalid("cap section " + std::to_string(index) +
                                           " is not planar (deviation " +
                                           base::fixed_number(deviation, 2) + ")"));

@@ -10,6 +10,7 @@
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
@@ -203,7 +204,7 @@ bool wire_has_pole_vertex(const Surface& surface, std::span<const Edge> presente
     const double su = core::magnitude(surface.u_derivative(uv->x, uv->y));
     const double sv = core::magnitude(surface.v_derivative(uv->x, uv->y));
     const double m = std::fmax(su, sv);
-    if (m > 0.0 && (su <= 1e-6 * m || sv <= 1e-6 * m)) return true;
+    if (m > 0.0 && (su <= kRelativeLength * m || sv <= kRelativeLength * m)) return true;
   }
   return false;
 }
