@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kernel/adapter/blends/blend_lines.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
 namespace vantorel::kernel::adapter::blend {
@@ -84,7 +85,7 @@ std::optional<CarriedArc> section_arc_on_plane(const Vector3& m, const Point3& x
                                                const EdgeBlend& blend) {
   const Vector3& d = blend.direction;
   const double f = core::dot(m, d);
-  if (!(std::abs(f) >= 1e-6)) return std::nullopt;
+  if (!(std::abs(f) >= kParallelSine)) return std::nullopt;
   const Point3 c = blend.centre + (core::dot(x - blend.centre, m) / f) * d;
   const Vector3 u = size * (blend.arc_u - d * (core::dot(blend.arc_u, m) / f));
   const Vector3 v = size * (blend.arc_v - d * (core::dot(blend.arc_v, m) / f));
@@ -122,7 +123,7 @@ std::optional<geometry::Curve> run_out_arc(const EdgeBlend& p, double size, doub
                                            const Point3& v, const Vector3& b, const Vector3& c) {
   const Vector3& d = p.direction;
   const double h = core::dot(n, d);
-  if (!(std::abs(h) >= 1e-6)) return std::nullopt;
+  if (!(std::abs(h) >= kParallelSine)) return std::nullopt;
   const Point3 c0 = p.centre + (core::dot(o - p.centre, n) / h) * d;
   const Vector3 u = size * (p.arc_u - d * (core::dot(p.arc_u, n) / h));
   const Vector3 w_axis = size * (p.arc_v - d * (core::dot(p.arc_v, n) / h));

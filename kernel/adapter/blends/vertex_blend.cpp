@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
@@ -39,7 +40,8 @@ geometry::Curve spoke_curve(const Point3& p, const Vector3& d, const Point3& ape
                             const Vector3& axis, double theta, double r) {
   const double chord = core::magnitude(apex - p);
   double g = chord / 3.0;
-  if (std::abs(theta) > 1e-6) g = (4.0 / 3.0) * std::tan(theta / 4.0) * r / std::sin(theta);
+  if (std::abs(theta) > kSmallestAngle)
+    g = (4.0 / 3.0) * std::tan(theta / 4.0) * r / std::sin(theta);
   const double handle = std::isfinite(g) && g > 0.0 ? std::min(g, chord) : chord / 3.0;
   const Vector3 to_apex = apex - p;
   const Vector3 level = to_apex - core::dot(to_apex, axis) * axis;

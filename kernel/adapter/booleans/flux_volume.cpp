@@ -16,7 +16,9 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/identity_buffer.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/core/gauss_legendre.hpp"
 #include "kernel/geometry/exact_point.hpp"
@@ -36,13 +38,6 @@ using geometry::Surface;
 
 constexpr std::size_t kMaxRule = 12;
 constexpr std::size_t kSearchTrials = 100;
-// A foot point farther than this part of the shell's size from its edge
-// point is not taken (intersection curves are found to about 1e-8 of it);
-// nor a closed side farther apart than it, or a collapsed one.
-constexpr double kFootTolerance = 1e-5;
-// The flux of a constant field through a closed shell is zero; loops that
-// leave more than this part of the shell's area did not close.
-constexpr double kClosure = 1e-6;
 
 using GaussRule = core::GaussLegendreRule;
 
@@ -763,7 +758,7 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
     });
   if (first) return std::nullopt;
   const double x0 = 0.5 * (lo.x + hi.x);
-  m.size = std::max(core::distance(lo, hi), 1e-6);
+  m.size = std::max(core::distance(lo, hi), double{kSmallestLength});
   // Each face's terms are its own, taken on the pool; they are then read in
   // face order as one thread would reach them (a face after one the measure
   // does not take counts for nothing, not even by an escape), and summed in

@@ -9,6 +9,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
@@ -254,7 +255,7 @@ bool one_sided_samples(const topology::Face& face, const std::optional<BoundingB
     reach = std::max(reach, core::magnitude(p.to_vec()));
   }
   if (!box) return true;
-  const double recognition = 1e-6 * std::max(size, 1.0);
+  const double recognition = kRelativeLength * std::max(size, 1.0);
   const double base = tol2 + 2.0 * (1e-7 * size + recognition + 1e-9 * box->diagonal());
   for (const PlaneRecord* plane : planes) {
     const double margin = base + 1e-9 * (reach + core::magnitude(plane->o.to_vec()));

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/api/skin/segments.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
@@ -250,7 +251,7 @@ KernelResult<DerivativeRecord> condition_derivative_at(const EndConstraint& cons
   const Vector3 mean = support.value().mean_normal;
   const Vector3 o = n - mean * core::dot(n, mean);
   const double r = core::magnitude(o);
-  if (!(r >= 1e-6))
+  if (!(r >= kParallelSine))
     return base::Err(KernelError::invalid(
         "the " + constraint.label + " section lies in the plane of the face it should continue"));
   const Vector3 t = o / r;
