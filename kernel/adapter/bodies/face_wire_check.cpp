@@ -483,7 +483,7 @@ UvCrossing uv_segments_cross(const Point2& a0, const Point2& a1, const Point2& b
   const double k = core::magnitude(d1) * core::magnitude(d2);
   if (k == 0.0) return {};
   const double w = d1.x * d2.y - d2.x * d1.y;
-  if (std::abs(w) <= k * 1e-12) return {};
+  if (std::abs(w) <= k * kRoundingShare) return {};
   const double t = (r.x * d2.y - r.y * d2.x) / w;
   const double s = (r.x * d1.y - r.y * d1.x) / w;
   constexpr double kLow = 1e-9, kHigh = 0.999999999;

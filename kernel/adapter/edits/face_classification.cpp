@@ -61,7 +61,7 @@ Surface copy_surface(const topology::Face& face) {
 // Unit length when longer than 1e-12, else the zero vector.
 Vector3 unit_or_zero(const Vector3& v) {
   const double length = core::magnitude(v);
-  return length > 1e-12 ? v / length : Vector3(0, 0, 0);
+  return length > kVanishingLength ? v / length : Vector3(0, 0, 0);
 }
 
 Vector3 perpendicular_part(const Vector3& v, const Vector3& axis) {
@@ -291,7 +291,7 @@ void analyse_surface(const topology::Face& face, const Tolerances& t, FaceClass&
   const Surface plain = copy_surface(face);
   if (const std::optional<Axis> axis = axis_of(plain)) {
     const double length = core::magnitude(axis->direction);
-    if (length > 1e-12 &&
+    if (length > kVanishingLength &&
         classify_revolution(s, axis->origin, axis->direction / length, t, record))
       return;
   }

@@ -210,7 +210,7 @@ base::Result<Point3, std::string> check_moved_faces_meet(
   surfaces = surfaces.first(used);
   hints = hints.first(used);
   const double size = std::max(scale, 1.0);
-  const double tol = 1e-9 * size;
+  const double tol = kFineRelative * size;
   const double step_tol = 0.001 * tol;
   Point3 current = start;
   for (int iteration = 0; iteration < 60; ++iteration) {

@@ -10,4 +10,7 @@ inline constexpr double kNegligibleOffset = 1e-12;
 // The fit tolerance of general offset surfaces, per unit of model size.
 inline constexpr double kOffsetFitTolerance = 1e-5;
 
+// Two placements are the same when every matrix entry agrees within this.
+inline constexpr double kSameTransformEntry = 1e-12;
+
 }  // namespace vantorel::kernel::adapter

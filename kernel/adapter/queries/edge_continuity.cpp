@@ -65,23 +65,23 @@ void refine(const SampledFace& a, const SampledFace& b, Point2& uv_a, Point2& uv
             const Point3& station) {
   const double gap = core::distance(a.surface.evaluate(uv_a.x, uv_a.y), b.surface.evaluate(uv_b.x, uv_b.y));
   const double scale = 1.0 + norm_of(station);
-  if (!(gap > scale * 1e-9)) return;
+  if (!(gap > scale * kFineRelative)) return;
   for (int round = 0; round < 3; ++round) {
     const Point3 q0 = a.surface.evaluate(uv_a.x, uv_a.y);
     const Point3 q1 = b.surface.evaluate(uv_b.x, uv_b.y);
-    const double d = std::max(core::distance(q0, q1), 1e-9);
+    const double d = std::max(core::distance(q0, q1), double{kFineLength});
     const std::optional<Point2> next_b = locate_point_on_sampled_face(b, q0, uv_b, d);
     if (!next_b) return;
     const Point3 q1n = b.surface.evaluate(next_b->x, next_b->y);
-    const double dn = std::max(core::distance(q0, q1n), 1e-9);
+    const double dn = std::max(core::distance(q0, q1n), double{kFineLength});
     const std::optional<Point2> next_a = locate_point_on_sampled_face(a, q1n, uv_a, dn);
     if (!next_a) return;
     const Point3 q0n = a.surface.evaluate(next_a->x, next_a->y);
-    const double reach = 4.0 * gap + 1e-9;
+    const double reach = 4.0 * gap + kFineLength;
     if (core::distance(q0n, station) > reach || core::distance(q1n, station) > reach) return;
     uv_a = *next_a;
     uv_b = *next_b;
-    if (core::distance(q0, q0n) <= scale * 1e-12) return;
+    if (core::distance(q0, q0n) <= scale * kRoundingShare) return;
   }
 }
 
@@ -143,8 +143,9 @@ EdgeSamples sample_edge_continuity(std::uint32_t edge_index, const SampledBody& 
       FaceTrack& track = tracks[k];
       const double tolerance =
           !track.previous || !std::isfinite(*track.previous)
-              ? 1e-9
-              : std::max(std::min(track.base_tolerance, 2.0 * *track.previous + 1e-9), 1e-9);
+              ? kFineLength
+              : std::max(std::min(track.base_tolerance, 2.0 * *track.previous + kFineLength),
+                         double{kFineLength});
       feet[k] = locate_point_on_sampled_face(*track.face, station.point, track.hint, tolerance);
       if (feet[k])
         distances[k] = core::distance(station.point, track.face->surface.evaluate(feet[k]->x, feet[k]->y));

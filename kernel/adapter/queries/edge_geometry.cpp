@@ -131,7 +131,7 @@ std::optional<core::Vector3> edge_tangent_at_vertex(const topology::Edge& edge,
     return std::nullopt;
   }
   const double length = core::magnitude(d);
-  if (!(length > 1e-12)) return std::nullopt;
+  if (!(length > kVanishingLength)) return std::nullopt;
   return d / length;
 }
 

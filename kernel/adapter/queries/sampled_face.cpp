@@ -94,7 +94,7 @@ bool closes(double h, Ends&& ends) {
   for (const double f : {0.13, 0.5, 0.87}) {
     const auto [a, b] = ends(f);
     const double gap = core::magnitude(b - a);
-    const double limit = std::max(h, 1e-9 * core::magnitude(a - Point3(0, 0, 0)));
+    const double limit = std::max(h, kFineRelative * core::magnitude(a - Point3(0, 0, 0)));
     if (!(gap <= limit)) return false;
   }
   return true;
@@ -152,7 +152,9 @@ SampledFace sample_face(const topology::Face& face, bool same_sense,
   const std::optional<UvBox> domain = usable_domain(out.surface);
   if (domain) {
     out.parameter_box = out.mesh_uv_box ? widened(*domain, *out.mesh_uv_box) : *domain;
-    const double h = out.points.empty() ? 1e-9 : (1.0 + largest_distance_from_origin(out.points)) * 1e-9;
+    const double h = out.points.empty()
+                         ? kFineRelative
+                         : (1.0 + largest_distance_from_origin(out.points)) * kFineRelative;
     const UvBox& d = *domain;
     out.closed_u = closes(h, [&](double f) {
       const double v = d.v_min + f * (d.v_max - d.v_min);
@@ -393,7 +395,7 @@ std::optional<SurfaceDifferential> surface_differential_at(const SampledFace& fa
   const bool collapsed =
       face.median_area_element > 0 && length < kCollapsedAreaElement * face.median_area_element;
   out.sin_angle = lu == 0.0 || lv == 0.0 || collapsed ? 0.0 : length / (lu * lv);
-  if (collapsed || out.sin_angle <= 1e-9) {
+  if (collapsed || out.sin_angle <= kFineParallelSine) {
     const Vector3 n = geometry::normal(s, u, v);
     if (!finite(n) || core::magnitude2(n) == 0.0) return std::nullopt;
     out.normal = n;

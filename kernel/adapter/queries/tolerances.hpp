@@ -30,4 +30,11 @@ inline constexpr double kFinestToDiagonal = 2e-7;
 // face's median area element is collapsed (a pole or a degenerate edge).
 inline constexpr double kCollapsedAreaElement = 1e-6;
 
+// A curvature (per model unit) at most this is straight: the comb shows no
+// direction there.
+inline constexpr double kStraightCurvature = 1e-12;
+// The floor, in model units squared, of the mesh area a refined face area is
+// compared with.
+inline constexpr double kSmallestMeshArea = 1e-12;
+
 }  // namespace vantorel::kernel::adapter
