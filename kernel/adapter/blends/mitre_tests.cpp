@@ -30,7 +30,7 @@ Point3 midpoint(const Point3& hp, const Point3& hq) { return hp + (hq - hp) * 0.
 std::optional<SectionPolygon> project_polygon(const SectionPolygon& profile, const Vector3& n,
                                               const Point3& x, const Vector3& m) {
   const double f = core::dot(m, n);
-  if (!(std::abs(f) >= 1e-9)) return std::nullopt;
+  if (!(std::abs(f) >= kFineParallelSine)) return std::nullopt;
   SectionPolygon out;
   for (std::size_t k = 0; k < 5; ++k)
     out[k] = profile[k] + (core::dot(x - profile[k], m) / f) * n;
@@ -53,10 +53,10 @@ std::optional<SectionPolygon> mitre_polygon(const BlendContext& context, const E
   std::optional<SectionPolygon> best;
   double best_mismatch = kInf;
   for (const Vector3& bisector : {p.direction + q.direction, p.direction - q.direction}) {
-    if (!(core::magnitude(bisector) >= 1e-9)) continue;
+    if (!(core::magnitude(bisector) >= kFineParallelSine)) continue;
     const Vector3 cross = core::cross(n, bisector);
     const double length = core::magnitude(cross);
-    if (!(length >= 1e-9)) continue;
+    if (!(length >= kFineParallelSine)) continue;
     const Vector3 m = cross / length;
     const std::optional<SectionPolygon> ap = project_polygon(a, p.direction, v, m);
     const std::optional<SectionPolygon> bq = project_polygon(b, q.direction, v, m);
@@ -96,11 +96,11 @@ bool planar_mitre_ok(std::span<const Vector3> bisectors, const Vector3& n_s, con
                      const EdgeBlend& q, int side_p, int side_q, double size, const Point3& k,
                      const Point3& hp, const Point3& hq, double tol) {
   for (const Vector3& b : bisectors) {
-    if (!(core::magnitude(b) > 1e-9)) continue;
+    if (!(core::magnitude(b) > kFineParallelSine)) continue;
     const Vector3 cross = core::cross(n_s, b);
     const Vector3 w = cross / core::magnitude(cross);
     const double t = core::dot(w, p.direction);
-    if (!(std::abs(t) >= 1e-9)) continue;
+    if (!(std::abs(t) >= kFineParallelSine)) continue;
     const Vector3 u = size * (p.arc_u - p.direction * (core::dot(w, p.arc_u) / t));
     const Vector3 v = size * (p.arc_v - p.direction * (core::dot(w, p.arc_v) / t));
     const Point3 start = k + u;

@@ -32,7 +32,7 @@ SideData side_data(const HoleSide& side) {
 
 Vector3 unit_or(const Vector3& v, const Vector3& fallback) {
   const double length = core::magnitude(v);
-  return length > 1e-9 ? v / length : fallback;
+  return length > kFineLength ? v / length : fallback;
 }
 
 // The cubic from P leaving along d, arriving level (along w) at A.
@@ -46,7 +46,7 @@ geometry::Curve spoke_curve(const Point3& p, const Vector3& d, const Point3& ape
   const Vector3 to_apex = apex - p;
   const Vector3 level = to_apex - core::dot(to_apex, axis) * axis;
   const double level_length = core::magnitude(level);
-  const Vector3 w = level_length > 1e-12 ? level / level_length : to_apex / chord;
+  const Vector3 w = level_length > kVanishingLength ? level / level_length : to_apex / chord;
   return geometry::Curve(geometry::BsplineCurve<Point3>(
       geometry::KnotVec::bezier_knots(3), {p, p + handle * d, apex - handle * w, apex}));
 }
@@ -83,7 +83,7 @@ base::Result<std::vector<CornerPatch>, std::string> build_vertex_blend(
   Vector3 sum(0.0, 0.0, 0.0);
   for (const Vector3& v : normals) sum += v;
   const double sum_length = core::magnitude(sum);
-  if (!(sum_length >= 1e-12))
+  if (!(sum_length >= kVanishingLength))
     return base::Err(std::string("the corner is too twisted for a vertex blend"));
   const Vector3 axis = sum / sum_length;
 

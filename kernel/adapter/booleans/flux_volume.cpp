@@ -177,7 +177,8 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
       const Jet b = in_u ? at(*u1, *v0 + f * (*v1 - *v0)) : at(*u0 + f * (*u1 - *u0), *v1);
       if (!same(a.point, b.point)) return false;
       const Vector3 da = in_u ? a.su : a.sv, db = in_u ? b.su : b.sv;
-      if (!(core::magnitude(da - db) <= 1e-9 * std::max(core::magnitude(da), core::magnitude(db))))
+      if (!(core::magnitude(da - db) <=
+            kFineRelative * std::max(core::magnitude(da), core::magnitude(db))))
         return false;
     }
     return true;
@@ -364,7 +365,7 @@ std::optional<std::vector<double>> fitted_parameters(const geometry::Intersectio
     run += lb;
     if (lb > 0.0 && la > 0.0)
       turned += std::acos(std::clamp(core::dot(before, after) / (lb * la), -1.0, 1.0));
-    if (turned + 1e-12 >= kFittedTurning || run + la > kFittedLength * size) {
+    if (turned + kTurningSlack >= kFittedTurning || run + la > kFittedLength * size) {
       if (t > out.back()) out.push_back(t);
       turned = run = 0.0;
     }
@@ -578,7 +579,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       // of the loop integral is nought.
       const Vector3 ruling = frame.along_v ? at.sv : at.su, d = nodes.derivatives[k];
       if (core::magnitude(core::cross(ruling, d)) <=
-          1e-12 * core::magnitude(ruling) * core::magnitude(d))
+          kRoundingShare * core::magnitude(ruling) * core::magnitude(d))
         return Terms{};
     }
     const std::optional<Point2> rate = rates(at, nodes.derivatives[k]);

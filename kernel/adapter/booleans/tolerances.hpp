@@ -23,4 +23,11 @@ inline constexpr double kDistinctPoint = 1e-12;
 // inside the curve's parameter range.
 inline constexpr double kCutSlack = 1e-6;
 
+// Rounding allowed, in radians, on a summed turning angle before it counts
+// as reaching the fitted limit.
+inline constexpr double kTurningSlack = 1e-12;
+// Rounding allowed below zero on the triple product that says a foot point
+// lies inside a triangle's edge.
+inline constexpr double kOrientationSlack = 1e-12;
+
 }  // namespace vantorel::kernel::adapter

@@ -86,7 +86,7 @@ KernelResult<SupportResult> find_support_faces(const EndConstraint& constraint,
   Vector3 sum{};
   for (const SupportFaceRecord& r : records) sum += r.normal;
   const double length = core::magnitude(sum);
-  if (!(length >= 1e-9))
+  if (!(length >= kFineParallelSine))
     return base::Err(KernelError::invalid("the faces meeting the " + constraint.label +
                                           " section at " + point_text(point) +
                                           " have opposite normals"));

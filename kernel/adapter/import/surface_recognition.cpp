@@ -106,7 +106,7 @@ std::optional<Surface> recognized_cylinder(const Vector3& d, const Point3& axis_
   const Point3& c = grid.points[kCentreSample];
   const Vector3 w = radial(c);
   const double w_length = core::magnitude(w);
-  if (w_length < 1e-12) return std::nullopt;
+  if (w_length < kVanishingLength) return std::nullopt;
   const Point3 seam = axis_point + w * (r / w_length);
   const double margin = 0.001 * std::fmax(t_max - t_min, kSmallestLength);
   const Point3 low = seam + a * (t_min - margin);

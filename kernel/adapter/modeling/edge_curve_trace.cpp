@@ -103,7 +103,7 @@ base::Result<BsplineCurve<Point3>, std::string> trace_edge_curve(
   }
   samples.push_back(EdgeSample{1.0, ends.second, end_hints(1.0, HintList(n), n)});
 
-  const double chord_floor = 1e-12 * model_size;
+  const double chord_floor = kRoundingShare * model_size;
   const double split_tolerance = edge_split_tolerance(model_size, tolerance);
   for (bool first_pass = true;; first_pass = false) {
     cancel_checkpoint();

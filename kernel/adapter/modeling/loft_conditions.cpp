@@ -58,7 +58,7 @@ double polyline_distance(const std::vector<Point3>& polyline, const Point3& q) {
 // The length when it is finite and above 1e-12, else none.
 std::optional<double> usable_length(const Vector3& v) {
   const double len = core::magnitude(v);
-  if (std::isfinite(len) && len > 1e-12) return len;
+  if (std::isfinite(len) && len > kVanishingLength) return len;
   return std::nullopt;
 }
 
@@ -123,7 +123,7 @@ KernelResult<LeavingDirection> leaving_direction(const LoftEnd& end, const Point
   for (const std::uint32_t index : nearest->faces) {
     const SampledFace& face = context.faces.at(index);
     const std::optional<core::Point2> uv =
-        locate_point_on_sampled_face(face, point, std::nullopt, 1e-9);
+        locate_point_on_sampled_face(face, point, std::nullopt, kFineLength);
     if (!uv) continue;
     const std::optional<SurfaceDifferential> diff = surface_differential_at(face, uv->x, uv->y);
     if (!diff) continue;

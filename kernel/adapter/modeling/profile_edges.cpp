@@ -195,7 +195,7 @@ KernelResult<topology::Wire> segment_wire(const ProfilePlane& plane, const PathL
   std::vector<LoopSegment2> segments = path.segments;
   std::vector<Point2> ends{path.start};
   for (const LoopSegment2& s : segments) ends.push_back(end_of(s));
-  const double s = 1e-9 * coordinate_scale(ends);
+  const double s = kFineRelative * coordinate_scale(ends);
   if (core::magnitude(ends.back() - path.start) <= s) {
     if (segments.size() < 2) return base::Err(refused("profile path must enclose an area"));
   } else {
@@ -217,7 +217,7 @@ KernelResult<topology::Wire> segment_wire(const ProfilePlane& plane, const PathL
   vertices.reserve(n);
   for (const Point2& p : corners) vertices.emplace_back(plane.point_at(p));
 
-  const double t = 1e-9 * coordinate_scale(corners);
+  const double t = kFineRelative * coordinate_scale(corners);
   std::vector<bool> smooth(n, false);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t j = (i + 1) % n;
@@ -238,7 +238,8 @@ KernelResult<topology::Wire> segment_wire(const ProfilePlane& plane, const PathL
       if (!finite(arc->through)) return base::Err(refused("profile path has a non-finite point"));
       const Vector2 d = corners[b] - corners[a];
       const double chord = core::magnitude(d);
-      if (std::abs(core::cross(arc->through - corners[a], d)) <= 1e-9 * chord * std::max(chord, 1.0))
+      if (std::abs(core::cross(arc->through - corners[a], d)) <=
+          kFineRelative * chord * std::max(chord, 1.0))
         return base::Err(refused("arc through " + core::coordinates_text(arc->through) +
                                  " is degenerate (the three points are collinear)"));
       wire.push_back(circle_arc_edge(vertices[a], vertices[b], plane.point_at(arc->through)));

@@ -13,6 +13,7 @@
 #include "base/saturating_cast.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
 #include "kernel/adapter/modeling/model_size.hpp"
@@ -222,7 +223,7 @@ KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& or
       s_max = std::max(s_max, s);
     }
   });
-  const double span = std::max(std::abs(s_max - s_min), 1e-9);
+  const double span = std::max(std::abs(s_max - s_min), double{kFineLength});
   if (s_min < -1e-7 * span && s_max > 1e-7 * span) {
     KernelError error = refusal("revolve profile crosses the axis");
     error.hint = "keep the whole profile on one side of the axis";
@@ -258,7 +259,7 @@ KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile, const Po
   auto check = [&](const Face&) -> std::optional<KernelError> {
     const bool finite_axis = std::isfinite(axis_direction.x) && std::isfinite(axis_direction.y) &&
                              std::isfinite(axis_direction.z);
-    if (!finite_axis || !(core::magnitude(axis_direction) >= 1e-12))
+    if (!finite_axis || !(core::magnitude(axis_direction) >= kVanishingLength))
       return refusal("revolve axis direction must be non-zero");
     if (!std::isfinite(angle) || std::abs(angle) < kSmallestRevolveAngle)
       return refusal("revolve angle must be non-zero");

@@ -87,9 +87,10 @@ ParameterBox extended_box(const Surface& s, ParameterBox box, double thickness) 
     if (speed_min < 0.05 * speed_max) return;  // no speed in this direction
     if (!(std::isfinite(speed_min) && speed_min > 0.0)) return;
     const double span = hi_end - lo_end;
-    if (core::distance(a, b) <= 1e-9 * std::max(speed_min, 1.0) * std::max(span, 1.0)) return;
+    if (core::distance(a, b) <= kFineRelative * std::max(speed_min, 1.0) * std::max(span, 1.0))
+      return;
     const double ext = std::min(0.5 * std::abs(thickness) / speed_max, 0.03 * span);
-    const double eps = 1e-9 * span;
+    const double eps = kFineRelative * span;
     if (lo <= lo_end + eps) lo = lo_end - ext;
     if (hi >= hi_end - eps) hi = hi_end + ext;
   };
@@ -110,7 +111,7 @@ class RimEdges {
     const Vertex& inner = rebuild_.vertex_map.at(outer.id());
     const Point3 p = outer.point();
     const Point3 q = inner.point();
-    if (core::distance(q, p) <= 1e-9 * model_size_)
+    if (core::distance(q, p) <= kFineRelative * model_size_)
       return base::Err(std::string("an open face's rim has zero width"));
     std::optional<geometry::Curve> curve;
     if (std::holds_alternative<geometry::Plane>(surface.kind)) {

@@ -16,4 +16,8 @@ inline constexpr double kSlabTolerance = 1e-5;
 // A revolve angle below this, in degrees, is no sweep.
 inline constexpr double kSmallestRevolveAngle = 1e-6;
 
+// A rational weight within this of 1 is a plain weight: the curve or
+// surface is polynomial there.
+inline constexpr double kUnitWeight = 1e-12;
+
 }  // namespace vantorel::kernel::adapter
