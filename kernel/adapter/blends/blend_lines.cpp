@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kernel/adapter/blends/section_geometry.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
 namespace vantorel::kernel::adapter::blend {
@@ -15,7 +16,7 @@ bool edge_is_straight(const Edge& edge) {
   const auto [t0, t1] = curve.parameter_range();
   const Point3 p0 = curve.evaluate(t0), p1 = curve.evaluate(t1);
   const double length = core::magnitude(p1 - p0);
-  if (!(length >= 1e-9)) return false;
+  if (!(length >= kFineLength)) return false;
   const Vector3 d = (p1 - p0) / length;
   const double tau = std::max(length, 1.0) * 1e-7;
   for (int k = 1; k <= 7; ++k) {
@@ -29,7 +30,7 @@ std::optional<LineMeeting> line_meeting_point(const Point3& p1, const Vector3& d
                                               const Vector3& d2) {
   const double a = core::dot(d1, d1), b = core::dot(d1, d2), c = core::dot(d2, d2);
   const double det = a * c - b * b;
-  if (1e-12 * a * c > std::abs(det)) return std::nullopt;
+  if (kRoundingShare * a * c > std::abs(det)) return std::nullopt;
   const Vector3 w = p1 - p2;
   const double t1 = (b * core::dot(d2, w) - c * core::dot(d1, w)) / det;
   const double t2 = (a * core::dot(d2, w) - b * core::dot(d1, w)) / det;
@@ -41,7 +42,7 @@ std::optional<Point3> three_plane_point(const Vector3& n1, const Vector3& n2, co
                                         const Vector3& r) {
   const Vector3 c23 = core::cross(n2, n3), c31 = core::cross(n3, n1), c12 = core::cross(n1, n2);
   const double det = core::dot(n1, c23);
-  if (!(std::abs(det) >= 1e-12)) return std::nullopt;
+  if (!(std::abs(det) >= kSingularDeterminant)) return std::nullopt;
   const Vector3 x = (r.x * c23 + r.y * c31 + r.z * c12) / det;
   return Point3(x.x, x.y, x.z);
 }

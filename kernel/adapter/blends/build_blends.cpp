@@ -15,6 +15,7 @@
 #include "kernel/adapter/blends/run_outs.hpp"
 #include "kernel/adapter/blends/section_geometry.hpp"
 #include "kernel/adapter/blends/trimmed_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 
@@ -132,7 +133,7 @@ base::Result<EdgeBlend, BlendError> edge_section(const BlendContext& context,
   const auto plane_b = planar_face(context.face_planes, face_b);
   if (!plane_b.has_value()) return base::Err(plane_b.error());
   const Vector3 na = plane_a.value().second, nb = plane_b.value().second;
-  if (!(core::magnitude(core::cross(na, nb)) >= 1e-6))
+  if (!(core::magnitude(core::cross(na, nb)) >= kParallelSine))
     return base::Err(unsupported("a selected edge is between tangent faces"));
   // 7.–8. The in-face directions decide convexity; both faces must agree.
   const auto wa = in_face_normal(context.faces, face_a, edge, na);

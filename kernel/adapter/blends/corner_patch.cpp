@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
 #include "kernel/geometry/geometry_error.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
@@ -53,7 +54,7 @@ bool folds_over(const Grid& p) {
   const double total = core::magnitude(sum);
   if (!(total >= 1e-300)) return true;
   for (const Vector3& n : normals)
-    if (core::magnitude(n) > 1e-12 * total && !(core::dot(n, sum) > 0.0)) return true;
+    if (core::magnitude(n) > kRoundingShare * total && !(core::dot(n, sum) > 0.0)) return true;
   return false;
 }
 

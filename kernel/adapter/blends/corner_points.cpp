@@ -10,6 +10,7 @@
 #include "kernel/adapter/blends/blend_lookups.hpp"
 #include "kernel/adapter/blends/edge_chains.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 
@@ -43,7 +44,8 @@ Status end_face_points(const BlendContext& context, BlendTables& tables, const V
   const auto [o, n] = plane.value();
   const Vector3 d = b.direction;
   const double k = core::dot(n, d);
-  if (!(std::abs(k) >= 1e-6)) return unsupported("a blend runs parallel to the face it ends on");
+  if (!(std::abs(k) >= kParallelSine))
+    return unsupported("a blend runs parallel to the face it ends on");
   for (const auto& [q, face] : {std::pair{b.contact_a, b.face_a}, std::pair{b.contact_b, b.face_b}}) {
     const double t = core::dot(n, o - q) / k;
     put(tables.corner_points, VertexFace{v.id(), face}, Vertex(q + t * d));

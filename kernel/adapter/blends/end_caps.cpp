@@ -11,6 +11,7 @@
 #include "kernel/adapter/blends/mitre_tests.hpp"
 #include "kernel/adapter/blends/section_geometry.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 
@@ -65,10 +66,10 @@ CurveResult fillet_mitre_curve(const BlendContext& context, const EdgeBlend& a, 
   };
   std::optional<Candidate> best;
   for (const Vector3& c : {a.direction + b.direction, a.direction - b.direction}) {
-    if (!(core::magnitude(c) >= 1e-9)) continue;
+    if (!(core::magnitude(c) >= kFineParallelSine)) continue;
     const Vector3 m = core::normalize(core::cross(n, c));
     const double k = core::dot(m, a.direction);
-    if (!(std::abs(k) >= 1e-9)) continue;
+    if (!(std::abs(k) >= kFineParallelSine)) continue;
     const Vector3 u = context.size * (a.arc_u - a.direction * (core::dot(m, a.arc_u) / k));
     const Vector3 w = context.size * (a.arc_v - a.direction * (core::dot(m, a.arc_v) / k));
     const double error = core::magnitude(ellipse_point(q, u, w, 0.0) - va) +

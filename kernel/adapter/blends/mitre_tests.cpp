@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kernel/adapter/blends/blend_lines.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
 namespace vantorel::kernel::adapter::blend {
@@ -29,7 +30,7 @@ Point3 midpoint(const Point3& hp, const Point3& hq) { return hp + (hq - hp) * 0.
 std::optional<SectionPolygon> project_polygon(const SectionPolygon& profile, const Vector3& n,
                                               const Point3& x, const Vector3& m) {
   const double f = core::dot(m, n);
-  if (!(std::abs(f) >= 1e-9)) return std::nullopt;
+  if (!(std::abs(f) >= kFineParallelSine)) return std::nullopt;
   SectionPolygon out;
   for (std::size_t k = 0; k < 5; ++k)
     out[k] = profile[k] + (core::dot(x - profile[k], m) / f) * n;
@@ -52,10 +53,10 @@ std::optional<SectionPolygon> mitre_polygon(const BlendContext& context, const E
   std::optional<SectionPolygon> best;
   double best_mismatch = kInf;
   for (const Vector3& bisector : {p.direction + q.direction, p.direction - q.direction}) {
-    if (!(core::magnitude(bisector) >= 1e-9)) continue;
+    if (!(core::magnitude(bisector) >= kFineParallelSine)) continue;
     const Vector3 cross = core::cross(n, bisector);
     const double length = core::magnitude(cross);
-    if (!(length >= 1e-9)) continue;
+    if (!(length >= kFineParallelSine)) continue;
     const Vector3 m = cross / length;
     const std::optional<SectionPolygon> ap = project_polygon(a, p.direction, v, m);
     const std::optional<SectionPolygon> bq = project_polygon(b, q.direction, v, m);
@@ -84,7 +85,7 @@ std::optional<CarriedArc> section_arc_on_plane(const Vector3& m, const Point3& x
                                                const EdgeBlend& blend) {
   const Vector3& d = blend.direction;
   const double f = core::dot(m, d);
-  if (!(std::abs(f) >= 1e-6)) return std::nullopt;
+  if (!(std::abs(f) >= kParallelSine)) return std::nullopt;
   const Point3 c = blend.centre + (core::dot(x - blend.centre, m) / f) * d;
   const Vector3 u = size * (blend.arc_u - d * (core::dot(blend.arc_u, m) / f));
   const Vector3 v = size * (blend.arc_v - d * (core::dot(blend.arc_v, m) / f));
@@ -95,11 +96,11 @@ bool planar_mitre_ok(std::span<const Vector3> bisectors, const Vector3& n_s, con
                      const EdgeBlend& q, int side_p, int side_q, double size, const Point3& k,
                      const Point3& hp, const Point3& hq, double tol) {
   for (const Vector3& b : bisectors) {
-    if (!(core::magnitude(b) > 1e-9)) continue;
+    if (!(core::magnitude(b) > kFineParallelSine)) continue;
     const Vector3 cross = core::cross(n_s, b);
     const Vector3 w = cross / core::magnitude(cross);
     const double t = core::dot(w, p.direction);
-    if (!(std::abs(t) >= 1e-9)) continue;
+    if (!(std::abs(t) >= kFineParallelSine)) continue;
     const Vector3 u = size * (p.arc_u - p.direction * (core::dot(w, p.arc_u) / t));
     const Vector3 v = size * (p.arc_v - p.direction * (core::dot(w, p.arc_v) / t));
     const Point3 start = k + u;
@@ -122,7 +123,7 @@ std::optional<geometry::Curve> run_out_arc(const EdgeBlend& p, double size, doub
                                            const Point3& v, const Vector3& b, const Vector3& c) {
   const Vector3& d = p.direction;
   const double h = core::dot(n, d);
-  if (!(std::abs(h) >= 1e-6)) return std::nullopt;
+  if (!(std::abs(h) >= kParallelSine)) return std::nullopt;
   const Point3 c0 = p.centre + (core::dot(o - p.centre, n) / h) * d;
   const Vector3 u = size * (p.arc_u - d * (core::dot(p.arc_u, n) / h));
   const Vector3 w_axis = size * (p.arc_v - d * (core::dot(p.arc_v, n) / h));

@@ -8,6 +8,7 @@
 #include "kernel/adapter/blends/blend_lookups.hpp"
 #include "kernel/adapter/blends/mitre_tests.hpp"
 #include "kernel/adapter/blends/section_geometry.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 
@@ -143,7 +144,7 @@ RuleOutcome mitre_rule(const BlendContext& context, BlendTables& tables, const V
   // 4. The mitre plane.
   const Point3 n0 = made[0].point(), n1 = made[1].point();
   const Vector3 raw = core::cross(n0 - vp, n1 - vp);
-  if (!(core::magnitude(raw) > 1e-9 * core::magnitude(n0 - vp) * core::magnitude(n1 - vp)))
+  if (!(core::magnitude(raw) > kFineRelative * core::magnitude(n0 - vp) * core::magnitude(n1 - vp)))
     return RuleOutcome::kRefused;
   const Vector3 m = raw / core::magnitude(raw);
   // 5. The section in it.

@@ -8,6 +8,7 @@
 #include "kernel/adapter/blends/blend_lines.hpp"
 #include "kernel/adapter/blends/blend_lookups.hpp"
 #include "kernel/adapter/blends/mitre_tests.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 
@@ -79,7 +80,7 @@ RuleOutcome run_out_rule(const BlendContext& context, BlendTables& tables, const
   }
   for (int k = 0; k < 2; ++k) {
     const double nd = core::dot(normal[k], d);
-    if (!(std::abs(nd) >= 1e-6)) return RuleOutcome::kRefused;
+    if (!(std::abs(nd) >= kParallelSine)) return RuleOutcome::kRefused;
     const Point3 h = contact[k] + (core::dot(origin[k] - contact[k], normal[k]) / nd) * d;
     const Vector3 s = far_vertex_offset(v, vp, *side[k]);
     const double sigma = core::dot(h - vp, s) / core::dot(s, s);
@@ -107,7 +108,8 @@ RuleOutcome run_out_rule(const BlendContext& context, BlendTables& tables, const
     // 10. Variant 2: the run-out curves meet on the end edge.
     const Point3 ep = vp + *r * u;
     const double theta = angle_about_blend(p, ep);
-    if (!(theta > 1e-6 && theta < p.arc_angle - 1e-6)) return RuleOutcome::kRefused;
+    if (!(theta > kSmallestAngle && theta < p.arc_angle - kSmallestAngle))
+      return RuleOutcome::kRefused;
     std::optional<geometry::Curve> c0 = arc(0, 0.0, theta, r_point[0], ep, vp, side_vector[0], e);
     std::optional<geometry::Curve> c1 = arc(1, theta, p.arc_angle, ep, r_point[1], vp, side_vector[1], e);
     if (!c0 || !c1) return RuleOutcome::kRefused;
@@ -162,7 +164,8 @@ RuleOutcome run_out_rule(const BlendContext& context, BlendTables& tables, const
     }
     const double theta0 = angle_about_blend(p, s_point[0]);
     const double theta1 = angle_about_blend(p, s_point[1]);
-    if (!(theta0 > 1e-6 && theta1 - 1e-6 > theta0 && p.arc_angle - 1e-6 > theta1))
+    if (!(theta0 > kSmallestAngle && theta1 - kSmallestAngle > theta0 &&
+          p.arc_angle - kSmallestAngle > theta1))
       return RuleOutcome::kRefused;
     std::optional<geometry::Curve> c0 = arc(0, 0.0, theta0, r_point[0], s_point[0], vp, side_vector[0], e);
     std::optional<geometry::Curve> c1 =

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
@@ -31,7 +32,7 @@ SideData side_data(const HoleSide& side) {
 
 Vector3 unit_or(const Vector3& v, const Vector3& fallback) {
   const double length = core::magnitude(v);
-  return length > 1e-9 ? v / length : fallback;
+  return length > kFineLength ? v / length : fallback;
 }
 
 // The cubic from P leaving along d, arriving level (along w) at A.
@@ -39,12 +40,13 @@ geometry::Curve spoke_curve(const Point3& p, const Vector3& d, const Point3& ape
                             const Vector3& axis, double theta, double r) {
   const double chord = core::magnitude(apex - p);
   double g = chord / 3.0;
-  if (std::abs(theta) > 1e-6) g = (4.0 / 3.0) * std::tan(theta / 4.0) * r / std::sin(theta);
+  if (std::abs(theta) > kSmallestAngle)
+    g = (4.0 / 3.0) * std::tan(theta / 4.0) * r / std::sin(theta);
   const double handle = std::isfinite(g) && g > 0.0 ? std::min(g, chord) : chord / 3.0;
   const Vector3 to_apex = apex - p;
   const Vector3 level = to_apex - core::dot(to_apex, axis) * axis;
   const double level_length = core::magnitude(level);
-  const Vector3 w = level_length > 1e-12 ? level / level_length : to_apex / chord;
+  const Vector3 w = level_length > kVanishingLength ? level / level_length : to_apex / chord;
   return geometry::Curve(geometry::BsplineCurve<Point3>(
       geometry::KnotVec::bezier_knots(3), {p, p + handle * d, apex - handle * w, apex}));
 }
@@ -81,7 +83,7 @@ base::Result<std::vector<CornerPatch>, std::string> build_vertex_blend(
   Vector3 sum(0.0, 0.0, 0.0);
   for (const Vector3& v : normals) sum += v;
   const double sum_length = core::magnitude(sum);
-  if (!(sum_length >= 1e-12))
+  if (!(sum_length >= kVanishingLength))
     return base::Err(std::string("the corner is too twisted for a vertex blend"));
   const Vector3 axis = sum / sum_length;
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <optional>
 #include <unordered_map>
@@ -32,6 +33,7 @@
 
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/modeling/curve_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
@@ -48,7 +50,7 @@ using topology::Wire;
 
 constexpr std::size_t kSurfaceSearchTrials = 30;
 constexpr std::size_t kGridSteps = 24;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 struct SampledEdge {
   std::vector<Point3> samples;
@@ -340,7 +342,8 @@ struct Check {
       }
       if (mine.empty()) continue;
       const Point2 start = mine.front().a, end = mine.back().b;
-      if (core::distance(start, end) > (core::magnitude(start.to_vec()) + 1.0) * 1e-6) return std::nullopt;
+      if (core::distance(start, end) > (core::magnitude(start.to_vec()) + 1.0) * kRelativeLength)
+        return std::nullopt;
       all.insert(all.end(), mine.begin(), mine.end());
     }
     return all;
@@ -480,7 +483,7 @@ UvCrossing uv_segments_cross(const Point2& a0, const Point2& a1, const Point2& b
   const double k = core::magnitude(d1) * core::magnitude(d2);
   if (k == 0.0) return {};
   const double w = d1.x * d2.y - d2.x * d1.y;
-  if (std::abs(w) <= k * 1e-12) return {};
+  if (std::abs(w) <= k * kRoundingShare) return {};
   const double t = (r.x * d2.y - r.y * d2.x) / w;
   const double s = (r.x * d1.y - r.y * d1.x) / w;
   constexpr double kLow = 1e-9, kHigh = 0.999999999;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -44,7 +45,8 @@ std::optional<geometry::Plane> fit_wire_plane(std::span<const std::vector<Point3
   for (const auto& loop : loops)
     for (std::size_t i = 0; i < loop.size(); ++i)
       area += core::cross(loop[i] - r, loop[(i + 1) % loop.size()] - r);
-  if (std::abs(area.x) <= 1e-6 && std::abs(area.y) <= 1e-6 && std::abs(area.z) <= 1e-6)
+  if (std::abs(area.x) <= kSmallestArea && std::abs(area.y) <= kSmallestArea &&
+      std::abs(area.z) <= kSmallestArea)
     return std::nullopt;
   const Vector3 n = core::normalize(area);
   const std::size_t least = std::abs(n.x) <= std::abs(n.y) && std::abs(n.x) <= std::abs(n.z) ? 0
@@ -64,7 +66,7 @@ std::optional<geometry::Plane> fit_wire_plane(std::span<const std::vector<Point3
         hi[k] = std::max(hi[k], c[k]);
       }
     }
-  if (!(hi[2] - lo[2] <= 1e-6)) return std::nullopt;
+  if (!(hi[2] - lo[2] <= kSmallestLength)) return std::nullopt;
   auto at = [&](double a, double b) { return Point3::from_vec(a * e1 + b * e2 + lo[2] * n); };
   return geometry::Plane{at(lo[0], lo[1]), at(hi[0], lo[1]), at(lo[0], hi[1])};
 }

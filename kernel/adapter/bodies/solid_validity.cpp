@@ -17,6 +17,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/solid_validity_impl.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/mesh/hash_direction.hpp"
@@ -343,7 +344,7 @@ double length_scale(const std::optional<BoundingBox>& box) {
 // Within it two points of the boundary touch: 1e-6 of the body's size, at
 // least 1e-5.
 double contact_tolerance(const std::optional<BoundingBox>& box) {
-  return std::fmax(1e-6 * length_scale(box), 1e-5);
+  return std::fmax(kRelativeLength * length_scale(box), 1e-5);
 }
 
 // The box of the vertex points (finite ones); none without any.

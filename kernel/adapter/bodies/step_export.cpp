@@ -8,6 +8,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/io/save/step_writer.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
@@ -22,7 +23,7 @@ namespace save = io::save;
 // t's box inside i's, widened by 1e-6 of i's diagonal (nothing for an empty
 // box), bounds included.
 bool box_inside(const BoundingBox& t, const BoundingBox& i) {
-  const double c = i.min.x > i.max.x ? 0.0 : 1e-6 * i.diagonal();
+  const double c = i.min.x > i.max.x ? 0.0 : kRelativeLength * i.diagonal();
   for (int k = 0; k < 3; ++k)
     if (!(t.min[k] >= i.min[k] - c && t.max[k] <= i.max[k] + c)) return false;
   return true;

@@ -1,10 +1,12 @@
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 
 #include <algorithm>
+#include <numbers>
 #include <optional>
 #include <utility>
 
 #include "kernel/adapter/bodies/tessellation_driver_impl.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
 
@@ -28,8 +30,8 @@ mesh::TessellationOptions adapter_tessellation_options(double tolerance, double 
   options.normal_angle_limit = std::nullopt;
   options.quad_plane_tolerance = 0.01;
   options.quad_score_limit = 1.0;
-  options.normal_merge_angle = 0.7853981633974483;
-  options.split_min_area = 1e-12;
+  options.normal_merge_angle = std::numbers::pi / 4.0;
+  options.split_min_area = kSplitMinArea;
   options.split_max_corner_angle = 3.0543261909900763;
   options.structuring = mesh::StructuringMode::kNone;
   options.tolerance = tolerance;

@@ -10,6 +10,7 @@
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
 #include "kernel/adapter/booleans/tangent_contacts.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -71,7 +72,6 @@ KernelResult<api::ShapeHandle> accept(const BooleanAcceptance& in, Solid x, bool
 
 // The coarse attempt on the real operands; none on an error or a crash.
 std::optional<Solid> fallback(const BooleanAcceptance& in) {
-  constexpr double kFallbackTolerance = 0.05;
   try {
     BooleanSolid r = in.kind == BooleanKind::Union
                          ? boolean_union(in.a.boundaries(), in.b.boundaries(), kFallbackTolerance)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/modeling/curve_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
@@ -21,8 +22,6 @@ using topology::Vertex;
 constexpr std::size_t kFineSegments = 512;
 constexpr std::size_t kShapeStride = 16;
 constexpr std::size_t kSearchTrials = 100;
-constexpr double kDistinctPoint = 1e-12;
-constexpr double kCutSlack = 1e-6;
 
 double segment_distance(const Point3& a, const Point3& b, const Point3& p) {
   const core::Vector3 d = b - a;

@@ -17,7 +17,7 @@ using core::Vector4;
 
 namespace {
 
-constexpr double kQuarterTurn = 1.5707963267948966;
+constexpr double kQuarterTurn = std::numbers::pi / 2.0;
 
 Vector4 weighted(const Point3& p, double w) { return Vector4(p.x * w, p.y * w, p.z * w, w); }
 

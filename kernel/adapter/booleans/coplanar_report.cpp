@@ -5,6 +5,7 @@
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
 
@@ -60,7 +61,7 @@ std::string four_decimals(double value) {
 std::optional<std::string> coplanar_face_report(std::span<const topology::Shell> body,
                                                 std::span<const topology::Shell> tool) {
   const double size = std::max({model_diagonal(body), model_diagonal(tool), 0.001});
-  const double e = 1e-6 * size;
+  const double e = kRelativeLength * size;
   const std::vector<FacePlane> planes_a = face_planes(body);
   const std::vector<FacePlane> planes_b = face_planes(tool);
   std::vector<std::pair<std::size_t, std::size_t>> candidates;

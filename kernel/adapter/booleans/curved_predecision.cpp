@@ -10,8 +10,10 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/face_prefilters.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -25,7 +27,9 @@ using topology::Solid;
 bool same_curved_surface(const CurvedFaceSignature& a, const CurvedFaceSignature& b, double e) {
   if (a.kind != b.kind) return false;
   const auto close = [e](double x, double y) { return std::abs(x - y) <= e; };
-  const auto parallel = [&] { return core::magnitude(core::cross(a.axis, b.axis)) <= 1e-9; };
+  const auto parallel = [&] {
+    return core::magnitude(core::cross(a.axis, b.axis)) <= kFineParallelSine;
+  };
   switch (a.kind) {
     case AnalyticFormKind::Sphere:
       return core::distance(a.origin, b.origin) <= e && close(a.radius, b.radius);
@@ -53,7 +57,7 @@ double point_triangle_distance(const Point3& point, const Triangle& t) {
   for (std::size_t k = 0; k < 3; ++k) {
     const Point3& from = t[k];
     const Point3& to = t[(k + 1) % 3];
-    if (!(core::dot(core::cross(to - from, foot - from), n) >= -1e-12))
+    if (!(core::dot(core::cross(to - from, foot - from), n) >= -kOrientationSlack))
       return std::numeric_limits<double>::infinity();
   }
   return std::abs(height);

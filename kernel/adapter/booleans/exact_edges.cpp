@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/identity_buffer.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/cancel/parallel.hpp"
@@ -195,7 +196,8 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
     sweep += step;
     previous = theta;
   }
-  if (std::abs(sweep) < 1e-9 || std::abs(sweep) > 6.283185308179586) return std::nullopt;
+  if (std::abs(sweep) < kFineAngle || std::abs(sweep) > 2.0 * std::numbers::pi + kFineAngle)
+    return std::nullopt;
   return placed_arc(p0, circle->centre, circle->radius * e1, circle->radius * e2, sweep);
 }
 

@@ -12,6 +12,7 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/topology/boolean_trace.hpp"
@@ -21,8 +22,8 @@ namespace vantorel::kernel::adapter {
 namespace {
 
 double tolerance_of(const std::optional<BoundingBox>& box) {
-  if (!box || box->min.x > box->max.x) return 1e-6;
-  return 1e-6 * std::max(1.0, box->diagonal());
+  if (!box || box->min.x > box->max.x) return kRelativeLength;
+  return kRelativeLength * std::max(1.0, box->diagonal());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/import/surface_recognition.hpp"
 #include "kernel/geometry/control_net.hpp"
 #include "kernel/cancel/parallel.hpp"
@@ -20,8 +21,8 @@ SimilarityScale similarity_scale(const core::Matrix4& placement) {
   const Vector3 c1 = placement.cols[1].truncate();
   const Vector3 c2 = placement.cols[2].truncate();
   const double e = core::magnitude(c0);
-  const double length_slack = 1e-9 * std::max(e, 1.0);
-  const double dot_slack = 1e-9 * e * e;
+  const double length_slack = kFineRelative * std::max(e, 1.0);
+  const double dot_slack = kFineRelative * e * e;
   const bool holds = std::abs(core::magnitude(c1) - e) <= length_slack &&
                      std::abs(core::magnitude(c2) - e) <= length_slack &&
                      std::abs(core::dot(c0, c1)) <= dot_slack &&
@@ -70,11 +71,11 @@ std::optional<AnalyticForm> revolution_form(const geometry::RevolutedCurve& r) {
   const double xq = core::dot(q - o, a);
   const double rp = core::magnitude((p - o) - a * xp);
   const double rq = core::magnitude((q - o) - a * xq);
-  if (std::abs(xq - xp) < 1e-12) return std::nullopt;
+  if (std::abs(xq - xp) < kVanishingLength) return std::nullopt;
   const double k = (rq - rp) / (xq - xp);
   AnalyticForm form;
   form.axis = a;
-  if (std::abs(k) < 1e-9) {
+  if (std::abs(k) < kFineParallelSine) {
     form.kind = AnalyticFormKind::Cylinder;
     form.origin = o;
     form.radius = (rp + rq) / 2.0;

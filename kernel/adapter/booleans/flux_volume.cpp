@@ -16,7 +16,9 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/identity_buffer.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/core/gauss_legendre.hpp"
 #include "kernel/geometry/exact_point.hpp"
@@ -36,13 +38,6 @@ using geometry::Surface;
 
 constexpr std::size_t kMaxRule = 12;
 constexpr std::size_t kSearchTrials = 100;
-// A foot point farther than this part of the shell's size from its edge
-// point is not taken (intersection curves are found to about 1e-8 of it);
-// nor a closed side farther apart than it, or a collapsed one.
-constexpr double kFootTolerance = 1e-5;
-// The flux of a constant field through a closed shell is zero; loops that
-// leave more than this part of the shell's area did not close.
-constexpr double kClosure = 1e-6;
 
 using GaussRule = core::GaussLegendreRule;
 
@@ -182,7 +177,8 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
       const Jet b = in_u ? at(*u1, *v0 + f * (*v1 - *v0)) : at(*u0 + f * (*u1 - *u0), *v1);
       if (!same(a.point, b.point)) return false;
       const Vector3 da = in_u ? a.su : a.sv, db = in_u ? b.su : b.sv;
-      if (!(core::magnitude(da - db) <= 1e-9 * std::max(core::magnitude(da), core::magnitude(db))))
+      if (!(core::magnitude(da - db) <=
+            kFineRelative * std::max(core::magnitude(da), core::magnitude(db))))
         return false;
     }
     return true;
@@ -369,7 +365,7 @@ std::optional<std::vector<double>> fitted_parameters(const geometry::Intersectio
     run += lb;
     if (lb > 0.0 && la > 0.0)
       turned += std::acos(std::clamp(core::dot(before, after) / (lb * la), -1.0, 1.0));
-    if (turned + 1e-12 >= kFittedTurning || run + la > kFittedLength * size) {
+    if (turned + kTurningSlack >= kFittedTurning || run + la > kFittedLength * size) {
       if (t > out.back()) out.push_back(t);
       turned = run = 0.0;
     }
@@ -583,7 +579,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       // of the loop integral is nought.
       const Vector3 ruling = frame.along_v ? at.sv : at.su, d = nodes.derivatives[k];
       if (core::magnitude(core::cross(ruling, d)) <=
-          1e-12 * core::magnitude(ruling) * core::magnitude(d))
+          kRoundingShare * core::magnitude(ruling) * core::magnitude(d))
         return Terms{};
     }
     const std::optional<Point2> rate = rates(at, nodes.derivatives[k]);
@@ -763,7 +759,7 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
     });
   if (first) return std::nullopt;
   const double x0 = 0.5 * (lo.x + hi.x);
-  m.size = std::max(core::distance(lo, hi), 1e-6);
+  m.size = std::max(core::distance(lo, hi), double{kSmallestLength});
   // Each face's terms are its own, taken on the pool; they are then read in
   // face order as one thread would reach them (a face after one the measure
   // does not take counts for nothing, not even by an escape), and summed in

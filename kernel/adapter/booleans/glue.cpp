@@ -10,6 +10,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/boundary_pieces.hpp"
 #include "kernel/adapter/booleans/face_rebuild.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -50,7 +51,7 @@ struct Tolerances {
 Tolerances tolerances_for(double size) {
   const double s = std::max(size, 1.0);
   const double chord = std::min(0.5, std::max(0.001, 0.001 * std::max(size, 0.001)));
-  return {1e-6 * s, 1e-5 * s, chord, 2.0 * chord};
+  return {kRelativeLength * s, 1e-5 * s, chord, 2.0 * chord};
 }
 
 // The box diagonal; 0 for a box whose minimum x exceeds its maximum x.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
+
 namespace vantorel::kernel::adapter {
 
 using core::Point3;
@@ -61,7 +63,7 @@ InsideIndex::Grid InsideIndex::build(const Vector3& direction) const {
   // Rounding of the projection and of the crossing test stays below 1e-15
   // of the distances involved; query points farther out than `reach` are
   // answered without the grid.
-  const double pad = 1e-9 * scale + 1e-300;
+  const double pad = kFineRelative * scale + 1e-300;
   g.reach = 1e4 * scale;
   const std::size_t side = std::clamp<std::size_t>(
       static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(soup_.size())))), 1,

@@ -26,6 +26,7 @@
 #include "base/number_text.hpp"
 #include "base/total_order.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
@@ -79,7 +80,7 @@ double box_diagonal(const Solid& s) {
 
 // The box of every vertex of both operands; none when there is no vertex.
 struct VertexFrame {
-  double d0 = 1e-6;
+  double d0 = kSmallestLength;
   Point3 centre;
   bool has_vertices = false;
 };
@@ -111,7 +112,7 @@ VertexFrame vertex_frame(const Solid& a, const Solid& b) {
   if (empty) return f;
   const Point3 lo(box[0], box[1], box[2]), hi(box[3], box[4], box[5]);
   f.has_vertices = true;
-  f.d0 = std::max(core::magnitude(hi - lo), 1e-6);
+  f.d0 = std::max(core::magnitude(hi - lo), double{kSmallestLength});
   f.centre = lo + (hi - lo) / 2.0;
   return f;
 }
@@ -199,7 +200,7 @@ double first_normalized_tolerance(const std::vector<LadderRung>& rungs, double q
 // with the measuring by construction.
 double operand_measure_chord(double q) { return first_normalized_tolerance(tolerance_ladder(1.0), q); }
 double normalized_check_chord(double q) { return 0.02 * q; }
-double real_check_chord(double d0) { return std::max(0.02 * d0 / 100.0, 1e-6); }
+double real_check_chord(double d0) { return std::max(0.02 * d0 / 100.0, double{kSmallestLength}); }
 
 // Steps 9 to 11: the rungs in order, rung 1 beside the operand volumes.
 LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, const LadderWork& work,

@@ -16,6 +16,7 @@
 
 #include "base/total_order.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/circle_arcs.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/geometry/model_surface.hpp"
@@ -62,7 +63,7 @@ std::optional<WorldSphere> recognise_sphere(std::span<const Shell> x) {
       first = s;
       continue;
     }
-    const double same = 1e-9 * std::max(1.0, first->radius);
+    const double same = kFineRelative * std::max(1.0, first->radius);
     if (!(core::magnitude(s->centre - first->centre) <= same) ||
         !(std::abs(s->radius - first->radius) <= same))
       return std::nullopt;
@@ -89,9 +90,9 @@ void add_edge(const Edge& use, const WorldSphere& sphere, double t,
   }
   const double r2 = sphere.radius * sphere.radius;
   Vector3 n = core::cross(p[6] - p[0], p[12] - p[0]);
-  if (core::magnitude(n) < r2 * 1e-9) {
+  if (core::magnitude(n) < r2 * kFineRelative) {
     n = core::cross(p[3] - p[0], p[9] - p[0]);
-    if (!(core::magnitude(n) >= r2 * 1e-12)) return;
+    if (!(core::magnitude(n) >= r2 * kRoundingShare)) return;
   }
   n = core::normalize(n);
   double length = 0.0;
@@ -149,7 +150,7 @@ std::vector<CirclePoint> subdivided(const std::vector<CirclePoint>& sorted, cons
     double next = sorted[(j + 1) % m].theta;
     if (next <= theta) next += 2.0 * kPi;
     const double delta = next - theta;
-    const double s = std::max(1.0, std::ceil(delta / kLargestSector - 1e-9));
+    const double s = std::max(1.0, std::ceil(delta / kLargestSector - kStepCountSlack));
     out.push_back(sorted[j]);
     for (double l = 1.0; l < s; l += 1.0) {
       const double a = reduced_angle(theta + delta * l / s);
@@ -225,7 +226,7 @@ std::optional<topology::Solid> prepare_sphere_operand(std::span<const Shell> x,
   Frame f{sphere->centre, r, {}, {}, core::normalize(chosen->normal), 0.0};
   Vector3 a = (chosen->points.front() - f.centre) - d * f.n;
   a = a - f.n * core::dot(f.n, a);
-  if (!(core::magnitude(a) > 1e-9)) return std::nullopt;
+  if (!(core::magnitude(a) > kFineLength)) return std::nullopt;
   f.u = a / core::magnitude(a);
   f.v = core::cross(f.n, f.u);
   f.alpha = std::acos(std::clamp(d / r, -1.0, 1.0));

@@ -9,6 +9,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
@@ -73,7 +74,7 @@ void plane_candidates(const std::vector<topology::Face>& planes,
       const FaceCylinder& c = cylinders[j];
       if (!c.present) continue;
       const double height = core::dot(plane->n, c.point - plane->o);
-      if (!(std::abs(core::dot(plane->n, c.axis)) <= 1e-9)) continue;
+      if (!(std::abs(core::dot(plane->n, c.axis)) <= kFineParallelSine)) continue;
       if (!(std::abs(std::abs(height) - c.radius) <= j_tol)) continue;
       out.push_back({"planar", first_body, i, j, c.point - plane->n * height, c.axis, c.radius});
     }
@@ -87,7 +88,8 @@ void cylinder_candidates(const std::vector<FaceCylinder>& ca, const std::vector<
     if (!c1.present) continue;
     for (std::size_t j = 0; j < cb.size(); ++j) {
       const FaceCylinder& c2 = cb[j];
-      if (!c2.present || !(core::magnitude(core::cross(c1.axis, c2.axis)) <= 1e-9)) continue;
+      if (!c2.present || !(core::magnitude(core::cross(c1.axis, c2.axis)) <= kFineParallelSine))
+        continue;
       const Vector3 w = c2.point - c1.point;
       const Vector3 perp = w - c1.axis * core::dot(w, c1.axis);
       const double d = core::magnitude(perp);
@@ -254,10 +256,10 @@ bool one_sided_samples(const topology::Face& face, const std::optional<BoundingB
     reach = std::max(reach, core::magnitude(p.to_vec()));
   }
   if (!box) return true;
-  const double recognition = 1e-6 * std::max(size, 1.0);
-  const double base = tol2 + 2.0 * (1e-7 * size + recognition + 1e-9 * box->diagonal());
+  const double recognition = kRelativeLength * std::max(size, 1.0);
+  const double base = tol2 + 2.0 * (1e-7 * size + recognition + kFineRelative * box->diagonal());
   for (const PlaneRecord* plane : planes) {
-    const double margin = base + 1e-9 * (reach + core::magnitude(plane->o.to_vec()));
+    const double margin = base + kFineRelative * (reach + core::magnitude(plane->o.to_vec()));
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
     for (const Point3& p : samples) {

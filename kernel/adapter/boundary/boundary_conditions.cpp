@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/api/skin/segments.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
@@ -85,7 +86,7 @@ KernelResult<SupportResult> find_support_faces(const EndConstraint& constraint,
   Vector3 sum{};
   for (const SupportFaceRecord& r : records) sum += r.normal;
   const double length = core::magnitude(sum);
-  if (!(length >= 1e-9))
+  if (!(length >= kFineParallelSine))
     return base::Err(KernelError::invalid("the faces meeting the " + constraint.label +
                                           " section at " + point_text(point) +
                                           " have opposite normals"));
@@ -250,7 +251,7 @@ KernelResult<DerivativeRecord> condition_derivative_at(const EndConstraint& cons
   const Vector3 mean = support.value().mean_normal;
   const Vector3 o = n - mean * core::dot(n, mean);
   const double r = core::magnitude(o);
-  if (!(r >= 1e-6))
+  if (!(r >= kParallelSine))
     return base::Err(KernelError::invalid(
         "the " + constraint.label + " section lies in the plane of the face it should continue"));
   const Vector3 t = o / r;

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_samples.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/offset_impl.hpp"
@@ -42,7 +43,7 @@ AnalyticOffset sphere_offset(geometry::SphericalSurface sphere,
   const Point3 centre = core::transform_point(sphere.transform, sphere.entity.center);
   const double delta = signed_change(core::dot(sample->point - centre, sample->normal), distance);
   const double radius = sphere.entity.radius + delta;
-  if (radius <= 1e-9)
+  if (radius <= kFineLength)
     return Outcome(base::Err(offset_text(face, distance) + " is larger than the radius"));
   sphere.entity.radius = radius;
   return Outcome(Surface(std::move(sphere)));
@@ -55,11 +56,11 @@ AnalyticOffset torus_offset(geometry::ToroidalSurface torus,
   const Vector3 axis = core::normalize(core::transform_vector(torus.transform, Vector3(0, 0, 1)));
   if (!sample) return std::nullopt;
   const Vector3 radial = perpendicular(sample->point - centre, axis);
-  if (core::magnitude(radial) <= 1e-12) return std::nullopt;
+  if (core::magnitude(radial) <= kVanishingLength) return std::nullopt;
   const Point3 tube = centre + radial * (torus.entity.large_radius / core::magnitude(radial));
   const double delta = signed_change(core::dot(sample->point - tube, sample->normal), distance);
   const double small = torus.entity.small_radius + delta;
-  if (small <= 1e-9 || small >= torus.entity.large_radius)
+  if (small <= kFineLength || small >= torus.entity.large_radius)
     return Outcome(base::Err(offset_text(face, distance) + " does not fit the torus"));
   torus.entity.small_radius = small;
   return Outcome(Surface(std::move(torus)));
@@ -70,7 +71,7 @@ AnalyticOffset revolved_line_offset(const Surface& surface, const geometry::Revo
                                     const std::optional<FaceSample>& sample, double distance,
                                     std::uint32_t face) {
   const Vector3& a = rev.entity.revolution.axis;
-  if (!offset_detail::is_rigid_placement(rev.transform) || core::magnitude(a) <= 1e-12)
+  if (!offset_detail::is_rigid_placement(rev.transform) || core::magnitude(a) <= kVanishingLength)
     return std::nullopt;
   const Vector3 axis = a / core::magnitude(a);
   const Point3& origin = rev.entity.revolution.origin;
@@ -94,7 +95,7 @@ AnalyticOffset revolved_line_offset(const Surface& surface, const geometry::Revo
     const Vector3 r_old = perpendicular(before - origin, axis);
     const Vector3 r_new = perpendicular(after - origin, axis);
     const double length = core::magnitude(r_old);
-    if (length > 1e-12 && core::dot(r_old, r_new) <= 1e-12 * length)
+    if (length > kVanishingLength && core::dot(r_old, r_new) <= kRoundingShare * length)
       return Outcome(base::Err(offset_text(face, distance) + " is larger than the radius"));
   }
   return Outcome(revolution_with_line(surface, p0, p1));
@@ -106,17 +107,17 @@ std::optional<Vector3> revolved_line_normal(const Point3& x, const Point3& origi
                                             const Vector3& axis, const Point3& p0,
                                             const Point3& p1) {
   const Vector3 r = perpendicular(x - origin, axis);
-  if (core::magnitude(r) < 1e-12) return std::nullopt;
+  if (core::magnitude(r) < kVanishingLength) return std::nullopt;
   const Vector3 r_hat = r / core::magnitude(r);
   const Vector3 mr =
       perpendicular(Point3::from_vec((p0.to_vec() + p1.to_vec()) / 2.0) - origin, axis);
-  const Vector3 m_hat = core::magnitude(mr) > 1e-12 ? mr / core::magnitude(mr) : r_hat;
+  const Vector3 m_hat = core::magnitude(mr) > kVanishingLength ? mr / core::magnitude(mr) : r_hat;
   const Vector3 d = p1 - p0;
   const double g = core::dot(m_hat, d), e = core::dot(axis, d);
   const Vector3 t = core::cross(axis, r_hat);
   const Vector3 u = r_hat * g + axis * e;
   const Vector3 n = core::cross(t, u);
-  if (core::magnitude(n) > 1e-12) return n / core::magnitude(n);
+  if (core::magnitude(n) > kVanishingLength) return n / core::magnitude(n);
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/shell_rebuild_impl.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -114,7 +115,7 @@ base::Result<Curve, std::string> meeting_curve(const ShellRebuild& r, const Rail
       a_ends.front != a_ends.back) {
     if (Step step = check_rail_faces_meet(midpoint(p0, p1), surfaces, ids, r.model_size); !step)
       return base::Err(std::move(step.error()));
-    if (core::magnitude(p1 - p0) > 1e-9 * r.model_size)
+    if (core::magnitude(p1 - p0) > kFineRelative * r.model_size)
       return Curve(geometry::Line<Point3>{p0, p1});
     return base::Err(std::string("a merged edge would have zero length"));
   }

@@ -16,6 +16,7 @@
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
+#include "kernel/adapter/edits/tolerances.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -24,10 +25,6 @@ using core::Matrix4;
 using core::Vector3;
 
 constexpr std::string_view kCrashLabel = "edit faces";
-// Offsets smaller than this leave their face's surface as it is.
-constexpr double kNegligibleOffset = 1e-12;
-// The relative fit tolerance of offset surfaces.
-constexpr double kOffsetFitTolerance = 1e-5;
 
 KernelError refused(std::string message) {
   return {std::move(message), std::nullopt, KernelErrorKind::Refused};

@@ -21,6 +21,7 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/adapter/bodies/operation_frame.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_samples.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
@@ -49,7 +50,7 @@ struct Tolerances {
 
 Tolerances tolerances(std::span<const topology::Shell> shells) {
   const std::optional<BoundingBox> box = shells_bounding_box(shells);
-  const double tol = box ? 1e-6 * std::fmax(box->diagonal(), 1.0) : 1e-6;
+  const double tol = box ? kRelativeLength * std::fmax(box->diagonal(), 1.0) : kRelativeLength;
   return {tol, 10.0 * tol};
 }
 
@@ -60,7 +61,7 @@ Surface copy_surface(const topology::Face& face) {
 // Unit length when longer than 1e-12, else the zero vector.
 Vector3 unit_or_zero(const Vector3& v) {
   const double length = core::magnitude(v);
-  return length > 1e-12 ? v / length : Vector3(0, 0, 0);
+  return length > kVanishingLength ? v / length : Vector3(0, 0, 0);
 }
 
 Vector3 perpendicular_part(const Vector3& v, const Vector3& axis) {
@@ -290,7 +291,7 @@ void analyse_surface(const topology::Face& face, const Tolerances& t, FaceClass&
   const Surface plain = copy_surface(face);
   if (const std::optional<Axis> axis = axis_of(plain)) {
     const double length = core::magnitude(axis->direction);
-    if (length > 1e-12 &&
+    if (length > kVanishingLength &&
         classify_revolution(s, axis->origin, axis->direction / length, t, record))
       return;
   }

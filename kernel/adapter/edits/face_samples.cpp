@@ -1,6 +1,7 @@
 #include "kernel/adapter/edits/face_samples.hpp"
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
@@ -17,7 +18,7 @@ using core::Point3;
 using core::Vector3;
 using geometry::Surface;
 
-constexpr double kFullTurn = 6.283185307179586;
+constexpr double kFullTurn = 2.0 * std::numbers::pi;
 constexpr std::size_t kSearchTrials = 100;
 constexpr std::size_t kEdgeSampleCount = 8;
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <variant>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -252,7 +253,7 @@ std::optional<ParameterBox> face_parameter_box(const topology::Face& face) {
       previous = uv;
       const double su = core::magnitude(surface.u_derivative(uv->x, uv->y));
       const double sv = core::magnitude(surface.v_derivative(uv->x, uv->y));
-      const double m = 1e-6 * std::fmax(su, sv);
+      const double m = kRelativeLength * std::fmax(su, sv);
       if (su > m) u_span.add(uv->x);
       if (sv > m) v_span.add(uv->y);
     }
@@ -295,11 +296,11 @@ Surface extend_revolved_line(const Surface& surface, std::span<const Point3> poi
   const std::optional<core::Matrix4> inverse = revolution->transform.inverse();
   const Vector3 axis = revolution->entity.revolution.axis;
   const double axis_length = core::magnitude(axis);
-  if (!inverse || !(axis_length > 1e-12)) return surface;
+  if (!inverse || !(axis_length > kVanishingLength)) return surface;
   const Vector3 a = axis / axis_length;
   const Point3 origin = revolution->entity.revolution.origin;
   const double length = core::dot(line->p1 - line->p0, a);
-  if (!(std::abs(length) >= 1e-12)) return surface;
+  if (!(std::abs(length) >= kVanishingLength)) return surface;
 
   const double start = core::dot(line->p0 - origin, a);
   double f = 0.0;
@@ -318,7 +319,7 @@ Surface extend_revolved_line(const Surface& surface, std::span<const Point3> poi
   // Past the apex the line would sweep a second, mirrored cone.
   const double r0 = distance_from_axis(line->p0, origin, a);
   const double r1 = distance_from_axis(line->p1, origin, a);
-  if (std::abs(r1 - r0) > (std::fmax(r0, r1) + 1.0) * 1e-12) {
+  if (std::abs(r1 - r0) > (std::fmax(r0, r1) + 1.0) * kRoundingShare) {
     const double apex = -r0 / (r1 - r0);
     if (lo < apex && apex <= 0.0) lo = apex;
     if (1.0 <= apex && apex < hi) hi = apex;

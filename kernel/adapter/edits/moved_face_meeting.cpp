@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -190,7 +191,7 @@ std::optional<SurfaceDistance> signed_distance_to_surface(const Surface& surface
   if (!foot) return std::nullopt;
   // A foot whose offset is not along the normal is suspicious: the grid seed
   // may find a better one.
-  if (foot->lateral > (std::abs(foot->w) + 1.0) * 1e-6) {
+  if (foot->lateral > (std::abs(foot->w) + 1.0) * kRelativeLength) {
     if (const std::optional<Point2> seed = refined_grid_seed(surface, point)) {
       const std::optional<Foot> second = foot_at(surface, point, *seed);
       if (second && second->lateral < foot->lateral && foot->distance >= std::abs(second->w))
@@ -209,7 +210,7 @@ base::Result<Point3, std::string> check_moved_faces_meet(
   surfaces = surfaces.first(used);
   hints = hints.first(used);
   const double size = std::max(scale, 1.0);
-  const double tol = 1e-9 * size;
+  const double tol = kFineRelative * size;
   const double step_tol = 0.001 * tol;
   Point3 current = start;
   for (int iteration = 0; iteration < 60; ++iteration) {
@@ -225,7 +226,7 @@ base::Result<Point3, std::string> check_moved_faces_meet(
   const Evaluation last = evaluate_all(surfaces, hints, current);
   const double gap = last.complete ? largest_distance(last.distances)
                                    : std::numeric_limits<double>::infinity();
-  if (gap <= std::max(tolerance, 1e-6 * size)) return current;
+  if (gap <= std::max(tolerance, kRelativeLength * size)) return current;
   return base::Err(not_meeting_message(start, gap));
 }
 

@@ -15,6 +15,7 @@
 #include <numeric>
 #include <optional>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/cancel/cancel.hpp"
 
@@ -135,7 +136,7 @@ std::vector<double> crease_knots(const geometry::Surface& surface, std::span<con
 }
 
 SampleList initial_offset_samples(double a, double b, std::span<const double> knots) {
-  const double e = (b - a) * 1e-6;
+  const double e = (b - a) * kParameterTolerance;
   std::vector<double> ends{a};
   for (const double k : knots)
     if (a + e < k && k < b - e && k > ends.back() + e) ends.push_back(k);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -28,9 +29,10 @@ inline std::optional<core::Vector3> defined_normal(const geometry::Surface& surf
 inline bool is_rigid_placement(const core::Matrix4& m) {
   const core::Vector3 c[3] = {m.cols[0].truncate(), m.cols[1].truncate(), m.cols[2].truncate()};
   for (const core::Vector3& col : c)
-    if (!(std::abs(core::magnitude(col) - 1.0) < 1e-9)) return false;
-  return std::abs(core::dot(c[0], c[1])) < 1e-9 && std::abs(core::dot(c[1], c[2])) < 1e-9 &&
-         std::abs(core::dot(c[0], c[2])) < 1e-9;
+    if (!(std::abs(core::magnitude(col) - 1.0) < kFineParallelSine)) return false;
+  return std::abs(core::dot(c[0], c[1])) < kFineParallelSine &&
+         std::abs(core::dot(c[1], c[2])) < kFineParallelSine &&
+         std::abs(core::dot(c[0], c[2])) < kFineParallelSine;
 }
 
 }  // namespace vantorel::kernel::adapter::offset_detail

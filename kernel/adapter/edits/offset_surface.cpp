@@ -21,6 +21,7 @@
 
 #include "base/number_text.hpp"
 #include "base/total_order.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/offset_fitting.hpp"
 #include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -234,7 +235,7 @@ class FittingPath {
         }
         sum += *side;
       }
-      if (all && core::magnitude(sum) > 1e-12) n = sum / core::magnitude(sum);
+      if (all && core::magnitude(sum) > kVanishingLength) n = sum / core::magnitude(sum);
     }
     if (!n) return base::Err(undefined_normal(u, v));
     return surface_.evaluate(u, v) - *n * (sign_ * distance_);
@@ -265,7 +266,7 @@ class FittingPath {
     const auto k = std::find_if(knots.begin(), knots.end(),
                                 [&](double knot) { return std::abs(knot - x) < 2.0 * h; });
     if (k == knots.end()) return {x};
-    const double eps = h * 1e-9;
+    const double eps = h * kFineRelative;
     std::vector<double> at;
     if (x <= *k + eps) at.push_back(std::max(*k - 2.0 * h, lo));
     if (x >= *k - eps) at.push_back(std::min(*k + 2.0 * h, hi));
@@ -288,7 +289,7 @@ class FittingPath {
       for (const double v1 : beside_knot(v, knots_.v_low, hv, box_.v_lo, box_.v_hi)) {
         const Vector3 su = surface_.u_derivative(u1, v1), sv = surface_.v_derivative(u1, v1);
         const Vector3 cross = core::cross(su, sv);
-        if (core::magnitude(cross) <= 1e-12 * size_ * size_) continue;
+        if (core::magnitude(cross) <= kRoundingShare * size_ * size_) continue;
         const double up = std::min(u1 + hu, box_.u_hi), um = std::max(u1 - hu, box_.u_lo);
         const double vp = std::min(v1 + hv, box_.v_hi), vm = std::max(v1 - hv, box_.v_lo);
         const std::optional<Vector3> nup = defined_normal(surface_, up, v1);
@@ -329,7 +330,7 @@ class FittingPath {
     const std::optional<ParameterBox> range = bounded_range(surface_);
     const auto inside = [](double x, double lo, double hi) {
       const double w = hi - lo;
-      return x >= lo - w * 1e-9 && x <= hi + w * 1e-9;
+      return x >= lo - w * kFineRelative && x <= hi + w * kFineRelative;
     };
     for (std::size_t k = 0; k < positions.size(); ++k) {
       if (k % 256 == 0) cancel_checkpoint();

@@ -15,9 +15,11 @@
 
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_edit_rebuild.hpp"
 #include "kernel/adapter/edits/moved_face_meeting.hpp"
 #include "kernel/adapter/edits/shell_rebuild_impl.hpp"
+#include "kernel/adapter/edits/tolerances.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/geometry/transformed.hpp"
@@ -53,7 +55,7 @@ bool transforms_equal(const Matrix4& a, const Matrix4& b) {
   const auto x = a.to_column_major();
   const auto y = b.to_column_major();
   for (std::size_t i = 0; i < 16; ++i)
-    if (!(std::abs(x[i] - y[i]) < 1e-12)) return false;
+    if (!(std::abs(x[i] - y[i]) < kSameTransformEntry)) return false;
   return true;
 }
 
@@ -92,7 +94,7 @@ base::Result<Point3, std::string> meeting_point_on_faces(
   auto met = check_moved_faces_meet(start, surfaces, hints, model_size, 0.0);
   if (!met) return base::Err(std::move(met.error()));
   const Point3 q = *met;
-  const double bound = 1e-6 * std::max(model_size, 1.0);
+  const double bound = kRelativeLength * std::max(model_size, 1.0);
   for (std::size_t i = 0; i < surfaces.size(); ++i) {
     const Surface& s = *surfaces[i];
     std::optional<Point2> uv;
@@ -114,7 +116,7 @@ base::Result<Curve, std::string> interpolate_edge_points(std::span<const Point3>
   std::vector<double> parameters{0.0};
   for (std::size_t i = 1; i < points.size(); ++i) {
     const double d = core::magnitude(points[i] - points[i - 1]);
-    if (!(d > 1e-12 * model_size))
+    if (!(d > kRoundingShare * model_size))
       return base::Err("an edge near " + point_text(report_point) + " degenerates");
     parameters.push_back(parameters.back() + d);
   }
@@ -139,7 +141,7 @@ Surface extended_surface(const Surface& target, double model_size) {
   if (!line) return target;
   const Vector3 d = line->p1 - line->p0;
   const double length = core::magnitude(d);
-  if (!(length > 1e-12)) return target;
+  if (!(length > kVanishingLength)) return target;
   const double k = 2.0 * model_size / length;
   geometry::RevolutedCurve grown = *revolution;
   grown.entity.curve = Curve(geometry::Line<Point3>{line->p0 - d * k, line->p1 + d * k});
@@ -321,7 +323,7 @@ base::Result<Curve, std::string> interpolated_edge_curve(const ShellRebuild& r,
   }
   points.push_back(b_new);
   const bool distinct_ends = entry.edge.front().id() != entry.edge.back().id();
-  if (distinct_ends && core::magnitude(b - f) > 1e-9 * r.model_size &&
+  if (distinct_ends && core::magnitude(b - f) > kFineRelative * r.model_size &&
       core::dot(b - f, b_new - f_new) <= 0.0)
     return base::Err("an edge near " + point_text(f) + " collapses or flips");
   return interpolate_edge_points(points, r.model_size, f);
@@ -353,7 +355,7 @@ base::Result<Curve, std::string> new_edge_curve(const ShellRebuild& r, const Edg
         return std::holds_alternative<geometry::Line<Point3>>(c.kind);
       }) &&
       distinct_ends) {
-    const double eps = 1e-9 * core::magnitude2(b - f);
+    const double eps = kFineRelative * core::magnitude2(b - f);
     if (eps >= core::dot(b_new - f_new, b - f))
       return base::Err(edge_between_text(f, b) + " collapses or flips");
     return Curve(geometry::Line<Point3>{f_new, b_new});

@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
 #include "kernel/adapter/fillets/face_merge.hpp"
@@ -66,7 +67,7 @@ KernelResult<api::CurvatureContinuousFillet> curvature_continuous_fillet_operati
   if (!admitted.has_value()) return base::Err(std::move(admitted.error()));
   const std::string_view label = kCurvatureContinuousLabel;
   // Written so that NaN fails; +inf passes and is refused by the construction.
-  if (!(radius > 1e-6))
+  if (!(radius > kSmallestLength))
     return base::Err(KernelError::invalid(std::string(label) + ": radius must be positive (got " +
                                           base::plain_number(radius) + ")"));
   if (edge_ids.empty()) return base::Err(KernelError::invalid(std::string(label) + ": no edges selected"));

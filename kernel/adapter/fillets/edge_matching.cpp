@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -12,7 +13,8 @@ namespace {
 using core::Point3;
 
 bool within_each_coordinate(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= 1e-6 && std::abs(a.y - b.y) <= 1e-6 && std::abs(a.z - b.z) <= 1e-6;
+  return std::abs(a.x - b.x) <= kSmallestLength && std::abs(a.y - b.y) <= kSmallestLength &&
+         std::abs(a.z - b.z) <= kSmallestLength;
 }
 
 // The middle of sample_edge_points with two steps: the point halfway along
@@ -41,7 +43,7 @@ base::Result<std::vector<topology::EdgeId>, fillet::FilletError> find_edges_by_e
   std::vector<topology::EdgeId> found;
   found.reserve(selected.size());
   for (const EdgeEndPoints& s : selected) {
-    const double tol = (core::magnitude(s.back - s.front) + 1.0) * 1e-6;
+    const double tol = (core::magnitude(s.back - s.front) + 1.0) * kRelativeLength;
     const auto search = [&](const std::optional<Point3>& middle) -> std::optional<topology::EdgeId> {
       for (const fillet::Face& face : faces)
         for (fillet::WireWalk walk : face.boundary_iters())
@@ -80,7 +82,7 @@ std::vector<std::uint32_t> unapplied_selected_edges(std::span<const topology::Ed
     const Point3 a = e.front().point();
     const Point3 b = e.back().point();
     const Point3 m = sampled_middle(e);
-    const double tol = (core::magnitude(b - a) + 1.0) * 1e-6;
+    const double tol = (core::magnitude(b - a) + 1.0) * kRelativeLength;
     const bool present = std::any_of(result.begin(), result.end(), [&](const topology::Face& face) {
       for (topology::WireEdgeIter<geometry::Curve> walk : face.boundary_iters())
         if (wire_has_matching_edge(a, b, m, tol, walk)) return true;

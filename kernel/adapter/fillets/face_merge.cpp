@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 #include "kernel/topology/insertion_ordered_map.hpp"
@@ -272,7 +273,7 @@ std::vector<Face> merge_coplanar_faces(std::span<const Face> faces,
   for (const Face& face : faces) planes.push_back(face_plane_of(face));
   const std::unordered_set<EdgeId> chosen = edge_set(selected);
   const EdgeFaces edge_faces = edge_faces_of(faces);
-  const double tol = std::max(vertex_scale(faces), 1.0) * 1e-9;
+  const double tol = std::max(vertex_scale(faces), 1.0) * kFineRelative;
 
   FaceForest forest(faces.size());
   for (const auto& [edge, users] : edge_faces) {

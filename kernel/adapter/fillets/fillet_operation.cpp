@@ -10,6 +10,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
 #include "kernel/adapter/fillets/face_merge.hpp"
@@ -134,7 +135,7 @@ KernelResult<api::ShapeHandle> fillet_operation(const api::ShapeHandle& body,
   auto admitted = solid_from_shape(body);
   if (!admitted.has_value()) return base::Err(std::move(admitted.error()));
   const std::string label = chamfer ? "chamfer" : "fillet";
-  if (!(size > 1e-6))
+  if (!(size > kSmallestLength))
     return base::Err(KernelError::invalid(label + " size must be positive (got " +
                                           base::plain_number(size) + ")"));
   if (edge_ids.empty()) return base::Err(KernelError::invalid(label + ": no edges selected"));

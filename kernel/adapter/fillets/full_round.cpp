@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/boundary_pieces.hpp"
 #include "kernel/modeling/curve_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
@@ -415,7 +416,7 @@ std::vector<Face> apply_full_rounds(std::span<const Face> faces) {
     for (const Wire& wire : face.boundaries())
       for (const Edge& e : wire) all.add(e.front().point());
   const double d = std::isfinite(all.lo.x) ? core::magnitude(all.hi - all.lo) : 1.0;
-  const double tol = std::max(1e-6 * d, 1e-5);
+  const double tol = std::max(kRelativeLength * d, 1e-5);
   const double coincidence = std::max(5e-4 * d, 10.0 * tol);
 
   std::vector<Face> working(faces.begin(), faces.end());

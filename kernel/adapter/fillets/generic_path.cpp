@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "base/number_text.hpp"
 #include "base/saturating_cast.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/fillets/edge_matching.hpp"
 #include "kernel/adapter/fillets/rim_blends.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
@@ -242,7 +243,7 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
         const double r = core::magnitude(e.front().point() - Point3(0, 0, 0));
         if (r > scale) scale = r;
       }
-  const double tolerance = std::max(scale, 1.0) * 1e-6;
+  const double tolerance = std::max(scale, 1.0) * kRelativeLength;
   // The selected rims, read off the faces before the working copy changes.
   const std::vector<Rim> rims = selected_rims(faces, edges, tolerance);
   // 5. The selected edges in the copy, intersection curves re-approximated.

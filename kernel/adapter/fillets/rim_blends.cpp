@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/geometry/analytic_surface.hpp"
 #include "kernel/geometry/model_surface.hpp"
@@ -186,7 +187,7 @@ std::optional<double> sweep_of(const Rim& rim, const Edge& edge) {
   const auto m = axial(rim, curve.evaluate(t0 + 0.5 * (t1 - t0))).radial;
   if (!a || !b || !m) return std::nullopt;
   const double ccw = turn(rim, *a, *b);
-  if (!(ccw < kTwoPi - 1e-9)) return std::nullopt;
+  if (!(ccw < kTwoPi - kFineAngle)) return std::nullopt;
   return turn(rim, *a, *m) < ccw ? ccw : ccw - kTwoPi;
 }
 

@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/import/face_normalisation.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"
 #include "kernel/healing/robust_split.hpp"
@@ -91,7 +92,7 @@ KernelResult<ResolvedSolid> resolve_solid_voids(std::span<const topology::Face> 
   kept.push_back(std::move(*outer));
   std::vector<std::uint64_t> released;
   const std::optional<BoundingBox> box = shells_bounding_box(std::span(kept.data(), 1));
-  const double margin = box ? 1e-6 * box->diagonal() : 0.0;
+  const double margin = box ? kRelativeLength * box->diagonal() : 0.0;
   std::optional<TriangleSoup> soup;
   for (std::size_t i = 0; i < voids.size(); ++i) {
     const ConvertedVoid& entry = voids[i];

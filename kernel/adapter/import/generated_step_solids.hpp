@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -231,7 +232,7 @@ class StepSolidWriter {
   std::vector<int> solids_;
 };
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // A plate [0, w] × [0, d] × [0, t] with `holes` through holes of radius r
 // on a grid of pitch `pitch` (columns along x, as many as fit), each hole a

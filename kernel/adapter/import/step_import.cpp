@@ -16,6 +16,7 @@
 #include "kernel/adapter/import/checked_solids.hpp"
 #include "kernel/adapter/import/placed_instances.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"
+#include "kernel/adapter/import/tolerances.hpp"
 #include "kernel/adapter/import/work_items.hpp"
 #include "kernel/api/import_report.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -33,8 +34,6 @@ using api::make_import_issue;
 using api::StepImportOptions;
 using api::StepImportResult;
 using io::load::LoadedStepModel;
-
-constexpr double kMeshTolerance = 0.05;
 
 template <class T>
 std::optional<std::uint64_t> plain_id(const e::RefOr<T>& slot) {

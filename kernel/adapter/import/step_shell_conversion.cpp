@@ -7,6 +7,7 @@
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/shell_healing.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/imported/step_conversion.hpp"
@@ -45,7 +46,7 @@ geometry::Curve fit_to_vertices(geometry::Curve curve, const Point3& p0, const P
     return curve;
   const double hi = std::max(*s0, *s1);
   const double lo = std::min(*s0, *s1);
-  if (hi - lo <= 1e-12 * std::max(std::abs(t1 - t0), 1.0)) return curve;
+  if (hi - lo <= kRoundingShare * std::max(std::abs(t1 - t0), 1.0)) return curve;
 
   // Cut the end first: the piece before it keeps the curve's own parameters
   // for every kind except lines, so the start is looked up again on it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/api/fitting.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
@@ -105,9 +106,9 @@ std::optional<Surface> recognized_cylinder(const Vector3& d, const Point3& axis_
   const Point3& c = grid.points[kCentreSample];
   const Vector3 w = radial(c);
   const double w_length = core::magnitude(w);
-  if (w_length < 1e-12) return std::nullopt;
+  if (w_length < kVanishingLength) return std::nullopt;
   const Point3 seam = axis_point + w * (r / w_length);
-  const double margin = 0.001 * std::fmax(t_max - t_min, 1e-6);
+  const double margin = 0.001 * std::fmax(t_max - t_min, kSmallestLength);
   const Point3 low = seam + a * (t_min - margin);
   const Point3 high = seam + a * (t_max + margin);
 
@@ -125,7 +126,7 @@ std::optional<Surface> recognized_cylinder(const Vector3& d, const Point3& axis_
 
 std::optional<Surface> recognize_analytic_surface(const topology::Face& face, double scale) {
   const double s = std::fmax(scale, 1.0);
-  const double tol = 1e-6 * s;
+  const double tol = kRelativeLength * s;
   const Surface surface =
       face.surface_handle().read([](const Surface& x) { return geometry::clone(x); });
   const std::optional<ParameterBox> box = face_parameter_box(face);

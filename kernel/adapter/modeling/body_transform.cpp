@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/geometry/transformed.hpp"
@@ -29,7 +30,8 @@ std::optional<KernelError> matrix_refusal(const Matrix4& m) {
     for (std::size_t c = 0; c < 4; ++c)
       if (!std::isfinite(m(r, c))) return KernelError::invalid("transform matrix is not finite");
   // A determinant that overflows to inf or NaN is not refused here.
-  if (std::abs(m.determinant()) < 1e-12) return KernelError::invalid("transform matrix is singular");
+  if (std::abs(m.determinant()) < kSingularDeterminant)
+    return KernelError::invalid("transform matrix is singular");
   if (m(3, 0) != 0.0 || m(3, 1) != 0.0 || m(3, 2) != 0.0 || m(3, 3) != 1.0)
     return KernelError::invalid(
         "transform matrix is not affine (its last row must be (0, 0, 0, 1))");

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <utility>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/degree_elevation.hpp"
 
 namespace vantorel::kernel::adapter::loft {
 namespace {
 
-constexpr double kSameKnot = 1e-6;
 constexpr double kRangeEnd = 1e-12;
 
 bool at_end(double knot) { return std::abs(knot - 1.0) <= kRangeEnd; }
@@ -37,9 +37,9 @@ void synchronize_knots(SectionCurve& a, SectionCurve& b) {
       while (b.knot_vec().len() > a.knot_vec().len()) a.add_knot(1.0);
       return;
     }
-    if (x - y > kSameKnot)
+    if (x - y > kParameterTolerance)
       a.add_knot(y);
-    else if (y - x > kSameKnot)
+    else if (y - x > kParameterTolerance)
       b.add_knot(x);
   }
 }

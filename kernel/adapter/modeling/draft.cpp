@@ -12,6 +12,7 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/shell_rebuild.hpp"
@@ -43,7 +44,7 @@ std::optional<KernelError> argument_refusal(std::span<const std::uint32_t> face_
     return KernelError::invalid("draft angle must be between -89 and 89 degrees (got " +
                                 base::plain_number(angle) + ")");
   const bool finite = std::isfinite(pull.x) && std::isfinite(pull.y) && std::isfinite(pull.z);
-  if (!finite || std::sqrt(pull.x * pull.x + pull.y * pull.y + pull.z * pull.z) < 1e-12)
+  if (!finite || std::sqrt(pull.x * pull.x + pull.y * pull.y + pull.z * pull.z) < kVanishingLength)
     return KernelError::invalid("draft pull direction must be non-zero");
   return std::nullopt;
 }

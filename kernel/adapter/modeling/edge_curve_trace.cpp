@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
@@ -102,7 +103,7 @@ base::Result<BsplineCurve<Point3>, std::string> trace_edge_curve(
   }
   samples.push_back(EdgeSample{1.0, ends.second, end_hints(1.0, HintList(n), n)});
 
-  const double chord_floor = 1e-12 * model_size;
+  const double chord_floor = kRoundingShare * model_size;
   const double split_tolerance = edge_split_tolerance(model_size, tolerance);
   for (bool first_pass = true;; first_pass = false) {
     cancel_checkpoint();
@@ -130,8 +131,8 @@ base::Result<BsplineCurve<Point3>, std::string> trace_edge_curve(
       const IntervalCheck check =
           check_interval(curve, (s[k] + s[k + 1]) / 2.0, samples[k], samples[k + 1], surfaces);
       if (check.deviation > split_tolerance &&
-          core::distance(points[k + 1], points[k]) > 1e-6 * model_size &&
-          samples[k + 1].t - samples[k].t > 1e-6) {
+          core::distance(points[k + 1], points[k]) > kRelativeLength * model_size &&
+          samples[k + 1].t - samples[k].t > kParameterTolerance) {
         // Refinement stops at the limit, but a fit that still strays there is
         // no edge of these surfaces.
         if (at_limit) return base::Err(strays_message(check.midpoint, check.deviation));

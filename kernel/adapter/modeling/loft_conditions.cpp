@@ -9,6 +9,7 @@
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 
 namespace vantorel::kernel::adapter::loft {
@@ -57,7 +58,7 @@ double polyline_distance(const std::vector<Point3>& polyline, const Point3& q) {
 // The length when it is finite and above 1e-12, else none.
 std::optional<double> usable_length(const Vector3& v) {
   const double len = core::magnitude(v);
-  if (std::isfinite(len) && len > 1e-12) return len;
+  if (std::isfinite(len) && len > kVanishingLength) return len;
   return std::nullopt;
 }
 
@@ -95,7 +96,7 @@ KernelResult<AdjacentFaceContext> adjacent_face_context(std::span<const api::Sha
                              l + " section is sketched on"));
   }
   context.edge_tolerance = 0.002 * std::max(diagonal, 0.001);
-  context.surface_tolerance = 1e-6 * std::max(diagonal, 1.0);
+  context.surface_tolerance = kRelativeLength * std::max(diagonal, 1.0);
   return context;
 }
 
@@ -122,7 +123,7 @@ KernelResult<LeavingDirection> leaving_direction(const LoftEnd& end, const Point
   for (const std::uint32_t index : nearest->faces) {
     const SampledFace& face = context.faces.at(index);
     const std::optional<core::Point2> uv =
-        locate_point_on_sampled_face(face, point, std::nullopt, 1e-9);
+        locate_point_on_sampled_face(face, point, std::nullopt, kFineLength);
     if (!uv) continue;
     const std::optional<SurfaceDifferential> diff = surface_differential_at(face, uv->x, uv->y);
     if (!diff) continue;
@@ -135,7 +136,7 @@ KernelResult<LeavingDirection> leaving_direction(const LoftEnd& end, const Point
     if (!len) continue;
     d = d / *len;
     const double f = core::dot(d, normal);
-    if (std::abs(f) < 1e-6)
+    if (std::abs(f) < kParallelSine)
       return base::Err(refusal(prefix(end) + "the face next to the " + end.label +
                                " section is tangent to the section plane, so the loft cannot "
                                "leave the section along it"));
@@ -212,7 +213,7 @@ KernelResult<std::vector<LeavingDirection>> corner_leaving_directions(
     LeavingDirection corner;
     const Vector3 crease = core::cross(a.normal, b.normal);
     const double crease_length = core::magnitude(crease);
-    if (crease_length > 1e-6) {
+    if (crease_length > kParallelSine) {
       corner.direction = crease / crease_length;
       if (core::dot(corner.direction, a.direction + b.direction) < 0.0)
         corner.direction = -corner.direction;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
@@ -52,7 +53,7 @@ std::optional<Face> flat_face(const Face& face, const Vector3& axis) {
     const double d = core::distance(p, p0);
     if (d > size) size = d;
   }
-  const double tol = std::max(size, 1.0) * 1e-9;
+  const double tol = std::max(size, 1.0) * kFineRelative;
   for (const Point3& p : samples)
     if (std::abs(core::dot(p - p0, axis)) > tol) return std::nullopt;
 

@@ -10,6 +10,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/translational_sweep.hpp"
@@ -23,8 +24,6 @@ using topology::Face;
 using topology::Vertex;
 
 namespace {
-
-constexpr double kSmallestExtent = 1e-6;
 
 std::string point_text(const Point3& p) {
   return "[" + base::debug_number(p.x) + ", " + base::debug_number(p.y) + ", " +
@@ -43,7 +42,7 @@ std::optional<KernelError> box_refusal(const Point3& first, const Point3& second
   bool refused = false;
   for (std::size_t k = 0; k < 3; ++k) refused = refused || !std::isfinite(first[k]);
   for (std::size_t k = 0; k < 3; ++k) refused = refused || !std::isfinite(second[k]);
-  for (std::size_t k = 0; k < 3; ++k) refused = refused || !(size[k] >= kSmallestExtent);
+  for (std::size_t k = 0; k < 3; ++k) refused = refused || !(size[k] >= kSmallestLength);
   if (refused)
     return KernelError::invalid("box size must be positive (got [" + base::debug_number(size.x) +
                                 ", " + base::debug_number(size.y) + ", " +
@@ -64,7 +63,7 @@ std::optional<KernelError> cylinder_refusal(const Point3& base, const Vector3& a
                                             double height) {
   const std::string sizes =
       " (r=" + base::plain_number(radius) + ", h=" + base::plain_number(height) + ")";
-  bool accepted = radius > kSmallestExtent && std::abs(height) > kSmallestExtent;
+  bool accepted = radius > kSmallestLength && std::abs(height) > kSmallestLength;
   for (std::size_t k = 0; k < 3; ++k) accepted = accepted && std::isfinite(base[k]);
   for (std::size_t k = 0; k < 3; ++k) accepted = accepted && std::isfinite(axis[k]);
   // An axis of zero length gives no direction to sweep along.

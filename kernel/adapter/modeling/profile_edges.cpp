@@ -11,6 +11,8 @@
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
@@ -54,8 +56,6 @@ topology::Edge circle_arc_edge(const topology::Vertex& front, const topology::Ve
 }
 
 namespace {
-
-constexpr double kRemovalTolerance = 1e-6;
 
 // Removes knot r when the curve stays the same without it: the points are
 // rebuilt from the left and the last must land on P[r].
@@ -184,7 +184,7 @@ std::vector<Run> edge_runs(const std::vector<bool>& smooth) {
 }
 
 KernelResult<topology::Wire> circle_wire(const ProfilePlane& plane, const CircleLoop& circle) {
-  if (!(circle.radius > 1e-6) || !finite(circle.centre))
+  if (!(circle.radius > kSmallestLength) || !finite(circle.centre))
     return base::Err(refused("invalid circle radius " + base::plain_number(circle.radius)));
   const Point3 centre = plane.point_at(circle.centre);
   return revolve_vertex_edge(centre + circle.radius * plane.x_axis, centre, plane.normal);
@@ -195,7 +195,7 @@ KernelResult<topology::Wire> segment_wire(const ProfilePlane& plane, const PathL
   std::vector<LoopSegment2> segments = path.segments;
   std::vector<Point2> ends{path.start};
   for (const LoopSegment2& s : segments) ends.push_back(end_of(s));
-  const double s = 1e-9 * coordinate_scale(ends);
+  const double s = kFineRelative * coordinate_scale(ends);
   if (core::magnitude(ends.back() - path.start) <= s) {
     if (segments.size() < 2) return base::Err(refused("profile path must enclose an area"));
   } else {
@@ -217,7 +217,7 @@ KernelResult<topology::Wire> segment_wire(const ProfilePlane& plane, const PathL
   vertices.reserve(n);
   for (const Point2& p : corners) vertices.emplace_back(plane.point_at(p));
 
-  const double t = 1e-9 * coordinate_scale(corners);
+  const double t = kFineRelative * coordinate_scale(corners);
   std::vector<bool> smooth(n, false);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t j = (i + 1) % n;
@@ -238,7 +238,8 @@ KernelResult<topology::Wire> segment_wire(const ProfilePlane& plane, const PathL
       if (!finite(arc->through)) return base::Err(refused("profile path has a non-finite point"));
       const Vector2 d = corners[b] - corners[a];
       const double chord = core::magnitude(d);
-      if (std::abs(core::cross(arc->through - corners[a], d)) <= 1e-9 * chord * std::max(chord, 1.0))
+      if (std::abs(core::cross(arc->through - corners[a], d)) <=
+          kFineRelative * chord * std::max(chord, 1.0))
         return base::Err(refused("arc through " + core::coordinates_text(arc->through) +
                                  " is degenerate (the three points are collinear)"));
       wire.push_back(circle_arc_edge(vertices[a], vertices[b], plane.point_at(arc->through)));

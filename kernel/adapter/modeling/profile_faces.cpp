@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/modeling/profile_edges.hpp"
 #include "kernel/api/skin/segments.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
@@ -48,7 +49,8 @@ std::optional<Vector3> wires_normal(std::span<const topology::Wire> wires) {
   for (std::size_t i = 0; i < points.size(); ++i)
     area += core::cross(points[i] - c, points[(i + 1) % points.size()] - c);
   // NaN components count as no normal as well.
-  if (!(std::abs(area.x) > 1e-6) && !(std::abs(area.y) > 1e-6) && !(std::abs(area.z) > 1e-6))
+  if (!(std::abs(area.x) > kSmallestArea) && !(std::abs(area.y) > kSmallestArea) &&
+      !(std::abs(area.z) > kSmallestArea))
     return std::nullopt;
   return core::normalize(area);
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
@@ -143,7 +145,7 @@ Matrix4 quarter_turn_placement(const Point3& origin, const Vector3& direction) {
 topology::Shell revolve_wire_quarter_turns(const Wire& wire, const Point3& origin,
                                            const Vector3& direction) {
   const Matrix4 q = quarter_turn_placement(origin, direction);
-  const ArcStep arc_step{origin, direction, 1.5707963267948966};
+  const ArcStep arc_step{origin, direction, std::numbers::pi / 2.0};
   const RevolutionAxis axis{origin, direction};
   return topology::Shell{revolve_wire_closed(wire, q, arc_step, axis)};
 }
@@ -153,7 +155,7 @@ namespace {
 bool on_axis(const Vertex& v, const Point3& origin, const Vector3& direction) {
   const Vector3 c = core::cross(v.point() - origin, direction);
   for (int i = 0; i < 3; ++i)
-    if (!(std::abs(c[i]) <= 1e-6)) return false;
+    if (!(std::abs(c[i]) <= kSmallestLength)) return false;
   return true;
 }
 

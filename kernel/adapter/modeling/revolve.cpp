@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,12 +13,14 @@
 #include "base/saturating_cast.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
 #include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/planar_revolution_faces.hpp"
 #include "kernel/adapter/modeling/revolution_sweep.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -172,7 +175,7 @@ KernelResult<std::vector<topology::Shell>> touching_shells(const Face& copy, con
 
 std::vector<topology::Shell> full_turn_shells(const Face& copy, const Axis& axis) {
   const Matrix4 q = quarter_turn_placement(axis.origin, axis.unit);
-  const ArcStep arc_step{axis.origin, axis.unit, 1.5707963267948966};
+  const ArcStep arc_step{axis.origin, axis.unit, std::numbers::pi / 2.0};
   const RevolutionAxis revolution{axis.origin, axis.unit};
   std::vector<topology::Shell> shells;
   for (const Wire& w : presented_wires(copy))
@@ -220,7 +223,7 @@ KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& or
       s_max = std::max(s_max, s);
     }
   });
-  const double span = std::max(std::abs(s_max - s_min), 1e-9);
+  const double span = std::max(std::abs(s_max - s_min), double{kFineLength});
   if (s_min < -1e-7 * span && s_max > 1e-7 * span) {
     KernelError error = refusal("revolve profile crosses the axis");
     error.hint = "keep the whole profile on one side of the axis";
@@ -256,9 +259,9 @@ KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile, const Po
   auto check = [&](const Face&) -> std::optional<KernelError> {
     const bool finite_axis = std::isfinite(axis_direction.x) && std::isfinite(axis_direction.y) &&
                              std::isfinite(axis_direction.z);
-    if (!finite_axis || !(core::magnitude(axis_direction) >= 1e-12))
+    if (!finite_axis || !(core::magnitude(axis_direction) >= kVanishingLength))
       return refusal("revolve axis direction must be non-zero");
-    if (!std::isfinite(angle) || std::abs(angle) < 1e-6)
+    if (!std::isfinite(angle) || std::abs(angle) < kSmallestRevolveAngle)
       return refusal("revolve angle must be non-zero");
     // An axis through a point at infinity or NaN would turn every point of
     // the profile into non-numbers while the topology still closes.

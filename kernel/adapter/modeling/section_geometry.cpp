@@ -8,6 +8,7 @@
 
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/api/skin/profile_loops.hpp"
 #include "kernel/geometry/geometry_error.hpp"
 #include "kernel/geometry/knot_vec.hpp"
@@ -36,7 +37,7 @@ KernelResult<SectionCurve> arc_curve(const skin::ArcSegment& arc, const SectionP
   const auto frame = skin::arc_through_three_points(arc.start, arc.mid, arc.end);
   if (!frame.has_value()) return base::Err(KernelError::invalid("degenerate arc in a section"));
   // 1e-9 of slack keeps an exact quarter turn in one piece.
-  const double quarters = std::ceil(frame->angle / (std::numbers::pi / 2.0) - 1e-9);
+  const double quarters = std::ceil(frame->angle / (std::numbers::pi / 2.0) - kStepCountSlack);
   const std::size_t k = quarters >= 1.0 ? static_cast<std::size_t>(quarters) : 1;
   const double step = frame->angle / static_cast<double>(k);
   const double w = std::cos(step / 2.0);
@@ -112,7 +113,7 @@ KernelResult<SectionPlane> section_plane(std::span<const skin::SkinStation> sect
     deviation = std::fmax(deviation, std::abs(core::dot(p - c, n)));
     extent = std::fmax(extent, core::magnitude(p - c));
   }
-  if (deviation > std::max(extent, 1.0) * 1e-6)
+  if (deviation > std::max(extent, 1.0) * kRelativeLength)
     return base::Err(KernelError::invalid("cap section " + std::to_string(index) +
                                           " is not planar (deviation " +
                                           base::fixed_number(deviation, 2) + ")"));

@@ -10,6 +10,7 @@
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
@@ -86,9 +87,10 @@ ParameterBox extended_box(const Surface& s, ParameterBox box, double thickness) 
     if (speed_min < 0.05 * speed_max) return;  // no speed in this direction
     if (!(std::isfinite(speed_min) && speed_min > 0.0)) return;
     const double span = hi_end - lo_end;
-    if (core::distance(a, b) <= 1e-9 * std::max(speed_min, 1.0) * std::max(span, 1.0)) return;
+    if (core::distance(a, b) <= kFineRelative * std::max(speed_min, 1.0) * std::max(span, 1.0))
+      return;
     const double ext = std::min(0.5 * std::abs(thickness) / speed_max, 0.03 * span);
-    const double eps = 1e-9 * span;
+    const double eps = kFineRelative * span;
     if (lo <= lo_end + eps) lo = lo_end - ext;
     if (hi >= hi_end - eps) hi = hi_end + ext;
   };
@@ -109,7 +111,7 @@ class RimEdges {
     const Vertex& inner = rebuild_.vertex_map.at(outer.id());
     const Point3 p = outer.point();
     const Point3 q = inner.point();
-    if (core::distance(q, p) <= 1e-9 * model_size_)
+    if (core::distance(q, p) <= kFineRelative * model_size_)
       return base::Err(std::string("an open face's rim has zero width"));
     std::optional<geometry::Curve> curve;
     if (std::holds_alternative<geometry::Plane>(surface.kind)) {
@@ -203,7 +205,7 @@ bool wire_has_pole_vertex(const Surface& surface, std::span<const Edge> presente
     const double su = core::magnitude(surface.u_derivative(uv->x, uv->y));
     const double sv = core::magnitude(surface.v_derivative(uv->x, uv->y));
     const double m = std::fmax(su, sv);
-    if (m > 0.0 && (su <= 1e-6 * m || sv <= 1e-6 * m)) return true;
+    if (m > 0.0 && (su <= kRelativeLength * m || sv <= kRelativeLength * m)) return true;
   }
   return false;
 }

@@ -14,6 +14,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/shell_inner_wall.hpp"
@@ -76,7 +77,7 @@ KernelResult<api::ShapeHandle> shell_operation(const api::ShapeHandle& body, dou
   auto admitted = solid_from_shape(body);
   if (!admitted.has_value()) return base::Err(std::move(admitted.error()));
   const topology::Solid& solid = *admitted.value();
-  if (!(thickness > 1e-6) || thickness == std::numeric_limits<double>::infinity())
+  if (!(thickness > kSmallestLength) || thickness == std::numeric_limits<double>::infinity())
     return base::Err(KernelError::invalid("shell thickness must be positive (got " +
                                           base::plain_number(thickness) + ")"));
   // The box samples edges on the pool, which reads the cancel flag.

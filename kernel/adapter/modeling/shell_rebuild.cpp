@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/moved_face_meeting.hpp"
 #include "kernel/adapter/modeling/edge_curve_trace.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -141,13 +142,14 @@ base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, cons
   if (std::holds_alternative<geometry::Plane>(s0.kind) &&
       std::holds_alternative<geometry::Plane>(s1.kind) &&
       std::holds_alternative<geometry::Line<Point3>>(old.kind)) {
-    if (1e-9 * core::magnitude2(before) >= core::dot(after, before))
+    if (kFineRelative * core::magnitude2(before) >= core::dot(after, before))
       return base::Err("the edge from " + point_text(a.point) + " to " + point_text(b.point) +
                        " collapses");
     return Curve(geometry::Line<Point3>{a.moved, b.moved});
   }
   const std::pair<double, double> range = old.parameter_range();
-  if (core::magnitude(before) > 1e-9 * tables.model_size && core::dot(before, after) <= 0.0)
+  if (core::magnitude(before) > kFineRelative * tables.model_size &&
+      core::dot(before, after) <= 0.0)
     return base::Err("an edge near " + point_text(a.point) + " collapses");
   const std::array<const Surface*, 2> surfaces{&s0, &s1};
   auto traced =

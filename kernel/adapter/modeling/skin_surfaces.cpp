@@ -5,6 +5,9 @@
 #include <numbers>
 #include <vector>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
+
 namespace vantorel::kernel::adapter::loft {
 
 namespace skin = api::skin;
@@ -15,9 +18,9 @@ using core::Vector4;
 namespace {
 
 constexpr double kAligned = 0.999999999999;
-// 2π − 1e-9: a sweep at or above it is a full circle, whose surface of
+// A fine angle short of 2π: a sweep at or above it is a full circle, whose surface of
 // revolution would put its seam on the face.
-constexpr double kFullTurn = 6.283185306179586;
+constexpr double kFullTurn = 2.0 * std::numbers::pi - kFineAngle;
 
 std::optional<skin::ArcFrame> placed_arc(const skin::ArcSegment& arc, const SectionPlacement& m) {
   return skin::arc_through_three_points(place_section_point(m, arc.start),
@@ -29,7 +32,7 @@ Point3 on_arc(const skin::ArcFrame& f, double angle) {
   return f.centre + (f.x_axis * std::cos(angle) + f.y_axis * std::sin(angle)) * f.radius;
 }
 
-bool unit_weight(const Vector4& p) { return std::abs(p.w - 1.0) <= 1e-12; }
+bool unit_weight(const Vector4& p) { return std::abs(p.w - 1.0) <= kUnitWeight; }
 
 }  // namespace
 
@@ -40,11 +43,11 @@ std::optional<geometry::RevolutedCurve> coaxial_arc_surface(
   const auto first = placed_arc(arc_s, placement_s);
   const auto second = placed_arc(arc_e, placement_e);
   if (!first || !second || compatible.empty()) return std::nullopt;
-  const double tol = 1e-9 * scale;
+  const double tol = kFineRelative * scale;
   const Vector3 d = second->centre - first->centre;
   if (!(core::dot(first->normal, second->normal) >= kAligned &&
         core::dot(first->x_axis, second->x_axis) >= kAligned && first->angle < kFullTurn &&
-        std::abs(first->angle - second->angle) <= 1e-9 &&
+        std::abs(first->angle - second->angle) <= kFineAngle &&
         core::magnitude(core::cross(first->normal, d)) <= tol &&
         std::abs(core::dot(first->normal, d)) > tol))
     return std::nullopt;
@@ -96,7 +99,7 @@ std::optional<geometry::Plane> planar_bilinear_patch(const SectionCurve& s, cons
   const double length = core::magnitude(normal);
   if (!(length >= 1e-300)) return std::nullopt;
   normal = normal / length;
-  const double tol = 1e-9 * scale;
+  const double tol = kFineRelative * scale;
   for (const Point3& p : corners)
     if (!(std::abs(core::dot(p - g, normal)) <= tol)) return std::nullopt;
   const Point3 q = core::distance(a0, b0) >= core::distance(a1, b1) ? b0 : a0 + (b1 - a1);

@@ -20,6 +20,7 @@
 #include "kernel/adapter/modeling/section_interpolation.hpp"
 #include "kernel/adapter/modeling/skin_edges.hpp"
 #include "kernel/adapter/modeling/skin_surfaces.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 
@@ -124,9 +125,6 @@ KernelResult<EndList> end_derivatives(const SectionEndDirection& direction,
   return list;
 }
 
-// Beyond this fraction of the skin scale a side lies past a section plane:
-// ten times what a section may deviate from its own plane.
-constexpr double kSlabTolerance = 1e-5;
 // Samples of a side face across one span: along its section curves, and
 // inside the span across the sections (the span's ends lie on its planes).
 constexpr std::size_t kSlabSamplesAlong = 9;

@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/modeling/model_size.hpp"
 #include "kernel/adapter/modeling/profile_edges.hpp"
@@ -40,7 +41,7 @@ KernelResult<topology::Solid> build_sphere_solid(const Point3& centre, double ra
   // The equator point at azimuth t, with cos(π/2) as double precision gives it.
   std::vector<topology::Edge> meridians;
   for (int k = 0; k < 4; ++k) {
-    const double t = k * 1.5707963267948966;
+    const double t = k * (std::numbers::pi / 2.0);
     const Point3 transit =
         centre + radius * ((std::sin(t) * b + std::cos(t) * a) + 6.123233995736766e-17 * c);
     meridians.push_back(profile::circle_arc_edge(north, south, transit));
@@ -59,7 +60,7 @@ KernelResult<topology::Solid> build_sphere_solid(const Point3& centre, double ra
 }
 
 KernelResult<api::ShapeHandle> sphere_operation(const Point3& centre, double radius) {
-  if (!(radius > 1e-6) || !std::isfinite(centre.x) || !std::isfinite(centre.y) ||
+  if (!(radius > kSmallestLength) || !std::isfinite(centre.x) || !std::isfinite(centre.y) ||
       !std::isfinite(centre.z))
     return base::Err(KernelError::invalid("sphere radius must be positive (got " +
                                           base::plain_number(radius) + ")"));

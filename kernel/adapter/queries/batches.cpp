@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/batches_impl.hpp"
 #include "kernel/cancel/parallel.hpp"
 
@@ -129,7 +130,7 @@ std::optional<SeparationProxy> separation_proxy(const topology::Solid* solid,
                             std::max(proxy.bbox.max.z, p.z));
   }
   proxy.centroid = Point3::from_vec(sum / static_cast<double>(proxy.points.size()));
-  proxy.margin = curved ? 2.0 * c : 0.000001 * d;
+  proxy.margin = curved ? 2.0 * c : kRelativeLength * d;
   return proxy;
 }
 

@@ -15,6 +15,7 @@
 #include "kernel/adapter/bodies/shell_row.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -141,8 +142,10 @@ std::optional<std::vector<api::PieceInfo>> pieces_of_separate_shells(const topol
 bool clear_of_all(const BoundingBox& t, const BoundingBox& all, double diagonal) {
   const double c = 2e-5 * std::max(diagonal, t.diagonal());
   for (int k = 0; k < 3; ++k) {
-    if (t.min[k] - all.max[k] > c + 1e-12 * (std::abs(t.min[k]) + std::abs(all.max[k]))) return true;
-    if (all.min[k] - t.max[k] > c + 1e-12 * (std::abs(t.max[k]) + std::abs(all.min[k]))) return true;
+    if (t.min[k] - all.max[k] > c + kRoundingShare * (std::abs(t.min[k]) + std::abs(all.max[k])))
+      return true;
+    if (all.min[k] - t.max[k] > c + kRoundingShare * (std::abs(t.max[k]) + std::abs(all.min[k])))
+      return true;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -77,7 +78,7 @@ void append_sample(const CurveDifferential& d, CurvatureComb& comb) {
   const double speed = core::magnitude(d.d1);
   const double kappa = core::magnitude(core::cross(d.d1, d.d2)) / (speed * speed * speed);
   Vector3 dir(0, 0, 0);
-  if (kappa > 1e-12) {
+  if (kappa > kStraightCurvature) {
     const Vector3 tangent = d.d1 / speed;
     const Vector3 w = d.d2 - tangent * core::dot(d.d2, tangent);
     if (core::magnitude2(w) > 0) dir = w / core::magnitude(w);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/curvature_combs.hpp"
 #include "kernel/cancel/panic.hpp"
 
@@ -47,7 +48,7 @@ std::array<Point2, 2> seam_candidates(const SampledFace& face, Point2 uv, const 
   const std::optional<UvBox> d = usable_domain(face.surface);
   if (!d) return {uv, uv};
   const geometry::Surface& s = face.surface;
-  const double sigma = (1.0 + norm_of(station)) * 1e-6;
+  const double sigma = (1.0 + norm_of(station)) * kRelativeLength;
   const double du = 1e-4 * std::abs(d->u_max - d->u_min), dv = 1e-4 * std::abs(d->v_max - d->v_min);
   if ((std::abs(uv.x - d->u_min) < du || std::abs(uv.x - d->u_max) < du) &&
       core::distance(s.evaluate(d->u_min, uv.y), s.evaluate(d->u_max, uv.y)) <= sigma)
@@ -64,23 +65,23 @@ void refine(const SampledFace& a, const SampledFace& b, Point2& uv_a, Point2& uv
             const Point3& station) {
   const double gap = core::distance(a.surface.evaluate(uv_a.x, uv_a.y), b.surface.evaluate(uv_b.x, uv_b.y));
   const double scale = 1.0 + norm_of(station);
-  if (!(gap > scale * 1e-9)) return;
+  if (!(gap > scale * kFineRelative)) return;
   for (int round = 0; round < 3; ++round) {
     const Point3 q0 = a.surface.evaluate(uv_a.x, uv_a.y);
     const Point3 q1 = b.surface.evaluate(uv_b.x, uv_b.y);
-    const double d = std::max(core::distance(q0, q1), 1e-9);
+    const double d = std::max(core::distance(q0, q1), double{kFineLength});
     const std::optional<Point2> next_b = locate_point_on_sampled_face(b, q0, uv_b, d);
     if (!next_b) return;
     const Point3 q1n = b.surface.evaluate(next_b->x, next_b->y);
-    const double dn = std::max(core::distance(q0, q1n), 1e-9);
+    const double dn = std::max(core::distance(q0, q1n), double{kFineLength});
     const std::optional<Point2> next_a = locate_point_on_sampled_face(a, q1n, uv_a, dn);
     if (!next_a) return;
     const Point3 q0n = a.surface.evaluate(next_a->x, next_a->y);
-    const double reach = 4.0 * gap + 1e-9;
+    const double reach = 4.0 * gap + kFineLength;
     if (core::distance(q0n, station) > reach || core::distance(q1n, station) > reach) return;
     uv_a = *next_a;
     uv_b = *next_b;
-    if (core::distance(q0, q0n) <= scale * 1e-12) return;
+    if (core::distance(q0, q0n) <= scale * kRoundingShare) return;
   }
 }
 
@@ -142,8 +143,9 @@ EdgeSamples sample_edge_continuity(std::uint32_t edge_index, const SampledBody& 
       FaceTrack& track = tracks[k];
       const double tolerance =
           !track.previous || !std::isfinite(*track.previous)
-              ? 1e-9
-              : std::max(std::min(track.base_tolerance, 2.0 * *track.previous + 1e-9), 1e-9);
+              ? kFineLength
+              : std::max(std::min(track.base_tolerance, 2.0 * *track.previous + kFineLength),
+                         double{kFineLength});
       feet[k] = locate_point_on_sampled_face(*track.face, station.point, track.hint, tolerance);
       if (feet[k])
         distances[k] = core::distance(station.point, track.face->surface.evaluate(feet[k]->x, feet[k]->y));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
@@ -24,7 +25,7 @@ double polygon_length(std::span<const Point3> samples) {
 }
 
 bool fits_line(EdgeInfo& info, double polygon, double chord) {
-  const double e = std::max(polygon, 0.001) * 1e-6;
+  const double e = std::max(polygon, 0.001) * kRelativeLength;
   if (!(chord > e)) return false;
   const Vector3 direction = (info.end - info.start) / chord;
   for (const Point3& p : info.samples)
@@ -51,7 +52,7 @@ bool fits_circle(EdgeInfo& info, std::size_t intervals) {
   const double r = core::magnitude(offset);
   if (!std::isfinite(r)) return false;
   const Vector3 axis = w / std::sqrt(w2);
-  const double f = std::max(r, 1.0) * 1e-6;
+  const double f = std::max(r, 1.0) * kRelativeLength;
   for (const Point3& p : s) {
     const Vector3 d = p - centre;
     if (!(std::abs(core::magnitude(d) - r) <= f)) return false;
@@ -130,7 +131,7 @@ std::optional<core::Vector3> edge_tangent_at_vertex(const topology::Edge& edge,
     return std::nullopt;
   }
   const double length = core::magnitude(d);
-  if (!(length > 1e-12)) return std::nullopt;
+  if (!(length > kVanishingLength)) return std::nullopt;
   return d / length;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/cancel/panic.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -174,10 +175,10 @@ UvTriangleGrid::UvTriangleGrid(const SampledFace& face, std::size_t n) : n_(n) {
       v_lo = std::min(v_lo, uv.y);
       v_hi = std::max(v_hi, uv.y);
     }
-    const std::size_t i0 = cell_index((u_lo - 1e-6 * du_ - u0_) / du_, n);
-    const std::size_t i1 = cell_index((u_hi + 1e-6 * du_ - u0_) / du_, n);
-    const std::size_t j0 = cell_index((v_lo - 1e-6 * dv_ - v0_) / dv_, n);
-    const std::size_t j1 = cell_index((v_hi + 1e-6 * dv_ - v0_) / dv_, n);
+    const std::size_t i0 = cell_index((u_lo - kParameterTolerance * du_ - u0_) / du_, n);
+    const std::size_t i1 = cell_index((u_hi + kParameterTolerance * du_ - u0_) / du_, n);
+    const std::size_t j0 = cell_index((v_lo - kParameterTolerance * dv_ - v0_) / dv_, n);
+    const std::size_t j1 = cell_index((v_hi + kParameterTolerance * dv_ - v0_) / dv_, n);
     for (std::size_t i = i0; i <= i1; ++i)
       for (std::size_t j = j0; j <= j1; ++j) buckets_[i * n + j].push_back(t);
   }
@@ -194,7 +195,7 @@ bool UvTriangleGrid::contains(const SampledFace& face, double u, double v) const
     const double d = (p2.y - p0.y) * (p1.x - p0.x) - (p2.x - p0.x) * (p1.y - p0.y);
     if (!(std::abs(d) >= 1e-300)) continue;
     const double sigma = d > 0 ? 1.0 : -1.0;
-    const double tau = -1e-6 * std::max(std::sqrt(std::abs(d)), 1e-300);
+    const double tau = -kParameterTolerance * std::max(std::sqrt(std::abs(d)), 1e-300);
     auto edge = [&](const Point2& a, const Point2& b) {
       return sigma * ((v - a.y) * (b.x - a.x) - (u - a.x) * (b.y - a.y)) >= tau;
     };

@@ -20,6 +20,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/transformed.hpp"
@@ -228,27 +229,6 @@ double measuring_tolerance(const std::optional<BoundingBox>& box) {
   return t > 0.0001 ? t : 0.0001;
 }
 
-// Largest measuring tolerance relative to the smallest curvature radius.
-// The two-pass extrapolation cancels the chord error only while the coarse
-// pass (4t) is still governed by its chord: from about t / r = 1e-3 on, the
-// grids' smallest segment counts and the whole steps of the closed-form
-// divisions hold both passes at nearly the same mesh, and a ball then
-// measures 2-3e-3 low. At t / r = 1e-4 a ball measures within about 2e-5,
-// as a unit ball does with the box's tolerance alone. Bodies whose curves
-// are large against their box keep the box's tolerance.
-constexpr double kToleranceToRadius = 1e-4;
-// A body whose wanted tolerance lies below this is measured on a copy
-// scaled up about its box centre until the tolerance reaches it, and the
-// figures are scaled back: the tessellation stops at 1e-6, where a
-// ball of radius 2e-6 would get a handful of chords and measure 68 % low.
-constexpr double kSmallestUnscaledChord = 1e-5;
-// The tolerance the scaled copy is measured at: that of a unit ball.
-constexpr double kScaledChord = 1e-4;
-// The finest tolerance relative to the box diagonal (a hundredth of the
-// box's own 2e-5) where finer meshes would cost too much (below), so that
-// an edge of a tiny radius on a large body cannot drive its large faces
-// into millions of triangles.
-constexpr double kFinestToDiagonal = 2e-7;
 // Points per edge curve whose consecutive triples give the radius estimate:
 // eight spans, exact on a full circle and on every arc.
 constexpr int kRadiusSpans = 8;

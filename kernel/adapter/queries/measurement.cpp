@@ -16,6 +16,7 @@
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/adapter/queries/listings.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/api/fitting.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -142,7 +143,7 @@ std::optional<api::SurfaceFit> fit_face(const FaceMesh& m) {
 // ---- refined areas
 
 bool accepted(double refined, double mesh_area, double share) {
-  return std::abs(refined - mesh_area) <= share * std::max(mesh_area, 1e-12);
+  return std::abs(refined - mesh_area) <= share * std::max(mesh_area, double{kSmallestMeshArea});
 }
 
 double sign_of(double x) {

@@ -11,6 +11,8 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/panic.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -92,7 +94,7 @@ bool closes(double h, Ends&& ends) {
   for (const double f : {0.13, 0.5, 0.87}) {
     const auto [a, b] = ends(f);
     const double gap = core::magnitude(b - a);
-    const double limit = std::max(h, 1e-9 * core::magnitude(a - Point3(0, 0, 0)));
+    const double limit = std::max(h, kFineRelative * core::magnitude(a - Point3(0, 0, 0)));
     if (!(gap <= limit)) return false;
   }
   return true;
@@ -150,7 +152,9 @@ SampledFace sample_face(const topology::Face& face, bool same_sense,
   const std::optional<UvBox> domain = usable_domain(out.surface);
   if (domain) {
     out.parameter_box = out.mesh_uv_box ? widened(*domain, *out.mesh_uv_box) : *domain;
-    const double h = out.points.empty() ? 1e-9 : (1.0 + largest_distance_from_origin(out.points)) * 1e-9;
+    const double h = out.points.empty()
+                         ? kFineRelative
+                         : (1.0 + largest_distance_from_origin(out.points)) * kFineRelative;
     const UvBox& d = *domain;
     out.closed_u = closes(h, [&](double f) {
       const double v = d.v_min + f * (d.v_max - d.v_min);
@@ -188,7 +192,8 @@ KernelResult<SampledBody> sample_solid(const topology::Solid& solid,
   if (!box) return base::Err(KernelError::invalid("empty solid"));
   SampledBody out;
   const double diagonal = box->diagonal();
-  out.model_size = box->min.x > box->max.x || !(diagonal > 1e-6) ? 1e-6 : diagonal;
+  out.model_size =
+      box->min.x > box->max.x || !(diagonal > kSmallestLength) ? kSmallestLength : diagonal;
   out.incidence = edge_face_incidence(shells);
 
   const double tolerance = std::min(0.5, std::max(0.001, 0.001 * out.model_size));
@@ -387,9 +392,10 @@ std::optional<SurfaceDifferential> surface_differential_at(const SampledFace& fa
   const Vector3 c = core::cross(out.su, out.sv);
   const double length = core::magnitude(c);
   const double lu = core::magnitude(out.su), lv = core::magnitude(out.sv);
-  const bool collapsed = face.median_area_element > 0 && length < 1e-6 * face.median_area_element;
+  const bool collapsed =
+      face.median_area_element > 0 && length < kCollapsedAreaElement * face.median_area_element;
   out.sin_angle = lu == 0.0 || lv == 0.0 || collapsed ? 0.0 : length / (lu * lv);
-  if (collapsed || out.sin_angle <= 1e-9) {
+  if (collapsed || out.sin_angle <= kFineParallelSine) {
     const Vector3 n = geometry::normal(s, u, v);
     if (!finite(n) || core::magnitude2(n) == 0.0) return std::nullopt;
     out.normal = n;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_error.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/api/operation_records.hpp"
 #include "kernel/api/shape_handle.hpp"
@@ -66,7 +67,7 @@ struct SampledBody {
   EdgeFaceIncidence incidence;
   // One per incidence face; none where not requested or where sampling stopped.
   std::vector<std::optional<SampledFace>> faces;
-  double model_size = 1e-6;  // box diagonal, at least 1e-6
+  double model_size = kSmallestLength;  // box diagonal, at least kSmallestLength
 };
 
 // The surface of `face` copied under its lock; `mesh`, when given, converted

@@ -1,0 +1,74 @@
+#pragma once
+// The tolerances every floor of the kernel object shares, each with what it
+// is relative to. A floor's own tolerances sit in its own tolerances.hpp.
+
+namespace vantorel::kernel::adapter {
+
+// Two lengths or points agree within this share of a reference length: the
+// model size (a box diagonal, often at least 1), an edge's chord, a radius,
+// a point's distance from the origin or the longer surface derivative, as
+// each use says.
+inline constexpr double kRelativeLength = 1e-6;
+
+// A radius, thickness, extent, distance or size not above this, in model
+// units, counts as none.
+inline constexpr double kSmallestLength = 1e-6;
+
+// A (doubled) vector area whose components are all within this, in model
+// units squared, has no normal.
+inline constexpr double kSmallestArea = 1e-6;
+
+// The sine between unit directions (|a × b|), or the cosine of a direction
+// against a plane's normal (d · n), below which they count as parallel (the
+// direction lying in the plane).
+inline constexpr double kParallelSine = 1e-6;
+
+// An angle (radians) at most this counts as none.
+inline constexpr double kSmallestAngle = 1e-6;
+
+// Parameters within this share of their range (or, on a range normalised
+// to [0, 1], this far apart) count as one; a range not above it is empty.
+inline constexpr double kParameterTolerance = 1e-6;
+
+// Finer bounds, for checks that should let through little more than
+// rounding.
+
+// Two lengths or points agree within this share of a reference length (a
+// model size, a span, a radius, a coordinate's magnitude, or the square or
+// product of lengths where a cross or dot product is compared), as each use
+// says.
+inline constexpr double kFineRelative = 1e-9;
+
+// A length or distance at most this, in model units, counts as none; also
+// the floor of a search or match distance.
+inline constexpr double kFineLength = 1e-9;
+
+// The sine between unit directions, a cosine against a normal, the length
+// of a sum or difference of unit directions, or a unit column's departure
+// from unit length and from square, below which it counts as zero.
+inline constexpr double kFineParallelSine = 1e-9;
+
+// Two angles (radians) this close are equal; a sweep at most this is none.
+inline constexpr double kFineAngle = 1e-9;
+
+// Taken off a ratio before it is rounded up to a whole count of pieces, so
+// that an exact multiple of the piece stays that many pieces.
+inline constexpr double kStepCountSlack = 1e-9;
+
+// Values within this share of their magnitude (or of the product of the
+// magnitudes compared) differ by rounding only.
+inline constexpr double kRoundingShare = 1e-12;
+
+// A vector shorter than this (model units, or unit directions summed) has
+// no direction: it guards a division by its length.
+inline constexpr double kVanishingLength = 1e-12;
+
+// A determinant (of a transform, or the triple product of unit normals)
+// below this in magnitude is singular.
+inline constexpr double kSingularDeterminant = 1e-12;
+
+// The smallest area, in model units squared, of each of the three quads a
+// display triangle is split into.
+inline constexpr double kSplitMinArea = 1e-12;
+
+}  // namespace vantorel::kernel::adapter

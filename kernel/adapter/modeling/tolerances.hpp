@@ -1,0 +1,23 @@
+#pragma once
+// The tolerances of the modeling floor, each with what it is relative to
+// (those every floor shares are in bodies/tolerances.hpp).
+
+namespace vantorel::kernel::adapter {
+
+// A knot is removed when the control points rebuilt without it land within
+// this of the old ones, in homogeneous coordinates (x·w, y·w, z·w, w); knot
+// spans and blend ratios not above it count as zero while rebuilding.
+inline constexpr double kRemovalTolerance = 1e-6;
+
+// Beyond this fraction of the skin scale a side lies past a section plane:
+// ten times what a section may deviate from its own plane.
+inline constexpr double kSlabTolerance = 1e-5;
+
+// A revolve angle below this, in degrees, is no sweep.
+inline constexpr double kSmallestRevolveAngle = 1e-6;
+
+// A rational weight within this of 1 is a plain weight: the curve or
+// surface is polynomial there.
+inline constexpr double kUnitWeight = 1e-12;
+
+}  // namespace vantorel::kernel::adapter
