@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/hash_mix.hpp"
 #include "kernel/adapter/booleans/identity_buffer.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/core/gauss_legendre.hpp"
@@ -694,7 +695,7 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
     const Point3 front = edge.front().point();
     key.write_point(front);
     key.write_point(edge.back().point());
-    const std::uint64_t hash = surface_hash ^ (key.digest() * 0x9E3779B97F4A7C15ULL);
+    const std::uint64_t hash = surface_hash ^ base::fibonacci_hash(key.digest());
     std::optional<EdgeTermsAbout> found;
     MemoShard& shard = memory.shard(hash);
     {
