@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/panic_message.hpp"
 #include "base/result.hpp"
 
 namespace vantorel::kernel::api {
@@ -50,7 +51,7 @@ using KernelResult = base::Result<T, KernelError>;
 
 inline constexpr std::string_view kCancelledMessage = "the operation was cancelled";
 // The text of a stop whose payload carries none.
-inline constexpr std::string_view kUnknownPanicText = "unknown panic";
+using base::kUnknownPanicText;
 
 // "the operation was cancelled", kind Cancelled.
 KernelError cancelled_error();

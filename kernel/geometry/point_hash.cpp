@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/hash_mix.hpp"
+
 namespace vantorel::kernel::geometry {
 namespace {
 
@@ -43,7 +45,7 @@ double pair_hash_of(double x, double y) {
 constexpr unsigned kSlotBits = 12;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 constexpr std::size_t slot_of(std::uint64_t key) {
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+  return static_cast<std::size_t>(base::fibonacci_hash(key) >> (64 - kSlotBits));
 }
 
 // Tags hold the complement of the argument's bits, so the zero-filled table

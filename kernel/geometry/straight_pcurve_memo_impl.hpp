@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash_mix.hpp"
 #include "kernel/geometry/model_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 
@@ -64,7 +65,7 @@ class StraightPcurveMemo {
   using Digests = std::pair<std::uint64_t, std::uint64_t>;
   struct DigestsHash {
     std::size_t operator()(const Digests& d) const {
-      return static_cast<std::size_t>(d.first ^ (d.second * 0x9e3779b97f4a7c15ULL));
+      return static_cast<std::size_t>(d.first ^ base::fibonacci_hash(d.second));
     }
   };
   using EntryList = std::list<Entry>;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/disjoint_sets.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/healing/edge_uses.hpp"
 
@@ -77,17 +78,6 @@ bool share_vertex(const std::set<std::size_t>& a, const std::set<std::size_t>& b
   return false;
 }
 
-std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) {
-  std::size_t root = i;
-  while (parent[root] != root) root = parent[root];
-  while (parent[i] != root) {
-    const std::size_t next = parent[i];
-    parent[i] = root;
-    i = next;
-  }
-  return root;
-}
-
 }  // namespace
 
 void split_wires_at_repeated_vertices(CompressedShell& shell, double tol) {
@@ -122,20 +112,16 @@ void separate_touching_boundaries(CompressedShell& shell) {
     }
     std::vector<std::set<std::size_t>> sets;
     for (const Wire& w : face.boundaries) sets.push_back(vertex_set(shell, w));
-    std::vector<std::size_t> parent(n);
-    for (std::size_t i = 0; i < n; ++i) parent[i] = i;
+    base::DisjointSets<> touching(n);
     for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = i + 1; j < n; ++j) {
-        if (!share_vertex(sets[i], sets[j])) continue;
-        const std::size_t ri = find_root(parent, i), rj = find_root(parent, j);
-        if (ri != rj) parent[rj] = ri;
-      }
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (share_vertex(sets[i], sets[j])) touching.unite(i, j);
     std::vector<std::size_t> size(n, 0);
-    for (std::size_t i = 0; i < n; ++i) ++size[find_root(parent, i)];
+    for (std::size_t i = 0; i < n; ++i) ++size[touching.find(i)];
     std::vector<std::size_t> group(n);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-      group[i] = size[find_root(parent, i)];
+      group[i] = size[touching.find(i)];
       any = any || group[i] > 1;
     }
     if (!any) {

@@ -17,6 +17,7 @@
 #endif
 
 #include "base/checked.hpp"
+#include "base/hash_mix.hpp"
 #include "kernel/mesh/triangle_walk.hpp"
 
 namespace vantorel::kernel::mesh {
@@ -94,20 +95,16 @@ WeldKey weld_key(const Point3& p) {
           std::bit_cast<std::uint64_t>(p.z + 0.0)};
 }
 
-std::size_t mix(std::size_t seed, std::uint64_t value) {
-  return seed ^
-         (std::hash<std::uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 struct WeldKeyHash {
   std::size_t operator()(const WeldKey& k) const noexcept {
-    return mix(mix(std::hash<std::uint64_t>{}(k.x), k.y), k.z);
+    const std::hash<std::uint64_t> h;
+    return base::hash_combine(base::hash_combine(h(k.x), h(k.y)), h(k.z));
   }
 };
 
 struct EdgeKeyHash {
   std::size_t operator()(const std::pair<std::size_t, std::size_t>& e) const noexcept {
-    return mix(std::hash<std::size_t>{}(e.first), e.second);
+    return base::hash_combine(std::hash<std::size_t>{}(e.first), std::hash<std::uint64_t>{}(e.second));
   }
 };
 

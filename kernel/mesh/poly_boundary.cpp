@@ -42,6 +42,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/hash_mix.hpp"
 #include "kernel/geometry/polygon.hpp"
 
 namespace vantorel::kernel::mesh {
@@ -788,7 +789,7 @@ UvBits UvBits::of(double u, double v) {
 
 std::size_t UvBitsHash::operator()(const UvBits& key) const noexcept {
   const std::size_t h = std::hash<std::uint64_t>{}(key.u);
-  return h ^ (std::hash<std::uint64_t>{}(key.v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  return base::hash_combine(h, std::hash<std::uint64_t>{}(key.v));
 }
 
 }  // namespace vantorel::kernel::mesh

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/hash_mix.hpp"
 #include "kernel/mesh/face_mesh_assembly.hpp"
 
 namespace vantorel::kernel::mesh {
@@ -72,11 +73,9 @@ PolygonMesh PolygonMesh::merge(std::vector<OrientedFaceMesh> face_meshes) {
 std::size_t std::hash<vantorel::kernel::mesh::StandardVertex>::operator()(
     const vantorel::kernel::mesh::StandardVertex& v) const noexcept {
   // Absent indices hash apart from every present one by a fixed odd tag.
-  auto mix = [](std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-  };
+  using vantorel::base::hash_combine;
   std::size_t h = std::hash<std::size_t>{}(v.pos);
-  h = mix(h, v.uv ? *v.uv * 2 : 1);
-  h = mix(h, v.nor ? *v.nor * 2 : 1);
+  h = hash_combine(h, v.uv ? *v.uv * 2 : 1);
+  h = hash_combine(h, v.nor ? *v.nor * 2 : 1);
   return h;
 }

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "base/checked.hpp"
+#include "base/hash_mix.hpp"
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/mesh/face_mesh_assembly.hpp"
@@ -37,10 +38,6 @@ using core::Vector3;
 using Quad = std::array<StandardVertex, 4>;
 
 constexpr double kSmall = 1e-6;
-
-std::size_t mix(std::size_t seed, std::size_t value) {
-  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
 
 std::size_t optional_hash(const std::optional<std::size_t>& i) { return i ? *i * 2 : 1; }
 
@@ -60,9 +57,9 @@ struct EdgeKey {
 struct EdgeKeyHash {
   std::size_t operator()(const EdgeKey& k) const noexcept {
     std::size_t h = std::hash<std::size_t>{}(k.first.pos);
-    h = mix(h, optional_hash(k.first.nor));
-    h = mix(h, k.second.pos);
-    return mix(h, optional_hash(k.second.nor));
+    h = base::hash_combine(h, optional_hash(k.first.nor));
+    h = base::hash_combine(h, k.second.pos);
+    return base::hash_combine(h, optional_hash(k.second.nor));
   }
 };
 
@@ -260,7 +257,7 @@ Point3 centroid(const Point3& p0, const Point3& p1, const Point3& p2) {
 struct VertexPairHash {
   std::size_t operator()(const std::pair<StandardVertex, StandardVertex>& p) const noexcept {
     const std::hash<StandardVertex> h;
-    return mix(h(p.first), h(p.second));
+    return base::hash_combine(h(p.first), h(p.second));
   }
 };
 

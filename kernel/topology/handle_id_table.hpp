@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash_mix.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::topology {
@@ -69,7 +70,7 @@ class IdTable {
 
  private:
   std::size_t home(std::uintptr_t id) const noexcept {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> shift_);
+    return static_cast<std::size_t>(base::fibonacci_hash(static_cast<std::uint64_t>(id)) >> shift_);
   }
   // The slot of `id`, or the free one it would take.
   std::size_t slot_of(std::uintptr_t id) const noexcept {

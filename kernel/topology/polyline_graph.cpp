@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/checked.hpp"
+#include "base/hash_mix.hpp"
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "base/saturating_cast.hpp"
@@ -30,22 +31,13 @@ std::int64_t cell_of(double c) {
   return base::saturating_cast<std::int64_t>(cell);
 }
 
-std::uint64_t mix(std::uint64_t h) {
-  // splitmix64's finaliser: fixed, unseeded.
-  h ^= h >> 30;
-  h *= 0xbf58476d1ce4e5b9ULL;
-  h ^= h >> 27;
-  h *= 0x94d049bb133111ebULL;
-  h ^= h >> 31;
-  return h;
-}
-
 }  // namespace
 
 std::size_t PointKeyHash::operator()(const PointKey& k) const noexcept {
-  std::uint64_t h = mix(static_cast<std::uint64_t>(k.x));
-  h = mix(h ^ static_cast<std::uint64_t>(k.y));
-  h = mix(h ^ static_cast<std::uint64_t>(k.z));
+  // splitmix64's finaliser: fixed, unseeded.
+  std::uint64_t h = base::splitmix64_finaliser(static_cast<std::uint64_t>(k.x));
+  h = base::splitmix64_finaliser(h ^ static_cast<std::uint64_t>(k.y));
+  h = base::splitmix64_finaliser(h ^ static_cast<std::uint64_t>(k.z));
   return static_cast<std::size_t>(h);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/checked.hpp"
+#include "base/disjoint_sets.hpp"
 #include "base/panic.hpp"
 #include "kernel/cancel/parallel.hpp"
 
@@ -121,20 +122,10 @@ bool faces_connected(std::span<const FaceT> faces) {
       links.emplace_back(a, b);
     }
   }
-  std::vector<std::size_t> parent(ids.size());
-  for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
-  const auto root = [&](std::size_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
+  base::DisjointSets<> joined(ids.size());
   std::size_t pieces = ids.size();
-  for (const auto& [a, b] : links) {
-    const std::size_t ra = root(*index(a)), rb = root(*index(b));
-    if (ra != rb) {
-      parent[ra] = rb;
-      --pieces;
-    }
-  }
+  for (const auto& [a, b] : links)
+    if (joined.unite(*index(a), *index(b))) --pieces;
   return pieces <= 1;
 }
 
@@ -174,7 +165,7 @@ std::vector<Vertex> singular_vertices_impl(std::span<const FaceT> faces) {
   });
   std::vector<std::pair<std::size_t, const Vertex*>> singular;
   std::vector<EdgeId> edges;
-  std::vector<std::size_t> parent;
+  base::DisjointSets<> fans;
   for (std::size_t g = 0; g < passages.size();) {
     std::size_t end = g;
     while (end < passages.size() && passages[end].at == passages[g].at) ++end;
@@ -185,22 +176,13 @@ std::vector<Vertex> singular_vertices_impl(std::span<const FaceT> faces) {
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    parent.resize(edges.size());
-    for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
-    const auto root = [&](EdgeId id) {
-      std::size_t x = static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), id) -
-                                               edges.begin());
-      while (parent[x] != x) x = parent[x] = parent[parent[x]];
-      return x;
+    fans.reset(edges.size());
+    const auto position = [&](EdgeId id) {
+      return static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), id) - edges.begin());
     };
     std::size_t groups = edges.size();
-    for (std::size_t k = g; k < end; ++k) {
-      const std::size_t a = root(passages[k].from), b = root(passages[k].to);
-      if (a != b) {
-        parent[a] = b;
-        --groups;
-      }
-    }
+    for (std::size_t k = g; k < end; ++k)
+      if (fans.unite(position(passages[k].from), position(passages[k].to))) --groups;
     if (groups > 1) singular.emplace_back(passages[g].order, passages[g].vertex);
     g = end;
   }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/disjoint_sets.hpp"
 #include "base/number_text.hpp"
 #include "core/assembly/solver/damped_least_squares.hpp"
 #include "core/assembly/solver/mate_residuals.hpp"
@@ -335,12 +336,7 @@ MateSolution solve_jointly(const MateProblem& problem, const std::optional<DragT
 std::optional<std::vector<std::vector<std::size_t>>> mate_groups(const MateProblem& problem,
                                                                  const std::optional<DragTarget>& drag) {
   const std::size_t n = problem.components.size();
-  std::vector<std::size_t> parent(n);
-  for (std::size_t i = 0; i < n; ++i) parent[i] = i;
-  const auto root = [&](std::size_t i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  };
+  base::DisjointSets<> tied(n);
   std::vector<std::size_t> anchor(problem.constraints.size());
   std::vector<bool> named(n, false);
   for (std::size_t c = 0; c < problem.constraints.size(); ++c) {
@@ -352,7 +348,7 @@ std::optional<std::vector<std::vector<std::size_t>>> mate_groups(const MateProbl
       if (!first) {
         first = index;
       } else {
-        parent[root(index)] = root(*first);
+        tied.unite(*first, index);
       }
     }
     if (!first) return std::nullopt;
@@ -364,7 +360,7 @@ std::optional<std::vector<std::vector<std::size_t>>> mate_groups(const MateProbl
   std::vector<std::vector<std::size_t>> groups;
   std::vector<std::size_t> group_of(n, n);
   for (std::size_t c = 0; c < problem.constraints.size(); ++c) {
-    const std::size_t r = root(anchor[c]);
+    const std::size_t r = tied.find(anchor[c]);
     if (group_of[r] == n) {
       group_of[r] = groups.size();
       groups.emplace_back();

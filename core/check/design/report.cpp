@@ -40,20 +40,6 @@ bool same_limit(const std::optional<double>& a, const std::optional<double>& b) 
 
 }  // namespace
 
-std::string panic_message(const std::exception_ptr& fault) {
-  try {
-    std::rethrow_exception(fault);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (const std::string& s) {
-    return s;
-  } catch (const char* s) {
-    return s;
-  } catch (...) {
-    return "unknown panic";
-  }
-}
-
 void order_and_cap(std::vector<CheckIssue>& issues, std::map<std::string, std::uint64_t>& omitted,
                    SeverityCounts& counts) {
   if (issues.size() >= 2) std::stable_sort(issues.begin(), issues.end(), issue_before);

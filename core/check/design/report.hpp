@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/panic_message.hpp"
 #include "base/result.hpp"
 #include "core/check/design/coverage.hpp"
 #include "core/check/findings/issue.hpp"
@@ -82,6 +83,6 @@ base::Result<CheckReport, std::string> build_check_report(const std::string& mod
                                                           const CheckRequest& request, unsigned processors);
 
 // The text of a caught failure: a text payload as it is, else "unknown panic".
-std::string panic_message(const std::exception_ptr& fault);
+using base::panic_message;
 
 }  // namespace vantorel::core::check

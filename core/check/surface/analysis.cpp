@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/json/writer.hpp"
+#include "base/panic_message.hpp"
 #include "core/check/findings/issue.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 
@@ -16,20 +17,6 @@ using operation::OpError;
 constexpr std::uint64_t kMinStations = 2;
 constexpr std::uint64_t kMaxStations = 512;
 constexpr std::uint64_t kFaceGrid = 24;
-
-std::string crash_text(const std::exception_ptr& fault) {
-  try {
-    std::rethrow_exception(fault);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (const std::string& s) {
-    return s;
-  } catch (const char* s) {
-    return s;
-  } catch (...) {
-    return "unknown panic";
-  }
-}
 
 SurfaceIssue body_issue(const std::string& id, IssueSeverity severity, std::string message) {
   SurfaceIssue i;
@@ -282,7 +269,7 @@ base::Result<SurfaceAnalysisReport, OpError> analyze_surfaces(const kernel::api:
     try {
       answer = ops->surface_analysis(*body.exact, request);
     } catch (...) {
-      return base::Err(OpError::make(ErrorCode::kPanic, "surface analysis crashed: " + crash_text(std::current_exception())));
+      return base::Err(OpError::make(ErrorCode::kPanic, "surface analysis crashed: " + base::panic_message(std::current_exception())));
     }
     if (!*answer) {
       report.issues.push_back(body_issue(body.id, IssueSeverity::kError,

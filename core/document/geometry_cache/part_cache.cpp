@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "base/panic_message.hpp"
 #include "core/operation/parallel.hpp"
 #include "core/regen/appearance/body_appearances.hpp"
 #include "core/regen/imports/import_source.hpp"
@@ -16,16 +17,6 @@ namespace api = kernel::api;
 
 constexpr double kDisplayTolerance = 0.05;
 const char* const kCannotTessellate = "the cached solid cannot be tessellated";
-
-std::string crash_text(std::exception_ptr crash) {
-  try {
-    std::rethrow_exception(crash);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown panic";
-  }
-}
 
 }  // namespace
 
@@ -166,7 +157,7 @@ base::Result<GeometryCacheBlob, std::string> write_geometry_cache(const api::Ker
   } catch (const kernel::Cancelled&) {
     throw;
   } catch (...) {
-    return base::Err("crashed: " + crash_text(std::current_exception()));
+    return base::Err("crashed: " + base::panic_message(std::current_exception()));
   }
 }
 

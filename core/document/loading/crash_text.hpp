@@ -4,22 +4,10 @@
 #include <exception>
 #include <string>
 
+#include "base/panic_message.hpp"
+
 namespace vantorel::core::document {
 
-inline constexpr const char* kUnknownPanicText = "unknown panic";
-
-inline std::string crash_text(const std::exception_ptr& crash) {
-  try {
-    std::rethrow_exception(crash);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (const std::string& text) {
-    return text;
-  } catch (const char* text) {
-    return text;
-  } catch (...) {
-    return kUnknownPanicText;
-  }
-}
+inline std::string crash_text(const std::exception_ptr& crash) { return base::panic_message(crash); }
 
 }  // namespace vantorel::core::document

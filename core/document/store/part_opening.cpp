@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/json/value.hpp"
+#include "base/panic_message.hpp"
 #include "core/document/files/file_access.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/operation/scope.hpp"
@@ -22,16 +23,6 @@ namespace {
 
 using operation::ErrorCode;
 using operation::OpError;
-
-std::string crash_text(std::exception_ptr crash) {
-  try {
-    std::rethrow_exception(crash);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown panic";
-  }
-}
 
 bool is_cancellation(std::exception_ptr crash) {
   try {
@@ -88,7 +79,7 @@ void regenerate_in_background(BackgroundJob& job) {
     if (operation::current_operation_cancelled() || (crash && is_cancellation(crash))) {
       outcome = operation::CancelledOutcome{"background regeneration cancelled; the next edit regenerates the whole part"};
     } else if (crash) {
-      outcome = operation::Failed{"kernel crashed during regeneration: " + crash_text(crash)};
+      outcome = operation::Failed{"kernel crashed during regeneration: " + base::panic_message(crash)};
     } else {
       std::unique_lock state(job.part->state_lock());
       PartState& s = job.part->state();
@@ -249,7 +240,7 @@ base::Result<regen::RegenResult, OpError> regenerate_part_guarded(const kernel::
   if (operation::current_operation_cancelled()) return base::Err(operation::cancelled_before_commit_error());
   if (!crash) return std::move(*result);
   if (is_cancellation(crash)) return base::Err(operation::cancelled_before_commit_error());
-  return base::Err(OpError::make(ErrorCode::kPanic, "kernel crashed during regeneration: " + crash_text(crash)));
+  return base::Err(OpError::make(ErrorCode::kPanic, "kernel crashed during regeneration: " + base::panic_message(crash)));
 }
 
 bool regen_results_match(const regen::RegenResult& shown, const regen::RegenResult& fresh) {

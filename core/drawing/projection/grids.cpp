@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/checked.hpp"
+#include "base/hash_mix.hpp"
 #include "base/saturating_cast.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 
@@ -12,15 +13,6 @@ namespace vantorel::core::drawing::projection {
 namespace {
 
 thread_local std::uint64_t grid_hash_salt = 0;
-
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ULL;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebULL;
-  x ^= x >> 31;
-  return x;
-}
 
 struct CellRange {
   std::int64_t lo, hi;
@@ -51,7 +43,8 @@ double distance(double au, double av, double bu, double bv) {
 std::size_t GridCellHash::operator()(const GridCell& cell) const noexcept {
   const auto a = static_cast<std::uint64_t>(cell.first);
   const auto b = static_cast<std::uint64_t>(cell.second);
-  return static_cast<std::size_t>(mix(a ^ grid_hash_salt) ^ mix(b + 0x9e3779b97f4a7c15ULL));
+  return static_cast<std::size_t>(base::splitmix64_finaliser(a ^ grid_hash_salt) ^
+                                  base::splitmix64_finaliser(b + base::kGoldenRatio64));
 }
 
 void set_grid_hash_salt(std::uint64_t salt) noexcept { grid_hash_salt = salt; }

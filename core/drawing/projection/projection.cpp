@@ -501,22 +501,6 @@ ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& 
   return out;
 }
 
-std::string panic_message(const std::exception_ptr& fault) {
-  try {
-    std::rethrow_exception(fault);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (const std::string& text) {
-    return text;
-  } catch (std::string_view text) {
-    return std::string(text);
-  } catch (const char* text) {
-    return text;
-  } catch (...) {
-    return "unknown panic";
-  }
-}
-
 GuardedView project_body_edges_guarded(const ViewJob& job) {
   try {
     if (job.scene == nullptr) base::panic("view job without a scene");

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "base/panic_message.hpp"
 #include "base/result.hpp"
 #include "core/drawing/projection/records.hpp"
 
@@ -35,7 +36,7 @@ ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& 
 
 // The text of a caught fault: a fault carrying a text gives that text
 // unchanged, any other gives "unknown panic".
-std::string panic_message(const std::exception_ptr& fault);
+using base::panic_message;
 
 // One view job: the scene is shared by every job that projects it.
 struct ViewJob {

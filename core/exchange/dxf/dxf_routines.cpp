@@ -17,6 +17,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "base/disjoint_sets.hpp"
 #include "base/saturating_cast.hpp"
 #include "core/exchange/exchange_limits.hpp"
 #include "core/part/material/white_space.hpp"
@@ -70,25 +71,8 @@ struct CellKey {
 };
 std::int64_t cell_of(double v, double cell) { return base::saturating_cast<std::int64_t>(std::floor(v / cell)); }
 
-struct Forest {
-  std::vector<std::size_t> parent;
-  explicit Forest(std::size_t n) : parent(n) {
-    for (std::size_t i = 0; i < n; ++i) parent[i] = i;
-  }
-  std::size_t find(std::size_t i) {
-    while (parent[i] != i) {
-      parent[i] = parent[parent[i]];
-      i = parent[i];
-    }
-    return i;
-  }
-  void join(std::size_t a, std::size_t b) {
-    a = find(a);
-    b = find(b);
-    if (a == b) return;
-    if (a < b) parent[b] = a; else parent[a] = b;
-  }
-};
+// Every root is its set's lowest index.
+using Forest = base::DisjointSets<>;
 
 // The cells of the finite points, sorted by (x, y); a cell's members are a
 // run of `order`, in increasing index order.
@@ -130,12 +114,12 @@ void join_nearby(const std::vector<WeldPoint>& points, double tolerance, Forest&
   for (Cell& c : cells) {
     for (std::size_t k = c.begin + 1; k < c.end; ++k) {
       if (close(member(c.begin), member(k))) {
-        forest.join(member(c.begin), member(k));
+        forest.unite(member(c.begin), member(k));
         continue;
       }
       c.uniform = false;
       for (std::size_t j = c.begin + 1; j < k; ++j) {
-        if (close(member(j), member(k))) forest.join(member(j), member(k));
+        if (close(member(j), member(k))) forest.unite(member(j), member(k));
       }
     }
   }
@@ -168,7 +152,7 @@ void join_nearby(const std::vector<WeldPoint>& points, double tolerance, Forest&
         for (std::size_t i = c.begin; i < c.end && !done; ++i) {
           for (std::size_t j = other.begin; j < other.end && !done; ++j) {
             if (!close(member(i), member(j))) continue;
-            forest.join(member(i), member(j));
+            forest.unite(member(i), member(j));
             done = both_uniform;
           }
         }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/hash_mix.hpp"
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "core/sketch/curves/curve_tolerances.hpp"
@@ -197,7 +198,7 @@ class NodeGrid {
   };
   struct CellHash {
     std::size_t operator()(const Cell& c) const {
-      return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull ^
+      return std::hash<std::uint64_t>{}(base::fibonacci_hash(static_cast<std::uint64_t>(c.x)) ^
                                         static_cast<std::uint64_t>(c.y));
     }
   };

@@ -8,31 +8,11 @@
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
 
+#include "base/disjoint_sets.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::sketch {
 namespace {
-
-struct UnionFind {
-  std::vector<std::size_t> parent;
-  explicit UnionFind(std::size_t n) : parent(n) {
-    for (std::size_t i = 0; i < n; ++i) parent[i] = i;
-  }
-  std::size_t find(std::size_t i) {
-    while (parent[i] != i) {
-      parent[i] = parent[parent[i]];
-      i = parent[i];
-    }
-    return i;
-  }
-  void unite(std::size_t a, std::size_t b) {
-    a = find(a);
-    b = find(b);
-    if (a == b) return;
-    if (a < b) parent[b] = a;
-    else parent[a] = b;
-  }
-};
 
 // A Jacobian row: (local column, summed partial), exact zeros skipped.
 struct RowEntry {
@@ -273,7 +253,7 @@ std::size_t solve_cluster(const SketchSystem& system, const Cluster& cluster,
 
 std::vector<Cluster> find_clusters(const SketchSystem& system, const std::vector<bool>& active_groups) {
   const std::size_t n = system.geometry_variable_count;
-  UnionFind uf(n);
+  base::DisjointSets<> uf(n);
   std::vector<bool> used(n, false);
   for (const Equation& eq : system.equations) {
     if (!active_groups[eq.group]) continue;

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash_mix.hpp"
 #include "base/panic.hpp"
 #include "kernel/topology/insertion_ordered_map.hpp"
 #include "kernel/topology/topology.hpp"
@@ -167,17 +168,15 @@ using BlendVertex = std::pair<std::uint64_t, VertexId>;
 using VertexBlendFace = std::tuple<VertexId, std::uint64_t, std::uint64_t>;
 
 struct BlendKeyHash {
-  static std::size_t mix(std::size_t seed, std::size_t h) {
-    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-  }
   template <class A, class B>
   std::size_t operator()(const std::pair<A, B>& k) const {
-    return mix(std::hash<A>{}(k.first), std::hash<B>{}(k.second));
+    return base::hash_combine(std::hash<A>{}(k.first), std::hash<B>{}(k.second));
   }
   template <class A, class B, class C>
   std::size_t operator()(const std::tuple<A, B, C>& k) const {
-    return mix(mix(std::hash<A>{}(std::get<0>(k)), std::hash<B>{}(std::get<1>(k))),
-               std::hash<C>{}(std::get<2>(k)));
+    return base::hash_combine(
+        base::hash_combine(std::hash<A>{}(std::get<0>(k)), std::hash<B>{}(std::get<1>(k))),
+        std::hash<C>{}(std::get<2>(k)));
   }
 };
 

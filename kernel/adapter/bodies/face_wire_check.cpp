@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "base/disjoint_sets.hpp"
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
@@ -139,30 +140,20 @@ AxisBox box_of(const Point3& a, const Point3& b) {
           {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
 }
 
-std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) {
-  while (parent[i] != i) {
-    parent[i] = parent[parent[i]];
-    i = parent[i];
-  }
-  return i;
-}
-
 // Step 4: every vertex's root once the short edges have collapsed.
 std::vector<std::size_t> vertex_roots(const std::vector<SampledWire>& wires, std::size_t count,
                                       double vertex_radius) {
-  std::vector<std::size_t> parent(count);
-  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  base::DisjointSets<> collapsed(count);
   for (const SampledWire& wire : wires)
     for (const SampledEdge& e : wire.edges) {
       double length = 0.0;
       for (std::size_t k = 0; k + 1 < e.samples.size(); ++k)
         length += core::distance(e.samples[k], e.samples[k + 1]);
       if (!(vertex_radius >= length)) continue;
-      const std::size_t a = find_root(parent, e.front), b = find_root(parent, e.back);
-      parent[std::max(a, b)] = std::min(a, b);
+      collapsed.unite(e.front, e.back);
     }
   std::vector<std::size_t> roots(count);
-  for (std::size_t i = 0; i < count; ++i) roots[i] = find_root(parent, i);
+  for (std::size_t i = 0; i < count; ++i) roots[i] = collapsed.find(i);
   return roots;
 }
 

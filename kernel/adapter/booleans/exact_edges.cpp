@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/sharded_memo.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/identity_buffer.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
@@ -252,24 +253,11 @@ constexpr std::size_t kSampleMemoBudgetBytes = std::size_t{64} << 20;
 // side by side, and behind one lock the threads took turns. An entry's
 // points depend on its key alone, so which shard drops what changes no
 // answer.
-constexpr std::size_t kSampleMemoShards = 64;
-
-struct SampleMemoShard {
-  std::mutex mutex;
-  std::unordered_map<std::uint64_t, std::vector<SampleMemoEntry>> entries;
-  std::size_t bytes = 0;
-};
-
-struct SampleMemo {
-  std::array<SampleMemoShard, kSampleMemoShards> shards;
-  std::atomic<std::uint64_t> measured{0};
-  std::atomic<std::uint64_t> remembered{0};
-  // The hash's top bits: its low ones choose the bucket within the shard.
-  SampleMemoShard& shard(std::uint64_t hash) { return shards[(hash >> 58) % kSampleMemoShards]; }
-};
+using SampleMemo = base::ShardedMemo<SampleMemoEntry>;
 
 SampleMemo& sample_memo() {
-  static SampleMemo* const memo = new SampleMemo;  // never destroyed: pool workers may outlive main
+  // Never destroyed: pool workers may outlive main.
+  static SampleMemo* const memo = new SampleMemo(kSampleMemoBudgetBytes);
   return *memo;
 }
 
@@ -292,45 +280,24 @@ std::vector<Point3> remembered_seam_points(const Edge& edge, std::size_t count) 
   key.write_count(count);
   const std::uint64_t hash = key.digest();
   SampleMemo& memo = sample_memo();
-  SampleMemoShard& shard = memo.shard(hash);
-  {
-    const std::lock_guard lock(shard.mutex);
-    if (const auto it = shard.entries.find(hash); it != shard.entries.end())
-      for (const SampleMemoEntry& e : it->second)
-        if (same_bytes(e.key, key.bytes())) {
-          memo.remembered.fetch_add(1, std::memory_order_relaxed);
-          return e.points;
-        }
-  }
+  if (std::optional<std::vector<Point3>> remembered =
+          memo.find(hash, [&](const SampleMemoEntry& e) -> std::optional<std::vector<Point3>> {
+            if (same_bytes(e.key, key.bytes())) return e.points;
+            return std::nullopt;
+          }))
+    return std::move(*remembered);
   std::vector<Point3> points = sample_edge_points(edge, count);
   const std::size_t bytes = key.bytes().size() + points.size() * sizeof(Point3) + sizeof(SampleMemoEntry);
-  memo.measured.fetch_add(1, std::memory_order_relaxed);
-  SampleMemoEntry entry{{key.bytes().begin(), key.bytes().end()}, points};
-  const std::lock_guard lock(shard.mutex);
-  if (shard.bytes + bytes > kSampleMemoBudgetBytes / kSampleMemoShards) {
-    shard.entries.clear();
-    shard.bytes = 0;
-  }
-  shard.bytes += bytes;
-  shard.entries[hash].push_back(std::move(entry));
+  memo.keep(hash, SampleMemoEntry{{key.bytes().begin(), key.bytes().end()}, points}, bytes);
   return points;
 }
 
 SeamSampleMemoCounts seam_sample_memo_counts() {
-  SampleMemo& memo = sample_memo();
-  return {memo.measured.load(std::memory_order_relaxed), memo.remembered.load(std::memory_order_relaxed)};
+  const base::ShardedMemoCounts counts = sample_memo().counts();
+  return {counts.measured, counts.remembered};
 }
 
-void clear_seam_sample_memo() {
-  SampleMemo& memo = sample_memo();
-  for (SampleMemoShard& shard : memo.shards) {
-    const std::lock_guard lock(shard.mutex);
-    shard.entries.clear();
-    shard.bytes = 0;
-  }
-  memo.measured.store(0, std::memory_order_relaxed);
-  memo.remembered.store(0, std::memory_order_relaxed);
-}
+void clear_seam_sample_memo() { sample_memo().clear(); }
 
 UniqueEdges::UniqueEdges(std::span<const topology::Shell> shells) {
   std::unordered_set<topology::EdgeId> seen;

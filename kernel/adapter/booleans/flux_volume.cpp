@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/hash_mix.hpp"
+#include "base/sharded_memo.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/identity_buffer.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
@@ -644,24 +646,11 @@ struct MemoEntry {
 // turns (a plate's top of a hundred holes took ten times as long on fifteen
 // threads as on one). An entry's value depends on its key alone, so which
 // shard drops what changes no answer.
-constexpr std::size_t kMemoShards = 64;
-
-struct MemoShard {
-  std::mutex mutex;
-  std::unordered_map<std::uint64_t, std::vector<MemoEntry>> entries;
-  std::size_t bytes = 0;
-};
-
-struct EdgeTermsMemo {
-  std::array<MemoShard, kMemoShards> shards;
-  std::atomic<std::uint64_t> measured{0};
-  std::atomic<std::uint64_t> remembered{0};
-  // The hash's top bits: its low ones choose the bucket within the shard.
-  MemoShard& shard(std::uint64_t hash) { return shards[(hash >> 58) % kMemoShards]; }
-};
+using EdgeTermsMemo = base::ShardedMemo<MemoEntry>;
 
 EdgeTermsMemo& memo() {
-  static EdgeTermsMemo* const m = new EdgeTermsMemo;  // never destroyed: pool workers may outlive main
+  // Never destroyed: pool workers may outlive main.
+  static EdgeTermsMemo* const m = new EdgeTermsMemo(kMemoBudgetBytes);
   return *m;
 }
 
@@ -690,19 +679,13 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
     const Point3 front = edge.front().point();
     key.write_point(front);
     key.write_point(edge.back().point());
-    const std::uint64_t hash = surface_hash ^ (key.digest() * 0x9E3779B97F4A7C15ULL);
-    std::optional<EdgeTermsAbout> found;
-    MemoShard& shard = memory.shard(hash);
-    {
-      const std::lock_guard lock(shard.mutex);
-      if (const auto it = shard.entries.find(hash); it != shard.entries.end())
-        for (const MemoEntry& e : it->second)
-          if (same_bytes(e.edge, key.bytes()) && same_bytes(*e.surface, surface_stream.bytes())) {
-            found = e.value;
-            break;
-          }
-    }
-    if (found) memory.remembered.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t hash = surface_hash ^ base::fibonacci_hash(key.digest());
+    std::optional<EdgeTermsAbout> found =
+        memory.find(hash, [&](const MemoEntry& e) -> std::optional<EdgeTermsAbout> {
+          if (!same_bytes(e.edge, key.bytes()) || !same_bytes(*e.surface, surface_stream.bytes()))
+            return std::nullopt;
+          return e.value;
+        });
     if (!found) {
       if (!frame)
         frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size); });
@@ -717,16 +700,8 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
       });
       if (!surface_key)
         surface_key = std::make_shared<const std::vector<std::byte>>(copy_of(surface_stream.bytes()));
-      memory.measured.fetch_add(1, std::memory_order_relaxed);
-      MemoEntry entry{surface_key, copy_of(key.bytes()), *found};
       const std::size_t bytes = key.bytes().size() + surface_key->size();
-      const std::lock_guard lock(shard.mutex);
-      if (shard.bytes + bytes > kMemoBudgetBytes / kMemoShards) {
-        shard.entries.clear();
-        shard.bytes = 0;
-      }
-      shard.bytes += bytes;
-      shard.entries[hash].push_back(std::move(entry));
+      memory.keep(hash, MemoEntry{surface_key, copy_of(key.bytes()), *found}, bytes);
     }
     if (!found->terms) {
       ok = false;
@@ -793,19 +768,10 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
 }
 
 FluxVolumeMemoCounts flux_volume_memo_counts() {
-  EdgeTermsMemo& memory = memo();
-  return {memory.measured.load(std::memory_order_relaxed), memory.remembered.load(std::memory_order_relaxed)};
+  const base::ShardedMemoCounts counts = memo().counts();
+  return {counts.measured, counts.remembered};
 }
 
-void clear_flux_volume_memo() {
-  EdgeTermsMemo& memory = memo();
-  for (MemoShard& shard : memory.shards) {
-    const std::lock_guard lock(shard.mutex);
-    shard.entries.clear();
-    shard.bytes = 0;
-  }
-  memory.measured.store(0, std::memory_order_relaxed);
-  memory.remembered.store(0, std::memory_order_relaxed);
-}
+void clear_flux_volume_memo() { memo().clear(); }
 
 }  // namespace vantorel::kernel::adapter

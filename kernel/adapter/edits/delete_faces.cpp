@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/disjoint_sets.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
@@ -133,29 +134,6 @@ KernelResult<api::DeleteFacesResult> delete_on_solid(const topology::Solid& soli
   return base::Err(failure.with_message(kDeleteAdvice));
 }
 
-// Union-find over face numbers whose every root is its region's lowest face.
-struct FaceRegions {
-  std::vector<std::uint32_t> parent;
-
-  explicit FaceRegions(std::size_t n) : parent(n) {
-    for (std::size_t i = 0; i < n; ++i) parent[i] = static_cast<std::uint32_t>(i);
-  }
-  std::uint32_t find(std::uint32_t x) {
-    while (parent[x] != x) {
-      parent[x] = parent[parent[x]];
-      x = parent[x];
-    }
-    return x;
-  }
-  void unite(std::uint32_t a, std::uint32_t b) {
-    a = find(a);
-    b = find(b);
-    if (a == b) return;
-    if (a < b) std::swap(a, b);
-    parent[a] = b;
-  }
-};
-
 }  // namespace
 
 std::optional<api::ShapeHandle> close_openings(std::span<const topology::Shell> shells,
@@ -186,7 +164,8 @@ std::optional<api::ShapeHandle> close_openings(std::span<const topology::Shell> 
 FaceIndexSet complete_enclosed_regions(const EdgeFaceIncidence& incidence,
                                        const FaceIndexSet& selected) {
   const std::size_t n = incidence.faces.size();
-  FaceRegions regions(n);
+  // Every root is its region's lowest face.
+  base::DisjointSets<std::uint32_t> regions(n);
   for (const std::vector<std::uint32_t>& faces : incidence.edge_faces) {
     if (faces.size() != 2) continue;
     if (selected.contains(faces[0]) || selected.contains(faces[1])) continue;

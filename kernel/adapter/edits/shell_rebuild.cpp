@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/disjoint_sets.hpp"
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
@@ -57,26 +58,6 @@ bool transforms_equal(const Matrix4& a, const Matrix4& b) {
   for (std::size_t i = 0; i < 16; ++i)
     if (!(std::abs(x[i] - y[i]) < kSameTransformEntry)) return false;
   return true;
-}
-
-namespace {
-
-std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) {
-  if (i >= parent.size()) base::panic("a vertex index outside the merge table");
-  while (parent[i] != i) {
-    parent[i] = parent[parent[i]];
-    i = parent[i];
-  }
-  return i;
-}
-
-}  // namespace
-
-void union_sets(std::vector<std::size_t>& parent, std::size_t a, std::size_t b) {
-  const std::size_t ra = find_root(parent, a);
-  const std::size_t rb = find_root(parent, b);
-  if (ra == rb) return;
-  parent[std::max(ra, rb)] = std::min(ra, rb);
 }
 
 std::string point_text(const Point3& p) {
@@ -198,17 +179,16 @@ void build_tables(ShellRebuild& r) {
 
 void merge_vertices(ShellRebuild& r) {
   const std::size_t n = r.vertices.size();
-  r.parent.resize(n);
-  for (std::size_t i = 0; i < n; ++i) r.parent[i] = i;
+  base::DisjointSets<> merged(n);  // every root is its group's lowest vertex
   for (const auto& [a, b] : r.edit.merge_vertices) {
     const auto ia = r.vertex_index.find(a.id());
     const auto ib = r.vertex_index.find(b.id());
     if (ia == r.vertex_index.end() || ib == r.vertex_index.end()) continue;
-    union_sets(r.parent, ia->second, ib->second);
+    merged.unite(ia->second, ib->second);
   }
   r.roots.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    r.roots[i] = find_root(r.parent, i);
+    r.roots[i] = merged.find(i);
     r.groups[r.roots[i]].push_back(i);
   }
   r.results.resize(n);

@@ -67,7 +67,6 @@ struct ShellRebuild {
   std::vector<std::vector<std::size_t>> vertex_faces;
   std::unordered_map<topology::VertexId, std::size_t> vertex_index;
 
-  std::vector<std::size_t> parent;
   std::vector<std::size_t> roots;
   std::map<std::size_t, std::vector<std::size_t>> groups;  // root → indices
   std::vector<GroupResult> results;                        // by root
@@ -90,10 +89,6 @@ struct ShellRebuild {
 
 // Every entry differs by less than 1e-12.
 bool transforms_equal(const core::Matrix4& a, const core::Matrix4& b);
-
-// Finds both roots by path halving and joins the larger root under the
-// smaller. An index outside the list stops the work.
-void union_sets(std::vector<std::size_t>& parent, std::size_t a, std::size_t b);
 
 // The point near `start` where the surfaces meet, checked to lie on each of
 // them within 1e-6 · max(size, 1); otherwise the meeting check's message or

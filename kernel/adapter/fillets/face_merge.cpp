@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/disjoint_sets.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
@@ -60,31 +61,13 @@ double vertex_scale(std::span<const Face> faces) {
   return s;
 }
 
-// Union–find over face indices with path compression.
-struct FaceForest {
-  explicit FaceForest(std::size_t n) : parent(n) {
-    for (std::size_t i = 0; i < n; ++i) parent[i] = i;
-  }
-  std::size_t root(std::size_t i) {
-    std::size_t r = i;
-    while (parent[r] != r) r = parent[r];
-    while (parent[i] != r) i = std::exchange(parent[i], r);
-    return r;
-  }
-  // True when two sets were joined.
-  bool unite(std::size_t a, std::size_t b) {
-    const std::size_t ra = root(a), rb = root(b);
-    if (ra == rb) return false;
-    parent[std::max(ra, rb)] = std::min(ra, rb);
-    return true;
-  }
-  std::vector<std::size_t> parent;
-};
+// Union–find over face indices.
+using FaceForest = base::DisjointSets<>;
 
 // Groups by root, members ascending, ordered by their first member.
 std::vector<FaceGroup> groups_of(FaceForest& forest) {
   std::unordered_map<std::size_t, FaceGroup> by_root;
-  for (std::size_t i = 0; i < forest.parent.size(); ++i) by_root[forest.root(i)].members.push_back(i);
+  for (std::size_t i = 0; i < forest.size(); ++i) by_root[forest.find(i)].members.push_back(i);
   std::vector<FaceGroup> groups = groups_from_map(std::move(by_root));
   sort_groups_by_first_member(groups);
   return groups;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/hash_mix.hpp"
 #include "base/total_order.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
@@ -33,7 +34,7 @@ bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 struct PairHash {
   std::size_t operator()(const std::pair<std::size_t, std::size_t>& key) const noexcept {
-    return std::hash<std::size_t>{}(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+    return std::hash<std::size_t>{}(base::fibonacci_hash(key.first) ^ key.second);
   }
 };
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash_mix.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/io/load/entity_tables.hpp"
 #include "kernel/io/load/faceted_entity_builder.hpp"
@@ -34,7 +35,7 @@ struct PolyLoopVertex {
 };
 struct PolyLoopVertexHash {
   std::size_t operator()(const PolyLoopVertex& v) const {
-    return std::hash<std::uint64_t>()(v.loop * 0x9E3779B97F4A7C15ull ^ v.vertex);
+    return std::hash<std::uint64_t>()(base::fibonacci_hash(v.loop) ^ v.vertex);
   }
 };
 // The vertices that the T-junction repair added to each POLY_LOOP.

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "base/hash_mix.hpp"
 #include "base/saturating_cast.hpp"
 #include "kernel/io/imported/tolerances.hpp"
 #include "kernel/io/load/step_units.hpp"
@@ -29,7 +30,7 @@ struct CellHash {
 using EdgeKey = std::pair<std::uint64_t, std::uint64_t>;
 struct EdgeHash {
   std::size_t operator()(const EdgeKey& k) const {
-    return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+    return std::hash<std::uint64_t>()(base::fibonacci_hash(k.first) ^ k.second);
   }
 };
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/checked.hpp"
+#include "base/hash_mix.hpp"
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/cancel/parallel.hpp"
@@ -269,12 +270,7 @@ class FlatIndex {
 struct LinkKeyHash {
   std::size_t operator()(std::uint64_t k) const noexcept {
     // splitmix64's finaliser: fixed, unseeded.
-    k ^= k >> 30;
-    k *= 0xbf58476d1ce4e5b9ULL;
-    k ^= k >> 27;
-    k *= 0x94d049bb133111ebULL;
-    k ^= k >> 31;
-    return static_cast<std::size_t>(k);
+    return static_cast<std::size_t>(base::splitmix64_finaliser(k));
   }
 };
 
