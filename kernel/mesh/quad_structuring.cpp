@@ -27,6 +27,7 @@
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/mesh/face_mesh_assembly.hpp"
+#include "kernel/mesh/tolerances.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {
@@ -35,8 +36,6 @@ using core::Point3;
 using core::Vector2;
 using core::Vector3;
 using Quad = std::array<StandardVertex, 4>;
-
-constexpr double kSmall = 1e-6;
 
 std::size_t mix(std::size_t seed, std::size_t value) {
   return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
