@@ -11,12 +11,12 @@
 #include <cmath>
 #include <vector>
 
+#include "kernel/geometry/tolerances.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kMinRadius = 1e-6;
 constexpr double kCornerWeight = 0.7071067811865476;  // 1/√2
 
 bool usable_radius(double r) { return std::isfinite(r) && r > kMinRadius; }

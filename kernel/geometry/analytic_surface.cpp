@@ -7,19 +7,19 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "kernel/geometry/curve_inversion.hpp"
 #include "kernel/geometry/rational_jet_impl.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kMinWeight = 1e-6;
 constexpr double kSameWeight = 1e-8;
 constexpr double kSameVector2 = 1e-8;
-constexpr double kSphereTolerance = 1e-7;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // ---- plane
 
@@ -30,7 +30,7 @@ std::optional<Plane> oriented_plane(const NurbsSurface& surface) {
   points.reserve(count);
   for (const auto& row : surface.control_points())
     for (const Vector4& h : row) {
-      if (std::abs(h.w) <= kMinWeight) return std::nullopt;
+      if (std::abs(h.w) <= kWeightTolerance) return std::nullopt;
       points.push_back(core::to_point(h));
     }
   const auto plane = Plane::from_points(points);
@@ -56,7 +56,7 @@ std::optional<Plane> oriented_plane(const NurbsSurface& surface) {
 
 // The sweep vector from h0 to h1, when both weights agree and are usable.
 std::optional<Vector3> sweep_vector(const Vector4& h0, const Vector4& h1) {
-  if (!(std::abs(h0.w) > kMinWeight) || !(std::abs(h1.w - h0.w) <= kSameWeight))
+  if (!(std::abs(h0.w) > kWeightTolerance) || !(std::abs(h1.w - h0.w) <= kSameWeight))
     return std::nullopt;
   return (h1.truncate() - h0.truncate()) / h0.w;
 }
@@ -163,7 +163,7 @@ std::optional<SphericalPatch> revolved_sphere_patch(const NurbsCurve<Vector4>& p
   std::array<Point3, 5> s;
   for (std::size_t i = 0; i < 5; ++i) {
     const Vector4& h = (*homogeneous)[i];
-    if (!(std::abs(h.w) > kMinWeight)) return std::nullopt;
+    if (!(std::abs(h.w) > kWeightTolerance)) return std::nullopt;
     s[i] = core::to_point(h);
   }
 

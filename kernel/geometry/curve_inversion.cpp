@@ -13,11 +13,11 @@
 
 #include "kernel/geometry/pcurve_coincidence.hpp"
 #include "kernel/geometry/point_search_impl.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kStepTolerance = 1e-6;
 constexpr std::size_t kPresearchDivisions = 50;
 constexpr std::size_t kPassingSteps = 101;
 constexpr std::size_t kNearestSteps = 31;

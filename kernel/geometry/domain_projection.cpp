@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <variant>
 
 #include "base/env.hpp"
@@ -13,12 +14,12 @@
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/pcurve_coincidence.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kTolerance = 1e-6;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::size_t kSearchTrials = 100;
 constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
@@ -42,10 +43,10 @@ bool direction_passes(double x, const Range& range, const std::optional<double>&
     double d = w - hi;
     const double to_start = (lo + p) - w;
     if (!std::isnan(to_start)) d = std::min(d, to_start);
-    return d <= kTolerance;
+    return d <= kParameterTolerance;
   }
-  if (x < lo) return lo - x <= kTolerance;
-  if (x > hi) return x - hi <= kTolerance;
+  if (x < lo) return lo - x <= kParameterTolerance;
+  if (x > hi) return x - hi <= kParameterTolerance;
   return true;
 }
 

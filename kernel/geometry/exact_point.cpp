@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -16,13 +17,13 @@
 #include "kernel/geometry/revolution_nearest_impl.hpp"
 #include "kernel/geometry/surface_inversion.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTolerance = 1e-6;
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 using core::Overloaded;
 using point_search_detail::clamp_unit;
@@ -33,7 +34,7 @@ using point_search_detail::surface_order;
 
 std::optional<Point2> plane_find(const Plane& plane, const Point3& point) {
   const Vector3 c = plane_coordinates(plane, point);
-  if (!(std::abs(c.z) <= kTolerance)) return std::nullopt;
+  if (!(std::abs(c.z) <= kPointTolerance)) return std::nullopt;
   return Point2(c.x, c.y);
 }
 
@@ -42,12 +43,12 @@ std::optional<Point2> sphere_find(const SphericalSurface& surface, const Point3&
   const std::optional<Point2> h = entity_order(surface.orientation, hint);
   const Vector3 d = local_point(surface.transform, point) - surface.entity.center;
   const double rho = core::magnitude(d);
-  if (!(std::abs(surface.entity.radius - rho) <= kTolerance)) return std::nullopt;
+  if (!(std::abs(surface.entity.radius - rho) <= kPointTolerance)) return std::nullopt;
   const double cz = d.z / rho;
   const double theta = std::acos(clamp_unit(cz));
   const double s = std::sqrt(1.0 - cz * cz);
   double phi = 0.0;
-  if (std::abs(s) <= kTolerance) {
+  if (std::abs(s) <= kSineTolerance) {
     phi = h ? h->y : 0.0;
   } else {
     phi = std::acos(clamp_unit(d.x / (rho * s)));
@@ -71,7 +72,7 @@ std::optional<Point2> tspline_find(const TsplineSurface& surface, const Point3& 
     const double gu = core::dot(su, d), gv = core::dot(sv, d);
     const double du = (c * gu - b * gv) / det, dv = (a * gv - b * gu) / det;
     uv = Point2(uv.x - du, uv.y - dv);
-    if (std::abs(du) <= kTolerance && std::abs(dv) <= kTolerance) {
+    if (std::abs(du) <= kStepTolerance && std::abs(dv) <= kStepTolerance) {
       if (matches(surface.evaluate(uv.x, uv.y), point)) return uv;
       return std::nullopt;
     }
@@ -112,7 +113,7 @@ std::optional<double> meridian_gauss_newton(const RevolutionSurface& entity, dou
     const double next =
         t - ((m.distance - rho) * m.distance_rate + (m.height - height) * m.height_rate) /
                 denominator;
-    if (std::abs(next - t) <= kTolerance) return next;
+    if (std::abs(next - t) <= kStepTolerance) return next;
     t = next;
   }
   return std::nullopt;
@@ -156,7 +157,7 @@ PlaneParameterSearch::PlaneParameterSearch(const Plane& plane) : origin_(plane.o
 std::optional<Point2> PlaneParameterSearch::find(const Point3& point) const {
   if (!inverse_) base::panic("the frame of a plane has no inverse");
   const Vector3 c = *inverse_ * (point - origin_);
-  if (!(std::abs(c.z) <= kTolerance)) return std::nullopt;
+  if (!(std::abs(c.z) <= kPointTolerance)) return std::nullopt;
   return Point2(c.x, c.y);
 }
 
@@ -185,7 +186,8 @@ std::optional<Point2> revolution_find_parameter(const RevolutedCurve& surface, c
   const std::optional<double> t = meridian_gauss_newton(entity, height, rho, t_start, trials);
   if (!t) return std::nullopt;
   const ProfileMeridian m = profile_meridian(entity, *t);
-  if (!(std::abs(m.height - height) <= kTolerance && std::abs(m.distance - rho) <= kTolerance))
+  if (!(std::abs(m.height - height) <= kPointTolerance &&
+        std::abs(m.distance - rho) <= kPointTolerance))
     return std::nullopt;
   const double theta =
       on_axis(q) ? (h ? h->y : 0.0) : revolution_detail::turning_angle(m.radial, radial, a);
@@ -202,7 +204,7 @@ std::optional<Point2> torus_find_parameter(const ToroidalSurface& surface, const
   const std::optional<Point2> h = entity_order(surface.orientation, hint);
   const double dx = q.x - torus.center.x, dy = q.y - torus.center.y;
   double u = 0.0, v = 0.0;
-  if (small - big > (small + big) * 1e-6) {
+  if (small - big > (small + big) * kSpindleShare) {
     const Point2 angles = angle_parameter_near(torus, q, h).angles;
     u = angles.x;
     v = angles.y;

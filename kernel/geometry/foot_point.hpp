@@ -19,6 +19,7 @@
 #include "base/result.hpp"
 #include "kernel/geometry/bspline_surface.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 
@@ -60,7 +61,8 @@ FootPointResult foot_point_newton(Derivatives&& derivatives, const Point3& point
     const double dv = core::dot(ju, core::cross(f, js)) / det;
     const double ds = core::dot(ju, core::cross(jv, f)) / det;
     const double u1 = u - du, v1 = v - dv, s1 = s - ds;
-    if (std::abs(u1 - u) <= 1e-6 && std::abs(v1 - v) <= 1e-6 && std::abs(s1 - s) <= 1e-6)
+    if (std::abs(u1 - u) <= kStepTolerance && std::abs(v1 - v) <= kStepTolerance &&
+        std::abs(s1 - s) <= kStepTolerance)
       return FootPoint{u1, v1, s1};
     u = u1;
     v = v1;

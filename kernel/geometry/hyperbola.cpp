@@ -11,11 +11,10 @@
 #include <cmath>
 
 #include "kernel/geometry/polynomial_roots.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
-
-constexpr double kRealRootTolerance = 1e-6;
 
 double squared_distance_at_sinh(double s, double x, double y) {
   const double dx = std::sqrt(1.0 + s * s) - x;

@@ -49,15 +49,12 @@
 #include "kernel/geometry/surface_normal.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry::intersection_detail {
 
 using core::CurveDerivatives;
 using core::SurfaceDerivatives;
-
-inline constexpr double kTolerance = 1e-6;
-// 10 × 1e-6 in double precision: 9.999999999999999e-6.
-inline constexpr double kTenTolerances = 10.0 * kTolerance;
 
 // ------------------------------------------------------------ the families
 
@@ -211,13 +208,13 @@ inline bool is_finite(const Point3& p) { return is_finite(p.to_vec()); }
 
 // Every coordinate within 1e-6 (NaN never).
 inline bool within_tolerance(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-         std::abs(a.z - b.z) <= kTolerance;
+  return std::abs(a.x - b.x) <= kPointTolerance && std::abs(a.y - b.y) <= kPointTolerance &&
+         std::abs(a.z - b.z) <= kPointTolerance;
 }
 
 inline bool converged(const Vector4& before, const Vector4& after) {
   for (std::size_t i = 0; i < 4; ++i)
-    if (!(std::abs(after[i] - before[i]) <= kTolerance)) return false;
+    if (!(std::abs(after[i] - before[i]) <= kStepTolerance)) return false;
   return true;
 }
 
@@ -247,7 +244,7 @@ inline IntersectionStart start_check_with(const Vector3& normal0, const Vector3&
         const double length = core::magnitude(delta);
         if (std::isfinite(length)) {
           start.line_distance = length;
-          start.on_both_surfaces = start.on_both_surfaces && length <= kTolerance;
+          start.on_both_surfaces = start.on_both_surfaces && length <= kPointTolerance;
         }
       }
     }
@@ -395,10 +392,10 @@ std::optional<IntersectionPoint> point_in_plane(const S& s0, std::optional<Point
   // Touching surfaces make the Jacobian singular; their common start point
   // is the answer there.
   const Vector3 gap = start->point0 - start->point1;
-  const bool touching = std::abs(gap.x) <= kTolerance && std::abs(gap.y) <= kTolerance &&
-                        std::abs(gap.z) <= kTolerance &&
-                        core::magnitude(core::cross(start->check.normal0, start->check.normal1)) <
-                            kTolerance;
+  const bool touching =
+      std::abs(gap.x) <= kPointTolerance && std::abs(gap.y) <= kPointTolerance &&
+      std::abs(gap.z) <= kPointTolerance &&
+      core::magnitude(core::cross(start->check.normal0, start->check.normal1)) < kSineTolerance;
   if (!touching) return std::nullopt;
   return IntersectionPoint{start->uv0, halfway(start->point0, start->point1), start->uv1};
 }
@@ -613,8 +610,8 @@ Point3 curve_point(const S& s0, const S& s1, const Leader& leader, double t, End
   const auto [start, end] = leader.parameter_bounds();
   if (snaps(start, rule) && snaps(end, rule)) {
     // The curve begins and ends exactly where its leader does.
-    if (std::abs(t - start.value) <= kTolerance) return leader.evaluate(start.value);
-    if (std::abs(t - end.value) <= kTolerance) return leader.evaluate(end.value);
+    if (std::abs(t - start.value) <= kParameterTolerance) return leader.evaluate(start.value);
+    if (std::abs(t - end.value) <= kParameterTolerance) return leader.evaluate(end.value);
   }
   const Point3 p = leader.evaluate(t);
   const auto found = find(s0, s1, p, leader.derivative(t), kIntersectionTrials);

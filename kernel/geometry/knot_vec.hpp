@@ -24,11 +24,9 @@
 #include <vector>
 
 #include "kernel/geometry/geometry_error.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
-
-// Knots within this distance are one run; ranges at most this long are zero.
-inline constexpr double kKnotTolerance = 1e-6;
 
 // The stop of every constructor, insertion and transformation that would put
 // an infinite knot (or, by a transformation, a NaN one) into a vector; a NaN

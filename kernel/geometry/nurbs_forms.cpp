@@ -5,12 +5,12 @@
 #include <variant>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
+#include "kernel/geometry/tolerances.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kWeightTolerance = 1e-6;
 constexpr double kOnAxisSquared = 1e-12;
 
 template <class Entity>

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <variant>
 
@@ -26,16 +27,16 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/geometry/pcurve_coincidence.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kTolerance = 1e-6;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::size_t kRevolutionTrials = 30;
 
 bool uv_match(const Point2& a, const Point2& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance;
+  return std::abs(a.x - b.x) <= kParameterTolerance && std::abs(a.y - b.y) <= kParameterTolerance;
 }
 
 Point2 uv_mean(const Point2& a, const Point2& b) { return {(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}; }
@@ -66,8 +67,8 @@ std::optional<std::pair<Point2, Point2>> plane_image(const Line<Point3>& line, c
   const Vector3 a = plane.p - plane.o, b = plane.q - plane.o;
   const Vector3 n = core::normalize(core::cross(a, b));
   // A degenerate plane has a NaN normal, and NaN fails every comparison.
-  if (!(std::abs(core::dot(n, line.p0 - plane.o)) <= kTolerance)) return std::nullopt;
-  if (!(std::abs(core::dot(n, line.p1 - plane.o)) <= kTolerance)) return std::nullopt;
+  if (!(std::abs(core::dot(n, line.p0 - plane.o)) <= kPointTolerance)) return std::nullopt;
+  if (!(std::abs(core::dot(n, line.p1 - plane.o)) <= kPointTolerance)) return std::nullopt;
   const std::optional<core::Matrix3> inverse = core::Matrix3::from_cols(a, b, n).inverse();
   if (!inverse) return std::nullopt;
   const auto parameters = [&](const Point3& p) {
@@ -109,7 +110,7 @@ std::optional<ParallelogramFrame> parallelogram_frame(const KnotRectangle& r, Po
   if (!points_match(sc, s00 + (e1 + e2) / 2.0)) return std::nullopt;
   ParallelogramFrame frame =
       ParallelogramFrame::from_edges(s00, e1, e2, {r.u0, r.u1}, {r.v0, r.v1});
-  if (!(std::abs(frame.det) > kTolerance)) return std::nullopt;
+  if (!(std::abs(frame.det) > kAreaTolerance)) return std::nullopt;
   return frame;
 }
 
@@ -144,7 +145,7 @@ std::optional<std::pair<Point2, Point2>> extrusion_image(const Line<Point3>& lin
   if (extrusion == nullptr) return std::nullopt;
   const Vector3 d = extrusion->vector, along = line.p1 - line.p0;
   const double dd = core::magnitude2(d), aa = core::magnitude2(along);
-  if (!(dd > 1e-6) || !(aa > 1e-6)) return std::nullopt;
+  if (!(dd > kShortLength2) || !(aa > kShortLength2)) return std::nullopt;
   if (!(core::magnitude2(core::cross(along, d)) <= 1e-12 * dd * aa)) return std::nullopt;
 
   const NurbsCurve<Vector4>& profile = extrusion->curve;
@@ -157,7 +158,7 @@ std::optional<std::pair<Point2, Point2>> extrusion_image(const Line<Point3>& lin
   std::optional<double> tau1 = search_nearest_parameter(profile, line.p1, *tau0);
   if (!tau1) tau1 = locate(line.p1);
   if (!tau1) return std::nullopt;
-  if (!(std::abs(*tau1 - *tau0) <= kTolerance * std::max(1.0, std::abs(c1 - c0))))
+  if (!(std::abs(*tau1 - *tau0) <= kParameterTolerance * std::max(1.0, std::abs(c1 - c0))))
     return std::nullopt;
 
   SweepFrame frame;

@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "kernel/geometry/curve_inversion.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kTolerance = 1e-6;
 constexpr std::size_t kPassingSteps = 101;
 
 bool uv_match(const Point2& a, const Point2& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance;
+  return std::abs(a.x - b.x) <= kParameterTolerance && std::abs(a.y - b.y) <= kParameterTolerance;
 }
 
 // The presearch over the whole knot span, then the passing search from it.
@@ -39,8 +39,8 @@ std::optional<CurveSpan> span_on(const NurbsCurve<Vector4>& other,
 }  // namespace
 
 bool points_match(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-         std::abs(a.z - b.z) <= kTolerance;
+  return std::abs(a.x - b.x) <= kPointTolerance && std::abs(a.y - b.y) <= kPointTolerance &&
+         std::abs(a.z - b.z) <= kPointTolerance;
 }
 
 std::pair<double, double> curve_span_range(const BsplineCurve<Point3>& curve) {
@@ -116,7 +116,7 @@ bool bspline_curve_passes_through(const BsplineCurve<Point3>& curve, const Point
     const double g = core::dot(d, d);
     if (g == 0.0) return false;
     const double next = t - core::dot(c - point, d) / g;
-    if (std::abs(next - t) <= kTolerance) return points_match(curve.evaluate(next), point);
+    if (std::abs(next - t) <= kStepTolerance) return points_match(curve.evaluate(next), point);
     t = next;
   }
   return false;

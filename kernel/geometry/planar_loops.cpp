@@ -3,14 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/geometry/tolerances.hpp"
+
 namespace vantorel::kernel::geometry {
 namespace {
 
 using core::Point2;
 using core::Point3;
 using core::Vector3;
-
-constexpr double kTolerance = 1e-6;
 
 // Calls f(a, b) for every edge of the loop, the closing edge last.
 template <class P, class F>
@@ -30,8 +30,8 @@ std::optional<Plane> attach_plane_to_loops(std::vector<std::vector<Point3>> loop
   for (const auto& loop : loops)
     for_each_edge(loop,
                   [&](const Point3& a, const Point3& b) { normal += core::cross(a - c, b - c); });
-  if (std::abs(normal.x) <= kTolerance && std::abs(normal.y) <= kTolerance &&
-      std::abs(normal.z) <= kTolerance)
+  if (std::abs(normal.x) <= kAreaTolerance && std::abs(normal.y) <= kAreaTolerance &&
+      std::abs(normal.z) <= kAreaTolerance)
     return std::nullopt;
 
   const Vector3 n = normal / core::magnitude(normal);
@@ -51,7 +51,7 @@ std::optional<Plane> attach_plane_to_loops(std::vector<std::vector<Point3>> loop
       hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
     }
   }
-  if (std::abs(hi.z - lo.z) > kTolerance) return std::nullopt;
+  if (std::abs(hi.z - lo.z) > kPointTolerance) return std::nullopt;
 
   double twice_area = 0.0;
   for (const auto& loop : loops)

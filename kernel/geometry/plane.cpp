@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kernel/geometry/tolerances.hpp"
+
 namespace vantorel::kernel::geometry {
 namespace {
 
@@ -10,7 +12,6 @@ using core::Vector3;
 
 // Squared lengths at or below this count as zero when picking the axes.
 constexpr double kZeroLength2 = 1e-12;
-constexpr double kDistanceTolerance = 1e-6;
 
 }  // namespace
 
@@ -44,7 +45,7 @@ std::optional<Plane> Plane::from_points(std::span<const Point3> points) {
   const auto to_frame = core::Matrix3::from_cols(u, v, n).inverse();
   if (!to_frame) return std::nullopt;
   for (const Point3& x : points) {
-    if (!(std::abs((*to_frame * (x - o)).z) <= kDistanceTolerance)) return std::nullopt;
+    if (!(std::abs((*to_frame * (x - o)).z) <= kPointTolerance)) return std::nullopt;
   }
   return Plane{o, *p, *q};
 }

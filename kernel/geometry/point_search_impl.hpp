@@ -17,21 +17,20 @@
 #include "kernel/geometry/foot_point.hpp"
 #include "kernel/geometry/parameter_bound.hpp"
 #include "kernel/geometry/placement_inverse.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry::point_search_detail {
 
-inline constexpr double kMatchTolerance = 1e-6;
-
 // Every coordinate of a and b differs by at most TOL.
 inline bool matches(const core::Point3& a, const core::Point3& b) {
-  return std::abs(a.x - b.x) <= kMatchTolerance && std::abs(a.y - b.y) <= kMatchTolerance &&
-         std::abs(a.z - b.z) <= kMatchTolerance;
+  return std::abs(a.x - b.x) <= kPointTolerance && std::abs(a.y - b.y) <= kPointTolerance &&
+         std::abs(a.z - b.z) <= kPointTolerance;
 }
 
 // Every component of x lies within TOL of 0.
 inline bool near_zero(const core::Vector3& x) {
-  return std::abs(x.x) <= kMatchTolerance && std::abs(x.y) <= kMatchTolerance &&
-         std::abs(x.z) <= kMatchTolerance;
+  return std::abs(x.x) <= kPointTolerance && std::abs(x.y) <= kPointTolerance &&
+         std::abs(x.z) <= kPointTolerance;
 }
 
 // The clamp into [−1, 1] before acos/asin: a NaN stays NaN, so that it fails

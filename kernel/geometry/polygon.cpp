@@ -24,16 +24,16 @@
 #include "kernel/geometry/polygon.hpp"
 
 #include <cmath>
+#include <numbers>
 
 #include "kernel/geometry/point_hash.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
 using core::Point2;
 using core::Vector2;
-
-constexpr double kBoundaryTolerance = 1e-6;
 
 bool near_vertex(const Point2& v, double x, double y) {
   return std::abs(v.x - x) <= kBoundaryTolerance && std::abs(v.y - y) <= kBoundaryTolerance;
@@ -59,7 +59,7 @@ int determinant_sign(double a, double b, double c, double d) {
 }  // namespace
 
 Vector2 polygon_test_ray_direction(double x, double y) {
-  const double theta = point_hash(Point2(x, y)) * 6.283185307179586;
+  const double theta = point_hash(Point2(x, y)) * (2.0 * std::numbers::pi);
   return {std::cos(theta), std::sin(theta)};
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -53,7 +54,7 @@ std::array<Complex, 4> monic_quartic_roots(double c3, double c2, double c1, doub
     return z;
   }
   for (std::size_t k = 0; k < 4; ++k) {
-    z[k] = std::polar(radius, 0.4 + 1.5707963267948966 * static_cast<double>(k));
+    z[k] = std::polar(radius, 0.4 + std::numbers::pi / 2.0 * static_cast<double>(k));
   }
 
   const double eps = std::numeric_limits<double>::epsilon();

@@ -4,6 +4,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/geometry/qdu_impl.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 
@@ -24,8 +25,9 @@ double max_scale(const Matrix4& m) {
 }
 
 bool is_similarity(const Matrix4& m) {
-  const bool affine = std::fabs(m(3, 0)) <= 1e-6 && std::fabs(m(3, 1)) <= 1e-6 &&
-                      std::fabs(m(3, 2)) <= 1e-6 && std::fabs(m(3, 3) - 1.0) <= 1e-6;
+  const bool affine =
+      std::fabs(m(3, 0)) <= kAffineRowTolerance && std::fabs(m(3, 1)) <= kAffineRowTolerance &&
+      std::fabs(m(3, 2)) <= kAffineRowTolerance && std::fabs(m(3, 3) - 1.0) <= kAffineRowTolerance;
   const core::Vector3 c0 = m.cols[0].truncate();
   const core::Vector3 c1 = m.cols[1].truncate();
   const core::Vector3 c2 = m.cols[2].truncate();

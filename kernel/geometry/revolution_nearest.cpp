@@ -4,12 +4,14 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "base/env.hpp"
 #include "base/panic.hpp"
 #include "kernel/geometry/foot_point.hpp"
 #include "kernel/geometry/placement_inverse.hpp"
 #include "kernel/geometry/revolution_nearest_impl.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 
@@ -18,9 +20,7 @@ using revolution_detail::turning_angle;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTolerance = 1e-6;
-constexpr double kSimilarityTolerance = 1e-10;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::size_t kLocalSamples = 50;
 constexpr std::size_t kGridDivisions = 100;
 
@@ -73,7 +73,7 @@ std::optional<double> meridian_newton(const Curve& curve, const Point3& origin, 
     const double df = d1 * d1 + h1 * h1 + (len - rho) * d2 + (h - q.height) * h2;
     if (df == 0.0) return std::nullopt;
     const double next = t - f / df;
-    if (std::abs(next - t) <= kTolerance) return next;
+    if (std::abs(next - t) <= kStepTolerance) return next;
     t = next;
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "kernel/geometry/step_geometry_impl.hpp"
 #include "kernel/geometry/step_intersection_curve.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry {
 
@@ -183,7 +184,7 @@ bool Curve::is_periodic() const {
 
 std::optional<double> polar_angle(double x, double y) {
   const double r = std::fabs(std::sqrt(x * x + y * y));
-  if (r <= 1e-6) return std::nullopt;
+  if (r <= kPointTolerance) return std::nullopt;
   constexpr double kTurn = 2.0 * std::numbers::pi;
   double a = std::atan2(y, x);
   if (a < 0.0) a += kTurn;

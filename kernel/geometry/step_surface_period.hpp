@@ -4,11 +4,13 @@
 // placed kind, its orientation flag (a cleared flag exchanges u and v). A
 // swept curve's direction is periodic when the curve is a closed conic
 // (Curve::is_periodic).
+#include <numbers>
+
 #include "kernel/geometry/step_geometry.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry {
 
-inline constexpr double kSurfacePeriod = 6.283185307179586;
+inline constexpr double kSurfacePeriod = 2.0 * std::numbers::pi;
 
 struct SurfacePeriod {
   bool periodic = false;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 
 #include "kernel/core/overloaded.hpp"
@@ -25,13 +26,13 @@
 #include "kernel/geometry/revolution_nearest_impl.hpp"
 #include "kernel/geometry/revolved_line_search.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTolerance = 1e-6;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kHalfPi = std::numbers::pi / 2.0;
 constexpr std::size_t kPresearchSteps = 50;
 
 using core::Overloaded;
@@ -71,12 +72,12 @@ std::optional<Point2> sphere_find(const SphereSurface& s, const Point3& point,
   const std::optional<Point2> h = entity_order(s.orientation, hint);
   const Vector3 q = local_point(s.transform, point) - s.entity.center;
   const double rho = core::magnitude(q);
-  if (!(std::abs(s.entity.radius - rho) <= kTolerance)) return std::nullopt;
+  if (!(std::abs(s.entity.radius - rho) <= kPointTolerance)) return std::nullopt;
   const double c = q.z / rho;
   const double theta = std::acos(c);
   const double sigma = std::sqrt(1.0 - c * c);
-  const double phi = std::abs(sigma) <= kTolerance ? (h ? h->x : 0.0)
-                                                   : sphere_longitude(q, rho, sigma, h);
+  const double phi =
+      std::abs(sigma) <= kSineTolerance ? (h ? h->x : 0.0) : sphere_longitude(q, rho, sigma, h);
   return surface_order(s.orientation, phi, kHalfPi - theta);
 }
 
@@ -85,12 +86,12 @@ std::optional<Point2> sphere_find(const SphereSurface& s, const Point3& point,
 Point2 sphere_start(const SphereSurface& s, const Point3& point, std::optional<Point2> hint) {
   const Vector3 q = local_point(s.transform, point) - s.entity.center;
   double theta = 0.0, phi = 0.0;
-  if (!(core::magnitude2(q) <= 1e-6)) {
+  if (!(core::magnitude2(q) <= kNearCentre2)) {
     const double len = core::magnitude(q);
     const double c = q.z / len;
     theta = std::acos(clamp_unit(c));
     const double sigma = std::sqrt(1.0 - c * c);
-    if (!(std::abs(sigma) <= kTolerance))
+    if (!(std::abs(sigma) <= kSineTolerance))
       phi = sphere_longitude(q, len, sigma, entity_order(s.orientation, hint));
   }
   return surface_order(s.orientation, phi, kHalfPi - theta);
@@ -134,7 +135,7 @@ std::optional<Point2> extrusion_find(const ExtrusionSurface& e, const Point3& po
     const double gc = core::dot(c1, r), gd = core::dot(d, r);
     const double du = (dd * gc - b * gd) / det, dv = (a * gd - b * gc) / det;
     x = Point2(x.x - du, x.y - dv);
-    if (std::abs(du) <= kTolerance && std::abs(dv) <= kTolerance) {
+    if (std::abs(du) <= kStepTolerance && std::abs(dv) <= kStepTolerance) {
       if (matches(e.curve.evaluate(x.x) + d * x.y, point)) return x;
       return std::nullopt;
     }
@@ -175,7 +176,7 @@ std::optional<double> meridian_gauss_newton(const RevolvedCurve& r, const Meridi
     const double jacobian = r1 * r1 + h1 * h1;
     if (jacobian == 0.0) return std::nullopt;
     const double next = t - (r1 * (len - rho) + h1 * (c.height - q.height)) / jacobian;
-    if (std::abs(next - t) <= kTolerance) return next;
+    if (std::abs(next - t) <= kStepTolerance) return next;
     t = next;
   }
   return std::nullopt;
@@ -200,7 +201,7 @@ std::optional<double> meridian_newton(const RevolvedCurve& r, const Meridian& q,
     const double f2 = r1 * r1 + h1 * h1 + r2 * (len - rho) + h2 * (h - q.height);
     if (f2 == 0.0) return std::nullopt;
     const double next = t - f1 / f2;
-    if (std::abs(next - t) <= kTolerance) return next;
+    if (std::abs(next - t) <= kStepTolerance) return next;
     t = next;
   }
   return std::nullopt;
@@ -233,8 +234,8 @@ std::optional<Point2> revolution_find(const RevolutionSurface& s, const Point3& 
   if (!t) return std::nullopt;
   const Vector3 c = r.curve.evaluate(*t) - r.origin;
   const Meridian m = meridian(c, r.axis);
-  if (!(std::abs(m.height - q.height) <= kTolerance &&
-        std::abs(core::magnitude(m.radial) - core::magnitude(q.radial)) <= kTolerance))
+  if (!(std::abs(m.height - q.height) <= kPointTolerance &&
+        std::abs(core::magnitude(m.radial) - core::magnitude(q.radial)) <= kPointTolerance))
     return std::nullopt;
   const double theta = on_axis(local) ? (h ? h->y : 0.0) : turning_angle(m.radial, q.radial, r.axis);
   if (!matches(r.origin + rotation_matrix(r.axis, theta) * c, local)) return std::nullopt;
@@ -270,7 +271,7 @@ std::optional<Point2> revolution_start(const RevolutionSurface& s, const Point3&
 
 std::optional<Point2> plane_find(const Plane& plane, const Point3& point) {
   const Vector3 c = plane_coordinates(plane, point);
-  if (!(std::abs(c.z) <= kTolerance)) return std::nullopt;
+  if (!(std::abs(c.z) <= kPointTolerance)) return std::nullopt;
   return Point2(c.x, c.y);
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <variant>
 
@@ -24,6 +25,7 @@
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/geometry/pcurve_coincidence.hpp"
 #include "kernel/geometry/straight_pcurve_memo_impl.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -31,8 +33,7 @@ namespace {
 using straight_pcurve_detail::MemoKey;
 using straight_pcurve_detail::StraightPcurveMemo;
 
-constexpr double kTolerance = 1e-6;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::size_t kSampleTrials = 30;
 
 struct ParameterRanges {
@@ -40,7 +41,7 @@ struct ParameterRanges {
 };
 
 bool uv_ends_match(const Point2& a, const Point2& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance;
+  return std::abs(a.x - b.x) <= kParameterTolerance && std::abs(a.y - b.y) <= kParameterTolerance;
 }
 
 // The first of row 0, last row, column 0, last column on which the curve

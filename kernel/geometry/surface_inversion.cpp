@@ -17,11 +17,11 @@
 #include "base/panic.hpp"
 #include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/rational_jet_impl.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kStepTolerance = 1e-6;
 constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 constexpr double kInitialDamping = 0.001;
 constexpr double kMinDamping = 1e-12;

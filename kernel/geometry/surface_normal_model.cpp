@@ -9,6 +9,7 @@
 #include "kernel/geometry/placement_inverse.hpp"
 #include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/surface_normal.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -58,7 +59,7 @@ Vector3 sphere_entity_normal(double theta, double phi) {
 
 Vector3 torus_entity_normal(const Torus& torus, double phi, double psi) {
   const double big = torus.large_radius, small = torus.small_radius;
-  const bool spindle = small - big > (small + big) * 1e-6;
+  const bool spindle = small - big > (small + big) * kSpindleShare;
   const double sign = spindle && big + small * std::cos(psi) < 0.0 ? -1.0 : 1.0;
   const double c = std::cos(psi);
   return Vector3(c * std::cos(phi), c * std::sin(phi), std::sin(psi)) * sign;

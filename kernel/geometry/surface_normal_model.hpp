@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 
@@ -60,14 +61,15 @@ Vector3 revolved_profile_normal(PointAt&& point_at, DerivativeAt&& derivative_at
                                 const Vector3& axis, double t, double theta) {
   const auto on_axis = [&](const Point3& p) {
     const Vector3 x = core::cross(axis, p - origin);
-    return std::abs(x.x) <= 1e-6 && std::abs(x.y) <= 1e-6 && std::abs(x.z) <= 1e-6;
+    return std::abs(x.x) <= kPointTolerance && std::abs(x.y) <= kPointTolerance &&
+           std::abs(x.z) <= kPointTolerance;
   };
-  if (std::abs(t - range.first) <= 1e-6) {
+  if (std::abs(t - range.first) <= kParameterTolerance) {
     if (on_axis(point_at(t))) {
       const Vector3 d = derivative_at(t);
       return core::normalize(core::cross(d, core::cross(axis, d)));
     }
-  } else if (std::abs(t - range.second) <= 1e-6) {
+  } else if (std::abs(t - range.second) <= kParameterTolerance) {
     if (on_axis(point_at(t))) {
       const Vector3 d = derivative_at(t);
       return core::normalize(core::cross(d, core::cross(d, axis)));

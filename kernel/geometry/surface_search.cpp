@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "base/panic.hpp"
 #include "kernel/core/overloaded.hpp"
@@ -16,13 +17,13 @@
 #include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/revolution_nearest.hpp"
 #include "kernel/geometry/surface_search_impl.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTolerance = 1e-6;
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 using core::Overloaded;
 using point_search_detail::bounded;
@@ -75,12 +76,12 @@ std::pair<double, double> knot_range(const KnotVec& knots, std::size_t count) {
 Point2 sphere_start(const SphericalSurface& surface, const Point3& point,
                     std::optional<Point2> hint) {
   const Vector3 d = local_point(surface.transform, point) - surface.entity.center;
-  if (core::magnitude2(d) <= 1e-6) return {0.0, 0.0};
+  if (core::magnitude2(d) <= kNearCentre2) return {0.0, 0.0};
   const Vector3 unit = d / core::magnitude(d);
   const double theta = std::acos(std::clamp(unit.z, -1.0, 1.0));
   const double sigma = std::sqrt(1.0 - unit.z * unit.z);
   double phi = 0.0;
-  if (!(sigma <= kTolerance)) {
+  if (!(sigma <= kSineTolerance)) {
     const double phi0 = std::acos(std::clamp(unit.x / sigma, -1.0, 1.0));
     phi = unit.y > 0.0 ? phi0 : kTwoPi - phi0;
     if (const auto h = entity_order(surface.orientation, hint)) phi = turned_toward(phi, h->y);
@@ -91,7 +92,8 @@ Point2 sphere_start(const SphericalSurface& surface, const Point3& point,
 // ---- torus
 
 bool is_spindle(const Torus& torus) {
-  return torus.small_radius - torus.large_radius > (torus.small_radius + torus.large_radius) * 1e-6;
+  return torus.small_radius - torus.large_radius >
+         (torus.small_radius + torus.large_radius) * kSpindleShare;
 }
 
 // The closed-form start on a ring (or horn) torus; nothing on the axis or on
@@ -99,12 +101,13 @@ bool is_spindle(const Torus& torus) {
 std::optional<Point2> ring_torus_angles(const Torus& torus, const Point3& q,
                                         std::optional<Point2> hint) {
   const double dx = q.x - torus.center.x, dy = q.y - torus.center.y;
-  if (std::abs(dx) <= kTolerance && std::abs(dy) <= kTolerance) return std::nullopt;
+  if (std::abs(dx) <= kPointTolerance && std::abs(dy) <= kPointTolerance) return std::nullopt;
   const double rho = std::sqrt(dx * dx + dy * dy);
   const double c = dx / rho, s = dy / rho;
   const double big = torus.large_radius;
   const Vector3 w(dx - big * c, dy - big * s, q.z - torus.center.z);
-  if (std::abs(w.x) <= kTolerance && std::abs(w.y) <= kTolerance && std::abs(w.z) <= kTolerance)
+  if (std::abs(w.x) <= kPointTolerance && std::abs(w.y) <= kPointTolerance &&
+      std::abs(w.z) <= kPointTolerance)
     return std::nullopt;
   double phi = std::acos(std::clamp(c, -1.0, 1.0));
   if (s < 0.0) phi = kTwoPi - phi;
@@ -137,8 +140,8 @@ std::optional<Point2> revolution_nearest(const RevolutedCurve& s, const Point3& 
   }
   if (auto found = revolution_search_nearest_parameter(s, point, start, trials)) return found;
   const Point3 x = revolution_second_derivatives(s, start.x, start.y).point;
-  if (std::abs(x.x - point.x) <= kTolerance && std::abs(x.y - point.y) <= kTolerance &&
-      std::abs(x.z - point.z) <= kTolerance)
+  if (std::abs(x.x - point.x) <= kPointTolerance && std::abs(x.y - point.y) <= kPointTolerance &&
+      std::abs(x.z - point.z) <= kPointTolerance)
     return start;
   return std::nullopt;
 }
@@ -204,7 +207,7 @@ TorusAngles angle_parameter_near(const Torus& torus, const Point3& local,
   const double dx = local.x - torus.center.x, dy = local.y - torus.center.y;
   const double z = local.z - torus.center.z;
   double phi = 0.0, psi = 0.0, distance = 0.0;
-  if (std::abs(dx) <= kTolerance && std::abs(dy) <= kTolerance) {
+  if (std::abs(dx) <= kPointTolerance && std::abs(dy) <= kPointTolerance) {
     phi = hint ? hint->x : 0.0;
     psi = into_turn(std::atan2(z, -big));
     distance = std::abs(std::hypot(-big, z) - small);

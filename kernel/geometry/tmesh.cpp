@@ -32,14 +32,13 @@
 #include <unordered_map>
 
 #include "base/panic.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 
 using base::Err;
 
 namespace {
-
-constexpr double kRayTolerance = 1e-6;
 
 GeometryError error_of(GeometryError::Kind kind) { return GeometryError::of(kind); }
 

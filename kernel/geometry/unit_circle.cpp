@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kHalfPi = std::numbers::pi / 2.0;
 
 std::size_t arc_segment_count(double a, double b) {
   const double quarters = std::ceil(std::abs(b - a) / kHalfPi - 1e-9);

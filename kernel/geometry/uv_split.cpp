@@ -6,6 +6,7 @@
 
 #include "base/checked.hpp"
 #include "kernel/core/overloaded.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -22,7 +23,7 @@ Polyline<Point2> split_polyline(Polyline<Point2>& polyline, double t) {
   const std::size_t i = static_cast<std::size_t>(std::floor(t));
   const double f = t - static_cast<double>(i);
   using Index = std::ptrdiff_t;
-  if (std::abs(f) <= 1e-6) {
+  if (std::abs(f) <= kParameterTolerance) {
     Polyline<Point2> after{
         std::vector<Point2>(points.begin() + static_cast<Index>(i), points.end())};
     points.resize(i + 1);

@@ -4,6 +4,7 @@
 
 #include "base/total_order.hpp"
 #include "kernel/healing/closed_face_impl.hpp"
+#include "kernel/healing/tolerances.hpp"
 
 namespace vantorel::kernel::healing::closed_face {
 
@@ -71,7 +72,7 @@ std::vector<SegmentCrossing> vertices_on_uv_segment(const VertexUvMap& map, Surf
       const double f = core::dot(x - start, d) / l2;
       const double fc = std::min(std::max(f, 0.0), 1.0);
       const double dist = core::magnitude(x - start - d * fc);
-      if (dist <= 1e-6) {
+      if (dist <= kParameterTolerance) {
         out.push_back({f, vertex, x.x, x.y});
         break;
       }

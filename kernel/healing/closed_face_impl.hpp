@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -41,7 +42,7 @@ using WireUv = std::vector<UvPolyline>;
 using FaceUv = std::vector<WireUv>;
 using EdgePolylines = std::vector<std::vector<Point3>>;
 
-inline constexpr double kPeriod = 6.283185307179586;
+inline constexpr double kPeriod = 2.0 * std::numbers::pi;
 
 struct UvKey {
   std::size_t face, edge;

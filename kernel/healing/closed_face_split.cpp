@@ -17,6 +17,7 @@
 #include "base/trace.hpp"
 #include "kernel/healing/closed_face_split.hpp"
 #include "kernel/healing/closed_face_impl.hpp"
+#include "kernel/healing/tolerances.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::healing {
@@ -39,12 +40,12 @@ std::optional<std::size_t> seam_vertex(const CompressedShell& shell, const Loop&
   const auto [ur, vr] = surface.parameter_range();
   int c = 0;
   double s = 0.0, period = kPeriod;
-  if (std::abs(first.x - last.x) <= 1e-6) {
+  if (std::abs(first.x - last.x) <= kParameterTolerance) {
     if (!periods.v || !vr.first.is_bounded() || !vr.second.is_bounded()) return std::nullopt;
     c = 1;
     s = vr.first.value;
     period = periods.v_period;
-  } else if (std::abs(first.y - last.y) <= 1e-6) {
+  } else if (std::abs(first.y - last.y) <= kParameterTolerance) {
     if (!periods.u || !ur.first.is_bounded() || !ur.second.is_bounded()) return std::nullopt;
     c = 0;
     s = ur.first.value;

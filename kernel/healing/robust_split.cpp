@@ -12,6 +12,7 @@
 #include "kernel/healing/closed_edge_split.hpp"
 #include "kernel/healing/closed_face_split.hpp"
 #include "kernel/healing/pass_through_split.hpp"
+#include "kernel/healing/tolerances.hpp"
 #include "kernel/healing/whole_closed_face_split.hpp"
 #include "kernel/healing/sliver_removal.hpp"
 
@@ -49,7 +50,7 @@ HealingTolerances healing_tolerances(double size) {
   // absolute 0.05 would divide an edge into more points than the healing
   // can place on its surface in bounded time (a curve thrown to 1e11 by a
   // misplaced decimal point took minutes), for a precision no such body has.
-  return {std::max(1e-6 * size, 1e-5),
+  return {std::max(kSliverShare * size, kMinSliver),
           std::max(std::min(0.05, std::max(1e-4, 0.001 * size)), 1e-7 * size)};
 }
 

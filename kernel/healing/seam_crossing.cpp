@@ -21,6 +21,7 @@
 #include "kernel/healing/closed_edge_split.hpp"
 #include "kernel/healing/closed_face_impl.hpp"
 #include "kernel/healing/curve_cuts.hpp"
+#include "kernel/healing/tolerances.hpp"
 #include "kernel/modeling/curve_search.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
@@ -95,8 +96,10 @@ std::optional<SplitEvent> split_edge_at_seam(Walk& walk, CompressedEdgeIndex use
     if (0.0 <= s && s < 1.0 && 0.0 <= r && r < 1.0) candidates.push_back(s);
   }
   if (!candidates.empty()) {
-    if (line_distance(line.front(), seam) <= 1e-6) candidates.erase(candidates.begin());
-    if (!candidates.empty() && line_distance(line.back(), seam) <= 1e-6) candidates.pop_back();
+    if (line_distance(line.front(), seam) <= kParameterTolerance)
+      candidates.erase(candidates.begin());
+    if (!candidates.empty() && line_distance(line.back(), seam) <= kParameterTolerance)
+      candidates.pop_back();
   }
   const topology::Curve& curve = shell.edges[e].curve;
   std::vector<Crossing> records;
@@ -163,7 +166,7 @@ std::optional<Crossing> refine_seam_crossing(const topology::Curve& curve, const
       const double g1 = core::magnitude2(p.d1) + core::dot(r, p.d2);
       if (g1 == 0.0) return std::nullopt;
       const double s_new = s - g / g1;
-      const bool done = std::abs(s_new - s) <= 1e-6;
+      const bool done = std::abs(s_new - s) <= kStepTolerance;
       s = s_new;
       if (done) {
         settled = true;
@@ -171,7 +174,8 @@ std::optional<Crossing> refine_seam_crossing(const topology::Curve& curve, const
       }
     }
     if (!settled) return std::nullopt;
-    if (outer > 0 && std::abs(s - s_prev) <= 1e-6 && std::abs(*t - *previous_t) <= 1e-6)
+    if (outer > 0 && std::abs(s - s_prev) <= kStepTolerance &&
+        std::abs(*t - *previous_t) <= kStepTolerance)
       return Crossing{*t, seam_at(seam, s).p};
     previous_t = t;
   }

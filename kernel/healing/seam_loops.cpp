@@ -15,6 +15,7 @@
 #include "base/total_order.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/healing/closed_face_impl.hpp"
+#include "kernel/healing/tolerances.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::healing::closed_face {
@@ -28,7 +29,7 @@ class SeamEdgeBuilder {
   SeamEdgeBuilder(const std::vector<SegmentCrossing>& breaks, const topology::Surface& surface,
                   EdgePolylines& polylines, double tol)
       : breaks_(breaks), surface_(surface), polylines_(polylines), tol_(tol) {
-    if (!(tol >= 1e-6)) base::panic("tolerance must be no less than 0.000001");
+    if (!(tol >= kMinTolerance)) base::panic("tolerance must be no less than 0.000001");
   }
   std::optional<CompressedEdge> next() {
     if (next_ >= breaks_.size()) return std::nullopt;
@@ -109,8 +110,8 @@ std::optional<std::vector<Loop>> trace_seam_loops(Work& work, std::size_t face,
   for (const SegmentCrossing& c : found) {
     if (!breaks.empty()) {
       const SegmentCrossing& last = breaks.back();
-      if (c.vertex == last.vertex ||
-          (std::abs(c.u - last.u) <= 1e-6 && std::abs(c.v - last.v) <= 1e-6))
+      if (c.vertex == last.vertex || (std::abs(c.u - last.u) <= kParameterTolerance &&
+                                      std::abs(c.v - last.v) <= kParameterTolerance))
         continue;
     }
     breaks.push_back(c);

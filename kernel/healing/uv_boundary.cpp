@@ -15,6 +15,7 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/healing/closed_face_impl.hpp"
+#include "kernel/healing/tolerances.hpp"
 
 namespace vantorel::kernel::healing::closed_face {
 
@@ -44,7 +45,8 @@ std::optional<double> closed_period(const topology::Surface& surface, bool in_u)
     size = std::max(size, core::distance(low, middle));
     gap = std::max(gap, core::distance(low, high));
   }
-  if (!std::isfinite(gap) || !(size > 1e-6) || gap > 1e-9 * std::max(1.0, size)) return std::nullopt;
+  if (!std::isfinite(gap) || !(size > kPointTolerance) || gap > 1e-9 * std::max(1.0, size))
+    return std::nullopt;
   return a1 - a0;
 }
 

@@ -11,6 +11,7 @@
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 #include "kernel/healing/closed_face_impl.hpp"
+#include "kernel/healing/tolerances.hpp"
 
 namespace vantorel::kernel::healing {
 
@@ -293,11 +294,6 @@ bool split_torus(topology::CompressedShell& shell, std::size_t f) {
   drop_unused_edges(shell, std::move(old_edges));
   return true;
 }
-
-// Points that the closed edge and the rotation about its axis give for one
-// place agree to about 1e-12 of the face's size after rounding; a millionth
-// of it still tells a point on the axis from one off it.
-constexpr double kAxisSlack = 1e-6;
 
 // The half turn about the axis through `centre` along the unit `axis`.
 core::Matrix4 half_turn(const core::Point3& centre, const core::Vector3& axis) {

@@ -42,6 +42,7 @@
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/mesh/hash_direction.hpp"
+#include "kernel/mesh/tolerances.hpp"
 #include "kernel/mesh/triangle_walk.hpp"
 
 namespace vantorel::kernel::mesh {
@@ -50,7 +51,6 @@ namespace {
 using core::Point3;
 using core::Vector3;
 
-constexpr double kDegenerateRatio = 1e-6;
 constexpr double kEdgeBiasRatio = 1e-12;
 constexpr double kPlaneSideRatio = 1e-12;
 constexpr double kBoxGapRatio = 1e-12;

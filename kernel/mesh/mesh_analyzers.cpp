@@ -18,6 +18,7 @@
 
 #include "base/checked.hpp"
 #include "base/hash_mix.hpp"
+#include "kernel/mesh/tolerances.hpp"
 #include "kernel/mesh/triangle_walk.hpp"
 
 namespace vantorel::kernel::mesh {
@@ -25,8 +26,6 @@ namespace {
 
 using core::Point3;
 using core::Vector3;
-
-constexpr double kParallelRatio = 1e-6;
 
 // The rest of triangle_crossing once the hit test has passed, out of line:
 // the hit test turns nearly every triangle away, and it alone is inlined

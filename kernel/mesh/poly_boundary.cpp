@@ -44,13 +44,13 @@
 
 #include "base/hash_mix.hpp"
 #include "kernel/geometry/polygon.hpp"
+#include "kernel/mesh/tolerances.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {
 
 constexpr std::size_t kChunkEdges = 32;
 constexpr double kSlack = 4e-6;
-constexpr double kOnBoundary = 1e-6;
 constexpr double kTinyDirection = 1e-300;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Distance from the boundary beyond which a point's answer cannot depend on

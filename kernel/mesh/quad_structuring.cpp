@@ -28,6 +28,7 @@
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/mesh/face_mesh_assembly.hpp"
+#include "kernel/mesh/tolerances.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {
@@ -36,8 +37,6 @@ using core::Point3;
 using core::Vector2;
 using core::Vector3;
 using Quad = std::array<StandardVertex, 4>;
-
-constexpr double kSmall = 1e-6;
 
 std::size_t optional_hash(const std::optional<std::size_t>& i) { return i ? *i * 2 : 1; }
 

@@ -7,6 +7,7 @@
 // default and must be set (the shell driver refuses anything below 1e-6).
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 
 namespace vantorel::kernel::mesh {
@@ -35,7 +36,7 @@ struct TessellationOptions {
   // A merged quad is kept only when its shape score is below this.
   double quad_score_limit = 1.0;
   // Normals of a split vertex are averaged only within this angle (radians).
-  double normal_merge_angle = 0.7853981633974483;
+  double normal_merge_angle = std::numbers::pi / 4.0;
   // Smallest area of each of the three quads of a split triangle.
   double split_min_area = 1e-12;
   // Largest corner angle of each of the three quads of a split triangle (radians).

@@ -5,6 +5,7 @@
 
 #include "kernel/meshing/seam_closing.hpp"
 #include "kernel/meshing/surface_point_cache.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -23,7 +24,7 @@ Polyline join_pair(Polyline a, Polyline b, const S& surface, mesh::SurfacePointC
                    double tolerance) {
   const double kept = uv_distance2(a.back(), b.back()) + uv_distance2(b.front(), a.front());
   const double crossed = uv_distance2(a.back(), b.front()) + uv_distance2(b.back(), a.front());
-  if (kept + 1e-6 < crossed) std::reverse(b.begin(), b.end());
+  if (kept + kParameterTolerance2 < crossed) std::reverse(b.begin(), b.end());
   Polyline loop = std::move(a);
   append(loop, divide_parameter_segment(surface, uv_of(loop.back()), uv_of(b.front()), tolerance, cache));
   append(loop, b);
@@ -52,11 +53,12 @@ std::optional<Polyline> close_uv_polyline(Polyline polyline) {
   Polyline kept;
   kept.reserve(polyline.size() + 1);
   for (const mesh::BoundaryPoint& p : polyline)
-    if (kept.empty() || std::abs(p.u - kept.back().u) > 1e-6 || std::abs(p.v - kept.back().v) > 1e-6)
+    if (kept.empty() || std::abs(p.u - kept.back().u) > kParameterTolerance ||
+        std::abs(p.v - kept.back().v) > kParameterTolerance)
       kept.push_back(p);
   if (kept.empty()) return std::nullopt;
-  if (std::abs(kept.front().u - kept.back().u) > 1e-6 ||
-      std::abs(kept.front().v - kept.back().v) > 1e-6)
+  if (std::abs(kept.front().u - kept.back().u) > kParameterTolerance ||
+      std::abs(kept.front().v - kept.back().v) > kParameterTolerance)
     kept.push_back(kept.front());
   return kept;
 }

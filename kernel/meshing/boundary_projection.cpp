@@ -12,6 +12,7 @@
 #include "kernel/geometry/step_surface_search.hpp"
 #include "kernel/mesh/face_label.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -172,7 +173,8 @@ std::optional<Point2> collapsed_bound_parameter(const S& surface, const Point3& 
   for (const double b : {u_range.first.value, u_range.second.value}) {
     const Point3 at = surface_point(surface, b, previous.y);
     const Point3 beside = surface_point(surface, b, previous.y + 1.0);
-    if (matches(at, beside) && core::distance2(at, point) < 1e-6) return Point2(b, previous.y);
+    if (matches(at, beside) && core::distance2(at, point) < kNearPoint2)
+      return Point2(b, previous.y);
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/meshing/periodic_seams.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -14,7 +15,8 @@ namespace {
 constexpr std::size_t kPresearchDivisions = 16;
 
 bool same_point(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= 1e-6 && std::abs(a.y - b.y) <= 1e-6 && std::abs(a.z - b.z) <= 1e-6;
+  return std::abs(a.x - b.x) <= kPointTolerance && std::abs(a.y - b.y) <= kPointTolerance &&
+         std::abs(a.z - b.z) <= kPointTolerance;
 }
 
 template <class S>
@@ -61,14 +63,14 @@ void snap_to_bound(const S& surface, const std::optional<ParameterInterval>& ran
   double& x = d == 0 ? uv.x : uv.y;
   double near, far;
   bool beyond;
-  if (x < range->lo || std::abs(x - range->lo) <= 1e-6) {
+  if (x < range->lo || std::abs(x - range->lo) <= kParameterTolerance) {
     near = range->lo;
     far = range->hi;
-    beyond = x < range->lo - 1e-6;
-  } else if (x > range->hi || std::abs(x - range->hi) <= 1e-6) {
+    beyond = x < range->lo - kParameterTolerance;
+  } else if (x > range->hi || std::abs(x - range->hi) <= kParameterTolerance) {
     near = range->hi;
     far = range->lo;
-    beyond = x > range->hi + 1e-6;
+    beyond = x > range->hi + kParameterTolerance;
   } else {
     return;
   }

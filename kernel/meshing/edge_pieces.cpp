@@ -4,11 +4,10 @@
 
 #include "base/checked.hpp"
 #include "kernel/geometry/point_search_impl.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
-
-constexpr double kTolerance = 1e-6;
 
 Point3 point_of(const ProjectedVertex& r) { return {r.x, r.y, r.z}; }
 
@@ -17,7 +16,7 @@ ProjectedVertex record(const Point2& uv, const Point3& p) { return {uv.x, uv.y, 
 using geometry::point_search_detail::matches;
 
 bool same_uv(const ProjectedVertex& a, const ProjectedVertex& b) {
-  return std::abs(a.u - b.u) <= kTolerance && std::abs(a.v - b.v) <= kTolerance;
+  return std::abs(a.u - b.u) <= kParameterTolerance && std::abs(a.v - b.v) <= kParameterTolerance;
 }
 
 // One end of a run against its neighbour. The moved pair must still give
@@ -31,15 +30,15 @@ void fix_end(const S& surface, ProjectedVertex& end, const ProjectedVertex& neig
   const double sv = core::magnitude(surface_v_derivative(surface, end.u, end.v));
   if (!std::isfinite(su) || !std::isfinite(sv)) return;
   ProjectedVertex moved = end;
-  if (su <= kTolerance * sv) {
+  if (su <= kCollapsedShare * sv) {
     moved.u = neighbour.u;
-  } else if (sv <= kTolerance * su) {
+  } else if (sv <= kCollapsedShare * su) {
     moved.v = neighbour.v;
   } else {
     return;
   }
   const Point3 p = point_of(end);
-  const double limit = (core::magnitude(p.to_vec()) + 1.0) * kTolerance;
+  const double limit = (core::magnitude(p.to_vec()) + 1.0) * kRelativePointTolerance;
   if (core::distance(surface_point(surface, moved.u, moved.v), p) <= limit) end = moved;
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/meshing/tolerances.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 #include "kernel/traits/step_curve_division.hpp"
 
@@ -169,7 +170,7 @@ namespace {
 
 bool usable(const Vector3& d) {
   const double l = core::magnitude(d);
-  return std::isfinite(l) && l > 1e-6;
+  return std::isfinite(l) && l > kZeroDerivative;
 }
 
 double angle_between(const Vector3& a, const Vector3& b) {

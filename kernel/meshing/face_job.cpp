@@ -17,6 +17,7 @@
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/parameter_division.hpp"
+#include "kernel/meshing/tolerances.hpp"
 #include "kernel/meshing/trimmed_face.hpp"
 #include "kernel/meshing/wire_projection.hpp"
 
@@ -52,7 +53,8 @@ bool spline_without_collapsed_side(const ModelSurface& surface) {
   if (!domain.bounded()) return false;
   const ParameterInterval u = *domain.u, v = *domain.v;
   const auto apart = [](const Point3& a, const Point3& b) {
-    return std::abs(a.x - b.x) > 1e-6 || std::abs(a.y - b.y) > 1e-6 || std::abs(a.z - b.z) > 1e-6;
+    return std::abs(a.x - b.x) > kPointTolerance || std::abs(a.y - b.y) > kPointTolerance ||
+           std::abs(a.z - b.z) > kPointTolerance;
   };
   const auto side_collapses = [&](auto at) {
     const Point3 a = at(0.0), m = at(0.5), b = at(1.0);

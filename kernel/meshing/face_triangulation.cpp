@@ -22,6 +22,7 @@
 #include "kernel/meshing/face_triangulation_grid.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/parameter_division.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -75,7 +76,7 @@ void append_vertices_on_segment(const ConstrainedTriangulation& cdt,
   const double v_lo = min_ignoring_nan(pa.y, pb.y) - 2e-9, v_hi = max_ignoring_nan(pa.y, pb.y) + 2e-9;
   const double du = pb.x - pa.x, dv = pb.y - pa.y;
   const double length2 = du * du + dv * dv;
-  if (length2 <= 1e-6) return;
+  if (length2 <= kParameterTolerance2) return;
   auto it = std::partition_point(list.begin(), list.end(), [&](const SortedVertex& e) {
     return base::total_order_less(e.u, u_lo);
   });

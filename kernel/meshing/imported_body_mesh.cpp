@@ -16,6 +16,7 @@
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/control_net.hpp"
 #include "kernel/meshing/edge_sampling.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -482,7 +483,7 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
     // points are scaled back exactly.
     std::optional<StepBodyGeometry> scaled;
     double back = 1.0;
-    if (box.usable && !(tol >= 1e-6) && services.transform) {
+    if (box.usable && !(tol >= kMinTolerance) && services.transform) {
       const int exponent = std::ilogb(box.diagonal);
       scaled = geometry;
       services.transform(*scaled, core::Matrix4::from_scale(std::scalbn(1.0, -exponent)));
@@ -490,7 +491,7 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
       tol = std::scalbn(tol, -exponent);
       back = std::scalbn(1.0, exponent);
     }
-    if (!(tol >= 1e-6)) return skip(tolerance_stop_message());
+    if (!(tol >= kMinTolerance)) return skip(tolerance_stop_message());
     const StepBodyGeometry& g = scaled ? *scaled : geometry;
     const mesh::TessellationOptions options = display_options(tol);
 

@@ -10,6 +10,7 @@
 #include "kernel/meshing/face_job.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/parameter_division.hpp"
+#include "kernel/meshing/tolerances.hpp"
 #include "kernel/meshing/trimmed_face.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -48,7 +49,7 @@ std::vector<double> halving_ladder(double x) {
   double rung = x;
   for (int k = 0; k < 4; ++k) {
     rung /= 2.0;
-    if (!(rung > 1e-6)) break;
+    if (!(rung > kMinTolerance)) break;
     ladder.push_back(rung);
   }
   return ladder;

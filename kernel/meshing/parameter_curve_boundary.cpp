@@ -7,6 +7,7 @@
 #include "kernel/meshing/boundary_loops.hpp"
 #include "kernel/meshing/boundary_search.hpp"
 #include "kernel/meshing/edge_sampling.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -27,7 +28,8 @@ std::optional<std::vector<Point2>> uv_polyline(const StepWireContext& context, s
 }
 
 bool points_differ(const mesh::BoundaryPoint& a, const mesh::BoundaryPoint& b) {
-  return std::abs(a.x - b.x) > 1e-6 || std::abs(a.y - b.y) > 1e-6 || std::abs(a.z - b.z) > 1e-6;
+  return std::abs(a.x - b.x) > kPointTolerance || std::abs(a.y - b.y) > kPointTolerance ||
+         std::abs(a.z - b.z) > kPointTolerance;
 }
 
 // Appends a chunk, dropping its first record where it repeats the end of
@@ -113,7 +115,7 @@ std::optional<EdgeCurves> edge_curves(const StepWireContext& context, std::uint6
   out.edge = edge;
   out.forward = forward;
   out.uv = uv_polyline(context, edge, forward, tolerance);
-  if (std::abs(tolerance - context.polyline_tolerance) <= 1e-6) {
+  if (std::abs(tolerance - context.polyline_tolerance) <= kPointTolerance) {
     if (edge >= context.edge_polylines.size()) return std::nullopt;
     const std::vector<Point3>& shared = context.edge_polylines[static_cast<std::size_t>(edge)];
     out.points = forward ? shared : reversed(shared);
@@ -135,7 +137,7 @@ std::optional<std::pair<VertexRun, PieceCursor>> resample_parameter_curve(
     std::vector<double> length(k, 0.0);
     for (std::size_t j = 1; j < k; ++j) length[j] = length[j - 1] + core::distance(uv[j], uv[j - 1]);
     const double total = length[k - 1];
-    if (!(std::abs(total) <= 1e-6)) {
+    if (!(std::abs(total) <= kParameterTolerance)) {
       for (std::size_t i = 0; i + 1 < n; ++i) {
         const double target = static_cast<double>(i) * total / static_cast<double>(n - 1);
         std::size_t s = 0;
@@ -143,7 +145,7 @@ std::optional<std::pair<VertexRun, PieceCursor>> resample_parameter_curve(
           if (length[j] < target) s = j;
         s = std::min(s, k - 2);
         const double span = length[s + 1] - length[s];
-        const double f = std::abs(span) <= 1e-6 ? 0.0 : (target - length[s]) / span;
+        const double f = std::abs(span) <= kParameterTolerance ? 0.0 : (target - length[s]) / span;
         w[i] = uv[s] + (uv[s + 1] - uv[s]) * f;
       }
       w[n - 1] = uv[k - 1];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/geometry/surface_grid.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 
@@ -14,7 +15,8 @@ std::vector<double> ensure_min_segments(std::vector<double> values, double start
   }
   if (values.size() - 1 >= n) return values;
   const double a = values.front(), b = values.back();
-  if (!std::isfinite(a) || !std::isfinite(b) || !(std::abs(b - a) > 1e-6)) return values;
+  if (!std::isfinite(a) || !std::isfinite(b) || !(std::abs(b - a) > kParameterTolerance))
+    return values;
   std::vector<double> even;
   even.reserve(n + 1);
   const double span = b - a;
@@ -25,7 +27,7 @@ std::vector<double> ensure_min_segments(std::vector<double> values, double start
 }
 
 std::size_t segments_for_length(double length, double tol) {
-  const double d = std::max(8.0 * tol, 1e-6);
+  const double d = std::max(8.0 * tol, kPointTolerance);
   if (!std::isfinite(length) || !std::isfinite(d)) return 1;
   const double n = std::ceil(length / d);
   if (!(n >= 1.0)) return 1;

@@ -9,20 +9,23 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/meshing/tolerances.hpp"
+
 namespace vantorel::kernel::meshing {
 namespace {
 
-constexpr double kFullTurnThreshold = 4.71238898038469;  // 3π/2
+constexpr double kFullTurnThreshold = 3.0 * std::numbers::pi / 2.0;  // 3π/2
 
 std::optional<double> snap_to_range(double value, const std::optional<ParameterInterval>& range) {
   if (!range) return value;
-  if (value < range->lo && range->lo - value < 1e-6) return range->lo;
-  if (value > range->hi && value - range->hi < 1e-6) return range->hi;
+  if (value < range->lo && range->lo - value < kParameterTolerance) return range->lo;
+  if (value > range->hi && value - range->hi < kParameterTolerance) return range->hi;
   return value;
 }
 
 bool full_turn_in(const Polyline& p, int d) {
-  return polyline_extent(p, d) + 1e-6 >= kFullTurnThreshold && polyline_extent(p, 1 - d) <= 1e-6;
+  return polyline_extent(p, d) + kParameterTolerance >= kFullTurnThreshold &&
+         polyline_extent(p, 1 - d) <= kParameterTolerance;
 }
 
 // The extent in d of unwrap_candidate(p, k, d, …), none where it is none:
@@ -114,7 +117,8 @@ double polyline_extent(const Polyline& p, int d) {
 
 bool ends_agree(const Polyline& p) {
   if (p.empty()) return false;
-  return std::abs(p.front().u - p.back().u) <= 1e-6 && std::abs(p.front().v - p.back().v) <= 1e-6;
+  return std::abs(p.front().u - p.back().u) <= kParameterTolerance &&
+         std::abs(p.front().v - p.back().v) <= kParameterTolerance;
 }
 
 double nearest_image(double x, double c, double period) {
@@ -140,7 +144,7 @@ std::optional<double> wrap_periodic_coordinate(double value, std::optional<doubl
   if (!range) return value;
   if (!periodic) return snap_to_range(value, range);
   const double lo = range->lo, hi = range->hi;
-  if (std::abs(hi - lo) <= 1e-6) return lo;
+  if (std::abs(hi - lo) <= kParameterTolerance) return lo;
   double w = value - std::floor((value - lo) / period) * period;
   if (w < lo) w += period;
   if (w > hi) w -= period;
@@ -203,7 +207,7 @@ Polyline repair_seam_crossing(Polyline p, const S& surface) {
     bool jumps = false;
     for (std::size_t i = 0; i + 1 < p.size() && !jumps; ++i)
       jumps = std::abs(coordinate(p[i + 1], d) - coordinate(p[i], d)) > info.period / 2.0;
-    if (!jumps && !(polyline_extent(p, d) > info.period + 1e-6)) continue;
+    if (!jumps && !(polyline_extent(p, d) > info.period + kParameterTolerance)) continue;
     // The least extent, the lowest start on ties.
     std::optional<std::pair<double, std::size_t>> best;
     const std::vector<std::optional<double>> extents = candidate_extents(p, d, info);
@@ -211,7 +215,7 @@ Polyline repair_seam_crossing(Polyline p, const S& surface) {
       const std::optional<double>& extent = extents[k];
       if (extent && (!best || *extent < best->first)) best = std::pair{*extent, k};
     }
-    if (best && best->first <= info.period + 1e-6) {
+    if (best && best->first <= info.period + kParameterTolerance) {
       std::optional<std::pair<double, Polyline>> kept = unwrap_candidate(p, best->second, d, info, surface);
       if (kept) {
         p = std::move(kept->second);
@@ -241,7 +245,7 @@ Polyline cut_full_turn_loop(Polyline p, int d, const S& surface) {
     unwrap_polyline_coordinate(p, d, period);
     if (n == 0) return p;
     const double first = coordinate(p.front(), d), last = coordinate(p.back(), d);
-    if (period > std::abs(last - first) + 1e-6) {
+    if (period > std::abs(last - first) + kParameterTolerance) {
       mesh::BoundaryPoint closing = p.front();
       coordinate(closing, d) = last - first >= 0.0 ? first + period : first - period;
       reevaluate(surface, closing);
@@ -256,7 +260,8 @@ Polyline cut_full_turn_loop(Polyline p, int d, const S& surface) {
   double r = lo + period * std::floor((std::min(a, b) - lo) / period);
   // Two steps always suffice for finite values; the bound keeps non-finite
   // ones from looping.
-  for (int step = 0; step < 4 && std::max(a, b) > r + period + 1e-6; ++step) r += period;
+  for (int step = 0; step < 4 && std::max(a, b) > r + period + kParameterTolerance; ++step)
+    r += period;
   const bool up = b > a;
   const double s1 = up ? r + period : r, s2 = up ? r : r + period;
   Polyline out;

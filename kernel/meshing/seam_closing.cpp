@@ -8,6 +8,7 @@
 
 #include "base/total_order.hpp"
 #include "kernel/meshing/surface_point_cache.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -35,8 +36,9 @@ void fold_into_range(Polyline& p, int d, double lo, double hi) {
   const double length = hi - lo;
   if (p.empty() || !(length > 0.0) || !std::isfinite(length)) return;
   const double s =
-      length *
-      std::floor((std::min(coordinate(p.front(), d), coordinate(p.back(), d)) + 1e-6 - lo) / length);
+      length * std::floor((std::min(coordinate(p.front(), d), coordinate(p.back(), d)) +
+                           kParameterTolerance - lo) /
+                          length);
   for (mesh::BoundaryPoint& x : p) coordinate(x, d) -= s;
   const double first = coordinate(p.front(), d);
   const std::size_t n = p.size();
@@ -62,11 +64,12 @@ std::optional<PoleLine> find_pole_line(int s_dir, double mean, double first_valu
   const double c = length_at(mean + step);
   if (!std::isfinite(c)) return std::nullopt;
   const double slope = (c - base_length) / step;
-  if (!(std::abs(slope) > 1e-6)) return std::nullopt;
+  if (!(std::abs(slope) > kFlatSlope)) return std::nullopt;
   const double g = mean - base_length / slope;
   const double l = length_at(g);
   if (!std::isfinite(l) || !std::isfinite(g)) return std::nullopt;
-  if (l <= std::max(base_length * 1e-6, 1e-6)) return PoleLine{l, std::abs(g - mean), g};
+  if (l <= std::max(base_length * kPoleShare, kZeroDerivative))
+    return PoleLine{l, std::abs(g - mean), g};
   return std::nullopt;
 }
 
@@ -87,14 +90,14 @@ std::optional<Polyline> close_single_polyline(Polyline a, const S& surface,
     const double base_length = derivative_length(surface, s, base.x, base.y);
     std::optional<double> pole;
     if (std::isfinite(base_length)) {
-      if (base_length <= 1e-6) {
+      if (base_length <= kZeroDerivative) {
         pole = mean;
       } else {
         const std::optional<ParameterInterval> range = surface_domain(surface)[o];
         double b = 1.0;
         if (range) {
           const double span = std::abs(range->hi - range->lo);
-          if (std::isfinite(span) && span > 1e-6) b = span;
+          if (std::isfinite(span) && span > kParameterTolerance) b = span;
         }
         const std::optional<PoleLine> below = find_pole_line(s, mean, first_s, base_length, -b, surface);
         const std::optional<PoleLine> above = find_pole_line(s, mean, first_s, base_length, b, surface);
@@ -127,19 +130,19 @@ std::optional<Polyline> close_single_polyline(Polyline a, const S& surface,
   const ParameterInterval u = *domain.u, v = *domain.v;
   const mesh::BoundaryPoint first = a.front(), last = a.back();
   Point2 c1, c2;
-  if (first.u < last.u - 1e-6) {
+  if (first.u < last.u - kParameterTolerance) {
     fold_into_range(a, 0, u.lo, u.hi);
     c1 = {u.hi, v.hi};
     c2 = {u.lo, v.hi};
-  } else if (last.u < first.u - 1e-6) {
+  } else if (last.u < first.u - kParameterTolerance) {
     fold_into_range(a, 0, u.lo, u.hi);
     c1 = {u.lo, v.lo};
     c2 = {u.hi, v.lo};
-  } else if (first.v < last.v - 1e-6) {
+  } else if (first.v < last.v - kParameterTolerance) {
     fold_into_range(a, 1, v.lo, v.hi);
     c1 = {u.lo, v.hi};
     c2 = {u.lo, v.lo};
-  } else if (last.v < first.v - 1e-6) {
+  } else if (last.v < first.v - kParameterTolerance) {
     fold_into_range(a, 1, v.lo, v.hi);
     c1 = {u.hi, v.lo};
     c2 = {u.hi, v.hi};
@@ -186,7 +189,8 @@ bool straighten_full_turn_polyline(Polyline& a, int d, double period, double sta
   out.push_back(head);
   for (const mesh::BoundaryPoint& x : work) {
     const double c = coordinate(x, d);
-    if (std::abs(c - start) > 1e-6 && std::abs(c - end) > 1e-6) out.push_back(x);
+    if (std::abs(c - start) > kParameterTolerance && std::abs(c - end) > kParameterTolerance)
+      out.push_back(x);
   }
   mesh::BoundaryPoint tail = f;
   coordinate(tail, d) = end;
@@ -235,8 +239,10 @@ void prepare_polyline_pair(Polyline& a, Polyline& b, const S& surface) {
   }
   if (a.empty() || b.empty()) return;
   int d = 0;
-  if (std::abs(a.front().u - a.back().u) <= 1e-6 || std::abs(b.front().u - b.back().u) <= 1e-6) {
-    if (!(std::abs(a.front().v - a.back().v) > 1e-6 && std::abs(b.front().v - b.back().v) > 1e-6))
+  if (std::abs(a.front().u - a.back().u) <= kParameterTolerance ||
+      std::abs(b.front().u - b.back().u) <= kParameterTolerance) {
+    if (!(std::abs(a.front().v - a.back().v) > kParameterTolerance &&
+          std::abs(b.front().v - b.back().v) > kParameterTolerance))
       return;
     d = 1;
   }

@@ -13,6 +13,7 @@
 #include "kernel/meshing/edge_sampling.hpp"
 #include "kernel/meshing/face_job.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/meshing/tolerances.hpp"
 #include "kernel/topology/handle_id_table.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -130,7 +131,7 @@ void snap_ends_to_vertices(std::vector<Point3>& points, const Point3& front, con
 }
 
 std::string tolerance_stop_message() {
-  return "tolerance must be no less than " + base::fixed_number(1e-6, 6);
+  return "tolerance must be no less than " + base::fixed_number(kMinTolerance, 6);
 }
 
 namespace {
@@ -164,7 +165,7 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
                       const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
                       bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed,
                       const PassAids& aids = {}) {
-  if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
+  if (!(options.tolerance >= kMinTolerance)) base::panic(tolerance_stop_message());
   const std::vector<const topology::Edge*> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
   // The edge jobs are short, and the thread that waits for them takes on

@@ -19,6 +19,7 @@
 // as a trimming rectangle. Periodic directions always have period 2π.
 #include <concepts>
 #include <cstddef>
+#include <numbers>
 #include <optional>
 #include <string_view>
 
@@ -37,7 +38,7 @@ using ModelSurface = geometry::Surface;
 using StepSurface = geometry::step_geometry::Surface;
 
 // The period of every periodic parameter direction.
-inline constexpr double kPeriod = 6.283185307179586;
+inline constexpr double kPeriod = 2.0 * std::numbers::pi;
 
 struct ParameterInterval {
   double lo = 0.0;

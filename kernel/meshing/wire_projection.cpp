@@ -12,12 +12,14 @@
 #include "kernel/meshing/edge_polyline.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
 
 bool vanishes(const Vector3& v) {
-  return std::abs(v.x) <= 1e-6 && std::abs(v.y) <= 1e-6 && std::abs(v.z) <= 1e-6;
+  return std::abs(v.x) <= kZeroDerivative && std::abs(v.y) <= kZeroDerivative &&
+         std::abs(v.z) <= kZeroDerivative;
 }
 
 template <BoundaryProjectionSurface S>
@@ -76,7 +78,9 @@ template <BoundaryProjectionSurface S>
 void close_at_degenerate_end(const S& surface, Polyline& polyline) {
   if (polyline.empty()) return;
   const mesh::BoundaryPoint first = polyline.front(), last = polyline.back();
-  if (std::abs(first.u - last.u) <= 1e-6 && std::abs(first.v - last.v) <= 1e-6) return;
+  if (std::abs(first.u - last.u) <= kParameterTolerance &&
+      std::abs(first.v - last.v) <= kParameterTolerance)
+    return;
   if (vanishes(surface_u_derivative(surface, last.u, last.v)) ||
       vanishes(surface_v_derivative(surface, last.u, last.v)))
     polyline.push_back(first);

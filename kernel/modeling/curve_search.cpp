@@ -14,6 +14,7 @@
 #include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/modeling/tolerances.hpp"
 
 namespace vantorel::kernel::modeling {
 namespace {
@@ -22,7 +23,6 @@ using core::Point2;
 using core::Vector3;
 using core::Vector4;
 
-constexpr double kTolerance = 1e-6;
 constexpr std::size_t kPresearchSteps = 50;
 
 using core::Overloaded;
@@ -43,7 +43,7 @@ std::optional<double> newton(JetAt&& jet_at, const Point3& target, double t, std
     const double df = core::dot(j.second, d) + core::magnitude2(j.first);
     if (df == 0.0) return std::nullopt;
     const double next = t - f / df;
-    if (std::abs(next - t) <= kTolerance) return next;
+    if (std::abs(next - t) <= kStepTolerance) return next;
     t = next;
   }
   return std::nullopt;

@@ -12,6 +12,7 @@
 #include "base/panic.hpp"
 #include "base/saturating_cast.hpp"
 #include "base/total_order.hpp"
+#include "kernel/topology/tolerances.hpp"
 
 namespace vantorel::kernel::topology {
 
@@ -19,8 +20,6 @@ namespace {
 
 using core::Point3;
 using core::Vector3;
-
-constexpr double kCellTolerance = 1e-6;
 
 std::int64_t cell_of(double c) {
   const double cell = (c + kCellTolerance) / (2.0 * kCellTolerance);

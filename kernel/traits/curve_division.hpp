@@ -42,6 +42,7 @@
 #include "kernel/geometry/nurbs_curve.hpp"
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/unit_conic.hpp"
+#include "kernel/traits/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 template <core::PointType P>
@@ -55,7 +56,6 @@ namespace vantorel::kernel::traits {
 using core::Point2;
 using core::Point3;
 
-inline constexpr double kMinDivisionTolerance = 1e-6;
 inline constexpr std::uint64_t kDivisionSplitBudget = 65536;
 inline constexpr std::uint32_t kDivisionDepth = 100;
 // The most equal steps that a closed-form division (circle arcs, sphere

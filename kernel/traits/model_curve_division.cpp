@@ -9,6 +9,7 @@
 
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/traits/division_trace_impl.hpp"
+#include "kernel/traits/tolerances.hpp"
 
 namespace vantorel::kernel::traits {
 namespace {
@@ -36,7 +37,9 @@ std::optional<Division<Point3>> control_polygon(const BsplineCurve<Point3>& curv
   const std::vector<Point3>& points = curve.control_points();
   const std::size_t n = points.size();
   if (knots.len() != n + 2) return std::nullopt;
-  if (!(std::abs(knots[1] - t0) <= 1e-6) || !(std::abs(knots[n] - t1) <= 1e-6)) return std::nullopt;
+  if (!(std::abs(knots[1] - t0) <= kEndKnotTolerance) ||
+      !(std::abs(knots[n] - t1) <= kEndKnotTolerance))
+    return std::nullopt;
   Division<Point3> out;
   out.params.assign(knots.begin() + 1, knots.begin() + static_cast<std::ptrdiff_t>(n) + 1);
   out.points = points;

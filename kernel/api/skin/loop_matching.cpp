@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/total_order.hpp"
+#include "kernel/api/tolerances.hpp"
 
 namespace vantorel::kernel::api::skin {
 
@@ -240,7 +241,7 @@ double distance_to_segment(const Point3& q, const Segment3& segment) {
 std::optional<std::pair<Segment3, Segment3>> fit_biarc_piece(const Loop& loop,
                                                              const std::vector<double>& c,
                                                              double t0, double t1) {
-  const double tol = std::fmax(c.back() * 1e-6, 1e-7);
+  const double tol = std::fmax(c.back() * kBiarcFitShare, kMinBiarcFit);
   const auto [p0, tangent0] = point_and_tangent_at_fraction(loop, c, t0);
   const auto [p1, tangent1] = point_and_tangent_at_fraction(loop, c, t1 >= 1.0 ? 0.0 : t1);
   const Vector3 v = p1 - p0;
@@ -295,7 +296,7 @@ std::optional<std::vector<Loop>> refit_loops_with_biarcs(const std::vector<Loop>
       }
       continue;
     }
-    if (t1 - t0 < 1e-6) return std::nullopt;
+    if (t1 - t0 < kShortestPiece) return std::nullopt;
     const std::size_t emitted = out.empty() ? 0 : out[0].size();
     if (emitted + 2 * stack.size() > 8 * largest) return std::nullopt;
     const double mid = (t0 + t1) * 0.5;

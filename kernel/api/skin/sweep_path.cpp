@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "base/number_text.hpp"
+#include "kernel/api/tolerances.hpp"
 
 namespace vantorel::kernel::api::skin {
 
@@ -239,7 +240,7 @@ base::Result<SkinPlan, std::string> path_plan(const PlanarProfile& profile,
     const Transform identity = affine(kIdentity3, {0, 0, 0});
     double worst = 0.0;
     for (int k = 0; k < 12; ++k) worst = std::max(worst, std::abs(last[k] - identity[k]));
-    if (!(worst <= 1e-6 * scale))
+    if (!(worst <= kClosedSweepShare * scale))
       return base::Err(std::string(
           "the closed path does not bring the profile back to its start orientation (the path "
           "must be planar)"));
@@ -296,7 +297,7 @@ base::Result<SkinPlan, std::string> helix_plan(const PlanarProfile& profile, con
     return base::Err("the profile is " + base::fixed_number(extent, 3) +
                      " tall along the helix axis but the pitch is " +
                      base::fixed_number(h.pitch, 3) + "; consecutive turns would overlap");
-  if (nearest_axis < 1e-6 * h.radius)
+  if (nearest_axis < kAxisClearanceShare * h.radius)
     return base::Err(std::string(
         "the profile reaches the helix axis; make the helix radius larger than the profile"));
 

@@ -1,0 +1,32 @@
+#pragma once
+// The tolerances of shell healing. Lengths are model units (mm); parameters
+// are a surface's own u and v (or a seam's or edge's own parameter).
+namespace vantorel::kernel::healing {
+
+// The smallest polyline tolerance a seam split accepts (model units): the
+// point tolerance of the geometry, which no finer polyline could honour.
+inline constexpr double kMinTolerance = 1e-6;
+
+// A length at or below this (model units) is none.
+inline constexpr double kPointTolerance = 1e-6;
+
+// Two parameter values (or the u, v of two boundary points) are the same,
+// and a point lies on a parameter-space line, when within this (parameter
+// units, per coordinate or as a distance).
+inline constexpr double kParameterTolerance = 1e-6;
+
+// A Newton iteration on a seam or edge parameter has converged once its
+// step is at most this (parameter units).
+inline constexpr double kStepTolerance = 1e-6;
+
+// Points that the closed edge and the rotation about its axis give for one
+// place agree to about 1e-12 of the face's size after rounding; this share
+// of the size still tells a point on the axis from one off it.
+inline constexpr double kAxisSlack = 1e-6;
+
+// Two-edge sliver faces narrower than this share of the model's size, and
+// never less than the absolute floor (model units), are removed.
+inline constexpr double kSliverShare = 1e-6;
+inline constexpr double kMinSliver = 1e-5;
+
+}  // namespace vantorel::kernel::healing

@@ -1,0 +1,48 @@
+#pragma once
+// The tolerances of tessellation. Lengths are model units (mm); parameters
+// are a surface's own u and v (or a curve's t), which the modelling keeps of
+// the order of the model.
+namespace vantorel::kernel::meshing {
+
+// The smallest chord tolerance a tessellation accepts (model units): the
+// point tolerance of the geometry below, which no finer mesh could honour.
+inline constexpr double kMinTolerance = 1e-6;
+
+// Two points coincide, and a vector or length counts as zero, when within
+// this (model units, per coordinate or as a length).
+inline constexpr double kPointTolerance = 1e-6;
+
+// The same bound relative to a point's size: a moved boundary point must stay
+// within this × (|P| + 1) of where it was, since points of a large model lie
+// on their surface only to a relative precision.
+inline constexpr double kRelativePointTolerance = 1e-6;
+
+// A squared distance at or below this (model units²) puts a point on a
+// surface's parameter boundary.
+inline constexpr double kNearPoint2 = 1e-6;
+
+// Two parameter values (or the u, v of two boundary points) are the same,
+// and a parameter span counts as none, when within this (parameter units,
+// per coordinate).
+inline constexpr double kParameterTolerance = 1e-6;
+
+// A squared parameter distance, or a sum of them, at or below this
+// (parameter units²) is too short to split or to tell two joins apart.
+inline constexpr double kParameterTolerance2 = 1e-6;
+
+// A curve or surface derivative at or below this length (model units per
+// parameter unit) has no direction: the edge or boundary there is degenerate
+// or runs through a pole.
+inline constexpr double kZeroDerivative = 1e-6;
+
+// A derivative at most this share of the other one at the same point is
+// collapsed: the boundary point lies on a pole line of that direction.
+inline constexpr double kCollapsedShare = 1e-6;
+
+// A pole line is found when the derivative length across it falls to this
+// share of the length at the start (or to kZeroDerivative, the larger), and
+// the length must change by more than this per parameter unit to be followed.
+inline constexpr double kPoleShare = 1e-6;
+inline constexpr double kFlatSlope = 1e-6;
+
+}  // namespace vantorel::kernel::meshing
