@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "kernel/geometry/tolerances.hpp"
+
 namespace vantorel::kernel::geometry {
 
 namespace {
@@ -121,7 +123,7 @@ class Search {
     const double half_diff = (huu - hvv) / 2.0;
     const double mu = (huu + hvv) / 2.0 - std::sqrt(half_diff * half_diff + huv * huv);
     const double scale = std::max({std::abs(huu), std::abs(hvv), std::abs(huv), kSmallestNormal});
-    if (mu >= -1e-12 * scale) return Outcome::Done;
+    if (mu >= -kMinimumCurvatureShare * scale) return Outcome::Done;
     Point2 e;
     if (std::abs(huv) > 1e-300) {
       e = {mu - hvv, huv};

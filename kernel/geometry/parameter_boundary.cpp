@@ -146,7 +146,7 @@ std::optional<std::pair<Point2, Point2>> extrusion_image(const Line<Point3>& lin
   const Vector3 d = extrusion->vector, along = line.p1 - line.p0;
   const double dd = core::magnitude2(d), aa = core::magnitude2(along);
   if (!(dd > kShortLength2) || !(aa > kShortLength2)) return std::nullopt;
-  if (!(core::magnitude2(core::cross(along, d)) <= 1e-12 * dd * aa)) return std::nullopt;
+  if (!(core::magnitude2(core::cross(along, d)) <= kParallelSine2 * dd * aa)) return std::nullopt;
 
   const NurbsCurve<Vector4>& profile = extrusion->curve;
   const auto [c0, c1] = extrusion->curve_range;

@@ -71,7 +71,7 @@ std::optional<UvCurve> uv_line_through_samples(std::span<const RevolutionSample>
                                                const Point2& b) {
   const Vector2 d = b - a;
   const double d2 = core::dot(d, d);
-  if (d2 <= 1e-12) return std::nullopt;
+  if (d2 <= kSameParameter2) return std::nullopt;
   std::optional<Point2> first, last;
   for (const RevolutionSample& sample : samples) {
     const double lambda = core::dot(sample.uv - a, d) / d2;

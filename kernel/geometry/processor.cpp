@@ -33,11 +33,11 @@ bool is_similarity(const Matrix4& m) {
   const core::Vector3 c2 = m.cols[2].truncate();
 
   const double length = core::magnitude(c0);
-  const double eps = std::fmax(length, 1.0) * 1e-9;
+  const double eps = std::fmax(length, 1.0) * kSimilarityShare;
   const bool equal_lengths = std::fabs(core::magnitude(c1) - length) <= eps &&
                              std::fabs(core::magnitude(c2) - length) <= eps;
 
-  const double delta = 1e-9 * length * length;
+  const double delta = kSimilarityShare * length * length;
   const bool right_angles = std::fabs(core::dot(c0, c1)) <= delta &&
                             std::fabs(core::dot(c0, c2)) <= delta &&
                             std::fabs(core::dot(c1, c2)) <= delta;

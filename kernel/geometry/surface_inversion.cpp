@@ -137,7 +137,7 @@ class BoundedSearch {
     const double e = (huu + hvv) / 2.0 - std::sqrt(half_diff * half_diff + huv * huv);
     const double size =
         std::max(std::max(std::abs(huu), std::abs(hvv)), std::max(std::abs(huv), kSmallestNormal));
-    if (e >= -1e-12 * size) return c_;
+    if (e >= -kMinimumCurvatureShare * size) return c_;
     Vector2 dir;
     if (std::abs(huv) > 1e-300) {
       dir = normalize(Vector2(e - hvv, huv));

@@ -127,7 +127,7 @@ std::optional<Vector3> robust_normal(const Surface& surface, double u, double v)
       const Vector3 sample = normal(surface, us, vs);
       if (usable(sample)) sum += sample / core::magnitude(sample);
     }
-    if (core::magnitude(sum) > 1e-9) return sum / core::magnitude(sum);
+    if (core::magnitude(sum) > kNormalSumTolerance) return sum / core::magnitude(sum);
   }
   return std::nullopt;
 }

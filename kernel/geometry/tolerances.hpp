@@ -78,4 +78,30 @@ inline constexpr double kRayTolerance = 1e-6;
 // its winding ray, lies on the polygon's boundary (plane units, per coordinate).
 inline constexpr double kBoundaryTolerance = 1e-6;
 
+// A foot-point search has found a minimum when the smallest eigenvalue of the
+// squared distance's Hessian is at least -this × its largest entry
+// (relative): curvature within rounding of flat counts as none.
+inline constexpr double kMinimumCurvatureShare = 1e-12;
+
+// A sum of unit normals shorter than this (dimensionless) has cancelled out
+// and gives no direction.
+inline constexpr double kNormalSumTolerance = 1e-9;
+
+// Two directions are parallel when the squared sine of their angle,
+// |a × b|² against |a|² |b|², is at most this.
+inline constexpr double kParallelSine2 = 1e-12;
+
+// A span of angle is counted in quarter turns after this share of a quarter
+// is taken off, so that a span of whole quarters gains no piece by rounding.
+inline constexpr double kQuarterSlack = 1e-9;
+
+// Two parameter points whose squared distance is at most this are one
+// (parameter units², the square of the parameter tolerance).
+inline constexpr double kSameParameter2 = 1e-12;
+
+// A transform is a similarity when its axis columns' lengths agree within
+// this share of the first's length (at least 1), and their dot products are
+// within this × its squared length.
+inline constexpr double kSimilarityShare = 1e-9;
+
 }  // namespace vantorel::kernel::geometry

@@ -17,6 +17,7 @@
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "base/saturating_cast.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 constexpr double kHalfPi = std::numbers::pi / 2.0;
 
 std::size_t arc_segment_count(double a, double b) {
-  const double quarters = std::ceil(std::abs(b - a) / kHalfPi - 1e-9);
+  const double quarters = std::ceil(std::abs(b - a) / kHalfPi - kQuarterSlack);
   return std::max(base::saturating_cast<std::size_t>(quarters), std::size_t{1});
 }
 
