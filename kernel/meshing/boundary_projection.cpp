@@ -440,7 +440,7 @@ std::vector<ParameterInterval> clear_derivative_spans(const geometry::NurbsSurfa
     const double numerator = lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
     const double bound = numerator / weight.hi;
     const double terms = (difference_size + point_size * rate_size) / weight.lo;
-    if (std::isfinite(bound) && std::isfinite(terms) && bound > 4e-6 && bound > 1e-9 * terms)
+    if (std::isfinite(bound) && std::isfinite(terms) && bound > 4e-6 && bound > kBoundShare * terms)
       out.push_back({knots[s], knots[s + 1]});
   }
   return out;
@@ -524,7 +524,9 @@ std::optional<ProjectedEntries> place_point(const S& surface, const BoundaryPass
       if (!state.previous_point) return point;
       const Point3& before = *state.previous_point;
       const double step = core::distance(before, point);
-      return core::distance(surface_point(surface, u, v), before) <= 1e-9 * step ? before : point;
+      return core::distance(surface_point(surface, u, v), before) <= kCollapsedCornerShare * step
+                 ? before
+                 : point;
     };
     // Where the net proves a derivative clear of zero, it is not evaluated:
     // the test could only fail there.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -93,7 +94,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
       const PlanePoint p0 = cdt.position(t.vertices[0]);
       const PlanePoint p1 = cdt.position(t.vertices[1]);
       const PlanePoint p2 = cdt.position(t.vertices[2]);
-      if (!(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
+      if (!(std::abs(doubled_uv_area(p0, p1, p2)) > kMinDoubledUvArea)) continue;
       const PlanePoint c = uv_centroid(p0, p1, p2);
       if (!inside[k]) continue;
       if (direct && direct->covers(c)) continue;

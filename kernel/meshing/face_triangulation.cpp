@@ -87,7 +87,7 @@ void append_vertices_on_segment(const ConstrainedTriangulation& cdt,
     const double w = ((it->v - pa.y) * dv + (it->u - pa.x) * du) / length2;
     if (!(w > 0.0 && w < 1.0)) continue;
     const double fu = pa.x + w * du - it->u, fv = pa.y + w * dv - it->v;
-    if (std::sqrt(fu * fu + fv * fv) <= 1e-9) found.emplace_back(w, it->vertex);
+    if (std::sqrt(fu * fu + fv * fv) <= kSameUv) found.emplace_back(w, it->vertex);
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& x, const auto& y) { return x.first < y.first; });
@@ -345,7 +345,7 @@ GridSamples evaluate_grid(const V& view, const SurfaceDivision& division,
 template <GridSurface V>
 bool cuts_through(const V& view, std::array<PlanePoint, 3> uv, std::array<Point3, 3> at,
                   double threshold) {
-  if (!(std::abs(doubled_uv_area(uv[0], uv[1], uv[2])) > 1e-12)) return false;
+  if (!(std::abs(doubled_uv_area(uv[0], uv[1], uv[2])) > kMinDoubledUvArea)) return false;
   const PlanePoint c = uv_centroid(uv[0], uv[1], uv[2]);
   const Point3 q = surface_point(view, c.x, c.y);
   if (!std::isfinite(q.x)) return false;
@@ -530,7 +530,7 @@ void append_direct_cells(DirectGrid& direct, mesh::PolygonMesh& out) {
     for (std::size_t j = 0; j + 1 < nv; ++j) {
       if (!direct_row[j]) continue;
       // Both triangles have the cell's (u, v) area.
-      if (!(std::abs(du * (cells.v[j + 1] - cells.v[j])) > 1e-12)) continue;
+      if (!(std::abs(du * (cells.v[j + 1] - cells.v[j])) > kMinDoubledUvArea)) continue;
       // cell_triangles(i, j, nv): a = (i, j), b = (i+1, j), c = (i+1, j+1), d = (i, j+1).
       const std::size_t a = lower[j], b = upper[j], c = upper[j + 1], d = lower[j + 1];
       row_triangles[made++] = {corner(a), corner(b), corner(d)};
@@ -605,7 +605,7 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
         const PlanePoint p0 = cdt.position(made[k].vertices[0]);
         const PlanePoint p1 = cdt.position(made[k].vertices[1]);
         const PlanePoint p2 = cdt.position(made[k].vertices[2]);
-        if (!(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12) ||
+        if (!(std::abs(doubled_uv_area(p0, p1, p2)) > kMinDoubledUvArea) ||
             direct->cells.covers(uv_centroid(p0, p1, p2)))
           continue;
         asked.push_back(made[k]);
@@ -628,7 +628,7 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
     const PlanePoint p0 = cdt.position(t.vertices[0]);
     const PlanePoint p1 = cdt.position(t.vertices[1]);
     const PlanePoint p2 = cdt.position(t.vertices[2]);
-    if (!inside[k] || !(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
+    if (!inside[k] || !(std::abs(doubled_uv_area(p0, p1, p2)) > kMinDoubledUvArea)) continue;
     // The direct cells' hole: their own triangles follow (without
     // `unrefined`, the inside flags above already leave those out).
     if (direct && unrefined && direct->cells.covers(uv_centroid(p0, p1, p2))) continue;
@@ -940,7 +940,8 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
   std::vector<std::array<std::uint32_t, 3>> kept;
   kept.reserve(made.triangles.size());
   for (const std::array<std::uint32_t, 3>& t : made.triangles)
-    if (std::abs(doubled_uv_area(made.uv[t[0]], made.uv[t[1]], made.uv[t[2]])) > 1e-12) kept.push_back(t);
+    if (std::abs(doubled_uv_area(made.uv[t[0]], made.uv[t[1]], made.uv[t[2]])) > kMinDoubledUvArea)
+      kept.push_back(t);
   out.tri_faces.reserve(kept.size());
   if (lean_loop_normals && unit_normals(view) &&
       vote_without_loop_normals(out.positions, node_normals, nl, kept)) {

@@ -354,7 +354,7 @@ bool is_identity(const Matrix4& m) {
   const std::array<double, 16> v = m.to_column_major();
   for (std::size_t k = 0; k < 16; ++k) {
     const double expected = k % 5 == 0 ? 1.0 : 0.0;
-    if (!(std::abs(v[k] - expected) <= 1e-12)) return false;
+    if (!(std::abs(v[k] - expected) <= kIdentityTolerance)) return false;
   }
   return true;
 }

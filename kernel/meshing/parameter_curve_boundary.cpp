@@ -44,7 +44,7 @@ void join_chunk(Polyline& acc, const VertexRun& chunk) {
   const mesh::BoundaryPoint& last = acc.back();
   const mesh::BoundaryPoint& first = chunk.front();
   const double du = first.u - last.u, dv = first.v - last.v;
-  const bool drop = std::sqrt(du * du + dv * dv) <= 1e-9 || points_differ(first, last);
+  const bool drop = std::sqrt(du * du + dv * dv) <= kSameUv || points_differ(first, last);
   acc.insert(acc.end(), chunk.begin() + (drop ? 1 : 0), chunk.end());
 }
 

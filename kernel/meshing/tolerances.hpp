@@ -45,4 +45,29 @@ inline constexpr double kCollapsedShare = 1e-6;
 inline constexpr double kPoleShare = 1e-6;
 inline constexpr double kFlatSlope = 1e-6;
 
+// A (u, v) point within this distance of another point, or of a segment it
+// lies along, is on it (parameter units, as a distance): a vertex on a
+// constraint segment, a chunk's first point on the last one of the run before.
+inline constexpr double kSameUv = 1e-9;
+
+// A triangle (or grid cell) whose doubled (u, v) area is at most this
+// (parameter units²) is flat: it is neither tested nor kept.
+inline constexpr double kMinDoubledUvArea = 1e-12;
+
+// A loop piece runs along a parameter line when its u (or v) is constant
+// within this share of the loops' extent that way (an extent of at least 1).
+inline constexpr double kIsoLineShare = 1e-9;
+
+// A derivative bound proves the derivative clear of zero only when above
+// this share of the size of the terms it is made of, far above their rounding.
+inline constexpr double kBoundShare = 1e-9;
+
+// A corner's surface point within this share of the step from the previous
+// point is the previous point: the surface collapses there.
+inline constexpr double kCollapsedCornerShare = 1e-9;
+
+// A transform is the identity when each entry is within this of the
+// identity's (dimensionless entries of a transform of unit scale).
+inline constexpr double kIdentityTolerance = 1e-12;
+
 }  // namespace vantorel::kernel::meshing

@@ -9,6 +9,7 @@
 #include "kernel/meshing/face_triangulation.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/parameter_division.hpp"
+#include "kernel/meshing/tolerances.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -30,7 +31,8 @@ std::optional<std::size_t> cell_index(std::span<const double> values, double x) 
 // two planes across its axis.
 bool iso_trimmed(const mesh::PolyBoundary& boundary) {
   const Point2 lo = boundary.uv_min(), hi = boundary.uv_max();
-  const double eu = 1e-9 * std::fmax(hi.x - lo.x, 1.0), ev = 1e-9 * std::fmax(hi.y - lo.y, 1.0);
+  const double eu = kIsoLineShare * std::fmax(hi.x - lo.x, 1.0),
+               ev = kIsoLineShare * std::fmax(hi.y - lo.y, 1.0);
   if (!std::isfinite(eu) || !std::isfinite(ev)) return false;
   for (const mesh::BoundaryLoop& loop : boundary.loops())
     for (std::size_t k = 0; k < loop.size(); ++k) {
@@ -48,7 +50,8 @@ bool iso_trimmed(const mesh::PolyBoundary& boundary) {
 // whose seams are straight.
 bool ends_only_one_way(const mesh::PolyBoundary& boundary) {
   const Point2 lo = boundary.uv_min(), hi = boundary.uv_max();
-  const double eu = 1e-9 * std::fmax(hi.x - lo.x, 1.0), ev = 1e-9 * std::fmax(hi.y - lo.y, 1.0);
+  const double eu = kIsoLineShare * std::fmax(hi.x - lo.x, 1.0),
+               ev = kIsoLineShare * std::fmax(hi.y - lo.y, 1.0);
   if (!std::isfinite(eu) || !std::isfinite(ev)) return false;
   bool u_ends = true, v_ends = true;
   for (const mesh::BoundaryLoop& loop : boundary.loops())
