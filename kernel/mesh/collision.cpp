@@ -712,7 +712,7 @@ class BoxGrid {
     const std::array<double, 3> lo_axes = axes(lo), hi_axes = axes(hi);
     // 1e-9 of the model's size: a thousand times the gap test's own 1e-12
     // and far above its rounding at these coordinates.
-    margin_ = 1e-9 * (max_diagonal + max_abs);
+    margin_ = kGridMarginShare * (max_diagonal + max_abs);
     const double per_axis = std::cbrt(static_cast<double>(std::max<std::size_t>(placed, 1)));
     for (std::size_t c = 0; c < 3; ++c) {
       origin_[c] = placed ? lo_axes[c] - margin_ : 0.0;

@@ -233,8 +233,8 @@ const PolyBoundary::ChunkCell& PolyBoundary::chunk_cell() const {
                                   std::fmax(std::abs(v_lo), std::abs(v_hi)));
     // The walk steps by whole cells; cells must stay far above the rounding
     // of the coordinates for its one-cell allowance to cover it.
-    if (finite == 0 || !(width > 1e-9 * size) || !(height > 1e-9 * size) || !std::isfinite(width) ||
-        !std::isfinite(height))
+    if (finite == 0 || !(width > kGridExtentShare * size) || !(height > kGridExtentShare * size) ||
+        !std::isfinite(width) || !std::isfinite(height))
       return;
     const double n = static_cast<double>(finite);
     g.nu = static_cast<std::size_t>(

@@ -7,6 +7,8 @@
 #include <limits>
 #include <variant>
 
+#include "kernel/mesh/tolerances.hpp"
+
 namespace vantorel::kernel::mesh {
 namespace {
 
@@ -30,7 +32,7 @@ bool within_chord(const std::vector<Point2>& test_points, const Point2& s, const
   const double dd = core::magnitude2(d);
   for (const Point2& p : test_points) {
     double deviation2 = 0.0;
-    if (dd <= 1e-12) {
+    if (dd <= kShortChord2) {
       deviation2 = core::magnitude2(s - p);
     } else {
       const double along = std::clamp(core::dot(p - s, d) / dd, 0.0, 1.0);  // NaN stays NaN

@@ -21,4 +21,18 @@ inline constexpr double kOnBoundary = 1e-6;
 // within it turns neither way (products of model lengths).
 inline constexpr double kSmall = 1e-6;
 
+// The candidate grids reach this share of the model's size (its largest box
+// diagonal plus its largest coordinate) beyond the boxes: far above the
+// rounding of the gap test at those coordinates.
+inline constexpr double kGridMarginShare = 1e-9;
+
+// A chord whose squared length is at most this (u, v units²) is a point: the
+// test measures from its start.
+inline constexpr double kShortChord2 = 1e-12;
+
+// A boundary gets a point grid only when its box is wider and taller than
+// this share of its largest coordinate, so that cells stay far above the
+// rounding of the coordinates.
+inline constexpr double kGridExtentShare = 1e-9;
+
 }  // namespace vantorel::kernel::mesh
