@@ -112,7 +112,7 @@ std::optional<SplitEvent> split_edge_at_seam(Walk& walk, CompressedEdgeIndex use
     return base::total_order_less(a.t, b.t);
   });
   const auto [ta, tb] = curve.parameter_range();
-  const double tol_t = std::max(std::abs(tb - ta), 1.0) * 1e-9;
+  const double tol_t = std::max(std::abs(tb - ta), 1.0) * kCrossingShare;
   const double lo = std::min(ta, tb), hi = std::max(ta, tb);
   const Point3 front = shell.vertices[shell.edges[e].vertices.first];
   const Point3 back = shell.vertices[shell.edges[e].vertices.second];

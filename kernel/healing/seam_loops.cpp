@@ -60,7 +60,7 @@ class SeamEdgeBuilder {
     const auto shift = [](double mid, const geometry::ParameterBounds& range, double period) {
       if (!range.first.is_bounded() || !range.second.is_bounded() || !(period > 0.0)) return 0.0;
       const double lo = range.first.value, hi = range.second.value;
-      const double slack = 1e-9 * period;
+      const double slack = kPeriodSlack * period;
       if (!(mid < lo - slack || mid > hi + slack)) return 0.0;
       return std::floor((mid - lo) / period) * period;
     };

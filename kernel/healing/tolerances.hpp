@@ -29,4 +29,18 @@ inline constexpr double kAxisSlack = 1e-6;
 inline constexpr double kSliverShare = 1e-6;
 inline constexpr double kMinSliver = 1e-5;
 
+// A direction of a surface is closed only when its parameter range is longer
+// than this (parameter units) and its boundary curves across it coincide
+// within this share of the surface's size (a size of at least 1).
+inline constexpr double kShortestPeriod = 1e-9;
+inline constexpr double kClosedGapShare = 1e-9;
+
+// Seam crossings within this share of the curve's parameter range (a range of
+// at least 1) of each other are one, and of its ends are at the ends.
+inline constexpr double kCrossingShare = 1e-9;
+
+// An edge's middle at most this share of the period outside a periodic range
+// still lies in it.
+inline constexpr double kPeriodSlack = 1e-9;
+
 }  // namespace vantorel::kernel::healing

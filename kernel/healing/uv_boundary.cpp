@@ -34,7 +34,7 @@ std::optional<double> closed_period(const topology::Surface& surface, bool in_u)
                              : std::pair{vr.first.value, vr.second.value};
   const auto [b0, b1] = in_u ? std::pair{vr.first.value, vr.second.value}
                              : std::pair{ur.first.value, ur.second.value};
-  if (!(a1 - a0 > 1e-9)) return std::nullopt;
+  if (!(a1 - a0 > kShortestPeriod)) return std::nullopt;
   const auto at = [&](double a, double b) {
     return in_u ? surface.evaluate(a, b) : surface.evaluate(b, a);
   };
@@ -45,7 +45,8 @@ std::optional<double> closed_period(const topology::Surface& surface, bool in_u)
     size = std::max(size, core::distance(low, middle));
     gap = std::max(gap, core::distance(low, high));
   }
-  if (!std::isfinite(gap) || !(size > kPointTolerance) || gap > 1e-9 * std::max(1.0, size))
+  if (!std::isfinite(gap) || !(size > kPointTolerance) ||
+      gap > kClosedGapShare * std::max(1.0, size))
     return std::nullopt;
   return a1 - a0;
 }
