@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/api/tolerances.hpp"
+
 namespace vantorel::kernel::api {
 namespace {
 
@@ -93,7 +95,7 @@ std::optional<SurfaceFit> cylinder_fit(std::span<const Point3> points, std::span
   }
   const double det = a00 * a11 - a01 * a01;
   const double scale = std::max(std::abs(a00) + std::abs(a11), 1e-300);
-  if (!(1e-12 * scale * scale < std::abs(det))) return std::nullopt;
+  if (!(kSingularShare * scale * scale < std::abs(det))) return std::nullopt;
   const double cx = (b0 * a11 - a01 * b1) / det;
   const double cy = (a00 * b1 - a01 * b0) / det;
 
@@ -185,7 +187,7 @@ std::optional<SurfaceFit> fit_analytic_surface(std::span<const Point3> points,
     unit.push_back(n / length);
   }
   const Tolerances tol{distance_tolerance, std::min(std::cos(angle_tolerance), 0.999999999999),
-                       std::max(std::sin(angle_tolerance), 1e-12)};
+                       std::max(std::sin(angle_tolerance), double{kMinAngleSine})};
   if (auto plane = plane_fit(points, unit, tol)) return plane;
   if (auto cylinder = cylinder_fit(points, unit, tol)) return cylinder;
   return sphere_fit(points, unit, tol);

@@ -15,6 +15,7 @@
 #include "base/total_order.hpp"
 #include "kernel/api/skin/loft_sections.hpp"
 #include "kernel/api/skin/loop_matching.hpp"
+#include "kernel/api/tolerances.hpp"
 
 namespace vantorel::kernel::api::skin {
 
@@ -123,7 +124,7 @@ base::Result<BoundaryPlan, std::string> plan_with_guides(const std::vector<Plana
   for (const Loop& loop : loops) centres.push_back(loop_centre_and_area(loop).first);
   for (std::size_t k = 1; k < n; ++k)
     if (core::distance(centres[k], centres[k - 1]) <
-        1e-9 * (core::magnitude(centres[k].to_vec()) + 1.0))
+        kSamePositionShare * (core::magnitude(centres[k].to_vec()) + 1.0))
       return base::Err("sections " + std::to_string(k - 1) + " and " + std::to_string(k) +
                        " are at the same position");
   for (std::size_t k = 0; k < n; ++k) {
@@ -135,7 +136,7 @@ base::Result<BoundaryPlan, std::string> plan_with_guides(const std::vector<Plana
   BoundaryPlan plan;
   plan.size = loops_size(loops);
   const double s = std::max(plan.size, 1.0);
-  const double w = 1e-7 * s, join = 10.0 * std::max(1e-9, w), outline = 1e-4 * s;
+  const double w = 1e-7 * s, join = 10.0 * std::max(double{kMinSnap}, w), outline = 1e-4 * s;
 
   const std::size_t g_count = guides.size();
   std::vector<std::vector<Point3>> guide_points(n);
@@ -151,7 +152,7 @@ base::Result<BoundaryPlan, std::string> plan_with_guides(const std::vector<Plana
     const double length = breaks.back();
     // Every position along the guide is found by its length.
     if (!std::isfinite(length)) return base::Err(guide_text(g) + " has no finite length");
-    const double merge = 1e-9 * std::max(length, 1.0);
+    const double merge = kCrossingMergeShare * std::max(length, 1.0);
     std::vector<double> r(n);
     std::vector<Point3> p(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -418,7 +419,7 @@ std::pair<Loop, std::vector<std::size_t>> insert_guide_vertices(const Loop& loop
     double f = 0.0;
     for (; next < records.size() && records[next].segment == j; ++next) {
       const Record& r = records[next];
-      if (r.t <= f + 1e-12) {
+      if (r.t <= f + kSameFraction) {
         vertex[r.guide] = split.size();
         continue;
       }

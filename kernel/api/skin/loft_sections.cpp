@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/total_order.hpp"
+#include "kernel/api/tolerances.hpp"
 
 namespace vantorel::kernel::api::skin {
 
@@ -142,7 +143,7 @@ base::Result<SkinPlan, std::string> skin_sections(const std::vector<PlanarProfil
   }
   for (std::size_t i = 1; i < n; ++i)
     if (core::distance(centres[i], centres[i - 1]) <
-        (core::magnitude(centres[i].to_vec()) + 1.0) * 1e-9)
+        (core::magnitude(centres[i].to_vec()) + 1.0) * kSamePositionShare)
       return base::Err("sections " + std::to_string(i - 1) + " and " + std::to_string(i) +
                        " are at the same position");
   auto travel = [&](std::size_t s) {

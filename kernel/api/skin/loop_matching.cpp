@@ -197,7 +197,7 @@ Segment3 arc_from_point_tangent(const Point3& a, const Vector3& t, const Point3&
   const double m = core::dot(d, t);
   const Vector3 p = d - t * m;
   const double p_length = core::magnitude(p);
-  if (p_length <= std::fmax(core::magnitude(d), 1e-300) * 1e-9) return LineSegment{a, b};
+  if (p_length <= std::fmax(core::magnitude(d), 1e-300) * kStraightShare) return LineSegment{a, b};
   const Vector3 n = p / p_length;
   const double rho = core::magnitude2(d) / (2.0 * core::dot(d, n));
   const Point3 centre = a + n * rho;
@@ -247,7 +247,7 @@ std::optional<std::pair<Segment3, Segment3>> fit_biarc_piece(const Loop& loop,
   const Vector3 v = p1 - p0;
   const double g = 2.0 * (1.0 - core::dot(tangent0, tangent1));
   double d = 0.0;
-  if (g < 1e-12) {
+  if (g < kParallelTangents2) {
     const double s = core::dot(v, tangent0);
     if (!(s > 0.0)) return std::nullopt;
     d = core::magnitude2(v) / (4.0 * s);
@@ -259,7 +259,7 @@ std::optional<std::pair<Segment3, Segment3>> fit_biarc_piece(const Loop& loop,
   const Point3 joint = core::midpoint(p1 - tangent1 * d, p0 + tangent0 * d);
   const Segment3 first = arc_from_point_tangent(p0, tangent0, joint);
   const Segment3 second = reversed(arc_from_point_tangent(p1, tangent1 * -1.0, joint));
-  const double shortest = core::magnitude(v) * 1e-9;
+  const double shortest = core::magnitude(v) * kShortestArcShare;
   if (segment_length(first) <= shortest || segment_length(second) <= shortest) return std::nullopt;
   for (int k = 1; k <= 7; ++k) {
     const Point3 q = point_and_tangent_at_fraction(loop, c, t0 + (t1 - t0) * k / 8.0).first;

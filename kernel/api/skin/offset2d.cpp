@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "kernel/api/tolerances.hpp"
 
 namespace vantorel::kernel::api::skin {
 
@@ -69,7 +70,7 @@ std::optional<Point2> meet(const Wall& a, const Wall& b, const Point2& m) {
   const auto* lb = std::get_if<LineWall>(&b);
   if (la && lb) {
     const double cross = core::cross(la->direction, lb->direction);
-    if (std::abs(cross) < 1e-12) return std::nullopt;
+    if (std::abs(cross) < kParallelCross) return std::nullopt;
     const double t = core::cross(lb->point - la->point, lb->direction) / cross;
     return la->point + la->direction * t;
   }
@@ -79,7 +80,7 @@ std::optional<Point2> meet(const Wall& a, const Wall& b, const Point2& m) {
   const auto& c2 = std::get<CircleWall>(b);
   const Vector2 d = c2.centre - c1.centre;
   const double dist = core::magnitude(d);
-  if (dist < 1e-12 || dist > c1.radius + c2.radius || dist < std::abs(c1.radius - c2.radius))
+  if (dist < kConcentric || dist > c1.radius + c2.radius || dist < std::abs(c1.radius - c2.radius))
     return std::nullopt;
   const double along = (dist * dist + c1.radius * c1.radius - c2.radius * c2.radius) / (2 * dist);
   const double h = std::sqrt(std::max(0.0, c1.radius * c1.radius - along * along));
@@ -135,7 +136,7 @@ double profile_signed_area(const ProfileLoop& loop) {
 base::Result<ProfileLoop, std::string> offset_profile_2d(const ProfileLoop& loop, double x) {
   if (!std::isfinite(x)) return base::Err(std::string("offset distance is not finite"));
   if (const auto* circle = std::get_if<CircleLoop>(&loop)) {
-    if (std::max(circle->radius, 1.0) * 1e-9 >= circle->radius - x)
+    if (std::max(circle->radius, 1.0) * kVanishShare >= circle->radius - x)
       return base::Err("a circle of radius " + base::fixed_number(circle->radius, 4) +
                        " vanishes (offset " + base::fixed_number(x, 4) + ")");
     return ProfileLoop(CircleLoop{circle->centre, circle->radius - x});
@@ -154,7 +155,7 @@ base::Result<ProfileLoop, std::string> offset_profile_2d(const ProfileLoop& loop
   };
   widen(input.start);
   for (const LoopSegment2& segment : input.segments) widen(end_of(segment));
-  const double tau = 1e-9 * k;
+  const double tau = kProfileShare * k;
 
   PathLoop path = input;
   if (core::distance(end_of(path.segments.back()), path.start) > tau)
@@ -166,7 +167,7 @@ base::Result<ProfileLoop, std::string> offset_profile_2d(const ProfileLoop& loop
   auto next = [&](std::size_t i) { return v[(i + 1) % n]; };
 
   const double area = profile_signed_area(path);
-  if (1e-12 * k * k > std::abs(area) || std::isnan(area))
+  if (kNoAreaShare * k * k > std::abs(area) || std::isnan(area))
     return base::Err(std::string("profile encloses no area"));
   const double s = area > 0.0 ? x : -x;
 
@@ -216,7 +217,7 @@ base::Result<ProfileLoop, std::string> offset_profile_2d(const ProfileLoop& loop
     const Point2 to = w[(i + 1) % n];
     if (std::holds_alternative<LineTo>(path.segments[i])) {
       const Vector2 original = next(i) - v[i];
-      if (core::dot(to - w[i], original) <= 1e-9 * core::magnitude2(original))
+      if (core::dot(to - w[i], original) <= kVanishShare * core::magnitude2(original))
         return base::Err("segment " + std::to_string(i) +
                          " vanishes; the draft or offset is too large");
       result.segments.push_back(LineTo{to});
@@ -226,7 +227,7 @@ base::Result<ProfileLoop, std::string> offset_profile_2d(const ProfileLoop& loop
     const double alpha = std::atan2(w[i].y - c.centre.y, w[i].x - c.centre.x);
     const double beta = std::atan2(to.y - c.centre.y, to.x - c.centre.x);
     const double sweep = wrap(c.counter_clockwise ? beta - alpha : alpha - beta);
-    if (sweep < 1e-9 || std::abs(sweep - c.sweep) > std::numbers::pi)
+    if (sweep < kVanishedSweep || std::abs(sweep - c.sweep) > std::numbers::pi)
       return base::Err("arc segment " + std::to_string(i) +
                        " vanishes; the draft or offset is too large");
     const double mu = c.counter_clockwise ? alpha + sweep / 2.0 : alpha - sweep / 2.0;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/number_text.hpp"
+#include "kernel/api/tolerances.hpp"
 
 namespace vantorel::kernel::api::skin {
 
@@ -63,7 +64,7 @@ base::Result<Loop, std::string> circle_segments(const ProfilePlane& plane,
 base::Result<Loop, std::string> path_segments(const ProfilePlane& plane, const PathLoop& path) {
   if (path.segments.empty()) return base::Err(std::string("profile path has no segments"));
   const double tol =
-      1e-9 * std::max({1.0, std::abs(path.start.x), std::abs(path.start.y)});
+      kProfileShare * std::max({1.0, std::abs(path.start.x), std::abs(path.start.y)});
   Point2 q = path.start;
   Loop loop;
   for (const LoopSegment2& segment : path.segments) {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/panic.hpp"
+#include "kernel/api/tolerances.hpp"
 #include "kernel/core/overloaded.hpp"
 
 namespace vantorel::kernel::api::skin {
@@ -80,7 +81,7 @@ std::optional<ArcFrame> arc_through_three_points(const Point3& p0, const Point3&
   const Vector3 e = p2 - c;
   double angle = std::fmod(std::atan2(core::dot(e, f.y_axis), core::dot(e, f.x_axis)), kTwoPi);
   if (angle < 0.0) angle += kTwoPi;
-  if (angle < 1e-12) angle = kTwoPi;
+  if (angle < kZeroArcAngle) angle = kTwoPi;
   f.angle = angle;
   return f;
 }

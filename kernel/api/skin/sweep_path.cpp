@@ -135,7 +135,7 @@ base::Result<SkinPlan, std::string> path_plan(const PlanarProfile& profile,
   for (const PathSegment3& s : path.segments)
     widen(std::holds_alternative<PathLineTo>(s) ? std::get<PathLineTo>(s).to
                                                 : std::get<PathArcTo>(s).to);
-  const double len_tol = 1e-9 * scale, gap_tol = 1e-7 * scale;
+  const double len_tol = kShortPathPieceShare * scale, gap_tol = 1e-7 * scale;
 
   std::vector<PathPiece> pieces;
   Point3 q = path.start;
@@ -216,7 +216,7 @@ base::Result<SkinPlan, std::string> path_plan(const PlanarProfile& profile,
     const auto& arc = std::get<ArcSegment>(piece.segment);
     const ArcFrame f = *arc_through_three_points(arc.start, arc.mid, arc.end);
     const std::size_t count = std::max<std::size_t>(
-        2, static_cast<std::size_t>(std::ceil(f.angle * kDegrees / 15.0 - 1e-9)));
+        2, static_cast<std::size_t>(std::ceil(f.angle * kDegrees / 15.0 - kStepCountSlack)));
     for (std::size_t m = 1; m <= count; ++m) {
       const double phi = f.angle * static_cast<double>(m) / static_cast<double>(count);
       const Point3 at = f.centre + (f.x_axis * std::cos(phi) + f.y_axis * std::sin(phi)) * f.radius;
