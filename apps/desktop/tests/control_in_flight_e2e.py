@@ -18,12 +18,11 @@ Every wait is bounded.
 """
 import json
 import os
-import socket
 import sys
 import threading
 import time
 
-from control_launch import started, wait_for
+from control_launch import Conn, memory_kib, started, wait_for
 
 program = sys.argv[1]
 CLIENTS = int(os.environ.get("VANTOREL_IN_FLIGHT_CLIENTS", "12"))
@@ -33,14 +32,6 @@ KEYS_BOUND_KIB = 256 * 1024
 LINES_BOUND_KIB = 640 * 1024
 
 
-def memory_kib(pid, field):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise SystemExit(f"FAIL: no {field} for {pid}")
-
-
 def reset_peak(pid):
     """Makes VmHWM start again from the resident size now (Linux clear_refs 5)."""
     try:
@@ -48,40 +39,6 @@ def reset_peak(pid):
             f.write("5")
     except OSError:
         pass
-
-
-class Conn:
-    """One admitted client connection, read line by line."""
-
-    def __init__(self, endpoint, hello):
-        self.s = socket.socket(socket.AF_UNIX)
-        self.s.settimeout(120)
-        self.s.connect(endpoint)
-        self.buffer = b""
-        self.send(hello)
-        self.line()
-
-    def send(self, data):
-        try:
-            self.s.sendall(data)
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-
-    def line(self):
-        while b"\n" not in self.buffer:
-            try:
-                chunk = self.s.recv(65536)
-            except (ConnectionResetError, socket.timeout):
-                chunk = b""
-            if not chunk:
-                out, self.buffer = self.buffer, b""
-                return out.decode()
-            self.buffer += chunk
-        out, _, self.buffer = self.buffer.partition(b"\n")
-        return out.decode()
-
-    def close(self):
-        self.s.close()
 
 
 def all_at_once(endpoint, hello, lines):

@@ -1,9 +1,11 @@
-"""What the control-socket scripts share: bounded waits, and the real program
-started with fresh HOME and XDG folders until its control socket is there."""
+"""What the control-socket scripts share: bounded waits, the real program
+started with fresh HOME and XDG folders until its control socket is there,
+its memory figures, and a line-reading client connection."""
 import contextlib
 import json
 import os
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -66,3 +68,50 @@ def started(program, check_control_file=None):
             yield running
         finally:
             running.stop()
+
+
+def memory_kib(pid, field):
+    """A figure of /proc/<pid>/status in KiB (VmRSS, VmHWM)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise SystemExit(f"FAIL: no {field} for {pid}")
+
+
+class Conn:
+    """One client connection to the control socket, read line by line; with
+    `hello`, admitted first (the hello's answer is read and dropped)."""
+
+    def __init__(self, endpoint, hello=None):
+        self.s = socket.socket(socket.AF_UNIX)
+        self.s.settimeout(120)
+        self.s.connect(endpoint)
+        self.buffer = b""
+        if hello is not None:
+            self.send(hello)
+            self.line()
+
+    def send(self, data):
+        """Sends what the server reads; a server that stops reading and closes ends the send."""
+        try:
+            self.s.sendall(data)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def line(self):
+        """The next line without its newline; what is left when the server closes or goes silent."""
+        while b"\n" not in self.buffer:
+            try:
+                chunk = self.s.recv(65536)
+            except (ConnectionResetError, socket.timeout):
+                chunk = b""
+            if not chunk:
+                out, self.buffer = self.buffer, b""
+                return out.decode()
+            self.buffer += chunk
+        out, _, self.buffer = self.buffer.partition(b"\n")
+        return out.decode()
+
+    def close(self):
+        self.s.close()

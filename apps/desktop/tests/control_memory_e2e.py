@@ -14,20 +14,12 @@ import socket
 import sys
 import time
 
-from control_launch import started, wait_for
+from control_launch import Conn, memory_kib, started, wait_for
 
 program = sys.argv[1]
 LINE_BYTES = 60_000_000
 BOUND_KIB = 256 * 1024
 HELLO_WAIT_S = 10
-
-
-def memory_kib(pid, field):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise SystemExit(f"FAIL: no {field} for {pid}")
 
 
 def settled_kib(pid, what):
@@ -46,39 +38,6 @@ def settled_kib(pid, what):
 def array_of(item, size):
     count = max(1, size // (len(item) + 1))
     return ("[" + ",".join([item] * count) + "]").encode()
-
-
-class Conn:
-    """One client connection, read line by line."""
-
-    def __init__(self, endpoint):
-        self.s = socket.socket(socket.AF_UNIX)
-        self.s.settimeout(120)
-        self.s.connect(endpoint)
-        self.buffer = b""
-
-    def send(self, data):
-        """Sends what the server reads; a server that stops reading and closes ends the send."""
-        try:
-            self.s.sendall(data)
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-
-    def line(self):
-        while b"\n" not in self.buffer:
-            try:
-                chunk = self.s.recv(65536)
-            except ConnectionResetError:
-                chunk = b""
-            if not chunk:
-                out, self.buffer = self.buffer, b""
-                return out.decode()
-            self.buffer += chunk
-        out, _, self.buffer = self.buffer.partition(b"\n")
-        return out.decode()
-
-    def close(self):
-        self.s.close()
 
 
 failures = []

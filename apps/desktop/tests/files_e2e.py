@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from control_launch import wait_for
+from control_launch import memory_kib, wait_for
 
 program = sys.argv[1]
 # Peak resident memory above idle a refused read may cost: the part file's
@@ -46,14 +46,6 @@ def expect(condition, what):
     if not condition:
         failures.append(what)
         print(f"FAIL: {what}", flush=True)
-
-
-def memory_kib(pid, field):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise SystemExit(f"FAIL: no {field} for {pid}")
 
 
 def dead_pid():
