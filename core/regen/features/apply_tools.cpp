@@ -63,10 +63,27 @@ bool boxes_apart(const kernel::api::BoundingBox& a, const kernel::api::BoundingB
          a.min.y >= b.max.y - touch || a.max.z <= b.min.z + touch || a.min.z >= b.max.z - touch;
 }
 
-// Counts the cut tools and those that miss their target body, before any of
-// them is applied (cuts only ever shrink the body).
+// Erases the records at the given indices (each at most once) from a list.
+template <class T>
+void erase_records(std::vector<T>& records, std::vector<std::size_t> indices) {
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+    if (*it < records.size()) records.erase(records.begin() + static_cast<std::ptrdiff_t>(*it));
+}
+
+// Counts the feature's cuts and those that miss their target body, before
+// any tool is applied (cuts only ever shrink the body). The tools of one
+// hole make one cut, which misses when all of them do; a hole that misses
+// is no hole of the part, so its hole and thread records go.
 void tally_cuts(RegenContext& context, const std::vector<ToolSolid>& tools) {
   std::map<std::size_t, std::optional<kernel::api::BoundingBox>> body_boxes;
+  struct Cut {
+    std::optional<std::size_t> hole;
+    std::optional<std::size_t> thread;
+    bool missed = true;
+  };
+  std::vector<Cut> cuts;
   for (const ToolSolid& tool : tools) {
     if (tool.operation != BodyOperation::kCut || is_drill_point(context, tool.solid)) continue;
     bool missed = false;
@@ -79,11 +96,26 @@ void tally_cuts(RegenContext& context, const std::vector<ToolSolid>& tools) {
         if (auto box = context.kernel.bounding_box(tool.solid)) missed = boxes_apart(box.value(), *at->second);
       }
     }
-    context.cut_tally.with([&](RegenContext::CutTally& t) {
-      ++t.cuts;
-      if (missed) ++t.missed;
-    });
+    const bool same_hole = tool.hole_record && !cuts.empty() && cuts.back().hole == tool.hole_record;
+    if (!same_hole) cuts.push_back({tool.hole_record, tool.thread_record, true});
+    cuts.back().missed = cuts.back().missed && missed;
+    if (tool.thread_record) cuts.back().thread = tool.thread_record;
   }
+  std::vector<std::size_t> lost_holes, lost_threads;
+  std::size_t missed = 0;
+  for (const Cut& cut : cuts) {
+    if (!cut.missed) continue;
+    ++missed;
+    if (cut.hole) lost_holes.push_back(*cut.hole);
+    if (cut.thread) lost_threads.push_back(*cut.thread);
+  }
+  if (!lost_holes.empty()) context.holes.with([&](std::vector<CachedHole>& h) { erase_records(h, lost_holes); });
+  if (!lost_threads.empty())
+    context.threads.with([&](std::vector<CachedThread>& t) { erase_records(t, lost_threads); });
+  context.cut_tally.with([&](RegenContext::CutTally& t) {
+    t.cuts += cuts.size();
+    t.missed += missed;
+  });
 }
 
 base::Result<void, std::string> apply_in_order(RegenContext& context,

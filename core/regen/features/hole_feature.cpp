@@ -246,6 +246,7 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
 
   std::vector<ToolSolid> tools;
   for (std::size_t i = 0; i < hole.points.size(); ++i) {
+    const std::size_t first_tool = tools.size();
     const std::string name = "points[" + std::to_string(i) + "]";
     auto uv = part::evaluate_feature_pair(context.params, hole.points[i], name);
     if (!uv) return base::Err(uv.error());
@@ -340,7 +341,11 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
                                                true, p, d, length, modeled, thread.left_hand);
       record.through = measured;
       record.wall = spec.diameter / 2.0;
-      context.threads.with([&](std::vector<CachedThread>& threads) { threads.push_back(std::move(record)); });
+      const std::size_t index = context.threads.with([&](std::vector<CachedThread>& threads) {
+        threads.push_back(std::move(record));
+        return threads.size() - 1;
+      });
+      for (std::size_t k = first_tool; k < tools.size(); ++k) tools[k].thread_record = index;
     }
 
     CachedHole record;
@@ -365,7 +370,11 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     if (spec.thread) record.thread = thread_text(*spec.thread);
     record.callout = format_hole_callout(spec, through, depth_limited, t);
     record.wizard = spec.uses_hole_options;
-    context.holes.with([&](std::vector<CachedHole>& holes) { holes.push_back(std::move(record)); });
+    const std::size_t index = context.holes.with([&](std::vector<CachedHole>& holes) {
+      holes.push_back(std::move(record));
+      return holes.size() - 1;
+    });
+    for (std::size_t k = first_tool; k < tools.size(); ++k) tools[k].hole_record = index;
   }
   return tools;
 }

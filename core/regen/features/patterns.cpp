@@ -1,8 +1,10 @@
 #include "core/regen/features/patterns.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 #include "base/number_text.hpp"
 #include "core/regen/features/apply_tools.hpp"
@@ -22,6 +24,10 @@ constexpr double kCountTolerance = 1e-9;
 constexpr double kMinDirection = 1e-12;
 // An angle within this of ±360° (degrees) is a full turn.
 constexpr double kFullTurnTolerance = 1e-9;
+// Two placements of one feature are the same copy when every matrix entry
+// agrees on this grid (rotation entries are unitless, translations in mm:
+// far below any size a part is modelled at).
+constexpr double kSamePlacementGrid = 1e-9;
 
 base::Result<std::size_t, std::string> pattern_count(const RegenContext& context,
                                                      const part::Expr& count) {
@@ -184,6 +190,29 @@ struct Collector {
   }
 };
 
+// One instance per listed feature, each copy once: a pattern that lists a
+// feature beside a pattern of it (h1 and a row of h1) repeats the feature's
+// own place only once, since a second copy on the first cuts or adds nothing.
+std::vector<PatternInstance> distinct_instances(std::vector<PatternInstance> instances) {
+  std::stable_sort(instances.begin(), instances.end(), [](const PatternInstance& a, const PatternInstance& b) {
+    return a.feature_index < b.feature_index;
+  });
+  std::vector<PatternInstance> out;
+  std::set<std::array<long long, 12>> seen;
+  for (PatternInstance& instance : instances) {
+    if (out.empty() || out.back().feature_index != instance.feature_index) {
+      out.push_back({instance.feature_index, {}});
+      seen.clear();
+    }
+    for (const Placement& m : instance.placements) {
+      std::array<long long, 12> key{};
+      for (std::size_t k = 0; k < 12; ++k) key[k] = std::llround(m[k] / kSamePlacementGrid);
+      if (seen.insert(key).second) out.back().placements.push_back(m);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Transforms pattern_transforms(const RegenContext& context, const part::FeatureKind& kind) {
@@ -215,20 +244,14 @@ base::Result<std::string, std::string> evaluate_pattern_feature(RegenContext& co
   for (const std::string& id : t->features)
     if (auto ok = collect_pattern_instances(context, id, pattern.id, notes, instances); !ok)
       return base::Err(ok.error());
-  std::stable_sort(instances.begin(), instances.end(),
-                   [](const PatternInstance& a, const PatternInstance& b) {
-                     return a.feature_index < b.feature_index;
-                   });
+  instances = distinct_instances(std::move(instances));
 
-  std::uint64_t largest = 1, replays = 0;
-  for (const auto& instance : instances) {
-    largest = std::max<std::uint64_t>(largest, instance.placements.size());
-    replays += instance.placements.size();
-  }
-  // Every evaluation counts against the cap, not only the reported copies.
+  std::uint64_t replays = 0;
+  for (const auto& instance : instances) replays += instance.placements.size();
+  // Every evaluation counts against the cap; each is one copy added.
   replays *= t->placements.size();
   if (replays > kMaxPatternInstances) return base::Err(instances_refusal(pattern.id, replays));
-  const std::uint64_t n = t->placements.size() * largest;
+  const std::uint64_t n = replays;
 
   const auto& features = context.document.features;
   const std::size_t threads_before = context.threads.with([](auto& threads) { return threads.size(); });

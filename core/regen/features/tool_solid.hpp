@@ -19,6 +19,11 @@ struct ToolSolid {
   std::optional<std::string> target;
   ShapeHandle solid;
   part::BodyOperation operation = part::BodyOperation::kNew;
+  // The hole (and thread) records, by index in the context's lists, that the
+  // cut drills: the tools of one hole (bore, counterbore, groove) are one cut,
+  // and a cut that lies off the body leaves no record of a hole.
+  std::optional<std::size_t> hole_record = std::nullopt;
+  std::optional<std::size_t> thread_record = std::nullopt;
 };
 
 using Solids = std::vector<ShapeHandle>;

@@ -4,6 +4,7 @@
 
 #include "core/part/features/import.hpp"
 #include "core/part/features/plane_feature.hpp"
+#include "core/regen/report/feature_warnings.hpp"
 #include "core/regen/values/regen_report.hpp"
 
 namespace vantorel::core::regen {
@@ -43,8 +44,14 @@ std::vector<std::string> part_warnings(const PartState& state) {
   std::vector<std::string> warnings;
   const RegenResult& result = state.result;
   if (result.bodies.empty() && body_was_expected(state.document, result)) warnings.emplace_back(kNoBodiesWarning);
-  for (const FeatureReport& f : result.features)
+  // A feature that succeeded with a warning (a cut that lies off the body, a
+  // body split in pieces) is named as a failed one is, so that the part's
+  // warnings tell of it wherever they are shown.
+  for (const FeatureReport& f : result.features) {
     if (f.status == FeatureStatus::kError) warnings.push_back("feature " + f.id + ": " + f.message.value_or("error"));
+    if (f.status == FeatureStatus::kOk && f.message)
+      for (const std::string& warning : feature_warnings(*f.message)) warnings.push_back("feature " + f.id + ": " + warning);
+  }
   for (const auto& [name, error] : result.parameters.errors) warnings.push_back("parameter " + name + ": " + error);
   for (const operation::DisplayBody& body : result.bodies)
     if (body.warning) warnings.push_back("body " + body.id + ": " + *body.warning);
