@@ -34,7 +34,16 @@ export function deleteDialog(features: FeatureRecord[], featureId: string, undoS
   const dependents = featureDependents(features, featureId);
   const lines = [`The feature ${name(featureId)} will be removed. Undo (${undoShortcut ?? "Undo"}) brings it back.`];
   if (dependents.length) lines.push(`Used by: ${dependents.map(name).join(", ")}.`);
-  return { title: `Delete ${name(featureId)}?`, lines, dependents, checkbox: dependents.length ? "Also delete the features that use it" : null };
+  // Kept, the features that use it lose a reference; they stay in the history in error until given another.
+  const keptLine = dependents.length
+    ? `${dependents.map(name).join(", ")} ${dependents.length === 1 ? "stays and fails" : "stay and fail"} without it until ${dependents.length === 1 ? "it is" : "they are"} given another reference.`
+    : null;
+  return { title: `Delete ${name(featureId)}?`, lines, dependents, checkbox: dependents.length ? "Also delete the features that use it" : null, keptLine };
+}
+
+/** Deleting the feature alone leaves its dependents in error, so that batch must not be strict. */
+export function deleteStrict(dependents: string[], alsoDependents: boolean): boolean {
+  return alsoDependents || dependents.length === 0;
 }
 
 /** One batch: the dependents in reverse history order when asked, then the feature. */

@@ -110,6 +110,26 @@ export function displayNameOf(features: readonly FeatureLike[], id: string): str
   return f ? displayName(features, f) : id;
 }
 
+// The batch option the shell's hint offers to programs; the window has no such choice to make.
+const kProgramOption = /, or use strict: false to keep (the error|it)/g;
+
+/**
+ * A refusal in the user's words: features named as the window names them
+ * instead of by their internal ids, volumes in mm³, and no call options that only programs can set.
+ */
+export function windowWords(message: string, features: readonly FeatureLike[]): string {
+  const known = new Map(features.map((f) => [f.id, displayNameOf(features, f.id)]));
+  return message
+    .replace(kProgramOption, "")
+    .replace(/(\d) mm3\b/g, "$1 mm³")
+    .replace(/\bfeature '([^']*)' \(([^)]*)\)/g, (all, id: string, name: string) => (known.has(id) ? name : all))
+    .replace(/(?:\bfeature |\b(\w+) id )?'([^']*)'/g, (all, kind: string | undefined, id: string) => {
+      const name = known.get(id);
+      if (name === undefined) return all;
+      return kind ? `${kind} ${name}` : name;
+    });
+}
+
 /** The placeholder name of a new feature: the next number of its kind not already shown. */
 export function placeholderName(features: readonly FeatureLike[], kind: string): string {
   const shown = new Set(features.map((f) => displayName(features, f)));

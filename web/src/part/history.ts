@@ -7,9 +7,9 @@ import { parameterReferences, renameParameterOps, type Parameter } from "../expr
 import { renameInExpression } from "../expr/expressions";
 import { durationText, plural } from "../flows/flows";
 import { formatNumber, kUnitFactors, type DisplayUnit } from "../units/display_units";
-import { displayName, kindLabel, unnamedName, type FeatureLike } from "./catalogue";
+import { displayName, kindLabel, unnamedName, windowWords, type FeatureLike } from "./catalogue";
 import { isConsumed } from "./feature_editor";
-import { reportBodies, reportFeatures, type FeatureStatus, type PartDocument, type PartReport } from "./part_state";
+import { featureWarnings, reportBodies, reportFeatures, type FeatureStatus, type PartDocument, type PartReport } from "./part_state";
 import { materialLabel } from "../store/materials";
 
 export function rollbackPosition(doc: PartDocument): number {
@@ -79,13 +79,16 @@ export function dropOperation(features: FeatureLike[], dragged: string, target: 
 
 export const kFeatureDragType = "application/x-vantorel-feature";
 
-export type StatusTag = { text: "error"; label: string } | { text: "rolled back" | "skipped" | "suppressed" } | null;
+export type StatusTag = { text: "error" | "warning"; label: string } | { text: "rolled back" | "skipped" | "suppressed" } | null;
 
 export function statusTag(feature: FeatureLike, record: FeatureStatus | undefined): StatusTag {
   if (!record) return null;
   if (record.status === "error") return { text: "error", label: `Error: ${record.message ?? ""}` };
   if (record.status === "skipped") return { text: record.message === "rolled back" ? "rolled back" : "skipped" };
   if (record.status === "suppressed" || feature.suppressed) return { text: "suppressed" };
+  // A feature that ran but left a warning (copies that cut nothing, a body in pieces) is marked too.
+  const warnings = record.status === "ok" ? featureWarnings(record.message) : [];
+  if (warnings.length > 0) return { text: "warning", label: `Warning: ${warnings.join("; ")}` };
   return null;
 }
 
@@ -94,7 +97,7 @@ export function rowTooltip(features: FeatureLike[], feature: FeatureLike, record
   if (!record) return base;
   switch (record.status) {
     case "error":
-      return `${base} — Error: ${record.message || "failed"}`;
+      return `${base} — Error: ${record.message ? windowWords(record.message, features) : "failed"}`;
     case "skipped":
       if (record.message === "rolled back") return `${base} — Rolled back (below the rollback bar; drag the bar down to rebuild it)`;
       return record.message ? `${base} — Skipped: ${record.message}` : `${base} — Skipped (an earlier feature failed)`;
@@ -102,7 +105,7 @@ export function rowTooltip(features: FeatureLike[], feature: FeatureLike, record
       return `${base} — Suppressed`;
     default:
       if (feature.suppressed) return `${base} — Suppressed`;
-      return `${base}${record.message ? ` — ${record.message}` : ""}${typeof record.ms === "number" ? ` (${durationText(record.ms)})` : ""}`;
+      return `${base}${record.message ? ` — ${windowWords(record.message, features)}` : ""}${typeof record.ms === "number" ? ` (${durationText(record.ms)})` : ""}`;
   }
 }
 

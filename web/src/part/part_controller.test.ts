@@ -164,6 +164,19 @@ describe("commands", () => {
   });
 
   it.each([
+    [
+      "feature 'f2' (Extrude 2) failed: unknown sketch id 'f1'",
+      "nothing was applied; change the feature's values or references, or use strict: false to keep the error",
+      "Extrude 2 failed: unknown sketch Sketch 2 (nothing was applied; change the feature's values or references)",
+    ],
+    ["feature 'f1' comes after this pattern; move it earlier", undefined, "Sketch 2 comes after this pattern; move it earlier"],
+    ["unknown sketch id 'zz'", undefined, "unknown sketch id 'zz'"],
+  ])("names features as the window does and offers no program options: %s", (message, hint, shown) => {
+    const d: PartDocument = { features: [{ id: "f1", type: "sketch", name: "Sketch 2" }, { id: "f2", type: "extrude", name: "Extrude 2" }] };
+    expect(mapError(hint ? { code: "conflict", message, hint } : { code: "conflict", message }, d).message).toBe(shown);
+  });
+
+  it.each([
     ["bad_request", false, "Invalid change"],
     ["conflict", false, "Change rejected"],
     ["conflict", true, null],

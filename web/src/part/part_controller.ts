@@ -9,7 +9,7 @@ import type { Unlisten } from "../bridge/host";
 import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { bodyKey } from "../store/body_keys";
 import { plural } from "../flows/flows";
-import { displayNameOf } from "./catalogue";
+import { displayNameOf, windowWords } from "./catalogue";
 import { busyRows, kPartRow, regenBusy } from "./regen_busy";
 import {
   changeSummary,
@@ -107,6 +107,7 @@ export function mapError(error: unknown, document?: PartDocument | null): Mapped
     } else message = `${message} (${body.hint})`;
   }
   const features = featuresOf(document);
+  message = windowWords(message, features);
   if (featureId !== undefined && features.some((f) => f.id === featureId)) {
     const name = displayNameOf(features, featureId);
     if (!message.includes(name)) message = `${name}: ${message}`;

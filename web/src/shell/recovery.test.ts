@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
-import { deleteDialog, deleteOperations, featureToDelete } from "../flows/delete_feature";
+import { deleteDialog, deleteOperations, deleteStrict, featureToDelete } from "../flows/delete_feature";
 import { AutosaveMemory, discardSnapshots, recoverButton, recoverChecked, recoveryLine, runRecoveryTimer, type RecoveryEntry } from "./recovery";
 
 const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });
@@ -101,6 +101,13 @@ describe("deleting a feature", () => {
     expect(deleteOperations(features, "f2", d.dependents, true).map((o) => o.id)).toEqual(["f5", "f4", "f3", "f2"]);
     expect(deleteOperations(features, "f2", d.dependents, false)).toEqual([{ op: "delete_feature", id: "f2" }]);
     expect(deleteDialog(features, "f5", null).lines).toEqual(["The feature Chamfer1 will be removed. Undo (Undo) brings it back."]);
+  });
+
+  it("says what deleting the feature alone leaves behind, and applies that batch leniently", () => {
+    expect(deleteDialog(features, "f2", null).keptLine).toBe("Fillet1, Pattern1, Chamfer1 stay and fail without it until they are given another reference.");
+    expect(deleteDialog(features, "f3", null).keptLine).toBe("Pattern1 stays and fails without it until it is given another reference.");
+    expect(deleteDialog(features, "f5", null).keptLine).toBeNull();
+    expect([deleteStrict(["f3"], true), deleteStrict(["f3"], false), deleteStrict([], false)]).toEqual([true, false, true]);
   });
 
   it("finds the feature from a selected body, else asks for a selection", () => {

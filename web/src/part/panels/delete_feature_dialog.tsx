@@ -2,7 +2,7 @@
 // answer is one batch through the part controller.
 import { useState } from "react";
 import { useUi } from "../../store/hooks";
-import { deleteDialog, deleteOperations } from "../../flows/delete_feature";
+import { deleteDialog, deleteOperations, deleteStrict } from "../../flows/delete_feature";
 import { useActivePart, usePartController } from "./part_context";
 
 export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: string | null }) {
@@ -10,12 +10,13 @@ export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: st
   const clear = useUi((s) => s.requestDelete);
   const part = useActivePart();
   const controller = usePartController();
-  const [also, setAlso] = useState(false);
+  // Checked at first: deleting what uses the feature is the choice that leaves no feature in error.
+  const [also, setAlso] = useState(true);
   const features = (part?.state?.document.features ?? []) as Array<{ id: string; name?: string }>;
   if (!id || !part || !controller || !features.some((f) => f.id === id)) return null;
   const d = deleteDialog(features, id, undoShortcut);
   const close = () => {
-    setAlso(false);
+    setAlso(true);
     clear(null);
   };
   return (
@@ -30,6 +31,7 @@ export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: st
             <input type="checkbox" checked={also} onChange={(e) => setAlso(e.target.checked)} /> {d.checkbox}
           </label>
         )}
+        {d.keptLine && !also && <p className="mt-1 text-amber-700">{d.keptLine}</p>}
         <div className="mt-2 flex justify-end gap-2">
           <button className="rounded border px-2" onClick={close}>
             Cancel
@@ -39,7 +41,7 @@ export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: st
             onClick={() => {
               const ops = deleteOperations(features, id, d.dependents, also);
               close();
-              void controller.apply(part.modelId, ops);
+              void controller.apply(part.modelId, ops, { strict: deleteStrict(d.dependents, also) });
             }}
           >
             Delete

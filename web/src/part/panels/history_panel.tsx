@@ -279,8 +279,8 @@ export function HistoryPanel(props: HistoryPanelProps) {
         )}
         {busyRowIds.includes(f.id) && <BusyMark />}
         {tag && (
-          <span className="text-xs" aria-label={tag.text === "error" ? tag.label : undefined}>
-            {tag.text === "error" && <TriangleAlert className="inline h-3 w-3" />} {tag.text}
+          <span className={`text-xs ${tag.text === "warning" ? "text-amber-700" : ""}`} aria-label={"label" in tag ? tag.label : undefined}>
+            {(tag.text === "error" || tag.text === "warning") && <TriangleAlert className="inline h-3 w-3" />} {tag.text}
           </span>
         )}
         <span className={`flex gap-1 ${touch ? "" : "invisible group-hover:visible"}`}>

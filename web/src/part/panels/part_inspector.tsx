@@ -3,7 +3,7 @@
 import { useUi } from "../../store/hooks";
 import { evaluateParameters } from "../../expr/parameters";
 import { durationText } from "../../flows/flows";
-import { displayName, kindLabel } from "../catalogue";
+import { displayName, kindLabel, windowWords } from "../catalogue";
 import { reportFeatures } from "../part_state";
 import { parameterValueText } from "../history";
 import { useActivePart } from "./part_context";
@@ -31,7 +31,7 @@ export function PartInspectorSections() {
           <div className="font-mono text-xs text-slate-500">{feature.id}</div>
           {record && (
             <div className={`mt-1 rounded px-1 text-xs ${record.status === "error" ? "bg-red-50 text-red-700" : "bg-slate-50"}`}>
-              {`${statusWord}${record.message ? ` · ${record.message}` : ""}${record.status === "ok" && typeof record.ms === "number" ? ` · ${durationText(record.ms)}` : ""}`}
+              {`${statusWord}${record.message ? ` · ${windowWords(record.message, features)}` : ""}${record.status === "ok" && typeof record.ms === "number" ? ` · ${durationText(record.ms)}` : ""}`}
             </div>
           )}
         </section>
