@@ -29,8 +29,14 @@ export function featureToDelete(
   return null;
 }
 
-export function deleteDialog(features: FeatureRecord[], featureId: string, undoShortcut: string | null) {
-  const name = (id: string) => features.find((f) => f.id === id)?.name ?? id;
+/** The dialog's texts; `displayName` names features as the window shows them (default: their own names, else ids). */
+export function deleteDialog(
+  features: FeatureRecord[],
+  featureId: string,
+  undoShortcut: string | null,
+  displayName: (id: string) => string = (id) => features.find((f) => f.id === id)?.name ?? id,
+) {
+  const name = displayName;
   const dependents = featureDependents(features, featureId);
   const lines = [`The feature ${name(featureId)} will be removed. Undo (${undoShortcut ?? "Undo"}) brings it back.`];
   if (dependents.length) lines.push(`Used by: ${dependents.map(name).join(", ")}.`);

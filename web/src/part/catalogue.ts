@@ -123,6 +123,7 @@ export function windowWords(message: string, features: readonly FeatureLike[]): 
     .replace(kProgramOption, "")
     .replace(/(\d) mm3\b/g, "$1 mm³")
     .replace(/\bfeature '([^']*)' \(([^)]*)\)/g, (all, id: string, name: string) => (known.has(id) ? name : all))
+    .replace(/\bunknown (\w+) id '([^']*)'/g, (all, kind: string, id: string) => (known.has(id) ? all : `the ${kind} it uses no longer exists`))
     .replace(/(?:\bfeature |\b(\w+) id )?'([^']*)'/g, (all, kind: string | undefined, id: string) => {
       const name = known.get(id);
       if (name === undefined) return all;

@@ -67,14 +67,15 @@ describe("rows", () => {
       "Extrude 1 · Extrude — 20 instances added; 8 of 20 instances cut nothing: they lie off the body (1.0 ms)",
     ],
     [undefined, null, "Extrude 1 · Extrude"],
-    [{ id: "b", status: "error", message: "unknown sketch id 'a'" }, { text: "error", label: "Error: unknown sketch id 'a'" }, "Extrude 1 · Extrude — Error: unknown sketch Sketch 1"],
+    [{ id: "b", status: "error", message: "unknown sketch id 'a'" }, { text: "error", label: "Error: unknown sketch Sketch 1" }, "Extrude 1 · Extrude — Error: unknown sketch Sketch 1"],
+    [{ id: "b", status: "error", message: "unknown sketch id 'gone'" }, { text: "error", label: "Error: the sketch it uses no longer exists" }, "Extrude 1 · Extrude — Error: the sketch it uses no longer exists"],
     [
       { id: "b", status: "ok", message: "2 instances added; 'c' is suppressed and was skipped; main piece 6 faces, volume 8.00 mm3" },
       null,
       "Extrude 1 · Extrude — 2 instances added; Fillet 1 is suppressed and was skipped; main piece 6 faces, volume 8.00 mm³",
     ],
   ])("%o", (record, tag, tooltip) => {
-    expect(statusTag(features[1]!, record)).toEqual(tag);
+    expect(statusTag(features[1]!, record, features)).toEqual(tag);
     expect(rowTooltip(features, features[1]!, record)).toBe(tooltip);
   });
 

@@ -81,14 +81,14 @@ export const kFeatureDragType = "application/x-vantorel-feature";
 
 export type StatusTag = { text: "error" | "warning"; label: string } | { text: "rolled back" | "skipped" | "suppressed" } | null;
 
-export function statusTag(feature: FeatureLike, record: FeatureStatus | undefined): StatusTag {
+export function statusTag(feature: FeatureLike, record: FeatureStatus | undefined, features: readonly FeatureLike[] = []): StatusTag {
   if (!record) return null;
-  if (record.status === "error") return { text: "error", label: `Error: ${record.message ?? ""}` };
+  if (record.status === "error") return { text: "error", label: `Error: ${windowWords(record.message ?? "", features)}` };
   if (record.status === "skipped") return { text: record.message === "rolled back" ? "rolled back" : "skipped" };
   if (record.status === "suppressed" || feature.suppressed) return { text: "suppressed" };
   // A feature that ran but left a warning (copies that cut nothing, a body in pieces) is marked too.
   const warnings = record.status === "ok" ? featureWarnings(record.message) : [];
-  if (warnings.length > 0) return { text: "warning", label: `Warning: ${warnings.join("; ")}` };
+  if (warnings.length > 0) return { text: "warning", label: `Warning: ${windowWords(warnings.join("; "), features)}` };
   return null;
 }
 

@@ -170,7 +170,7 @@ describe("commands", () => {
       "Extrude 2 failed: unknown sketch Sketch 2 (nothing was applied; change the feature's values or references)",
     ],
     ["feature 'f1' comes after this pattern; move it earlier", undefined, "Sketch 2 comes after this pattern; move it earlier"],
-    ["unknown sketch id 'zz'", undefined, "unknown sketch id 'zz'"],
+    ["sections[1]: unknown sketch id 'zz'", undefined, "sections[1]: the sketch it uses no longer exists"],
   ])("names features as the window does and offers no program options: %s", (message, hint, shown) => {
     const d: PartDocument = { features: [{ id: "f1", type: "sketch", name: "Sketch 2" }, { id: "f2", type: "extrude", name: "Extrude 2" }] };
     expect(mapError(hint ? { code: "conflict", message, hint } : { code: "conflict", message }, d).message).toBe(shown);

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { useUi } from "../../store/hooks";
 import { deleteDialog, deleteOperations, deleteStrict } from "../../flows/delete_feature";
+import { displayNameOf } from "../catalogue";
 import { useActivePart, usePartController } from "./part_context";
 
 export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: string | null }) {
@@ -14,7 +15,7 @@ export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: st
   const [also, setAlso] = useState(true);
   const features = (part?.state?.document.features ?? []) as Array<{ id: string; name?: string }>;
   if (!id || !part || !controller || !features.some((f) => f.id === id)) return null;
-  const d = deleteDialog(features, id, undoShortcut);
+  const d = deleteDialog(features, id, undoShortcut, (f) => displayNameOf(features, f));
   const close = () => {
     setAlso(true);
     clear(null);

@@ -209,7 +209,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
   features.forEach((f, i) => {
     if (i === position) featureRows.push(bar);
     const record = records.get(f.id);
-    const tag = statusTag(f, record);
+    const tag = statusTag(f, record, features);
     const below = i >= position;
     const shown = f.type === "sketch" ? sketchShown(features, f, visibility, modelId) : null;
     const isSelected = selected === f.id || editor?.featureId === f.id;
