@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useUi } from "../../store/hooks";
 import { deleteDialog, deleteOperations } from "../../flows/delete_feature";
 import { useActivePart, usePartController } from "./part_context";
+import { kModalLayer } from "../../overlay/overlay_places";
 
 export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: string | null }) {
   const id = useUi((s) => s.deleteFeatureId);
@@ -19,7 +20,7 @@ export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: st
     clear(null);
   };
   return (
-    <div className="absolute inset-0 z-40 flex items-center justify-center bg-black/20">
+    <div className={`absolute inset-0 ${kModalLayer} flex items-center justify-center bg-black/20`}>
       <div role="dialog" aria-modal="true" aria-label={d.title} className="w-96 rounded border bg-white p-3 text-sm shadow">
         <h2 className="mb-1 font-semibold">{d.title}</h2>
         {d.lines.map((l, i) => (
