@@ -5,6 +5,7 @@
 #include "base/json/writer.hpp"
 #include "shell/clients/cli_runner.hpp"
 #include "shell/clients/json_config.hpp"
+#include "shell/clients/server_path.hpp"
 #include "shell/clients/toml_config.hpp"
 
 namespace vantorel::shell::clients {
@@ -75,10 +76,7 @@ ActionOutcome disconnect_cli(const AiClientSpec& spec, const std::filesystem::pa
 
 OpError server_not_found_error() {
   OpError error = OpError::make(ErrorCode::kNotFound, "vantorel-mcp was not found next to the app");
-  error.hint =
-      "In a development checkout, build the MCP server (cmake --build build/release --target "
-      "vantorel-mcp) so that "
-      "build/release/apps/mcp/vantorel-mcp exists, then try again.";
+  error.hint = server_build_hint();
   return error;
 }
 
@@ -218,6 +216,10 @@ std::string clients_status_json(const AiClientsStatus& status) {
     w.end_object();
   }
   w.end_array();
+  if (status.mcp_hint) {
+    w.key("mcpHint");
+    w.string(*status.mcp_hint);
+  }
   w.end_object();
   return std::move(w).text();
 }

@@ -23,6 +23,9 @@ struct AiClientActionResult {
 
 struct AiClientsStatus {
   std::optional<std::string> mcp_command;
+  // How to make the missing server, where this program can say (a build
+  // tree); written only when present.
+  std::optional<std::string> mcp_hint;
   std::vector<AiClientStatus> clients;
 };
 

@@ -216,6 +216,10 @@ TEST(AiClientsStatus, NothingInstalledGivesEightRecordsWithPreviews) {
   EXPECT_NE(none.clients[2].preview.find("\"command\": \"<path to vantorel-mcp>\""),
             std::string::npos);
   EXPECT_TRUE(clients_status_json(none).starts_with(R"({"mcpCommand":null,)"));
+  EXPECT_EQ(clients_status_json(none).find("mcpHint"), std::string::npos);
+  AiClientsStatus hinted = none;
+  hinted.mcp_hint = "build it";
+  EXPECT_TRUE(clients_status_json(hinted).ends_with(R"(],"mcpHint":"build it"})"));
 }
 
 TEST(AiClientsStatus, RegistrationAndUpToDateByClient) {

@@ -33,11 +33,41 @@ std::optional<std::string> locate_mcp_server_for(const fs::path& executable) {
   return std::nullopt;
 }
 
-std::optional<std::string> locate_mcp_server() {
+namespace {
+
+std::optional<fs::path> own_executable() {
   std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec || self.empty()) return std::nullopt;
-  return locate_mcp_server_for(self);
+  return self;
+}
+
+}  // namespace
+
+std::optional<std::string> locate_mcp_server() {
+  const auto self = own_executable();
+  if (!self) return std::nullopt;
+  return locate_mcp_server_for(*self);
+}
+
+std::string server_build_hint() {
+  return "In a development checkout, build the MCP server (cmake --build build/release --target "
+         "vantorel-mcp) so that build/release/apps/mcp/vantorel-mcp exists, then try again.";
+}
+
+std::optional<std::string> missing_server_hint_for(const fs::path& executable) {
+  // A build places the desktop in <build>/apps/desktop, beside the build's
+  // CMakeCache.txt two folders up.
+  const fs::path folder = executable.parent_path();
+  std::error_code ec;
+  if (folder.empty() || !fs::is_regular_file(folder / ".." / ".." / "CMakeCache.txt", ec)) return std::nullopt;
+  return server_build_hint();
+}
+
+std::optional<std::string> missing_server_hint() {
+  const auto self = own_executable();
+  if (!self) return std::nullopt;
+  return missing_server_hint_for(*self);
 }
 
 }  // namespace vantorel::shell::clients

@@ -17,4 +17,12 @@ std::optional<std::string> locate_mcp_server();
 // The same search for a program at `executable`.
 std::optional<std::string> locate_mcp_server_for(const std::filesystem::path& executable);
 
+// How a developer makes the server that a build tree lacks.
+std::string server_build_hint();
+
+// The build hint when this program (or the one at `executable`) runs from a
+// build tree, which an installation never is; none otherwise.
+std::optional<std::string> missing_server_hint();
+std::optional<std::string> missing_server_hint_for(const std::filesystem::path& executable);
+
 }  // namespace vantorel::shell::clients

@@ -53,5 +53,14 @@ TEST_F(ServerPath, AFolderIsPassedOverAndALinkGivesItsTarget) {
   EXPECT_EQ(locate_mcp_server_for(exe_), real.string());
 }
 
+TEST_F(ServerPath, OnlyABuildTreeIsToldHowToBuildTheServer) {
+  // An installation (no build cache two folders up) gets no build advice.
+  EXPECT_EQ(missing_server_hint_for(exe_), std::nullopt);
+  write_script(root_ / "build" / "asan" / "CMakeCache.txt", "\n");
+  const auto hint = missing_server_hint_for(exe_);
+  ASSERT_TRUE(hint.has_value());
+  EXPECT_NE(hint->find("--target vantorel-mcp"), std::string::npos) << *hint;
+}
+
 }  // namespace
 }  // namespace vantorel::shell::clients

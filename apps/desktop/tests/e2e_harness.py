@@ -323,6 +323,49 @@ class Desktop:
     def control(self):
         return Control(os.path.join(self.profile.app_folder, "control.json"))
 
+    # --- the window through the X server --------------------------------
+    def _x(self, *args, timeout=30, **kwargs):
+        return subprocess.run(["xdotool", *args], env=self.profile.env, timeout=timeout, **kwargs)
+
+    def resize(self, width, height):
+        """The window at a size, as a user would drag it, once the page has laid itself out anew."""
+        found = self._x("search", "--onlyvisible", "--name", "Vantorel$", capture_output=True, text=True).stdout.split()
+        check(found, "no program window on the X server")
+        for window in found:
+            self._x("windowsize", window, str(width), str(height), check=True)
+        self.wait_page(f"window.innerWidth === {width}", 20, f"the page is {width} px wide")
+        self.wait_page("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 300))", 10, "the layout settles")
+
+    def click_page(self, x, y):
+        """A real click of the X pointer at the page point (x, y), as a user's."""
+        window = self._x("search", "--onlyvisible", "--name", "Vantorel$", check=True, capture_output=True,
+                         text=True).stdout.split()[0]
+        geometry = self._x("getwindowgeometry", "--shell", window, check=True, capture_output=True, text=True).stdout
+        at = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        # The page lies below the native menu bar: what the window is taller than the page.
+        top = int(at["Y"]) + int(at["HEIGHT"]) - self.evaluate("window.innerHeight")
+        self._x("mousemove", str(int(at["X"]) + round(x)), str(top + round(y)), "click", "1", check=True)
+
+    def keys(self, *sequence):
+        """Keys typed into the window through the X server, paced as a user types (menus open between them)."""
+        self._x("key", "--delay", "400", *sequence, check=True, timeout=60)
+
+    def accept_dialog(self, title):
+        """Accepts the native dialog titled `title` as it stands (Return), once it has the keyboard."""
+        search = ["search", "--onlyvisible", "--name", f"^{title}$"]
+        self._x(search[0], "--sync", *search[1:], "windowfocus", "--sync", check=True, stdout=subprocess.DEVNULL)
+        for attempt in range(3):
+            if attempt:
+                self._x(*search, "windowfocus", "--sync", stdout=subprocess.DEVNULL)
+            self._x("key", "--delay", str(300 * (attempt + 1)), "Return", check=True)
+            try:
+                wait_for(lambda: self._x(*search, stdout=subprocess.DEVNULL).returncode != 0, 15,
+                         f"the dialog {title!r} closes", every=0.5)
+                return
+            except Failure:
+                pass
+        raise Failure(f"the dialog {title!r} is still open after Return three times")
+
     # --- ending ---------------------------------------------------------
     def wait_exit(self, seconds):
         try:

@@ -8,7 +8,8 @@ view or to quit. File > Exit then asks in a dialog of the window about the
 unsaved part, as the page would; Cancel keeps the program running. The
 notice's Reload link brings the page back with the part. After another end
 the notice's Quit link asks again, and quitting there ends the program
-cleanly with the part's unsaved work kept for recovery past the exit.
+cleanly with the part's unsaved work kept for recovery past the exit; the
+next start offers it as kept at quit, not as left by a crash.
 Run as: stopped_e2e.py <vantorel-desktop> [STEP fixture] (under xvfb-session).
 """
 import json
@@ -136,6 +137,14 @@ def main(program):
         check(desktop.wait_exit(60) == 0, f"quitting from the question did not end the program cleanly: {desktop.log()[-2000:]}")
         record = recovery_record(profile, part)
         check(record and record["revision"] == revision, f"the part's recovery snapshot after the exit: {record}")
+
+        step("the next start offers the work as kept at quit, not as left by a crash")
+        desktop.stop()
+        desktop = Desktop(program, profile, name="after-quit")
+        text = desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')?.innerText ?? false",
+                                 60, "the recovery offer")
+        check("kept your unsaved work for recovery when it quit" in text and "did not shut down cleanly" not in text,
+              f"the offer calls the chosen quit a crash: {text}")
     except Failure:
         if desktop:
             print(desktop.log()[-4000:])

@@ -65,7 +65,8 @@ const Record<RecoveryEntry>& Mapping<RecoveryEntry>::record() {
                             .field("savedAt", &RecoveryEntry::saved_at)
                             .field("bytes", &RecoveryEntry::bytes)
                             .field("kind", &RecoveryEntry::kind, kDefault)
-                            .field("sourceModelId", &RecoveryEntry::source_model_id, kDefault | kSkipIfNone);
+                            .field("sourceModelId", &RecoveryEntry::source_model_id, kDefault | kSkipIfNone)
+                            .field("keptAtQuit", &RecoveryEntry::kept_at_quit, kDefault | kSkipIfNone);
   return r;
 }
 

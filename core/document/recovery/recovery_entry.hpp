@@ -28,6 +28,9 @@ struct RecoveryEntry {
   std::uint64_t bytes = 0;     // size of the snapshot file
   std::string kind = "part";   // "part", "assembly", "drawing"; other words read
   std::optional<std::string> source_model_id;  // a drawing's model
+  // Set by listings only: the entry's run ended by a clean exit that kept it
+  // (the user quit with the work kept for recovery); never stored.
+  std::optional<bool> kept_at_quit;
 
   bool operator==(const RecoveryEntry&) const = default;
 };

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace vantorel::core::document {
 namespace {
@@ -155,6 +157,7 @@ int kind_rank(std::string_view kind) {
 
 std::vector<RecoveryEntry> RecoveryStore::list_folder(const std::filesystem::path& folder, std::string_view session) {
   std::vector<RecoveryEntry> entries;
+  const bool kept_at_quit = is_plain_file(folder / std::string(kKeptAtQuitMarker));
   for (const std::string& name : folder_names(folder)) {
     const auto ext = extension_of(name);
     if (!ext || *ext != "json") continue;
@@ -169,6 +172,7 @@ std::vector<RecoveryEntry> RecoveryStore::list_folder(const std::filesystem::pat
     std::string id = std::string(session) + "/" + entry.model_id;
     if (!parse_entry_id(id)) continue;
     entry.id = std::move(id);
+    entry.kept_at_quit = kept_at_quit ? std::optional(true) : std::nullopt;
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -199,6 +203,18 @@ std::vector<RecoveryEntry> RecoveryStore::earlier_entries(bool delete_empty) con
     return a.saved_at > b.saved_at;
   });
   return all;
+}
+
+base::Result<void, OpError> RecoveryStore::mark_kept_at_quit() const {
+  const std::filesystem::path marker = root_ / session_ / std::string(kKeptAtQuitMarker);
+  // Never through a link planted under the marker's name.
+  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return base::Err(OpError::make(ErrorCode::kIo, "cannot mark the recovery folder " + marker.parent_path().string() +
+                                                       " as kept at quit: " + std::strerror(errno)));
+  }
+  ::close(fd);
+  return {};
 }
 
 base::Result<void, OpError> RecoveryStore::remove(std::string_view model_id) const {

@@ -22,6 +22,10 @@ namespace vantorel::core::document {
 // hundred bytes, so anything near this size is not one.
 inline constexpr std::size_t kRecoveryRecordLimit = std::size_t{1} << 20;
 
+// The empty file a session folder holds when its run ended by a clean exit
+// that kept snapshots: its entries were kept at quit, not left by a crash.
+inline constexpr std::string_view kKeptAtQuitMarker = "kept-at-quit";
+
 class RecoveryStore {
  public:
   RecoveryStore(std::filesystem::path root, std::string session) : root_(std::move(root)), session_(std::move(session)) {}
@@ -39,6 +43,10 @@ class RecoveryStore {
   // The same entries, deleting nothing: for a look at what could be
   // recovered that must not change the folder.
   std::vector<RecoveryEntry> peek_recoverable() const;
+
+  // Marks the current run's folder as ended by a clean exit that kept its
+  // snapshots; listings then give its entries `kept_at_quit`.
+  base::Result<void, operation::OpError> mark_kept_at_quit() const;
 
   // Deletes the current run's files of one model.
   base::Result<void, operation::OpError> remove(std::string_view model_id) const;

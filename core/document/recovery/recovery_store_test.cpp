@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/json/json.hpp"
 #include "core/document/recovery/recovery_test_support.hpp"
 
 namespace vantorel::core::document {
@@ -92,6 +93,22 @@ TEST_F(RecoveryStoreTest, RecoverableEntriesSortByKindThenNewestFirst) {
   std::vector<std::string> order;
   for (const auto& e : entries) order.push_back(e.model_id);
   EXPECT_EQ(order, (std::vector<std::string>{"d", "a", "c", "b"}));
+}
+
+TEST_F(RecoveryStoreTest, EntriesOfARunThatQuitKeepingThemSaySo) {
+  save(root / "s1-1", "crashed", "part", 100);
+  save(current, "kept", "part", 200);
+  ASSERT_TRUE(store.mark_kept_at_quit());
+  const RecoveryStore next{root, "s300-1"};
+  const auto entries = next.list_recoverable();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].model_id, "kept");
+  EXPECT_EQ(entries[0].kept_at_quit, std::optional(true));
+  EXPECT_EQ(entries[1].kept_at_quit, std::nullopt);
+  EXPECT_NE(base::json::to_text(entries[0]).find(R"("keptAtQuit":true)"), std::string::npos);
+  // Only the folder's mark says so, whatever a record file claims.
+  write_file(root / "s1-1" / "crashed.json", R"({"id":"x","modelId":"crashed","name":"n","revision":1,"savedAt":100,"bytes":2,"keptAtQuit":true})");
+  EXPECT_EQ(next.list_recoverable()[1].kept_at_quit, std::nullopt);
 }
 
 TEST_F(RecoveryStoreTest, ALookAtTheRecoverableEntriesDeletesNothing) {

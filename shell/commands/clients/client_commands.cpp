@@ -24,7 +24,9 @@ void ai_clients_status(CommandCall& call) {
   if (!dirs) return reject(call, std::move(dirs).error());
   frame::start_command<sc::AiClientsStatus>(
       call, {.body = [dirs = std::move(*dirs)]() -> frame::Outcome<sc::AiClientsStatus> {
-               return sc::ai_clients_status_task(dirs, sc::locate_mcp_server());
+               sc::AiClientsStatus status = sc::ai_clients_status_task(dirs, sc::locate_mcp_server());
+               if (!status.mcp_command) status.mcp_hint = sc::missing_server_hint();
+               return status;
              },
              .answer = [](sc::AiClientsStatus& status) -> frame::Written {
                return sc::clients_status_json(status);

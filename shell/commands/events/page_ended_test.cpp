@@ -127,6 +127,11 @@ TEST(PageEnded, RefusesAtOnceAndKeepsTheUnsavedWorkFromTheShellsStore) {
   EXPECT_TRUE(fs::exists(f.session() / "m1.vtpt"));
   EXPECT_TRUE(fs::exists(f.session() / "m3.json"));
   EXPECT_FALSE(fs::exists(f.session() / "leftover"));
+  // The next run lists the kept work as kept at quit, not as left by a crash.
+  const auto next = f.recovery->store()->root();
+  const auto listed = doc::RecoveryStore(next, "s9999999999999-1").list_recoverable();
+  ASSERT_EQ(listed.size(), 2u);
+  for (const auto& entry : listed) EXPECT_EQ(entry.kept_at_quit, std::optional(true)) << entry.id;
 }
 
 TEST(PageEnded, ReloadsAgainOnceAMinuteHasPassed) {

@@ -65,7 +65,11 @@ void clear_session_at_clean_exit(const shell::files::RecoveryState& recovery) {
       std::error_code skipped;
       std::filesystem::remove_all(it->path(), skipped);
     }
+    // What stays was kept when the user quit: the next start says so, not
+    // that the program ended uncleanly (a mark that cannot be written only
+    // leaves that older wording).
     if (!any) std::filesystem::remove_all(folder, ignored);
+    else (void)store->mark_kept_at_quit();
   });
 }
 

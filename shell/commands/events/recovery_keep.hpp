@@ -32,7 +32,8 @@ struct KeptWork {
 KeptWork keep_all_unsaved_work(Shell& shell, bool past_exit);
 
 // At a clean exit: this run's session folder goes, except the snapshots
-// marked to outlive it (the folder stays while it holds one).
+// marked to outlive it (the folder stays while it holds one, marked as kept
+// at quit).
 void clear_session_at_clean_exit(const shell::files::RecoveryState& recovery);
 
 // The sentence an answer carries about a kept snapshot.

@@ -57,6 +57,8 @@ std::vector<MenuEntry> build() {
       separator(),
       item("export_pdf", "Drawing as PDF\u2026"),
       item("export_dxf", "Drawing as DXF\u2026"),
+      // The drawing ribbon exports SVG too; the menu offers what the ribbon does.
+      item("export_svg", "Drawing as SVG\u2026"),
   });
   MenuEntry file = submenu("File", {
       item("new_part", "New Part", "CmdOrCtrl+N"),

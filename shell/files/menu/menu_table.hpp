@@ -41,10 +41,10 @@ inline constexpr std::array<std::string_view, 3> kChangeableItems = {"check_upda
 
 // The application's own menu ids: every item of the table and
 // "clear_recent" of Open Recent, in this stored order.
-inline constexpr std::array<std::string_view, 67> MENU_ITEM_IDS = {
+inline constexpr std::array<std::string_view, 68> MENU_ITEM_IDS = {
     "about", "check_updates", "preferences", "quit", "sign_in", "sign_out", "new_part", "new_drawing",
     "new_assembly", "open", "clear_recent", "close", "save", "save_as", "export_step", "export_stl", "export_3mf",
-    "export_obj", "export_sketch_dxf", "import_dxf", "export_pdf", "export_dxf", "undo", "redo", "rebuild",
+    "export_obj", "export_sketch_dxf", "import_dxf", "export_pdf", "export_dxf", "export_svg", "undo", "redo", "rebuild",
     "force_rebuild", "view_front", "view_back", "view_left", "view_right", "view_top", "view_bottom", "view_iso",
     "view_normal_to", "view_previous", "view_orientation", "fit_all", "zoom_in", "zoom_out", "zoom_to_area",
     "zoom_to_selection", "nav_rotate", "nav_pan", "nav_zoom", "nav_roll", "view_magnifier", "display_shaded_edges",

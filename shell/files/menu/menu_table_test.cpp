@@ -61,6 +61,7 @@ TEST(NativeMenuTable, SixMenusWithEveryEntryLabelAndAcceleratorInOrder) {
       "2|-",
       "2|item|export_pdf|Drawing as PDF…|",
       "2|item|export_dxf|Drawing as DXF…|",
+      "2|item|export_svg|Drawing as SVG…|",
       "1|-",
       "1|item|sign_in|Sign In…||disabled",
       "1|item|sign_out|Sign Out||disabled",

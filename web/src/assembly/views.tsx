@@ -12,6 +12,7 @@ import { BomPanelModel, bomFooter, bomRows, densityChoices, excludedLine, Interf
 import { componentMenu, componentRows, footerText, mateMenu, mateRows, rowIndent, solveChip, toggleHiddenPairs, type MenuItem } from "./tree_model";
 import { explodeStart, explodeText, fileSource, insertChoices, kExplodeNote, kInsertText, kInsertTitle } from "./tools";
 import { asAssemblyState, mateLabel, type Box } from "./types";
+import { kModalLayer } from "../overlay/overlay_places";
 
 const kTone = { success: "text-green-700", neutral: "text-slate-600", warning: "text-amber-600", danger: "text-red-600" };
 
@@ -404,7 +405,7 @@ export function InsertDialog({ modelId, controller, pickComponentFile, onClose }
     await insert(fileSource(path));
   };
   return (
-    <div role="dialog" aria-modal="true" aria-label={kInsertTitle} className="fixed inset-0 z-30 flex items-center justify-center bg-black/30">
+    <div role="dialog" aria-modal="true" aria-label={kInsertTitle} className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}>
       <div style={{ width: 440 }} className="rounded bg-white p-4 text-sm shadow-lg">
         <h2 className="mb-2 font-semibold">{kInsertTitle}</h2>
         <p className="mb-2">{kInsertText}</p>

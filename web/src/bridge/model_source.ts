@@ -176,10 +176,10 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
       doc("apply_drawing_operations", { modelId, ops, dryRun: options.dryRun ?? false }),
     drawingUndo: (modelId: string) => doc("drawing_undo", { modelId }),
     drawingRedo: (modelId: string) => doc("drawing_redo", { modelId }),
-    exportDrawing: async (modelId: string, format: string, path?: string | null, sheet: unknown = null) =>
+    exportDrawing: async (modelId: string, format: string, path?: string | null, sheet: unknown = null, defaultPath?: string | null) =>
       doc("export_drawing", {
         modelId,
-        path: await given(path, () => chooseSavePath(host, `Export ${upper(format)}`, upper(format), [format])),
+        path: await given(path, () => chooseSavePath(host, `Export ${upper(format)}`, upper(format), [format], { defaultPath: defaultPath ?? null })),
         format,
         sheet,
       }),

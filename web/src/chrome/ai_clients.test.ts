@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ClientsLoader, clientState, confirmation, mcpJson, namesText, outcome, readClientsStatus, rowButtons, rowLine, statusLine, type AiClient } from "./ai_clients";
+import { ClientsLoader, clientState, confirmation, mcpJson, missingServerText, namesText, outcome, readClientsStatus, rowButtons, rowLine, serverCommand, statusLine, type AiClient } from "./ai_clients";
 
 const client = (patch: Partial<AiClient> = {}): AiClient => ({
   id: "c", name: "Cursor", method: "config", installed: true, configPath: "/home/u/.cursor/mcp.json", cliPath: null,
@@ -16,6 +16,17 @@ describe("AI clients", () => {
     [{ connectedClients: 0, available: false }, "AI control is not available in this window."],
   ])("status %j", (status, text) => {
     expect(statusLine(status).text).toBe(text);
+  });
+
+  it("never says Ready while the MCP server is missing, and says how to build it where the shell knows", () => {
+    expect(statusLine({ connectedClients: 0, available: true }, false).text).toBe("Not ready. The Vantorel MCP server (vantorel-mcp) is missing, so no AI client can start it.");
+    expect(statusLine({ connectedClients: 1, available: true, names: ["Cursor"] }, false).text).toBe("Connected: Cursor. Ask your assistant to work with Vantorel.");
+    expect(statusLine({ connectedClients: 0, available: false }, false).text).toBe("AI control is not available in this window.");
+    const built = readClientsStatus({ mcpCommand: "/b/vantorel-mcp", clients: [] });
+    const missing = readClientsStatus({ mcpCommand: null, mcpHint: "Build it.", clients: [] });
+    expect([serverCommand(null, { connectedClients: 0, available: true, mcpCommand: "/a" }), serverCommand(built, { connectedClients: 0, available: true }), serverCommand(missing, { connectedClients: 0, available: true, mcpCommand: "/a" })]).toEqual(["/a", "/b/vantorel-mcp", null]);
+    expect(missingServerText(missing.mcpHint)).toBe("The Vantorel MCP server (vantorel-mcp) is missing from this build, so clients cannot be connected. Build it.");
+    expect(missingServerText(readClientsStatus({ mcpCommand: null, clients: [] }).mcpHint)).toMatch(/from this installation, .* Reinstall Vantorel\.$/);
   });
 
   it.each([

@@ -20,6 +20,8 @@ export interface AiClient {
 
 export interface AiClientsStatus {
   mcpCommand: string | null;
+  /** How to make the missing server, where the shell can say (a development build). */
+  mcpHint?: string | null;
   clients: AiClient[];
 }
 
@@ -48,7 +50,7 @@ export function readClientsStatus(value: unknown): AiClientsStatus {
       restartHint: str(c.restartHint),
     });
   }
-  return { mcpCommand: str(o.mcpCommand), clients };
+  return { mcpCommand: str(o.mcpCommand), mcpHint: str(o.mcpHint), clients };
 }
 
 export type ClientState = "connected" | "outdated" | "disconnected" | "missing";
@@ -69,10 +71,24 @@ export function namesText(names: string[] | undefined, count: number): string {
   return `${distinct.slice(0, -1).join(", ")} and ${distinct.at(-1)}`;
 }
 
-export function statusLine(c: ControlStatus): { text: string; tone: "green" | "accent" | "grey" } {
+/** The connection line; `serverFound` false once it is known that no client could start the MCP server. */
+export function statusLine(c: ControlStatus, serverFound = true): { text: string; tone: "green" | "accent" | "grey" } {
   if (c.connectedClients > 0) return { text: `Connected: ${namesText(c.names, c.connectedClients)}. Ask your assistant to work with Vantorel.`, tone: "green" };
+  if (c.available && !serverFound) return { text: "Not ready. The Vantorel MCP server (vantorel-mcp) is missing, so no AI client can start it.", tone: "grey" };
   if (c.available) return { text: "Ready. Start a chat in a connected AI client — it connects when it first uses a Vantorel tool.", tone: "accent" };
   return { text: "AI control is not available in this window.", tone: "grey" };
+}
+
+/** The warning of a missing MCP server: the way to build it where the shell gives one, else to reinstall. */
+export function missingServerText(hint: string | null | undefined): string {
+  return hint
+    ? `The Vantorel MCP server (vantorel-mcp) is missing from this build, so clients cannot be connected. ${hint}`
+    : "The Vantorel MCP server (vantorel-mcp) is missing from this installation, so clients cannot be connected. Reinstall Vantorel.";
+}
+
+/** The server's command: the newest client list's once one arrived (a server built meanwhile counts), else the start-up one. */
+export function serverCommand(status: AiClientsStatus | null, control: ControlStatus): string | null {
+  return status ? status.mcpCommand : (control.mcpCommand ?? null);
 }
 
 export function rowLine(c: AiClient): string {

@@ -6,7 +6,7 @@ import { callService } from "../bridge/invoke";
 import type { ControlStatus } from "../flows/desktop_host";
 import { Modal } from "./modal";
 import {
-  ClientsLoader, clientState, confirmation, kExamplePrompts, kStateChips, mcpJson, outcome, rowButtons, rowLine, statusLine,
+  ClientsLoader, clientState, confirmation, kExamplePrompts, kStateChips, mcpJson, missingServerText, outcome, rowButtons, rowLine, serverCommand, statusLine,
   type Action, type AiClient, type Outcome,
 } from "./ai_clients";
 
@@ -20,8 +20,9 @@ export function AiDialog({ host, control, onClose }: { host: HostApi; control: C
   const [outcomes, setOutcomes] = useState<Record<string, Outcome>>({});
   const [showMissing, setShowMissing] = useState(false);
   useEffect(() => void loader.load(), [loader]);
-  const line = statusLine(control);
   const status = loader.status;
+  const command = serverCommand(status, control);
+  const line = statusLine(control, command !== null);
   const present = status?.clients.filter((c) => clientState(c) !== "missing") ?? [];
   const missing = status?.clients.filter((c) => clientState(c) === "missing") ?? [];
   const act = async (c: AiClient, action: Action) => {
@@ -102,7 +103,7 @@ export function AiDialog({ host, control, onClose }: { host: HostApi; control: C
           )}
           {status && (
             <>
-              {status.mcpCommand === null && <p className="text-amber-700">The Vantorel MCP server (vantorel-mcp) is missing from this installation, so clients cannot be connected. Reinstall Vantorel.</p>}
+              {status.mcpCommand === null && <p className="text-amber-700">{missingServerText(status.mcpHint)}</p>}
               {present.length === 0 && <p>No supported AI client was found on this computer. Install one below, or use the generic setup for any other MCP client.</p>}
               <ul>{present.map(row)}</ul>
               {missing.length > 0 && (
@@ -116,16 +117,16 @@ export function AiDialog({ host, control, onClose }: { host: HostApi; control: C
         </section>
         <details className="my-2">
           <summary className="font-semibold">Other MCP clients</summary>
-          {control.mcpCommand || status?.mcpCommand ? (
+          {command ? (
             <>
               <p>Add Vantorel as a local (stdio) MCP server. Most clients accept this JSON in their MCP settings (some name the key <code>servers</code>):</p>
-              <pre className="rounded bg-slate-100 p-1 text-xs">{mcpJson((control.mcpCommand || status?.mcpCommand)!)}</pre>
+              <pre className="rounded bg-slate-100 p-1 text-xs">{mcpJson(command)}</pre>
               <p>Or point the client at this command (no arguments):</p>
-              <pre className="rounded bg-slate-100 p-1 text-xs">{control.mcpCommand || status?.mcpCommand}</pre>
+              <pre className="rounded bg-slate-100 p-1 text-xs">{command}</pre>
               <p>
                 Small local models (about 8B, 32k context): add <code>{'"args": ["--profile", "core"]'}</code> to use a small tool set that fits their context window (or set <code>VANTOREL_MCP_PROFILE=core</code>):
               </p>
-              <pre className="rounded bg-slate-100 p-1 text-xs">{mcpJson((control.mcpCommand || status?.mcpCommand)!, true)}</pre>
+              <pre className="rounded bg-slate-100 p-1 text-xs">{mcpJson(command, true)}</pre>
             </>
           ) : (
             <p>The server command is shown here in the Vantorel desktop app.</p>

@@ -5,6 +5,7 @@
 // backdrop closes it.
 import { useEffect, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
+import { kModalLayer } from "../overlay/overlay_places";
 
 export function Modal({ title, width = 460, onClose, footer, children, closable = true }: { title: string; width?: number; onClose?: () => void; footer?: ReactNode; children: ReactNode; closable?: boolean }) {
   const box = useRef<HTMLDivElement>(null);
@@ -16,7 +17,7 @@ export function Modal({ title, width = 460, onClose, footer, children, closable 
     return () => before?.focus?.();
   }, []);
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/30" onMouseDown={(e) => close && e.target === e.currentTarget && close()}>
+    <div className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`} onMouseDown={(e) => close && e.target === e.currentTarget && close()}>
       <div
         ref={box}
         role="dialog"

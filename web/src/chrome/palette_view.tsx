@@ -5,6 +5,7 @@ import type { Command } from "../commands/catalogue";
 import { moveHighlight, paletteChoice, paletteList } from "../commands/palette";
 import { CommandIcon } from "../icons/command_icon";
 import { kPaletteLabel } from "../commands/dispatch";
+import { kModalLayer } from "../overlay/overlay_places";
 
 export function PaletteView({ commands, shortcutText, onClose }: { commands: Command[]; shortcutText: (c: Command) => string; onClose: () => void }) {
   const [query, setQuery] = useState("");
@@ -23,7 +24,7 @@ export function PaletteView({ commands, shortcutText, onClose }: { commands: Com
     requestAnimationFrame(() => c.run());
   };
   return (
-    <div className="fixed inset-0 z-40 bg-black/30" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div className={`fixed inset-0 ${kModalLayer} bg-black/30`} onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div
         role="dialog"
         aria-modal="true"

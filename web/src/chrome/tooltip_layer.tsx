@@ -51,7 +51,7 @@ export function TooltipLayer() {
   }, [shown]);
   if (!shown || !shown.dataset.tip) return null;
   return (
-    <div ref={box} role="tooltip" className="pointer-events-none fixed z-50 max-w-xs rounded bg-slate-800 px-2 py-1 text-xs text-white shadow" style={pos ?? { left: -9999, top: -9999 }}>
+    <div ref={box} role="tooltip" className="pointer-events-none fixed z-[60] max-w-xs rounded bg-slate-800 px-2 py-1 text-xs text-white shadow" style={pos ?? { left: -9999, top: -9999 }}>
       {shown.dataset.tip}
       {shown.dataset.tipKey && <kbd className="ml-2 rounded border border-slate-500 px-1">{shown.dataset.tipKey}</kbd>}
       {shown.dataset.tipNote && <div className="text-slate-300">{shown.dataset.tipNote}</div>}

@@ -162,7 +162,7 @@ export const kMenuItems: Record<string, string> = {
   about: "help.about", preferences: "app.preferences", quit: "app.quit", sign_in: "account.signIn", sign_out: "account.signOut",
   new_part: "part.new", new_drawing: "drawing.new", new_assembly: "asm.new", open: "file.open", close: "file.close", save: "part.save",
   save_as: "part.saveAs", export_step: "part.export.step", export_stl: "part.export.stl", export_3mf: "part.export.3mf", export_obj: "part.export.obj",
-  export_sketch_dxf: "part.export.sketchDxf", import_dxf: "file.importDxf", export_pdf: "drawing.export.pdf", export_dxf: "drawing.export.dxf",
+  export_sketch_dxf: "part.export.sketchDxf", import_dxf: "file.importDxf", export_pdf: "drawing.export.pdf", export_dxf: "drawing.export.dxf", export_svg: "drawing.export.svg",
   undo: "edit.undo", redo: "edit.redo", rebuild: "part.rebuild", force_rebuild: "part.forceRebuild", view_front: "view.front", view_back: "view.back",
   view_left: "view.left", view_top: "view.top", view_right: "view.right", view_bottom: "view.bottom", view_iso: "view.iso", view_normal_to: "view.normalTo",
   view_previous: "view.previous", view_orientation: "view.orientation", fit_all: "view.fit", zoom_in: "view.zoomIn", zoom_out: "view.zoomOut",

@@ -183,8 +183,14 @@ describe("new drawing, save and export", () => {
   ] as const)("reports a %s export", async (format, answer, title, message) => {
     const h = harness({ pick_save_file: () => answer.path, export_drawing: () => answer });
     await h.controller.exportDrawing("m7", format);
-    expect(h.host.calls("pick_save_file")[0]).toMatchObject({ title: `Export ${format.toUpperCase()}` });
+    expect(h.host.calls("pick_save_file")[0]).toMatchObject({ title: `Export ${format.toUpperCase()}`, defaultPath: `Bracket drawing.${format}` });
     expect(h.store.getState().toasts.map((t) => [t.kind, t.title, t.message, t.timeoutMs])).toEqual([["success", title, message, 5000]]);
+  });
+
+  it("proposes a saved drawing's export beside its file", async () => {
+    const h = harness({ pick_save_file: () => "/w/plan.pdf", export_drawing: () => ({ path: "/w/plan.pdf", bytes: 1 }) }, [summary({ name: "plan", sourcePath: "/w/plan.vtdrw" })]);
+    await h.controller.exportDrawing("m7", "pdf");
+    expect(h.host.calls("pick_save_file")[0]).toMatchObject({ defaultPath: "/w/plan.pdf" });
   });
 
   it("reports a failed export by its format", async () => {

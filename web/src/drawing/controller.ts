@@ -6,6 +6,7 @@ import { hasCapability, type DrawingRequest, type ModelSummary } from "../bridge
 import type { Unlisten } from "../bridge/host";
 import type { UiStore } from "../store/ui_store";
 import { baseName } from "../flows/recent_files";
+import { proposedExportPath } from "../flows/open_flow";
 import { sheetAfterDelete, shownSheet } from "./labels";
 import { readDrawingState, type DrawingState, type Pt, type Rec } from "./state";
 import {
@@ -32,7 +33,7 @@ export interface DrawingSource {
   applyDrawingOperations?(modelId: string, ops: unknown[]): Promise<unknown>;
   drawingUndo?(modelId: string): Promise<unknown>;
   drawingRedo?(modelId: string): Promise<unknown>;
-  exportDrawing?(modelId: string, format: string): Promise<unknown>;
+  exportDrawing?(modelId: string, format: string, path?: string | null, sheet?: unknown, defaultPath?: string | null): Promise<unknown>;
   saveDrawing?(modelId: string, path?: string | null): Promise<unknown>;
   onDrawingChanged?(handler: (payload: unknown) => void): Unlisten;
   onModelChanged?(handler: (payload: { modelId: string }) => void): Unlisten;
@@ -219,7 +220,10 @@ export class DrawingController {
     if (!this.enabled) return;
     const upper = format.toUpperCase();
     try {
-      const answer = ((await this.deps.source.exportDrawing?.(modelId, format)) ?? {}) as { path?: unknown; bytes?: unknown; files?: unknown };
+      // The save dialog proposes the drawing's name beside its file, as Save and the part exports do.
+      const model = this.state.models.find((m) => m.modelId === modelId);
+      const proposal = model ? proposedExportPath(model, format, "") : null;
+      const answer = ((await this.deps.source.exportDrawing?.(modelId, format, null, null, proposal)) ?? {}) as { path?: unknown; bytes?: unknown; files?: unknown };
       const path = typeof answer.path === "string" ? answer.path : "";
       const files = Array.isArray(answer.files) ? answer.files.filter((f): f is string => typeof f === "string") : [];
       if (files.length > 1) {

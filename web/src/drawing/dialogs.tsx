@@ -2,6 +2,7 @@
 // and hands its result to a callback; validity comes from the plain modules.
 import { useState, type ReactNode } from "react";
 import { StickyNote } from "lucide-react";
+import { kModalLayer } from "../overlay/overlay_places";
 import { kCharacteristics, characteristic, kSheetSizes } from "./labels";
 import {
   canCreate, initialNewDrawingForm, kExportChoices, newDrawingRequest, orientationChoices, scaleTextInvalid, toggleView,
@@ -16,7 +17,7 @@ export function Modal(props: { title: string; width: number; icon?: ReactNode; o
       role="dialog"
       aria-modal="true"
       aria-label={props.title}
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/30"
+      className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}
       onKeyDown={(e) => {
         if (e.key === "Escape") props.onClose();
       }}

@@ -107,6 +107,9 @@ describe("shell texts and sizes", () => {
       lines: ["These parts have unsaved changes:", "A", "B", "Your changes are lost if you don't save them."],
       primary: "Save All",
     });
+    expect(promptTexts({ names: ["A", "B"], kinds: ["part", "part"], quitting: true }).lines[0]).toBe("These parts have unsaved changes:");
+    expect(promptTexts({ names: ["A", "Sheet"], kinds: ["part", "drawing"], quitting: true }).lines[0]).toBe("These documents have unsaved changes:");
+    expect(promptTexts({ names: ["Asm", "Sheet"], kinds: ["assembly", "drawing"], quitting: true }).lines[0]).toBe("These documents have unsaved changes:");
   });
 
   it("titles the window by the active model and its dirt", () => {

@@ -9,6 +9,8 @@ export type PromptAnswer = "save" | "discard" | "cancel";
 
 export interface PromptRequest {
   names: string[];
+  /** The kinds of the named models, in the same order; parts when left out. */
+  kinds?: Array<ModelSummary["kind"]>;
   quitting: boolean;
   title?: string;
 }
@@ -32,7 +34,7 @@ export function promptTexts(request: PromptRequest): { title: string; lines: str
   const one = request.names.length === 1;
   const lines = one
     ? [`Do you want to save the changes to ${request.names[0]}?`]
-    : ["These parts have unsaved changes:", ...request.names];
+    : [(request.kinds ?? []).every((k) => k === "part") ? "These parts have unsaved changes:" : "These documents have unsaved changes:", ...request.names];
   lines.push("Your changes are lost if you don't save them.");
   return { title, lines, primary: one ? "Save" : "Save All" };
 }
@@ -84,7 +86,7 @@ async function saveAll(deps: ShellDeps, models: ModelSummary[]): Promise<boolean
 export async function quitFlow(deps: ShellDeps): Promise<"confirmed" | "cancelled"> {
   const dirty = dirtyModels(deps.store);
   if (dirty.length > 0) {
-    const answer = await deps.prompt({ names: dirty.map((m) => m.name), quitting: true });
+    const answer = await deps.prompt({ names: dirty.map((m) => m.name), kinds: dirty.map((m) => m.kind), quitting: true });
     if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) {
       await deps.cancelClose();
       return "cancelled";
@@ -98,7 +100,7 @@ export async function quitFlow(deps: ShellDeps): Promise<"confirmed" | "cancelle
 export async function updateWithUnsaved(deps: ShellDeps): Promise<boolean> {
   const dirty = dirtyModels(deps.store);
   if (dirty.length === 0) return true;
-  const answer = await deps.prompt({ names: dirty.map((m) => m.name), quitting: true, title: "Update with unsaved changes?" });
+  const answer = await deps.prompt({ names: dirty.map((m) => m.name), kinds: dirty.map((m) => m.kind), quitting: true, title: "Update with unsaved changes?" });
   if (answer === "cancel") return false;
   return answer === "discard" || saveAll(deps, dirty);
 }

@@ -1,8 +1,10 @@
 // The confirmation corner: OK and Cancel over the viewport while a form or
 // sketch is registered, in its corner or beside the point it was moved to.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Check, X } from "lucide-react";
-import { cornerLabels, cornerPosition, type ConfirmTarget } from "./confirm_target";
+import { cornerLabels, cornerPosition, kCornerSize, type ConfirmTarget } from "./confirm_target";
+import { kPanelsBelowViewCube, panelsPlace } from "./overlay_places";
+import { useUi } from "../store/hooks";
 
 type Listener = () => void;
 
@@ -44,6 +46,19 @@ export class ConfirmRegistry {
 /** The window's one registry: forms and sketches register here while open. */
 export const confirmRegistry = new ConfirmRegistry();
 
+/** The column of floating panels, moved below the corner while the corner stands in its place. */
+export function FloatingPanels({ children, registry = confirmRegistry }: { children: ReactNode; registry?: ConfirmRegistry }) {
+  const touch = useUi((s) => s.touchMode);
+  const [, redraw] = useState(0);
+  useEffect(() => registry.subscribe(() => redraw((n) => n + 1)), [registry]);
+  const place = panelsPlace(registry.target !== null && registry.anchor === null, touch);
+  return (
+    <div data-scroll-beside="" className={kPanelsBelowViewCube} style={place}>
+      {children}
+    </div>
+  );
+}
+
 export function ConfirmCorner({ registry, touch, okShortcut }: { registry: ConfirmRegistry; touch: boolean; okShortcut?: string }) {
   const [, redraw] = useState(0);
   const box = useRef<HTMLDivElement>(null);
@@ -52,7 +67,7 @@ export function ConfirmCorner({ registry, touch, okShortcut }: { registry: Confi
   if (!t) return null;
   const labels = cornerLabels(t);
   const parent = box.current?.parentElement?.getBoundingClientRect();
-  const pos = cornerPosition(registry.anchor, touch, { width: parent?.width ?? 800, height: parent?.height ?? 600 }, { width: 88, height: 44 });
+  const pos = cornerPosition(registry.anchor, touch, { width: parent?.width ?? 800, height: parent?.height ?? 600 }, kCornerSize);
   return (
     <div ref={box} role="group" aria-label="Confirmation corner" className="absolute z-20 flex gap-2" style={pos}>
       <button aria-label={labels.ok} title={okShortcut ? `${labels.ok} (${okShortcut})` : labels.ok} disabled={t.busy} className="flex h-10 w-10 items-center justify-center rounded-full bg-green-600 text-white shadow disabled:opacity-50" onClick={() => t.ok()}>

@@ -11,6 +11,9 @@ export interface ConfirmTarget {
   cancel(): void;
 }
 
+/** The corner's two round buttons with their gap. */
+export const kCornerSize = { width: 88, height: 44 };
+
 /** The corner's top-left point: its default place, or 30 px left and 50 px above the anchor, kept 4 px inside. */
 export function cornerPosition(anchor: { x: number; y: number } | null, touch: boolean, viewport: { width: number; height: number }, size: { width: number; height: number }): { top: number; right?: number; left?: number } {
   if (!anchor) return { top: touch ? 196 : 146, right: 12 };

@@ -23,7 +23,7 @@ import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
 import { hostLog, isRestartedPage, logStatusChanges, noticeRestart, OpenQueue, runStartup } from "../flows/desktop_host";
 import { hoverText, selectionText, statusTooltip } from "../flows/status_texts";
-import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, recoveryText, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel, OpenProgress } from "../flows/open_flow";
 import { OpenCard } from "../chrome/open_card";
 import { ViewOnlyNotice } from "../chrome/view_only_notice";
@@ -59,6 +59,7 @@ import { activeSketch } from "../sketch/editor/SketchSession";
 import { assemblyPanelOf, CommandWiring, featureKindInfos, followToolConditions, panelSetter, partToolOf, sketchEditorOf, sketchNormalOf } from "./command_wiring";
 import { DrawingCommandsBridge, ToolPanelArea, WiredViewToolbar } from "./tool_panel_area";
 import { chooseReferenceImages } from "./reference_chooser";
+import { kModalLayer } from "../overlay/overlay_places";
 
 const kFeatureKinds = featureKindInfos();
 
@@ -687,7 +688,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
         )}
       </main>
       {rightOpen && (
-        <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="min-h-0 overflow-y-auto border-l border-slate-300">
+        <aside aria-label="Inspector" data-scroll-beside="" style={{ width: panelWidth(right, width, left) }} className="min-h-0 overflow-y-auto border-l border-slate-300">
           {rightPanel}
           <DrawingRight onHide={() => chrome.getState().set({ rightPanel: false })} />
           {activeModel?.kind !== "drawing" && (
@@ -801,7 +802,7 @@ export function UnsavedChangesDialog({ request, onAnswer }: { request: PromptReq
       role="dialog"
       aria-modal="true"
       aria-label={texts.title}
-      className="fixed inset-0 flex items-center justify-center bg-black/30"
+      className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}
       onKeyDown={(e) => {
         if (e.key === "Escape") onAnswer("cancel");
       }}
@@ -835,10 +836,10 @@ function RecoveryDialog({ entries, deps, onLeft }: { entries: RecoveryEntry[]; d
     onLeft(left);
   };
   return (
-    <div role="dialog" aria-modal="true" aria-label={kRecoveryTitle} className="fixed inset-0 flex items-center justify-center bg-black/30">
+    <div role="dialog" aria-modal="true" aria-label={kRecoveryTitle} className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}>
       <div className="w-[480px] rounded bg-white p-4 shadow-lg">
         <h2 className="mb-2 font-semibold">{kRecoveryTitle}</h2>
-        <p>{kRecoveryText}</p>
+        <p>{recoveryText(entries)}</p>
         <ul>
           {entries.map((e) => (
             <li key={e.id} className="flex items-center gap-2">

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
 import { deleteDialog, deleteOperations, deleteStrict, featureToDelete } from "../flows/delete_feature";
-import { AutosaveMemory, discardSnapshots, recoverButton, recoverChecked, recoveryLine, runRecoveryTimer, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, discardSnapshots, kKeptAtQuitText, kRecoveryText, recoverButton, recoverChecked, recoveryLine, recoveryText, runRecoveryTimer, type RecoveryEntry } from "./recovery";
 
 const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });
 
@@ -13,6 +13,14 @@ describe("recovery dialog", () => {
     expect(recoverButton([entry("1", "assembly")], new Set())).toEqual({ label: "Recover 0 selected", disabled: true });
     expect(recoverButton([entry("1"), entry("2")], new Set(["1", "2"]))).toEqual({ label: "Recover all", disabled: false });
     expect(recoverButton([entry("1"), entry("2"), entry("3")], new Set(["3"]))).toEqual({ label: "Recover 1 selected", disabled: false });
+  });
+
+  it.each([
+    [[entry("1", undefined, { keptAtQuit: true }), entry("2", "drawing", { keptAtQuit: true })], kKeptAtQuitText],
+    [[entry("1", undefined, { keptAtQuit: true }), entry("2")], kRecoveryText],
+    [[entry("1")], kRecoveryText],
+  ])("calls a quit that kept the work no crash (%#)", (entries, text) => {
+    expect(recoveryText(entries)).toBe(text);
   });
 
   it("describes an entry by kind, file, age and revision", () => {

@@ -12,6 +12,8 @@ export interface RecoveryEntry {
   revision: number;
   savedAt: number;
   kind?: "part" | "assembly" | "drawing";
+  /** The run that left it ended by a quit that kept it, not by a crash. */
+  keptAtQuit?: boolean;
 }
 
 export interface RecoveryDeps {
@@ -25,6 +27,12 @@ export interface RecoveryDeps {
 
 export const kRecoveryTitle = "Recover unsaved work";
 export const kRecoveryText = "Vantorel did not shut down cleanly last time. These had unsaved changes:";
+export const kKeptAtQuitText = "Vantorel kept your unsaved work for recovery when it quit last time. These had unsaved changes:";
+
+/** A quit that kept the work is no crash: the crash sentence only when some entry was left by one. */
+export function recoveryText(entries: readonly RecoveryEntry[]): string {
+  return entries.length > 0 && entries.every((e) => e.keptAtQuit === true) ? kKeptAtQuitText : kRecoveryText;
+}
 export const kRecoveryNote = "Recovered models open with unsaved changes; save them to keep them. Parts and assemblies are recovered before the drawings made from them.";
 
 export function recoveryLine(entry: RecoveryEntry, now = Date.now(), locale?: string): string {

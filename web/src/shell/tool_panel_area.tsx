@@ -18,7 +18,7 @@ import { viewToolbar } from "../viewport/controls";
 import { ViewToolbar } from "../viewport/viewport_controls";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { setToolPanel, type CommandWiring } from "./command_wiring";
-import { kPanelsBelowViewCube } from "../overlay/overlay_places";
+import { FloatingPanels } from "../overlay/confirm_corner";
 
 type V3 = [number, number, number];
 
@@ -67,7 +67,7 @@ export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps
   if (!panel) return null;
   return (
     <>
-      <div className={kPanelsBelowViewCube}>{panel}</div>
+      <FloatingPanels>{panel}</FloatingPanels>
       {tool === "surface" && curvature && <CurvatureLegend sa={surface} hasShell={surfaceHost !== null} pointer={engine ?? undefined} />}
     </>
   );

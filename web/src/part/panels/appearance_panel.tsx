@@ -85,7 +85,7 @@ export function AppearancePanel({ onClose, viewport }: { onClose(): void; viewpo
   const apply = (ops: Record<string, unknown>[]) => controller && void controller.apply(modelId, ops);
 
   return (
-    <section aria-label={`Appearance · ${part.name}`} style={{ width: touch ? 380 : 320 }} className="max-h-[80vh] overflow-auto rounded border bg-white text-sm shadow">
+    <section aria-label={`Appearance · ${part.name}`} style={{ width: touch ? 380 : 320 }} className="rounded border bg-white text-sm shadow">
       <header className="flex items-center border-b px-2 py-1">
         <h2 className="flex-1 font-semibold">{`Appearance · ${part.name}`}</h2>
         <button aria-label="Close" onClick={onClose}>

@@ -5,6 +5,7 @@ import { useUi } from "../../store/hooks";
 import { deleteDialog, deleteOperations, deleteStrict } from "../../flows/delete_feature";
 import { displayNameOf } from "../catalogue";
 import { useActivePart, usePartController } from "./part_context";
+import { kModalLayer } from "../../overlay/overlay_places";
 
 export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: string | null }) {
   const id = useUi((s) => s.deleteFeatureId);
@@ -21,7 +22,7 @@ export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: st
     clear(null);
   };
   return (
-    <div className="absolute inset-0 z-40 flex items-center justify-center bg-black/20">
+    <div className={`absolute inset-0 ${kModalLayer} flex items-center justify-center bg-black/20`}>
       <div role="dialog" aria-modal="true" aria-label={d.title} className="w-96 rounded border bg-white p-3 text-sm shadow">
         <h2 className="mb-1 font-semibold">{d.title}</h2>
         {d.lines.map((l, i) => (

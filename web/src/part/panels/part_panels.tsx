@@ -17,7 +17,8 @@ import { ReferencePanel } from "./reference_panel";
 import { useActivePart, usePartViewport } from "./part_context";
 import { PartViewportLayer } from "./part_viewport_layer";
 import { DeleteFeatureDialog } from "./delete_feature_dialog";
-import { kPanelsBelowViewCube } from "../../overlay/overlay_places";
+import { FloatingPanels } from "../../overlay/confirm_corner";
+import { kModalLayer } from "../../overlay/overlay_places";
 
 export type PartTool = "parameters" | "appearance" | null;
 
@@ -74,7 +75,7 @@ export function RenderOverlay({ memory, capture }: { memory: RenderModeMemory; c
         </div>
       )}
       {dialog && capture && (
-        <div className="absolute inset-0 flex items-center justify-center bg-black/20">
+        <div className={`absolute inset-0 ${kModalLayer} flex items-center justify-center bg-black/20`}>
           <CaptureDialog modelName={name} viewportSize={capture.viewportSize()} capture={capture.capture} save={capture.save} onClose={() => setDialog(false)} />
         </div>
       )}
@@ -129,11 +130,11 @@ export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool
           </div>
         </div>
       )}
-      <div className={kPanelsBelowViewCube}>
+      <FloatingPanels>
         {props.tool === "parameters" && <ParametersPanel onClose={() => props.setTool(null)} />}
         {props.tool === "appearance" && <AppearancePanel viewport={props.viewport} onClose={() => props.setTool(null)} />}
         <ReferencePanel />
-      </div>
+      </FloatingPanels>
       <RenderOverlay memory={memory} capture={props.capture} />
       <PartViewportLayer readImage={props.readImage} />
       <DeleteFeatureDialog />
