@@ -608,6 +608,9 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
   const browser = useMemo<BrowserActions>(
     () => ({
       select: (entities, toggle) => {
+        // A body of another document is picked in its own document: that one becomes active first.
+        const owner = entities[0] ? lookupBodyKey(store.getState().models, entities[0].bodyId)?.model.modelId : undefined;
+        if (owner && owner !== store.getState().activeModelId) store.getState().setActiveModel(owner);
         const current = store.getState().selection;
         if (!toggle) return store.getState().setSelection(entities);
         const same = (a: EntityRef, b: EntityRef) => a.bodyId === b.bodyId && a.kind === b.kind && a.id === b.id;
