@@ -437,16 +437,20 @@ export class ViewerEngine {
     return { bodyId: key, vertexCount: m.vertexCount, triangleCount: m.triangleCount, faceCount: m.faceCount, edgeCount: m.edgeCount, bbox: v.box };
   }
 
+  /** The figures of the bodies the view draws: the shown model's alone (every model's when none is chosen). */
   getStats() {
+    let bodies = 0;
     let triangles = 0;
     let faces = 0;
     let edges = 0;
     for (const v of this.bodies.values()) {
+      if (!this.inShownModel(v.key)) continue;
+      bodies++;
       triangles += v.mesh.triangleCount;
       faces += v.mesh.faceCount;
       edges += v.mesh.edgeCount;
     }
-    return { bodies: this.bodies.size, triangles, faces, edges };
+    return { bodies, triangles, faces, edges };
   }
 
   /** Whether the body's triangle-to-face lookup may use binary search. */
