@@ -115,6 +115,10 @@ export function AppShell(props: AppShellProps) {
   const setPartTool = useMemo(() => panelSetter(chrome, partToolOf), [chrome]);
   const setAssemblyPanel = useMemo(() => panelSetter(chrome, assemblyPanelOf), [chrome]);
   const showInspector = useMemo(() => () => chrome.getState().set({ rightPanel: true }), [chrome]);
+  const exactMass = useMemo(
+    () => (typeof props.source.massProperties === "function" ? (modelId: string, bodyId: string | null) => props.source.massProperties(modelId, bodyId) : null),
+    [props.source],
+  );
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
   const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.add(path, summary.name));
   const autosave = useMemo(() => new AutosaveMemory(), []);
@@ -398,6 +402,7 @@ export function AppShell(props: AppShellProps) {
           store={props.store}
           kernelName={kernelName}
           measureShell={hasCapability(props.source, "measurement") ? props.source.measure : null}
+          exactMass={exactMass}
           engine={linked?.engine ?? null}
           progress={progress}
           files={files}
@@ -562,6 +567,8 @@ interface WorkspaceProps {
   rightPanel?: ReactNode;
   /** The shell's exact measurement, when it offers one. */
   measureShell?: ((modelId: string, a: MeasureSide, b: MeasureSide | null) => Promise<unknown>) | null;
+  /** The core's exact mass properties of a model or body, when the shell offers them. */
+  exactMass?: ((modelId: string, bodyId: string | null) => Promise<unknown>) | null;
   /** Editors that place their panes into the left pane and the viewport. */
   children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
 }
@@ -578,7 +585,7 @@ function partCommands(source: CommandCenterDeps["source"], store: UiStore, contr
   };
 }
 
-function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, measureShell, children }: WorkspaceProps) {
+function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, measureShell, exactMass, children }: WorkspaceProps) {
   const [leftHost, setLeftHost] = useState<HTMLElement | null>(null);
   const [viewportHost, setViewportHost] = useState<HTMLElement | null>(null);
   const sectionOpen = useStore(chrome, (s) => s.tool === "section");
@@ -694,7 +701,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
           {rightPanel}
           <DrawingRight onHide={() => chrome.getState().set({ rightPanel: false })} />
           {activeModel?.kind !== "drawing" && (
-            <Inspector store={store} kernelName={kernelName} geometry={geometry} measure={measure} onHide={() => chrome.getState().set({ rightPanel: false })} />
+            <Inspector store={store} kernelName={kernelName} geometry={geometry} measure={measure} exactMass={exactMass} onHide={() => chrome.getState().set({ rightPanel: false })} />
           )}
         </aside>
       )}
