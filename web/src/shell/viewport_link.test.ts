@@ -65,7 +65,7 @@ describe("the viewport joined to the page", () => {
     host.emit("vantorel://open-event", { phase: "done", operationId: "op", ok: true, modelId: "m2", path: "/w/other.vtpt" });
     await settle();
     await settle();
-    expect(engine.bodyIds()).toHaveLength(2);
+    expect(engine.getStats()).toMatchObject({ bodies: 2, triangles: 8 });
     const face = engine.getMesh("m1/b1")!.faceIds[0]!;
     store.getState().setSelection([{ bodyId: "m1/b1", kind: "face", id: face }, { bodyId: "m2/b1", kind: "body" }]);
     store.getState().removeModel("m1");
@@ -99,11 +99,11 @@ describe("the viewport joined to the page", () => {
     expect(engine.saveView().position).toEqual(m1View.position);
     store.getState().setActiveModel("m2");
     expect(engine.saveView().position).toEqual(m2View.position);
-    expect(engine.bodyIds()).toHaveLength(2);
+    expect(engine.getStats()).toMatchObject({ bodies: 2 });
   });
 
   it("counts in the status line the triangles of the active document alone, following each switch", async () => {
-    const { host, store } = setup();
+    const { host, store, engine } = setup();
     await settle();
     expect(store.getState().stats).toMatchObject({ bodies: 1, triangles: 4 });
     // A second document with a mesh of another size, so that a sum could not pass for either.
@@ -112,12 +112,13 @@ describe("the viewport joined to the page", () => {
     await settle();
     await settle();
     const other = store.getState().stats;
-    expect(other.bodies).toBe(1);
+    expect(other).toEqual(engine.getStats("m2"));
     expect(other.triangles).not.toBe(4);
     store.getState().setActiveModel("m1");
     expect(store.getState().stats).toMatchObject({ bodies: 1, triangles: 4 });
     store.getState().setActiveModel("m2");
     expect(store.getState().stats).toEqual(other);
+    expect(engine.getStats().triangles).toBe(4 + other.triangles);
   });
 
   it("shows a selection the store was given and mirrors the viewport's own, keeping only what exists", async () => {

@@ -437,14 +437,14 @@ export class ViewerEngine {
     return { bodyId: key, vertexCount: m.vertexCount, triangleCount: m.triangleCount, faceCount: m.faceCount, edgeCount: m.edgeCount, bbox: v.box };
   }
 
-  /** The figures of the bodies the view draws: the shown model's alone (every model's when none is chosen). */
-  getStats() {
+  /** Figures summed over the loaded bodies: of one model's alone when it is named. */
+  getStats(modelId: string | null = null) {
     let bodies = 0;
     let triangles = 0;
     let faces = 0;
     let edges = 0;
     for (const v of this.bodies.values()) {
-      if (!this.inShownModel(v.key)) continue;
+      if (modelId !== null && !v.key.startsWith(`${modelId}/`)) continue;
       bodies++;
       triangles += v.mesh.triangleCount;
       faces += v.mesh.faceCount;
