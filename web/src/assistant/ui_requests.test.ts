@@ -145,6 +145,17 @@ describe("assistant requests", () => {
     expect(await ask("set_selection", { items: "a" })).toMatchObject({ error: { message: "items must be an array" } });
   });
 
+  it("selects in the active document only: items of another one make it active, a third's are not selected", async () => {
+    const { ask, store, vp } = setup();
+    ["m", "n", "p"].forEach((id) => store.getState().addModel(part(id, ["a"])));
+    ["m/a", "n/a", "p/a"].forEach((k) => vp.known.add(k));
+    store.getState().setActiveModel("m");
+    const items = [{ modelId: "n", bodyId: "a", kind: "body" }, { modelId: "p", bodyId: "a", kind: "body" }];
+    expect(await ask("set_selection", { items })).toMatchObject({ result: { selected: 1, requested: 2 } });
+    expect(store.getState().activeModelId).toBe("n");
+    expect(vp.getSelection()).toEqual([{ bodyId: "n/a", kind: "body" }]);
+  });
+
   it("resolves a selection once the window shows the revision the shell holds, waiting no longer than a render", async () => {
     const { ask, host, store, vp, clock } = setup();
     store.getState().addModel(part("m", ["a"]));

@@ -256,7 +256,12 @@ export function createUiRequestHandler(deps: RequestDeps) {
         if (item.kind === "face" || item.kind === "edge" || item.kind === "vertex") return { bodyId: key, kind: item.kind, id: Number(item.id) };
         throw bad("kind must be body, face, edge or vertex");
       });
-      return { selected: vp.setSelection(refs), requested: refs.length };
+      // The selection belongs to the active document (the one drawn): items of another one make theirs active
+      // first, and items of a third are not selected.
+      const owners = refs.map((r) => splitBodyKey(r.bodyId).modelId);
+      if (owners.length > 0 && !owners.includes(store.getState().activeModelId ?? "")) store.getState().setActiveModel(owners[0]!);
+      const active = store.getState().activeModelId;
+      return { selected: vp.setSelection(refs.filter((_, i) => owners[i] === active)), requested: refs.length };
     },
     get_selection: (vp) => ({
       items: vp.getSelection().map((e) => {

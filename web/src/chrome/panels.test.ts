@@ -214,6 +214,16 @@ describe("inspector geometry from a measurement", () => {
     expect(geometryRows([faceRef], q, f)[0]!.slice(0, 2)).toEqual(["Area", "1 mm²"]);
   });
 
+  it("gives a body the core's surface area, the one the mass properties show, not its mesh's", () => {
+    const area = (record: { area?: number | null } | null) =>
+      geometryRows([{ bodyId: "m/t", kind: "body" }], { ...q, bodyRecord: () => record }, f)[0]!.slice(0, 2);
+    expect(area({ area: 31415.86 })).toEqual(["Surface area", "31,415.86 mm²"]);
+    expect(area({ area: 1256.64 })).toEqual(["Surface area", "1,256.64 mm²"]);
+    // Until the core's figure arrives (or without one) the display mesh's sum stands.
+    expect(area({ area: null })).toEqual(["Surface area", formatArea(tetra.faceCount, f)]);
+    expect(area(null)).toEqual(["Surface area", formatArea(tetra.faceCount, f)]);
+  });
+
   it("shows the measured edge with its sweep only for arcs", () => {
     const ref = { bodyId: "m/t", kind: "edge" as const, id: edge };
     const arc = geometryRows([ref], q, f, { kind: "edge", geometry: "arc", id: edge, length: 6.2832, radius: 4, sweepDegrees: 90 });

@@ -232,8 +232,8 @@ export interface GeometryQueries {
   edgeLength(key: string, edgeIndex: number): number;
   edgeClosed(key: string, edgeIndex: number): boolean;
   volume(key: string): number | null;
-  /** The body's record from the core: its volume (exact unless `exact` is false), when it gives one. */
-  bodyRecord?(key: string): { volume?: number | null; exact?: boolean | null } | null;
+  /** The body's figures from the core: its volume (exact unless `exact` is false) and its exact surface area, when it gives them. */
+  bodyRecord?(key: string): { volume?: number | null; exact?: boolean | null; area?: number | null } | null;
   bodyName(key: string): string;
   /** A vertex's position in the viewport, when it is loaded there. */
   vertexPoint?(ref: EntityRef): [number, number, number] | null;
@@ -320,14 +320,16 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
       const coords: GeometryRow[] = p ? (["X", "Y", "Z"] as const).map((axis, k) => lengthRow(axis, p[k]!, k === 0)) : [];
       return [...coords, ["Vertex id", String(e.id ?? "")], body];
     }
-    // One volume for one body: the core's figure, which the mass properties
-    // show too, and the display mesh's only where the core gives none.
+    // One volume and one area for one body: the core's figures, which the
+    // mass properties show too, and the display mesh's only where the core
+    // gives none.
     const record = q.bodyRecord?.(e.bodyId) ?? null;
     const recorded = record && has(record.volume ?? undefined) ? (record.volume as number) : null;
     const volume = recorded ?? q.volume(e.bodyId);
     const approximate = recorded === null || record?.exact === false;
+    const surface = record && has(record.area ?? undefined) ? (record.area as number) : bodyArea(e.bodyId);
     return [
-      ["Surface area", formatArea(bodyArea(e.bodyId), f), copyText(bodyArea(e.bodyId), f, 2), true],
+      ["Surface area", formatArea(surface, f), copyText(surface, f, 2), true],
       volume === null ? ["Volume", "—"] : ["Volume", figureText(formatVolume(volume, f), [{ exact: !approximate }]), copyText(volume, f, 3)],
       ["Faces", String(m?.faceCount ?? 0)],
       ["Edges", String(m?.edgeCount ?? 0)],

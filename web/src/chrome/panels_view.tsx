@@ -285,11 +285,36 @@ export interface InspectorProps {
   geometry?: GeometryQueries | null;
   /** The measurement of one face or edge (exact through the shell when it offers one). */
   measure?: ((selection: readonly EntityRef[]) => Promise<MeasureResult>) | null;
+  /** The core's exact mass properties of one body (the Mass properties card's source), when the shell offers them. */
+  exactMass?: ((modelId: string, bodyId: string | null) => Promise<unknown>) | null;
   onHide: () => void;
 }
 
-export function Inspector({ store, kernelName, geometry, measure, onHide }: InspectorProps) {
+/** The core's exact surface area of the one selected body, once it has answered for the body's revision. */
+function useExactBodyArea(selection: readonly EntityRef[], models: readonly ModelSummary[], exactMass: InspectorProps["exactMass"]): { key: string; area: number } | null {
+  const one = selection.length === 1 && selection[0]!.kind === "body" ? selection[0]!.bodyId : null;
+  const { modelId, bodyId } = splitBodyKey(one ?? "");
+  const revision = models.find((m) => m.modelId === modelId)?.revision ?? 0;
+  const wanted = one ? `${one}@${revision}` : "";
+  const [answer, setAnswer] = useState<{ wanted: string; area: number | null } | null>(null);
+  useEffect(() => {
+    if (!exactMass || !wanted) return;
+    let current = true;
+    const take = (value: unknown) => {
+      const a = (value && typeof value === "object" ? value : {}) as { area?: unknown; exact?: unknown };
+      const area = a.exact !== false && typeof a.area === "number" && Number.isFinite(a.area) ? a.area : null;
+      if (current) setAnswer({ wanted, area });
+    };
+    exactMass(modelId, bodyId).then(take, () => take(null));
+    return () => void (current = false);
+    // The key names the body and its revision.
+  }, [exactMass, wanted]);
+  return one && answer && answer.wanted === wanted && answer.area !== null ? { key: one, area: answer.area } : null;
+}
+
+export function Inspector({ store, kernelName, geometry, measure, exactMass = null, onHide }: InspectorProps) {
   const s = useStore(store, (x) => x);
+  const exactArea = useExactBodyArea(s.selection, s.models, exactMass);
   const [measured, setMeasured] = useState<MeasureState>({ kind: "idle" });
   const runner = useMemo(() => new MeasureRunner(measure ?? null, setMeasured), [measure]);
   useEffect(() => () => runner.cancel(), [runner]);
@@ -317,7 +342,8 @@ export function Inspector({ store, kernelName, geometry, measure, onHide }: Insp
   const bodies = (selected.length ? model.bodies.filter((b) => selected.includes(`${model.modelId}/${b.bodyId}`)) : model.bodies) as Array<ModelSummary["bodies"][number] & { material?: { name?: string; density?: number }; mass?: number; volume?: number }>;
   const mass = massRows(bodies.map((b) => ({ name: b.name, material: b.material ?? null, mass: b.mass ?? null, volume: b.volume ?? null })), chosenDensity(material, s.prefs.customDensity));
   const source = geometrySource(s.selection, measured);
-  // The geometry rows take a body's volume from its record, as the mass properties below do.
+  // The geometry rows take a body's volume from its record, as the mass properties below do, and its area
+  // from the core's mass properties, as the Mass properties card does.
   const queries: GeometryQueries | null = geometry
     ? {
         ...geometry,
@@ -326,7 +352,8 @@ export function Inspector({ store, kernelName, geometry, measure, onHide }: Insp
           const record = s.models.find((m) => m.modelId === modelId)?.bodies.find((b) => b.bodyId === bodyId) as
             | { volume?: number | null; exact?: boolean | null }
             | undefined;
-          return record ?? null;
+          const area = exactArea?.key === key ? exactArea.area : null;
+          return record || area !== null ? { ...record, area } : null;
         },
       }
     : null;

@@ -31,6 +31,10 @@ describe("key presses", () => {
     [press("ArrowLeft", "ArrowLeft", { metaKey: true }), true, "meta+arrowleft"],
     [press("Control", "ControlLeft", { ctrlKey: true }), false, ""],
     [press("Dead", "BracketLeft"), false, ""],
+    // WebKitGTK's Ctrl+Shift+Tab: the key is unnamed, the code is the Tab key's.
+    [press("Unidentified", "Tab", { ctrlKey: true, shiftKey: true }), false, "ctrl+shift+tab"],
+    [press("Unidentified", "Tab", { shiftKey: true }), false, "shift+tab"],
+    [press("Unidentified", "KeyQ", { ctrlKey: true }), false, ""],
   ])("%j (mac %s) is %j", (e, mac, chord) => {
     expect(pressChord(e, mac)).toBe(chord);
   });

@@ -68,14 +68,18 @@ const kCodeKeys: Record<string, string> = {
   Slash: "/", Backslash: "\\", Comma: ",", Period: ".", Equal: "=", Minus: "-", BracketLeft: "[", BracketRight: "]", Backquote: "`",
   Semicolon: ";", Quote: "'", Space: "space", NumpadAdd: "=", NumpadSubtract: "-", NumpadEnter: "enter",
 };
+// WebKitGTK names Shift+Tab (GDK's ISO_Left_Tab) "Unidentified"; the physical key still says which it is.
+const kUnnamedKeys: Record<string, string> = { Tab: "tab" };
 const kModifierKeys = ["control", "shift", "alt", "meta", "os", "dead", "altgraph", "capslock", "fn", "hyper", "super", "symbol"];
 
 /** The chord of a key press, or "" for a press that names no key. */
 export function pressChord(e: KeyPress, mac: boolean): string {
   const lower = e.key.toLowerCase();
-  if (e.key === "" || kModifierKeys.includes(lower) || e.key === "Unidentified") return "";
+  const unnamed = e.key === "Unidentified" && Object.hasOwn(kUnnamedKeys, e.code);
+  if (e.key === "" || kModifierKeys.includes(lower) || (e.key === "Unidentified" && !unnamed)) return "";
   let key: string;
-  if (/^[a-z0-9]$/i.test(e.key) && !e.altKey) key = lower;
+  if (unnamed) key = kUnnamedKeys[e.code]!;
+  else if (/^[a-z0-9]$/i.test(e.key) && !e.altKey) key = lower;
   else if (/^Key[A-Z]$/.test(e.code)) key = e.code.slice(3).toLowerCase();
   else if (/^(Digit|Numpad)[0-9]$/.test(e.code)) key = e.code.slice(-1);
   else if (Object.hasOwn(kCodeKeys, e.code)) key = kCodeKeys[e.code]!;

@@ -53,6 +53,10 @@ export class FeatureEditorSession {
     this.attach();
   }
 
+  get isClosed(): boolean {
+    return this.closed;
+  }
+
   /** Another view of the editor (the on-canvas handle) follows its changes. */
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);

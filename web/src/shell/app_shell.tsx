@@ -116,6 +116,10 @@ export function AppShell(props: AppShellProps) {
   const setPartTool = useMemo(() => panelSetter(chrome, partToolOf), [chrome]);
   const setAssemblyPanel = useMemo(() => panelSetter(chrome, assemblyPanelOf), [chrome]);
   const showInspector = useMemo(() => () => chrome.getState().set({ rightPanel: true }), [chrome]);
+  const exactMass = useMemo(
+    () => (typeof props.source.massProperties === "function" ? (modelId: string, bodyId: string | null) => props.source.massProperties(modelId, bodyId) : null),
+    [props.source],
+  );
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
   const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.add(path, summary.name));
   const autosave = useMemo(() => new AutosaveMemory(), []);
@@ -399,6 +403,7 @@ export function AppShell(props: AppShellProps) {
           store={props.store}
           kernelName={kernelName}
           measureShell={hasCapability(props.source, "measurement") ? props.source.measure : null}
+          exactMass={exactMass}
           engine={linked?.engine ?? null}
           progress={progress}
           files={files}
@@ -563,6 +568,8 @@ interface WorkspaceProps {
   rightPanel?: ReactNode;
   /** The shell's exact measurement, when it offers one. */
   measureShell?: ((modelId: string, a: MeasureSide, b: MeasureSide | null) => Promise<unknown>) | null;
+  /** The core's exact mass properties of a model or body, when the shell offers them. */
+  exactMass?: ((modelId: string, bodyId: string | null) => Promise<unknown>) | null;
   /** Editors that place their panes into the left pane and the viewport. */
   children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
 }
@@ -579,7 +586,7 @@ function partCommands(source: CommandCenterDeps["source"], store: UiStore, contr
   };
 }
 
-function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, measureShell, children }: WorkspaceProps) {
+function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, measureShell, exactMass, children }: WorkspaceProps) {
   const [leftHost, setLeftHost] = useState<HTMLElement | null>(null);
   const [viewportHost, setViewportHost] = useState<HTMLElement | null>(null);
   const sectionOpen = useStore(chrome, (s) => s.tool === "section");
@@ -609,6 +616,9 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
   const browser = useMemo<BrowserActions>(
     () => ({
       select: (entities, toggle) => {
+        // A body of another document is picked in its own document: that one becomes active first.
+        const owner = entities[0] ? lookupBodyKey(store.getState().models, entities[0].bodyId)?.model.modelId : undefined;
+        if (owner && owner !== store.getState().activeModelId) store.getState().setActiveModel(owner);
         const current = store.getState().selection;
         if (!toggle) return store.getState().setSelection(entities);
         const same = (a: EntityRef, b: EntityRef) => a.bodyId === b.bodyId && a.kind === b.kind && a.id === b.id;
@@ -692,7 +702,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
           {rightPanel}
           <DrawingRight onHide={() => chrome.getState().set({ rightPanel: false })} />
           {activeModel?.kind !== "drawing" && (
-            <Inspector store={store} kernelName={kernelName} geometry={geometry} measure={measure} onHide={() => chrome.getState().set({ rightPanel: false })} />
+            <Inspector store={store} kernelName={kernelName} geometry={geometry} measure={measure} exactMass={exactMass} onHide={() => chrome.getState().set({ rightPanel: false })} />
           )}
         </aside>
       )}

@@ -102,6 +102,25 @@ describe("the viewport joined to the page", () => {
     expect(engine.getStats()).toMatchObject({ bodies: 2 });
   });
 
+  it("counts in the status line the triangles of the active document alone, following each switch", async () => {
+    const { host, store, engine } = setup();
+    await settle();
+    expect(store.getState().stats).toMatchObject({ bodies: 1, triangles: 4 });
+    // A second document with a mesh of another size, so that a sum could not pass for either.
+    host.answer("list_models", () => [summary(1, "m1/b1@1"), { modelId: "m2", name: "Other", kind: "part", bodies: [{ bodyId: "b1", name: "B", meshPath: "m2/b1@2" }] }]);
+    host.emit("vantorel://open-event", { phase: "done", operationId: "op", ok: true, modelId: "m2", path: "/w/other.vtpt" });
+    await settle();
+    await settle();
+    const other = store.getState().stats;
+    expect(other).toEqual(engine.getStats("m2"));
+    expect(other.triangles).not.toBe(4);
+    store.getState().setActiveModel("m1");
+    expect(store.getState().stats).toMatchObject({ bodies: 1, triangles: 4 });
+    store.getState().setActiveModel("m2");
+    expect(store.getState().stats).toEqual(other);
+    expect(engine.getStats().triangles).toBe(4 + other.triangles);
+  });
+
   it("shows a selection the store was given and mirrors the viewport's own, keeping only what exists", async () => {
     const { store, engine } = setup();
     await settle();

@@ -5,7 +5,7 @@
 // meshes that changed.
 import { errorText } from "../bridge/errors";
 import { hasCapability, type ModelChangedEvent, type ModelSource, type ModelSummary } from "../bridge/model_source";
-import { BodyPalette, PartMeshLoader, firstLoad, removeModelBodies, type MeshViewport } from "../viewport/mesh_loading";
+import { BodyPalette, PartMeshLoader, firstLoad, removeModelBodies, viewStats, type MeshViewport } from "../viewport/mesh_loading";
 import type { UiState, UiStore } from "../store/ui_store";
 import { sketchLineArrays } from "../sketch/sketch_lines";
 import type { ViewerEngine } from "../viewport/viewer_engine";
@@ -91,7 +91,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
       if (before.activeModelId === m.modelId) engine.setMeasureAnnotation(null);
     }
   });
-  const offBodies = engine.on("bodieschange", () => store.getState().setStats(engine.getStats()));
+  const offBodies = engine.on("bodieschange", () => store.getState().setStats(viewStats(engine)));
   // The engine owns selection and hover; the store mirrors them for panels, and its filter drives picking.
   engine.setSelectionFilter(last.selectionFilter);
   engine.setSilhouettes(last.prefs.silhouettes);

@@ -24,6 +24,34 @@ describe("models in the store", () => {
     expect(store.getState().activeModelId).toBeNull();
   });
 
+  it("gives each document its own selection and open form: switching drops the selection, keeps the form for its document", () => {
+    const store = createUiStore();
+    const s = () => store.getState();
+    s().addModel(model("m"));
+    s().openFeatureEditor({ modelId: "m", type: "extrude", featureId: "e1" });
+    const form = s().featureEditor;
+    s().setSelection([{ bodyId: "m/b1", kind: "body" }]);
+    s().setHover({ bodyId: "m/b1", kind: "face", id: 3 });
+    s().setSelectedFeature("e1");
+    s().addModel(model("n"));
+    expect(s()).toMatchObject({ activeModelId: "n", selection: [], hover: null, selectedFeatureId: null, featureEditor: null });
+    s().openFeatureEditor({ modelId: "n", type: "box" });
+    const other = s().featureEditor;
+    s().setActiveModel("m");
+    expect(s().featureEditor).toBe(form);
+    expect(s().selection).toEqual([]);
+    // Activating the active document again changes nothing.
+    s().setSelection([{ bodyId: "m/b1", kind: "body" }]);
+    s().setActiveModel("m");
+    expect([s().featureEditor, s().selection.length]).toEqual([form, 1]);
+    // A document closed takes its kept form with it; the one left active gets its own back.
+    s().removeModel("m");
+    expect([s().activeModelId, s().featureEditor]).toEqual(["n", other]);
+    s().addModel(model("m"));
+    s().setActiveModel("n");
+    expect([s().featureEditor, s().keptFeatureEditors]).toEqual([other, {}]);
+  });
+
   it("appends an unknown updated model without taking the active place", () => {
     const store = createUiStore();
     store.getState().updateModel(model("a"));

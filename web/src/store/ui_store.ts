@@ -99,6 +99,8 @@ export interface UiState {
   renameFeatureId: string | null;
   deleteFeatureId: string | null;
   featureEditor: FeatureEditorRequest | null;
+  /** The open feature editors of the documents not active now, by model id: each comes back with its document. */
+  keptFeatureEditors: Record<string, FeatureEditorRequest>;
   sketchSession: SketchSession | null;
   externalEdit: ({ modelId: string } & Record<string, unknown>) | null;
   prefs: Preferences;
@@ -217,6 +219,7 @@ export function initialUiState(options: StoreOptions = {}): UiState {
     renameFeatureId: null,
     deleteFeatureId: null,
     featureEditor: null,
+    keptFeatureEditors: {},
     sketchSession: null,
     externalEdit: null,
     prefs: { ...defaultPreferences(), ...options.prefs },
@@ -250,6 +253,34 @@ function sketchHasEntities(part: PartState | undefined, featureId: string): { en
   return { entities, profiles };
 }
 
+/**
+ * What changes when another document becomes active: the selection, the hover and the selected feature
+ * belong to the document left and go with it; its open feature editor is kept for it, and the new
+ * document's own kept editor comes back.
+ */
+function activation(s: UiState, next: string | null): Partial<UiState> {
+  if (next === s.activeModelId) return { activeModelId: next };
+  const ofNext = (key: string) => next !== null && key.startsWith(`${next}/`);
+  const kept = { ...s.keptFeatureEditors };
+  let editor = s.featureEditor;
+  if (editor && editor.modelId !== next) {
+    kept[editor.modelId] = editor;
+    editor = null;
+  }
+  if (next !== null && kept[next]) {
+    editor = editor ?? kept[next]!;
+    delete kept[next];
+  }
+  return {
+    activeModelId: next,
+    selection: s.selection.filter((e) => ofNext(e.bodyId)),
+    hover: s.hover && ofNext(s.hover.bodyId) ? s.hover : null,
+    selectedFeatureId: null,
+    featureEditor: editor,
+    keptFeatureEditors: kept,
+  };
+}
+
 export function createUiStore(options: StoreOptions = {}): UiStore {
   return createStore<UiState & UiActions>()((set, get) => {
     const one =
@@ -262,7 +293,7 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       addModel: (summary) =>
         set((s) => ({
           models: [...s.models.filter((m) => m.modelId !== summary.modelId), summary],
-          activeModelId: summary.modelId,
+          ...activation(s, summary.modelId),
         })),
       updateModel: (summary) =>
         set((s) => {
@@ -274,7 +305,7 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
           }
           return {
             models: [...s.models, summary],
-            activeModelId: s.activeModelId ?? summary.modelId,
+            ...activation(s, s.activeModelId ?? summary.modelId),
           };
         }),
       removeModel: (modelId) =>
@@ -283,6 +314,13 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
           const bodyPrefix = `${modelId}/`;
           const ofBody = (k: string) => k.startsWith(bodyPrefix);
           const mine = <T extends { modelId: string } | null>(v: T) => (v && v.modelId === modelId ? null : v);
+          const left = {
+            ...s,
+            selection: s.selection.filter((e) => !ofBody(e.bodyId)),
+            hover: s.hover && ofBody(s.hover.bodyId) ? null : s.hover,
+            featureEditor: mine(s.featureEditor),
+            keptFeatureEditors: without(s.keptFeatureEditors, (k) => k === modelId),
+          };
           return {
             models,
             hiddenBodies: without(s.hiddenBodies, ofBody),
@@ -298,19 +336,19 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
             drawingSheet: without(s.drawingSheet, (k) => k === modelId),
             mateEditor: mine(s.mateEditor),
             referenceEdit: mine(s.referenceEdit),
-            featureEditor: mine(s.featureEditor),
             sketchSession: mine(s.sketchSession),
             externalEdit: mine(s.externalEdit),
             sketchHint:
               s.sketchHint && (s.sketchHint as { modelId?: string }).modelId === modelId ? null : s.sketchHint,
-            selection: s.selection.filter((e) => !ofBody(e.bodyId)),
-            hover: s.hover && ofBody(s.hover.bodyId) ? null : s.hover,
-            activeModelId:
-              s.activeModelId === modelId ? (models[models.length - 1]?.modelId ?? null) : s.activeModelId,
+            selection: left.selection,
+            hover: left.hover,
+            featureEditor: left.featureEditor,
+            keptFeatureEditors: left.keptFeatureEditors,
+            ...activation(left, s.activeModelId === modelId ? (models[models.length - 1]?.modelId ?? null) : s.activeModelId),
           };
         }),
 
-      setActiveModel: one("activeModelId"),
+      setActiveModel: (modelId) => set((s) => activation(s, modelId)),
       setSelection: one("selection"),
       setHover: one("hover"),
       setStats: one("stats"),

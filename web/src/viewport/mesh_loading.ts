@@ -19,8 +19,15 @@ export interface MeshViewport {
   batchBodies<T>(fn: () => T): T;
   setBodyAppearance(key: string, appearance: Appearance | null, faces?: FaceAppearance[], fallback?: string | null): void;
   setBodyTransform?(key: string, matrix: ArrayLike<number> | null): void;
-  getStats(): { bodies: number; triangles: number; faces: number; edges: number };
+  getStats(modelId?: string | null): { bodies: number; triangles: number; faces: number; edges: number };
+  /** The one model the view draws, or null when it draws every model. */
+  getShownModel?(): string | null;
   fitAll(animate?: boolean): void;
+}
+
+/** The figures the status line shows: those of the bodies the view draws, the shown document's alone. */
+export function viewStats(vp: Pick<MeshViewport, "getStats" | "getShownModel">) {
+  return vp.getStats(vp.getShownModel?.() ?? null);
 }
 
 export interface MeshFetcher {
@@ -73,7 +80,7 @@ export async function firstLoad(
     });
   });
   store.getState().setShownMeshes(summary.bodies.map((b) => [bodyKey(summary.modelId, b.bodyId), b.meshPath]));
-  store.getState().setStats(vp.getStats());
+  store.getState().setStats(viewStats(vp));
 }
 
 /** Takes every body of a model out of the viewport (its selection and hover go with them); answers how many. */
@@ -150,7 +157,7 @@ export class PartMeshLoader {
       ...bodies.map((b): [string, string] => [bodyKey(modelId, b.bodyId), b.meshPath]),
       ...gone.map((k): [string, null] => [k, null]),
     ]);
-    this.store.getState().setStats(now.getStats());
+    this.store.getState().setStats(viewStats(now));
     if (options.fit) now.fitAll();
     return true;
   }
@@ -274,7 +281,7 @@ export class AssemblyMeshLoader {
     this.listed.set(modelId, new Set(bodies.map((b) => b.meshPath)));
     const stillListed = new Set([...this.listed.values()].flatMap((s) => [...s]));
     for (const p of [...this.cache.keys()]) if (!stillListed.has(p)) this.cache.delete(p);
-    this.store.getState().setStats(now.getStats());
+    this.store.getState().setStats(viewStats(now));
     this.afterLoad(modelId);
     if (options.fit) now.fitAll();
     return true;

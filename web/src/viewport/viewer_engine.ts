@@ -437,16 +437,20 @@ export class ViewerEngine {
     return { bodyId: key, vertexCount: m.vertexCount, triangleCount: m.triangleCount, faceCount: m.faceCount, edgeCount: m.edgeCount, bbox: v.box };
   }
 
-  getStats() {
+  /** Figures summed over the loaded bodies: of one model's alone when it is named. */
+  getStats(modelId: string | null = null) {
+    let bodies = 0;
     let triangles = 0;
     let faces = 0;
     let edges = 0;
     for (const v of this.bodies.values()) {
+      if (modelId !== null && !v.key.startsWith(`${modelId}/`)) continue;
+      bodies++;
       triangles += v.mesh.triangleCount;
       faces += v.mesh.faceCount;
       edges += v.mesh.edgeCount;
     }
-    return { bodies: this.bodies.size, triangles, faces, edges };
+    return { bodies, triangles, faces, edges };
   }
 
   /** Whether the body's triangle-to-face lookup may use binary search. */

@@ -46,8 +46,18 @@ describe("mass properties", () => {
     const v = massView(massBodies([{ bodyId: "m/b0", kind: "body" }], models, "m"), { material: "steel", customDensity: 1 }, mm);
     expect(v.rows.find((r) => r.label === "Volume")!.value).toBe("522,207.46 mm³ · approximate (from the display mesh)");
     expect(v.rows.find((r) => r.label === "Mass")!.value).toMatch(/ · approximate \(from the display mesh\)$/);
-    const exact = massView(massBodies([{ bodyId: "p/b0", kind: "body" }], models, "m"), { material: "steel", customDensity: 1 }, mm);
+    const exact = massView(massBodies([{ bodyId: "p/b0", kind: "body" }], models, "p"), { material: "steel", customDensity: 1 }, mm);
     expect(exact.rows.find((r) => r.label === "Volume")!.value).toBe("1,000 mm³");
+  });
+
+  it("weighs only the active document: another one's selected body or bodies are never shown under its name", () => {
+    const models = [model("sphere", [{ volume: 523596.45 }]), model("box", [{ volume: 30429.2 }, { volume: 100 }])];
+    const left = massBodies([{ bodyId: "sphere/b0", kind: "body" }], models, "box");
+    expect(left.caption).toBe("All bodies · BOX");
+    expect(massView(left, { material: "steel", customDensity: 1 }, mm).volume).toBeCloseTo(30529.2);
+    const mixed = massBodies([{ bodyId: "sphere/b0", kind: "body" }, { bodyId: "box/b1", kind: "body" }], models, "box");
+    expect([mixed.caption, mixed.bodies.map((b) => b.key)]).toEqual(["1 selected body", ["box/b1"]]);
+    expect(massBodies([], models, null)).toEqual({ bodies: [], caption: "All bodies" });
   });
 
   it.each([
@@ -66,7 +76,7 @@ describe("the core's exact figures", () => {
     ["one model, nothing selected: the whole model", [], ["m"], { modelId: "m", bodyId: null }],
     ["one selected body", [{ bodyId: "m/b1" }], ["m", "n"], { modelId: "m", bodyId: "b1" }],
     ["two selected bodies: none (the core answers one body or all)", [{ bodyId: "m/b0" }, { bodyId: "m/b1" }], ["m"], null],
-    ["every body of two models: none", [], ["m", "n"], null],
+    ["two models open, nothing selected: the active one", [], ["m", "n"], { modelId: "m", bodyId: null }],
   ])("%s", (_what, selection, open, target) => {
     const models = two.filter((m) => open.includes(m.modelId));
     const sel = massBodies(selection.map((r) => ({ kind: "body", ...r })) as never, models, "m");

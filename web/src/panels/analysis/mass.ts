@@ -42,22 +42,26 @@ export interface MassBodies {
   caption: string;
 }
 
-/** The selected bodies (distinct, resolved to records), else every body of every open model. */
+/**
+ * The selected bodies of the active document (distinct, resolved to records), else every body of it: a
+ * figure shown while a document is active is never another document's.
+ */
 export function massBodies(selection: readonly EntityRef[], models: readonly ModelSummary[], activeModelId: string | null): MassBodies {
+  const active = models.find((m) => m.modelId === activeModelId);
   const picked: Array<{ key: string; record: MassRecord }> = [];
   const seen = new Set<string>();
   for (const r of selection) {
     if (seen.has(r.bodyId)) continue;
     const { modelId, bodyId } = splitBodyKey(r.bodyId);
-    const record = models.find((m) => m.modelId === modelId)?.bodies.find((b) => b.bodyId === bodyId);
+    const record = modelId === activeModelId ? active?.bodies.find((b) => b.bodyId === bodyId) : undefined;
     if (!record) continue;
     seen.add(r.bodyId);
     picked.push({ key: r.bodyId, record });
   }
   if (picked.length > 0) return { bodies: picked, caption: `${picked.length} ${picked.length === 1 ? "selected body" : "selected bodies"}` };
-  const all = models.flatMap((m) => m.bodies.map((b) => ({ key: bodyKey(m.modelId, b.bodyId), record: b as MassRecord })));
-  const only = models.length === 1 && models[0]!.modelId === activeModelId ? ` · ${models[0]!.name}` : "";
-  return { bodies: all, caption: `All bodies${only}` };
+  if (!active) return { bodies: [], caption: "All bodies" };
+  const all = active.bodies.map((b) => ({ key: bodyKey(active.modelId, b.bodyId), record: b as MassRecord }));
+  return { bodies: all, caption: `All bodies · ${active.name}` };
 }
 
 const trim3 = (v: number) => String(Number(v.toFixed(3)));

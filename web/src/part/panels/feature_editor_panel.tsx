@@ -16,6 +16,10 @@ import { statusText } from "../feature_editor";
 import { FeatureForm, type FormContext } from "./feature_forms";
 import { usePartController, usePartViewport } from "./part_context";
 
+// A form stays with its request while its document is not shown (another one is active), so coming back
+// finds the draft as it was left; a closed session is never taken up again.
+const sessions = new WeakMap<FeatureEditorRequest, FeatureEditorSession>();
+
 export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest }) {
   const controller = usePartController();
   const viewport = usePartViewport();
@@ -27,6 +31,8 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const session = useMemo(() => {
     if (!controller) return null;
+    const kept = sessions.get(request);
+    if (kept && !kept.isClosed) return kept;
     const s = store.getState();
     const document = part?.document ?? {};
     const facePicks = controller.selectedFacePoints(request.modelId).map((p) => p.point);
@@ -35,14 +41,19 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
       .map((e) => polylineMidpoint(e.points))
       .filter((p): p is [number, number, number] => !!p);
     const start = request.featureId ? undefined : (request.initial ?? defaultDraft(request.type, { document, report: part?.report, after: request.after, selectedFeatureId: s.selectedFeatureId, facePicks, edgePicks }));
-    return new FeatureEditorSession({ ...request, initial: start as Draft | undefined }, controller, store, redraw);
+    const made = new FeatureEditorSession({ ...request, initial: start as Draft | undefined }, controller, store);
+    sessions.set(request, made);
+    return made;
     // One session per request: a new request replaces the panel and its draft.
   }, [controller, request]);
   useEffect(() => {
     if (!session) return;
+    // The panel shown now redraws on the session's changes (a kept session outlives the panel that made it).
+    const off = session.subscribe(redraw);
     session.attach();
     if (request.type === "extrude") publishExtrude(session);
     return () => {
+      off();
       withdrawExtrude(session);
       session.detach();
     };
