@@ -1,6 +1,11 @@
 #include "core/document/exchange/dxf_import.hpp"
 
+#include <shared_mutex>
+
+
 #include "core/document/files/input_file.hpp"
+#include "core/document/files/part_file.hpp"
+#include "core/part/values/writing.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/exchange/dxf/dxf_import_params.hpp"
 #include "core/part/material/white_space.hpp"
@@ -13,6 +18,44 @@ using operation::OpError;
 
 OpError bad_request(std::string message) {
   return OpError::make(ErrorCode::kBadRequest, std::move(message));
+}
+
+std::string unsaveable_sketch_error() {
+  return "cannot import: with this drawing's sketch " + part_file_too_large_error() +
+         ", so the part could never be saved; import fewer layers or a part of the drawing";
+}
+
+// Refuses the sketch when the part holding it would write more values and
+// member names than a part file may hold, counted as the part writer
+// counts them: the part with the new feature holding its first entity,
+// plus every further entity on its own (entities are array elements, so
+// their counts add up), so that no text of the whole sketch is ever built.
+base::Result<void, OpError> check_saveable(const ModelStore& store, const std::string& target,
+                                           const std::string& feature_id, std::string_view stem,
+                                           const base::json::Value& plane,
+                                           const std::vector<part::SketchEntity>& entities) {
+  auto part = store.find_part(target);
+  if (!part) return base::Err(part.error());
+  const std::vector<part::SketchEntity> first(entities.begin(), entities.begin() + 1);
+  const base::json::Value op = exchange::dxf_sketch_operation(feature_id, stem, plane, first);
+  auto feature = part::read_feature(*op.find("feature"));
+  // A feature the part would not take is refused by the part operation.
+  if (!feature) return {};
+  std::size_t values = 0;
+  {
+    std::shared_lock lock(part.value()->state_lock());
+    const PartState& state = part.value()->state();
+    part::PartDocument with_sketch = state.document;
+    with_sketch.features.push_back(std::move(feature).value());
+    auto counted = count_part_file_values(with_sketch, state.embedded);
+    if (!counted) return {};  // the save says what is missing
+    values = counted.value();
+  }
+  for (std::size_t i = 1; i < entities.size() && values <= kMaxPartFileValues; ++i) {
+    values += count_json_values(part::to_compact_text(entities[i]), kMaxPartFileValues);
+  }
+  if (values > kMaxPartFileValues) return base::Err(bad_request(unsaveable_sketch_error()));
+  return {};
 }
 
 }  // namespace
@@ -69,6 +112,10 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
     feature_id = exchange::next_dxf_feature_id(ids);
   }
   exchange::DxfConversion& conversion = converted.value();
+  if (auto saveable = check_saveable(store, target, feature_id, stem, options.plane, conversion.entities); !saveable) {
+    if (created) (void)store.close_model(target);
+    return base::Err(saveable.error());
+  }
   const std::vector<base::json::Value> ops{
       exchange::dxf_sketch_operation(feature_id, stem, options.plane, conversion.entities)};
   auto applied = apply_part_operations(store, target, ops, false, true);
