@@ -8,6 +8,7 @@
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/store_test_support.hpp"
 #include "core/exchange/dxf/dxf_test_support.hpp"
+#include "core/exchange/exchange_limits.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -196,6 +197,54 @@ TEST(ImportDxfTest, ADrawingThePartCouldNotSaveIsRefusedBeforeItIsBuilt) {
   }
   EXPECT_EQ(f.store->model_ids().size(), models);
   EXPECT_EQ(testing::part_of(*f.store, "m2")->state().document.features.size(), 1u);
+}
+
+TEST(ImportDxfTest, ASketchLargerThanItsFileAllowsIsRefusedBeforeItIsBuilt) {
+  using exchange::testing::block;
+  using exchange::testing::dxf_file;
+  // A line repeated 100 x 100 times by a block, that block `copies` times:
+  // a file of a few hundred bytes making copies x 10000 lines of thirteen
+  // values each.
+  const auto repeated = [](int copies) {
+    const exchange::testing::Pairs blocks = exchange::testing::concat(
+        {block("L", 0, 0, {{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "6"}, {21, "3"}}),
+         block("R", 0, 0, {{0, "INSERT"}, {2, "L"}, {70, "100"}, {71, "100"}, {44, "10"}, {45, "10"}})});
+    return dxf_file({{0, "INSERT"}, {2, "R"}, {70, std::to_string(copies)}, {44, "1010"}}, {}, {}, blocks);
+  };
+  const std::string budget_refusal_start = "cannot import: the drawing's sketch would hold more than ";
+  struct Row {
+    const char* what;
+    std::string file;
+    bool refused;  // by the budget; otherwise only by the part operation, without being built
+  };
+  const Row rows[] = {
+      {"80000 repeated lines", repeated(8), false},
+      {"90000 repeated lines", repeated(9), true},
+      {"90000 lines of their own", generated_dxf("LINE", 90000), false},
+  };
+  Fixture f;
+  ASSERT_TRUE(import_dxf(*f.store, f.file, params("{}")));
+  for (const Row& row : rows) {
+    write_file(f.file, row.file);
+    auto done = import_dxf(*f.store, f.file, params(R"({"modelId": "m1", "featureId": "dxf1"})"));
+    ASSERT_FALSE(done) << row.what;
+    EXPECT_EQ(done.error().code, ErrorCode::kBadRequest) << row.what;
+    if (!row.refused) {
+      EXPECT_EQ(done.error().message, "op 0: a feature with id 'dxf1' already exists") << row.what;
+      continue;
+    }
+    const std::string budget = std::to_string(exchange::kDxfSketchValuesFloor + row.file.size());
+    EXPECT_EQ(done.error().message, budget_refusal_start + budget + " values and member names, more than a file of " +
+                                        std::to_string(row.file.size()) +
+                                        " bytes may make; import fewer layers or a part of the drawing")
+        << row.what;
+    // Into a new part too, which is not kept.
+    auto alone = import_dxf(*f.store, f.file, params("{}"));
+    ASSERT_FALSE(alone);
+    EXPECT_EQ(alone.error().message.rfind(budget_refusal_start, 0), 0u) << alone.error().message;
+  }
+  EXPECT_EQ(f.store->model_ids(), std::vector<std::string>{"m1"});
+  EXPECT_EQ(testing::part_of(*f.store, "m1")->state().document.features.size(), 1u);
 }
 
 TEST(ImportDxfTest, AnInchRectangleExtrudesToTheComputedVolume) {
