@@ -121,7 +121,10 @@ bool claimed_by_another(const fs::path& file) {
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) break;
     const auto pid = save_temporary_writer(entry->d_name, name);
-    if (!pid || *pid == self) continue;
+    struct stat status {};
+    if (!pid || *pid == self || ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode))
+      continue;  // only a regular file is ever opened: a link or a device planted there is no claim
     const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       claimed = errno == EACCES && writer_is_alive(*pid);
