@@ -2,14 +2,13 @@
 
 #include <shared_mutex>
 
-
 #include "core/document/files/input_file.hpp"
 #include "core/document/files/part_file.hpp"
-#include "core/part/values/writing.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/exchange/dxf/dxf_import_params.hpp"
 #include "core/exchange/exchange_limits.hpp"
 #include "core/part/material/white_space.hpp"
+#include "core/part/values/writing.hpp"
 
 namespace vantorel::core::document {
 namespace {
