@@ -77,41 +77,183 @@ std::mutex& target_lock(const fs::path& target) {
   return locks[std::hash<std::string>{}(full.lexically_normal().native()) % locks.size()];
 }
 
-// The advisory lock every save holds from its checks to the folder flush:
-// on the folder that holds the file, so that programs saving into one
-// folder take turns and no lock file is ever left beside the user's
-// documents. Saves are short, so turns across a folder cost little.
-class SaveLock {
+using Clock = std::chrono::steady_clock;
+
+// Takes an exclusive flock on `fd`, retrying until `deadline`. Answers 0
+// (also on file systems without locks, which are saved unlocked) or the
+// errno, EWOULDBLOCK when another holder kept it past the deadline.
+int flock_until(int fd, Clock::time_point deadline) {
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) return 0;
+    if (error != EWOULDBLOCK && error != EINTR) return error;
+    if (Clock::now() >= deadline) return EWOULDBLOCK;
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(20)) pause *= 2;
+  }
+}
+
+fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether a save of `file` in a group takes its folder's lock: the file is
+// to be made, or it cannot be locked itself.
+bool needs_folder_lock(const fs::path& file) {
+  struct stat status {};
+  return ::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ::access(file.c_str(), R_OK) != 0;
+}
+
+bool writer_is_alive(long pid);
+
+// Whether another program is making `file` now: a temporary file of it
+// (named as saves name them, by another process) is locked by its writer,
+// or cannot be opened while its writer still runs.
+bool claimed_by_another(const fs::path& file) {
+  const std::string name = file.filename().native();
+  DIR* dir = ::opendir(folder_of(file).c_str());
+  if (dir == nullptr) return false;
+  const long self = static_cast<long>(::getpid());
+  bool claimed = false;
+  while (!claimed) {
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const auto pid = save_temporary_writer(entry->d_name, name);
+    struct stat status {};
+    if (!pid || *pid == self || ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode))
+      continue;  // only a regular file is ever opened: a link or a device planted there is no claim
+    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      claimed = errno == EACCES && writer_is_alive(*pid);
+      continue;
+    }
+    claimed = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return claimed;
+}
+
+// The turn a save holds at its target from its checks to the folder flush,
+// so that the save that answers "done" last is the text on disk, whichever
+// program made it. It is an advisory lock (flock) on the file that stands
+// at the target, so that saves of other files of the folder never wait for
+// it, and no lock file is ever left beside the user's documents:
+//   - an existing regular file is locked itself; a save that got the lock
+//     of a file another save has meanwhile replaced locks the new one;
+//   - a save also locks its temporary file before it renames it onto the
+//     target, so whoever opens the new file waits until that save is done;
+//   - a file that does not exist yet is made under the folder's lock, taken
+//     only while no other program's temporary file of it is locked (another
+//     save is making it) and given up once this save's temporary file is
+//     locked; a special file, or one this program cannot read, is saved
+//     under the folder's lock as well.
+// A killed save's locks end with its process, so a stale turn never blocks.
+class SaveTurn {
  public:
-  SaveLock() = default;
-  SaveLock(const SaveLock&) = delete;
-  SaveLock& operator=(const SaveLock&) = delete;
-  ~SaveLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  SaveTurn() = default;
+  SaveTurn(const SaveTurn&) = delete;
+  SaveTurn& operator=(const SaveTurn&) = delete;
+  ~SaveTurn() {
+    for (const int fd : temporary_fds_) ::close(fd);  // closing releases the lock
+    for (const int fd : {target_fd_, folder_fd_})
+      if (fd >= 0) ::close(fd);
   }
 
   // Answers 0 or the errno. Where the folder cannot be opened (a missing
   // folder) the save goes on unlocked and its temporary file says what is
-  // wrong; file systems without locks are saved unlocked too.
-  int take(const fs::path& file) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
+  // wrong. In a group (`in_group`) the caller holds the lock of every folder
+  // where a file needs it (needs_folder_lock), which a second flock here
+  // would wait for.
+  int take(const fs::path& file, bool in_group = false) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
     auto pause = std::chrono::microseconds(200);
     for (;;) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
-      const int error = errno;
-      if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) return 0;
-      if (error != EWOULDBLOCK && error != EINTR) return error;
-      if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+      switch (try_take(file, in_group, deadline)) {
+        case Try::kHeld: return 0;
+        case Try::kFailed: return error_;
+        case Try::kAgain: break;
+      }
+      if (Clock::now() >= deadline) return EWOULDBLOCK;
       std::this_thread::sleep_for(pause);
       if (pause < std::chrono::milliseconds(20)) pause *= 2;
     }
   }
 
+  // Locks the save's temporary file (through a second descriptor, so that
+  // closing the written one keeps the lock) and gives up the folder's lock
+  // of a file being made: from now on the temporary file is the claim.
+  void hold_temporary(int fd) {
+    const int held = ::dup(fd);
+    if (held >= 0) {
+      ::flock(held, LOCK_EX | LOCK_NB);
+      temporary_fds_.push_back(held);
+    }
+    release_folder();
+  }
+
+  // The folder's lock alone, for the files of a group that need it.
+  int take_folder(const fs::path& file) {
+    return take_folder(file, Clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds));
+  }
+
  private:
-  int fd_ = -1;
+  enum class Try { kHeld, kFailed, kAgain };
+
+  Try held_with(int error) {
+    error_ = error;
+    return error == 0 ? Try::kHeld : Try::kFailed;
+  }
+
+  Try try_take(const fs::path& file, bool in_group, Clock::time_point deadline) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+      if (errno != ENOENT) return held_with(in_group ? 0 : take_folder(file, deadline));
+      if (in_group) return claimed_by_another(file) ? Try::kAgain : Try::kHeld;
+      if (const int error = take_folder(file, deadline); error != 0 || folder_fd_ < 0) return held_with(error);
+      if (::lstat(file.c_str(), &status) != 0 && !claimed_by_another(file)) return Try::kHeld;
+      release_folder();
+      return Try::kAgain;
+    }
+    if (!S_ISREG(status.st_mode)) return held_with(in_group ? 0 : take_folder(file, deadline));
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return Try::kAgain;
+      return held_with(in_group ? 0 : take_folder(file, deadline));
+    }
+    if (const int error = flock_until(fd, deadline); error != 0) {
+      ::close(fd);
+      return held_with(error);
+    }
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &status) == 0 && same_file(held, status)) {
+      target_fd_ = fd;
+      return Try::kHeld;
+    }
+    ::close(fd);  // replaced (or removed) while this save waited: lock what stands there now
+    return Try::kAgain;
+  }
+
+  int take_folder(const fs::path& file, Clock::time_point deadline) {
+    folder_fd_ = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) return 0;
+    const int error = flock_until(folder_fd_, deadline);
+    if (error != 0) release_folder();
+    return error;
+  }
+
+  void release_folder() {
+    if (folder_fd_ >= 0) ::close(folder_fd_);
+    folder_fd_ = -1;
+  }
+
+  int error_ = 0;
+  int target_fd_ = -1;
+  int folder_fd_ = -1;
+  std::vector<int> temporary_fds_;  // one per temporary file (a group may name a file twice)
 };
 
 // A name part no other save of this file uses at the same time: the
@@ -323,8 +465,8 @@ std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, 
   const fs::path& file = resolved.path;
 
   std::lock_guard serial(target_lock(file));
-  SaveLock lock;
-  if (const int error = lock.take(file); error != 0) {
+  SaveTurn turn;
+  if (const int error = turn.take(file); error != 0) {
     return AtomicWriteFailure{Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}, {}};
   }
   if (const Refused why = check_link_end(target, file); why.error != 0) return refused(why, target, file);
@@ -335,6 +477,7 @@ std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, 
   std::string temporary;
   const int fd = open_temporary(calls, file, replaced, temporary);
   if (fd < 0) return AtomicWriteFailure{Step::kTemporaryFile, errno, false, {}, temporary, {}};
+  turn.hold_temporary(fd);
   const auto give_up = [&](int error, bool stalled) {
     if (failed == FailedTemporary::kRemove) calls.unlink(temporary.c_str());
     return AtomicWriteFailure{Step::kTemporaryFile, error, stalled, {}, temporary, {}};
@@ -377,30 +520,43 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
     resolved.push_back(target.path);
   }
 
-  // The program's own turn at every target, then the other programs' turn at
-  // every folder; both in one sorted order, so two groups never wait on each
-  // other, and each lock once (a second flock on a folder this save already
+  // The program's own turn at every target, then the other programs' turn:
+  // first the folders' locks where a file needs one, then every file's own
+  // turn; each in one sorted order, so two groups never wait on each other,
+  // and each folder once (a second flock on a folder this save already
   // holds would wait for itself).
-  std::vector<std::mutex*> turns;
-  std::vector<fs::path> folders;
-  for (const fs::path& file : resolved) {
-    turns.push_back(&target_lock(file));
-    folders.push_back(file.has_parent_path() ? file.parent_path() : fs::path("."));
-  }
-  std::sort(turns.begin(), turns.end());
-  turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
+  std::vector<std::mutex*> own;
+  for (const fs::path& file : resolved) own.push_back(&target_lock(file));
+  std::sort(own.begin(), own.end());
+  own.erase(std::unique(own.begin(), own.end()), own.end());
   std::vector<std::unique_lock<std::mutex>> held;
-  for (std::mutex* turn : turns) held.emplace_back(*turn);
-  std::vector<std::size_t> by_folder(files.size());
-  for (std::size_t i = 0; i < by_folder.size(); ++i) by_folder[i] = i;
-  std::sort(by_folder.begin(), by_folder.end(), [&](std::size_t a, std::size_t b) { return folders[a] < folders[b]; });
-  std::vector<std::unique_ptr<SaveLock>> locks;
-  for (std::size_t n = 0; n < by_folder.size(); ++n) {
-    const std::size_t i = by_folder[n];
-    if (n > 0 && folders[by_folder[n - 1]] == folders[i]) continue;
-    locks.push_back(std::make_unique<SaveLock>());
-    if (const int error = locks.back()->take(resolved[i]); error != 0)
-      return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}, {}}};
+  for (std::mutex* turn : own) held.emplace_back(*turn);
+  const auto busy = [](std::size_t i, int error) {
+    return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}, {}}};
+  };
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<fs::path> locked_folders;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return folder_of(resolved[a]) < folder_of(resolved[b]); });
+  std::vector<std::unique_ptr<SaveTurn>> turns;
+  for (const std::size_t i : order) {
+    const fs::path folder = folder_of(resolved[i]);
+    if (!needs_folder_lock(resolved[i]) || std::find(locked_folders.begin(), locked_folders.end(), folder) != locked_folders.end()) continue;
+    locked_folders.push_back(folder);
+    turns.push_back(std::make_unique<SaveTurn>());
+    if (const int error = turns.back()->take_folder(resolved[i]); error != 0) return busy(i, error);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return resolved[a] < resolved[b]; });
+  std::vector<SaveTurn*> turn_of(files.size(), nullptr);
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const std::size_t i = order[n];
+    if (n > 0 && resolved[order[n - 1]] == resolved[i]) {
+      turn_of[i] = turn_of[order[n - 1]];
+      continue;
+    }
+    turns.push_back(std::make_unique<SaveTurn>());
+    turn_of[i] = turns.back().get();
+    if (const int error = turns.back()->take(resolved[i], true); error != 0) return busy(i, error);
   }
 
   std::vector<Replaced> replaced(files.size());
@@ -425,6 +581,7 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
       return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, {}, temporary, {}}};
     }
     temporaries.push_back(temporary);
+    turn_of[i]->hold_temporary(fd);
     WriteEnd end = write_all(calls, fd, files[i].bytes);
     if (end.error == 0 && calls.fsync(fd) != 0) end.error = errno;
     const bool closed = calls.close(fd) == 0;
@@ -441,9 +598,11 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
       return AtomicGroupFailure{i, {Step::kPlacing, error, false, {}, temporaries[i], {}}};
     }
   }
-  for (std::size_t n = 0; n < by_folder.size(); ++n) {
-    const std::size_t i = by_folder[n];
-    if (n > 0 && folders[by_folder[n - 1]] == folders[i]) continue;
+  std::vector<fs::path> flushed;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path folder = folder_of(resolved[i]);
+    if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
+    flushed.push_back(folder);
     if (const int error = sync_folder(calls, resolved[i]); error != 0)
       return AtomicGroupFailure{i, {Step::kPlacing, error, false, {}, temporaries[i], {}}};
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +177,110 @@ TEST(AtomicFileTest, ProgramsSavingOneFileEachLeaveWholeTextsAndNeverAnswerWrong
     std::vector<std::string> left = names_in(dir.path);
     std::erase_if(left, [](const std::string& n) { return n.rfind("log", 0) == 0; });
     EXPECT_EQ(left, (std::vector<std::string>{"part.vtpt"}));
+  }
+}
+
+// ---- One save's turn holds only its own file ----------------------------------
+
+// A stalled saver is this test program started again with the variable
+// below set ("<target> <ready file>"): its save makes the ready file at its
+// first write and then stops there, holding its turn, until it is killed.
+constexpr const char* kStalledVariable = "VANTOREL_ATOMIC_FILE_STALLED";
+std::string g_ready_file;
+
+[[maybe_unused]] const bool stalled_mode = [] {
+  const char* spec = std::getenv(kStalledVariable);
+  if (spec == nullptr) return false;
+  char target[4096];
+  char ready[4096];
+  if (std::sscanf(spec, "%4095s %4095s", target, ready) != 2) std::_Exit(2);
+  g_ready_file = ready;
+  FileCalls calls = system_file_calls();
+  calls.write = [](int, const void*, size_t) -> ssize_t {
+    write_plain(g_ready_file, "stalled");
+    for (;;) ::pause();
+  };
+  (void)write_file_atomically(calls, target, "the stalled save");
+  std::_Exit(3);
+}();
+
+pid_t start_stalled_saver(const fs::path& target, const fs::path& ready) {
+  const std::string setting = std::string(kStalledVariable) + "=" + target.string() + " " + ready.string();
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(const_cast<char*>(setting.c_str()));
+  env.push_back(nullptr);
+  std::string program = fs::read_symlink("/proc/self/exe").string();
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
+  return pid;
+}
+
+bool wait_for_file(const fs::path& path, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Whether the killing of the stalled saver came before a save's first open.
+std::atomic<bool> g_saver_killed{false};
+std::atomic<int> g_opens_before_kill{0};
+
+FileCalls watching_calls() {
+  FileCalls calls = system_file_calls();
+  calls.open = [](const char* path, int flags, mode_t mode) {
+    if (!g_saver_killed) ++g_opens_before_kill;
+    return ::open(path, flags, mode);
+  };
+  return calls;
+}
+
+TEST(AtomicFileTest, AStalledSaveHoldsItsOwnFileAndNoOtherOfTheFolder) {
+  for (const bool stalled_file_exists : {true, false}) {
+    SCOPED_TRACE(stalled_file_exists ? "the stalled save replaces a file" : "the stalled save makes a file");
+    TempDir dir;
+    const fs::path plate = dir.path / "plate.vtpt";
+    if (stalled_file_exists) write_plain(plate, "plate before");
+    write_plain(dir.path / "other.vtpt", "other before");
+    write_plain(dir.path / "third.vtpt", "third before");
+    const pid_t saver = start_stalled_saver(plate, dir.path / "ready");
+    ASSERT_GT(saver, 0);
+    ASSERT_TRUE(wait_for_file(dir.path / "ready", std::chrono::seconds(60))) << "the stalled saver never started";
+
+    // Saves of other files of the folder, one at a time and together, go
+    // through at once: replaced, made, and a group of both.
+    EXPECT_FALSE(write_file_atomically(system_file_calls(), dir.path / "other.vtpt", "other after"));
+    EXPECT_FALSE(write_file_atomically(system_file_calls(), dir.path / "new.vtpt", "new after"));
+    const AtomicFile group[] = {{dir.path / "third.vtpt", "third after"}, {dir.path / "sheet.svg", "sheet after"}};
+    EXPECT_FALSE(write_files_atomically(system_file_calls(), group));
+    EXPECT_EQ(read_all(dir.path / "other.vtpt"), "other after");
+    EXPECT_EQ(read_all(dir.path / "new.vtpt"), "new after");
+    EXPECT_EQ(read_all(dir.path / "third.vtpt"), "third after");
+    EXPECT_EQ(read_all(dir.path / "sheet.svg"), "sheet after");
+
+    // A save of the stalled save's own file waits for its turn: it writes
+    // nothing until the stalled saver is gone, then saves and removes what
+    // the killed save left.
+    g_saver_killed = false;
+    g_opens_before_kill = 0;
+    std::optional<AtomicWriteFailure> same;
+    std::thread waiter([&] { same = write_file_atomically(watching_calls(), plate, "plate after"); });
+    const auto give_time = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (g_opens_before_kill == 0 && std::chrono::steady_clock::now() < give_time)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    g_saver_killed = true;
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+    waiter.join();
+    EXPECT_EQ(g_opens_before_kill, 0) << "the save wrote while another program was saving the file";
+    EXPECT_FALSE(same) << (same ? same->error : 0);
+    EXPECT_EQ(read_all(plate), "plate after");
+    EXPECT_EQ(names_in(dir.path),
+              (std::vector<std::string>{"new.vtpt", "other.vtpt", "plate.vtpt", "ready", "sheet.svg", "third.vtpt"}));
   }
 }
 

@@ -23,6 +23,15 @@ inline constexpr std::uint64_t kDxfWorkFloor = 20000000;
 inline constexpr std::uint64_t kDxfWorkPerFileUnit = 8;
 inline constexpr std::uint64_t kDxfShapeBytesFloor = std::uint64_t{128} << 20;
 inline constexpr std::uint64_t kDxfShapeBytesPerFileByte = 8;
+// Budget of the sketch an import makes, in the JSON values and member names
+// its part writes (an open part holds some 300 bytes for each, and its
+// import several times that at its peak): a floor of some 80000 lines
+// however small the file, plus one value per byte of the file. A drawing's
+// own entities write at most about a quarter of a value per byte (a line of
+// 57 bytes writes 13, a twelve-point spline of 600 some 130), so only
+// blocks repeated far beyond the file's own content reach it.
+inline constexpr std::uint64_t kDxfSketchValuesFloor = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kDxfSketchValuesPerFileByte = 1;
 
 // ---- Drawing writers
 // A PDF arc is drawn as one Bézier segment per started quarter turn; an arc

@@ -1,9 +1,14 @@
 #include "core/document/exchange/dxf_import.hpp"
 
+#include <shared_mutex>
+
 #include "core/document/files/input_file.hpp"
+#include "core/document/files/part_file.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/exchange/dxf/dxf_import_params.hpp"
+#include "core/exchange/exchange_limits.hpp"
 #include "core/part/material/white_space.hpp"
+#include "core/part/values/writing.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -13,6 +18,65 @@ using operation::OpError;
 
 OpError bad_request(std::string message) {
   return OpError::make(ErrorCode::kBadRequest, std::move(message));
+}
+
+std::string unsaveable_sketch_error() {
+  return "cannot import: with this drawing's sketch " + part_file_too_large_error() +
+         ", so the part could never be saved; import fewer layers or a part of the drawing";
+}
+
+// The JSON values and member names the entities from `from` on write in
+// their part, counted as the part writer counts them, until past `limit`.
+std::size_t entity_values(const std::vector<part::SketchEntity>& entities, std::size_t from, std::size_t limit) {
+  std::size_t values = 0;
+  for (std::size_t i = from; i < entities.size() && values <= limit; ++i) {
+    values += count_json_values(part::to_compact_text(entities[i]), limit);
+  }
+  return values;
+}
+
+// Refuses, before anything is built, a sketch larger than its file's size
+// allows (blocks repeated far beyond the file's content), with what it
+// counted: the values of all its entities.
+base::Result<std::size_t, OpError> check_sketch_budget(const std::vector<part::SketchEntity>& entities,
+                                                       std::size_t file_bytes) {
+  const std::uint64_t budget = exchange::kDxfSketchValuesFloor + exchange::kDxfSketchValuesPerFileByte * file_bytes;
+  const std::size_t values = entity_values(entities, 0, budget);
+  if (values <= budget) return values;
+  return base::Err(bad_request("cannot import: the drawing's sketch would hold more than " + std::to_string(budget) +
+                               " values and member names, more than a file of " + std::to_string(file_bytes) +
+                               " bytes may make; import fewer layers or a part of the drawing"));
+}
+
+// Refuses the sketch when the part holding it would write more values and
+// member names than a part file may hold, counted as the part writer
+// counts them: the part with the new feature holding its first entity,
+// plus every further entity on its own (entities are array elements, so
+// their counts add up), so that no text of the whole sketch is ever built.
+// `values` is what all entities write.
+base::Result<void, OpError> check_saveable(const ModelStore& store, const std::string& target,
+                                           const std::string& feature_id, std::string_view stem,
+                                           const base::json::Value& plane,
+                                           const std::vector<part::SketchEntity>& entities, std::size_t values) {
+  auto part = store.find_part(target);
+  if (!part) return base::Err(part.error());
+  const std::vector<part::SketchEntity> first(entities.begin(), entities.begin() + 1);
+  const base::json::Value op = exchange::dxf_sketch_operation(feature_id, stem, plane, first);
+  auto feature = part::read_feature(*op.find("feature"));
+  // A feature the part would not take is refused by the part operation.
+  if (!feature) return {};
+  std::size_t total = values - entity_values(first, 0, SIZE_MAX);  // the further entities
+  {
+    std::shared_lock lock(part.value()->state_lock());
+    const PartState& state = part.value()->state();
+    part::PartDocument with_sketch = state.document;
+    with_sketch.features.push_back(std::move(feature).value());
+    auto counted = count_part_file_values(with_sketch, state.embedded);
+    if (!counted) return {};  // the save says what is missing
+    total += counted.value();
+  }
+  if (total > kMaxPartFileValues) return base::Err(bad_request(unsaveable_sketch_error()));
+  return {};
 }
 
 }  // namespace
@@ -41,10 +105,18 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
     return base::Err(std::move(e));
   }
   const exchange::DxfImportParams& options = read.value();
-  auto bytes = read_input_file(path);
-  if (!bytes) return base::Err(std::move(bytes).error());
-  auto converted = exchange::dxf_to_sketch(bytes.value(), options.options);
-  if (!converted) return base::Err(bad_request(converted.error()));
+  std::size_t file_bytes = 0;
+  auto converted = [&]() -> base::Result<exchange::DxfConversion, OpError> {
+    auto bytes = read_input_file(path);  // let go once converted
+    if (!bytes) return base::Err(std::move(bytes).error());
+    file_bytes = bytes.value().size();
+    auto made = exchange::dxf_to_sketch(bytes.value(), options.options);
+    if (!made) return base::Err(bad_request(made.error()));
+    return std::move(made).value();
+  }();
+  if (!converted) return base::Err(std::move(converted).error());
+  auto sketch_values = check_sketch_budget(converted.value().entities, file_bytes);
+  if (!sketch_values) return base::Err(std::move(sketch_values).error());
   const std::string stem = exchange::dxf_file_stem(path);
 
   std::string target;
@@ -69,8 +141,16 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
     feature_id = exchange::next_dxf_feature_id(ids);
   }
   exchange::DxfConversion& conversion = converted.value();
+  if (auto saveable = check_saveable(store, target, feature_id, stem, options.plane, conversion.entities,
+                                     sketch_values.value());
+      !saveable) {
+    if (created) (void)store.close_model(target);
+    return base::Err(saveable.error());
+  }
   const std::vector<base::json::Value> ops{
       exchange::dxf_sketch_operation(feature_id, stem, options.plane, conversion.entities)};
+  const std::size_t entities = conversion.entities.size();
+  std::vector<part::SketchEntity>().swap(conversion.entities);  // the operation holds them now
   auto applied = apply_part_operations(store, target, ops, false, true);
   if (!applied) {
     if (created) (void)store.close_model(target);
@@ -81,8 +161,7 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
   outcome.model_id = target;
   outcome.sketch_id = feature_id;
   outcome.new_part = created;
-  outcome.entities = conversion.entities.size();
-  conversion.entities.clear();
+  outcome.entities = entities;
   outcome.report = std::move(conversion);
   return outcome;
 }

@@ -28,7 +28,11 @@ struct DxfImportOutcome {
 // A part made by the import is closed again when the sketch cannot be added;
 // the import never saves. Refusals of the options, of the file and of the
 // conversion are bad_request sentences (the unknown-key refusal with the
-// list of known keys as hint); the part's own errors come back unchanged.
+// list of known keys as hint), and so are, before the part is changed, a
+// sketch writing more values and member names than its file's size allows
+// (exchange_limits.hpp) and one its part could never save (more than
+// kMaxPartFileValues with it, counted as the part writer counts); the
+// part's own errors come back unchanged.
 base::Result<DxfImportOutcome, operation::OpError> import_dxf(ModelStore& store,
                                                               const std::string& path,
                                                               const base::json::Value& params);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/json/json.hpp"
+#include "core/document/files/part_file.hpp"
 #include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/saving/save_part.hpp"
 #include "core/document/store/store_test_support.hpp"
+#include "core/exchange/dxf/dxf_test_support.hpp"
+#include "core/exchange/exchange_limits.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -14,6 +18,7 @@ namespace json = base::json;
 using operation::ErrorCode;
 using testing::TempFolder;
 using testing::write_file;
+using exchange::testing::generated_dxf;
 
 // An R12 file holding one 30 × 20 rectangle of lines, in millimetres.
 std::string rectangle_dxf() {
@@ -119,6 +124,127 @@ TEST(ImportDxfTest, RefusalsComeBeforeThePartIsMadeOrCloseIt) {
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().code, ErrorCode::kBadRequest);
   EXPECT_TRUE(f.store->model_ids().empty());
+}
+
+// The values and member names of the part's saved file.
+std::size_t saved_values(ModelStore& store, const std::string& model_id, const fs::path& path) {
+  auto saved = save_part(store, model_id, path.string());
+  EXPECT_TRUE(saved) << saved.error().message;
+  return count_json_values(testing::read_file(path), SIZE_MAX);
+}
+
+TEST(ImportDxfTest, TheSketchOfEveryKindOfEntityIsCountedAsItsSaveCountsIt) {
+  for (const char* kind : {"LINE", "ARC", "CIRCLE", "LWPOLYLINE", "SPLINE", "mixed"}) {
+    Fixture f;
+    write_file(f.file, generated_dxf(kind, 7));
+    auto done = import_dxf(*f.store, f.file, params("{}"));
+    ASSERT_TRUE(done) << kind << ": " << done.error().message;
+    // A sketch alone makes no body, so the save carries no geometry cache.
+    auto counted = count_part_file_values(done.value().state.document, {});
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted.value(), saved_values(*f.store, "m1", f.temp.path() / "p.vtpt") + kGeometryCacheEntryValues)
+        << kind;
+  }
+}
+
+TEST(ImportDxfTest, ADrawingThePartCouldNotSaveIsRefusedBeforeItIsBuilt) {
+  // What one spline of twelve control points costs the saved part, from
+  // the saves of an empty part and of sketches of one and of two.
+  Fixture f;
+  ASSERT_TRUE(new_part(*f.store, std::nullopt, std::nullopt));
+  const std::size_t empty = saved_values(*f.store, "m1", f.temp.path() / "empty.vtpt");
+  std::size_t with[3] = {empty, 0, 0};
+  for (std::size_t n : {1, 2}) {
+    write_file(f.file, generated_dxf("SPLINE", n));
+    auto done = import_dxf(*f.store, f.file, params("{}"));
+    ASSERT_TRUE(done) << done.error().message;
+    with[n] = saved_values(*f.store, done.value().model_id, f.temp.path() / (std::to_string(n) + ".vtpt"));
+  }
+  const std::size_t spline = with[2] - with[1];
+  const std::size_t sketch_of_one = with[1] - empty;
+  // The most splines whose sketch a part holding `values` could save with
+  // its geometry cache.
+  const auto most = [&](std::size_t values) {
+    return (kMaxPartFileValues - kGeometryCacheEntryValues - values - sketch_of_one) / spline + 1;
+  };
+  const std::size_t fits = most(with[1]);
+  ASSERT_LE(with[1] + sketch_of_one + (fits - 1) * spline + kGeometryCacheEntryValues, kMaxPartFileValues);
+  const std::string refusal =
+      "cannot import: with this drawing's sketch the part holds more than 4194304 values and member names, "
+      "more than any part document needs, so the part could never be saved; import fewer layers or a part of "
+      "the drawing";
+  struct Row {
+    std::size_t splines;
+    const char* params;
+    std::string message;
+  };
+  // Into m2 under the id of its sketch: a drawing that fits passes the count
+  // and is refused only by the part operation, without being built. A new
+  // part made for a drawing that does not fit is closed again.
+  const Row rows[] = {
+      {fits, R"({"modelId": "m2", "featureId": "dxf1"})", "op 0: a feature with id 'dxf1' already exists"},
+      {fits + 1, R"({"modelId": "m2", "featureId": "dxf1"})", refusal},
+      {most(empty) + 1, "{}", refusal},
+  };
+  const std::size_t models = f.store->model_ids().size();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.splines) + " splines, " + row.params);
+    write_file(f.file, generated_dxf("SPLINE", row.splines));
+    auto done = import_dxf(*f.store, f.file, params(row.params));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().code, ErrorCode::kBadRequest);
+    EXPECT_EQ(done.error().message, row.message);
+  }
+  EXPECT_EQ(f.store->model_ids().size(), models);
+  EXPECT_EQ(testing::part_of(*f.store, "m2")->state().document.features.size(), 1u);
+}
+
+TEST(ImportDxfTest, ASketchLargerThanItsFileAllowsIsRefusedBeforeItIsBuilt) {
+  using exchange::testing::block;
+  using exchange::testing::dxf_file;
+  // A line repeated 100 x 100 times by a block, that block `copies` times:
+  // a file of a few hundred bytes making copies x 10000 lines of thirteen
+  // values each.
+  const auto repeated = [](int copies) {
+    const exchange::testing::Pairs blocks = exchange::testing::concat(
+        {block("L", 0, 0, {{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "6"}, {21, "3"}}),
+         block("R", 0, 0, {{0, "INSERT"}, {2, "L"}, {70, "100"}, {71, "100"}, {44, "10"}, {45, "10"}})});
+    return dxf_file({{0, "INSERT"}, {2, "R"}, {70, std::to_string(copies)}, {44, "1010"}}, {}, {}, blocks);
+  };
+  const std::string budget_refusal_start = "cannot import: the drawing's sketch would hold more than ";
+  struct Row {
+    const char* what;
+    std::string file;
+    bool refused;  // by the budget; otherwise only by the part operation, without being built
+  };
+  const Row rows[] = {
+      {"80000 repeated lines", repeated(8), false},
+      {"90000 repeated lines", repeated(9), true},
+      {"90000 lines of their own", generated_dxf("LINE", 90000), false},
+  };
+  Fixture f;
+  ASSERT_TRUE(import_dxf(*f.store, f.file, params("{}")));
+  for (const Row& row : rows) {
+    write_file(f.file, row.file);
+    auto done = import_dxf(*f.store, f.file, params(R"({"modelId": "m1", "featureId": "dxf1"})"));
+    ASSERT_FALSE(done) << row.what;
+    EXPECT_EQ(done.error().code, ErrorCode::kBadRequest) << row.what;
+    if (!row.refused) {
+      EXPECT_EQ(done.error().message, "op 0: a feature with id 'dxf1' already exists") << row.what;
+      continue;
+    }
+    const std::string budget = std::to_string(exchange::kDxfSketchValuesFloor + row.file.size());
+    EXPECT_EQ(done.error().message, budget_refusal_start + budget + " values and member names, more than a file of " +
+                                        std::to_string(row.file.size()) +
+                                        " bytes may make; import fewer layers or a part of the drawing")
+        << row.what;
+    // Into a new part too, which is not kept.
+    auto alone = import_dxf(*f.store, f.file, params("{}"));
+    ASSERT_FALSE(alone);
+    EXPECT_EQ(alone.error().message.rfind(budget_refusal_start, 0), 0u) << alone.error().message;
+  }
+  EXPECT_EQ(f.store->model_ids(), std::vector<std::string>{"m1"});
+  EXPECT_EQ(testing::part_of(*f.store, "m1")->state().document.features.size(), 1u);
 }
 
 TEST(ImportDxfTest, AnInchRectangleExtrudesToTheComputedVolume) {

@@ -151,12 +151,13 @@ base::Result<PartFile, std::string> parse_part_file(std::span<const std::uint8_t
   return file;
 }
 
-base::Result<std::string, std::string> write_part_file(const part::PartDocument& document,
+namespace {
+
+// The file's JSON value: the document with "embedded" holding its stored
+// files and the cache entry when given.
+base::Result<json::Value, std::string> part_file_value(const part::PartDocument& document,
                                                        const std::map<std::string, regen::EmbeddedFile>& embedded,
                                                        const GeometryCacheBlob* geometry_cache) {
-  // A non-finite number would be written as null, which no reader takes
-  // back: the saved file would never open again.
-  if (auto field = part::find_non_finite_number(document)) return base::Err(non_finite_save_error(*field));
   json::Value root = part::to_json_value(document);
   const std::vector<std::string> keys = named_stored_files(document);
   if ((!keys.empty() || geometry_cache != nullptr) && root.is_object()) {
@@ -174,12 +175,34 @@ base::Result<std::string, std::string> write_part_file(const part::PartDocument&
     }
     root.as_object().insert_or_assign("embedded", json::Value(std::move(entries)));
   }
-  std::string out = part::sorted_pretty_text(root);
+  return root;
+}
+
+}  // namespace
+
+base::Result<std::string, std::string> write_part_file(const part::PartDocument& document,
+                                                       const std::map<std::string, regen::EmbeddedFile>& embedded,
+                                                       const GeometryCacheBlob* geometry_cache) {
+  // A non-finite number would be written as null, which no reader takes
+  // back: the saved file would never open again.
+  if (auto field = part::find_non_finite_number(document)) return base::Err(non_finite_save_error(*field));
+  auto root = part_file_value(document, embedded, geometry_cache);
+  if (!root) return base::Err(std::move(root).error());
+  std::string out = part::sorted_pretty_text(root.value());
   if (count_json_values(out, kMaxPartFileValues) > kMaxPartFileValues) {
     return base::Err("cannot save: " + part_file_too_large_error() + "; a file that large would not open again");
   }
   out += '\n';
   return out;
+}
+
+base::Result<std::size_t, std::string> count_part_file_values(
+    const part::PartDocument& document, const std::map<std::string, regen::EmbeddedFile>& embedded) {
+  auto root = part_file_value(document, embedded, nullptr);
+  if (!root) return base::Err(std::move(root).error());
+  // The compact text holds the same values and names as the saved one.
+  const std::string text = json::to_text(root.value(), json::WriteOptions{false, &json::append_plain_float});
+  return count_json_values(text, SIZE_MAX) + kGeometryCacheEntryValues;
 }
 
 base::Result<void, std::string> save_part_file(const std::filesystem::path& path, const part::PartDocument& document,

@@ -24,11 +24,18 @@ inline constexpr std::string_view kDefaultStoredFileName = "model.step";
 // The JSON values and member names a part file may hold. Read into memory
 // each costs some 40 to 80 bytes while its text may be two ("0,"), so the
 // text is counted before it is parsed. A part needs far fewer: the most
-// features a document holds (100000) at a few dozen each, or a sketch of the
-// 200000 entities a DXF import may make at about thirteen each. A stored
-// file's text is one value. The writer refuses a part above it, so every
-// file saved opens again.
+// features a document holds (100000) at a few dozen each, or a sketch of
+// 200000 lines at thirteen each. A stored file's text is one value. The
+// writer refuses a part above it, so every file saved opens again; a DXF
+// import counts the sketch it would add the same way and refuses a drawing
+// that would take a part past it (a spline of twelve control points alone
+// costs some 130).
 inline constexpr std::size_t kMaxPartFileValues = std::size_t{1} << 22;
+
+// The values a save adds for the geometry cache: the entry's key, its
+// object with four members and their values, and the "embedded" member
+// holding it.
+inline constexpr std::size_t kGeometryCacheEntryValues = 12;
 
 // The values and member names of the JSON text, counted without building
 // any and without checking the text (a text that is no JSON gets some
@@ -64,6 +71,13 @@ base::Result<PartFile, std::string> parse_part_file(std::span<const std::uint8_t
 base::Result<std::string, std::string> write_part_file(const part::PartDocument& document,
                                                        const std::map<std::string, regen::EmbeddedFile>& embedded,
                                                        const GeometryCacheBlob* geometry_cache);
+
+// The values and member names a save of the document writes, counted as
+// write_part_file counts them, the geometry cache's entry included
+// (whether or not the save will carry one); refused only for a missing
+// stored file, with write_part_file's sentence.
+base::Result<std::size_t, std::string> count_part_file_values(
+    const part::PartDocument& document, const std::map<std::string, regen::EmbeddedFile>& embedded);
 
 // write_part_file's text put in place at `path` through the atomic write
 // (a synced ".tmp" sibling renamed over the target, then the folder

@@ -281,7 +281,7 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
                                                        const DxfImportOptions& options) {
   auto read = read_dxf(bytes);
   if (!read) return base::Err(std::move(read.error()));
-  const DxfDrawing& drawing = read.value();
+  DxfDrawing& drawing = read.value();
 
   std::optional<std::string_view> unit_option;
   if (options.units) unit_option = *options.units;
@@ -315,7 +315,10 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
   const std::vector<std::string>& construction_layers = options.construction_layers ? *options.construction_layers : no_names;
   std::vector<WorkItem> items;
   items.reserve(drawing.entities.size());
-  for (const DxfEntity& e : drawing.entities) {
+  // Shapes move into the working list, and every list is let go once the
+  // next holds its content, so the conversion holds about one copy of the
+  // drawing at a time.
+  for (DxfEntity& e : drawing.entities) {
     const bool take = options.layers ? contains(*options.layers, e.layer)
                                      : visible.contains(e.layer) || !declared.contains(e.layer);
     if (!take) continue;
@@ -327,10 +330,11 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
       out.skipped["TEXT (text import off)"] += 1;
       continue;
     }
-    DxfShape shape = e.shape;
+    DxfShape shape = std::move(e.shape);
     scale_shape(shape, f);
     items.emplace_back(std::move(shape), contains(construction_layers, e.layer));
   }
+  std::vector<DxfEntity>().swap(drawing.entities);
 
   if (!options.units && !units.value().file_unit) {
     out.warnings.push_back("the file does not state its units ($INSUNITS); millimetres are assumed");
@@ -365,23 +369,26 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
 
   std::vector<std::pair<Curve2d, bool>> curves;
   std::vector<WorkItem> others;
-  DuplicateIndex kept(tol);
-  for (auto& [shape, construction] : items) {
-    auto* curve = std::get_if<Curve2d>(&shape);
-    if (curve == nullptr) {
-      others.emplace_back(std::move(shape), construction);
-      continue;
+  {  // the index of kept curves is let go before welding
+    DuplicateIndex kept(tol);
+    for (auto& [shape, construction] : items) {
+      auto* curve = std::get_if<Curve2d>(&shape);
+      if (curve == nullptr) {
+        others.emplace_back(std::move(shape), construction);
+        continue;
+      }
+      if (curve->length() <= tol) {
+        out.skipped["zero-length"] += 1;
+        continue;
+      }
+      if (!kept.insert(*curve)) {
+        out.duplicates += 1;
+        continue;
+      }
+      curves.emplace_back(std::move(*curve), construction);
     }
-    if (curve->length() <= tol) {
-      out.skipped["zero-length"] += 1;
-      continue;
-    }
-    if (!kept.insert(*curve)) {
-      out.duplicates += 1;
-      continue;
-    }
-    curves.emplace_back(std::move(*curve), construction);
   }
+  std::vector<WorkItem>().swap(items);
 
   std::vector<WeldPoint> weld;
   std::vector<bool> closed(curves.size());
@@ -405,6 +412,7 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
       w += 2;
     }
     builder.curve(curves[i].first, curves[i].second, ends);
+    curves[i].first = Curve2d{};  // its entity holds it now
   }
   for (const auto& [shape, construction] : others) {
     if (const auto* p = std::get_if<DxfPoint>(&shape)) {

@@ -53,6 +53,14 @@ class EdgeIndex {
             other.max_y_ < min_y_ - kOnBoundary || other.min_y_ > max_y_ + kOnBoundary);
   }
 
+  // Whether the box is known (a polygon with vertices, all finite), and
+  // the box itself.
+  bool boxed() const { return boxed_; }
+  double min_x() const { return min_x_; }
+  double max_x() const { return max_x_; }
+  double min_y() const { return min_y_; }
+  double max_y() const { return max_y_; }
+
   // Some vertex inside and some outside (nothing else is asked).
   struct Verdict {
     bool inside = false;
@@ -171,6 +179,96 @@ class EdgeIndex {
   mutable std::vector<std::uint32_t> edges_;
 };
 
+// The loops worth testing against a loop: a grid of about one cell per
+// loop laid over the boxes, each loop filed under the cells its box grown
+// by kOnBoundary covers, so that a loop meets only the loops filed under the
+// cells of its own box. That is every loop box_misses lets through (boxes
+// that meet share a cell, the cell of a point is monotone in it), plus
+// loops without a box and loops covering too many cells to file, which
+// meet every loop. Candidates come in index order, so the nesting's answers
+// are those of testing every pair; only the pairs that cannot meet are
+// left out, which for many small loops is nearly all of them.
+class BoxGrid {
+ public:
+  explicit BoxGrid(const std::vector<EdgeIndex>& index) : index_(index), seen_(index.size(), 0) {
+    bool any = false;
+    for (const EdgeIndex& loop : index) {
+      if (!loop.boxed()) continue;
+      lo_x_ = any ? std::min(lo_x_, loop.min_x() - kOnBoundary) : loop.min_x() - kOnBoundary;
+      hi_x_ = any ? std::max(hi_x_, loop.max_x() + kOnBoundary) : loop.max_x() + kOnBoundary;
+      lo_y_ = any ? std::min(lo_y_, loop.min_y() - kOnBoundary) : loop.min_y() - kOnBoundary;
+      hi_y_ = any ? std::max(hi_y_, loop.max_y() + kOnBoundary) : loop.max_y() + kOnBoundary;
+      any = true;
+    }
+    side_ = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(index.size())))));
+    cells_.resize(side_ * side_);
+    const std::size_t most = std::max<std::size_t>(kMostFiledCells, cells_.size() / 8);
+    for (std::size_t k = 0; k < index.size(); ++k) {
+      const EdgeIndex& loop = index[k];
+      if (!loop.boxed()) {
+        everywhere_.push_back(k);
+        continue;
+      }
+      const Range r = range(loop.min_x() - kOnBoundary, loop.max_x() + kOnBoundary, loop.min_y() - kOnBoundary,
+                            loop.max_y() + kOnBoundary);
+      if ((r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > most) {
+        everywhere_.push_back(k);
+        continue;
+      }
+      for (std::size_t y = r.y0; y <= r.y1; ++y)
+        for (std::size_t x = r.x0; x <= r.x1; ++x) cells_[y * side_ + x].push_back(k);
+    }
+  }
+
+  // The loops to test against loop e, ascending, into `out`.
+  void candidates(std::size_t e, std::vector<std::size_t>& out) {
+    out.clear();
+    const EdgeIndex& loop = index_[e];
+    if (!loop.boxed()) {
+      for (std::size_t k = 0; k < index_.size(); ++k) out.push_back(k);
+      return;
+    }
+    ++stamp_;
+    const auto take = [&](std::size_t k) {
+      if (seen_[k] == stamp_) return;
+      seen_[k] = stamp_;
+      out.push_back(k);
+    };
+    for (const std::size_t k : everywhere_) take(k);
+    const Range r = range(loop.min_x(), loop.max_x(), loop.min_y(), loop.max_y());
+    for (std::size_t y = r.y0; y <= r.y1; ++y)
+      for (std::size_t x = r.x0; x <= r.x1; ++x)
+        for (const std::size_t k : cells_[y * side_ + x]) take(k);
+    std::sort(out.begin(), out.end());
+  }
+
+ private:
+  // A loop covering more cells than this (or an eighth of the grid) meets
+  // every loop instead of being filed.
+  static constexpr std::size_t kMostFiledCells = 64;
+
+  struct Range {
+    std::size_t x0, x1, y0, y1;
+  };
+  static std::size_t cell(double v, double lo, double hi, std::size_t side) {
+    const double at = hi > lo ? (v - lo) / (hi - lo) * static_cast<double>(side) : 0.0;
+    if (!(at > 0.0)) return 0;
+    return std::min(side - 1, static_cast<std::size_t>(at));
+  }
+  Range range(double x0, double x1, double y0, double y1) const {
+    return {cell(x0, lo_x_, hi_x_, side_), cell(x1, lo_x_, hi_x_, side_), cell(y0, lo_y_, hi_y_, side_),
+            cell(y1, lo_y_, hi_y_, side_)};
+  }
+
+  const std::vector<EdgeIndex>& index_;
+  double lo_x_ = 0.0, hi_x_ = 0.0, lo_y_ = 0.0, hi_y_ = 0.0;
+  std::size_t side_ = 1;
+  std::vector<std::vector<std::size_t>> cells_;
+  std::vector<std::size_t> everywhere_;
+  std::vector<std::size_t> seen_;
+  std::size_t stamp_ = 0;
+};
+
 std::string overlap(std::size_t larger, std::size_t smaller) {
   return "profiles " + std::to_string(larger) + " and " + std::to_string(smaller) +
          " overlap; profiles must be disjoint or fully nested";
@@ -203,8 +301,11 @@ base::Result<std::vector<SketchProfile>, std::string> nest_sketch_loops(
   std::vector<std::size_t> depth(n, 0);
   std::vector<std::optional<std::size_t>> parent(n);
   std::vector<std::vector<std::size_t>> containers(n);
+  BoxGrid grid(index);
+  std::vector<std::size_t> near;
   for (std::size_t e = 0; e < n; ++e) {
-    for (std::size_t k = 0; k < n; ++k) {
+    grid.candidates(e, near);
+    for (const std::size_t k : near) {
       if (k == e || !(area[e] < area[k]) || polys[e].empty() || polys[k].empty()) continue;
       if (index[k].box_misses(index[e])) continue;
       EdgeIndex::Verdict verdict;

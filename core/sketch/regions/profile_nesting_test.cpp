@@ -76,5 +76,35 @@ TEST(ProfileNesting, RefusesEmptyAndOverlappingLoops) {
   }
 }
 
+TEST(ProfileNesting, ManyLoopsMeetOnlyTheirNeighboursYetEveryContainerAndOverlapIsFound) {
+  // A 30 x 30 grid of plates, each with a hole and a boss in the hole, under
+  // one frame around them all (which holds every plate, so each plate is a
+  // hole of the frame, its hole a profile again and its boss a hole of that).
+  std::vector<RegionLoop> loops;
+  for (int i = 0; i < 900; ++i) {
+    const double x = 10.0 * (i % 30), y = 10.0 * (i / 30);
+    loops.push_back(square(x, y, 8));
+    loops.push_back(square(x + 2, y + 2, 4));
+    loops.push_back({RegionLoop::Circle{{x + 4, y + 4}, 1}});
+  }
+  loops.push_back(square(-5, -5, 310));
+  auto nested = nest_sketch_loops(loops);
+  ASSERT_TRUE(nested.has_value()) << nested.error();
+  const auto found = shape(*nested, loops);
+  ASSERT_EQ(found.size(), 901u);
+  EXPECT_EQ(found[0], (std::vector<std::size_t>{1, 2}));  // the first plate's hole, holding its boss
+  EXPECT_EQ(found[899], (std::vector<std::size_t>{2698, 2699}));
+  ASSERT_EQ(found[900].size(), 901u);  // the frame and its 900 plates
+  EXPECT_EQ(found[900][0], 2700u);
+  EXPECT_EQ(found[900][900], 2697u);
+
+  // A plate of the last row moved into its neighbour crosses the
+  // neighbour's hole, and the pair is named, wherever the grid filed them.
+  loops[3 * 895] = square(10.0 * 25 + 7, 10.0 * 29, 8);
+  auto crossing = nest_sketch_loops(loops);
+  ASSERT_FALSE(crossing.has_value());
+  EXPECT_EQ(crossing.error(), "profiles 2685 and 2689 overlap; profiles must be disjoint or fully nested");
+}
+
 }  // namespace
 }  // namespace vantorel::core::sketch

@@ -91,6 +91,25 @@ describe("autosave", () => {
     store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], revision: 9 });
     expect(await memory.tick(store, snap, remove)).toEqual([]);
   });
+
+  it("tells of a snapshot that cannot be written once, and again after one was written", async () => {
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: true, revision: 1 });
+    const memory = new AutosaveMemory();
+    const failing = [true, true, false, true];
+    const snap = async () => {
+      if (failing.shift()) throw new Error("the part holds more than 4194304 values and member names");
+    };
+    const remove = async () => undefined;
+    const told = () => store.getState().toasts.map((t) => [t.kind, t.title, t.message]);
+    for (let revision = 1; revision <= 4; ++revision) {
+      store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: true, revision });
+      await memory.tick(store, snap, remove);
+      if (revision === 2) expect(told()).toHaveLength(1);
+    }
+    const toast = ["error", "Could not keep a recovery snapshot of P", "the part holds more than 4194304 values and member names. Save it to keep its changes: a crash would lose them."];
+    expect(told()).toEqual([toast, toast]);
+  });
 });
 
 describe("deleting a feature", () => {

@@ -78,6 +78,8 @@ export async function discardSnapshots(deps: RecoveryDeps, id: string | null): P
  */
 export class AutosaveMemory {
   private taken = new Map<string, number>();
+  /** Models whose failed snapshot was told, until one is written again. */
+  private told = new Set<string>();
 
   async tick(store: UiStore, snapshot: (modelId: string) => Promise<void>, remove: (modelId: string) => Promise<void>): Promise<string[]> {
     const s = store.getState();
@@ -98,9 +100,15 @@ export class AutosaveMemory {
       try {
         await snapshot(m.modelId);
         done.push(m.modelId);
-      } catch {
-        // Forgotten, so that the next tick tries again.
+        this.told.delete(m.modelId);
+      } catch (error) {
+        // Forgotten, so that the next tick tries again; told once, since
+        // without a snapshot a crash would lose the unsaved changes.
         this.taken.delete(m.modelId);
+        if (!this.told.has(m.modelId)) {
+          this.told.add(m.modelId);
+          s.pushToast({ kind: "error", title: `Could not keep a recovery snapshot of ${m.name}`, message: `${errorText(error)}. Save it to keep its changes: a crash would lose them.` });
+        }
       }
     }
     return done;
@@ -108,6 +116,7 @@ export class AutosaveMemory {
 
   clear(modelId: string): void {
     this.taken.delete(modelId);
+    this.told.delete(modelId);
   }
 }
 
