@@ -76,7 +76,12 @@ struct CapRegion {
 CapRegion cap_region(std::span<const SideSheet> sheets, const SideCap& cap, std::size_t row) {
   CapRegion region{cap.plane.origin, cap.plane.normal, {}, {}, {}};
   const Vector3 n = cap.plane.normal;
-  const Vector3 seed = std::abs(n.x) < 0.6 ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+  // The world axis most across the normal, so that the cross product is
+  // never short.
+  const double ax = std::abs(n.x), ay = std::abs(n.y), az = std::abs(n.z);
+  const Vector3 seed = ax <= ay && ax <= az ? Vector3(1, 0, 0)
+                       : ay <= az           ? Vector3(0, 1, 0)
+                                            : Vector3(0, 0, 1);
   region.e1 = core::normalize(core::cross(n, seed));
   region.e2 = core::cross(n, region.e1);
   for (const SideSheet& sheet : sheets) {
@@ -221,7 +226,8 @@ class CellGrid {
     }
     double across = 0.0;
     for (std::size_t k = 0; k < 3; ++k) across = std::max(across, hi[k] - lo_[k]);
-    size_ = std::max({sum / static_cast<double>(boxes.size()), largest / 8.0, across / kMaxCells});
+    size_ = std::max({sum / static_cast<double>(boxes.size()), largest / kMostCellsAcrossABox,
+                      across / kMaxCells});
     if (!(size_ > 0)) size_ = 1.0;
   }
 
@@ -237,7 +243,10 @@ class CellGrid {
   }
 
  private:
+  // Cell coordinates take 21 bits each in a key.
   static constexpr double kMaxCells = 1 << 20;
+  // Bounds the cells one large triangle's box is entered in.
+  static constexpr double kMostCellsAcrossABox = 8.0;
   Point3 lo_{0, 0, 0};
   double size_ = 1.0;
 };
