@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -393,17 +395,28 @@ TEST(LoftThroughSections, AConditionThatFoldsTheSidesBackThroughASectionIsRefuse
     std::vector<PlanarProfile> sections;
     std::uint8_t start, end;
     double weight;
-    std::optional<std::string> names;  // the refusal's wording of the condition
+    std::optional<std::string> names;  // how the refusal says where the sides fold
   } rows[] = {
-      {"normal start, weight 2", up, kLoftConditionNormal, kLoftConditionNone, 2, "section 1 near"},
-      {"normal end, weight 2", down, kLoftConditionNone, kLoftConditionNormal, 2, "section 0 near"},
-      {"normal start, weight 1", up, kLoftConditionNormal, kLoftConditionNone, 1, "section 1 near"},
+      {"normal start, weight 2", up, kLoftConditionNormal, kLoftConditionNone, 2,
+       "cross one another near"},
+      {"normal end, weight 2", down, kLoftConditionNone, kLoftConditionNormal, 2,
+       "cross one another near"},
+      {"normal start, weight 1", up, kLoftConditionNormal, kLoftConditionNone, 1,
+       "fold back through the plane of section 1 near"},
       {"normal start, weight 0.5", up, kLoftConditionNormal, kLoftConditionNone, 0.5, std::nullopt},
       {"normal end, weight 0.5", down, kLoftConditionNone, kLoftConditionNormal, 0.5, std::nullopt},
-      {"coaxial circles, normal start, weight 4", {circle_at(0, 1), circle_at(3, 2)},
-       kLoftConditionNormal, kLoftConditionNone, 4, "section 1 near"},
-      {"coaxial circles, normal start, weight 1", {circle_at(0, 1), circle_at(3, 2)},
-       kLoftConditionNormal, kLoftConditionNone, 1, std::nullopt},
+      {"coaxial circles, normal start, weight 4",
+       {circle_at(0, 1), circle_at(3, 2)},
+       kLoftConditionNormal,
+       kLoftConditionNone,
+       4,
+       "fold back through the plane of section 1 near"},
+      {"coaxial circles, normal start, weight 1",
+       {circle_at(0, 1), circle_at(3, 2)},
+       kLoftConditionNormal,
+       kLoftConditionNone,
+       1,
+       std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -411,9 +424,10 @@ TEST(LoftThroughSections, AConditionThatFoldsTheSidesBackThroughASectionIsRefuse
     if (row.names) {
       ASSERT_FALSE(answer.has_value());
       const std::string label = row.start == kLoftConditionNone ? "end" : "start";
-      EXPECT_EQ(answer.error().message.rfind(std::string(kLoftInvalidPrefix) + "its sides fold back", 0), 0u)
+      EXPECT_EQ(answer.error().message.rfind(
+                    std::string(kLoftInvalidPrefix) + "its sides " + *row.names, 0),
+                0u)
           << answer.error();
-      EXPECT_NE(answer.error().message.find(*row.names), std::string::npos) << answer.error();
       EXPECT_NE(answer.error().message.find("the " + label + " condition (weight " +
                                             base::plain_number(row.weight) + ") bends them too far"),
                 std::string::npos)
@@ -429,6 +443,242 @@ TEST(LoftThroughSections, AConditionThatFoldsTheSidesBackThroughASectionIsRefuse
     for (const double tolerance : {0.01, 1e-4})
       EXPECT_NEAR(solid_signed_volume(solid_in(answer.value()).boundaries(), tolerance), volume,
                   1e-2 * volume);
+  }
+}
+
+// A w × h rectangle or a circle of diameter d centred at (x, y, z), in a
+// plane parallel to z = 0; a circle may carry a round hole about its centre.
+PlanarProfile rectangle_at(double w, double h, const core::Point3& centre) {
+  PlanarProfile p;
+  p.outer =
+      api::skin::PathLoop{{api::skin::LineTo{{w / 2, -h / 2}}, api::skin::LineTo{{w / 2, h / 2}},
+                           api::skin::LineTo{{-w / 2, h / 2}}, api::skin::LineTo{{-w / 2, -h / 2}}},
+                          {-w / 2, -h / 2}};
+  p.plane.origin = centre;
+  return p;
+}
+
+PlanarProfile disc_at(double d, const core::Point3& centre,
+                      std::optional<double> hole = std::nullopt) {
+  PlanarProfile p;
+  p.outer = CircleLoop{{0, 0}, d / 2};
+  if (hole) p.holes.push_back(CircleLoop{{0, 0}, *hole / 2});
+  p.plane.origin = centre;
+  return p;
+}
+
+// The volume a triangle soup encloses counted two ways: the divergence sum,
+// and the even-odd rule along n × n rays parallel to z. They agree for a
+// shell that encloses every point once; where sides cross, points enclosed
+// twice or with the wrong sign tell them apart.
+std::pair<double, double> divergence_and_even_odd_volumes(const TriangleSoup& soup, int n) {
+  double divergence = 0.0;
+  core::Point3 lo = soup.at(0)[0], hi = lo;
+  for (const Triangle& t : soup) {
+    divergence +=
+        core::dot(t[0] - core::Point3(0, 0, 0),
+                  core::cross(t[1] - core::Point3(0, 0, 0), t[2] - core::Point3(0, 0, 0))) /
+        6;
+    for (const core::Point3& p : t)
+      for (std::size_t k = 0; k < 3; ++k)
+        lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  const double dx = (hi.x - lo.x) / n, dy = (hi.y - lo.y) / n;
+  std::vector<std::vector<const Triangle*>> columns(static_cast<std::size_t>(n * n));
+  const auto column = [&](double v, double low, double step) {
+    return std::clamp(static_cast<int>(std::floor((v - low) / step)), 0, n - 1);
+  };
+  for (const Triangle& t : soup) {
+    const auto [x0, x1] = std::minmax({t[0].x, t[1].x, t[2].x});
+    const auto [y0, y1] = std::minmax({t[0].y, t[1].y, t[2].y});
+    for (int a = column(x0, lo.x, dx); a <= column(x1, lo.x, dx); ++a)
+      for (int b = column(y0, lo.y, dy); b <= column(y1, lo.y, dy); ++b)
+        columns[a * n + b].push_back(&t);
+  }
+  double even_odd = 0.0;
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) {
+      // Off the cell centre by a little, so that no ray runs along an edge.
+      const double x = lo.x + (a + 0.5 + 1e-7) * dx, y = lo.y + (b + 0.5 + 3e-7) * dy;
+      std::vector<double> depths;
+      for (const Triangle* t : columns[a * n + b]) {
+        std::array<double, 3> w{};
+        for (std::size_t k = 0; k < 3; ++k) {
+          const core::Point3& p = (*t)[(k + 1) % 3];
+          const core::Point3& q = (*t)[(k + 2) % 3];
+          w[k] = (p.x - x) * (q.y - y) - (p.y - y) * (q.x - x);
+        }
+        const double sum = w[0] + w[1] + w[2];
+        if (sum == 0 || w[0] / sum < 0 || w[1] / sum < 0 || w[2] / sum < 0) continue;
+        depths.push_back((w[0] * (*t)[0].z + w[1] * (*t)[1].z + w[2] * (*t)[2].z) / sum);
+      }
+      std::sort(depths.begin(), depths.end());
+      for (std::size_t k = 0; k + 1 < depths.size(); k += 2)
+        even_odd += (depths[k + 1] - depths[k]) * dx * dy;
+    }
+  return {divergence, even_odd};
+}
+
+// A loft is refused as folded when its sides cross one another, and only
+// then. Sections moved aside several times their gap with a normal
+// condition make the sides climb past the far section's height, dip back
+// and climb again: they cross (square 10 to the circle Ø100 at (120, 0, 20)
+// once came out "valid" at +83,244 where its mesh encloses 108,000 by the
+// even-odd rule). A large section just above and beside a small one makes
+// the sides flare out below the small section's plane without crossing
+// anything: such lofts were refused, and they enclose what the even-odd
+// rule finds.
+TEST(LoftThroughSections, ALoftIsRefusedAsFoldedExactlyWhenItsSidesCross) {
+  const std::uint8_t none = kLoftConditionNone, normal = kLoftConditionNormal;
+  const PlanarProfile square = rectangle_at(10, 10, {0, 0, 0}),
+                      small = rectangle_at(10, 5, {0, 0, 0});
+  const PlanarProfile ring = disc_at(20, {0, 0, 0}, 10);
+  const struct Row {
+    const char* name;
+    std::vector<PlanarProfile> sections;
+    std::uint8_t start, end;
+    double weight;
+    bool folded;
+  } rows[] = {
+      {"square 10 -> circle 100 at (120, 0, 20)",
+       {square, disc_at(100, {120, 0, 20})},
+       normal,
+       normal,
+       1,
+       true},
+      {"circle 10 -> rectangle 100 x 50 at (100, 0, 20)",
+       {disc_at(10, {0, 0, 0}), rectangle_at(100, 50, {100, 0, 20})},
+       normal,
+       normal,
+       1,
+       true},
+      {"rectangle 10 x 5 -> square 100 at (80, 0, 20)",
+       {small, rectangle_at(100, 100, {80, 0, 20})},
+       normal,
+       normal,
+       1,
+       true},
+      {"square 10 -> circle 100 at (80, 0, 20)",
+       {square, disc_at(100, {80, 0, 20})},
+       normal,
+       normal,
+       1,
+       true},
+      {"square 20 -> circle 200 at (240, 0, 40)",
+       {rectangle_at(20, 20, {0, 0, 0}), disc_at(200, {240, 0, 40})},
+       normal,
+       normal,
+       1,
+       true},
+      {"square 10 -> circle 100 at (120, 0, 20), start only",
+       {square, disc_at(100, {120, 0, 20})},
+       normal,
+       none,
+       1,
+       true},
+      {"square 10 -> circle 100 at (120, 0, 20), end only",
+       {square, disc_at(100, {120, 0, 20})},
+       none,
+       normal,
+       1,
+       true},
+      {"square 10 -> circle 60 at (60, 0, 10) -> square 10 at (120, 0, 20)",
+       {square, disc_at(60, {60, 0, 10}), rectangle_at(10, 10, {120, 0, 20})},
+       normal,
+       normal,
+       1,
+       true},
+      {"ring 20 / 10 -> the same at (120, 0, 20)",
+       {ring, disc_at(20, {120, 0, 20}, 10)},
+       normal,
+       normal,
+       1,
+       true},
+      {"square 10 -> circle 100 at (15, 0, 5), end",
+       {square, disc_at(100, {15, 0, 5})},
+       none,
+       normal,
+       1,
+       false},
+      {"rectangle 10 x 5 -> square 100 at (20, 0, 5), end",
+       {small, rectangle_at(100, 100, {20, 0, 5})},
+       none,
+       normal,
+       1,
+       false},
+      {"square 10 -> circle 100 at (10, 0, 5), end",
+       {square, disc_at(100, {10, 0, 5})},
+       none,
+       normal,
+       1,
+       false},
+      {"square 20 -> circle 200 at (30, 0, 10), end",
+       {rectangle_at(20, 20, {0, 0, 0}), disc_at(200, {30, 0, 10})},
+       none,
+       normal,
+       1,
+       false},
+      {"circle 100 -> square 10 at (15, 0, 5), start",
+       {disc_at(100, {0, 0, 0}), rectangle_at(10, 10, {15, 0, 5})},
+       normal,
+       none,
+       1,
+       false},
+      {"square 10 -> circle 100 -> circle 100 20 higher, end",
+       {square, disc_at(100, {15, 0, 5}), disc_at(100, {15, 0, 25})},
+       none,
+       normal,
+       1,
+       false},
+      {"square 10 -> circle 100 at (40, 0, 20)",
+       {square, disc_at(100, {40, 0, 20})},
+       normal,
+       normal,
+       1,
+       false},
+      {"square 10 -> circle 100 at (120, 0, 20), weight 0.2",
+       {square, disc_at(100, {120, 0, 20})},
+       normal,
+       normal,
+       0.2,
+       false},
+      {"square 10 -> circle 60 at (10, 0, 10) -> square 10 at (20, 0, 20)",
+       {square, disc_at(60, {10, 0, 10}), rectangle_at(10, 10, {20, 0, 20})},
+       normal,
+       normal,
+       1,
+       false},
+      {"ring 20 / 10 -> the same 20 higher",
+       {ring, disc_at(20, {0, 0, 20}, 10)},
+       normal,
+       normal,
+       1,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto answer =
+        loft_operation(row.sections, false, row.weight, row.start, row.weight, row.end, {});
+    if (row.folded) {
+      ASSERT_FALSE(answer.has_value());
+      const std::string& message = answer.error().message;
+      EXPECT_EQ(message.rfind(std::string(kLoftInvalidPrefix) + "its sides ", 0), 0u) << message;
+      const std::string blamed =
+          " condition (weight " + base::plain_number(row.weight) + ") bends them too far";
+      const bool start = message.find("; the start" + blamed) != std::string::npos;
+      const bool end = message.find("; the end" + blamed) != std::string::npos;
+      EXPECT_TRUE((start && row.start == normal) || (end && row.end == normal)) << message;
+      EXPECT_EQ(answer.error().hint, std::optional<std::string>(kLoftInvalidHint));
+      EXPECT_EQ(answer.error().kind, KernelErrorKind::Invalid);
+      continue;
+    }
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    const Solid& solid = solid_in(answer.value());
+    EXPECT_TRUE(validity_check(solid, check_face_wires).valid);
+    const auto [divergence, even_odd] =
+        divergence_and_even_odd_volumes(mesh_solids_at_model_tolerance(solid.boundaries()), 200);
+    EXPECT_GT(divergence, 0.0);
+    EXPECT_NEAR(even_odd, divergence, 2e-3 * divergence);
   }
 }
 

@@ -1,10 +1,8 @@
 #include "kernel/adapter/modeling/skinning.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
-#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -18,6 +16,7 @@
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/section_geometry.hpp"
 #include "kernel/adapter/modeling/section_interpolation.hpp"
+#include "kernel/adapter/modeling/side_crossings.hpp"
 #include "kernel/adapter/modeling/skin_edges.hpp"
 #include "kernel/adapter/modeling/skin_surfaces.hpp"
 #include "kernel/adapter/modeling/tolerances.hpp"
@@ -125,75 +124,26 @@ KernelResult<EndList> end_derivatives(const SectionEndDirection& direction,
   return list;
 }
 
-// Samples of a side face across one span: along its section curves, and
-// inside the span across the sections (the span's ends lie on its planes).
-constexpr std::size_t kSlabSamplesAlong = 9;
-constexpr std::size_t kSlabSamplesAcross = 8;
-
-// The span between an end section with a condition and its neighbour: its
-// run parameters and the two section planes, each normal turned towards the
-// other section. None where a plane cannot be found (the span goes
-// unchecked; a cap section's own refusal comes with the caps).
-struct ConditionSpan {
-  const LoftEnd* condition = nullptr;
-  double v0 = 0.0, v1 = 0.0;
-  std::array<std::size_t, 2> sections{};
-  std::array<SectionPlane, 2> planes{};
-};
-
-std::optional<ConditionSpan> condition_span(const skin::SkinPlan& input, const LoftEnd& condition,
-                                           std::size_t at, std::size_t neighbour, double v_at,
-                                           double v_neighbour) {
-  ConditionSpan span;
-  span.condition = &condition;
-  span.v0 = std::min(v_at, v_neighbour);
-  span.v1 = std::max(v_at, v_neighbour);
-  span.sections = {at, neighbour};
-  for (std::size_t k = 0; k < 2; ++k) {
-    auto plane = section_plane(input.stations, span.sections[k]);
-    if (!plane.has_value()) return std::nullopt;
-    span.planes[k] = plane.value();
-  }
-  for (std::size_t k = 0; k < 2; ++k) {
-    SectionPlane& plane = span.planes[k];
-    if (core::dot(span.planes[1 - k].origin - plane.origin, plane.normal) < 0) plane.normal = -plane.normal;
-  }
-  return span;
-}
-
 // A condition bends a smooth run's sides as it leaves its end section; too
-// strong a derivative carries them past the neighbouring section's plane and
-// back (the cubic across the span overshoots), so the loft passes through
-// itself although every face is regular and the shell closes: its volume
-// then comes out near zero or negative. Between an end section and its
-// neighbour the sides must stay between the two planes.
-std::optional<KernelError> folded_span(const geometry::Surface& surface, const ConditionSpan& span,
-                                       double tolerance) {
-  const auto [u_range, v_range] = surface.parameter_range();
-  const double u0 = u_range.first.value, u1 = u_range.second.value;
-  const double v0 = v_range.first.value + span.v0 * (v_range.second.value - v_range.first.value);
-  const double v1 = v_range.first.value + span.v1 * (v_range.second.value - v_range.first.value);
-  for (std::size_t i = 0; i < kSlabSamplesAlong; ++i) {
-    const double u = u0 + (u1 - u0) * static_cast<double>(i) / (kSlabSamplesAlong - 1);
-    for (std::size_t j = 1; j < kSlabSamplesAcross; ++j) {
-      const Point3 p =
-          surface.evaluate(u, v0 + (v1 - v0) * static_cast<double>(j) / kSlabSamplesAcross);
-      // A side that cannot be evaluated is the validity check's to report.
-      if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) continue;
-      for (std::size_t k = 0; k < 2; ++k) {
-        if (core::dot(p - span.planes[k].origin, span.planes[k].normal) >= -tolerance) continue;
-        return KernelError::invalid(
-                   std::string(kLoftInvalidPrefix) + "its sides fold back through the plane of section " +
-                   std::to_string(span.sections[k]) + " near (" + base::fixed_number(p.x, 3) + ", " +
-                   base::fixed_number(p.y, 3) + ", " + base::fixed_number(p.z, 3) +
-                   "), so the loft passes through itself; the " + span.condition->label +
-                   " condition (weight " + base::plain_number(span.condition->weight) +
-                   ") bends them too far")
-            .with_message(kLoftInvalidHint);
-      }
-    }
-  }
-  return std::nullopt;
+// strong a derivative for the sections' offset makes the sides overshoot and
+// double back (the cubic across the run is not monotone), so the loft passes
+// through itself although every face is regular and the shell closes. Its
+// sides then cross one another or pass through a cap. Sides that merely
+// leave the slab between the two planes (flaring out below a small section
+// towards a large one) enclose the solid once and stay.
+KernelError folded_sides(const SideCrossing& crossing, const LoftEnd* start, const LoftEnd* end) {
+  const LoftEnd& blamed = start && (!end || crossing.run_parameter <= 0.5) ? *start : *end;
+  const Point3& p = crossing.at;
+  const std::string where =
+      crossing.cap ? "fold back through the plane of section " + std::to_string(*crossing.cap)
+                   : std::string("cross one another");
+  return KernelError::invalid(std::string(kLoftInvalidPrefix) + "its sides " + where + " near (" +
+                              base::fixed_number(p.x, 3) + ", " + base::fixed_number(p.y, 3) +
+                              ", " + base::fixed_number(p.z, 3) +
+                              "), so the loft passes through itself; the " + blamed.label +
+                              " condition (weight " + base::plain_number(blamed.weight) +
+                              ") bends them too far")
+      .with_message(kLoftInvalidHint);
 }
 
 // Everything one run needs to build its faces.
@@ -202,9 +152,24 @@ struct Run {
   std::vector<double> v;  // run parameters, 0 … 1
   bool smooth = false;
   std::optional<SectionEndDirection> start, end;
-  // The spans next to the end sections whose conditions apply.
-  std::vector<ConditionSpan> condition_spans;
+  // The conditions that apply; with either, the run's sides are sampled
+  // and checked for crossings.
+  const LoftEnd* start_condition = nullptr;
+  const LoftEnd* end_condition = nullptr;
 };
+
+// The caps of the run's end sections that close the skin; a section whose
+// plane cannot be found is left out (its own refusal comes with the caps).
+std::vector<SideCap> run_caps(const skin::SkinPlan& input, const Run& run) {
+  std::vector<SideCap> caps;
+  const std::size_t last = input.stations.size() - 1;
+  for (const auto& [section, first_row] : {std::pair{run.s, true}, std::pair{run.e, false}}) {
+    if (input.closed || (section != 0 && section != last)) continue;
+    if (auto plane = section_plane(input.stations, section); plane.has_value())
+      caps.push_back({section, plane.value(), first_row});
+  }
+  return caps;
+}
 
 KernelResult<geometry::Surface> general_surface(const Run& run,
                                                 const std::vector<SectionCurve>& set,
@@ -259,7 +224,7 @@ KernelResult<geometry::Surface> side_surface(const skin::SkinPlan& input, const 
 // The rails and side faces of loop j of one run, appended to `faces`.
 KernelResult<void> skin_loop(const skin::SkinPlan& input, const CurveTable& curves, const Run& run,
                              const BreakRing& first, const BreakRing& last, std::size_t j,
-                             double scale, std::vector<Face>& faces) {
+                             double scale, std::vector<Face>& faces, SideSheet* sheet) {
   const std::size_t count = checked_at(checked_at(curves, run.s), j).size();
   CompatibleSets sets(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -306,9 +271,7 @@ KernelResult<void> skin_loop(const skin::SkinPlan& input, const CurveTable& curv
     cancel_checkpoint();
     auto surface = side_surface(input, run, j, i, sets[i], starts, ends, scale);
     if (!surface.has_value()) return base::Err(std::move(surface).error());
-    for (const ConditionSpan& span : run.condition_spans)
-      if (std::optional<KernelError> folded = folded_span(surface.value(), span, kSlabTolerance * scale))
-        return base::Err(std::move(*folded));
+    if (sheet != nullptr) append_side_columns(surface.value(), run.v, *sheet);
     Wire wire{checked_at(lower, i), rails[(i + 1) % count], checked_at(upper, i).inverse(),
               rails[i].inverse()};
     faces.push_back(Face::new_unchecked(
@@ -377,22 +340,26 @@ KernelResult<topology::Solid> skin_solid(const skin::SkinPlan& input,
       auto direction = section_end_direction(input.stations, *start, run.s, run.s + 1, span, 1.0);
       if (!direction.has_value()) return base::Err(std::move(direction).error());
       run.start = direction.value();
-      if (auto span = condition_span(input, *start, run.s, run.s + 1, run.v.front(), run.v[1]))
-        run.condition_spans.push_back(*span);
+      run.start_condition = &*start;
     }
     if (run.e == n - 1 && !input.closed && end) {
       auto direction = section_end_direction(input.stations, *end, run.e, run.e - 1, span, -1.0);
       if (!direction.has_value()) return base::Err(std::move(direction).error());
       run.end = direction.value();
-      if (auto span = condition_span(input, *end, run.e, run.e - 1, run.v.back(),
-                                     run.v[run.v.size() - 2]))
-        run.condition_spans.push_back(*span);
+      run.end_condition = &*end;
     }
     run.smooth = run.e - run.s + 1 > 2 || run.start || run.end;
+    const bool checked = (run.start_condition != nullptr || run.end_condition != nullptr);
+    std::vector<SideSheet> sheets(checked ? loop_count : 0);
     for (std::size_t j = 0; j < loop_count; ++j)
-      if (auto built = skin_loop(input, curves, run, rings[run.s], rings[run.e], j, scale, faces);
+      if (auto built = skin_loop(input, curves, run, rings[run.s], rings[run.e], j, scale, faces,
+                                 checked ? &sheets[j] : nullptr);
           !built.has_value())
         return base::Err(std::move(built).error());
+    if (checked)
+      if (auto crossing =
+              find_side_crossing(sheets, run.v, run_caps(input, run), kSlabTolerance * scale))
+        return base::Err(folded_sides(*crossing, run.start_condition, run.end_condition));
   }
 
   if (!input.closed) {

@@ -44,9 +44,11 @@ namespace vantorel::kernel::adapter::loft {
 //   "skin surface: <geometry error text>"
 //   "the lofted solid is invalid: its sides fold back through the plane of
 //       section <k> near (x, y, z), so the loft passes through itself; the
-//       <start|end> condition (weight <w>) bends them too far", with the
-//       loft's advice: between an end section whose condition applies and
-//       its neighbour, the sides must stay between the two sections' planes
+//       <start|end> condition (weight <w>) bends them too far" and "… its
+//       sides cross one another near (x, y, z), so …", with the loft's
+//       advice: the sides of a run that a condition applies to must neither
+//       cross one another nor pass through a cap (side_crossings.hpp); the
+//       condition named is the one nearer the crossing
 // and, unchanged, those of the section curves and planes, the end
 // conditions, the interpolation across sections and the checked assembly
 // ("skin produced …"). A plan that breaks the structure its producers

@@ -9,8 +9,9 @@ namespace vantorel::kernel::adapter {
 // spans and blend ratios not above it count as zero while rebuilding.
 inline constexpr double kRemovalTolerance = 1e-6;
 
-// Beyond this fraction of the skin scale a side lies past a section plane:
-// ten times what a section may deviate from its own plane.
+// Beyond this fraction of the skin scale a side lies past a section plane,
+// or past the plane of another side's sampled triangle: ten times what a
+// section may deviate from its own plane.
 inline constexpr double kSlabTolerance = 1e-5;
 
 // A revolve angle below this, in degrees, is no sweep.
