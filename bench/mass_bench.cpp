@@ -9,9 +9,13 @@
 // NURBS bodies another kernel wrote (a torus R 40 r 10 closed both ways, a
 // loft offset outward with its fitted side), and a cylinder r 5 h 10 whose
 // top rim is rounded by r 4.5, 4.9 or 4.99 (its fillet's torus then 0.5,
-// 0.1 or 0.01 from the axis), then both rims by the same; "error" is
-// relative to the closed form, "peak_MB" how far the process's resident
-// size rose above its start during the row.
+// 0.1 or 0.01 from the axis), then both rims by the same, then three
+// smooth lofts (a square 100 to a circle 10, 5 up, its start normal; a
+// rectangle 10 x 5, a square 100 at 50 and a circle 10 at 55; a square 40, a
+// circle 40 at 10 and the square again at 20, both ends normal); "error" is
+// relative to the closed form (for the lofts, their sides integrated by
+// Gauss-Legendre over their own surfaces), "peak_MB" how far the process's
+// resident size rose above its start during the row.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <tbb/task_arena.h>
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -35,6 +40,7 @@
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
@@ -242,6 +248,31 @@ HardBody rounded_rim(double r, bool both) {
                   volume};
 }
 
+// A loft section: a circle of diameter w, or a rectangle w x d, at height z.
+vantorel::kernel::api::skin::PlanarProfile loft_section(bool circle, double w, double d, double z) {
+  namespace skin = vantorel::kernel::api::skin;
+  skin::PlanarProfile p;
+  if (circle) {
+    p.outer = skin::CircleLoop{{0, 0}, w / 2};
+  } else {
+    skin::PathLoop path;
+    path.start = {-w / 2, -d / 2};
+    path.segments = {skin::LineTo{{w / 2, -d / 2}}, skin::LineTo{{w / 2, d / 2}},
+                     skin::LineTo{{-w / 2, d / 2}}, skin::LineTo{{-w / 2, -d / 2}}};
+    p.outer = path;
+  }
+  p.plane.origin = {0, 0, z};
+  return p;
+}
+
+HardBody smooth_loft(std::vector<vantorel::kernel::api::skin::PlanarProfile> sections,
+                     std::uint8_t start, std::uint8_t end, double volume) {
+  return HardBody{[sections, start, end] {
+                    return checked(adapter::loft_operation(sections, false, 1, start, 1, end, {}));
+                  },
+                  volume};
+}
+
 const HardBody& costly_body(int which) {
   constexpr double pi = std::numbers::pi;
   static const HardBody bodies[] = {
@@ -252,7 +283,15 @@ const HardBody& costly_body(int which) {
       rounded_rim(4.99, false),
       rounded_rim(4.5, true),
       rounded_rim(4.9, true),
-      rounded_rim(4.99, true)};
+      rounded_rim(4.99, true),
+      smooth_loft({loft_section(false, 100, 100, 0), loft_section(true, 10, 10, 5)},
+                  adapter::kLoftConditionNormal, adapter::kLoftConditionNone, 25780.408810619741),
+      smooth_loft({loft_section(false, 10, 5, 0), loft_section(false, 100, 100, 50),
+                   loft_section(true, 10, 10, 55)},
+                  adapter::kLoftConditionNone, adapter::kLoftConditionNone, 302145.56736703945),
+      smooth_loft({loft_section(false, 40, 40, 0), loft_section(true, 40, 40, 10),
+                   loft_section(false, 40, 40, 20)},
+                  adapter::kLoftConditionNormal, adapter::kLoftConditionNormal, 28581.213509634093)};
   return bodies[which];
 }
 
@@ -302,7 +341,7 @@ BENCHMARK(BM_HardBodiesCold)
     ->DenseRange(0, 11)
     ->ArgName("body")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CostlyBodiesCold)->DenseRange(0, 7)->ArgName("body")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostlyBodiesCold)->DenseRange(0, 10)->ArgName("body")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateDrilling)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

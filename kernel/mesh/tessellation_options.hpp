@@ -67,7 +67,10 @@ struct TessellationOptions {
   // direction, all but the first and the last, where neighbouring rulings
   // lie in one plane (a cylinder's, cone's or extrusion's side): each strip
   // between two columns is then one flat quad, and two triangles of it sum
-  // to what its rows do. For mass properties, which read only those sums.
+  // to what its rows do. For mass properties, which read only those sums;
+  // their grids also split a cell along the direction it bends in
+  // (traits::GridMarking::kBendingShares), and a face is taken for planar
+  // only where its points lie in its plane.
   bool ruled_strips = false;
   // A revolution's turn divided by its chord in a power of two of steps
   // (traits::RotationSteps::kChordPowerOfTwo) instead of the rule every

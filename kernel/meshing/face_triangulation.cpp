@@ -1431,6 +1431,31 @@ std::optional<BoxDivision> prepared_division(const PreparedGrid* prepared,
   return prepared->parts.divided;
 }
 
+// Whether the points of a grid over the loops' box lie in the plane through
+// the centre's point with the centre's normal, within kPlanarPatchFlatness
+// of their farthest distance from it. Agreeing normals alone let through a
+// loft side leaving two equal square sections upright through a circle as
+// wide between them: its corners' and centre's normals are all one while
+// it bulges 6 mm between them, and measured by its loop alone the loft came
+// out 17 % short.
+template <GridSurface S>
+bool lies_in_centre_plane(const S& surface, const mesh::PolyBoundary& loops) {
+  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  const double uc = (lo.x + hi.x) * 0.5, vc = (lo.y + hi.y) * 0.5;
+  const Vector3 nc = surface_normal(surface, uc, vc);
+  const Point3 pc = surface_point(surface, uc, vc);
+  double farthest = 0.0, off_plane = 0.0;
+  for (int i = 0; i <= kPlanarPatchIntervals; ++i)
+    for (int j = 0; j <= kPlanarPatchIntervals; ++j) {
+      const double u = lo.x + ((hi.x - lo.x) * i) / kPlanarPatchIntervals;
+      const double v = lo.y + ((hi.y - lo.y) * j) / kPlanarPatchIntervals;
+      const Vector3 d = surface_point(surface, u, v) - pc;
+      farthest = std::fmax(farthest, core::magnitude(d));
+      off_plane = std::fmax(off_plane, std::abs(core::dot(d, nc)));
+    }
+  return off_plane <= kPlanarPatchFlatness * farthest;
+}
+
 // Steps 6 to 13 on the surface or its stretched view. `first_division(rect)`
 // gives the tolerance division of the (view's) rectangle. `prepared`, when
 // given, was made with this call's settings on the unstretched surface.
@@ -1454,10 +1479,14 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   // from them would move with the strips' triangles; they take the direct
   // cells below, whose diagonals are the Delaunay insertion's.
   std::optional<BoxDivision> early;
-  // Six normal evaluations; asked by up to three of the paths below.
+  // Six normal evaluations; asked by up to three of the paths below. A
+  // measuring mesh (ruled strips) asks its points to lie in the plane too:
+  // a face taken for planar is measured by its loop alone.
   std::optional<bool> planar_patch;
   const auto planar = [&] {
-    if (!planar_patch) planar_patch = is_planar_patch(view, loops);
+    if (!planar_patch)
+      planar_patch =
+          is_planar_patch(view, loops) && (!ruled_strips || lies_in_centre_plane(view, loops));
     return *planar_patch;
   };
   // A planar cap of a measuring mesh bounded by one convex loop: any

@@ -66,6 +66,16 @@ inline constexpr double kBoundShare = 1e-9;
 // point is the previous point: the surface collapses there.
 inline constexpr double kCollapsedCornerShare = 1e-9;
 
+// A measuring mesh takes a patch whose normals agree for planar only where
+// its points lie in the plane through its centre within this share of their
+// farthest distance from the centre: far above the rounding of points on a
+// plane (1e-16 of their size), far below any bulge a chord could see.
+inline constexpr double kPlanarPatchFlatness = 1e-9;
+
+// The points of a patch tested against its centre's plane: a grid of this
+// many intervals each way over its box.
+inline constexpr int kPlanarPatchIntervals = 8;
+
 // A transform is the identity when each entry is within this of the
 // identity's (dimensionless entries of a transform of unit scale).
 inline constexpr double kIdentityTolerance = 1e-12;

@@ -90,7 +90,9 @@ bool ends_only_one_way(const mesh::PolyBoundary& boundary) {
 traits::GridMarking grid_marking(const mesh::TessellationOptions& options,
                                  const mesh::PolyBoundary& boundary) {
   if (!options.bending_grids) return traits::GridMarking::kLongerExtent;
-  if (!options.chord_grids && iso_trimmed(boundary)) return traits::GridMarking::kBendingDirection;
+  if (!options.chord_grids && iso_trimmed(boundary))
+    return options.ruled_strips ? traits::GridMarking::kBendingShares
+                                : traits::GridMarking::kBendingDirection;
   if (options.chord_grids && options.ruled_chord_grids && iso_trimmed(boundary) &&
       ends_only_one_way(boundary))
     return traits::GridMarking::kBendingDirection;
@@ -232,8 +234,10 @@ std::shared_ptr<const PreparedGrid> prepare_rectangle_face_grid(
   if (options.structuring == mesh::StructuringMode::kIsoGrid || options.normal_angle_limit ||
       options.chord_grids || !options.bending_grids)
     return nullptr;
-  return prepare_grid(surface, box, tolerance, traits::GridMarking::kBendingDirection, true,
-                      options.ruled_strips, rotation_steps(options));
+  return prepare_grid(surface, box, tolerance,
+                      options.ruled_strips ? traits::GridMarking::kBendingShares
+                                           : traits::GridMarking::kBendingDirection,
+                      true, options.ruled_strips, rotation_steps(options));
 }
 
 template mesh::PolygonMesh mesh_trimmed_face(const ModelSurface&, const mesh::PolyBoundary&, double,

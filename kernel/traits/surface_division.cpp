@@ -192,14 +192,14 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
   constexpr double kSlenderCell = 8.0;
   const double chord_u = std::fmax(core::distance(p00, p10), core::distance(p01, p11));
   const double chord_v = std::fmax(core::distance(p00, p01), core::distance(p10, p11));
+  // How far a cell edge bows away from its chord at the probe fractions:
+  // the edges along u bend with the surface along u.
+  const auto bow = [](const Point3& on_surface, const Point3& a, const Point3& b, double f) {
+    return core::distance(on_surface, a + (b - a) * f);
+  };
+  const double us = u1 * s + u0 * (1.0 - s), vt = v1 * t + v0 * (1.0 - t);
   if (marking != GridMarking::kLongerExtent &&
       (chord_u > kSlenderCell * chord_v || chord_v > kSlenderCell * chord_u)) {
-    // How far each cell edge bows away from its chord at the probe
-    // fractions: the edges along u bend with the surface along u.
-    const auto bow = [](const Point3& on_surface, const Point3& a, const Point3& b, double f) {
-      return core::distance(on_surface, a + (b - a) * f);
-    };
-    const double us = u1 * s + u0 * (1.0 - s), vt = v1 * t + v0 * (1.0 - t);
     const std::array<double, 2> along_u{bow(S(us, v0), p00, p10, s), bow(S(us, v1), p01, p11, s)};
     const std::array<double, 2> along_v{bow(S(u0, vt), p00, p01, t), bow(S(u1, vt), p10, p11, t)};
     // A direction is left whole only where it is straight within a
@@ -217,9 +217,22 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
     if (chord_u > chord_v && !bends(along_u) && bends(along_v) && alike(along_v))
       return {true, false, true};
   }
-  if (du > 2.0 * dv) return {true, true, false};
-  if (dv > 2.0 * du) return {true, false, true};
-  return {true, true, true};
+  const CellProbe by_extent = du > 2.0 * dv   ? CellProbe{true, true, false}
+                              : dv > 2.0 * du ? CellProbe{true, false, true}
+                                              : CellProbe{true, true, true};
+  if (marking != GridMarking::kBendingShares || (by_extent.mark_u && by_extent.mark_v))
+    return by_extent;
+  // The blend's error is about the bow of the cell's edges along u plus
+  // that along v, and halving an interval quarters its own share alone. A
+  // long cell whose bend lies across its short extent (a loft's side
+  // leaving a wide straight edge upright) marks the short extent: split
+  // along its length again and again, its cells came out square, a
+  // hundred times more than the bend asked for.
+  const double bow_u = std::fmax(bow(S(us, v0), p00, p10, s), bow(S(us, v1), p01, p11, s));
+  const double bow_v = std::fmax(bow(S(u0, vt), p00, p01, t), bow(S(u1, vt), p10, p11, t));
+  if (by_extent.mark_u && bow_v > 2.0 * bow_u) return {true, false, true};
+  if (by_extent.mark_v && bow_u > 2.0 * bow_v) return {true, true, false};
+  return by_extent;
 }
 
 // The midpoint of an interval: the parameter of its cells' centres and the
@@ -453,7 +466,8 @@ template <class Evaluate, class MakeNodes>
 void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<double>& U,
                  std::vector<double>& V, double tol, std::uint32_t passes,
                  GridRefinementBudget& budget, GridMarking marking, LinearDirections linear = {}) {
-  if (marking == GridMarking::kBendingDirection && linear.u != linear.v) {
+  if (marking != GridMarking::kLongerExtent && marking != GridMarking::kSlenderBendingDirection &&
+      linear.u != linear.v) {
     refine_ruled_grid(make_nodes, U, V, tol, passes, budget, linear.v);
     return;
   }
@@ -706,13 +720,15 @@ SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
       surface.kind);
 }
 
-// Polynomial sides keep the slender rule even where they are of degree 1:
-// the blends along a box's edges are, and measured on grids with fewer rows
-// the eight congruent corners of a rounded box no longer agreed within a
-// millionth of their removed volume.
+// Polynomial sides keep the slender rule even where they are of degree 1,
+// and the extent rule where they bend across a cell's short extent: the
+// blends along a box's edges are such sides, and measured on grids with
+// fewer rows the eight congruent corners of a rounded box no longer agreed
+// within a millionth of their removed volume.
 void refine_parameter_grid(const geometry::BsplineSurface<Point3>& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
                            GridRefinementBudget& budget, GridMarking marking) {
+  if (marking == GridMarking::kBendingShares) marking = GridMarking::kBendingDirection;
   refine_grid([&](double a, double b) { return surface.evaluate(a, b); },
               grid_points_of(surface), u, v, tol, passes, budget, marking);
 }

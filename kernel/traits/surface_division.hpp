@@ -84,10 +84,16 @@ using ParameterRectangle = std::pair<std::pair<double, double>, std::pair<double
 // 0.4, 0.5 and 0.6, and marks only the bending direction whatever its
 // shape. The boolean's decision grids (kSlenderBendingDirection) keep the
 // slender rule alone: the crossing curves of a result are seeded from them.
+// Mass properties' grids (kBendingShares) are measuring grids on which a
+// deviating cell that the extent rule would split along one direction only
+// splits the other instead where the bow of its edges that way (at the
+// probe's fractions) is over twice the bow along the first: a wide, short
+// cell bent only across its width.
 enum class GridMarking : std::uint8_t {
   kLongerExtent,
   kBendingDirection,
   kSlenderBendingDirection,
+  kBendingShares,
 };
 
 inline constexpr std::uint64_t kGridCellBudget = 8388608;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/nurbs_surface.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -509,6 +511,158 @@ TEST(MassProperties, RuledLoftsFromARectangleToACircleMeasureTheirOwnSurfaces) {
     EXPECT_NEAR(m->volume, exact.volume, 1e-6 * exact.volume);
     EXPECT_NEAR(m->area, exact.area, 1e-6 * exact.area);
     expect_near(m->centroid, exact.centroid, 1e-6 * core::distance(m->bbox.min, m->bbox.max));
+  }
+}
+
+// ---- smooth lofts against their own surfaces
+
+// The integrals (1/3)∮ p·n dA and ∮ dA over the faces of `solid` that are
+// not planes, by Gauss-Legendre (five points on each of 8 × 8 panels of
+// every knot span, so that no panel straddles a section's crease).
+struct SideIntegrals {
+  double volume = 0.0, area = 0.0;
+};
+
+std::vector<double> knot_spans(const geometry::KnotVec& knots, double lo, double hi) {
+  std::vector<double> out{lo};
+  for (const double k : knots)
+    if (k > out.back() && k < hi) out.push_back(k);
+  out.push_back(hi);
+  return out;
+}
+
+SideIntegrals side_integrals(const topology::Solid& solid) {
+  const double a = std::sqrt(5.0 - 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
+  const double b = std::sqrt(5.0 + 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
+  const double nodes[5] = {-b, -a, 0.0, a, b};
+  const double weights[5] = {(322.0 - 13.0 * std::sqrt(70.0)) / 900.0,
+                             (322.0 + 13.0 * std::sqrt(70.0)) / 900.0, 128.0 / 225.0,
+                             (322.0 + 13.0 * std::sqrt(70.0)) / 900.0,
+                             (322.0 - 13.0 * std::sqrt(70.0)) / 900.0};
+  constexpr int kPanels = 8;
+  SideIntegrals sums;
+  for (const topology::Face& face : solid.boundaries().front().faces) {
+    const geometry::Surface surface = face.surface();
+    if (std::holds_alternative<geometry::Plane>(surface.kind)) continue;
+    const auto* nurbs = std::get_if<geometry::NurbsSurface>(&surface.kind);
+    if (!nurbs) {
+      ADD_FAILURE() << "a loft side that is no rational surface";
+      continue;
+    }
+    const auto [ur, vr] = surface.parameter_range();
+    const std::vector<double> us = knot_spans(nurbs->knot_vecs().first, ur.first.value, ur.second.value);
+    const std::vector<double> vs = knot_spans(nurbs->knot_vecs().second, vr.first.value, vr.second.value);
+    const double sign = face.orientation() ? 1.0 : -1.0;
+    const auto panel = [&](double u0, double u1, double v0, double v1) {
+      for (int k = 0; k < 5; ++k)
+        for (int l = 0; l < 5; ++l) {
+          const double u = u0 + (u1 - u0) * 0.5 * (1.0 + nodes[k]);
+          const double v = v0 + (v1 - v0) * 0.5 * (1.0 + nodes[l]);
+          const double w = weights[k] * weights[l] * 0.25 * (u1 - u0) * (v1 - v0);
+          const Point3 p = surface.evaluate(u, v);
+          const core::Vector3 n =
+              core::cross(surface.u_derivative(u, v), surface.v_derivative(u, v)) * sign;
+          sums.volume += w * (p.x * n.x + p.y * n.y + p.z * n.z) / 3.0;
+          sums.area += w * core::magnitude(n);
+        }
+    };
+    for (std::size_t i = 0; i + 1 < us.size(); ++i)
+      for (std::size_t j = 0; j + 1 < vs.size(); ++j)
+        for (int pi = 0; pi < kPanels; ++pi)
+          for (int pj = 0; pj < kPanels; ++pj) {
+            const double du = (us[i + 1] - us[i]) / kPanels, dv = (vs[j + 1] - vs[j]) / kPanels;
+            panel(us[i] + du * pi, us[i] + du * (pi + 1), vs[j] + dv * pj, vs[j] + dv * (pj + 1));
+          }
+  }
+  return sums;
+}
+
+// A section of a loft: a circle of diameter `width`, or a rectangle
+// `width` × `depth`, centred on the axis at `height`; its area.
+struct Section {
+  bool circle;
+  double width, depth, height;
+  double area() const {
+    return circle ? std::numbers::pi * width * width / 4.0 : width * depth;
+  }
+};
+
+// The sections' profiles, the stack turned by `tilt` about the x axis.
+std::vector<api::skin::PlanarProfile> loft_profiles(std::span<const Section> sections, double tilt) {
+  const double c = std::cos(tilt), s = std::sin(tilt);
+  const auto turned = [&](const core::Vector3& v) {
+    return core::Vector3(v.x, c * v.y - s * v.z, s * v.y + c * v.z);
+  };
+  std::vector<api::skin::PlanarProfile> out;
+  for (const Section& section : sections) {
+    api::skin::PlanarProfile p;
+    const double hx = section.width / 2.0, hy = section.depth / 2.0;
+    if (section.circle) {
+      p.outer = api::skin::CircleLoop{{0, 0}, hx};
+    } else {
+      api::skin::PathLoop path;
+      path.start = {-hx, -hy};
+      path.segments = {api::skin::LineTo{{hx, -hy}}, api::skin::LineTo{{hx, hy}},
+                       api::skin::LineTo{{-hx, hy}}, api::skin::LineTo{{-hx, -hy}}};
+      p.outer = path;
+    }
+    p.plane.origin = Point3::origin() + turned({0, 0, section.height});
+    p.plane.x_axis = turned({1, 0, 0});
+    p.plane.y_axis = turned({0, 1, 0});
+    p.plane.normal = turned({0, 0, 1});
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// Smooth lofts through two to four sections, with normal conditions at
+// either end or both: measured as their own side surfaces and plane caps
+// give them. Through a square, a circle of the square's width and the same
+// square again, both ends normal, each side's normals at its corners and
+// centre are all one while it bulges between them: the sides were taken
+// for planes, meshed by their loops alone, and the loft measured 17 % low.
+TEST(MassProperties, SmoothLoftsMeasureAsTheirSidesAndCapsAre) {
+  const std::uint8_t N = kLoftConditionNormal, O = kLoftConditionNone;
+  constexpr double kTilt = std::numbers::pi / 6.0;
+  const auto square = [](double side, double z) { return Section{false, side, side, z}; };
+  const auto circle = [](double d, double z) { return Section{true, d, d, z}; };
+  const struct Case {
+    const char* name;
+    std::vector<Section> sections;
+    std::uint8_t start, end;
+    double tilt;
+  } cases[] = {
+      {"square, circle, square 10 apart", {square(40, 0), circle(40, 10), square(40, 20)}, N, N, 0},
+      {"square, circle, square 20 apart", {square(40, 0), circle(40, 20), square(40, 40)}, N, N, 0},
+      {"to a rectangle 100 x 50",
+       {square(40, 0), circle(40, 50), Section{false, 100, 50, 55}}, N, N, 0},
+      {"larger, 15 apart", {square(60, 0), circle(60, 15), square(60, 30)}, N, N, 0},
+      {"one more section",
+       {square(40, 0), circle(40, 10), square(40, 20), circle(40, 30)}, N, N, 0},
+      {"turned 30 degrees", {square(40, 0), circle(40, 10), square(40, 20)}, N, N, kTilt},
+      {"one condition", {square(40, 0), circle(40, 10), square(40, 20)}, N, O, 0},
+      {"circle, square, circle", {circle(40, 0), square(40, 10), circle(40, 20)}, N, N, 0},
+      {"square 100 to circle 10, normal start", {square(100, 0), circle(10, 5)}, N, O, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body =
+        made(loft_operation(loft_profiles(c.sections, c.tilt), false, 1, c.start, 1, c.end, {}));
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    const SideIntegrals sides = side_integrals(solid);
+    // The caps' share of (1/3)∮ p·n dA: a third of their area times their
+    // planes' distance from the origin along the outward normal (the first
+    // cap's plane runs through the origin).
+    const Section& first = c.sections.front();
+    const Section& last = c.sections.back();
+    const double volume = sides.volume + (last.height * last.area() - first.height * first.area()) / 3.0;
+    const double area = sides.area + first.area() + last.area();
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m.has_value()) << m.error();
+    EXPECT_NEAR(m->volume, volume, 1e-6 * volume);
+    // The sides' area converges the more slowly: the loft to a rectangle
+    // 100 x 50 measures 2e-6 of it high.
+    EXPECT_NEAR(m->area, area, 5e-6 * area);
   }
 }
 
@@ -1039,6 +1193,42 @@ TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) 
       EXPECT_LT(lean_triangles.load() * 4, full_triangles.load());
     else
       EXPECT_EQ(lean_triangles.load(), full_triangles.load());
+  }
+}
+
+// The side of a loft from a square 100 to a circle 10 only 5 above it,
+// leaving the square upright, bends only across its wide straight bottom
+// edge: its measuring grid splits the cells there across, not along, that
+// edge. Split along it until they came out square, its four sides took
+// 1.9 million triangles at 0.0025 (and 1.3 GB to measure), the same loft
+// without the condition 8,192.
+TEST(MassProperties, MeasuringMeshesOfWideLoftSidesFollowTheirBend) {
+  const std::uint8_t N = kLoftConditionNormal, O = kLoftConditionNone;
+  const auto square = [](double side, double z) { return Section{false, side, side, z}; };
+  const auto circle = [](double d, double z) { return Section{true, d, d, z}; };
+  const struct Case {
+    const char* name;
+    std::vector<Section> sections;
+    std::uint8_t start, end;
+    double tilt;
+  } cases[] = {
+      {"square 100 to circle 10, normal start", {square(100, 0), circle(10, 5)}, N, O, 0},
+      {"circle 10 to square 100, normal end", {circle(10, 0), square(100, 5)}, O, N, 0},
+      {"square 60 to circle 6, turned", {square(60, 0), circle(6, 3)}, N, O, std::numbers::pi / 6.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body =
+        made(loft_operation(loft_profiles(c.sections, c.tilt), false, 1, c.start, 1, c.end, {}));
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+    ASSERT_TRUE(box);
+    std::atomic<std::size_t> triangles = 0;
+    meshing::clear_face_mesh_cache();
+    const KernelResult<MassSums> sums =
+        solid_mass_sums_with(solid, 0.0025, box->min + (box->max - box->min) / 2.0, counted_passes(triangles));
+    ASSERT_TRUE(sums.has_value()) << sums.error();
+    EXPECT_LT(triangles.load(), 200000u);
   }
 }
 
