@@ -6,10 +6,13 @@
 //                    10,000 features);
 //   polygons/<n>     n sketches of a closed polygon of 100 lines each, then
 //                    one extrude of the last (100 and 200 sketches).
-// Counters: "added_MB" the resident megabytes the open part holds above the
-// idle process, "peak_MB" the peak above idle while it opened, "seconds" the
-// time of the opening, and the features it reports.
+// Counters: "heap_MB" the megabytes of heap blocks in use that the open part
+// holds (the allocator's own count, unmoved by pages freed before and taken
+// again), "added_MB" the resident megabytes it holds above the idle process,
+// "peak_MB" the peak above idle while it opened, "open_s" the time of the
+// opening, and the features it reports.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -80,12 +83,18 @@ part::PartDocument sketches_then_extrude(int sketches, const std::string& entiti
   return std::move(document.value());
 }
 
+double heap_megabytes() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
 void open_and_measure(benchmark::State& state, const part::PartDocument& document) {
-  double added = 0.0, peak = 0.0, seconds = 0.0;
+  double heap = 0.0, added = 0.0, peak = 0.0, seconds = 0.0;
   std::size_t features = 0;
   for (auto _ : state) {
     doc::ModelStore store(vantorel::kernel::adapter::make_kernel());
     const double idle = vantorel::bench::resident_megabytes_reset();
+    const double heap_before = heap_megabytes();
     const auto start = std::chrono::steady_clock::now();
     auto id = doc::open_part_file(store, document, std::nullopt, false, {}, std::nullopt);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -93,6 +102,7 @@ void open_and_measure(benchmark::State& state, const part::PartDocument& documen
       state.SkipWithError(id.error().message.c_str());
       return;
     }
+    heap = heap_megabytes() - heap_before;
     added = vantorel::bench::resident_megabytes_reset() - idle;
     peak = vantorel::bench::status_megabytes("VmHWM") - idle;
     const auto open = store.find_part(id.value()).value();
@@ -102,9 +112,10 @@ void open_and_measure(benchmark::State& state, const part::PartDocument& documen
     for (const regen::FeatureReport& f : result.features)
       if (f.status != regen::FeatureStatus::kOk) state.SkipWithError(("feature " + f.id + " did not build").c_str());
   }
+  state.counters["heap_MB"] = heap;
   state.counters["added_MB"] = added;
   state.counters["peak_MB"] = peak;
-  state.counters["seconds"] = seconds;
+  state.counters["open_s"] = seconds;
   state.counters["features"] = static_cast<double>(features);
 }
 
