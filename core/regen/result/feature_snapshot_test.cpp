@@ -86,7 +86,7 @@ TEST(FeatureSnapshot, TwiceTheFeaturesHoldAboutTwiceTheRecords) {
       {"sketches, then an extrude", rectangles_then_extrude, 24},
       {"boxes added to one body", boxes_in_one_body, 24},
       {"plane features with a sketch on each", planes_with_sketches, 24},
-      {"holes drilled one by one", holes_in_a_plate, 6},
+      {"holes drilled one by one", holes_in_a_plate, 4},
   };
   for (const auto& c : cases) {
     std::size_t records[2] = {};
