@@ -5,7 +5,7 @@
 //                    then one extrude of the last (1,000, 2,000, 4,000 and
 //                    10,000 features);
 //   polygons/<n>     n sketches of a closed polygon of 100 lines each, then
-//                    one extrude of the last (100 and 200 sketches).
+//                    one extrude of the last (100, 200 and 300 sketches).
 // Counters: "heap_MB" the megabytes of heap blocks in use that the open part
 // holds (the allocator's own count, unmoved by pages freed before and taken
 // again), "added_MB" the resident megabytes it holds above the idle process,
@@ -127,7 +127,7 @@ BENCHMARK(rectangles)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchma
 void polygons(benchmark::State& state) {
   open_and_measure(state, sketches_then_extrude(static_cast<int>(state.range(0)), polygon(100)));
 }
-BENCHMARK(polygons)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(polygons)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
