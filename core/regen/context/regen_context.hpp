@@ -103,6 +103,8 @@ struct RegenContext {
   const part::ParameterScope& params;
 
   std::vector<BodyEntry> bodies;
+  // A feature sets only its own entry (under its id) of these two tables:
+  // the reuse snapshots keep that entry alone for it.
   std::map<std::string, SolvedSketch> solved_sketches;
   std::map<std::string, SketchFrame> plane_frames;
   std::uint64_t next_body_number = 0;
@@ -129,7 +131,9 @@ struct RegenContext {
 
   // What the regeneration keeps for its result and its reuse snapshots: the
   // part's file context (none: no file can be read), the reports of sketches
-  // and plane features, and the hole and thread records features add.
+  // and plane features, and the hole and thread records features add. A
+  // feature appends to these lists and changes only the records it
+  // appended, so that the snapshots share what earlier features left.
   const PartFiles* files = nullptr;
   std::vector<SketchReport> sketch_reports;
   std::vector<PlaneReport> plane_reports;

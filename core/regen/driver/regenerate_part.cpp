@@ -15,6 +15,7 @@
 #include "core/regen/driver/evaluate_feature.hpp"
 #include "core/regen/features/pieces_summary.hpp"
 #include "core/regen/planes/sketch_plane.hpp"
+#include "core/regen/result/feature_snapshot.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::regen {
@@ -24,32 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-FeatureSnapshot capture(RegenContext& context, FeatureStatus status, const std::optional<std::string>& message) {
-  FeatureSnapshot s;
-  s.status = status;
-  s.message = message;
-  s.bodies = context.bodies;
-  s.sketch_reports = context.sketch_reports;
-  s.plane_reports = context.plane_reports;
-  s.holes = context.holes.with([](auto& h) { return h; });
-  s.threads = context.threads.with([](auto& t) { return t; });
-  s.solved_sketches = context.solved_sketches;
-  s.plane_frames = context.plane_frames;
-  s.next_body_number = context.next_body_number;
-  return s;
-}
-
-void restore(RegenContext& context, const FeatureSnapshot& s) {
-  context.bodies = s.bodies;
-  context.sketch_reports = s.sketch_reports;
-  context.plane_reports = s.plane_reports;
-  context.holes.with([&](auto& h) { h = s.holes; });
-  context.threads.with([&](auto& t) { t = s.threads; });
-  context.solved_sketches = s.solved_sketches;
-  context.plane_frames = s.plane_frames;
-  context.next_body_number = s.next_body_number;
 }
 
 const FeatureSnapshot* find_snapshot(const std::vector<RegenCacheHandle>& caches, std::uint64_t signature) {
@@ -169,6 +144,14 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
   std::uint64_t signature = 0;
   bool failed = false;
   PieceMemo piece_memo;
+  // The state the walk stands on. A run of restored features only moves it;
+  // the context takes it when a feature is next evaluated, or at the end.
+  ContextState state;
+  bool state_restored = false;
+  const auto take_restored_state = [&] {
+    if (state_restored) restore_context(context, state);
+    state_restored = false;
+  };
 
   for (std::size_t i = 0; i < document.features.size(); ++i) {
     const part::Feature& feature = document.features[i];
@@ -190,13 +173,15 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
       continue;
     }
     if (const FeatureSnapshot* hit = find_snapshot(caches, signature)) {
-      restore(context, *hit);
+      state = hit->state;
+      state_restored = true;
       result.features.push_back({feature.id, hit->status, hit->message, 0.0});
       cache->snapshots.insert_or_assign(signature, *hit);
       failed = hit->status == FeatureStatus::kError;
       continue;
     }
 
+    take_restored_state();
     const auto feature_start = Clock::now();
     const std::vector<BodyEntry> kept_bodies = context.bodies;
     const std::uint64_t kept_next = context.next_body_number;
@@ -222,9 +207,11 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
       report = {feature.id, FeatureStatus::kOk, report_message(outcome.note, warnings), ms};
     }
     result.features.push_back(report);
-    cache->snapshots.insert_or_assign(signature, capture(context, report.status, report.message));
+    state = capture_context(state, kept_bodies, context, feature.id);
+    cache->snapshots.insert_or_assign(signature, FeatureSnapshot{report.status, report.message, state});
   }
   kernel::cancel_checkpoint();
+  take_restored_state();
 
   // Display records on scoped workers, reusing those of unchanged solids.
   std::vector<const operation::DisplayBodyIndex*> reuse;

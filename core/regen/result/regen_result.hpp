@@ -19,23 +19,9 @@
 #include "core/regen/context/regen_context.hpp"
 #include "core/regen/report/cached_records.hpp"
 #include "core/regen/report/reports.hpp"
+#include "core/regen/result/feature_snapshot.hpp"
 
 namespace vantorel::core::regen {
-
-// Everything a later feature can observe of the context after one feature,
-// with that feature's outcome.
-struct FeatureSnapshot {
-  FeatureStatus status = FeatureStatus::kOk;
-  std::optional<std::string> message;
-  std::vector<BodyEntry> bodies;
-  std::vector<SketchReport> sketch_reports;
-  std::vector<PlaneReport> plane_reports;
-  std::vector<CachedHole> holes;
-  std::vector<CachedThread> threads;
-  std::map<std::string, SolvedSketch> solved_sketches;
-  std::map<std::string, SketchFrame> plane_frames;
-  std::uint64_t next_body_number = 0;
-};
 
 struct RegenCache {
   std::unordered_map<std::uint64_t, FeatureSnapshot> snapshots;  // by feature signature

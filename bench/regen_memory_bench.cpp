@@ -1,0 +1,134 @@
+// The memory an open part holds for what its regeneration keeps (the
+// bodies, the reports and the reuse snapshots of every feature), on parts
+// opened without a geometry cache into a model store of their own:
+//   rectangles/<n>   n − 1 sketches of a 20 × 10 rectangle of four lines,
+//                    then one extrude of the last (1,000, 2,000, 4,000 and
+//                    10,000 features);
+//   polygons/<n>     n sketches of a closed polygon of 100 lines each, then
+//                    one extrude of the last (100, 200 and 300 sketches).
+// Counters: "heap_MB" the megabytes of heap blocks in use that the open part
+// holds (the allocator's own count, unmoved by pages freed before and taken
+// again), "added_MB" the resident megabytes it holds above the idle process,
+// "peak_MB" the peak above idle while it opened, "open_s" the time of the
+// opening, and the features it reports.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "base/json/json.hpp"
+#include "bench/bench_support.hpp"
+#include "core/document/store/model_store.hpp"
+#include "core/document/store/part_opening.hpp"
+#include "core/part/part_document.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+
+namespace {
+
+namespace doc = vantorel::core::document;
+namespace part = vantorel::core::part;
+namespace regen = vantorel::core::regen;
+
+std::string num(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+std::string line(const std::string& id, double x0, double y0, double x1, double y1) {
+  return R"({"type":"line","id":")" + id + R"(","start":[)" + num(x0) + "," + num(y0) + R"(],"end":[)" + num(x1) +
+         "," + num(y1) + "]}";
+}
+
+std::string sketch(int k, const std::string& entities) {
+  return R"({"id":"s)" + std::to_string(k) + R"(","type":"sketch","plane":{"base":"XY"},"entities":[)" + entities +
+         "]}";
+}
+
+std::string rectangle() {
+  return line("a", 0, 0, 20, 0) + "," + line("b", 20, 0, 20, 10) + "," + line("c", 20, 10, 0, 10) + "," +
+         line("d", 0, 10, 0, 0);
+}
+
+// A regular polygon of `sides` lines around the origin, 10 mm out.
+std::string polygon(int sides) {
+  std::string out;
+  const auto corner = [&](int i, bool y) {
+    const double angle = 2.0 * std::numbers::pi * (i % sides) / sides;
+    return 10.0 * (y ? std::sin(angle) : std::cos(angle));
+  };
+  for (int i = 0; i < sides; ++i) {
+    if (i > 0) out += ",";
+    out += line("l" + std::to_string(i), corner(i, false), corner(i, true), corner(i + 1, false), corner(i + 1, true));
+  }
+  return out;
+}
+
+// `sketches` sketches of the given entities, then an extrude of the last.
+part::PartDocument sketches_then_extrude(int sketches, const std::string& entities) {
+  std::string features;
+  for (int k = 0; k < sketches; ++k) features += sketch(k, entities) + ",";
+  features += R"({"id":"e","type":"extrude","sketch":"s)" + std::to_string(sketches - 1) + R"(","distance":5})";
+  const std::string text = R"({"schema":"vantorel.part/1","name":"many","features":[)" + features + "]}";
+  auto document = part::read_part_document(vantorel::base::json::parse(text).value());
+  if (!document) {
+    std::fprintf(stderr, "bench part refused: %s\n", document.error().c_str());
+    std::abort();
+  }
+  return std::move(document.value());
+}
+
+double heap_megabytes() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
+void open_and_measure(benchmark::State& state, const part::PartDocument& document) {
+  double heap = 0.0, added = 0.0, peak = 0.0, seconds = 0.0;
+  std::size_t features = 0;
+  for (auto _ : state) {
+    doc::ModelStore store(vantorel::kernel::adapter::make_kernel());
+    const double idle = vantorel::bench::resident_megabytes_reset();
+    const double heap_before = heap_megabytes();
+    const auto start = std::chrono::steady_clock::now();
+    auto id = doc::open_part_file(store, document, std::nullopt, false, {}, std::nullopt);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!id) {
+      state.SkipWithError(id.error().message.c_str());
+      return;
+    }
+    heap = heap_megabytes() - heap_before;
+    added = vantorel::bench::resident_megabytes_reset() - idle;
+    peak = vantorel::bench::status_megabytes("VmHWM") - idle;
+    const auto open = store.find_part(id.value()).value();
+    std::unique_lock lock(open->state_lock());
+    const regen::RegenResult& result = *open->state().result;
+    features = result.features.size();
+    for (const regen::FeatureReport& f : result.features)
+      if (f.status != regen::FeatureStatus::kOk) state.SkipWithError(("feature " + f.id + " did not build").c_str());
+  }
+  state.counters["heap_MB"] = heap;
+  state.counters["added_MB"] = added;
+  state.counters["peak_MB"] = peak;
+  state.counters["open_s"] = seconds;
+  state.counters["features"] = static_cast<double>(features);
+}
+
+void rectangles(benchmark::State& state) {
+  open_and_measure(state, sketches_then_extrude(static_cast<int>(state.range(0)) - 1, rectangle()));
+}
+BENCHMARK(rectangles)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void polygons(benchmark::State& state) {
+  open_and_measure(state, sketches_then_extrude(static_cast<int>(state.range(0)), polygon(100)));
+}
+BENCHMARK(polygons)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
