@@ -72,7 +72,7 @@ with started(program) as running:
         s.send(b'{"id":1,"method":"status","params":{"x":' + body + b"}}\n")
         answer = s.line()
         s.close()
-        if "request too large: it would hold more than 40 MiB of values once read" not in answer or '"id":1' not in answer:
+        if "request too large: it would hold more than 172 MiB of values once read" not in answer or '"id":1' not in answer:
             failures.append(f"request of {what}: {answer[:200]}")
         peak = memory_kib(proc.pid, "VmHWM")
         print(f"after 60 MB {what} as hello and as request: peak {peak // 1024} MiB, "
