@@ -28,7 +28,9 @@ program = sys.argv[1]
 CLIENTS = int(os.environ.get("VANTOREL_IN_FLIGHT_CLIENTS", "12"))
 FIT_VALUES = 900_000
 PAGE_BOUND_KIB = 640 * 1024
-KEYS_BOUND_KIB = 256 * 1024
+# The 62 MB line and what its parse builds before it stops at the 172 MiB a
+# request may hold, about twice that while the list of members grows.
+KEYS_BOUND_KIB = 448 * 1024
 LINES_BOUND_KIB = 640 * 1024
 
 

@@ -4,8 +4,10 @@
 Starts vantorel-desktop (under the caller's X server) with fresh HOME and XDG
 folders and sends 60 MB lines of tiny values (numbers, empty objects, short
 strings) as a hello and, once admitted, as a request. Checks the answers, that
-the program's peak resident memory (VmHWM of /proc) stays under 256 MiB above
-its idle size, that a peer that sends no hello is closed after the hello wait,
+the program's peak resident memory (VmHWM of /proc) stays under 448 MiB above
+its idle size (the line, and what a request's parse builds before it stops at
+the 172 MiB a request may hold, about twice that while the list of a huge
+array grows), that a peer that sends no hello is closed after the hello wait,
 and that what the sessions held goes back once they end. Prints the figures.
 Every wait is bounded.
 """
@@ -18,7 +20,7 @@ from control_launch import Conn, memory_kib, started, wait_for
 
 program = sys.argv[1]
 LINE_BYTES = 60_000_000
-BOUND_KIB = 256 * 1024
+BOUND_KIB = 448 * 1024
 HELLO_WAIT_S = 10
 
 
