@@ -11,7 +11,7 @@
 //   * a request line parsed within a budget that dense lines meet keeps no
 //     more memory than held_bytes counts (keys and strings included), and
 //     that is within the budget; one refused over it keeps nothing;
-//   * the id scan finds the same id whatever the pieces it is fed, the id a
+//   * the id scan finds the same id whatever the chunks it is fed, the id a
 //     parse keeps where the line parses, and the reader that gives up a
 //     line mid-way answers the id of all of that line.
 #include <algorithm>
@@ -123,13 +123,13 @@ void check_skipped_ids(std::string_view stream, std::span<const std::uint8_t> si
 void check_id_scan(const std::string& line, std::span<const std::uint8_t> sizes, std::span<const std::uint8_t> input) {
   constexpr std::size_t kBound = 64;
   const auto whole = json::scan_member(line, "id", kBound);
-  json::MemberScan pieces("id", kBound);
+  json::MemberScan chunked_scan("id", kBound);
   for (std::size_t at = 0, k = 0; at < line.size(); ++k) {
     const std::size_t n = 1 + (sizes.empty() ? 3 : sizes[k % sizes.size()] % 16);
-    pieces.feed(std::string_view(line).substr(at, n));
+    chunked_scan.feed(std::string_view(line).substr(at, n));
     at += n;
   }
-  if (pieces.found() != whole) fail("the id scan depends on the pieces", input);
+  if (chunked_scan.found() != whole) fail("the id scan depends on the chunks", input);
   // Escaped names are decoded by a parse, not by the scan.
   if (line.find('\\') != std::string::npos) return;
   const auto parsed = json::parse(line);

@@ -9,8 +9,8 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 }  // namespace
 
-void MemberScan::feed(std::string_view piece) {
-  for (const char c : piece) {
+void MemberScan::feed(std::string_view chunk) {
+  for (const char c : chunk) {
     if (state_ == State::kDone) return;
     step(c);
   }

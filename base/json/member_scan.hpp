@@ -1,6 +1,6 @@
 #pragma once
-// One member of a message looked for while the message passes, piece by
-// piece, without keeping it: how a refusal of a line too large to hold, or
+// One member of a message looked for while the message passes, chunk by
+// chunk, without keeping it: how a refusal of a line too large to hold, or
 // one that nests too deeply to parse, still names the request it answers.
 //
 // Only the object that the text begins is looked at; its members' values are
@@ -21,8 +21,8 @@ class MemberScan {
  public:
   MemberScan(std::string key, std::size_t max_value_bytes) : key_(std::move(key)), max_(max_value_bytes) {}
 
-  // Takes the next piece of the text.
-  void feed(std::string_view piece);
+  // Takes the next chunk of the text.
+  void feed(std::string_view chunk);
   // The member's value as far as the text has come: none when the text is
   // no object, the member was not seen whole, or its value is longer than
   // the bound or no JSON value.

@@ -12,9 +12,9 @@ namespace {
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + "0" + std::string(depth, ']'); }
 
-std::optional<Value> scanned_in_pieces(std::string_view text, std::size_t piece) {
+std::optional<Value> scanned_in_chunks(std::string_view text, std::size_t chunk) {
   MemberScan scan("id", 1024);
-  for (std::size_t at = 0; at < text.size(); at += piece) scan.feed(text.substr(at, piece));
+  for (std::size_t at = 0; at < text.size(); at += chunk) scan.feed(text.substr(at, chunk));
   return scan.found();
 }
 
@@ -40,8 +40,8 @@ TEST(MemberScan, FindsTheIdWhereverItStandsHoweverDeepTheRestNestsAndHoweverTheT
       {R"({"\u0069d":1})", std::nullopt},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : {c.text.size(), std::size_t{1}, std::size_t{7}}) {
-      EXPECT_EQ(scanned_in_pieces(c.text, piece), c.id) << c.text.substr(0, 60) << " in pieces of " << piece;
+    for (const std::size_t chunk : {c.text.size(), std::size_t{1}, std::size_t{7}}) {
+      EXPECT_EQ(scanned_in_chunks(c.text, chunk), c.id) << c.text.substr(0, 60) << " in chunks of " << chunk;
     }
     // Where the text parses, the scan agrees with the parse.
     if (auto parsed = parse(c.text); parsed && parsed->is_object() && c.text.find("\\u") == std::string::npos) {
