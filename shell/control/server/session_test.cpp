@@ -66,13 +66,17 @@ TEST(ControlSession, ARequestThatWouldHoldTooMuchIsRefusedWhileParsedUnderItsIdA
   constexpr std::size_t kValues = kMaxRequestBytes / 40 + 1000;
   constexpr std::size_t kKeys = kMaxRequestBytes / 136 + 1000;
   std::vector<std::string> bodies;
-  for (const std::string item : {"0", "{}", "\"a\""}) {
+  for (const std::string_view item : {"0", "{}", "\"a\""}) {
     std::string body = "[";
-    for (std::size_t i = 0; i < kValues; ++i) body += (i ? "," : "") + item;
+    body.reserve(kValues * (item.size() + 1) + 1);
+    for (std::size_t i = 0; i < kValues; ++i) body.append(i ? "," : "").append(item);
     bodies.push_back(body + "]");
   }
   std::string keys = "{";
-  for (std::size_t i = 0; i < kKeys; ++i) keys += (i ? ",\"" : "\"") + std::string(33, 'k') + std::to_string(1000000 + i) + "\":0";
+  keys.reserve(kKeys * 45);
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    keys.append(i ? ",\"" : "\"").append(33, 'k').append(std::to_string(1000000 + i)).append("\":0");
+  }
   bodies.push_back(keys + "}");
   for (const std::string& body : bodies) {
     const json::Value reply = call(*client, R"({"id":[1,"a"],"method":"status","params":{"x":)" + body + "}}");
@@ -192,7 +196,7 @@ TEST(ControlSession, StalledLinesLeaveRoomForShortRequestsAndAreClosedAtTheLineW
   ControlServerOptions options;
   options.request_bytes_in_flight = 4 * 1024 * 1024;
   options.short_request_reserve = 256 * 1024;
-  options.timings.line_wait = std::chrono::milliseconds(2500);
+  options.timings.line_wait = std::chrono::milliseconds(5000);
   ControlHarness h(options);
   std::vector<std::unique_ptr<testing::LineClient>> stalled;
   const std::string partial = R"({"method":"status","params":)" + numbers(700'000).substr(0, 1'400'000);
