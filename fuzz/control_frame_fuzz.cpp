@@ -10,8 +10,12 @@
 //     longer than its cap;
 //   * a request line parsed within a budget that dense lines meet keeps no
 //     more memory than held_bytes counts (keys and strings included), and
-//     that is within the budget; one refused over it keeps nothing.
+//     that is within the budget; one refused over it keeps nothing;
+//   * the id scan finds the same id whatever the chunks it is fed, the id a
+//     parse keeps where the line parses, and the reader that gives up a
+//     line mid-way answers the id of all of that line.
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +23,7 @@
 
 #include "base/json/budget.hpp"
 #include "base/json/json.hpp"
+#include "base/json/member_scan.hpp"
 #include "base/utf8.hpp"
 #include "fuzz/harness.hpp"
 #include "shell/control/server/framing.hpp"
@@ -80,6 +85,63 @@ Split chunked(std::string_view stream, std::span<const std::uint8_t> sizes, std:
   }
 }
 
+// The reader told to give up every line that spans chunks, at its first
+// chunk: each such line's id must be the scan of its whole raw text.
+void check_skipped_ids(std::string_view stream, std::span<const std::uint8_t> sizes,
+                       std::span<const std::uint8_t> input) {
+  control::LineReader reader(1u << 30);
+  std::size_t pos = 0;
+  std::size_t k = 0;
+  std::string line;
+  std::optional<json::Value> expected;
+  for (;;) {
+    switch (reader.next(line)) {
+      case control::LineReader::Next::kLine: break;
+      case control::LineReader::Next::kEnd: return;
+      case control::LineReader::Next::kSkipped:
+        if (!expected || reader.skipped_id() != *expected) fail("a skipped line answered another id", input);
+        expected.reset();
+        break;
+      case control::LineReader::Next::kNeedMore: {
+        if (reader.mid_line() && !expected) {
+          const std::size_t start = stream.rfind('\n', pos - 1) == std::string_view::npos ? 0 : stream.rfind('\n', pos - 1) + 1;
+          const std::size_t end = stream.find('\n', start);
+          const std::string_view whole = stream.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+          expected = json::scan_member(whole, "id", control::kMaxEchoedIdBytes).value_or(json::Value());
+          reader.skip_line();
+        }
+        if (pos == stream.size()) return;
+        const std::size_t n = std::min<std::size_t>(stream.size() - pos, 1 + (sizes.empty() ? 7 : sizes[k++ % sizes.size()]));
+        reader.push(stream.substr(pos, n));
+        pos += n;
+        break;
+      }
+    }
+  }
+}
+
+void check_id_scan(const std::string& line, std::span<const std::uint8_t> sizes, std::span<const std::uint8_t> input) {
+  constexpr std::size_t kBound = 64;
+  const auto whole = json::scan_member(line, "id", kBound);
+  json::MemberScan chunked_scan("id", kBound);
+  for (std::size_t at = 0, k = 0; at < line.size(); ++k) {
+    const std::size_t n = 1 + (sizes.empty() ? 3 : sizes[k % sizes.size()] % 16);
+    chunked_scan.feed(std::string_view(line).substr(at, n));
+    at += n;
+  }
+  if (chunked_scan.found() != whole) fail("the id scan depends on the chunks", input);
+  // Escaped names are decoded by a parse, not by the scan.
+  if (line.find('\\') != std::string::npos) return;
+  const auto parsed = json::parse(line);
+  if (!parsed || !parsed->is_object()) return;
+  const json::Value* id = parsed->find("id");
+  if (id == nullptr) {
+    if (whole) fail("the id scan found an id the parse has not", input);
+  } else if ((whole || line.size() <= kBound) && whole != *id) {
+    fail("the id scan and the parse differ", input);  // an id within the bound is found, and found right
+  }
+}
+
 void one(std::span<const std::uint8_t> input) {
   const std::string_view stream(reinterpret_cast<const char*>(input.data()), input.size());
   const auto sizes = input.first(std::min<std::size_t>(input.size(), 16));
@@ -101,8 +163,11 @@ void one(std::span<const std::uint8_t> input) {
     if (longest <= cap) fail("the capped reader stopped without a long line", input);
   }
 
+  check_skipped_ids(stream, sizes, input);
+
   const std::string token = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
   for (const std::string& line : expected.lines) {
+    check_id_scan(line, sizes, input);
     const bool names_token = line.find(token) != std::string::npos;
     if (control::read_hello(line, token).admitted && !names_token) fail("admitted without the token", input);
     if (line.size() > control::kMaxHelloBytes && control::read_hello(line, token).admitted) {

@@ -42,6 +42,10 @@ Result<Value, Error> parse_within(std::string_view text, std::size_t max_bytes) 
   return out;
 }
 
+bool exceeds_depth(const Error& error) { return error.message == internal::kRecursionLimitText; }
+
+std::size_t depth_limit() { return internal::kRecursionLimit - 1; }
+
 std::size_t most_held_bytes(std::size_t text_bytes, std::size_t max_bytes) {
   // The densest text is nesting: "[[[0]]]," holds a value slot for every
   // two bytes and a block overhead for every bracket pair, which stays
@@ -81,22 +85,23 @@ void MessageBudget::Share::keep(std::size_t bytes) {
   bytes_ = bytes;
 }
 
-bool MessageBudget::Share::grow(std::size_t bytes) {
-  if (!budget_ || !budget_->take_bytes(bytes)) return false;
+bool MessageBudget::Share::grow(std::size_t bytes, Room room) {
+  if (!budget_ || !budget_->take_bytes(bytes, room)) return false;
   bytes_ += bytes;
   return true;
 }
 
-bool MessageBudget::take_bytes(std::size_t bytes) {
+bool MessageBudget::take_bytes(std::size_t bytes, Room room) {
+  const std::size_t limit = room == Room::kWithReserve ? capacity_ : capacity_ - reserve_;
   std::size_t held = held_.load();
   do {
-    if (bytes > capacity_ || held > capacity_ - bytes) return false;
+    if (bytes > limit || held > limit - bytes) return false;
   } while (!held_.compare_exchange_weak(held, held + bytes));
   return true;
 }
 
-MessageBudget::Share MessageBudget::take(std::size_t bytes) {
-  if (!take_bytes(bytes)) return Share();
+MessageBudget::Share MessageBudget::take(std::size_t bytes, Room room) {
+  if (!take_bytes(bytes, room)) return Share();
   return Share(shared_from_this(), bytes);
 }
 

@@ -26,6 +26,11 @@ std::size_t held_bytes(const Value& value);
 // with "more than 40 MiB of values" (or "... N bytes of values") and the
 // position where it stopped; exceeds_limits() knows that refusal.
 Result<Value, Error> parse_within(std::string_view text, std::size_t max_bytes);
+// Whether `error` is the refusal of a value nested deeper than a parse
+// goes (more than depth_limit() arrays and objects inside each other): a
+// limit of the reader, like the bound above, and no fault of the text.
+bool exceeds_depth(const Error& error);
+std::size_t depth_limit();
 // The most parse_within(text, max_bytes) can hold for a text of
 // `text_bytes` bytes: `max_bytes`, or less for a short text. A caller that
 // keeps a budget of memory in flight takes this much before it parses.
@@ -41,9 +46,18 @@ std::optional<Value> member_of(std::string_view text, std::string_view key, std:
 // Bytes that the messages in flight share: a message takes its share before
 // it is parsed and gives it back once it is answered, so that however many
 // peers send at once the process holds at most the budget.
+//
+// The last `reserve` bytes of the capacity are kept for short messages (a
+// status, a cancellation): a share taken or grown for an ordinary message
+// stops short of them, so large messages held at once, or lines of peers
+// that went silent, never leave a short one without room.
 class MessageBudget : public std::enable_shared_from_this<MessageBudget> {
  public:
-  explicit MessageBudget(std::size_t capacity) : capacity_(capacity) {}
+  explicit MessageBudget(std::size_t capacity, std::size_t reserve = 0)
+      : capacity_(capacity), reserve_(reserve < capacity ? reserve : capacity) {}
+
+  // What a share may reach: the capacity less the reserve, or all of it.
+  enum class Room { kOrdinary, kWithReserve };
 
   class Share {
    public:
@@ -61,8 +75,8 @@ class MessageBudget : public std::enable_shared_from_this<MessageBudget> {
     // Keeps `bytes` of the share (no more than it has) and gives the rest back.
     void keep(std::size_t bytes);
     // Takes `bytes` more from the budget; false (and nothing taken) when
-    // less than that is left.
-    bool grow(std::size_t bytes);
+    // less than that is left in `room`.
+    bool grow(std::size_t bytes, Room room = Room::kOrdinary);
 
    private:
     friend class MessageBudget;
@@ -71,14 +85,16 @@ class MessageBudget : public std::enable_shared_from_this<MessageBudget> {
     std::size_t bytes_ = 0;
   };
 
-  // A share of `bytes`, or an empty share when less than that is left.
-  Share take(std::size_t bytes);
+  // A share of `bytes`, or an empty share when less than that is left in `room`.
+  Share take(std::size_t bytes, Room room = Room::kOrdinary);
   std::size_t capacity() const { return capacity_; }
+  std::size_t reserve() const { return reserve_; }
   std::size_t held() const { return held_.load(); }
 
  private:
-  bool take_bytes(std::size_t bytes);
+  bool take_bytes(std::size_t bytes, Room room);
   const std::size_t capacity_;
+  const std::size_t reserve_;
   std::atomic<std::size_t> held_{0};
 };
 

@@ -144,5 +144,34 @@ TEST(MessageBudget, SharesAreRefusedWhenFullAndGivenBackWhenTheyEnd) {
   EXPECT_FALSE(MessageBudget::Share().grow(1));
 }
 
+TEST(MessageBudget, TheReserveIsReachedOnlyByTheSharesAllowedInIt) {
+  using Room = MessageBudget::Room;
+  auto budget = std::make_shared<MessageBudget>(100, 30);
+  // Ordinary shares stop at 70, however they are taken or grown.
+  MessageBudget::Share large = budget->take(0);
+  EXPECT_TRUE(large.grow(60));
+  EXPECT_FALSE(large.grow(11));
+  EXPECT_FALSE(budget->take(11));
+  MessageBudget::Share rest = budget->take(10);
+  ASSERT_TRUE(rest);
+  EXPECT_FALSE(budget->take(1, Room::kOrdinary));
+  // A short message still finds the reserve, up to the capacity.
+  MessageBudget::Share short_one = budget->take(0, Room::kWithReserve);
+  ASSERT_TRUE(short_one);
+  EXPECT_TRUE(short_one.grow(25, Room::kWithReserve));
+  EXPECT_FALSE(short_one.grow(6, Room::kWithReserve));
+  EXPECT_TRUE(budget->take(5, Room::kWithReserve));  // taken and given back at once
+  EXPECT_EQ(budget->held(), 95u);
+  // Once the ordinary shares have gone, the reserve's user does not keep
+  // ordinary ones out beyond what it holds.
+  large = MessageBudget::Share();
+  rest = MessageBudget::Share();
+  EXPECT_TRUE(budget->take(45));
+  EXPECT_FALSE(budget->take(46));
+  // A reserve larger than the capacity is all of it.
+  EXPECT_FALSE(std::make_shared<MessageBudget>(10, 20)->take(1));
+  EXPECT_TRUE(std::make_shared<MessageBudget>(10, 20)->take(10, Room::kWithReserve));
+}
+
 }  // namespace
 }  // namespace vantorel::base::json

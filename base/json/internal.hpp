@@ -15,8 +15,9 @@ class Value;
 
 namespace vantorel::base::json::internal {
 
-// The nesting depth at which the text reader refuses.
+// The nesting depth at which the text reader refuses, and its refusal.
 inline constexpr int kRecursionLimit = 128;
+inline constexpr std::string_view kRecursionLimitText = "recursion limit exceeded";
 
 // A variant without payload, or a value that must be null.
 class UnitVisitor final : public Visitor {

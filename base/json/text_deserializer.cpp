@@ -50,7 +50,7 @@ const char* code_text(Code c) {
     case Code::kTrailingComma: return "trailing comma";
     case Code::kTrailingCharacters: return "trailing characters";
     case Code::kUnexpectedEndOfHexEscape: return "unexpected end of hex escape";
-    case Code::kRecursionLimit: return "recursion limit exceeded";
+    case Code::kRecursionLimit: return internal::kRecursionLimitText.data();  // a literal: NUL-ended
   }
   return "";
 }

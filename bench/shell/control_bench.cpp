@@ -5,7 +5,8 @@
 //   trips, p50 and p99 in microseconds, the reply's bytes;
 //   throughput of status at 1, 8 and 64 sessions at once (requests/s);
 //   one reply of 10 MiB (a part whose document carries 1,000 parameters
-//   with 10 KiB descriptions): bytes/s through the writer and the socket.
+//   with 10 KiB descriptions): bytes/s through the writer and the socket;
+//   one request of 10 MiB: bytes/s through the socket and the line reader.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,6 +119,22 @@ void BM_TenMebibyteReply(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_TenMebibyteReply)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A request line of 10 MiB (one long string), read chunk by chunk, its
+// bytes taken from the budget in flight as they arrive: bytes/s of requests.
+void BM_TenMebibyteRequest(benchmark::State& state) {
+  auto client = fixture().h.admitted();
+  const std::string params = R"({"x":")" + std::string(10u << 20, 'a') + "\"}";
+  int id = 0;
+  std::size_t line_bytes = 0;
+  for (auto _ : state) {
+    const std::string line = request(++id, "status", params);
+    line_bytes = line.size();
+    round_trip(*client, line);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(line_bytes) * state.iterations());
+}
+BENCHMARK(BM_TenMebibyteRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

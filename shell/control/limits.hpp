@@ -24,26 +24,53 @@ struct ControlTimings {
   // A connection that has not sent its hello by then is closed: a client
   // sends it at once, so only a stuck or hostile peer waits this long.
   milliseconds hello_wait{10'000};
+  // A request line begun must be whole by then. A client writes a line at
+  // once (64 MiB cross the socket in well under a second), so only a peer
+  // that stopped mid-line, or trickles one, waits this long: its session is
+  // closed and what its line held goes back.
+  milliseconds line_wait{30'000};
 };
 
+// The program's tests wait for a silent line to be dropped: with this
+// variable set, the program's line wait is kShortLineWait.
+inline constexpr const char* kShortLineWaitSwitch = "VANTOREL_CONTROL_SHORT_LINE_WAIT";
+inline constexpr milliseconds kShortLineWait{15'000};
+
 // One line may hold a whole document; beyond this a peer is broken or hostile.
+// It is also what one session may hold while it collects a line: a quarter
+// of the budget below, taken as the bytes arrive.
 inline constexpr std::size_t kMaxLineBytes = 64u * 1024 * 1024;
 // A hello is a token and two short names (about 200 bytes); a longer first
 // line is refused unparsed, so no unadmitted peer makes the server hold or
 // parse more than this (plus one read chunk).
 inline constexpr std::size_t kMaxHelloBytes = 4 * 1024;
 // What one request may hold once parsed, keys and string bytes counted
-// (held_bytes): a million of the smallest values (40 bytes each, their text
-// as little as 2), far more than any request a client sends (a batch of 200
-// operations is a few hundred KiB), whatever the line is made of.
-inline constexpr std::size_t kMaxRequestBytes = 40u * 1024 * 1024;
+// (held_bytes), whatever the line is made of: as many values as a part file
+// may hold (4194304, the part file's bound) at 43 bytes each (a value's
+// 40-byte slot and its share of its container's block: a sketch line's 13
+// values hold 536 bytes), so that a request may carry any sketch a part
+// saves, such as the 200000 entities of a drawing import (a sketch holds
+// about 7 bytes per byte of its text).
+inline constexpr std::size_t kMaxRequestBytes = 172u * 1024 * 1024;
 // What the requests of all sessions may hold at once, each its line and the
-// most its parse can hold (taken before the parse, trued up after it): a few
-// of the largest requests, many thousands of common ones. A request that
-// finds no room is answered "busy" unread.
+// most its parse can hold (taken before the parse, trued up after it): one
+// of the largest requests beside many thousands of common ones. A request
+// that finds no room is answered "busy" unread.
 inline constexpr std::size_t kRequestBytesInFlight = 256u * 1024 * 1024;
+// Requests whose line is at most kShortRequestBytes (a status, a
+// cancellation: a few hundred bytes) may also take the last
+// kShortRequestReserve bytes of that budget, which no longer line reaches:
+// however much large or stalled lines hold, short ones still pass. The
+// reserve holds eight of the densest short lines (each its line and 28
+// bytes per byte parsed) and thousands of common ones.
+inline constexpr std::size_t kShortRequestBytes = 64 * 1024;
+inline constexpr std::size_t kShortRequestReserve = 16u * 1024 * 1024;
+// The longest line with the most its parse may hold finds room in a budget
+// that nothing else holds.
+static_assert(kMaxLineBytes + kMaxRequestBytes + kShortRequestReserve <= kRequestBytesInFlight);
 // The largest id a refusal of an unread request echoes (ids are short).
 inline constexpr std::size_t kMaxEchoedIdBytes = 64 * 1024;
+static_assert(kMaxLineBytes <= kRequestBytesInFlight / 4);
 // A session whose lines grew beyond this gives the freed memory back to the
 // system when it ends, so a peer that sent one huge line leaves nothing held.
 inline constexpr std::size_t kTrimAfterLineBytes = 1024 * 1024;

@@ -33,6 +33,7 @@
 #include "apps/desktop/menu/native_menu.hpp"
 #include "apps/desktop/run/handlers.hpp"
 #include "apps/desktop/window/desktop_app.hpp"
+#include "base/env.hpp"
 #include "base/user_dirs.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
@@ -293,6 +294,9 @@ int run(int argc, char** argv) {
   hooks.start_control = [&](commands::Shell& s) {
     shell::control::ControlServerOptions control_options;
     control_options.hooks.version_blocked = [&s] { return commands::auth::version_blocked(s); };
+    if (base::env_present(shell::control::kShortLineWaitSwitch)) {
+      control_options.timings.line_wait = shell::control::kShortLineWait;
+    }
     if (auto control = shell::control::ControlServer::start(s, std::move(control_options))) {
       s.states.manage(control);
       cleanups.add([control](ExitKind) { control->stop(); });

@@ -8,7 +8,7 @@ through clear_refs before it):
   * many clients send a page request (fit) of 900,000 numbers each at once:
     every one is answered with its id, by the page or "busy", and the peak
     stays bounded by the budget of requests in flight;
-  * a request of 1,000,000 keys of 40 characters is refused as too large,
+  * a request of 1,400,000 keys of 40 characters is refused as too large,
     with its id, at a bounded peak (keys and strings count);
   * a request over the budget carries its id in the refusal;
   * twelve clients send a 60 MB line of numbers each at once: each is
@@ -28,7 +28,9 @@ program = sys.argv[1]
 CLIENTS = int(os.environ.get("VANTOREL_IN_FLIGHT_CLIENTS", "12"))
 FIT_VALUES = 900_000
 PAGE_BOUND_KIB = 640 * 1024
-KEYS_BOUND_KIB = 256 * 1024
+# The 62 MB line and what its parse builds before it stops at the 172 MiB a
+# request may hold, about twice that while the list of members grows.
+KEYS_BOUND_KIB = 448 * 1024
 LINES_BOUND_KIB = 640 * 1024
 
 
@@ -108,20 +110,21 @@ with started(program) as running:
                 failures.append(f"fit {i}: {(a or '')[:200]}")
     probe(f"{CLIENTS} page requests of {FIT_VALUES} numbers at once", PAGE_BOUND_KIB, fits)
 
-    # A million members whose keys are 40 characters long.
+    # 1.4 million members whose keys are 40 characters long (136 bytes each
+    # once read: more than a request may hold).
     def keys():
-        members = ",".join(f'"{i:040d}":0' for i in range(1_000_000))
+        members = ",".join(f'"{i:040d}":0' for i in range(1_400_000))
         c = Conn(endpoint, hello)
         c.send(('{"id":9,"method":"status","params":{' + members + "}}\n").encode())
         answer = c.line()
         c.close()
         if '"request too large' not in answer or id_of(answer) != 9:
             failures.append(f"a million long keys: {answer[:200]}")
-    probe("a request of 1,000,000 keys of 40 characters", KEYS_BOUND_KIB, keys)
+    probe("a request of 1,400,000 keys of 40 characters", KEYS_BOUND_KIB, keys)
 
     # Over the budget: the refusal names the request it answers.
     c = Conn(endpoint, hello)
-    c.send(('{"id":"over","method":"status","params":[' + ",".join(["0"] * (1 << 20)) + "]}\n").encode())
+    c.send(('{"id":"over","method":"status","params":[' + ",".join(["0"] * (5 << 20)) + "]}\n").encode())
     answer = c.line()
     c.close()
     if id_of(answer) != "over" or '"bad_request"' not in answer:

@@ -4,8 +4,10 @@
 Starts vantorel-desktop (under the caller's X server) with fresh HOME and XDG
 folders and sends 60 MB lines of tiny values (numbers, empty objects, short
 strings) as a hello and, once admitted, as a request. Checks the answers, that
-the program's peak resident memory (VmHWM of /proc) stays under 256 MiB above
-its idle size, that a peer that sends no hello is closed after the hello wait,
+the program's peak resident memory (VmHWM of /proc) stays under 448 MiB above
+its idle size (the line, and what a request's parse builds before it stops at
+the 172 MiB a request may hold, about twice that while the list of a huge
+array grows), that a peer that sends no hello is closed after the hello wait,
 and that what the sessions held goes back once they end. Prints the figures.
 Every wait is bounded.
 """
@@ -18,7 +20,7 @@ from control_launch import Conn, memory_kib, started, wait_for
 
 program = sys.argv[1]
 LINE_BYTES = 60_000_000
-BOUND_KIB = 256 * 1024
+BOUND_KIB = 448 * 1024
 HELLO_WAIT_S = 10
 
 
@@ -72,7 +74,7 @@ with started(program) as running:
         s.send(b'{"id":1,"method":"status","params":{"x":' + body + b"}}\n")
         answer = s.line()
         s.close()
-        if "request too large: it would hold more than 40 MiB of values once read" not in answer or '"id":1' not in answer:
+        if "request too large: it would hold more than 172 MiB of values once read" not in answer or '"id":1' not in answer:
             failures.append(f"request of {what}: {answer[:200]}")
         peak = memory_kib(proc.pid, "VmHWM")
         print(f"after 60 MB {what} as hello and as request: peak {peak // 1024} MiB, "

@@ -236,7 +236,8 @@ TEST(ReadReplyLine, ClassifiesEveryLineShape) {
 TEST(OversizedRequest, RefusesExactlyWhatVantorelWouldRefuseToRead) {
   // Around the bound, one value more or less: the request is refused here
   // exactly when the line it would send holds more than Vantorel reads.
-  json::Value params(json::Value::Array(1'048'571, json::Value(0)));
+  constexpr std::size_t kMiB = 1024 * 1024;
+  json::Value params(json::Value::Array(kDesktopRequestBytes / 40 - 5, json::Value(0)));
   int refused = 0;
   for (int i = 0; i < 6; ++i, params.as_array().pop_back()) {
     const std::string line =
@@ -246,8 +247,10 @@ TEST(OversizedRequest, RefusesExactlyWhatVantorelWouldRefuseToRead) {
     EXPECT_EQ(sentence.has_value(), !read_there) << params.as_array().size();
     refused += sentence.has_value();
     if (sentence) {
-      EXPECT_EQ(*sentence, "the request is too large for Vantorel: it would hold 41 MiB once read there, more than the "
-                           "40 MiB it takes; nothing was sent: send fewer or smaller values");
+      EXPECT_EQ(*sentence, "the request is too large for Vantorel: it would hold " +
+                               std::to_string(kDesktopRequestBytes / kMiB + 1) + " MiB once read there, more than the " +
+                               std::to_string(kDesktopRequestBytes / kMiB) +
+                               " MiB it takes; nothing was sent: send fewer or smaller values");
     }
   }
   EXPECT_GT(refused, 0);

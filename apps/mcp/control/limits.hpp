@@ -9,10 +9,12 @@ namespace vantorel::apps::mcp::control {
 // images travel as base64 inside replies, and 64 MiB holds several large
 // ones while still bounding what one line may make us hold.
 inline constexpr std::size_t kMaxControlMessage = 64u * 1024u * 1024u;
-// What Vantorel lets one request hold once parsed (its kMaxRequestBytes):
-// both sides count the same from the shape of the value, keys and strings
-// included, so a request over it is refused here instead of being sent.
-inline constexpr std::size_t kDesktopRequestBytes = 40u * 1024 * 1024;
+// What Vantorel lets one request hold once parsed (its kMaxRequestBytes:
+// as many values as a part file may hold, so that any sketch a part saves
+// can be sent): both sides count the same from the shape of the value, keys
+// and strings included, so a request over it is refused here instead of
+// being sent.
+inline constexpr std::size_t kDesktopRequestBytes = 172u * 1024 * 1024;
 // What forwarding adds around a call's arguments (the request's id and
 // method, the members a tool sets): a few hundred bytes, taken generously.
 inline constexpr std::size_t kForwardEnvelopeBytes = 64 * 1024;

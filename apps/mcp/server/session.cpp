@@ -21,6 +21,7 @@
 #include "apps/mcp/control/log.hpp"
 #include "base/json/budget.hpp"
 #include "base/json/json.hpp"
+#include "base/json/member_scan.hpp"
 #include "base/utf8.hpp"
 
 namespace vantorel::apps::mcp::server {
@@ -41,10 +42,11 @@ McpLine refused(int code, std::string message, json::Value id = nullptr) {
   return out;
 }
 
-// The id of a message refused unparsed, when it comes before `line` ends
-// and is one a JSON-RPC answer may carry; null otherwise.
+// The id of a message refused unparsed, looked for in all of the line (a
+// client may write it last, after members of any depth), when it is one a
+// JSON-RPC answer may carry; null otherwise.
 json::Value id_of(std::string_view line) {
-  json::Value id = json::member_of(line, "id", kMaxEchoedIdBytes).value_or(json::Value());
+  json::Value id = json::scan_member(line, "id", kMaxEchoedIdBytes).value_or(json::Value());
   return valid_id(id) ? std::move(id) : json::Value();
 }
 
@@ -207,13 +209,12 @@ class Session {
   }
 
   // Room for the line and the most its parse can hold, or a refusal that
-  // lets the line go at once (its id read from its head only, where a
-  // client puts it, so the refusal costs little however long the line).
+  // lets the line go once its id is read.
   void admit_line(std::string line) {
     auto share = std::make_shared<json::MessageBudget::Share>(
         budget_->take(line.size() + json::most_held_bytes(line.size(), control::kMaxMessageBytes)));
     if (!*share && line.size() > kShortMessageBytes) {
-      json::Value id = id_of(std::string_view(line).substr(0, 2 * kMaxEchoedIdBytes));
+      json::Value id = id_of(line);
       std::string().swap(line);
       constexpr std::size_t kMiB = 1024 * 1024;
       RpcError e{kInternalError,

@@ -159,6 +159,30 @@ TEST(ReadMcpLine, NestingBeyondTheDepthLimitIsAParseError) {
   EXPECT_NE(deep.error.message.find("recursion limit exceeded"), std::string::npos) << deep.error.message;
 }
 
+TEST(ReadMcpLine, AMessageOverItsBoundIsRefusedUnderItsIdWhereverItStands) {
+  std::string numbers = "[0";
+  for (int i = 0; i < 2000; ++i) numbers += ",0";
+  numbers += "]";
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  struct Case {
+    std::string line;
+    json::Value id;
+  } const cases[] = {
+      {R"({"jsonrpc":"2.0","id":5,"method":"ping","params":)" + numbers + "}", json::Value(5)},
+      {R"({"jsonrpc":"2.0","method":"ping","params":)" + numbers + R"(,"deep":)" + deep + R"(,"id":"last"})",
+       json::Value("last")},
+      {R"({"jsonrpc":"2.0","method":"ping","params":)" + numbers + R"(,"id":1.5})", json::Value()},  // no valid id
+  };
+  for (const Case& c : cases) {
+    const McpLine m = read_mcp_line(c.line, 4096);
+    EXPECT_EQ(m.kind, McpLine::Kind::kRefused);
+    EXPECT_EQ(m.error.code, kInvalidRequest);
+    EXPECT_TRUE(m.error.message.starts_with("message too large: it would hold more than 4 KiB of values once read"))
+        << m.error.message;
+    EXPECT_EQ(m.id, c.id) << c.line.substr(c.line.size() - 20);
+  }
+}
+
 TEST(StdioSession, BeforeInitializeOnlyPingIsAnsweredAndEndOfInputFails) {
   const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {},
                       R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
@@ -326,11 +350,14 @@ std::string array_of(std::string_view item, std::size_t bytes) {
 
 TEST(StdioSession, ALineOfSixtyMegabytesOfTinyValuesCostsABoundedPeak) {
   constexpr std::size_t kBytes = 60'000'000;
-  constexpr std::uint64_t kBoundKib = 256 * 1024;  // above idle
+  // Above idle: the line (64 MiB with its string's spare room) and what the
+  // parse builds before it stops at the bound, about twice the bound while
+  // the list of a huge array grows.
+  constexpr std::uint64_t kBoundKib = (64 + 2 * (control::kMaxMessageBytes >> 20) + 32) * 1024;
   const std::string tools_call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"apply_operations",)"
                                  R"("arguments":{"model_id":"m1","operations":)";
-  const std::string refused =
-      R"("error":{"code":-32600,"message":"message too large: it would hold more than 40896 KiB of values once read)";
+  const std::string refused = R"("error":{"code":-32600,"message":"message too large: it would hold more than )" +
+                              std::to_string(control::kMaxMessageBytes / 1024) + " KiB of values once read";
   struct Row {
     std::string what;
     std::string line;
@@ -342,9 +369,10 @@ TEST(StdioSession, ALineOfSixtyMegabytesOfTinyValuesCostsABoundedPeak) {
       {"a tools/call of numbers", tools_call + array_of("0", kBytes) + "}}}", refused},
       {"a tools/call of empty objects", tools_call + array_of("{}", kBytes) + "}}}", refused},
       {"a tools/call of short strings", tools_call + array_of("\"a\"", kBytes) + "}}}", refused},
-      // Keys and string bytes count: one string of 60 MB is over the budget too.
+      // One string of 60 MB holds less than the bound: the tool counts the
+      // operations in it without building them, and refuses.
       {"a tools/call of operations as text", tools_call + json::to_text(json::Value(array_of("{}", kBytes))) + "}}}",
-       refused},
+       "at most 200 operations per call (got 20000000)"},
   };
   for (const Row& row : rows) {
     const PeakRun r = peak_of(row.line + "\n");
@@ -359,10 +387,12 @@ TEST(StdioSession, ALineOfSixtyMegabytesOfTinyValuesCostsABoundedPeak) {
 
 TEST(StdioSession, ArgumentsOfManySmallValuesCostAboutWhatTheyHoldAndTheMemoryGoesBackAfterTheAnswer) {
   // 900,000 empty objects (2.7 MB, about 35 MiB once read) and a million
-  // keys of 30 characters (37 MB of text, keys counted) as a tool's
-  // arguments: within or over the budget, the call is answered, its peak
-  // stays near what the message holds, and what it held goes back.
-  constexpr std::uint64_t kPeakKib = 192 * 1024;
+  // keys of 30 characters (37 MB of text, about 115 MiB once read, keys
+  // counted) as a tool's arguments: the call is answered, its peak stays
+  // near what the message holds (its text, its tree, and the reader's list
+  // growing over the largest object, about as much again), and what it held
+  // goes back.
+  constexpr std::uint64_t kPeakKib = 320 * 1024;
   constexpr std::uint64_t kSettledKib = 48 * 1024;
   std::string keys = "{";
   for (int i = 0; i < 1'000'000; ++i) keys += (i ? ",\"" : "\"") + std::string(24, 'k') + std::to_string(100000 + i) + "\":0";

@@ -1,6 +1,7 @@
 // Ten tools an AI client uses while it builds, each through the official MCP
 // client against the real desktop program and checked by value: a
 // constrained sketch solved against the part's parameters and then edited,
+// a sketch of 55,000 lines solved whole,
 // the modeling reference's topic as stored, an assembly's bill of materials
 // with masses, its interference volume before and after a mate seats the
 // block, the mate options of two faces, a drag that the mates allow, a DXF
@@ -111,6 +112,22 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
   assert.deepEqual(edited.dimensions.map((d) => d.id), ['hole_d', 'hole_x', 'hole_y']);
   assert.deepEqual(edited.constraints.filter((c) => c.refs.includes('a1')).map((c) => c.type).sort(), ['tangent', 'tangent']);
   assert.equal(edited.regions, 1);
+  // A sketch of 55,000 vertical lines (5.7 MB of text, some 42 MiB once
+  // read, more than requests could hold before: the size of sketches parts
+  // hold) is taken and solved whole. The official client reads answers of
+  // up to 10 MiB, which the answer of 60,000 solved lines passes.
+  const count = 55000;
+  const many = {
+    id: 'many_sk', type: 'sketch', plane: { base: 'XY' },
+    entities: Array.from({ length: count }, (_, i) => ({ id: `v${i}`, type: 'line', start: [i, 0], end: [i + 0.5, 10] })),
+    constraints: Array.from({ length: count }, (_, i) => ({ type: 'vertical', refs: [`v${i}`] })),
+  };
+  const manySolved = jsonIn(await ok('solve_sketch', { model_id: plate, sketch: many }));
+  assert.equal(manySolved.solved, true);
+  assert.equal(manySolved.entities.length, count);
+  const last = entity(manySolved, `v${count - 1}`);
+  near(last.start[0], last.end[0], 1e-6, 'the last line is vertical');
+
   // Neither tool changed the part.
   const unchanged = JSON.parse(await ok('get_part', { model_id: plate }));
   assert.equal(unchanged.revision, revision);

@@ -129,7 +129,8 @@ std::shared_ptr<ControlServer> ControlServer::start(commands::Shell& shell, Cont
   context->hooks = std::move(options.hooks);
   if (!context->hooks.recovery_entries) context->hooks.recovery_entries = current_recovery_entries(shell);
   context->clients = std::make_shared<ControlClientRegistry>();
-  context->requests_in_flight = std::make_shared<base::json::MessageBudget>(options.request_bytes_in_flight);
+  context->requests_in_flight = std::make_shared<base::json::MessageBudget>(options.request_bytes_in_flight,
+                                                                           options.short_request_reserve);
   context->started = std::make_shared<ControlContext::StartedOperations>();
   server->context_ = std::move(context);
   server->endpoint_ = ControlEndpoint{file, path, std::move(*token)};

@@ -34,8 +34,10 @@ struct ControlServerOptions {
   // An empty recovery_entries lists the snapshots of the shell's
   // RecoveryState (current_recovery_entries).
   ControlHooks hooks;
-  // What the requests in flight may hold at once (tests make it small).
+  // What the requests in flight may hold at once, and the part of it kept
+  // for short requests (tests make them small).
   std::size_t request_bytes_in_flight = kRequestBytesInFlight;
+  std::size_t short_request_reserve = kShortRequestReserve;
 };
 
 class ControlServer : public std::enable_shared_from_this<ControlServer> {

@@ -15,13 +15,17 @@ void LineReader::push(std::string_view chunk) {
   pos_ = 0;
 }
 
-void LineReader::skip_line(std::size_t head) {
-  if (pending_.size() > head) {
-    skipped_ += pending_.size() - head;
-    pending_.resize(head);
-    pending_.shrink_to_fit();
-  }
+void LineReader::skip_line() {
+  id_scan_.emplace("id", kMaxEchoedIdBytes);
+  id_scan_->feed(pending_);
+  skipped_ += pending_.size();
+  pending_.clear();
+  pending_.shrink_to_fit();
   skipping_ = true;
+}
+
+json::Value LineReader::skipped_id() const {
+  return id_scan_ && id_scan_->found() ? *id_scan_->found() : json::Value();
 }
 
 LineReader::Next LineReader::next(std::string& line) {
@@ -29,8 +33,10 @@ LineReader::Next LineReader::next(std::string& line) {
     if (ended_) return Next::kEnd;
     const std::size_t lf = chunk_.find('\n', pos_);
     if (skipping_) {
-      skipped_ += (lf == std::string::npos ? chunk_.size() : lf) - pos_;
-      if (pending_.size() + skipped_ > max_) {
+      const std::size_t end = lf == std::string::npos ? chunk_.size() : lf;
+      id_scan_->feed(std::string_view(chunk_).substr(pos_, end - pos_));
+      skipped_ += end - pos_;
+      if (skipped_ > max_) {
         ended_ = true;
         over_cap_ = true;
         pending_.clear();
@@ -42,8 +48,7 @@ LineReader::Next LineReader::next(std::string& line) {
         pos_ = 0;
         return Next::kNeedMore;
       }
-      line = std::move(pending_);
-      pending_.clear();
+      line.clear();
       pos_ = lf + 1;
       skipping_ = false;
       skipped_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/json/member_scan.hpp"
 #include "base/json/value.hpp"
 #include "shell/control/limits.hpp"
 
@@ -15,7 +16,8 @@ namespace vantorel::shell::control {
 
 class LineReader {
  public:
-  // kSkipped: the end of a line given up with skip_line(); `line` is its head.
+  // kSkipped: the end of a line given up with skip_line(); skipped_id()
+  // tells its id.
   enum class Next { kLine, kNeedMore, kEnd, kSkipped };
 
   explicit LineReader(std::size_t max_line_bytes = kMaxLineBytes) : max_(max_line_bytes) {}
@@ -30,10 +32,15 @@ class LineReader {
   std::size_t longest() const { return longest_; }
   // The bytes of the line being collected.
   std::size_t collected() const { return pending_.size(); }
-  // Gives up the line being collected: only its first `head` bytes are
-  // kept, the rest up to its line feed is read and dropped (the cap still
-  // ends the session), and next() answers kSkipped with the head.
-  void skip_line(std::size_t head);
+  // Whether a line has begun and not yet ended (collected or skipped).
+  bool mid_line() const { return skipping_ || !pending_.empty(); }
+  // Gives up the line being collected: nothing of it is kept, the rest up
+  // to its line feed is read and dropped (the cap still ends the session)
+  // while its "id" is looked for, and next() answers kSkipped.
+  void skip_line();
+  // The id of the line last skipped, read from all of it (null when it has
+  // none, or one longer than kMaxEchoedIdBytes).
+  base::json::Value skipped_id() const;
   // The next non-blank line; kNeedMore once the chunk is used up; kEnd for
   // a line over the cap or not UTF-8 (the session ends; nothing more is read).
   Next next(std::string& line);
@@ -47,6 +54,7 @@ class LineReader {
   bool over_cap_ = false;
   bool skipping_ = false;
   std::size_t skipped_ = 0;  // bytes of the skipped line dropped so far
+  std::optional<base::json::MemberScan> id_scan_;  // over the skipped line
   std::size_t longest_ = 0;
 };
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "base/json/json.hpp"
+
 namespace vantorel::shell::control {
 namespace {
 
@@ -26,17 +28,20 @@ std::pair<std::vector<std::string>, bool> lines_of(const std::vector<std::string
   }
 }
 
-TEST(LineReader, ALineGivenUpKeepsItsHeadDropsTheRestAndTheCapStillHolds) {
+TEST(LineReader, ALineGivenUpKeepsNothingFindsItsIdAndTheCapStillHolds) {
   struct Case {
     std::vector<std::string> chunks;
     std::size_t cap;
     std::vector<std::string> lines;
     bool ended;
   };
-  // The reader is told to give up the line being collected after the
-  // chunk "{\"id\":7,": its head of 4 bytes is what it answers.
+  // The reader is told to give up the line being collected after its first
+  // chunk: it answers the id read from the whole line, before or after that
+  // point, and the next line is whole again.
   const Case cases[] = {
-      {{"{\"id\":7,", "\"x\":[0,0,", "0]}\nnext\n"}, 64, {"skipped:{\"id", "next"}, false},
+      {{"{\"id\":7,", "\"x\":[0,0,", "0]}\nnext\n"}, 64, {"skipped:7", "next"}, false},
+      {{"{\"x\":[0,", "0,0],\"i", "d\":\"late\"}\n{\"id\":2}\n"}, 64, {"skipped:\"late\"", "{\"id\":2}"}, false},
+      {{"{\"x\":[0,", "0]}\n"}, 64, {"skipped:null"}, false},
       {{"{\"id\":7,", "\"x\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0]", "}\nnext\n"}, 24, {}, true},
   };
   for (const Case& c : cases) {
@@ -51,14 +56,18 @@ TEST(LineReader, ALineGivenUpKeepsItsHeadDropsTheRestAndTheCapStillHolds) {
         break;
       }
       if (n == LineReader::Next::kLine) lines.push_back(line);
-      if (n == LineReader::Next::kSkipped) lines.push_back("skipped:" + line);
+      if (n == LineReader::Next::kSkipped) lines.push_back("skipped:" + base::json::to_text(reader.skipped_id()));
       if (n != LineReader::Next::kNeedMore) continue;
-      if (next_chunk == 1) reader.skip_line(4);
+      if (next_chunk == 1) {
+        reader.skip_line();
+        EXPECT_TRUE(reader.mid_line());
+        EXPECT_EQ(reader.collected(), 0u);
+      }
       if (next_chunk == c.chunks.size()) break;
       reader.push(c.chunks[next_chunk++]);
     }
-    EXPECT_EQ(lines, c.lines) << c.cap;
-    EXPECT_EQ(ended, c.ended) << c.cap;
+    EXPECT_EQ(lines, c.lines) << c.chunks[0];
+    EXPECT_EQ(ended, c.ended) << c.chunks[0];
   }
 }
 

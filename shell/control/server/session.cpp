@@ -11,6 +11,7 @@
 
 #include "base/json/budget.hpp"
 #include "base/json/json.hpp"
+#include "base/json/member_scan.hpp"
 #include "shell/control/server/framing.hpp"
 
 namespace vantorel::shell::control {
@@ -30,10 +31,22 @@ std::string reply_text(json::Value id, Answer answer) {
   return json::to_text(json::Value(std::move(reply)));
 }
 
-// The id of a request that is refused unread or unparsed: read up to it,
-// null when the line does not get that far.
+// The id of a request that is refused unread or unparsed, looked for in
+// all of the line (a client may write it last) without parsing the rest:
+// null when it has none.
 json::Value id_of(std::string_view request_line) {
-  return json::member_of(request_line, "id", kMaxEchoedIdBytes).value_or(json::Value());
+  return json::scan_member(request_line, "id", kMaxEchoedIdBytes).value_or(json::Value());
+}
+
+Answer over_limit_refusal(const json::Error& error) {
+  const std::string stop = " (stopped at column " + std::to_string(error.column) + "); nothing was done, ";
+  if (json::exceeds_depth(error)) {
+    return base::Err(bad_request("request nested too deeply: it holds arrays or objects more than " +
+                                 std::to_string(json::depth_limit()) + " levels deep" + stop +
+                                 "send it with fewer levels"));
+  }
+  return base::Err(
+      bad_request("request too large: it would hold " + error.message + " once read" + stop + "send it in smaller parts"));
 }
 
 }  // namespace
@@ -45,11 +58,10 @@ std::string reply_line(const std::shared_ptr<const ControlContext>& context, std
   // The parse is bounded by what the tree holds, keys and strings counted:
   // a line of tiny values must not build a tree many times its size.
   if (auto parsed = json::parse_within(request_line, kMaxRequestBytes); !parsed) {
-    if (json::exceeds_limits(parsed.error())) {
+    // A limit of ours, not a fault of the text: the refusal names the request.
+    if (json::exceeds_limits(parsed.error()) || json::exceeds_depth(parsed.error())) {
       id = id_of(request_line);
-      answer = base::Err(bad_request("request too large: it would hold " + parsed.error().message +
-                                     " once read (stopped at column " + std::to_string(parsed.error().column) +
-                                     "); nothing was done, send it in smaller parts"));
+      answer = over_limit_refusal(parsed.error());
     } else {
       answer = base::Err(bad_request("invalid JSON: " + parsed.error().text()));
     }
@@ -75,11 +87,12 @@ std::string reply_line(const std::shared_ptr<const ControlContext>& context, std
 }
 
 std::string busy_reply_line(std::string_view request_line, std::size_t in_flight_bytes) {
+  return busy_reply_line_for(id_of(request_line), in_flight_bytes);
+}
+
+std::string busy_reply_line_for(json::Value id, std::size_t in_flight_bytes) {
   constexpr std::size_t kMiB = 1024 * 1024;
-  // Refused on the session's strand: only the line's head is looked at for
-  // the id (a client sends it first), so the refusal costs little however
-  // long the line.
-  return reply_text(id_of(request_line.substr(0, 2 * kMaxEchoedIdBytes)),
+  return reply_text(std::move(id),
                     base::Err(ControlError{"busy",
                                            "Vantorel is holding as many requests as it takes at once (" +
                                                std::to_string(in_flight_bytes / kMiB) +
@@ -96,7 +109,8 @@ Session::Session(std::shared_ptr<const ControlContext> context, Socket socket, S
       token_(std::move(token)),
       reader_wake_(strand_),
       writer_wake_(strand_),
-      hello_timer_(strand_) {}
+      hello_timer_(strand_),
+      line_timer_(strand_) {}
 
 Session::~Session() {
   // glibc keeps large freed blocks for reuse (its threshold for returning
@@ -125,19 +139,43 @@ asio::awaitable<void> Session::wait_for(asio::steady_timer& timer) {
   co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
 }
 
+void Session::close_at_line_wait() {
+  line_timer_.expires_after(context_->timings.line_wait);
+  line_timer_.async_wait([weak = weak_from_this()](const std::error_code& ec) {
+    if (ec) return;
+    if (auto self = weak.lock()) {
+      std::error_code ignored;
+      self->socket_.close(ignored);
+    }
+  });
+}
+
 asio::awaitable<LineReader::Next> Session::read_line(LineReader& reader, std::string& line,
                                                      json::MessageBudget::Share* collecting) {
   char buffer[kReadChunkBytes];
+  bool timed = false;
   for (;;) {
     const LineReader::Next next = reader.next(line);
-    if (next != LineReader::Next::kNeedMore) co_return next;
-    // A line collected over many reads holds its bytes: they come out of
-    // the budget of requests in flight as they arrive, and a line that
-    // finds no room is given up (its head kept for the refusal's id).
-    if (collecting != nullptr && *collecting && reader.collected() > collecting->bytes() &&
-        !collecting->grow(reader.collected() - collecting->bytes())) {
-      reader.skip_line(2 * kMaxEchoedIdBytes);
-      *collecting = json::MessageBudget::Share();
+    if (next != LineReader::Next::kNeedMore) {
+      if (timed) line_timer_.cancel();
+      co_return next;
+    }
+    if (collecting != nullptr) {
+      // A line begun must end within the line wait, or its session goes.
+      if (!timed && reader.mid_line()) {
+        timed = true;
+        close_at_line_wait();
+      }
+      // A line collected over many reads holds its bytes: they come out of
+      // the budget of requests in flight as they arrive (a short line may
+      // use the reserve), and a line that finds no room is given up.
+      const auto room = reader.collected() <= kShortRequestBytes ? json::MessageBudget::Room::kWithReserve
+                                                                  : json::MessageBudget::Room::kOrdinary;
+      if (*collecting && reader.collected() > collecting->bytes() &&
+          !collecting->grow(reader.collected() - collecting->bytes(), room)) {
+        reader.skip_line();
+        *collecting = json::MessageBudget::Share();
+      }
     }
     std::error_code ec;
     const std::size_t n =
@@ -189,12 +227,12 @@ asio::awaitable<void> Session::read_loop() {
     // A client that sends faster than its replies leave, or never reads
     // them, waits here instead of growing the queue.
     while (in_flight_ >= kMaxRequestsInFlight || out_bytes_ > kMaxQueuedReplyBytes) co_await wait_for(reader_wake_);
-    json::MessageBudget::Share collecting = context_->requests_in_flight->take(0);
+    json::MessageBudget::Share collecting =
+        context_->requests_in_flight->take(0, json::MessageBudget::Room::kWithReserve);
     const LineReader::Next got = co_await read_line(reader, line, &collecting);
     if (got == LineReader::Next::kEnd) break;
     if (got == LineReader::Next::kSkipped) {
-      queue(busy_reply_line(line, context_->requests_in_flight->held()));
-      std::string().swap(line);
+      queue(busy_reply_line_for(reader.skipped_id(), context_->requests_in_flight->held()));
       continue;
     }
     start_request(std::move(line), std::move(collecting));
@@ -224,8 +262,10 @@ void Session::start_request(std::string line, json::MessageBudget::Share collect
   // the most its parse can hold, or a refusal that lets the line go at once.
   json::MessageBudget& budget = *context_->requests_in_flight;
   const std::size_t needed = line.size() + json::most_held_bytes(line.size(), kMaxRequestBytes);
+  const auto room = line.size() <= kShortRequestBytes ? json::MessageBudget::Room::kWithReserve
+                                                      : json::MessageBudget::Room::kOrdinary;
   auto share = std::make_shared<json::MessageBudget::Share>(std::move(collected));
-  if (!*share || !share->grow(needed - std::min(needed, share->bytes()))) {
+  if (!*share || !share->grow(needed - std::min(needed, share->bytes()), room)) {
     *share = json::MessageBudget::Share();
     queue(busy_reply_line(line, budget.held()));
     return;

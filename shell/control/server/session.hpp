@@ -39,10 +39,13 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::awaitable<void> read_loop();
   asio::awaitable<void> write_loop();
   // The next line, kEnd, or kSkipped for a line that found no room while
-  // collected (`collecting` takes its bytes; none for the hello).
+  // collected (`collecting` takes its bytes; none for the hello). A request
+  // line begun and not ended within the line wait ends the session (kEnd).
   asio::awaitable<LineReader::Next> read_line(LineReader& reader, std::string& line,
                                               base::json::MessageBudget::Share* collecting);
   asio::awaitable<void> wait_for(asio::steady_timer& timer);
+  // Closes the socket once the line wait has passed, unless cancelled.
+  void close_at_line_wait();
   void start_request(std::string line, base::json::MessageBudget::Share collected);
   // On the strand.
   void queue(std::string line);
@@ -55,6 +58,7 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer reader_wake_;
   asio::steady_timer writer_wake_;
   asio::steady_timer hello_timer_;  // closes a connection that sends no hello in time
+  asio::steady_timer line_timer_;   // closes one whose line does not end in time
   std::optional<std::string> label_;  // fixed at admission, before any request runs
 
   // Guarded by the strand.
@@ -67,14 +71,16 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 // The reply line of one request line: {"id", "result"} or {"error", "id"}.
-// A refusal of a line too large to parse echoes the id when it comes before
-// the point of refusal. Once parsed, `share` (when given) keeps only what
-// the line and the request hold.
+// A refusal of a line too large, or nested too deeply, to parse echoes the
+// id wherever in the line it stands. Once parsed, `share` (when given)
+// keeps only what the line and the request hold.
 std::string reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
                        const std::optional<std::string>& client_label,
                        base::json::MessageBudget::Share* share = nullptr);
 // The "busy" refusal of a line that found no room in the budget of requests
-// in flight (`in_flight_bytes` taken), with the line's id when it has one.
+// in flight (`in_flight_bytes` taken), with the line's id when it has one
+// (read from all of the line), or with the id already read.
 std::string busy_reply_line(std::string_view request_line, std::size_t in_flight_bytes);
+std::string busy_reply_line_for(base::json::Value id, std::size_t in_flight_bytes);
 
 }  // namespace vantorel::shell::control

@@ -8,10 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
+#include "core/document/files/part_file.hpp"
 #include "shell/control/server/control_server.hpp"
 #include "shell/control/testing/control_harness.hpp"
 
@@ -56,16 +60,23 @@ TEST(ControlSession, AHelloBeyondItsCapIsRefusedUnparsedAndAShortOneAdmitted) {
 TEST(ControlSession, ARequestThatWouldHoldTooMuchIsRefusedWhileParsedUnderItsIdAndTheSessionGoesOn) {
   ControlHarness h;
   auto client = h.admitted();
-  // Two million tiny values in about 4 MB, or a million keys of 40
-  // characters: far under the line cap, refused at 40 MiB held.
+  // Tiny values (40 bytes each once read) in a few MB, or keys of 40
+  // characters (136 bytes each): far under the line cap, refused at the
+  // bound of what a request holds.
+  constexpr std::size_t kValues = kMaxRequestBytes / 40 + 1000;
+  constexpr std::size_t kKeys = kMaxRequestBytes / 136 + 1000;
   std::vector<std::string> bodies;
-  for (const std::string item : {"0", "{}", "\"a\""}) {
+  for (const std::string_view item : {"0", "{}", "\"a\""}) {
     std::string body = "[";
-    for (int i = 0; i < 2'000'000; ++i) body += (i ? "," : "") + item;
+    body.reserve(kValues * (item.size() + 1) + 1);
+    for (std::size_t i = 0; i < kValues; ++i) body.append(i ? "," : "").append(item);
     bodies.push_back(body + "]");
   }
   std::string keys = "{";
-  for (int i = 0; i < 1'000'000; ++i) keys += (i ? ",\"" : "\"") + std::string(34, 'k') + std::to_string(100000 + i) + "\":0";
+  keys.reserve(kKeys * 45);
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    keys.append(i ? ",\"" : "\"").append(33, 'k').append(std::to_string(1000000 + i)).append("\":0");
+  }
   bodies.push_back(keys + "}");
   for (const std::string& body : bodies) {
     const json::Value reply = call(*client, R"({"id":[1,"a"],"method":"status","params":{"x":)" + body + "}}");
@@ -73,7 +84,9 @@ TEST(ControlSession, ARequestThatWouldHoldTooMuchIsRefusedWhileParsedUnderItsIdA
     EXPECT_EQ(*reply.find("id"), json::parse(R"([1,"a"])").value());
     EXPECT_EQ(reply.find("error")->find("code")->as_string(), "bad_request");
     const std::string& message = reply.find("error")->find("message")->as_string();
-    EXPECT_EQ(message.rfind("request too large: it would hold more than 40 MiB of values once read (stopped at column ", 0),
+    EXPECT_EQ(message.rfind("request too large: it would hold more than " + std::to_string(kMaxRequestBytes >> 20) +
+                                " MiB of values once read (stopped at column ",
+                            0),
               0u)
         << message;
   }
@@ -95,6 +108,7 @@ TEST(ControlSession, ARequestWithoutRoomInTheBudgetInFlightIsAnsweredBusyUnderIt
   // waits for the page (about 170 KB once parsed).
   ControlServerOptions options;
   options.request_bytes_in_flight = 800 * 1024;
+  options.short_request_reserve = 64 * 1024;
   ControlHarness h(options);
   h.bridge->mark_ready();
   auto waiting = h.admitted();
@@ -129,6 +143,7 @@ TEST(ControlSession, ARequestWithoutRoomInTheBudgetInFlightIsAnsweredBusyUnderIt
 TEST(ControlSession, ALineThatOutgrowsTheBudgetWhileItArrivesIsDroppedAndAnsweredBusyUnderItsId) {
   ControlServerOptions options;
   options.request_bytes_in_flight = 800 * 1024;
+  options.short_request_reserve = 64 * 1024;
   ControlHarness h(options);
   auto client = h.admitted();
   const json::Value busy = call(*client, R"({"id":"big","method":"status","params":)" + numbers(1'000'000) + "}");
@@ -136,6 +151,102 @@ TEST(ControlSession, ALineThatOutgrowsTheBudgetWhileItArrivesIsDroppedAndAnswere
   ASSERT_NE(busy.find("error"), nullptr);
   EXPECT_EQ(busy.find("error")->find("code")->as_string(), "busy");
   EXPECT_NE(call(*client, R"({"id":2,"method":"status"})").find("result"), nullptr);
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + "0" + std::string(depth, ']'); }
+
+TEST(ControlSession, RefusalsOfLinesTooDeepOrWithoutRoomCarryTheIdWhereverItStands) {
+  ControlServerOptions options;
+  options.request_bytes_in_flight = 800 * 1024;
+  options.short_request_reserve = 64 * 1024;
+  ControlHarness h(options);
+  auto client = h.admitted();
+  const std::string deep = "request nested too deeply: it holds arrays or objects more than 127 levels deep";
+  const std::string busy = "Vantorel is holding as many requests as it takes at once (";
+  struct Case {
+    std::string line;
+    std::string id;
+    std::string code;
+    std::string message;
+  } const cases[] = {
+      {R"({"id":"d1","method":"status","params":)" + nested(200) + "}", "d1", "bad_request", deep},
+      {R"({"method":"status","params":)" + nested(200) + R"(,"id":"d2"})", "d2", "bad_request", deep},
+      // Outgrows the room while it arrives: dropped as it comes, id first or last.
+      {R"({"id":"b1","method":"status","params":)" + numbers(1'000'000) + "}", "b1", "busy", busy},
+      {R"({"method":"status","params":)" + numbers(1'000'000) + R"(,"id":"b2"})", "b2", "busy", busy},
+      // Collected whole (200 KB) but more than its parse may take: the id after its first 128 KiB.
+      {R"({"method":"status","params":)" + numbers(100'000) + R"(,"id":"b3"})", "b3", "busy", busy},
+  };
+  for (const Case& c : cases) {
+    const json::Value reply = call(*client, c.line);
+    ASSERT_NE(reply.find("error"), nullptr) << c.id;
+    EXPECT_EQ(*reply.find("id"), json::Value(c.id));
+    EXPECT_EQ(reply.find("error")->find("code")->as_string(), c.code) << c.id;
+    EXPECT_EQ(reply.find("error")->find("message")->as_string().rfind(c.message, 0), 0u)
+        << reply.find("error")->find("message")->as_string();
+  }
+  // The request's own object is one level: the deepest params that pass.
+  const std::string deepest = nested(json::depth_limit() - 1);
+  EXPECT_NE(call(*client, R"({"id":2,"method":"status","params":)" + deepest + "}").find("result"), nullptr);
+}
+
+TEST(ControlSession, StalledLinesLeaveRoomForShortRequestsAndAreClosedAtTheLineWait) {
+  // Three peers begin lines of 1.4 MB and go silent: together they hold
+  // all the budget that longer lines reach.
+  ControlServerOptions options;
+  options.request_bytes_in_flight = 4 * 1024 * 1024;
+  options.short_request_reserve = 256 * 1024;
+  options.timings.line_wait = std::chrono::milliseconds(5000);
+  ControlHarness h(options);
+  std::vector<std::unique_ptr<testing::LineClient>> stalled;
+  const std::string partial = R"({"method":"status","params":)" + numbers(700'000).substr(0, 1'400'000);
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    stalled.push_back(h.admitted());
+    ASSERT_TRUE(stalled.back()->send(partial));
+  }
+  auto other = h.admitted();
+  // A request past the short ones (70 KB) finds no room once their bytes
+  // are read...
+  const std::string longer = R"({"method":"status","params":)" + numbers(35'000) + R"(,"id":"long"})";
+  json::Value refused;
+  const auto deadline = started + std::chrono::seconds(20);
+  do {
+    refused = call(*other, longer);
+  } while (refused.find("result") != nullptr && std::chrono::steady_clock::now() < deadline);
+  ASSERT_NE(refused.find("error"), nullptr) << json::to_text(refused).substr(0, 200);
+  EXPECT_EQ(refused.find("error")->find("code")->as_string(), "busy");
+  EXPECT_EQ(*refused.find("id"), json::Value("long"));
+  // ...while short ones still pass, on every session.
+  EXPECT_NE(call(*other, R"({"id":1,"method":"status"})").find("result"), nullptr);
+  EXPECT_NE(call(*h.admitted(), R"({"id":2,"method":"status"})").find("result"), nullptr);
+  // The silent lines end their sessions at the line wait, not before, and
+  // their room comes back.
+  for (auto& peer : stalled) EXPECT_TRUE(peer->closed_by_server(std::chrono::milliseconds(20'000)));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, options.timings.line_wait);
+  EXPECT_NE(call(*other, longer).find("result"), nullptr);
+  // A session that is slow between its lines is not bound by that wait.
+  std::this_thread::sleep_for(options.timings.line_wait + std::chrono::milliseconds(500));
+  EXPECT_NE(call(*other, R"({"id":3,"method":"status"})").find("result"), nullptr);
+}
+
+TEST(ControlSession, ARequestCarryingTheLargestSketchAPartSavesIsRead) {
+  // Vertical lines of 13 values each, as many as a part file may hold: what
+  // a part keeps, a request may carry.
+  ControlHarness h;
+  auto client = h.admitted();
+  std::string sketch = R"({"type":"sketch","id":"s1","plane":{"base":"XY"},"entities":[)";
+  const std::size_t lines = core::document::kMaxPartFileValues / 13 - 100;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::string x = std::to_string(i);
+    sketch += (i ? ",{" : "{") + std::string(R"("type":"line","id":"l)") + x + R"(","start":[)" + x + R"(,0],"end":[)" +
+              x + ",10]}";
+  }
+  sketch += "]}";
+  ASSERT_LE(core::document::count_json_values(sketch, SIZE_MAX), core::document::kMaxPartFileValues);
+  const json::Value reply = call(*client, R"({"id":"big","method":"status","params":{"sketch":)" + sketch + "}}");
+  EXPECT_NE(reply.find("result"), nullptr) << json::to_text(reply).substr(0, 300);
+  EXPECT_EQ(*reply.find("id"), json::Value("big"));
 }
 
 TEST(ControlSession, APeerWithoutAHelloIsClosedAtTheHelloWait) {
