@@ -7,7 +7,7 @@
 // refused the seam sections where the ball's path crosses a seam aslant
 // (its ball there lay 0.66 d from the vertex's at 30°) and ran each fillet
 // to the vertex instead, leaving a corner of every blend face 3.8e-2 d off
-// the ball and the body's volume 0.87 mm³ above the body the round gives.
+// the ball; the body measured 1.2 mm³ above the one the round gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,12 +20,12 @@
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
-#include "kernel/adapter/queries/mass_properties.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -37,9 +37,9 @@ constexpr double kThickness = 10;
 // The engine's sections keep a round within 4.4e-4 d of the ball between
 // them (the bore of r 8 rounded 1.5); the seam fault left 3.8e-2 d.
 constexpr double kOnBall = 1e-3;
-// Volumes of a body and of its STEP copy measured alike at this chord agree
-// within 1e-6 (the mesh's own error is about 1.3e-6 of these plates).
-constexpr double kChord = 1e-2;
+// The quadrature below (720 × 400 cells) comes within 2.7e-4 of the removed
+// volume that 2880 × 1600 give; the seam fault took off 12 % too little.
+constexpr double kRemovedShare = 1e-3;
 
 const topology::Solid& solid_of(const api::ShapeHandle& body) { return *solid_from_shape(body).value(); }
 
@@ -69,7 +69,65 @@ struct Mouth {
     }
     return std::abs(core::magnitude(p - centre(best)) - d);
   }
+  // The plate less the bore, in closed form: each vertical line through the
+  // bore crosses the plate over 10 / cos(tilt).
+  double sharp_volume() const { return 40 * 40 * kThickness - kPi * r * r * kThickness / top().z; }
+  // The volume the rolling ball takes away, by quadrature over (φ, ρ) about
+  // the axis: a point of the plate is taken away when no ball of radius d
+  // inside the plate holds it, that is when it lies more than d from every
+  // centre the ball may take (d or more below the top, r + d or more from
+  // the axis). Along each vertical line the taken part runs down from the
+  // top to where that distance falls to d (bisection). The plate is
+// symmetric about x = 0, so half the turn is summed twice.
+  double removed_volume() const;
 };
+
+// Distance from p to the set of centres: to the top's offset plane, to the
+// bore's offset cylinder, or to the path along which the two meet.
+double distance_to_centres(const Mouth& m, const Point3& p, double phi) {
+  const Vector3 n = m.top();
+  const double rho = std::hypot(p.x, p.y), w = core::dot(p - Point3::origin(), n), R = m.r + m.d;
+  const double level = kThickness - m.d;
+  if (w <= level && rho >= R) return 0;
+  double best = INFINITY;
+  if (w > level) {
+    const Point3 foot = p - n * (w - level);
+    if (std::hypot(foot.x, foot.y) >= R) best = w - level;
+  }
+  if (rho < R && n.y * p.y * (R / rho) + n.z * p.z <= level) best = std::min(best, R - rho);
+  for (int step = 0; step < 10; ++step) {  // Newton on the path's angle
+    const Point3 c = m.centre(phi);
+    const Vector3 t{-(m.r + m.d) * std::sin(phi), (m.r + m.d) * std::cos(phi), 0};
+    const Vector3 dc{t.x, t.y, -n.y * t.y / n.z};
+    const Vector3 ddc{-(c.x), -(c.y), n.y * c.y / n.z};
+    const Vector3 e = p - c;
+    phi += core::dot(e, dc) / (core::dot(dc, dc) - core::dot(e, ddc));
+  }
+  return std::min(best, core::magnitude(p - m.centre(phi)));
+}
+
+double Mouth::removed_volume() const {
+  constexpr int kAngles = 360, kRadii = 400, kHalvings = 30;  // angles over half a turn
+  const double span = 4 * d;
+  double sum = 0;
+  for (int i = 0; i < kAngles; ++i) {
+    const double phi = -kPi / 2 + (i + 0.5) * kPi / kAngles;
+    for (int j = 0; j < kRadii; ++j) {
+      const double rho = r + (j + 0.5) * span / kRadii;
+      const double x = rho * std::cos(phi), y = rho * std::sin(phi);
+      const double z_top = (kThickness - top().y * y) / top().z;
+      const auto taken = [&](double z) { return distance_to_centres(*this, {x, y, z}, phi) > d; };
+      if (!taken(z_top)) continue;
+      double low = z_top - span, high = z_top;
+      for (int k = 0; k < kHalvings; ++k) {
+        const double mid = 0.5 * (low + high);
+        (taken(mid) ? high : low) = mid;
+      }
+      sum += (z_top - high) * rho;
+    }
+  }
+  return 2 * sum * (kPi / kAngles) * (span / kRadii);
+}
 
 api::ShapeHandle sloped_plate_with_bore(const Mouth& m) {
   const auto box = box_operation({-20, -20, 0}, {20, 20, kThickness}).value();
@@ -95,7 +153,7 @@ TEST(SlopedMouth, RoundOfAHoleMouthThroughASlopedPlateIsTheRollingBall) {
   struct Row {
     double degrees, r, d;
   };
-  const Row rows[] = {{30, 5, 1}, {15, 5, 1}, {45, 5, 1}, {30, 5, 2}, {30, 8, 1.5}};
+  const Row rows[] = {{30, 5, 1}, {15, 5, 1}, {45, 5, 1}, {30, 5, 2}, {30, 4, 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.degrees << "°, bore r " << row.r << ", round " << row.d);
     const Mouth m{row.degrees * kPi / 180, row.r, row.d};
@@ -135,8 +193,10 @@ TEST(SlopedMouth, RoundOfAHoleMouthThroughASlopedPlateIsTheRollingBall) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), {});
     ASSERT_TRUE(imported.has_value()) << imported.error();
     ASSERT_EQ(imported->bodies.size(), 1u);
-    const double volume = solid_mass_sums(solid, kChord).value().volume;
-    EXPECT_NEAR(solid_mass_sums(solid_of(imported->bodies[0].shape), kChord).value().volume, volume, 1e-6 * volume);
+    const double removed = m.removed_volume();
+    const double volume = *solid_volume(solid);
+    EXPECT_NEAR(volume, m.sharp_volume() - removed, kRemovedShare * removed);
+    EXPECT_NEAR(*solid_volume(solid_of(imported->bodies[0].shape)), volume, 1e-6 * volume);
   }
 }
 
