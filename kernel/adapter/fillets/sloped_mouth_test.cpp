@@ -2,7 +2,7 @@
 // is an ellipse where the plate's top meets the bore, and the ball rolling
 // along it crosses the seams between the bore's quarter faces where the top
 // slopes across them. Judged against the rolling ball itself: its centre
-// runs along the ellipse 1 d below the top and d outside the bore, and every
+// runs along the ellipse d below the top and d outside the bore, and every
 // point of a blend face and of its edges lies d from that path. The engine
 // refused the seam sections where the ball's path crosses a seam aslant
 // (its ball there lay 0.66 d from the vertex's at 30°) and ran each fillet
