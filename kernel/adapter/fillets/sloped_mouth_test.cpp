@@ -7,7 +7,8 @@
 // refused the seam sections where the ball's path crosses a seam aslant
 // (its ball there lay 0.66 d from the vertex's at 30°) and ran each fillet
 // to the vertex instead, leaving a corner of every blend face 3.8e-2 d off
-// the ball; the body measured 1.2 mm³ above the one the round gives.
+// the ball; the body measured 1.2 mm³ above the one the round gives. A
+// chamfer, laid across the same balls, had no seam sections at all.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,32 +150,54 @@ std::vector<std::uint32_t> mouth_edges(const api::ShapeHandle& body, const Mouth
   return ids;
 }
 
-TEST(SlopedMouth, RoundOfAHoleMouthThroughASlopedPlateIsTheRollingBall) {
+// Whether the points all lie on the plate's top or all on the bore.
+bool on_a_face(const Mouth& m, const std::vector<Point3>& points) {
+  bool top = true, bore = true;
+  for (const Point3& p : points) {
+    top = top && std::abs(core::dot(p - Point3::origin(), m.top()) - kThickness) < 1e-6;
+    bore = bore && std::abs(std::hypot(p.x, p.y) - m.r) < 1e-6;
+  }
+  return top || bore;
+}
+
+TEST(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   struct Row {
     double degrees, r, d;
+    bool chamfer;  // its faces are the chords of the balls: only its contact edges lie on them
   };
-  const Row rows[] = {{30, 5, 1}, {15, 5, 1}, {45, 5, 1}, {30, 5, 2}, {30, 4, 1}};
+  const Row rows[] = {{30, 5, 1, false}, {15, 5, 1, false}, {45, 5, 1, false}, {30, 5, 2, false},
+                      {30, 4, 1, false}, {30, 5, 1, true},  {45, 5, 1, true}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.degrees << "°, bore r " << row.r << ", round " << row.d);
+    SCOPED_TRACE(testing::Message() << row.degrees << "°, bore r " << row.r << (row.chamfer ? ", chamfer " : ", round ")
+                                    << row.d);
     const Mouth m{row.degrees * kPi / 180, row.r, row.d};
     const api::ShapeHandle body = sloped_plate_with_bore(m);
     const auto ids = mouth_edges(body, m);
     ASSERT_FALSE(ids.empty());
-    const auto result = fillet_operation(body, ids, m.d, false);
+    const auto result = fillet_operation(body, ids, m.d, row.chamfer);
     ASSERT_TRUE(result.has_value()) << result.error();
     const topology::Solid& solid = solid_of(result.value());
     const ValidityReport report = validity_check(solid, check_face_wires);
     EXPECT_TRUE(report.valid) << report.message.value_or("");
 
-    // Blend faces: those whose edges all lie near the ball; then every
-    // edge sample and an 11 × 11 grid of the surface on it.
+    // Blend faces: those whose corners all lie near the ball; then every
+    // sample of their edges (of a chamfer's contact edges) and an 11 × 11
+    // grid of a round's surface on it.
     std::size_t blends = 0;
     for (const topology::Face& face : solid.boundaries()[0].faces) {
       double worst = 0;
-      for (const topology::Edge& e : face.boundaries()[0])
-        for (const Point3& p : sample_edge_points(e, 24)) worst = std::max(worst, m.off_ball(p));
-      if (worst > 0.2 * m.d) continue;
+      for (const topology::Edge& e : face.boundaries()[0]) worst = std::max(worst, m.off_ball(e.front().point()));
+      if (worst > 0.2 * m.d) continue;  // a face of the plate or of the bore
       ++blends;
+      for (const topology::Edge& e : face.boundaries()[0]) {
+        const std::vector<Point3> points = sample_edge_points(e, 24);
+        if (row.chamfer && !on_a_face(m, points)) continue;
+        for (const Point3& p : points) worst = std::max(worst, m.off_ball(p));
+      }
+      if (row.chamfer) {
+        EXPECT_LT(worst, kOnBall * m.d);
+        continue;
+      }
       const geometry::Surface s = face.surface();
       const auto [u, v] = s.parameter_range();
       for (int i = 0; i <= 10; ++i)
@@ -193,9 +216,11 @@ TEST(SlopedMouth, RoundOfAHoleMouthThroughASlopedPlateIsTheRollingBall) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), {});
     ASSERT_TRUE(imported.has_value()) << imported.error();
     ASSERT_EQ(imported->bodies.size(), 1u);
-    const double removed = m.removed_volume();
     const double volume = *solid_volume(solid);
-    EXPECT_NEAR(volume, m.sharp_volume() - removed, kRemovedShare * removed);
+    if (!row.chamfer) {
+      const double removed = m.removed_volume();
+      EXPECT_NEAR(volume, m.sharp_volume() - removed, kRemovedShare * removed);
+    }
     EXPECT_NEAR(*solid_volume(solid_of(imported->bodies[0].shape)), volume, 1e-6 * volume);
   }
 }
