@@ -39,10 +39,6 @@ constexpr double kContactFraction = 1e-3;
 // the size midway in its parameters (its chords miss the contact circle by
 // about 1e-3 of it).
 constexpr double kFormFraction = 5e-2;
-// How far from the rim, in blend sizes, a vertex of its blend may lie at
-// all: the setback cot(θ/2) reaches 4 at a wedge of 2·atan(1/4), and
-// narrower wedges are not worth a search.
-constexpr double kNearRim = 4.0;
 // Steps at which a selected edge is sampled to tell a circle: every sample
 // must lie on the circle through three of them.
 constexpr std::size_t kCircleIntervals = 8;
@@ -190,14 +186,25 @@ std::optional<Sides> blend_sides(const Rim& rim, std::span<const Edge> wire, dou
   return std::nullopt;
 }
 
-std::optional<RimBlend> rim_blend(const Face& face, std::size_t index, const Rim& rim, double size) {
+// How far from the rim a vertex of one of its blends may lie in h and in
+// ρ: the size past the longest setback of its four wedges (2·size on a
+// cylinder), so that a face far from the rim costs one test.
+double rim_reach(const Rim& rim, double size) {
+  double reach = 0.0;
+  for (const double s : {-1.0, 1.0})
+    for (const double t : {-1.0, 1.0})
+      if (const std::optional<Wedge> w = wedge_of(rim, s, t, size))
+        reach = std::max(reach, std::abs(w->plane.rho - rim.radius));
+  return reach + size;
+}
+
+std::optional<RimBlend> rim_blend(const Face& face, std::size_t index, const Rim& rim, double reach,
+                                  double size) {
   if (face.boundaries().size() != 1 || face.boundaries()[0].size() != 4) return std::nullopt;
   const std::vector<Edge> wire(face.boundaries()[0].begin(), face.boundaries()[0].end());
-  // Cheap refusal first: the first vertex must lie near the rim at all
-  // (within the setback of a wedge of 2·atan(1/4), some 28°).
+  // Cheap refusal first: the first vertex must lie near the rim at all.
   const AxialPoint first = axial(rim, wire[0].front().point());
-  const double near = kNearRim * size;
-  if (!(std::abs(first.h) <= near && std::abs(first.rho - rim.radius) <= near)) return std::nullopt;
+  if (!(std::abs(first.h) <= reach && std::abs(first.rho - rim.radius) <= reach)) return std::nullopt;
   const std::optional<Sides> sides = blend_sides(rim, wire, size);
   if (!sides) return std::nullopt;
   RimBlend blend{index, &rim, sides->s, sides->t, sides->wedge, {wire[0], wire[1], wire[2], wire[3]}, {}};
@@ -392,11 +399,13 @@ std::vector<Rim> selected_rims(std::span<const Face> faces, std::span<const Edge
 void make_rim_blends_exact(std::vector<Face>& faces, std::span<const Rim> rims, double size, bool chamfer) {
   if (rims.empty()) return;
   std::vector<RimBlend> blends;
+  std::vector<double> reaches;
+  for (const Rim& rim : rims) reaches.push_back(rim_reach(rim, size));
   // A trimmed plane or cylinder has no vertex on the other contact circle,
   // so the vertices alone pick the blend faces.
   for (std::size_t f = 0; f < faces.size(); ++f) {
-    for (const Rim& rim : rims)
-      if (std::optional<RimBlend> blend = rim_blend(faces[f], f, rim, size)) {
+    for (std::size_t k = 0; k < rims.size(); ++k)
+      if (std::optional<RimBlend> blend = rim_blend(faces[f], f, rims[k], reaches[k], size)) {
         blends.push_back(std::move(*blend));
         break;
       }
