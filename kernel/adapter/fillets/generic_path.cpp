@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,15 @@ using core::Point3;
 using core::Vector3;
 using topology::Edge;
 using topology::Face;
+
+// The refusal of a short edge names sizes with three decimals, in thousandths.
+constexpr double kThousandths = 1000.0;
+// The largest size it names lies this share below the engine's bound, so
+// that a bound of 0.6 reads 0.600 and not a figure above it.
+constexpr double kLargestSizeShare = 0.999999999;
+// Intervals over which a selected edge that is no line or arc is measured
+// for the refusal (its own length, not the engine's 16 chords).
+constexpr std::size_t kPickedLengthIntervals = 64;
 
 constexpr const char* kFewerEdgesHint =
     "try fewer edges, a smaller size, or select edges that do not meet at a corner";
@@ -128,6 +138,30 @@ double surface_deviation(const geometry::IntersectionCurve& c, const Point3& q) 
   return worst;
 }
 
+// The largest size a short edge's refusal names: the engine's bound a hair
+// below in three decimals, unless that figure would be refused again (it
+// rounds up past the bound, or onto a bound a size must stay below); then
+// the thousandth below it, which passes.
+std::string largest_size_text(const fillet::FilletError::EdgeTooShort& e) {
+  const double largest = e.max_radius * kLargestSizeShare;
+  const std::string nearest = base::fixed_number(largest, 3);
+  const double named = std::strtod(nearest.c_str(), nullptr);
+  const bool refused_again = e.max_radius_passes ? named > e.max_radius : named >= e.max_radius;
+  if (!refused_again) return nearest;
+  return base::fixed_number(std::floor(largest * kThousandths) / kThousandths, 3);
+}
+
+// The engine measures a short edge over 16 chords (a quarter circle of r 5
+// comes out 7.851 long where it is 7.854); its refusal names the length of
+// the edge that was selected.
+fillet::FilletError with_selected_length(const fillet::FilletError& error, std::span<const Edge> edges) {
+  const auto* short_edge = error.get_if<fillet::FilletError::EdgeTooShort>();
+  if (short_edge == nullptr || short_edge->edge >= edges.size()) return error;
+  fillet::FilletError::EdgeTooShort named = *short_edge;
+  named.length = describe_edge_geometry(0, edges[short_edge->edge], kPickedLengthIntervals).length;
+  return named;
+}
+
 }  // namespace
 
 std::uint64_t fillet_section_count(std::span<const Edge> edges, double size) {
@@ -202,7 +236,7 @@ KernelError fillet_engine_error(const fillet::FilletError& error, std::string_vi
     return refusal(l + " failed: edge " + std::to_string(id) + " is " +
                        base::fixed_number(short_edge->length, 3) + " mm long, too short for size " +
                        base::plain_number(size) + "; the largest size it allows is " +
-                       base::fixed_number(short_edge->max_radius * 0.999999999, 3) + " mm",
+                       largest_size_text(*short_edge) + " mm",
                    "each end of an edge at a corner or at the end of the selection needs about one "
                    "size of length; ends joined tangentially to another selected edge do not "
                    "(select the whole tangent chain), as long as the size stays below the edge's "
@@ -282,7 +316,7 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
   const std::vector<fillet::Face> backup = *nurbs;
   fillet::Shell shell{std::move(*nurbs)};
   if (auto blended = fillet::fillet_edges(shell, engine_edges.value(), params); !blended.has_value())
-    return base::Err(fillet_engine_error(blended.error(), label, edge_ids, size));
+    return base::Err(fillet_engine_error(with_selected_length(blended.error(), edges), label, edge_ids, size));
   // 10. Closedness, and the strict rollback.
   if (!engine_shell_closed(shell.faces) && base::env_present("MT_FILLET_STRICT_CLOSED")) {
     if (base::env_present("MT_FILLET_DEBUG"))

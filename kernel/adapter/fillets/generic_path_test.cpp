@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
+#include <regex>
+#include <string>
 
+#include "base/number_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/blends/blend_lines.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/topology/shell_condition.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -90,9 +100,62 @@ TEST(FilletEngineError, ShortEdgesAndOtherEngineTexts) {
             "fillet failed: edge 9 is 1.200 mm long, too short for size 2; the largest size it allows is 0.600 mm");
   EXPECT_EQ(fillet_engine_error(fillet::FilletError::EdgeTooShort{5, 1.2, 0.6}, "fillet", ids, 2.0).message.substr(0, 21),
             "fillet failed: edge 5");
+  // A bound a size must stay below, or one that three decimals would pass,
+  // names the thousandth below it.
+  EXPECT_EQ(fillet_engine_error(fillet::FilletError::EdgeTooShort{0, 7.854, 5, false}, "fillet", ids, 5.0).message,
+            "fillet failed: edge 7 is 7.854 mm long, too short for size 5; the largest size it allows is 4.999 mm");
+  EXPECT_EQ(fillet_engine_error(fillet::FilletError::EdgeTooShort{0, 1.2, 0.59996}, "chamfer", ids, 2.0).message,
+            "chamfer failed: edge 7 is 1.200 mm long, too short for size 2; the largest size it allows is 0.599 mm");
   const KernelError missing = fillet_engine_error(fillet::FilletError::EdgeNotFound{}, "chamfer", ids, 1.0);
   EXPECT_EQ(missing.message, "chamfer failed: Edge not found in shell.");
   EXPECT_EQ(missing.hint, "try fewer edges, a smaller size, or select edges that do not meet at a corner");
+}
+
+// The round or chamfer of a circle (the body's four quarter edges) by the
+// circle's own radius or more is refused; the refusal names the length of a
+// selected edge and a largest size that then succeeds. It once named 7.851
+// (the engine's 16 chords of a quarter of r 5) and the size 5.000 it had
+// just refused.
+TEST(FilletShellGeneric, ShortEdgeRefusalNamesTheSelectedEdgeAndASizeThatSucceeds) {
+  struct Row {
+    const char* name;
+    double r, floor;  // the hole's radius and its floor's height (0: through the plate)
+    double size;
+    bool chamfer;
+  };
+  const Row rows[] = {
+      {"mouth of a hole r 5 rounded 5", 5, 0, 5, false},   {"floor of a blind hole r 5 rounded 5", 5, 4, 5, false},
+      {"mouth of a hole r 3 rounded 4", 3, 0, 4, false},   {"floor of a blind hole r 4 rounded 4", 4, 6, 4, false},
+      {"mouth of a hole r 5 chamfered 5", 5, 0, 5, true},
+  };
+  const std::regex sentence(
+      R"(^(fillet|chamfer) failed: edge (\d+) is ([0-9.]+) mm long, too short for size ([0-9.]+); the largest size it allows is ([0-9.]+) mm$)");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto plate = box_operation({-20, -20, 0}, {20, 20, 10}).value();
+    const auto drill = cylinder_operation({0, 0, row.floor > 0 ? row.floor : -1}, {0, 0, 1}, row.r, 12).value();
+    const auto body = boolean_operation(plate, drill, api::BooleanKind::Cut).value();
+    const double z = row.floor > 0 ? row.floor : 10;
+    std::vector<std::uint32_t> ids;
+    const auto edges = solid_unique_edges(solid_from_shape(body).value()->boundaries());
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+      bool on = true;
+      for (const Point3& p : sample_edge_points(edges[i], 4))
+        on = on && std::abs(std::hypot(p.x, p.y) - row.r) < 1e-9 && std::abs(p.z - z) < 1e-9;
+      if (on) ids.push_back(i);
+    }
+    ASSERT_EQ(ids.size(), 4u);
+    const auto refused = fillet_operation(body, ids, row.size, row.chamfer);
+    ASSERT_FALSE(refused.has_value());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(refused.error().message, m, sentence)) << refused.error().message;
+    EXPECT_NE(std::find(ids.begin(), ids.end(), std::stoul(m[2].str())), ids.end());
+    EXPECT_EQ(m[3].str(), base::fixed_number(row.r * std::numbers::pi / 2, 3));
+    const double largest = std::stod(m[5].str());
+    EXPECT_LT(largest, row.size);
+    const auto granted = fillet_operation(body, ids, largest, row.chamfer);
+    EXPECT_TRUE(granted.has_value()) << granted.error();
+  }
 }
 
 TEST(FilletSectionCount, ByTheKindAndSweepOfTheSelectedEdges) {

@@ -42,8 +42,8 @@ constexpr double kFormFraction = 5e-2;
 // Steps at which a selected edge is sampled to tell a circle: every sample
 // must lie on the circle through three of them.
 constexpr std::size_t kCircleIntervals = 8;
-// Samples per direction when a face's surface is checked against a cylinder.
-constexpr int kCylinderSamples = 5;
+// Samples per direction when a face's surface is checked against a cone.
+constexpr int kConeSamples = 5;
 
 // (h, ρ) of a point about the rim, and the unit radial direction (none on
 // the axis).
@@ -80,76 +80,138 @@ bool square_plane_through(const geometry::Surface& surface, const Rim& rim, doub
          std::abs(core::dot(rim.centre - plane->o, unit)) <= tolerance;
 }
 
-bool cylinder_about(const geometry::Surface& surface, const Rim& rim, double tolerance) {
-  if (plane_of(surface)) return false;
+// The slope σ of the cylinder or cone about the rim that the surface lies
+// on (the point farthest from the rim's plane sets it); none when some
+// sample leaves it or every sample lies in the plane.
+std::optional<double> slope_about(const geometry::Surface& surface, const Rim& rim, double tolerance) {
+  if (plane_of(surface)) return std::nullopt;
   const auto [u, v] = surface.parameter_range();
   const double u0 = u.first.value, u1 = u.second.value, v0 = v.first.value, v1 = v.second.value;
   if (!(std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1)))
-    return false;
-  bool leaves_plane = false;
-  for (int i = 0; i < kCylinderSamples; ++i)
-    for (int j = 0; j < kCylinderSamples; ++j) {
-      const double s = u0 + (u1 - u0) * i / (kCylinderSamples - 1);
-      const double t = v0 + (v1 - v0) * j / (kCylinderSamples - 1);
-      const AxialPoint p = axial(rim, surface.evaluate(s, t));
-      if (!(std::abs(p.rho - rim.radius) <= tolerance)) return false;
-      if (std::abs(p.h) > tolerance) leaves_plane = true;
+    return std::nullopt;
+  std::vector<AxialPoint> samples;
+  for (int i = 0; i < kConeSamples; ++i)
+    for (int j = 0; j < kConeSamples; ++j) {
+      const double s = u0 + (u1 - u0) * i / (kConeSamples - 1);
+      const double t = v0 + (v1 - v0) * j / (kConeSamples - 1);
+      samples.push_back(axial(rim, surface.evaluate(s, t)));
     }
-  return leaves_plane;
+  const AxialPoint* far = &samples.front();
+  for (const AxialPoint& p : samples)
+    if (std::abs(p.h) > std::abs(far->h)) far = &p;
+  if (!(std::abs(far->h) > tolerance)) return std::nullopt;
+  const double slope = (far->rho - rim.radius) / far->h;
+  for (const AxialPoint& p : samples)
+    if (!(std::abs(p.rho - (rim.radius + slope * p.h)) <= tolerance)) return std::nullopt;
+  return slope;
+}
+
+// ---- the ball in the wedge of a rim (header: notation)
+
+// Meridian coordinates (ρ, h) about the rim's axis.
+struct Meridian {
+  double rho = 0.0, h = 0.0;
+};
+
+// The exact blend of a rim on sides s and t for a ball of radius d: its
+// contact on the plane, its contact on the other face, its centre and the
+// turn π − θ of its arc between them; none when the faces do not form a wedge.
+struct Wedge {
+  Meridian plane, other, centre;
+  double arc = 0.0;
+};
+
+std::optional<Wedge> wedge_of(const Rim& rim, double s, double t, double d) {
+  const double norm = std::hypot(rim.slope, 1.0);
+  const double u_rho = t * rim.slope / norm, u_h = t / norm;
+  const double cosine = s * u_rho;
+  const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+  if (!(sine > 0.0)) return std::nullopt;
+  const double e = d * (1.0 + cosine) / sine;  // d·cot(θ/2)
+  return Wedge{{rim.radius + s * e, 0.0},
+               {rim.radius + e * u_rho, e * u_h},
+               {rim.radius + d * (s + u_rho) / sine, d * u_h / sine},
+               std::numbers::pi - std::acos(cosine)};
+}
+
+Point3 at_meridian(const Rim& rim, const Meridian& m, const Vector3& radial) {
+  return rim.centre + radial * m.rho + rim.axis * m.h;
 }
 
 // ---- the blend faces the engine built
 
-enum class Contact { kPlane, kCylinder };
+enum class Contact { kPlane, kOther };
 
 // A blend face of a rim: its wire's four edges in stored order, which of
-// them lie on a contact circle, and the sides s and t (header).
+// them lie on a contact circle, the sides s and t (header) and the ball's
+// wedge on those sides.
 struct RimBlend {
   std::size_t face = 0;
   const Rim* rim = nullptr;
   double s = 0.0, t = 0.0;
+  Wedge wedge;
   std::array<Edge, 4> edges;
   std::array<std::optional<Contact>, 4> along;  // set for the two contact edges
 };
 
-std::optional<Contact> contact_of(const Rim& rim, const Point3& p, double size, double s, double t) {
+std::optional<Contact> contact_of(const Rim& rim, const Wedge& wedge, const Point3& p, double size) {
   const double m = kContactFraction * size;
   const AxialPoint a = axial(rim, p);
-  if (std::abs(a.h) <= m && std::abs(a.rho - (rim.radius + s * size)) <= m) return Contact::kPlane;
-  if (std::abs(a.rho - rim.radius) <= m && std::abs(a.h - t * size) <= m) return Contact::kCylinder;
+  const auto near = [&](const Meridian& c) { return std::abs(a.h - c.h) <= m && std::abs(a.rho - c.rho) <= m; };
+  if (near(wedge.plane)) return Contact::kPlane;
+  if (near(wedge.other)) return Contact::kOther;
   return std::nullopt;
 }
 
+struct Sides {
+  double s = 0.0, t = 0.0;
+  Wedge wedge;
+};
+
 // The sides (s, t) for which every vertex of the wire lies on a contact
 // circle, two on each; none when no choice fits.
-std::optional<std::pair<double, double>> blend_sides(const Rim& rim, std::span<const Edge> wire,
-                                                     double size) {
+std::optional<Sides> blend_sides(const Rim& rim, std::span<const Edge> wire, double size) {
   for (const double s : {-1.0, 1.0})
     for (const double t : {-1.0, 1.0}) {
-      int on_plane = 0, on_cylinder = 0;
+      const std::optional<Wedge> wedge = wedge_of(rim, s, t, size);
+      if (!wedge) continue;
+      int on_plane = 0, on_other = 0;
       for (const Edge& e : wire) {
-        const std::optional<Contact> c = contact_of(rim, e.front().point(), size, s, t);
+        const std::optional<Contact> c = contact_of(rim, *wedge, e.front().point(), size);
         if (!c) break;
-        ++(*c == Contact::kPlane ? on_plane : on_cylinder);
+        ++(*c == Contact::kPlane ? on_plane : on_other);
       }
-      if (on_plane == 2 && on_cylinder == 2) return std::pair{s, t};
+      if (on_plane == 2 && on_other == 2) return Sides{s, t, *wedge};
     }
   return std::nullopt;
 }
 
-std::optional<RimBlend> rim_blend(const Face& face, std::size_t index, const Rim& rim, double size) {
+// How far from the rim a vertex of one of its blends may lie in h and in
+// ρ: the size past the longest setback of its four wedges (2·size on a
+// cylinder), so that a face far from the rim costs one test.
+double rim_reach(const Rim& rim, double size) {
+  double reach = 0.0;
+  for (const double s : {-1.0, 1.0})
+    for (const double t : {-1.0, 1.0})
+      if (const std::optional<Wedge> w = wedge_of(rim, s, t, size))
+        reach = std::max(reach, std::abs(w->plane.rho - rim.radius));
+  return reach + size;
+}
+
+std::optional<RimBlend> rim_blend(const Face& face, std::size_t index, const Rim& rim, double reach,
+                                  double size) {
   if (face.boundaries().size() != 1 || face.boundaries()[0].size() != 4) return std::nullopt;
   const std::vector<Edge> wire(face.boundaries()[0].begin(), face.boundaries()[0].end());
   // Cheap refusal first: the first vertex must lie near the rim at all.
   const AxialPoint first = axial(rim, wire[0].front().point());
-  if (!(std::abs(first.h) <= 2 * size && std::abs(first.rho - rim.radius) <= 2 * size)) return std::nullopt;
-  const std::optional<std::pair<double, double>> sides = blend_sides(rim, wire, size);
+  if (!(std::abs(first.h) <= reach && std::abs(first.rho - rim.radius) <= reach)) return std::nullopt;
+  const std::optional<Sides> sides = blend_sides(rim, wire, size);
   if (!sides) return std::nullopt;
-  RimBlend blend{index, &rim, sides->first, sides->second, {wire[0], wire[1], wire[2], wire[3]}, {}};
+  RimBlend blend{index, &rim, sides->s, sides->t, sides->wedge, {wire[0], wire[1], wire[2], wire[3]}, {}};
   std::vector<std::size_t> contacts;
   for (std::size_t i = 0; i < 4; ++i) {
-    const auto a = contact_of(rim, wire[i].front().point(), size, blend.s, blend.t);
-    const auto b = contact_of(rim, wire[i].back().point(), size, blend.s, blend.t);
+    const auto a = contact_of(rim, blend.wedge, wire[i].front().point(), size);
+    const auto b = contact_of(rim, blend.wedge, wire[i].back().point(), size);
     if (a == b) {
       blend.along[i] = a;
       contacts.push_back(i);
@@ -165,10 +227,8 @@ std::optional<RimBlend> rim_blend(const Face& face, std::size_t index, const Rim
 // ---- the exact geometry
 
 // The exact place of a vertex on its contact circle, at its own angle.
-Point3 exact_contact(const RimBlend& blend, Contact contact, const Vector3& radial, double size) {
-  const Rim& rim = *blend.rim;
-  if (contact == Contact::kPlane) return rim.centre + radial * (rim.radius + blend.s * size);
-  return rim.centre + radial * rim.radius + rim.axis * (blend.t * size);
+Point3 exact_contact(const RimBlend& blend, Contact contact, const Vector3& radial) {
+  return at_meridian(*blend.rim, contact == Contact::kPlane ? blend.wedge.plane : blend.wedge.other, radial);
 }
 
 // The angle from `from` to `to` about the axis, counter-clockwise, in (0, 2π].
@@ -203,27 +263,34 @@ geometry::Curve circle_arc(const Rim& rim, const Point3& from, double sweep) {
 }
 
 // The profile at one angle (the unit radial direction), from its plane
-// contact to its cylinder contact or back.
-geometry::Curve profile(const RimBlend& blend, const Vector3& radial, double size, bool chamfer,
-                        bool from_plane) {
-  const Point3 p = exact_contact(blend, Contact::kPlane, radial, size);
-  const Point3 q = exact_contact(blend, Contact::kCylinder, radial, size);
+// contact to its other contact or back.
+geometry::Curve profile(const RimBlend& blend, const Vector3& radial, bool chamfer, bool from_plane) {
+  const Point3 p = exact_contact(blend, Contact::kPlane, radial);
+  const Point3 q = exact_contact(blend, Contact::kOther, radial);
   const Point3 a = from_plane ? p : q, b = from_plane ? q : p;
   if (chamfer) return geometry::Curve{geometry::Line<Point3>{a, b}};
-  const Point3 m = p + blend.rim->axis * (blend.t * size);
-  const Vector3 x = a - m, y = b - m;
+  // The arc about the ball's centre from a to b, in a frame whose second
+  // axis is square to the first (on a cylinder b − m already is).
+  const Point3 m = at_meridian(*blend.rim, blend.wedge.centre, radial);
+  const Vector3 x = a - m, toward = b - m;
+  const Vector3 across = toward - x * (core::dot(toward, x) / core::dot(x, x));
+  const Vector3 y = across * (core::magnitude(x) / core::magnitude(across));
   const Vector3 z = core::normalize(core::cross(x, y));
   const core::Matrix4 placement =
       core::Matrix4::from_cols({x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {z.x, z.y, z.z, 0}, {m.x, m.y, m.z, 1});
-  return placed_nurbs_arc(0.0, std::numbers::pi / 2.0, placement, true);
+  return placed_nurbs_arc(0.0, blend.wedge.arc, placement, true);
 }
 
-// How far p lies from the exact blend, in its meridian plane.
+// How far p lies from the exact blend, in its meridian plane: from the
+// chamfer's line through the two contacts, or from the ball's sphere.
 double off_blend(const RimBlend& blend, const Point3& p, double size, bool chamfer) {
   const AxialPoint a = axial(*blend.rim, p);
-  const double r = blend.rim->radius;
-  if (chamfer) return std::abs((a.rho - r) / blend.s + a.h / blend.t - size) / std::numbers::sqrt2;
-  return std::abs(std::hypot(a.rho - (r + blend.s * size), a.h - blend.t * size) - size);
+  const Wedge& w = blend.wedge;
+  if (chamfer) {
+    const double dr = w.other.rho - w.plane.rho, dh = w.other.h - w.plane.h;
+    return std::abs(dr * (a.h - w.plane.h) - dh * (a.rho - w.plane.rho)) / std::hypot(dr, dh);
+  }
+  return std::abs(std::hypot(a.rho - w.centre.rho, a.h - w.centre.h) - size);
 }
 
 // The components of a normal at p along p's radial direction and the axis.
@@ -264,7 +331,7 @@ std::optional<geometry::Surface> exact_surface(const RimBlend& blend, const geom
   const geometry::Revolution axis{rim.centre, rim.axis};
   for (const bool from_plane : {true, false}) {
     geometry::Surface candidate{geometry::RevolutedCurve{
-        geometry::RevolutionSurface{profile(blend, radial, size, chamfer, from_plane), axis}}};
+        geometry::RevolutionSurface{profile(blend, radial, chamfer, from_plane), axis}}};
     const auto [t_range, theta_range] = candidate.parameter_range();
     const double t = 0.5 * (t_range.first.value + t_range.second.value);
     const auto normal = meridian_normal(rim, candidate.evaluate(t, std::numbers::pi),
@@ -316,12 +383,15 @@ std::vector<Rim> selected_rims(std::span<const Face> faces, std::span<const Edge
     if (found == users.end() || found->second.size() != 2) continue;
     const EdgeInfo info = describe_edge_geometry(0, e, kCircleIntervals);
     if (info.kind != EdgeKind::Circle || !info.center || !info.radius || !info.axis) continue;
-    const Rim rim{*info.center, core::normalize(*info.axis), *info.radius};
+    Rim rim{*info.center, core::normalize(*info.axis), *info.radius};
     const geometry::Surface a = faces[found->second[0]].surface();
     const geometry::Surface b = faces[found->second[1]].surface();
-    if ((square_plane_through(a, rim, tolerance) && cylinder_about(b, rim, tolerance)) ||
-        (square_plane_through(b, rim, tolerance) && cylinder_about(a, rim, tolerance)))
-      rims.push_back(rim);
+    std::optional<double> slope;
+    if (square_plane_through(a, rim, tolerance)) slope = slope_about(b, rim, tolerance);
+    if (!slope && square_plane_through(b, rim, tolerance)) slope = slope_about(a, rim, tolerance);
+    if (!slope) continue;
+    rim.slope = *slope;
+    rims.push_back(rim);
   }
   return rims;
 }
@@ -329,11 +399,13 @@ std::vector<Rim> selected_rims(std::span<const Face> faces, std::span<const Edge
 void make_rim_blends_exact(std::vector<Face>& faces, std::span<const Rim> rims, double size, bool chamfer) {
   if (rims.empty()) return;
   std::vector<RimBlend> blends;
+  std::vector<double> reaches;
+  for (const Rim& rim : rims) reaches.push_back(rim_reach(rim, size));
   // A trimmed plane or cylinder has no vertex on the other contact circle,
   // so the vertices alone pick the blend faces.
   for (std::size_t f = 0; f < faces.size(); ++f) {
-    for (const Rim& rim : rims)
-      if (std::optional<RimBlend> blend = rim_blend(faces[f], f, rim, size)) {
+    for (std::size_t k = 0; k < rims.size(); ++k)
+      if (std::optional<RimBlend> blend = rim_blend(faces[f], f, rims[k], reaches[k], size)) {
         blends.push_back(std::move(*blend));
         break;
       }
@@ -352,9 +424,9 @@ void make_rim_blends_exact(std::vector<Face>& faces, std::span<const Rim> rims, 
       const Vertex& v = e.front();
       if (moved.count(v.id())) continue;
       const AxialPoint a = axial(*blend.rim, v.point());
-      const std::optional<Contact> contact = contact_of(*blend.rim, v.point(), size, blend.s, blend.t);
+      const std::optional<Contact> contact = contact_of(*blend.rim, blend.wedge, v.point(), size);
       if (!a.radial || !contact) continue;
-      Vertex(v).set_point(exact_contact(blend, *contact, *a.radial, size));
+      Vertex(v).set_point(exact_contact(blend, *contact, *a.radial));
       moved.insert(v.id());
     }
   }
@@ -373,8 +445,8 @@ void make_rim_blends_exact(std::vector<Face>& faces, std::span<const Rim> rims, 
         continue;
       }
       const auto radial = axial(*blend.rim, first).radial;
-      const auto starts = contact_of(*blend.rim, first, size, blend.s, blend.t);
-      if (radial && starts) set_curve(e, profile(blend, *radial, size, chamfer, *starts == Contact::kPlane));
+      const auto starts = contact_of(*blend.rim, blend.wedge, first, size);
+      if (radial && starts) set_curve(e, profile(blend, *radial, chamfer, *starts == Contact::kPlane));
     }
     faces[blend.face].set_surface_handle(topology::Shared<geometry::Surface>(std::move(*surfaces[k])));
   }

@@ -25,6 +25,8 @@
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/revolve.hpp"
+#include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -165,6 +167,152 @@ TEST(RimBlends, ChamfersAndRoundsOfRimsAreConesAndToriBetweenCircles) {
       EXPECT_LT(worst, kExact);
     }
     EXPECT_EQ(blends, row.blend_faces);
+  }
+}
+
+// ---- rims of cones
+
+// A point of the meridian plane (ρ, h).
+struct Meridian {
+  double rho, h;
+};
+
+// The ball of radius d in the corner where the plane h = 0 (leaving the rim
+// towards ρ − R of sign s) meets the line from the rim along the unit
+// direction (gr, gh): its centre lies d from both lines on the side of
+// each line that holds the other, its contacts are its feet on them.
+struct Ball {
+  Meridian rim, plane, other, centre;
+};
+Ball ball_in_corner(double R, double s, double gr, double gh, double d) {
+  const double side = gh > 0 ? 1 : -1;  // the centre's side of the plane
+  // On the other line, the normal (gh, −gr) turned towards the plane's direction.
+  const double nr = gh * s > 0 ? gh : -gh, nh = gh * s > 0 ? -gr : gr;
+  // Centre: h = side·d and (c − rim)·n = d.
+  const double h = side * d, rho = R + (d - nh * h) / nr;
+  const double along = (rho - R) * gr + h * gh;
+  return {{R, 0}, {rho, 0}, {R + along * gr, along * gh}, {rho, h}};
+}
+
+// Area and the centroid's radius of the corner's region that the blend
+// takes away: the triangle rim-contact-contact for a chamfer, less the
+// ball's sector between the contacts for a round.
+std::pair<double, double> removed_section(const Ball& b, double d, bool chamfer) {
+  const auto cross = [](const Meridian& o, const Meridian& p, const Meridian& q) {
+    return (p.rho - o.rho) * (q.h - o.h) - (p.h - o.h) * (q.rho - o.rho);
+  };
+  const double triangle = std::abs(cross(b.rim, b.plane, b.other)) / 2;
+  const double triangle_rho = (b.rim.rho + b.plane.rho + b.other.rho) / 3;
+  if (chamfer) return {triangle, triangle_rho};
+  // Kite rim-contact-centre-contact less the sector of the arc φ.
+  const double kite_half = std::abs(cross(b.centre, b.plane, b.rim)) / 2;
+  const double kite = 2 * kite_half;
+  const double kite_rho = (kite_half * (b.rim.rho + b.plane.rho + b.centre.rho) / 3 +
+                           kite_half * (b.rim.rho + b.other.rho + b.centre.rho) / 3) / kite;
+  const double chord = std::hypot(b.plane.rho - b.other.rho, b.plane.h - b.other.h);
+  const double phi = 2 * std::asin(chord / (2 * d));
+  const double sector = phi * d * d / 2;
+  const double to_arc = 4 * d * std::sin(phi / 2) / (3 * phi);  // sector centroid from the centre
+  const double mid_rho = (b.plane.rho + b.other.rho) / 2 - b.centre.rho;
+  const double mid_h = (b.plane.h + b.other.h) / 2 - b.centre.h;
+  const double sector_rho = b.centre.rho + to_arc * mid_rho / std::hypot(mid_rho, mid_h);
+  const double area = kite - sector;
+  return {area, (kite * kite_rho - sector * sector_rho) / area};
+}
+
+// A frustum of radii R0 at z 0 and R1 at z H (R1 = 0: a cone to its apex),
+// revolved from its half-section in the plane y = 0.
+api::ShapeHandle frustum(double R0, double R1, double H) {
+  std::vector<Point3> points{{0, 0, 0}, {R0, 0, 0}};
+  if (R1 > 0) points.push_back({R1, 0, H});
+  points.push_back({0, 0, H});
+  std::vector<std::size_t> loop;
+  for (std::size_t i = 0; i < points.size(); ++i) loop.push_back(i);
+  const auto face = make_face_handle(topology::testing::build_shell(points, {{loop}}).faces.front());
+  return revolve_operation(face, {0, 0, 0}, {0, 0, 1}, 360).value();
+}
+
+// A plane meeting a cone along a circle: the ball touches both faces
+// d·cot(θ/2) from the rim. The engine alone left the chamfers' contact edges
+// as chords and their volumes 3e-7 to 4.5e-5 low (the bottom rim of a 20°
+// frustum chamfered 1: 1.3e-5), and no blend face on its cone or torus.
+TEST(RimBlends, ChamfersAndRoundsOfConeRimsAreConesAndToriOfTheRollingBall) {
+  struct ConeRow {
+    const char* name;
+    double half_angle_degrees;
+    bool apex;  // a cone to its apex, else a frustum of height H
+    bool top;   // the frustum's rim at z H, else the one at z 0
+    bool chamfer;
+    double size;
+  };
+  const double R0 = 10, H = 20;
+  const ConeRow rows[] = {
+      {"20°, bottom rim chamfered 1", 20, false, false, true, 1},
+      {"20°, bottom rim rounded 1", 20, false, false, false, 1},
+      {"10°, bottom rim chamfered 1.5", 10, false, false, true, 1.5},
+      {"10°, top rim rounded 1", 10, false, true, false, 1},
+      {"20°, top rim chamfered 0.5", 20, false, true, true, 0.5},
+      {"cone to its apex, 30°, rim rounded 1", 30, true, false, false, 1},
+      {"cone to its apex, 45°, rim chamfered 2", 45, true, false, true, 2},
+  };
+  for (const ConeRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const double a = row.half_angle_degrees * kPi / 180;
+    const double height = row.apex ? R0 / std::tan(a) : H;
+    const double R1 = row.apex ? 0 : R0 - H * std::tan(a);
+    const api::ShapeHandle body = frustum(R0, R1, height);
+    const double cone = kPi * height / 3 * (R0 * R0 + R0 * R1 + R1 * R1);
+    // The rim, the side towards the axis on its plane, and the cone's direction from it.
+    const double R = row.top ? R1 : R0, z = row.top ? height : 0;
+    const double gr = row.top ? std::sin(a) : -std::sin(a), gh = row.top ? -std::cos(a) : std::cos(a);
+    const Ball ball = ball_in_corner(R, -1, gr, gh, row.size);
+    const auto [area, rho] = removed_section(ball, row.size, row.chamfer);
+    const double volume = cone - 2 * kPi * rho * area;
+
+    const Side side{{{0, 0, z}, {0, 0, 1}, R}, -1, row.top ? -1.0 : 1.0};
+    const Ids ids = rim_edges(body, {side});
+    ASSERT_FALSE(ids.empty());
+    const auto result = fillet_operation(body, ids, row.size, row.chamfer);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const topology::Solid& solid = solid_of(result.value());
+    const ValidityReport report = validity_check(solid, check_face_wires);
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    EXPECT_NEAR(*solid_volume(solid), volume, 2e-7 * volume);
+
+    const std::vector<api::ShapeHandle> exported{result.value()};
+    const auto text = export_step(exported, "cone rim");
+    ASSERT_TRUE(text.has_value()) << text.error();
+    const auto imported = import_step_file(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), {});
+    ASSERT_TRUE(imported.has_value()) << imported.error();
+    ASSERT_EQ(imported->bodies.size(), 1u);
+    EXPECT_NEAR(*solid_volume(solid_of(imported->bodies[0].shape)), volume, 1e-6 * volume);
+
+    // The blend faces (surfaces of revolution whose edges lie on the ball's
+    // cone or sphere) and their edges and surfaces on it.
+    const auto off = [&](const Point3& p) {
+      const auto [r, h] = axial(side.rim, p);
+      if (!row.chamfer) return std::abs(std::hypot(r - ball.centre.rho, h - ball.centre.h) - row.size);
+      const double dr = ball.other.rho - ball.plane.rho, dh = ball.other.h - ball.plane.h;
+      return std::abs(dr * (h - ball.plane.h) - dh * (r - ball.plane.rho)) / std::hypot(dr, dh);
+    };
+    std::size_t blends = 0;
+    for (const topology::Face& face : solid.boundaries()[0].faces) {
+      const geometry::Surface surface = face.surface();
+      if (!std::holds_alternative<geometry::RevolutedCurve>(surface.kind)) continue;
+      double worst = 0.0;
+      for (const topology::Edge& e : face.boundaries()[0])
+        for (const Point3& p : sample_edge_points(e, 16)) worst = std::max(worst, off(p));
+      if (worst > 1e-3) continue;  // the cone's own face
+      ++blends;
+      const auto [t, theta] = surface.parameter_range();
+      for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j)
+          worst = std::max(worst, off(surface.evaluate(t.first.value + (t.second.value - t.first.value) * i / 8,
+                                                       theta.first.value + (theta.second.value - theta.first.value) * j / 8)));
+      EXPECT_LT(worst, kExact);
+    }
+    EXPECT_EQ(blends, 4u);
   }
 }
 

@@ -70,13 +70,13 @@ Outcome build_chain_fillet(std::vector<Face>& faces, const ChainFilletInput& inp
 
   const std::optional<ChainParameters> parameters = chain_parameters(edges);
   if (!parameters) return surface_failed();
+  // Every profile is laid across the rolling ball's sections, so every
+  // profile ends on the seam ball where the side face changes.
   std::vector<EdgeJunctionSections> sections(n);
-  if (input.params.profile.index() == 0) {
-    const SeamSectionInput seam_input{edges, input.side_faces, faces, input.shared_face,
-                                      input.radius, closed, smooth, *parameters};
-    find_seam_sections(sections, seam_input);
-    drop_short_sections(sections, edges);
-  }
+  const SeamSectionInput seam_input{edges, input.side_faces, faces, input.shared_face,
+                                    input.radius, closed, smooth, *parameters};
+  find_seam_sections(sections, seam_input);
+  drop_short_sections(sections, edges);
 
   std::optional<std::vector<NurbsSurface>> surfaces = chain_fillet_surfaces(
       {edges, input.side_faces, faces, input.shared_face, input.radius, input.params.profile,

@@ -58,13 +58,12 @@ std::optional<NurbsSurface> chain_edge_fillet_surface(const ChainSurfaceInput& i
   const EdgeExtension ext = base::checked_at(input.extensions, k);
   const bool extend = ext.at_start || ext.at_end;
 
-  if (input.profile.index() == 0) {
-    const FixedEnds ends = fixed_ends_of(base::checked_at(input.sections, k));
+  const FixedEnds ends = fixed_ends_of(base::checked_at(input.sections, k));
+  if (input.profile.index() == 0)
     return build_adaptive_circular_surface(shared, side, curve, input.section_count, radius,
                                            extend, false, ext.at_start, ext.at_end, ends);
-  }
   std::optional<std::vector<BallContact>> sections =
-      sample_ball_contacts(curve, shared, side, input.section_count, radius, extend, false, {});
+      sample_ball_contacts(curve, shared, side, input.section_count, radius, extend, false, ends);
   if (!sections) return std::nullopt;
   // The sampler extends both ends; only the extended side keeps its section.
   if (extend && !ext.at_start) sections->erase(sections->begin());

@@ -57,10 +57,10 @@ struct ChainSurfaceInput {
 
 // The fillet surface of chain edge k between the oriented shared and side
 // surfaces, along the edge's curve in chain direction, with r_k: the
-// adaptive circular surface for the circular profile (its pinned end
-// sections where the edge has seam sections), otherwise the profile's
-// surface through sampled sections, keeping only the extension section on
-// the extended side. Nothing when it cannot be built.
+// adaptive circular surface for the circular profile, otherwise the
+// profile's surface through sampled sections, keeping only the extension
+// section on the extended side; either pinned to the edge's seam sections
+// where it has them. Nothing when it cannot be built.
 std::optional<NurbsSurface> chain_edge_fillet_surface(const ChainSurfaceInput& input,
                                                       std::size_t k);
 

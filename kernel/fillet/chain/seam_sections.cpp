@@ -84,7 +84,7 @@ std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
   if (!at_root) return std::nullopt;
   const Point3 c1 = at_root->center, shared = at_root->foot, q = c_s.evaluate(*root);
 
-  if (!(core::magnitude(c0 - c1) <= 0.5 * rho)) return std::nullopt;
+  if (!(core::magnitude(c0 - c1) <= kSeamBallReach * rho)) return std::nullopt;
   const Vector3 a = shared - c1, b = q - c1, m = a + b;
   if (!(core::magnitude2(m) >= rho * rho * kSeamVanishingShare2)) return std::nullopt;
   const std::optional<Point2> q_on_c = foot_on(s_c, q, gap.a_start);

@@ -65,15 +65,16 @@ base::Result<void, FilletError> check_fillet_edge_lengths(std::span<const Edge> 
     const double r = base::checked_at(radii, i);
     const int k = (end_is_continued(edges, i, true) ? 0 : 1) + (end_is_continued(edges, i, false) ? 0 : 1);
     const double m = tightest_bend(edges[i].curve());
-    if (m > r && k == 0) continue;
-    const int n = m > r ? k : 2;
     const double length = curve_polyline_length(edges[i].curve_handle(), 16);
-    if (!(n * r > length)) continue;
+    // The check itself, for a radius x.
+    const auto too_short = [&](double x) { return (m > x ? k : 2) * x > length; };
+    if (m > r && k == 0) continue;
+    if (!too_short(r)) continue;
     const double m_prime = k > 0 ? min_ignoring_nan(length / k, m) : m;
     const double allowed = max_ignoring_nan(m_prime, length / 2.0);
     const double ratio = allowed / r;
     if (!kept || ratio < kept_ratio) {
-      kept = FilletError::EdgeTooShort{i, length, allowed};
+      kept = FilletError::EdgeTooShort{i, length, allowed, !too_short(allowed)};
       kept_ratio = ratio;
     }
   }

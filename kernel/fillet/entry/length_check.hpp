@@ -17,8 +17,9 @@ namespace vantorel::kernel::fillet {
 // edge is too short when n·r exceeds its length L and then allows
 // max(min(L/k, m), L/2) (NaN operands ignored). Of the too-short edges the
 // one with the smallest allowed/r ratio is reported (EdgeTooShort with its
-// position, L over 16 parameter steps and the allowed radius), the earliest
-// on ties.
+// position, L over 16 parameter steps, the allowed radius and whether that
+// radius itself passes: m does not, since the bend needs m > r), the
+// earliest on ties.
 base::Result<void, FilletError> check_fillet_edge_lengths(std::span<const Edge> edges,
                                                           std::span<const double> radii);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "kernel/fillet/entry/entry_test_shells.hpp"
 
@@ -20,12 +21,13 @@ Edge line(const Vertex& p, const Vertex& q) {
   return Edge(p, q, SharedCurve(FilletCurve(straight_line(p.point(), q.point()))));
 }
 
-// A quarter circle of radius 3 about the origin from (3, 0, 0) to (0, 3, 0).
-Edge arc(const Vertex& p, const Vertex& q) {
+// A quarter circle of radius 3 about the origin from (3, 0, 0) to (0, 3, 0),
+// or (second) on from there to (−3, 0, 0).
+Edge arc(const Vertex& p, const Vertex& q, bool second = false) {
   const double w = std::sqrt(0.5);
-  return Edge(p, q,
-              SharedCurve(FilletCurve(RationalCurve(geometry::KnotVec::bezier_knots(2),
-                                                    {{3, 0, 0, 1}, {3 * w, 3 * w, 0, w}, {0, 3, 0, 1}}))));
+  const std::vector<Vector4> first{{3, 0, 0, 1}, {3 * w, 3 * w, 0, w}, {0, 3, 0, 1}};
+  const std::vector<Vector4> next{{0, 3, 0, 1}, {-3 * w, 3 * w, 0, w}, {-3, 0, 0, 1}};
+  return Edge(p, q, SharedCurve(FilletCurve(RationalCurve(geometry::KnotVec::bezier_knots(2), second ? next : first))));
 }
 
 TEST(FilletEdgeLengthCheck, FreeEndsNeedRoomAndTightBendsNeedTwoRadii) {
@@ -60,6 +62,7 @@ TEST(FilletEdgeLengthCheck, FreeEndsNeedRoomAndTightBendsNeedTwoRadii) {
     EXPECT_EQ(found->edge, c.expected->edge) << c.name;
     EXPECT_NEAR(found->length, c.expected->length, 1e-9) << c.name;
     EXPECT_NEAR(found->max_radius, c.expected->max_radius, 1e-9) << c.name;
+    EXPECT_EQ(found->max_radius_passes, c.expected->max_radius_passes) << c.name;
   }
 
   // The arc bends at radius 3 < 4: two radii of room (8) exceed its length
@@ -71,6 +74,20 @@ TEST(FilletEdgeLengthCheck, FreeEndsNeedRoomAndTightBendsNeedTwoRadii) {
   ASSERT_TRUE(tight);
   EXPECT_NEAR(tight->length, 1.5 * std::numbers::pi, 0.01);
   EXPECT_DOUBLE_EQ(tight->max_radius, tight->length / 2);
+  EXPECT_TRUE(tight->max_radius_passes);
+
+  // Two quarters of radius 3 carry each other on: asked 3, each has one
+  // free end and bends at 3, so it allows its bend, which a radius must stay
+  // below: the bound itself does not pass.
+  const Vertex c3(Point3(-3, 0, 0));
+  const std::vector<Edge> half{arc(a3, b3), arc(b3, c3, true)};
+  const auto at_bend = check_fillet_edge_lengths(half, std::vector{3.0, 3.0});
+  ASSERT_FALSE(at_bend);
+  const auto* bound = at_bend.error().get_if<FilletError::EdgeTooShort>();
+  ASSERT_TRUE(bound);
+  EXPECT_NEAR(bound->max_radius, 3, 1e-9);
+  EXPECT_FALSE(bound->max_radius_passes);
+  EXPECT_TRUE(check_fillet_edge_lengths(half, std::vector{2.999, 2.999}));
 }
 
 TEST(FilletEdgeLengthCheck, ReportsTheSmallestAllowedToAskedRatioFirstOnTies) {

@@ -88,6 +88,14 @@ inline constexpr double kLooseTangency = 0.99995;
 inline constexpr double kSeamGapShare = 1e-11;
 // A seam root is kept this share of the seam's parameter range outside it.
 inline constexpr double kSeamRangeShare = 1e-9;
+// The ball that touches the shared face on the seam lies within this many
+// radii of the ball at the junction vertex. Both touch the side surface
+// near the vertex, but the vertex's section is square to the edge while the
+// seam ball's contacts straddle the seam: where the shared face slopes
+// across the seam they part by up to about ρ·tan of the slope (0.66 ρ for a
+// plane sloped 30° meeting a vertical cylinder, 1.0 ρ at 45°). A root
+// farther off lies on another stretch of the seam.
+inline constexpr double kSeamBallReach = 2.0;
 // A squared length below this share of ρ² (of ρ⁴ for the cross product of two
 // vectors about ρ long) counts as zero at a seam.
 inline constexpr double kSeamVanishingShare2 = 1e-24;

@@ -63,6 +63,9 @@ class FilletError {
     std::uint64_t edge;  // position in the caller's selection, from 0
     double length;
     double max_radius;
+    // Whether max_radius itself passes: a bound set by the edge's own bend
+    // is not reached (a radius must stay below it), one set by its length is.
+    bool max_radius_passes = true;
   };
   struct RadiusCountMismatch {
     std::uint64_t radii;

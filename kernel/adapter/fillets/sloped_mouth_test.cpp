@@ -1,0 +1,229 @@
+// Rounding the mouth of a vertical hole through a sloped plate: the mouth
+// is an ellipse where the plate's top meets the bore, and the ball rolling
+// along it crosses the seams between the bore's quarter faces where the top
+// slopes across them. Judged against the rolling ball itself: its centre
+// runs along the ellipse d below the top and d outside the bore, and every
+// point of a blend face and of its edges lies d from that path. The engine
+// refused the seam sections where the ball's path crosses a seam aslant
+// (its ball there lay 0.66 d from the vertex's at 30°) and ran each fillet
+// to the vertex instead, leaving a corner of every blend face 3.8e-2 d off
+// the ball; the body measured 1.2 mm³ above the one the round gives. A
+// chamfer, laid across the same balls, had no seam sections at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/step_export.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/import/step_import.hpp"
+#include "kernel/adapter/modeling/body_transform.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+constexpr double kPi = std::numbers::pi;
+constexpr double kThickness = 10;
+// The engine's sections keep a round within 4.4e-4 d of the ball between
+// them (the bore of r 8 rounded 1.5); the seam fault left 3.8e-2 d.
+constexpr double kOnBall = 1e-3;
+// The quadrature below (720 × 400 cells) comes within 2.7e-4 of the removed
+// volume that 2880 × 1600 give; the seam fault took off 12 % too little.
+constexpr double kRemovedShare = 1e-3;
+
+const topology::Solid& solid_of(const api::ShapeHandle& body) { return *solid_from_shape(body).value(); }
+
+struct Mouth {
+  double tilt, r, d;  // the plate's slope about x (radians), the bore's radius, the round's
+  Vector3 top() const { return {0, -std::sin(tilt), std::cos(tilt)}; }  // the top's unit normal
+  // The ball's centre at angle φ about the bore's axis.
+  Point3 centre(double phi) const {
+    const double x = (r + d) * std::cos(phi), y = (r + d) * std::sin(phi);
+    return {x, y, (kThickness - d - top().y * y) / top().z};
+  }
+  // How far p lies from the sphere of the nearest ball: Newton on the
+  // squared distance to the centre's path, from the nearest of 720 angles.
+  double off_ball(const Point3& p) const {
+    double best = 0, least = INFINITY;
+    for (int k = 0; k < 720; ++k) {
+      const double phi = 2 * kPi * k / 720, q = core::magnitude2(p - centre(phi));
+      if (q < least) least = q, best = phi;
+    }
+    const double h = 1e-5;
+    for (int step = 0; step < 20; ++step) {
+      const auto f = [&](double phi) { return core::magnitude2(p - centre(phi)); };
+      const double g = (f(best + h) - f(best - h)) / (2 * h);
+      const double c = (f(best + h) - 2 * f(best) + f(best - h)) / (h * h);
+      if (!(c > 0)) break;
+      best -= g / c;
+    }
+    return std::abs(core::magnitude(p - centre(best)) - d);
+  }
+  // The plate less the bore, in closed form: each vertical line through the
+  // bore crosses the plate over 10 / cos(tilt).
+  double sharp_volume() const { return 40 * 40 * kThickness - kPi * r * r * kThickness / top().z; }
+  // The volume the rolling ball takes away, by quadrature over (φ, ρ) about
+  // the axis: a point of the plate is taken away when no ball of radius d
+  // inside the plate holds it, that is when it lies more than d from every
+  // centre the ball may take (d or more below the top, r + d or more from
+  // the axis). Along each vertical line the taken part runs down from the
+  // top to where that distance falls to d (bisection). The plate is
+// symmetric about x = 0, so half the turn is summed twice.
+  double removed_volume() const;
+};
+
+// Distance from p to the set of centres: to the top's offset plane, to the
+// bore's offset cylinder, or to the path along which the two meet.
+double distance_to_centres(const Mouth& m, const Point3& p, double phi) {
+  const Vector3 n = m.top();
+  const double rho = std::hypot(p.x, p.y), w = core::dot(p - Point3::origin(), n), R = m.r + m.d;
+  const double level = kThickness - m.d;
+  if (w <= level && rho >= R) return 0;
+  double best = INFINITY;
+  if (w > level) {
+    const Point3 foot = p - n * (w - level);
+    if (std::hypot(foot.x, foot.y) >= R) best = w - level;
+  }
+  if (rho < R && n.y * p.y * (R / rho) + n.z * p.z <= level) best = std::min(best, R - rho);
+  for (int step = 0; step < 10; ++step) {  // Newton on the path's angle
+    const Point3 c = m.centre(phi);
+    const Vector3 t{-(m.r + m.d) * std::sin(phi), (m.r + m.d) * std::cos(phi), 0};
+    const Vector3 dc{t.x, t.y, -n.y * t.y / n.z};
+    const Vector3 ddc{-(c.x), -(c.y), n.y * c.y / n.z};
+    const Vector3 e = p - c;
+    phi += core::dot(e, dc) / (core::dot(dc, dc) - core::dot(e, ddc));
+  }
+  return std::min(best, core::magnitude(p - m.centre(phi)));
+}
+
+double Mouth::removed_volume() const {
+  constexpr int kAngles = 360, kRadii = 400, kHalvings = 30;  // angles over half a turn
+  const double span = 4 * d;
+  double sum = 0;
+  for (int i = 0; i < kAngles; ++i) {
+    const double phi = -kPi / 2 + (i + 0.5) * kPi / kAngles;
+    for (int j = 0; j < kRadii; ++j) {
+      const double rho = r + (j + 0.5) * span / kRadii;
+      const double x = rho * std::cos(phi), y = rho * std::sin(phi);
+      const double z_top = (kThickness - top().y * y) / top().z;
+      const auto taken = [&](double z) { return distance_to_centres(*this, {x, y, z}, phi) > d; };
+      if (!taken(z_top)) continue;
+      double low = z_top - span, high = z_top;
+      for (int k = 0; k < kHalvings; ++k) {
+        const double mid = 0.5 * (low + high);
+        (taken(mid) ? high : low) = mid;
+      }
+      sum += (z_top - high) * rho;
+    }
+  }
+  return 2 * sum * (kPi / kAngles) * (span / kRadii);
+}
+
+api::ShapeHandle sloped_plate_with_bore(const Mouth& m) {
+  const auto box = box_operation({-20, -20, 0}, {20, 20, kThickness}).value();
+  const auto plate = transform_operation(box, core::Matrix4::from_axis_angle({1, 0, 0}, m.tilt)).value();
+  const auto drill = cylinder_operation({0, 0, -40}, {0, 0, 1}, m.r, 80).value();
+  return boolean_operation(plate, drill, api::BooleanKind::Cut).value();
+}
+
+std::vector<std::uint32_t> mouth_edges(const api::ShapeHandle& body, const Mouth& m) {
+  std::vector<std::uint32_t> ids;
+  const auto edges = solid_unique_edges(solid_of(body).boundaries());
+  for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    bool on = true;
+    for (const Point3& p : sample_edge_points(edges[i], 5))
+      on = on && std::abs(std::hypot(p.x, p.y) - m.r) < 1e-6 &&
+           std::abs(core::dot(p - Point3::origin(), m.top()) - kThickness) < 1e-6;
+    if (on) ids.push_back(i);
+  }
+  return ids;
+}
+
+// Whether the points all lie on the plate's top or all on the bore.
+bool on_a_face(const Mouth& m, const std::vector<Point3>& points) {
+  bool top = true, bore = true;
+  for (const Point3& p : points) {
+    top = top && std::abs(core::dot(p - Point3::origin(), m.top()) - kThickness) < 1e-6;
+    bore = bore && std::abs(std::hypot(p.x, p.y) - m.r) < 1e-6;
+  }
+  return top || bore;
+}
+
+TEST(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
+  struct Row {
+    double degrees, r, d;
+    bool chamfer;  // its faces are the chords of the balls: only its contact edges lie on them
+  };
+  const Row rows[] = {{30, 5, 1, false}, {15, 5, 1, false}, {45, 5, 1, false}, {30, 5, 2, false},
+                      {30, 4, 1, false}, {30, 5, 1, true},  {45, 5, 1, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.degrees << "°, bore r " << row.r << (row.chamfer ? ", chamfer " : ", round ")
+                                    << row.d);
+    const Mouth m{row.degrees * kPi / 180, row.r, row.d};
+    const api::ShapeHandle body = sloped_plate_with_bore(m);
+    const auto ids = mouth_edges(body, m);
+    ASSERT_FALSE(ids.empty());
+    const auto result = fillet_operation(body, ids, m.d, row.chamfer);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const topology::Solid& solid = solid_of(result.value());
+    const ValidityReport report = validity_check(solid, check_face_wires);
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+
+    // Blend faces: those whose corners all lie near the ball; then every
+    // sample of their edges (of a chamfer's contact edges) and an 11 × 11
+    // grid of a round's surface on it.
+    std::size_t blends = 0;
+    for (const topology::Face& face : solid.boundaries()[0].faces) {
+      double worst = 0;
+      for (const topology::Edge& e : face.boundaries()[0]) worst = std::max(worst, m.off_ball(e.front().point()));
+      if (worst > 0.2 * m.d) continue;  // a face of the plate or of the bore
+      ++blends;
+      for (const topology::Edge& e : face.boundaries()[0]) {
+        const std::vector<Point3> points = sample_edge_points(e, 24);
+        if (row.chamfer && !on_a_face(m, points)) continue;
+        for (const Point3& p : points) worst = std::max(worst, m.off_ball(p));
+      }
+      if (row.chamfer) {
+        EXPECT_LT(worst, kOnBall * m.d);
+        continue;
+      }
+      const geometry::Surface s = face.surface();
+      const auto [u, v] = s.parameter_range();
+      for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+          worst = std::max(worst, m.off_ball(s.evaluate(u.first.value + (u.second.value - u.first.value) * i / 10,
+                                                        v.first.value + (v.second.value - v.first.value) * j / 10)));
+      EXPECT_LT(worst, kOnBall * m.d);
+    }
+    EXPECT_EQ(blends, 4u);
+
+    // The STEP file reads back as the same solid.
+    const std::vector<api::ShapeHandle> exported{result.value()};
+    const auto text = export_step(exported, "sloped mouth");
+    ASSERT_TRUE(text.has_value()) << text.error();
+    const auto imported = import_step_file(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), {});
+    ASSERT_TRUE(imported.has_value()) << imported.error();
+    ASSERT_EQ(imported->bodies.size(), 1u);
+    const double volume = *solid_volume(solid);
+    if (!row.chamfer) {
+      const double removed = m.removed_volume();
+      EXPECT_NEAR(volume, m.sharp_volume() - removed, kRemovedShare * removed);
+    }
+    EXPECT_NEAR(*solid_volume(solid_of(imported->bodies[0].shape)), volume, 1e-6 * volume);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
