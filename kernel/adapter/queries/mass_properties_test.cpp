@@ -431,6 +431,25 @@ TEST(MassProperties, RevolvedAndSlenderBodiesMeasureTheirClosedFormsAtEverySize)
   }
 }
 
+// The five-point Gauss-Legendre rule on [-1, 1]: nodes and weights.
+struct GaussRule {
+  std::array<double, 5> nodes, weights;
+};
+const GaussRule& gauss_legendre_5() {
+  static const GaussRule rule = [] {
+    const double a = std::sqrt(5.0 - 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
+    const double b = std::sqrt(5.0 + 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
+    const double nodes[5] = {-b, -a, 0.0, a, b};
+    const double weights[5] = {(322.0 - 13.0 * std::sqrt(70.0)) / 900.0,
+                               (322.0 + 13.0 * std::sqrt(70.0)) / 900.0, 128.0 / 225.0,
+                               (322.0 + 13.0 * std::sqrt(70.0)) / 900.0,
+                               (322.0 - 13.0 * std::sqrt(70.0)) / 900.0};
+    return GaussRule{{nodes[0], nodes[1], nodes[2], nodes[3], nodes[4]},
+                     {weights[0], weights[1], weights[2], weights[3], weights[4]}};
+  }();
+  return rule;
+}
+
 // The exact figures of a loft whose side faces each span their surface's
 // whole parameter rectangle and whose caps are a circle of radius `r` at
 // height `h` over a rectangle of `rectangle_area` at height 0: the sides
@@ -443,13 +462,7 @@ struct ExactFigures {
 };
 
 ExactFigures loft_figures(const topology::Solid& solid, double r, double h, double rectangle_area) {
-  const double a = std::sqrt(5.0 - 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
-  const double b = std::sqrt(5.0 + 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
-  const double nodes[5] = {-b, -a, 0.0, a, b};
-  const double weights[5] = {(322.0 - 13.0 * std::sqrt(70.0)) / 900.0,
-                             (322.0 + 13.0 * std::sqrt(70.0)) / 900.0, 128.0 / 225.0,
-                             (322.0 + 13.0 * std::sqrt(70.0)) / 900.0,
-                             (322.0 - 13.0 * std::sqrt(70.0)) / 900.0};
+  const auto& [nodes, weights] = gauss_legendre_5();
   constexpr int kPanels = 32;
   const double pi = std::numbers::pi;
   double volume = pi * r * r * h / 3.0, area = pi * r * r + rectangle_area;
@@ -532,13 +545,7 @@ std::vector<double> knot_spans(const geometry::KnotVec& knots, double lo, double
 }
 
 SideIntegrals side_integrals(const topology::Solid& solid) {
-  const double a = std::sqrt(5.0 - 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
-  const double b = std::sqrt(5.0 + 2.0 * std::sqrt(10.0 / 7.0)) / 3.0;
-  const double nodes[5] = {-b, -a, 0.0, a, b};
-  const double weights[5] = {(322.0 - 13.0 * std::sqrt(70.0)) / 900.0,
-                             (322.0 + 13.0 * std::sqrt(70.0)) / 900.0, 128.0 / 225.0,
-                             (322.0 + 13.0 * std::sqrt(70.0)) / 900.0,
-                             (322.0 - 13.0 * std::sqrt(70.0)) / 900.0};
+  const auto& [nodes, weights] = gauss_legendre_5();
   constexpr int kPanels = 8;
   SideIntegrals sums;
   for (const topology::Face& face : solid.boundaries().front().faces) {
