@@ -220,18 +220,25 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
   const CellProbe by_extent = du > 2.0 * dv   ? CellProbe{true, true, false}
                               : dv > 2.0 * du ? CellProbe{true, false, true}
                                               : CellProbe{true, true, true};
-  if (marking != GridMarking::kBendingShares || (by_extent.mark_u && by_extent.mark_v))
-    return by_extent;
+  if (marking != GridMarking::kBendingShares) return by_extent;
   // The blend's error is about the bow of the cell's edges along u plus
-  // that along v, and halving an interval quarters its own share alone. A
-  // long cell whose bend lies across its short extent (a loft's side
-  // leaving a wide straight edge upright) marks the short extent: split
-  // along its length again and again, its cells came out square, a
-  // hundred times more than the bend asked for.
+  // that along v, and halving an interval quarters its own share alone, so
+  // a direction whose bow is under half the other's is left whole. A long
+  // cell whose bend lies across its short extent (a loft's side leaving a
+  // wide straight edge upright) marks the short extent: split along its
+  // length again and again, its cells came out square, a hundred times
+  // more than the bend asked for. A square cell of a torus bends five
+  // times more round its tube than round its axis: split both ways it
+  // ended with four times the rows round the axis that its bend needed.
   const double bow_u = std::fmax(bow(S(us, v0), p00, p10, s), bow(S(us, v1), p01, p11, s));
   const double bow_v = std::fmax(bow(S(u0, vt), p00, p01, t), bow(S(u1, vt), p10, p11, t));
-  if (by_extent.mark_u && bow_v > 2.0 * bow_u) return {true, false, true};
-  if (by_extent.mark_v && bow_u > 2.0 * bow_v) return {true, true, false};
+  // A cell the extent rule splits both ways keeps that where its edges'
+  // bows fall short of half its deviation: the error lies elsewhere.
+  constexpr double kBowsShare = 0.5;
+  if (by_extent.mark_u && by_extent.mark_v && !(bow_u + bow_v >= kBowsShare * std::sqrt(d2)))
+    return by_extent;
+  if (bow_v > 2.0 * bow_u) return {true, false, true};
+  if (bow_u > 2.0 * bow_v) return {true, true, false};
   return by_extent;
 }
 

@@ -85,10 +85,11 @@ using ParameterRectangle = std::pair<std::pair<double, double>, std::pair<double
 // shape. The boolean's decision grids (kSlenderBendingDirection) keep the
 // slender rule alone: the crossing curves of a result are seeded from them.
 // Mass properties' grids (kBendingShares) are measuring grids on which a
-// deviating cell that the extent rule would split along one direction only
-// splits the other instead where the bow of its edges that way (at the
-// probe's fractions) is over twice the bow along the first: a wide, short
-// cell bent only across its width.
+// deviating cell splits only the direction its edges bow in (at the probe's
+// fractions) where that bow is over twice the other's: a wide, short cell
+// bent only across its width, or a torus's near-square cell, which bends
+// more round its tube than round its axis. (A cell the extent rule splits
+// both ways does so still where the bows make up under half its deviation.)
 enum class GridMarking : std::uint8_t {
   kLongerExtent,
   kBendingDirection,

@@ -650,6 +650,10 @@ TEST(MassProperties, SmoothLoftsMeasureAsTheirSidesAndCapsAre) {
       {"one condition", {square(40, 0), circle(40, 10), square(40, 20)}, N, O, 0},
       {"circle, square, circle", {circle(40, 0), square(40, 10), circle(40, 20)}, N, N, 0},
       {"square 100 to circle 10, normal start", {square(100, 0), circle(10, 5)}, N, O, 0},
+      {"rectangle 10 x 5, square 100, circle 10",
+       {Section{false, 10, 5, 0}, square(100, 50), circle(10, 55)}, O, O, 0},
+      {"rectangle 20 x 10, square 80, circle 20, turned",
+       {Section{false, 20, 10, 0}, square(80, 40), circle(20, 46)}, O, O, kTilt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
