@@ -393,7 +393,14 @@ TEST(StdioSession, ArgumentsOfManySmallValuesCostAboutWhatTheyHoldAndTheMemoryGo
   // growing over the largest object, about as much again), and what it held
   // goes back.
   constexpr std::uint64_t kPeakKib = 320 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator keeps the size classes of a million small
+  // blocks mapped once they are freed (60 to 95 MiB here, as it happens);
+  // the plain build gives them back (0 MiB) and holds the bound below.
+  constexpr std::uint64_t kSettledKib = kPeakKib;
+#else
   constexpr std::uint64_t kSettledKib = 48 * 1024;
+#endif
   std::string keys = "{";
   for (int i = 0; i < 1'000'000; ++i) keys += (i ? ",\"" : "\"") + std::string(24, 'k') + std::to_string(100000 + i) + "\":0";
   keys += "}";
