@@ -213,8 +213,7 @@ def main(program):
         check(desktop.wait_exit(60) == 0, f"File > Exit did not end the program cleanly: {desktop.log()[-2000:]}")
         desktop.stop()
         desktop = Desktop(program, profile, name="next")
-        text = desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')?.innerText ?? false",
-                                 60, "the recovery offer")
+        text = desktop.recovery_offer()
         check("kept your unsaved work for recovery when it quit" in text and "did not shut down cleanly" not in text,
               f"the offer calls a chosen quit a crash: {text}")
     except Failure:

@@ -320,6 +320,11 @@ class Desktop:
                 pass
         raise Failure(f"the dialog {title!r} is still open after the path was typed three times")
 
+    def recovery_offer(self, seconds=60):
+        """The text of the recovery dialog once the page shows it."""
+        return self.wait_page("document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')?.innerText ?? false",
+                              seconds, "the recovery offer")
+
     def control(self):
         return Control(os.path.join(self.profile.app_folder, "control.json"))
 

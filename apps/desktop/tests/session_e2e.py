@@ -148,10 +148,9 @@ def main(program):
         # --- third start: recovery, then Open Recent -----------------------
         step('third start')
         desktop = Desktop(program, profile, name="third")
-        desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')"
-                          " ?.innerText.includes('alpha.vtpt') ?? false", 60, "the page offers the unsaved part")
-        check("did not shut down cleanly" in desktop.evaluate("document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]').innerText"),
-              "the offer after a crash does not say the program ended uncleanly")
+        offer = wait_for(lambda: (lambda text: text if "alpha.vtpt" in text else None)(desktop.recovery_offer()),
+                         60, "the page offers the unsaved part")
+        check("did not shut down cleanly" in offer, "the offer after a crash does not say the program ended uncleanly")
         desktop.click_text("[role=dialog] button", "Recover part")
         desktop.wait_page("document.title === '\u2022 Alpha \u2014 Vantorel'", 60,
                           "the recovered part opens with unsaved changes")

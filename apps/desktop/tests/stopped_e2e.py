@@ -141,8 +141,7 @@ def main(program):
         step("the next start offers the work as kept at quit, not as left by a crash")
         desktop.stop()
         desktop = Desktop(program, profile, name="after-quit")
-        text = desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')?.innerText ?? false",
-                                 60, "the recovery offer")
+        text = desktop.recovery_offer()
         check("kept your unsaved work for recovery when it quit" in text and "did not shut down cleanly" not in text,
               f"the offer calls the chosen quit a crash: {text}")
     except Failure:
