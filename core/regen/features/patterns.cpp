@@ -251,7 +251,6 @@ base::Result<std::string, std::string> evaluate_pattern_feature(RegenContext& co
   // Every evaluation counts against the cap; each is one copy added.
   replays *= t->placements.size();
   if (replays > kMaxPatternInstances) return base::Err(instances_refusal(pattern.id, replays));
-  const std::uint64_t n = replays;
 
   const auto& features = context.document.features;
   const std::size_t threads_before = context.threads.with([](auto& threads) { return threads.size(); });
@@ -267,7 +266,7 @@ base::Result<std::string, std::string> evaluate_pattern_feature(RegenContext& co
     }
   }
   measure_thread_lengths(context, threads_before);
-  const std::size_t count = static_cast<std::size_t>(n);
+  const std::size_t count = static_cast<std::size_t>(replays);
   std::string report = std::to_string(count) + (count == 1 ? " instance added" : " instances added");
   for (const std::string& note : notes) report += "; " + note;
   return report;
