@@ -23,6 +23,10 @@ class Controller implements EditorController {
   async endPreview() {
     this.ended++;
   }
+  superseded = 0;
+  supersedePreview() {
+    this.superseded++;
+  }
 }
 
 let store: UiStore;
@@ -104,6 +108,22 @@ describe("commit", () => {
     expect(controller.applies).toHaveLength(1);
     s.set("size", [1, 2, 3]);
     expect(s.commitError).toBeNull();
+  });
+
+  it("commits before a waiting preview runs: none runs after, and a refused commit previews the draft again", async () => {
+    let release: (v: unknown) => void = () => undefined;
+    controller.applyAnswer = () => new Promise((r) => (release = r));
+    const s = new FeatureEditorSession({ modelId: "p", type: "extrude", featureId: "e1" }, controller, store);
+    s.set("distance", 12);
+    const commit = s.commit();
+    expect(controller.superseded).toBe(1);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(controller.previews).toEqual([]);
+    release({ ok: false, error: { message: "too deep", code: "bad_request" } });
+    expect(await commit).toBe(false);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(controller.previews).toEqual([[{ op: "update_feature", id: "e1", patch: { distance: 12 } }]]);
+    expect(s.commitError).toBe("too deep");
   });
 
   it("chains a new sketch into the extrude it was made for", async () => {

@@ -11,6 +11,7 @@ export interface EditorController {
   apply(modelId: string, ops: unknown[], options?: { strict?: boolean; quiet?: boolean }): Promise<ApplyResult>;
   preview(modelId: string, ops: unknown[]): Promise<PreviewResult>;
   endPreview(modelId: string): Promise<void>;
+  supersedePreview?(modelId: string): void;
 }
 
 export interface EditorRequest {
@@ -191,12 +192,23 @@ export class FeatureEditorSession {
       return true;
     }
     this.committing = true;
+    // A preview still waiting or being computed is of the draft being committed: it must not land over the
+    // committed meshes once the form has closed.
+    const interrupted = this.timer !== null || this.status.state === "busy";
+    if (this.timer) clearTimeout(this.timer);
+    this.timer = null;
+    this.sequence++;
+    this.controller.supersedePreview?.(this.request.modelId);
     this.onChange();
     const before = this.features();
     const result = await this.controller.apply(this.request.modelId, ops, { strict: true, quiet: true });
     this.committing = false;
     if (!result.ok) {
       this.commitError = result.error.message || "The change was rejected";
+      if (interrupted) {
+        this.lastOps = "";
+        this.schedule();
+      }
       this.onChange();
       return false;
     }

@@ -468,6 +468,36 @@ describe("the selection across previews and commits", () => {
     expect(edges()).toEqual(["p2/b1:undefined", "p1/b1:2"]);
   });
 
+  // A dry run slower than the end's wait for it (a fillet on a loaded machine) answers after the preview ended
+  // or after the form committed: its meshes must not come back, nor may it take the selection aside.
+  it.each([
+    ["ended", async () => controller.endPreview("p1")],
+    ["committed", async () => (controller.supersedePreview("p1"), void (await controller.apply("p1", [{ op: "add_feature" }])))],
+  ])("shows no preview answered after it was %s, and leaves the selection on the committed body", async (what, end) => {
+    let release: (v: unknown) => void = () => undefined;
+    host.answer("apply_operations", (a) => (a.dryRun ? new Promise((r) => (release = r)) : state(3, "m/b1@3")));
+    store.getState().setSelection([{ bodyId: "p1/b1", kind: "edge", id: 2 }]);
+    // One preview shown, then a second one of the next draft that answers late.
+    const first = controller.preview("p1", [{ op: "add_feature" }]);
+    release(state(2, "m/b1@preview"));
+    await first;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown).toBe("m/b1@preview");
+    const late = controller.preview("p1", [{ op: "add_feature", radius: 2 }]);
+    await vi.advanceTimersByTimeAsync(0);
+    const ending = end();
+    await vi.advanceTimersByTimeAsync(2500);
+    await ending;
+    const committed = what === "ended" ? "m/b1@2" : "m/b1@3";
+    expect(shown).toBe(committed);
+    release(state(2, "m/b1@preview"));
+    expect(await late).toBeNull();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown).toBe(committed);
+    expect(controller.isPreviewActive("p1")).toBe(false);
+    expect(edges()).toEqual([what === "ended" ? "p1/b1:2" : "p1/b1:7"]);
+  });
+
   it("maps the selection onto the committed body by place, and clears what the change reshaped with a hint", async () => {
     store.getState().setSelection([{ bodyId: "p1/b1", kind: "edge", id: 2 }, { bodyId: "p1/b1", kind: "edge", id: 3 }]);
     await controller.preview("p1", [{ op: "add_feature" }]);

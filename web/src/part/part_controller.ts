@@ -71,6 +71,8 @@ interface PreviewQueue {
   running: boolean;
   next: { ops: unknown[]; resolve: (r: PreviewResult) => void } | null;
   active: boolean;
+  /** Counts the ends of previews: an answer that arrives after its preview was ended is stale. */
+  ended: number;
 }
 
 const kOwnRevisionLimit = 500;
@@ -160,7 +162,7 @@ export class PartController {
   private queue(modelId: string): PreviewQueue {
     let q = this.previews.get(modelId);
     if (!q) {
-      q = { running: false, next: null, active: false };
+      q = { running: false, next: null, active: false, ended: 0 };
       this.previews.set(modelId, q);
     }
     return q;
@@ -396,8 +398,12 @@ export class PartController {
 
   private async runPreview(modelId: string, q: PreviewQueue, ops: unknown[], resolve: (r: PreviewResult) => void): Promise<void> {
     q.running = true;
+    const ended = q.ended;
     try {
       const answer = asState(await this.deps.source.applyOperations(modelId, ops, { dryRun: true, strict: false }));
+      // Ended or committed meanwhile (a slow dry run outlasts the wait for it): showing it now would put a
+      // dead preview over the committed meshes and take the selection aside with nothing to give it back.
+      if (q.ended !== ended) return resolve(null);
       q.active = true;
       this.holdSelection(modelId);
       void this.deps.meshes.loadPartMeshes(modelId, reportBodies(answer.report), { quiet: true }).catch(() => false);
@@ -412,10 +418,17 @@ export class PartController {
     }
   }
 
-  async endPreview(modelId: string): Promise<void> {
+  /** The form commits: a preview still being computed is stale and is never shown; the one shown stays until the commit's meshes replace it. */
+  supersedePreview(modelId: string): void {
     const q = this.queue(modelId);
     q.next?.resolve(null);
     q.next = null;
+    q.ended++;
+  }
+
+  async endPreview(modelId: string): Promise<void> {
+    const q = this.queue(modelId);
+    this.supersedePreview(modelId);
     for (let i = 0; i < 100 && q.running; i++) await sleep(20);
     q.active = false;
     const state = this.store.getState().parts[modelId] as PartStateRecord | undefined;
