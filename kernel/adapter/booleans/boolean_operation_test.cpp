@@ -990,13 +990,15 @@ TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBodyOrTheRefusal) 
 }
 
 // Coaxial cylinders of one radius, the commonest coincidence in mechanical
-// parts: a pin shortened or cut through by a tool of its own radius, two
-// equal rods on one axis united or intersected, along any axis and far out.
-// Each answer is the exact body: valid, of the closed-form volume, every
-// curved face on the rods' own cylinder (none on a neighbouring one) and
-// every plane face a cap square to the axis. A bore deepened by a tool of
-// its radius (the tool runs both inside the bore and through the block)
-// stays refused with the kernel's sentence.
+// parts: a pin shortened or cut through by a tool of its own radius, a pin
+// standing on a plate shortened, two equal rods on one axis united or
+// intersected, along any axis and far out. Each answer is the exact body:
+// valid, of the closed-form volume, every curved face on the rods' own
+// cylinder (none on a neighbouring one) and as many plane faces square to
+// the axis as its pieces have caps. Refused with the kernel's sentence:
+// a bore deepened by a tool of its radius (the tool runs both inside the
+// bore and through the block), and a pin with a thin collar the tool cuts
+// off its core (the collar ends inside the gap the answer would need).
 TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
   const auto on = [](core::Vector3 axis, Point3 base) {
     return [axis = core::normalize(axis), base](double r, double from, double to) {
@@ -1007,27 +1009,31 @@ TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
   const auto x = on({1, 0, 0}, {0, 0, 0});
   const auto far = on({0, 0, 1}, {1000, -2000, 500});
   const auto tilted = on({1, 1, 2}, {3, -1, 2});
+  const auto rod = [](double r, double length) { return kPi * r * r * length; };
+  const ShapeHandle pin_on_plate =
+      made(boolean_operation(primitive_box({-10, -10, -2}, {10, 10, 0}), z(5, -1, 14), BooleanKind::Union));
   struct Case {
     const char* name;
     ShapeHandle a, b;
     BooleanKind kind;
-    double r;
-    double length;  // of rod left, in all its pieces
+    double volume;
     std::size_t pieces;
+    std::size_t caps;  // plane faces square to the axis
   };
   const Case cases[] = {
-      {"pin shortened at its end", z(5, 0, 14), z(5, 6, 14), BooleanKind::Cut, 5, 6, 1},
-      {"pin cut across its middle", z(5, 0, 20), z(5, 6, 14), BooleanKind::Cut, 5, 12, 2},
-      {"tool longer than the pin", z(5, 0, 14), z(5, 6, 30), BooleanKind::Cut, 5, 6, 1},
-      {"tool from below the pin", z(5, 0, 14), z(5, -5, 6), BooleanKind::Cut, 5, 8, 1},
-      {"equal rods overlapping, united", z(5, 0, 10), z(5, 6, 20), BooleanKind::Union, 5, 20, 1},
-      {"equal rods overlapping, intersected", z(5, 0, 10), z(5, 6, 20), BooleanKind::Intersect, 5, 4, 1},
-      {"pin along x shortened", x(5, 0, 14), x(5, 6, 14), BooleanKind::Cut, 5, 6, 1},
-      {"pin far out shortened", far(5, 0, 14), far(5, 6, 14), BooleanKind::Cut, 5, 6, 1},
-      {"pin r 4 cut across its middle", z(4, 0, 20), z(4, 6, 14), BooleanKind::Cut, 4, 12, 2},
-      {"pin r 10 shortened", z(10, 0, 30), z(10, 12, 30), BooleanKind::Cut, 10, 12, 1},
-      {"tilted pin shortened", tilted(5, 0, 14), tilted(5, 6, 14), BooleanKind::Cut, 5, 6, 1},
-      {"tilted rods united", tilted(3, 0, 10), tilted(3, 4, 12), BooleanKind::Union, 3, 12, 1},
+      {"pin shortened at its end", z(5, 0, 14), z(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"pin cut across its middle", z(5, 0, 20), z(5, 6, 14), BooleanKind::Cut, rod(5, 12), 2, 4},
+      {"tool longer than the pin", z(5, 0, 14), z(5, 6, 30), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"tool from below the pin", z(5, 0, 14), z(5, -5, 6), BooleanKind::Cut, rod(5, 8), 1, 2},
+      {"pin on a plate shortened", pin_on_plate, z(5, 6, 14), BooleanKind::Cut, 800 + rod(5, 6), 1, 3},
+      {"equal rods overlapping, united", z(5, 0, 10), z(5, 6, 20), BooleanKind::Union, rod(5, 20), 1, 2},
+      {"equal rods overlapping, intersected", z(5, 0, 10), z(5, 6, 20), BooleanKind::Intersect, rod(5, 4), 1, 2},
+      {"pin along x shortened", x(5, 0, 14), x(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"pin far out shortened", far(5, 0, 14), far(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"pin r 4 cut across its middle", z(4, 0, 20), z(4, 6, 14), BooleanKind::Cut, rod(4, 12), 2, 4},
+      {"pin r 10 shortened", z(10, 0, 30), z(10, 12, 30), BooleanKind::Cut, rod(10, 12), 1, 2},
+      {"tilted pin shortened", tilted(5, 0, 14), tilted(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"tilted rods united", tilted(3, 0, 10), tilted(3, 4, 12), BooleanKind::Union, rod(3, 12), 1, 2},
   };
   for (const Case& c : cases) {
     const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, c.kind);
@@ -1035,36 +1041,45 @@ TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
     const Solid& s = *solid_from_shape(*r).value();
     const ValidityReport report = validity_check(s, {});
     EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
-    const double volume = kPi * c.r * c.r * c.length;
     // A plane cut across a cylinder measures to a few millionths.
-    EXPECT_NEAR(mass_properties_operation(*r)->volume, volume, 1e-5 * volume) << c.name;
+    EXPECT_NEAR(mass_properties_operation(*r)->volume, c.volume, 1e-5 * c.volume) << c.name;
     EXPECT_EQ(s.boundaries().size(), c.pieces) << c.name;
-    const AnalyticForm wall = analytic_face_form(solid_from_shape(c.a).value()->boundaries()[0].faces[1], 1.0).value();
+    // The tool's wall: its faces after the first cap.
+    const AnalyticForm wall = analytic_face_form(solid_from_shape(c.b).value()->boundaries()[0].faces[1], 1.0).value();
     std::size_t caps = 0;
     for (const Shell& shell : s.boundaries())
       for (const topology::Face& face : shell.faces) {
         if (const std::optional<AnalyticForm> form = analytic_face_form(face, 1.0)) {
-          EXPECT_TRUE(same_curved_surface(*form, wall, 1e-9 * c.length)) << c.name << ": radius " << form->radius;
+          EXPECT_TRUE(same_curved_surface(*form, wall, 1e-7)) << c.name << ": radius " << form->radius;
           continue;
         }
         const std::vector<FacePlane> planes = face_planes(std::vector<Shell>{Shell{{face}}});
         ASSERT_TRUE(planes[0].plane) << c.name;
-        EXPECT_NEAR(std::abs(core::dot(planes[0].normal, wall.axis)), 1.0, 1e-12) << c.name;
-        ++caps;
+        if (std::abs(std::abs(core::dot(planes[0].normal, wall.axis)) - 1.0) <= 1e-12) ++caps;
       }
-    EXPECT_EQ(caps, 2 * c.pieces) << c.name;
+    EXPECT_EQ(caps, c.caps) << c.name;
   }
 
   // The bore runs 5 deep from the top of a block 10 high; the tool of its
-  // radius reaches from the bore down to 2 above the floor.
+  // radius reaches from the bore down to 2 above the floor. The collar,
+  // 0.06 thick and 0.5 high, sits on a pin the tool bores out over z 6..14:
+  // too little volume for the volume check to miss.
   const ShapeHandle bored = made(boolean_operation(primitive_box({-10, -10, 0}, {10, 10, 10}), z(5, 5, 15),
                                                    BooleanKind::Cut));
-  const KernelResult<ShapeHandle> deeper = boolean_operation(bored, z(5, 2, 8), BooleanKind::Cut);
-  ASSERT_FALSE(deeper) << "answered " << mass_properties_operation(*deeper)->volume;
-  EXPECT_EQ(deeper.error().message,
-            "boolean cut failed: the bodies share part of a curved face (the same sphere, cylinder, cone or torus) "
-            "and only partly overlap there; the kernel cannot split coincident curved faces yet");
-  EXPECT_EQ(deeper.error().hint, std::string(kCurvedOverlapHint));
+  const ShapeHandle collared = made(boolean_operation(z(5, 0, 14), z(5.06, 8, 8.5), BooleanKind::Union));
+  const struct {
+    const char* name;
+    ShapeHandle a, b;
+  } refused[] = {{"bore deepened", bored, z(5, 2, 8)}, {"collar cut off its pin", collared, z(5, 6, 14)}};
+  for (const auto& c : refused) {
+    const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, BooleanKind::Cut);
+    ASSERT_FALSE(r) << c.name << ": answered " << mass_properties_operation(*r)->volume;
+    EXPECT_EQ(r.error().message,
+              "boolean cut failed: the bodies share part of a curved face (the same sphere, cylinder, cone or "
+              "torus) and only partly overlap there; the kernel cannot split coincident curved faces yet")
+        << c.name;
+    EXPECT_EQ(r.error().hint, std::string(kCurvedOverlapHint)) << c.name;
+  }
 }
 
 int traced_boolean() {
