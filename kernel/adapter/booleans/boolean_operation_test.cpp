@@ -992,7 +992,7 @@ TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBodyOrTheRefusal) 
 // Coaxial cylinders of one radius, the commonest coincidence in mechanical
 // parts: a pin shortened or cut through by a tool of its own radius, a pin
 // standing on a plate shortened, two equal rods on one axis united or
-// intersected, along any axis and far out. Each answer is the exact body:
+// intersected, along any axis, far out and moved by the body transform. Each answer is the exact body:
 // valid, of the closed-form volume, every curved face on the rods' own
 // cylinder (none on a neighbouring one) and as many plane faces square to
 // the axis as its pieces have caps. Refused with the kernel's sentence:
@@ -1010,6 +1010,10 @@ TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
   const auto far = on({0, 0, 1}, {1000, -2000, 500});
   const auto tilted = on({1, 1, 2}, {3, -1, 2});
   const auto rod = [](double r, double length) { return kPi * r * r * length; };
+  // Turned 30 degrees about x and moved far out by the body transform.
+  const core::Matrix4 placed = core::Matrix4::mul(core::Matrix4::from_translation({1000, -2000, 500}),
+                                                  core::Matrix4::from_axis_angle({1, 0, 0}, kPi / 6));
+  const auto moved = [&](const ShapeHandle& body) { return made(transform_operation(body, placed)); };
   const ShapeHandle pin_on_plate =
       made(boolean_operation(primitive_box({-10, -10, -2}, {10, 10, 0}), z(5, -1, 14), BooleanKind::Union));
   struct Case {
@@ -1033,6 +1037,7 @@ TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
       {"pin r 4 cut across its middle", z(4, 0, 20), z(4, 6, 14), BooleanKind::Cut, rod(4, 12), 2, 4},
       {"pin r 10 shortened", z(10, 0, 30), z(10, 12, 30), BooleanKind::Cut, rod(10, 12), 1, 2},
       {"tilted pin shortened", tilted(5, 0, 14), tilted(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"pin shortened, both moved", moved(z(5, 0, 14)), moved(z(5, 6, 14)), BooleanKind::Cut, rod(5, 6), 1, 2},
       {"tilted rods united", tilted(3, 0, 10), tilted(3, 4, 12), BooleanKind::Union, rod(3, 12), 1, 2},
   };
   for (const Case& c : cases) {
