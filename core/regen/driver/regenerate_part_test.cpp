@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -234,11 +235,12 @@ TEST(RegeneratePart, PiecesJoinedByABarThenGrownAgainFromTheCache) {
 }
 
 // A feature whose body shares part of the shape of the body it works on: a
-// cylinder cut across its middle by one of its own radius is refused, the
-// rod kept as it was (it once came back whole with the tool as a void
-// against its wall); a box added against another along part of an edge
-// gives a valid body of two pieces and the warning (the validity check once
-// took the second for a void of the first).
+// pin shortened by a cylinder of its own radius is the shorter pin, and one
+// cut across its middle leaves its two ends (the cut once
+// came back whole with the tool as a void against its wall, then was
+// refused); a box added against another along part of an edge gives a valid
+// body of two pieces and the warning (the validity check once took the
+// second for a void of the first).
 TEST(RegeneratePart, FeaturesSharingPartOfTheirShapeGiveAValidBodyOrARefusal) {
   const struct {
     const char* name;
@@ -246,15 +248,20 @@ TEST(RegeneratePart, FeaturesSharingPartOfTheirShapeGiveAValidBodyOrARefusal) {
     std::optional<std::string> error;  // what the second feature's refusal holds
     std::string warning;               // else the start of its message
     double volume;
+    std::size_t pieces;
   } cases[] = {
-      {"cylinder cut by one of its radius",
+      {"pin shortened by a cylinder of its radius",
+       R"({"id":"rod","type":"cylinder","radius":5,"height":14},)"
+       R"({"id":"cut","type":"cylinder","radius":5,"height":8,"base":[0,0,6],"operation":"cut","target":"b0"})",
+       std::nullopt, "", 150 * std::numbers::pi, 1},
+      {"pin cut across its middle by a cylinder of its radius",
        R"({"id":"rod","type":"cylinder","radius":5,"height":10},)"
        R"({"id":"cut","type":"cylinder","radius":5,"height":6,"base":[0,0,2],"operation":"cut","target":"b0"})",
-       "the bodies share part of a curved face", "", 250 * std::numbers::pi},
+       std::nullopt, "", 100 * std::numbers::pi, 2},
       {"box added along part of an edge",
        R"({"id":"f0","type":"box","size":[1,1,1],"corner":[0,0,0]},)"
        R"({"id":"f1","type":"box","size":[1,1,1],"corner":[1,1,0.1],"operation":"add","target":"b0"})",
-       std::nullopt, "warning: body b0 now has 2 disconnected pieces", 2.0},
+       std::nullopt, "warning: body b0 now has 2 disconnected pieces", 2.0, 2},
   };
   for (const auto& c : cases) {
     const RegenResult r = regenerate_part(real(), document(c.features), {}, kNoFiles);
@@ -270,6 +277,9 @@ TEST(RegeneratePart, FeaturesSharingPartOfTheirShapeGiveAValidBodyOrARefusal) {
     }
     ASSERT_EQ(r.bodies.size(), 1u) << c.name;
     EXPECT_NEAR(volume(r, 0), c.volume, 1e-6 * c.volume) << c.name;
+    // A body of one piece lists none.
+    const std::size_t listed = real().piece_count(r.bodies[0].solid).value().size();
+    EXPECT_EQ(std::max<std::size_t>(listed, 1), c.pieces) << c.name;
     const auto report = real().validity_check(r.bodies[0].solid);
     ASSERT_TRUE(report) << c.name;
     EXPECT_TRUE(report->valid) << c.name << ": " << report->message.value_or("");

@@ -26,6 +26,9 @@
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
+#include "kernel/adapter/booleans/curved_predecision.hpp"
+#include "kernel/adapter/booleans/face_forms.hpp"
+#include "kernel/adapter/booleans/face_planes.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
@@ -897,13 +900,12 @@ TEST(BooleanOperation, AUnionWhoseShellsRunInsideEachOtherIsRefused) {
 
 // Bodies that share part of their shape: a rod cut across its middle by a
 // coaxial tool of its own radius, pieces that touch at a corner or along
-// part of an edge, cylinders tangent along a line. The rod comes back
-// refused (its wall coincides with the tool's, which the kernel cannot
-// split): once it was the whole rod with the tool as a void against its
-// wall, the volume right and the body wrong. The touching pieces come back
-// as a valid body of two pieces with their summed volume, in any placement:
-// the validity check took a piece for a void of the other when its probe
-// point was a corner lying on the other piece.
+// part of an edge, cylinders tangent along a line. Each comes back as a
+// valid body of two pieces with their summed volume, in any placement. The
+// rod was once the whole rod with the tool as a void against its wall, the
+// volume right and the body wrong, then refused; the validity check took a
+// touching piece for a void of the other when its probe point was a corner
+// lying on the other piece.
 TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBodyOrTheRefusal) {
   const auto moved = [](const ShapeHandle& x, const core::Matrix4& m) { return made(transform_operation(x, m)); };
   const core::Vector3 far(1000, -2000, 500);
@@ -925,22 +927,27 @@ TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBodyOrTheRefusal) 
     return std::pair{primitive_cylinder({0, 0, 0}, {0, 0, 1}, r, h),
                      primitive_cylinder({0, 0, 0.2 * h}, {0, 0, 1}, r, 0.6 * h)};
   };
-  const std::string curved =
-      "boolean cut failed: the bodies share part of a curved face (the same sphere, cylinder, cone or torus) and "
-      "only partly overlap there; the kernel cannot split coincident curved faces yet";
+  const auto rod_left = [](double r, double h) { return 0.4 * kPi * r * r * h; };
   struct Case {
     std::string name;
     std::pair<ShapeHandle, ShapeHandle> operands;
     BooleanKind kind;
     std::optional<std::string> refusal;  // else a body of two pieces of this volume
     double volume = 0.0;
+    // A plane cut across a cylinder measures to a few millionths.
+    double precision = 1e-6;
   };
   const Case cases[] = {
-      {"rod r 5 h 10 cut across its middle", rod_cut(5, 10), BooleanKind::Cut, curved},
-      {"rod r 4 h 10 cut across its middle", rod_cut(4, 10), BooleanKind::Cut, curved},
-      {"rod r 10 h 20 cut across its middle", rod_cut(10, 20), BooleanKind::Cut, curved},
-      {"rod r 5 h 12 cut across its middle", rod_cut(5, 12), BooleanKind::Cut, curved},
-      {"rod r 5 h 30 cut across its middle", rod_cut(5, 30), BooleanKind::Cut, curved},
+      {"rod r 5 h 10 cut across its middle", rod_cut(5, 10), BooleanKind::Cut, std::nullopt,
+       rod_left(5, 10), 1e-5},
+      {"rod r 4 h 10 cut across its middle", rod_cut(4, 10), BooleanKind::Cut, std::nullopt,
+       rod_left(4, 10), 1e-5},
+      {"rod r 10 h 20 cut across its middle", rod_cut(10, 20), BooleanKind::Cut, std::nullopt,
+       rod_left(10, 20), 1e-5},
+      {"rod r 5 h 12 cut across its middle", rod_cut(5, 12), BooleanKind::Cut, std::nullopt,
+       rod_left(5, 12), 1e-5},
+      {"rod r 5 h 30 cut across its middle", rod_cut(5, 30), BooleanKind::Cut, std::nullopt,
+       rod_left(5, 30), 1e-5},
       {"cubes along an edge, raised 0.1",
        {primitive_box({0, 0, 0}, {1, 1, 1}), primitive_box({1, 1, 0.1}, {2, 2, 1.1})}, BooleanKind::Union,
        std::nullopt, 2.0},
@@ -970,7 +977,7 @@ TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBodyOrTheRefusal) 
     const ValidityReport report = validity_check(s, {});
     EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
     EXPECT_EQ(s.boundaries().size(), 2u) << c.name;
-    EXPECT_NEAR(mass_properties_operation(*r)->volume, c.volume, 1e-6 * c.volume) << c.name;
+    EXPECT_NEAR(mass_properties_operation(*r)->volume, c.volume, c.precision * c.volume) << c.name;
     EXPECT_EQ(piece_count_operation(*r).value().size(), 2u) << c.name;
     const KernelResult<std::string> step = export_step(std::vector<ShapeHandle>{*r}, "pieces");
     ASSERT_TRUE(step) << c.name << ": " << step.error().message;
@@ -979,6 +986,104 @@ TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBodyOrTheRefusal) 
          at = step->find("MANIFOLD_SOLID_BREP", at + 1))
       ++solids;
     EXPECT_EQ(solids, 2u) << c.name;
+  }
+}
+
+// Coaxial cylinders of one radius, the commonest coincidence in mechanical
+// parts: a pin shortened or cut through by a tool of its own radius, a pin
+// standing on a plate shortened, two equal rods on one axis united or
+// intersected, along any axis, far out and moved by the body transform. Each answer is the exact body:
+// valid, of the closed-form volume, every curved face on the rods' own
+// cylinder (none on a neighbouring one) and as many plane faces square to
+// the axis as its pieces have caps. Refused with the kernel's sentence:
+// a bore deepened by a tool of its radius (the tool runs both inside the
+// bore and through the block), and a pin with a thin collar the tool cuts
+// off its core (the collar ends inside the gap the answer would need).
+TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
+  const auto on = [](core::Vector3 axis, Point3 base) {
+    return [axis = core::normalize(axis), base](double r, double from, double to) {
+      return primitive_cylinder(base + from * axis, axis, r, to - from);
+    };
+  };
+  const auto z = on({0, 0, 1}, {0, 0, 0});
+  const auto x = on({1, 0, 0}, {0, 0, 0});
+  const auto far = on({0, 0, 1}, {1000, -2000, 500});
+  const auto tilted = on({1, 1, 2}, {3, -1, 2});
+  const auto rod = [](double r, double length) { return kPi * r * r * length; };
+  // Turned 30 degrees about x and moved far out by the body transform.
+  const core::Matrix4 placed = core::Matrix4::mul(core::Matrix4::from_translation({1000, -2000, 500}),
+                                                  core::Matrix4::from_axis_angle({1, 0, 0}, kPi / 6));
+  const auto moved = [&](const ShapeHandle& body) { return made(transform_operation(body, placed)); };
+  const ShapeHandle pin_on_plate =
+      made(boolean_operation(primitive_box({-10, -10, -2}, {10, 10, 0}), z(5, -1, 14), BooleanKind::Union));
+  struct Case {
+    const char* name;
+    ShapeHandle a, b;
+    BooleanKind kind;
+    double volume;
+    std::size_t pieces;
+    std::size_t caps;  // plane faces square to the axis
+  };
+  const Case cases[] = {
+      {"pin shortened at its end", z(5, 0, 14), z(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"pin cut across its middle", z(5, 0, 20), z(5, 6, 14), BooleanKind::Cut, rod(5, 12), 2, 4},
+      {"tool longer than the pin", z(5, 0, 14), z(5, 6, 30), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"tool from below the pin", z(5, 0, 14), z(5, -5, 6), BooleanKind::Cut, rod(5, 8), 1, 2},
+      {"pin on a plate shortened", pin_on_plate, z(5, 6, 14), BooleanKind::Cut, 800 + rod(5, 6), 1, 3},
+      {"equal rods overlapping, united", z(5, 0, 10), z(5, 6, 20), BooleanKind::Union, rod(5, 20), 1, 2},
+      {"equal rods overlapping, intersected", z(5, 0, 10), z(5, 6, 20), BooleanKind::Intersect, rod(5, 4), 1, 2},
+      {"pin along x shortened", x(5, 0, 14), x(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"pin far out shortened", far(5, 0, 14), far(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"pin r 4 cut across its middle", z(4, 0, 20), z(4, 6, 14), BooleanKind::Cut, rod(4, 12), 2, 4},
+      {"pin r 10 shortened", z(10, 0, 30), z(10, 12, 30), BooleanKind::Cut, rod(10, 12), 1, 2},
+      {"tilted pin shortened", tilted(5, 0, 14), tilted(5, 6, 14), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"pin shortened, both moved", moved(z(5, 0, 14)), moved(z(5, 6, 14)), BooleanKind::Cut, rod(5, 6), 1, 2},
+      {"tilted rods united", tilted(3, 0, 10), tilted(3, 4, 12), BooleanKind::Union, rod(3, 12), 1, 2},
+  };
+  for (const Case& c : cases) {
+    const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, c.kind);
+    ASSERT_TRUE(r) << c.name << ": " << r.error().message;
+    const Solid& s = *solid_from_shape(*r).value();
+    const ValidityReport report = validity_check(s, {});
+    EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
+    // A plane cut across a cylinder measures to a few millionths.
+    EXPECT_NEAR(mass_properties_operation(*r)->volume, c.volume, 1e-5 * c.volume) << c.name;
+    EXPECT_EQ(s.boundaries().size(), c.pieces) << c.name;
+    // The tool's wall: its faces after the first cap.
+    const AnalyticForm wall = analytic_face_form(solid_from_shape(c.b).value()->boundaries()[0].faces[1], 1.0).value();
+    std::size_t caps = 0;
+    for (const Shell& shell : s.boundaries())
+      for (const topology::Face& face : shell.faces) {
+        if (const std::optional<AnalyticForm> form = analytic_face_form(face, 1.0)) {
+          EXPECT_TRUE(same_curved_surface(*form, wall, 1e-7)) << c.name << ": radius " << form->radius;
+          continue;
+        }
+        const std::vector<FacePlane> planes = face_planes(std::vector<Shell>{Shell{{face}}});
+        ASSERT_TRUE(planes[0].plane) << c.name;
+        if (std::abs(std::abs(core::dot(planes[0].normal, wall.axis)) - 1.0) <= 1e-12) ++caps;
+      }
+    EXPECT_EQ(caps, c.caps) << c.name;
+  }
+
+  // The bore runs 5 deep from the top of a block 10 high; the tool of its
+  // radius reaches from the bore down to 2 above the floor. The collar,
+  // 0.06 thick and 0.5 high, sits on a pin the tool bores out over z 6..14:
+  // too little volume for the volume check to miss.
+  const ShapeHandle bored = made(boolean_operation(primitive_box({-10, -10, 0}, {10, 10, 10}), z(5, 5, 15),
+                                                   BooleanKind::Cut));
+  const ShapeHandle collared = made(boolean_operation(z(5, 0, 14), z(5.06, 8, 8.5), BooleanKind::Union));
+  const struct {
+    const char* name;
+    ShapeHandle a, b;
+  } refused[] = {{"bore deepened", bored, z(5, 2, 8)}, {"collar cut off its pin", collared, z(5, 6, 14)}};
+  for (const auto& c : refused) {
+    const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, BooleanKind::Cut);
+    ASSERT_FALSE(r) << c.name << ": answered " << mass_properties_operation(*r)->volume;
+    EXPECT_EQ(r.error().message,
+              "boolean cut failed: the bodies share part of a curved face (the same sphere, cylinder, cone or "
+              "torus) and only partly overlap there; the kernel cannot split coincident curved faces yet")
+        << c.name;
+    EXPECT_EQ(r.error().hint, std::string(kCurvedOverlapHint)) << c.name;
   }
 }
 

@@ -19,15 +19,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/coaxial_cylinders.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
@@ -419,9 +422,17 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   return work;
 }
 
-KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Solid& b, BooleanKind kind,
-                                                       std::string_view label, Clock::time_point start,
-                                                       const LadderWorkFactory& make_work) {
+namespace {
+
+// How a boolean treats curved faces its operands share: the pre-decision
+// and, where it finds them overlapping, the coaxial cylinders' offset pair
+// (never again inside that answer); or neither, for the two parts of a
+// coaxial union, which only touch in their cap planes.
+enum class SharedCurvedFaces : std::uint8_t { Decided, DecidedOnly, OnlyTouching };
+
+KernelResult<api::ShapeHandle> ladder_boolean(const Solid& a, const Solid& b, BooleanKind kind,
+                                              std::string_view label, Clock::time_point start,
+                                              const LadderWorkFactory& make_work, SharedCurvedFaces shared) {
   // One round of remembered boxes for the whole boolean: the operands' boxes
   // are asked for here and again by the acceptance's checks, and the box the
   // result's seams leave for the next boolean on it must outlast both.
@@ -434,8 +445,24 @@ KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Sol
 
   // 2, 3. Shared curved faces may settle it at once.
   const double size = std::max({box_diagonal(ap), box_diagonal(bp), 0.001});
-  CurvedFaceDecision decision = curved_face_predecision(ap, bp, size, kind, label);
+  CurvedFaceDecision decision;
+  if (shared != SharedCurvedFaces::OnlyTouching)
+    decision = curved_face_predecision(ap, bp, size, kind, label);
   if (decision.answer) return std::move(*decision.answer);
+  if (decision.curved_overlap && shared == SharedCurvedFaces::Decided) {
+    // The pairs it answers through share no part of a curved face; any
+    // other pair still goes on to the ladder, and to its refusal.
+    const CoaxialBoolean pair_boolean = [&](const Solid& x, const Solid& y, BooleanKind k, bool touching) {
+      return ladder_boolean(x, y, k, api::boolean_label(k), start, make_work,
+                            touching ? SharedCurvedFaces::OnlyTouching : SharedCurvedFaces::DecidedOnly);
+    };
+    // A stop inside it leaves the pair to the ladder, as before it was tried.
+    try {
+      if (std::optional<api::ShapeHandle> r = coaxial_cylinder_boolean(ap, bp, kind, size, pair_boolean))
+        return std::move(*r);
+    } catch (const base::KernelPanic&) {
+    }
+  }
   if (topology::ladder_trace_enabled())
     topology::ladder_trace_line("ADAPTER align+decide " + seconds_text(seconds_since(start)) + " faces " +
                                 std::to_string(face_count(ap)) + "x" + std::to_string(face_count(bp)));
@@ -488,6 +515,14 @@ KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Sol
   cancel_checkpoint();
   const BooleanAcceptance acceptance{ap, bp, kind, label, decision.curved_overlap, summary};
   return accept_boolean_outcome(acceptance, std::move(outcome));
+}
+
+}  // namespace
+
+KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Solid& b, BooleanKind kind,
+                                                       std::string_view label, Clock::time_point start,
+                                                       const LadderWorkFactory& make_work) {
+  return ladder_boolean(a, b, kind, label, start, make_work, SharedCurvedFaces::Decided);
 }
 
 KernelResult<api::ShapeHandle> normalized_boolean(const Solid& a, const Solid& b, BooleanKind kind,

@@ -30,4 +30,20 @@ inline constexpr double kTurningSlack = 1e-12;
 // lies inside a triangle's edge.
 inline constexpr double kOrientationSlack = 1e-12;
 
+// Coaxial cylinders of one radius (coaxial_cylinders.hpp). The plain
+// cylinder's radius is moved by this share of itself: far beyond every
+// tolerance the pipeline meets (at most 3e-4 of the operands' diagonal on
+// the ladder), yet thin enough that a body seldom ends inside the gap.
+inline constexpr double kCoaxialOffset = 0.125;
+// One surface within this share of the operands' diagonal: the pre-
+// decision's own mesh-free match.
+inline constexpr double kCoaxialSurfaceMatch = 1e-7;
+// A mesh vertex lies inside the gap when it is more than this share of the
+// diagonal away from both of its walls (mesh vertices lie on their surfaces
+// to rounding).
+inline constexpr double kCoaxialInside = 1e-6;
+// A plain cylinder measures π r² h within this share (the measuring is
+// exact on planes and cylinders to far better).
+inline constexpr double kCoaxialVolumeShare = 1e-3;
+
 }  // namespace vantorel::kernel::adapter

@@ -79,6 +79,8 @@ std::optional<KernelError> cylinder_refusal(const Point3& base, const Vector3& a
   return std::nullopt;
 }
 
+}  // namespace
+
 KernelResult<topology::Solid> build_cylinder_solid(const Point3& base, const Vector3& axis,
                                                    double radius, double height) {
   const Vector3 n = core::normalize(axis);
@@ -95,8 +97,6 @@ KernelResult<topology::Solid> build_cylinder_solid(const Point3& base, const Vec
     face.invert();
   return translational_sweep(face, core::Matrix4::from_translation(sweep), sweep);
 }
-
-}  // namespace
 
 topology::Solid build_box_solid(const Point3& first, const Point3& second) {
   const Point3 lo(std::min(first.x, second.x), std::min(first.y, second.y),

@@ -36,6 +36,10 @@ KernelResult<api::ShapeHandle> box_operation(const core::Point3& first, const co
 // The box solid itself (runs inside the guard; corners already checked).
 topology::Solid build_box_solid(const core::Point3& first, const core::Point3& second);
 
+// The cylinder solid itself (runs inside the guard; sizes already checked).
+KernelResult<topology::Solid> build_cylinder_solid(const core::Point3& base, const core::Vector3& axis,
+                                                   double radius, double height);
+
 KernelResult<api::ShapeHandle> cylinder_operation(const core::Point3& base,
                                                   const core::Vector3& axis, double radius,
                                                   double height);
