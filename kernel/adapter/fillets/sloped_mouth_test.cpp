@@ -178,11 +178,14 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 // Each row is a test of its own: measuring one takes about a second.
 class SlopedMouth : public testing::TestWithParam<Row> {};
 
+// A bore of r 8 breaks through the top's far edge at 45° (the top ends at
+// y = 7.07), so the steepest rows keep to smaller bores.
 INSTANTIATE_TEST_SUITE_P(Rows, SlopedMouth,
                          testing::Values(Row{30, 5, 1, false}, Row{15, 5, 1, false}, Row{45, 5, 1, false},
                                          Row{30, 5, 2, false}, Row{30, 4, 1, false}, Row{30, 5, 1, true},
                                          Row{45, 5, 1, true}, Row{30, 8, 1.5, false}, Row{15, 8, 1.5, false},
-                                         Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true}));
+                                         Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true},
+                                         Row{45, 6, 1.5, false}));
 
 TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   const Row& row = GetParam();
