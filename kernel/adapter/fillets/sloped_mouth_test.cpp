@@ -18,6 +18,7 @@
 #include <cmath>
 #include <numbers>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
@@ -175,6 +176,20 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
   return out << row.degrees << "°, bore r " << row.r << (row.chamfer ? ", chamfer " : ", round ") << row.d;
 }
 
+// "slope30_r8_round1p5": a test name of letters, digits and underscores.
+std::string row_name(const Row& row) {
+  const auto number = [](double x) {
+    std::string text = std::to_string(x);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    for (char& c : text)
+      if (c == '.') c = 'p';
+    return text;
+  };
+  return "slope" + number(row.degrees) + "_r" + number(row.r) + (row.chamfer ? "_chamfer" : "_round") +
+         number(row.d);
+}
+
 // Each row is a test of its own: measuring one takes about a second.
 class SlopedMouth : public testing::TestWithParam<Row> {};
 
@@ -185,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, SlopedMouth,
                                          Row{30, 5, 2, false}, Row{30, 4, 1, false}, Row{30, 5, 1, true},
                                          Row{45, 5, 1, true}, Row{30, 8, 1.5, false}, Row{15, 8, 1.5, false},
                                          Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true},
-                                         Row{45, 6, 1.5, false}));
+                                         Row{45, 6, 1.5, false}),
+                         [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   const Row& row = GetParam();
