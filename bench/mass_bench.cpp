@@ -15,7 +15,10 @@
 // circle 40 at 10 and the square again at 20, both ends normal); "error" is
 // relative to the closed form (for the lofts, their sides integrated by
 // Gauss-Legendre over their own surfaces), "peak_MB" how far the process's
-// resident size rose above its start during the row.
+// resident size rose above its start during the row. Last, the mouth of a
+// bore through a plate 40 x 40 x 10 turned about x, rounded or chamfered,
+// cold on one thread beside the same blend on the flat plate: "removed_mm3" is
+// the drilled plate's closed form less the volume measured.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <tbb/task_arena.h>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "bench/bench_support.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kernel.hpp"
@@ -40,6 +44,7 @@
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
@@ -320,6 +325,72 @@ void BM_CostlyBodiesCold(benchmark::State& state) {
   state.counters["peak_MB"] = vantorel::bench::status_megabytes("VmHWM") - resident;
 }
 
+struct Mouth {
+  double degrees, r, d;
+  bool chamfer;
+};
+
+constexpr double kPlateSide = 40, kPlateThickness = 10;
+
+constexpr Mouth kMouths[] = {{0, 5, 1, false},  {30, 5, 1, false},  {15, 5, 1, false},
+                             {45, 5, 1, false}, {0, 8, 1.5, false}, {30, 8, 1.5, false},
+                             {0, 5, 1, true},   {30, 5, 1, true}};
+
+// The plate turned by the mouth's slope less the bore, its top mouth blended.
+ShapeHandle blended_mouth(const Mouth& m) {
+  const double tilt = m.degrees * std::numbers::pi / 180;
+  const ShapeHandle box = checked(adapter::box_operation(
+      {-kPlateSide / 2, -kPlateSide / 2, 0}, {kPlateSide / 2, kPlateSide / 2, kPlateThickness}));
+  const ShapeHandle plate = checked(adapter::transform_operation(
+      box, vantorel::kernel::core::Matrix4::from_axis_angle({1, 0, 0}, tilt)));
+  const ShapeHandle body = checked(
+      adapter::boolean_operation(plate, cylinder(0, 0, m.r, -40, 80), api::BooleanKind::Cut));
+  const vantorel::kernel::core::Vector3 top{0, -std::sin(tilt), std::cos(tilt)};
+  const auto edges =
+      adapter::solid_unique_edges(adapter::solid_from_shape(body).value()->boundaries());
+  std::vector<std::uint32_t> mouth;
+  for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    bool on = true;
+    for (const auto& p : adapter::sample_edge_points(edges[i], 5))
+      on = on && std::abs(std::hypot(p.x, p.y) - m.r) < 1e-6 &&
+           std::abs(p.y * top.y + p.z * top.z - kPlateThickness) < 1e-6;
+    if (on) mouth.push_back(i);
+  }
+  return checked(adapter::fillet_operation(body, mouth, m.d, m.chamfer));
+}
+
+void BM_MouthBlendCold(benchmark::State& state) {
+  tbb::task_arena arena(1);
+  const Mouth& m = kMouths[state.range(0)];
+  const ShapeHandle shape = blended_mouth(m);
+  double volume = 0.0;
+  meshing::clear_face_mesh_cache();
+  adapter::clear_body_mass_memo();
+  const double resident = vantorel::bench::resident_megabytes_reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    meshing::clear_face_mesh_cache();
+    adapter::clear_body_mass_memo();
+    state.ResumeTiming();
+    arena.execute([&] {
+      const adapter::KernelResult<adapter::MassProperties> mass =
+          adapter::mass_properties_operation(shape);
+      if (!mass) std::abort();
+      volume = mass->volume;
+    });
+  }
+  const double tilt = m.degrees * std::numbers::pi / 180;
+  state.SetLabel(std::to_string(static_cast<int>(m.degrees)) + " deg, r " +
+                 std::to_string(m.r).substr(0, 3) + (m.chamfer ? ", chamfer " : ", round ") +
+                 std::to_string(m.d).substr(0, 3));
+  state.counters["volume"] = volume;
+  // Each vertical line through the bore crosses the plate over its thickness / cos(tilt).
+  const double drilled = kPlateSide * kPlateSide * kPlateThickness -
+                         std::numbers::pi * m.r * m.r * kPlateThickness / std::cos(tilt);
+  state.counters["removed_mm3"] = drilled - volume;
+  state.counters["peak_MB"] = vantorel::bench::status_megabytes("VmHWM") - resident;
+}
+
 void bodies_and_threads(benchmark::internal::Benchmark* b) {
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int which : {0, 1, 2}) {
@@ -342,6 +413,10 @@ BENCHMARK(BM_HardBodiesCold)
     ->ArgName("body")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CostlyBodiesCold)->DenseRange(0, 10)->ArgName("body")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouthBlendCold)
+    ->DenseRange(0, std::size(kMouths) - 1)
+    ->ArgName("mouth")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateDrilling)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

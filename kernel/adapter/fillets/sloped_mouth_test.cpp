@@ -8,11 +8,17 @@
 // (its ball there lay 0.66 d from the vertex's at 30°) and ran each fillet
 // to the vertex instead, leaving a corner of every blend face 3.8e-2 d off
 // the ball; the body measured 1.2 mm³ above the one the round gives. A
-// chamfer, laid across the same balls, had no seam sections at all.
+// chamfer, laid across the same balls, had no seam sections at all. The
+// mouth's edges are fitted curves whose spans crowd near the seams: sections
+// at even parameters bunched there, and the round interpolated through them
+// wiggled up to 3e-4 d off the ball (a bore of r 8 rounded 1.5 at 30°, whose
+// body then took 68 s and 3.5 GB to measure).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
@@ -35,9 +41,10 @@ using core::Point3;
 using core::Vector3;
 constexpr double kPi = std::numbers::pi;
 constexpr double kThickness = 10;
-// The engine's sections keep a round within 4.4e-4 d of the ball between
-// them (the bore of r 8 rounded 1.5); the seam fault left 3.8e-2 d.
-constexpr double kOnBall = 1e-3;
+// The engine's sections keep a round within 8.5e-5 d of the ball (the bore
+// of r 8 rounded 1 at 30°); bunched sections left 1.9e-4 to 3e-4 d, the
+// seam fault 3.8e-2 d.
+constexpr double kOnBall = 1e-4;
 // The quadrature below (720 × 400 cells) comes within 2.7e-4 of the removed
 // volume that 2880 × 1600 give; the seam fault took off 12 % too little.
 constexpr double kRemovedShare = 1e-3;
@@ -160,69 +167,96 @@ bool on_a_face(const Mouth& m, const std::vector<Point3>& points) {
   return top || bore;
 }
 
-TEST(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
-  struct Row {
-    double degrees, r, d;
-    bool chamfer;  // its faces are the chords of the balls: only its contact edges lie on them
+struct Row {
+  double degrees, r, d;
+  bool chamfer;  // its faces are the chords of the balls: only its contact edges lie on them
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+  return out << row.degrees << "°, bore r " << row.r << (row.chamfer ? ", chamfer " : ", round ") << row.d;
+}
+
+// "slope30_r8_round1p5": a test name of letters, digits and underscores.
+std::string row_name(const Row& row) {
+  const auto number = [](double x) {
+    std::string text = std::to_string(x);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    for (char& c : text)
+      if (c == '.') c = 'p';
+    return text;
   };
-  const Row rows[] = {{30, 5, 1, false}, {15, 5, 1, false}, {45, 5, 1, false}, {30, 5, 2, false},
-                      {30, 4, 1, false}, {30, 5, 1, true},  {45, 5, 1, true}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.degrees << "°, bore r " << row.r << (row.chamfer ? ", chamfer " : ", round ")
-                                    << row.d);
-    const Mouth m{row.degrees * kPi / 180, row.r, row.d};
-    const api::ShapeHandle body = sloped_plate_with_bore(m);
-    const auto ids = mouth_edges(body, m);
-    ASSERT_FALSE(ids.empty());
-    const auto result = fillet_operation(body, ids, m.d, row.chamfer);
-    ASSERT_TRUE(result.has_value()) << result.error();
-    const topology::Solid& solid = solid_of(result.value());
-    const ValidityReport report = validity_check(solid, check_face_wires);
-    EXPECT_TRUE(report.valid) << report.message.value_or("");
+  return "slope" + number(row.degrees) + "_r" + number(row.r) + (row.chamfer ? "_chamfer" : "_round") +
+         number(row.d);
+}
 
-    // Blend faces: those whose corners all lie near the ball; then every
-    // sample of their edges (of a chamfer's contact edges) and an 11 × 11
-    // grid of a round's surface on it.
-    std::size_t blends = 0;
-    for (const topology::Face& face : solid.boundaries()[0].faces) {
-      double worst = 0;
-      for (const topology::Edge& e : face.boundaries()[0]) worst = std::max(worst, m.off_ball(e.front().point()));
-      if (worst > 0.2 * m.d) continue;  // a face of the plate or of the bore
-      ++blends;
-      for (const topology::Edge& e : face.boundaries()[0]) {
-        const std::vector<Point3> points = sample_edge_points(e, 24);
-        if (row.chamfer && !on_a_face(m, points)) continue;
-        for (const Point3& p : points) worst = std::max(worst, m.off_ball(p));
-      }
-      if (row.chamfer) {
-        EXPECT_LT(worst, kOnBall * m.d);
-        continue;
-      }
-      const geometry::Surface s = face.surface();
-      const auto [u, v] = s.parameter_range();
-      for (int i = 0; i <= 10; ++i)
-        for (int j = 0; j <= 10; ++j)
-          worst = std::max(worst, m.off_ball(s.evaluate(u.first.value + (u.second.value - u.first.value) * i / 10,
-                                                        v.first.value + (v.second.value - v.first.value) * j / 10)));
+// Each row is a test of its own: measuring one takes about a second.
+class SlopedMouth : public testing::TestWithParam<Row> {};
+
+// A bore of r 8 breaks through the top's far edge at 45° (the top ends at
+// y = 7.07), so the steepest rows keep to smaller bores.
+INSTANTIATE_TEST_SUITE_P(Rows, SlopedMouth,
+                         testing::Values(Row{30, 5, 1, false}, Row{15, 5, 1, false}, Row{45, 5, 1, false},
+                                         Row{30, 5, 2, false}, Row{30, 4, 1, false}, Row{30, 5, 1, true},
+                                         Row{45, 5, 1, true}, Row{30, 8, 1.5, false}, Row{15, 8, 1.5, false},
+                                         Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true},
+                                         Row{45, 6, 1.5, false}),
+                         [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+
+TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
+  const Row& row = GetParam();
+  const Mouth m{row.degrees * kPi / 180, row.r, row.d};
+  const api::ShapeHandle body = sloped_plate_with_bore(m);
+  const auto ids = mouth_edges(body, m);
+  ASSERT_FALSE(ids.empty());
+  const auto result = fillet_operation(body, ids, m.d, row.chamfer);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const topology::Solid& solid = solid_of(result.value());
+  const ValidityReport report = validity_check(solid, check_face_wires);
+  EXPECT_TRUE(report.valid) << report.message.value_or("");
+
+  // Blend faces: those whose corners all lie near the ball; then every
+  // sample of their edges (of a chamfer's contact edges) and an 11 × 11
+  // grid of a round's surface on it.
+  std::size_t blends = 0;
+  for (const topology::Face& face : solid.boundaries()[0].faces) {
+    double worst = 0;
+    for (const topology::Edge& e : face.boundaries()[0]) worst = std::max(worst, m.off_ball(e.front().point()));
+    if (worst > 0.2 * m.d) continue;  // a face of the plate or of the bore
+    ++blends;
+    for (const topology::Edge& e : face.boundaries()[0]) {
+      const std::vector<Point3> points = sample_edge_points(e, 24);
+      if (row.chamfer && !on_a_face(m, points)) continue;
+      for (const Point3& p : points) worst = std::max(worst, m.off_ball(p));
+    }
+    if (row.chamfer) {
       EXPECT_LT(worst, kOnBall * m.d);
+      continue;
     }
-    EXPECT_EQ(blends, 4u);
-
-    // The STEP file reads back as the same solid.
-    const std::vector<api::ShapeHandle> exported{result.value()};
-    const auto text = export_step(exported, "sloped mouth");
-    ASSERT_TRUE(text.has_value()) << text.error();
-    const auto imported = import_step_file(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), {});
-    ASSERT_TRUE(imported.has_value()) << imported.error();
-    ASSERT_EQ(imported->bodies.size(), 1u);
-    const double volume = *solid_volume(solid);
-    if (!row.chamfer) {
-      const double removed = m.removed_volume();
-      EXPECT_NEAR(volume, m.sharp_volume() - removed, kRemovedShare * removed);
-    }
-    EXPECT_NEAR(*solid_volume(solid_of(imported->bodies[0].shape)), volume, 1e-6 * volume);
+    const geometry::Surface s = face.surface();
+    const auto [u, v] = s.parameter_range();
+    for (int i = 0; i <= 10; ++i)
+      for (int j = 0; j <= 10; ++j)
+        worst = std::max(worst, m.off_ball(s.evaluate(u.first.value + (u.second.value - u.first.value) * i / 10,
+                                                      v.first.value + (v.second.value - v.first.value) * j / 10)));
+    EXPECT_LT(worst, kOnBall * m.d);
   }
+  EXPECT_EQ(blends, 4u);
+
+  // The STEP file reads back as the same solid.
+  const std::vector<api::ShapeHandle> exported{result.value()};
+  const auto text = export_step(exported, "sloped mouth");
+  ASSERT_TRUE(text.has_value()) << text.error();
+  const auto imported = import_step_file(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), {});
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 1u);
+  const double volume = *solid_volume(solid);
+  if (!row.chamfer) {
+    const double removed = m.removed_volume();
+    EXPECT_NEAR(volume, m.sharp_volume() - removed, kRemovedShare * removed);
+  }
+  EXPECT_NEAR(*solid_volume(solid_of(imported->bodies[0].shape)), volume, 1e-6 * volume);
 }
 
 }  // namespace

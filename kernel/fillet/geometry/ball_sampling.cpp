@@ -1,11 +1,63 @@
 #include "kernel/fillet/geometry/ball_sampling.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::fillet {
+
+// The spine's polyline over (d, e) at even parameter steps: parameters t_j
+// and the lengths l_j run up to them (l_0 = 0).
+struct SpinePace {
+  std::vector<double> t, l;
+};
+
+namespace {
+
+// The pace of the spine over (d, e) when it is uneven (its longest chord
+// more than kUnevenPace times its shortest), else none.
+std::optional<SpinePace> uneven_pace(const FilletCurve& spine, double d, double e, std::size_t n) {
+  const std::size_t chords = std::max(kPaceChords, kPaceChordsPerSection * n);
+  SpinePace pace{{d}, {0.0}};
+  Point3 last = spine.evaluate(d);
+  double shortest = std::numeric_limits<double>::infinity(), longest = 0.0;
+  for (std::size_t j = 1; j <= chords; ++j) {
+    const double g = static_cast<double>(j) / static_cast<double>(chords);
+    const double t = (1.0 - g) * d + g * e;
+    const Point3 p = spine.evaluate(t);
+    const double chord = core::distance(p, last);
+    shortest = std::min(shortest, chord);
+    longest = std::max(longest, chord);
+    pace.t.push_back(t);
+    pace.l.push_back(pace.l.back() + chord);
+    last = p;
+  }
+  if (!std::isfinite(pace.l.back()) || !(pace.l.back() > 0.0) || longest <= kUnevenPace * shortest)
+    return std::nullopt;
+  return pace;
+}
+
+// The parameter at fraction g of the spine's length over (d, e), linear
+// between the polyline's points. Beyond either end (an extension section)
+// it stays at even parameters: the spine's pace there may be nil, and one
+// parameter step out is where the sections at even parameters put it.
+double parameter_at_length(const SpinePace& pace, double d, double e, double g) {
+  if (g < 0.0 || g > 1.0) return (1.0 - g) * d + g * e;
+  const std::vector<double>& t = pace.t;
+  const std::vector<double>& l = pace.l;
+  const double at = g * l.back();
+  const std::size_t k = std::clamp<std::size_t>(
+      static_cast<std::size_t>(std::upper_bound(l.begin(), l.end(), at) - l.begin()), 1,
+      l.size() - 1);
+  const double chord = l[k] - l[k - 1];
+  const double w = chord > 0.0 ? (at - l[k - 1]) / chord : 1.0;
+  return t[k - 1] + w * (t[k] - t[k - 1]);
+}
+
+}  // namespace
 
 RadiusFunction constant_radius(double radius) {
   return [radius](double) { return radius; };
@@ -30,7 +82,8 @@ std::optional<BallContact> ball_contact_at_index(std::int64_t i, const BallSampl
   const double f = static_cast<double>(i) / n;
   const double fractions[5] = {f, f - 0.25 / n, f + 0.25 / n, f - 0.5 / n, f + 0.5 / n};
   for (const double g : fractions) {
-    const double t = (1.0 - g) * d + g * e;
+    const double t =
+        sampling.pace ? parameter_at_length(*sampling.pace, d, e, g) : (1.0 - g) * d + g * e;
     const Point3 p = sampling.spine.evaluate(t);
     const Vector3 tangent = sampling.spine.derivative(t);
     const double x = b == a ? 0.0 : (t - a) / (b - a);
@@ -46,7 +99,12 @@ std::optional<std::vector<BallContact>> sample_ball_contacts(
     const RadiusFunction& radius, bool extend, bool flip, const FixedEnds& ends) {
   // Signed indices run to n + 1; no sampling is that fine.
   if (n >= static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-  const BallSampling sampling{spine, a, b, n, radius, flip, ends};
+  const auto [first, last_parameter] = spine.parameter_range();
+  const std::optional<SpinePace> pace =
+      n == 0 ? std::nullopt
+             : uneven_pace(spine, ends.start ? ends.start->second : first,
+                           ends.end ? ends.end->second : last_parameter, n);
+  const BallSampling sampling{spine, a, b, n, radius, flip, ends, pace ? &*pace : nullptr};
   const std::int64_t k = extend ? 1 : 0;
   const std::int64_t last = static_cast<std::int64_t>(n) + k;
   std::vector<BallContact> contacts;

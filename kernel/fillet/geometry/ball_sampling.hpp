@@ -1,8 +1,12 @@
 #pragma once
 // Cross-sections of a fillet along its spine: the rolling ball placed
-// between two surfaces at n + 1 evenly spaced spine parameters (and one more
-// beyond each end when extended), with nudged retries where the ball cannot
-// be placed and caller-given sections at the ends.
+// between two surfaces at n + 1 evenly spaced places of the spine (and one
+// more beyond each end when extended), with nudged retries where the ball
+// cannot be placed and caller-given sections at the ends. Evenly spaced
+// means at even parameters while the spine runs at about even pace, and at
+// even lengths where it does not (a fitted curve whose spans crowd near its
+// ends): sections at even parameters there bunch where the spine crawls, and
+// the surface interpolated through them at even steps wiggles off the ball.
 //
 // Notation: (a, b) the spine's natural range, (d, e) the sampling range —
 // (a, b) with d, e replaced by the parameters of fixed end sections — and
@@ -33,6 +37,10 @@ struct FixedEnds {
   std::optional<std::pair<BallContact, double>> end;    // section at index n and its parameter
 };
 
+// Where the sections of one sampling run go along the spine (kept by
+// sample_ball_contacts for its run).
+struct SpinePace;
+
 // Everything one sampling run reads.
 struct BallSampling {
   const FilletCurve& spine;
@@ -42,16 +50,21 @@ struct BallSampling {
   const RadiusFunction& radius;
   bool flip;
   const FixedEnds& ends;
+  // Even lengths over (d, e); none for even parameters.
+  const SpinePace* pace = nullptr;
 };
 
 // The cross-section at index i (signed; −1 and n + 1 lie one step beyond
 // the ends): a fixed end section when i is 0 or n and one is given, else the
 // first ball placed at the fraction i/n, i/n ∓ 0.25/n, i/n ∓ 0.5/n (minus
-// first). Nothing when all five fail, or when n = 0 leaves no spacing.
+// first) of the sampling range, taken by parameter or, with a pace, by
+// length. Nothing when all five fail, or when n = 0 leaves no spacing.
 std::optional<BallContact> ball_contact_at_index(std::int64_t i, const BallSampling& sampling);
 
 // The sections at i = −k … n + k (k = 1 when `extend`), in order; nothing
 // as soon as one index gives nothing. Checks for cancellation per index.
+// The spine's pace over (d, e) decides between even parameters and even
+// lengths (kUnevenPace).
 std::optional<std::vector<BallContact>> sample_ball_contacts(
     const FilletCurve& spine, const NurbsSurface& a, const NurbsSurface& b, std::size_t n,
     const RadiusFunction& radius, bool extend, bool flip, const FixedEnds& ends);

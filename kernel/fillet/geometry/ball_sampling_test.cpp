@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -76,6 +77,27 @@ TEST_F(BallSamplingTest, FixedStartIsKeptAndMovesTheSamplingRange) {
   // Index 1 lies halfway through (2, 3); its radius position still counts from 1.
   EXPECT_NEAR(parameters(*contacts)[1], 2.5, 1e-9);
   expect_all_near(asked, {0.75, 1.0});
+}
+
+// The same line along y, paced as y = 4·s³ (s = (t − 1)/2): it crawls off
+// its start, as fitted curves crowd their spans near their ends. Sections at
+// even parameters would stand at y = 0, 0.06, 0.5, 1.69 and 4; they go at
+// even lengths instead, each at its own parameter (the radius is asked
+// there), and one more at an even parameter step beyond each end.
+TEST_F(BallSamplingTest, ASpineAtUnevenPaceIsSampledAtEvenLengths) {
+  const FilletCurve crawling = RationalCurve::new_unchecked(
+      geometry::KnotVec::from_vec({1, 1, 1, 1, 3, 3, 3, 3}),
+      {Vector4{0, 0, 0, 1}, Vector4{0, 0, 0, 1}, Vector4{0, 0, 0, 1}, Vector4{0, 4, 0, 1}});
+  const auto contacts =
+      sample_ball_contacts(crawling, floor, wall, 4, recording(), true, false, {});
+  ASSERT_TRUE(contacts);
+  ASSERT_EQ(contacts->size(), 7u);
+  for (std::size_t i = 1; i <= 5; ++i)
+    EXPECT_NEAR((*contacts)[i].ball_center.y, (i - 1.0), 5e-3) << i;
+  ASSERT_EQ(asked.size(), 7u);
+  EXPECT_DOUBLE_EQ(asked.front(), -0.25);
+  EXPECT_DOUBLE_EQ(asked.back(), 1.25);
+  for (std::size_t i = 1; i <= 5; ++i) EXPECT_NEAR(asked[i], std::cbrt((i - 1.0) / 4.0), 2e-3) << i;
 }
 
 TEST_F(BallSamplingTest, RetriesANudgedFractionWhereTheBallCannotBePlaced) {

@@ -1,6 +1,7 @@
 #pragma once
 // Tolerances of the fillet engine. Lengths are model units; parameters are
 // in the curve's or surface's own range unless a line says otherwise.
+#include <cstddef>
 #include <limits>
 
 namespace vantorel::kernel::fillet {
@@ -47,6 +48,18 @@ inline constexpr double kSecantAccepted = 1e-6;
 // A secant step is not taken when the change of the function value is below
 // the smallest normal double.
 inline constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+
+// Sections along a spine.
+
+// A spine runs at uneven pace when, over kPaceChords or more even parameter
+// steps (kPaceChordsPerSection a section), its longest chord is more than
+// this many times its shortest; its sections then go at even lengths. A
+// rational arc paces within 1.17 (a quarter) to 1.33 (a third of a turn),
+// so lines and arcs keep their even parameters; a fitted mouth of a sloped
+// bore crowds its end spans down to 1/80 of the others' pace.
+inline constexpr double kUnevenPace = 2.0;
+inline constexpr std::size_t kPaceChords = 32;
+inline constexpr std::size_t kPaceChordsPerSection = 4;
 
 // Fillet surfaces.
 
