@@ -284,28 +284,36 @@ TEST(FaceTriangulation, DecisionMeshVerticesCarryTheSurfacesOwnPointsAndNormals)
 using UvKey = std::pair<std::uint64_t, std::uint64_t>;
 UvKey uv_key(double u, double v) { return {std::bit_cast<std::uint64_t>(u), std::bit_cast<std::uint64_t>(v)}; }
 
-// The mesh of `surface` inside `loop` tiles the loop's region once, bordered
-// by the loop's pieces, with every node of `grid` inside the loop as a
-// vertex and every triangle counter-clockwise in (u, v); the worst distance of a
-// triangle's corner mean from the surface's point at its (u, v) centroid is
-// returned.
-double expect_tiles_loop(const mesh::PolygonMesh& m, const ModelSurface& surface,
-                         const mesh::BoundaryLoop& loop, const SurfaceDivision& grid) {
-  const mesh::PolyBoundary loops({loop});
+// The mesh of `surface` inside `loops` tiles the loops' region once,
+// bordered by the loops' pieces, with every node of `grid` inside the loops
+// as a vertex and every triangle counter-clockwise in (u, v); the worst
+// distance of a triangle's corner mean from the surface's point at its
+// (u, v) centroid is returned.
+double expect_tiles_loops(const mesh::PolygonMesh& m, const ModelSurface& surface,
+                          const std::vector<mesh::BoundaryLoop>& loops, const SurfaceDivision& grid) {
+  const mesh::PolyBoundary boundary(loops);
   std::map<UvKey, std::size_t> vertex_of;
   for (std::size_t k = 0; k < m.uv_coords.size(); ++k)
     EXPECT_TRUE(vertex_of.emplace(uv_key(m.uv_coords[k].x, m.uv_coords[k].y), k).second) << k;
   // Every loop point and every grid node inside the loops is a vertex.
-  std::map<std::size_t, std::size_t> loop_index;  // vertex → loop point
-  for (std::size_t k = 0; k < loop.size(); ++k) {
-    const auto it = vertex_of.find(uv_key(loop[k].u, loop[k].v));
-    if (it == vertex_of.end()) {
-      ADD_FAILURE() << "loop point " << k;
-      return 0.0;
+  std::map<std::size_t, std::pair<std::size_t, std::size_t>> loop_index;  // vertex → (loop, point)
+  std::size_t pieces = 0;
+  double loop_area = 0.0;
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const mesh::BoundaryLoop& loop = loops[l];
+    pieces += loop.size();
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const mesh::BoundaryPoint &a = loop[k], &b = loop[(k + 1) % loop.size()];
+      loop_area += 0.5 * (a.u * b.v - b.u * a.v);
+      const auto it = vertex_of.find(uv_key(a.u, a.v));
+      if (it == vertex_of.end()) {
+        ADD_FAILURE() << "loop " << l << " point " << k;
+        return 0.0;
+      }
+      loop_index[it->second] = {l, k};
     }
-    loop_index[it->second] = k;
   }
-  const std::vector<std::uint8_t> inside = loops.contains_grid(grid.u, grid.v);
+  const std::vector<std::uint8_t> inside = boundary.contains_grid(grid.u, grid.v);
   for (std::size_t i = 0; i < grid.u.size(); ++i) {
     for (std::size_t j = 0; j < grid.v.size(); ++j) {
       if (inside[i * grid.v.size() + j]) {
@@ -314,12 +322,8 @@ double expect_tiles_loop(const mesh::PolygonMesh& m, const ModelSurface& surface
     }
   }
 
-  // One tiling of the loop's region, bordered by the loop's pieces.
-  double area = 0.0, loop_area = 0.0;
-  for (std::size_t k = 0; k < loop.size(); ++k) {
-    const mesh::BoundaryPoint &a = loop[k], &b = loop[(k + 1) % loop.size()];
-    loop_area += 0.5 * (a.u * b.v - b.u * a.v);
-  }
+  // One tiling of the loops' region, bordered by the loops' pieces.
+  double area = 0.0;
   std::set<std::pair<std::size_t, std::size_t>> edges;
   double worst_chord = 0.0;
   for (const auto& t : m.tri_faces) {
@@ -344,9 +348,12 @@ double expect_tiles_loop(const mesh::PolygonMesh& m, const ModelSurface& surface
       ADD_FAILURE() << "inner edge " << a << " " << b << " has no neighbour";
       continue;
     }
-    EXPECT_EQ(loop_index[b], (loop_index[a] + 1) % loop.size());
+    const auto [la, ka] = loop_index[a];
+    const auto [lb, kb] = loop_index[b];
+    EXPECT_EQ(lb, la);
+    EXPECT_EQ(kb, (ka + 1) % loops[la].size());
   }
-  EXPECT_EQ(border, loop.size());
+  EXPECT_EQ(border, pieces);
   return worst_chord;
 }
 
@@ -414,7 +421,7 @@ TEST(FaceTriangulation, DecisionMeshesWithDirectCellsTileTheFaceAndKeepTheChord)
     const Point2 lo = loops.uv_min(), hi = loops.uv_max();
     const SurfaceDivision grid = surface_division(c.surface, {lo.x, hi.x, lo.y, hi.y}, c.tolerance,
                                                   traits::GridMarking::kSlenderBendingDirection);
-    const double worst_chord = expect_tiles_loop(made.mesh, c.surface, c.loop, grid);
+    const double worst_chord = expect_tiles_loops(made.mesh, c.surface, {c.loop}, grid);
     EXPECT_EQ(testing::misoriented_triangles(made.mesh), 0u);
     if (c.chord > 0.0) {
       EXPECT_LE(worst_chord, c.chord * c.tolerance) << worst_chord / c.tolerance;
@@ -445,22 +452,27 @@ TEST(FaceTriangulation, MeasuringMeshesOfTrimmedFacesMakeInnerCellsDirectly) {
   struct Case {
     const char* name;
     ModelSurface surface;
-    mesh::BoundaryLoop loop;
+    std::vector<mesh::BoundaryLoop> loops;
     double tolerance;
   };
   const Case cases[] = {
       {"sphere, loop across the cells", ball,
-       testing::uv_polygon_loop(ball, {{0.4, 0.5}, {2.6, 1.2}, {2.2, 4.9}, {0.7, 3.5}}, 200), 1e-4},
+       {testing::uv_polygon_loop(ball, {{0.4, 0.5}, {2.6, 1.2}, {2.2, 4.9}, {0.7, 3.5}}, 200)}, 1e-4},
       {"torus, slanted quadrilateral", ring,
-       testing::uv_polygon_loop(ring, {{0.2, 0.1}, {2.5, 0.6}, {2.1, 4.0}, {0.4, 3.2}}, 90), 1e-3},
+       {testing::uv_polygon_loop(ring, {{0.2, 0.1}, {2.5, 0.6}, {2.1, 4.0}, {0.4, 3.2}}, 90)}, 1e-3},
+      {"torus patch with two holes", ring,
+       {testing::uv_polygon_loop(ring, {{0.2, 0.1}, {2.5, 0.1}, {2.5, 4.0}, {0.2, 4.0}}, 60),
+        testing::uv_circle_loop(ring, {0.9, 1.2}, 0.4, 120, true),
+        testing::uv_circle_loop(ring, {1.7, 2.9}, 0.25, 80, true)},
+       1e-3},
       {"spline patch trimmed by a circle", nurbs_torus,
-       testing::uv_circle_loop(nurbs_torus, {0.4, 0.45}, 0.3, 400, false), 1e-3},
+       {testing::uv_circle_loop(nurbs_torus, {0.4, 0.45}, 0.3, 400, false)}, 1e-3},
       {"slender spline patch trimmed by a small circle", tilted_torus,
-       testing::uv_circle_loop(tilted_torus, {0.6, 0.3}, 0.12, 250, false), 2e-4},
+       {testing::uv_circle_loop(tilted_torus, {0.6, 0.3}, 0.12, 250, false)}, 2e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const mesh::PolyBoundary loops({c.loop});
+    const mesh::PolyBoundary loops(c.loops);
     const auto mesh_with = [&](bool ruled_strips) {
       return traced([&] {
         return triangulate_face(c.surface, loops, c.tolerance, std::nullopt, 3,
@@ -477,7 +489,7 @@ TEST(FaceTriangulation, MeasuringMeshesOfTrimmedFacesMakeInnerCellsDirectly) {
         c.surface, box,
         surface_division(c.surface, box, c.tolerance, traits::GridMarking::kSlenderBendingDirection),
         c.tolerance);
-    const double worst_chord = expect_tiles_loop(measuring.mesh, c.surface, c.loop, grid);
+    const double worst_chord = expect_tiles_loops(measuring.mesh, c.surface, c.loops, grid);
     EXPECT_LE(worst_chord, 2.0 * c.tolerance) << worst_chord / c.tolerance;
     // Loop pieces of the small circle lean over their grid neighbours in
     // space on both meshes alike.
