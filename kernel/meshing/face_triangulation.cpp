@@ -1544,6 +1544,13 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   // a cell's diagonals is taken, and the Delaunay insertion of tens of
   // thousands of cocircular grid nodes cost most of a curved boolean.
   const bool decision_mesh = !angle_limit && !length_minimum;
+  // Mass properties' measuring meshes (ruled strips), which no refinement
+  // follows either, do the same: a trimmed spline side of a few hundred
+  // thousand grid nodes spent most of its measuring time restoring the
+  // Delaunay property node by node, and only the sums are read from these
+  // meshes, which the cells' diagonals leave to rounding. The adapter's
+  // other meshes keep their triangles and vertex order.
+  const bool direct_grid = decision_mesh || (measuring && ruled_strips);
   std::optional<BoxDivision> divided_box;
   const auto attempt = [&](bool allow_direct) -> std::optional<mesh::PolygonMesh> {
     ConstrainedTriangulation cdt;
@@ -1572,7 +1579,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
         DirectCells cells = direct_cells(loops, division.u, division.v, inside);
         if (cells.count > 0) {
           grid_samples = evaluate_grid(view, division, inside);
-          if (rows_skipped) return_cells_cutting_through(cells, view, grid_samples, tolerance);
+          // Only the refinement below asks the cells whether they cut
+          // through; a grid with the length minimum's rows is not refined.
+          if (rows_skipped && !length_minimum)
+            return_cells_cutting_through(cells, view, grid_samples, tolerance);
           if (cells.count > 0) direct = DirectGrid{std::move(cells), {}, {}, &grid_samples};
         }
       }
@@ -1638,7 +1648,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
                         VertexSamples{&grid_samples, &sample_of_vertex},
                         unrefined ? &*unrefined : nullptr, direct ? &*direct : nullptr);
   };
-  if (std::optional<mesh::PolygonMesh> out = attempt(decision_mesh)) return std::move(*out);
+  if (std::optional<mesh::PolygonMesh> out = attempt(direct_grid)) return std::move(*out);
   return std::move(*attempt(false));
 }
 

@@ -281,10 +281,99 @@ TEST(FaceTriangulation, DecisionMeshVerticesCarryTheSurfacesOwnPointsAndNormals)
 // exactly the loop's pieces), agrees with the surface's normals, and keeps
 // every triangle's corner mean within the tolerance of the surface point at
 // its (u, v) centroid.
+using UvKey = std::pair<std::uint64_t, std::uint64_t>;
+UvKey uv_key(double u, double v) { return {std::bit_cast<std::uint64_t>(u), std::bit_cast<std::uint64_t>(v)}; }
+
+// The mesh of `surface` inside `loops` tiles the loops' region once,
+// bordered by the loops' pieces, with every node of `grid` inside the loops
+// as a vertex and every triangle counter-clockwise in (u, v); the worst
+// distance of a triangle's corner mean from the surface's point at its
+// (u, v) centroid is returned.
+double expect_tiles_loops(const mesh::PolygonMesh& m, const ModelSurface& surface,
+                          const std::vector<mesh::BoundaryLoop>& loops, const SurfaceDivision& grid) {
+  const mesh::PolyBoundary boundary(loops);
+  std::map<UvKey, std::size_t> vertex_of;
+  for (std::size_t k = 0; k < m.uv_coords.size(); ++k)
+    EXPECT_TRUE(vertex_of.emplace(uv_key(m.uv_coords[k].x, m.uv_coords[k].y), k).second) << k;
+  // Every loop point and every grid node inside the loops is a vertex.
+  std::map<std::size_t, std::pair<std::size_t, std::size_t>> loop_index;  // vertex → (loop, point)
+  std::size_t pieces = 0;
+  double loop_area = 0.0;
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const mesh::BoundaryLoop& loop = loops[l];
+    pieces += loop.size();
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const mesh::BoundaryPoint &a = loop[k], &b = loop[(k + 1) % loop.size()];
+      loop_area += 0.5 * (a.u * b.v - b.u * a.v);
+      const auto it = vertex_of.find(uv_key(a.u, a.v));
+      if (it == vertex_of.end()) {
+        ADD_FAILURE() << "loop " << l << " point " << k;
+        return 0.0;
+      }
+      loop_index[it->second] = {l, k};
+    }
+  }
+  const std::vector<std::uint8_t> inside = boundary.contains_grid(grid.u, grid.v);
+  for (std::size_t i = 0; i < grid.u.size(); ++i) {
+    for (std::size_t j = 0; j < grid.v.size(); ++j) {
+      if (inside[i * grid.v.size() + j]) {
+        EXPECT_TRUE(vertex_of.contains(uv_key(grid.u[i], grid.v[j]))) << i << " " << j;
+      }
+    }
+  }
+
+  // One tiling of the loops' region, bordered by the loops' pieces.
+  double area = 0.0;
+  std::set<std::pair<std::size_t, std::size_t>> edges;
+  double worst_chord = 0.0;
+  for (const auto& t : m.tri_faces) {
+    const std::array<std::size_t, 3> v{t[0].pos, t[1].pos, t[2].pos};
+    std::array<PlanePoint, 3> uv;
+    for (int k = 0; k < 3; ++k) uv[k] = {m.uv_coords[v[k]].x, m.uv_coords[v[k]].y};
+    const double doubled = doubled_uv_area(uv[0], uv[1], uv[2]);
+    EXPECT_GT(doubled, 0.0);
+    area += 0.5 * doubled;
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(edges.emplace(v[k], v[(k + 1) % 3]).second);
+    const PlanePoint centre = uv_centroid(uv[0], uv[1], uv[2]);
+    const Point3 mean = Point3::from_vec(
+        (m.positions[v[0]].to_vec() + m.positions[v[1]].to_vec() + m.positions[v[2]].to_vec()) / 3.0);
+    worst_chord = std::max(worst_chord, core::distance(mean, surface_point(surface, centre.x, centre.y)));
+  }
+  EXPECT_NEAR(area, loop_area, 1e-9 * loop_area);
+  std::size_t border = 0;
+  for (const auto& [a, b] : edges) {
+    if (edges.contains({b, a})) continue;
+    ++border;
+    if (!loop_index.contains(a) || !loop_index.contains(b)) {
+      ADD_FAILURE() << "inner edge " << a << " " << b << " has no neighbour";
+      continue;
+    }
+    const auto [la, ka] = loop_index[a];
+    const auto [lb, kb] = loop_index[b];
+    EXPECT_EQ(lb, la);
+    EXPECT_EQ(kb, (ka + 1) % loops[la].size());
+  }
+  EXPECT_EQ(border, pieces);
+  return worst_chord;
+}
+
+// The mesh and its trace lines.
+struct TracedMesh {
+  mesh::PolygonMesh mesh;
+  std::string trace;
+};
+
+template <class Make>
+TracedMesh traced(const Make& make) {
+  setenv("MT_MESH_TRACE", "", 1);
+  ::testing::internal::CaptureStderr();
+  TracedMesh out{make(), {}};
+  out.trace = ::testing::internal::GetCapturedStderr();
+  unsetenv("MT_MESH_TRACE");
+  return out;
+}
+
 TEST(FaceTriangulation, DecisionMeshesWithDirectCellsTileTheFaceAndKeepTheChord) {
-  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
-  using UvKey = std::pair<std::uint64_t, std::uint64_t>;
-  const auto key = [&](double u, double v) { return UvKey{bits(u), bits(v)}; };
   const ModelSurface nurbs_torus(*geometry::nurbs_surface_from_torus({{0, 0, 0}, 3.0, 1.0}));
   struct Case {
     const char* name;
@@ -323,71 +412,94 @@ TEST(FaceTriangulation, DecisionMeshesWithDirectCellsTileTheFaceAndKeepTheChord)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const mesh::PolyBoundary loops({c.loop});
-    setenv("MT_MESH_TRACE", "", 1);
-    ::testing::internal::CaptureStderr();
-    const mesh::PolygonMesh m = triangulate_face(c.surface, loops, c.tolerance, std::nullopt, 3,
-                                                 traits::GridMarking::kSlenderBendingDirection, false);
-    const std::string trace = ::testing::internal::GetCapturedStderr();
-    unsetenv("MT_MESH_TRACE");
-    EXPECT_EQ(trace.find("direct_cells=") != std::string::npos, c.direct) << trace;
-    ASSERT_FALSE(m.tri_faces.empty());
-
-    std::map<UvKey, std::size_t> vertex_of;
-    for (std::size_t k = 0; k < m.uv_coords.size(); ++k)
-      EXPECT_TRUE(vertex_of.emplace(key(m.uv_coords[k].x, m.uv_coords[k].y), k).second) << k;
-    // Every loop point and every grid node inside the loops is a vertex.
-    std::map<std::size_t, std::size_t> loop_index;  // vertex → loop point
-    for (std::size_t k = 0; k < c.loop.size(); ++k) {
-      const auto it = vertex_of.find(key(c.loop[k].u, c.loop[k].v));
-      ASSERT_NE(it, vertex_of.end()) << "loop point " << k;
-      loop_index[it->second] = k;
-    }
+    const TracedMesh made = traced([&] {
+      return triangulate_face(c.surface, loops, c.tolerance, std::nullopt, 3,
+                              traits::GridMarking::kSlenderBendingDirection, false);
+    });
+    EXPECT_EQ(made.trace.find("direct_cells=") != std::string::npos, c.direct) << made.trace;
+    ASSERT_FALSE(made.mesh.tri_faces.empty());
     const Point2 lo = loops.uv_min(), hi = loops.uv_max();
     const SurfaceDivision grid = surface_division(c.surface, {lo.x, hi.x, lo.y, hi.y}, c.tolerance,
                                                   traits::GridMarking::kSlenderBendingDirection);
-    const std::vector<std::uint8_t> inside = loops.contains_grid(grid.u, grid.v);
-    for (std::size_t i = 0; i < grid.u.size(); ++i) {
-      for (std::size_t j = 0; j < grid.v.size(); ++j) {
-        if (inside[i * grid.v.size() + j]) {
-          EXPECT_TRUE(vertex_of.contains(key(grid.u[i], grid.v[j]))) << i << " " << j;
-        }
-      }
-    }
-
-    // One tiling of the loop's region, bordered by the loop's pieces.
-    double area = 0.0, loop_area = 0.0;
-    for (std::size_t k = 0; k < c.loop.size(); ++k) {
-      const mesh::BoundaryPoint &a = c.loop[k], &b = c.loop[(k + 1) % c.loop.size()];
-      loop_area += 0.5 * (a.u * b.v - b.u * a.v);
-    }
-    std::set<std::pair<std::size_t, std::size_t>> edges;
-    double worst_chord = 0.0;
-    for (const auto& t : m.tri_faces) {
-      const std::array<std::size_t, 3> v{t[0].pos, t[1].pos, t[2].pos};
-      std::array<PlanePoint, 3> uv;
-      for (int k = 0; k < 3; ++k) uv[k] = {m.uv_coords[v[k]].x, m.uv_coords[v[k]].y};
-      const double doubled = doubled_uv_area(uv[0], uv[1], uv[2]);
-      ASSERT_GT(doubled, 0.0);
-      area += 0.5 * doubled;
-      for (int k = 0; k < 3; ++k) EXPECT_TRUE(edges.emplace(v[k], v[(k + 1) % 3]).second);
-      const PlanePoint centre = uv_centroid(uv[0], uv[1], uv[2]);
-      const Point3 mean = Point3::from_vec(
-          (m.positions[v[0]].to_vec() + m.positions[v[1]].to_vec() + m.positions[v[2]].to_vec()) / 3.0);
-      worst_chord = std::max(worst_chord, core::distance(mean, surface_point(c.surface, centre.x, centre.y)));
-    }
-    EXPECT_NEAR(area, loop_area, 1e-9 * loop_area);
-    std::size_t border = 0;
-    for (const auto& [a, b] : edges) {
-      if (edges.contains({b, a})) continue;
-      ++border;
-      ASSERT_TRUE(loop_index.contains(a) && loop_index.contains(b)) << a << " " << b;
-      EXPECT_EQ(loop_index[b], (loop_index[a] + 1) % c.loop.size());
-    }
-    EXPECT_EQ(border, c.loop.size());
-    EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+    const double worst_chord = expect_tiles_loops(made.mesh, c.surface, {c.loop}, grid);
+    EXPECT_EQ(testing::misoriented_triangles(made.mesh), 0u);
     if (c.chord > 0.0) {
       EXPECT_LE(worst_chord, c.chord * c.tolerance) << worst_chord / c.tolerance;
     }
+  }
+}
+
+// The sums a measuring pass reads of a mesh: its area and the divergence
+// sum of its enclosed volume.
+std::pair<double, double> area_and_volume_terms(const mesh::PolygonMesh& m) {
+  double area = 0.0, volume = 0.0;
+  for (const auto& t : m.tri_faces) {
+    const Point3 &a = m.positions[t[0].pos], &b = m.positions[t[1].pos], &c = m.positions[t[2].pos];
+    area += 0.5 * core::magnitude(core::cross(b - a, c - a));
+    volume += core::dot(a.to_vec(), core::cross(b.to_vec(), c.to_vec())) / 6.0;
+  }
+  return {area, volume};
+}
+
+// Mass properties' measuring meshes of trimmed curved faces make the inner
+// cells straight from the grid, as decision meshes do, and sum what the
+// Delaunay insertion of every grid node (the adapter's meshes on the same
+// grid) sums: the same tiling of the face with the same cell diagonals.
+TEST(FaceTriangulation, MeasuringMeshesOfTrimmedFacesMakeInnerCellsDirectly) {
+  const ModelSurface nurbs_torus(*geometry::nurbs_surface_from_torus({{0, 0, 0}, 3.0, 1.0}));
+  const ModelSurface tilted_torus(*geometry::nurbs_surface_from_torus({{1, -2, 0.5}, 5.0, 0.75}));
+  const ModelSurface ball = testing::sphere(2.0), ring = testing::torus();
+  struct Case {
+    const char* name;
+    ModelSurface surface;
+    std::vector<mesh::BoundaryLoop> loops;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"sphere, loop across the cells", ball,
+       {testing::uv_polygon_loop(ball, {{0.4, 0.5}, {2.6, 1.2}, {2.2, 4.9}, {0.7, 3.5}}, 200)}, 1e-4},
+      {"torus, slanted quadrilateral", ring,
+       {testing::uv_polygon_loop(ring, {{0.2, 0.1}, {2.5, 0.6}, {2.1, 4.0}, {0.4, 3.2}}, 90)}, 1e-3},
+      {"torus patch with two holes", ring,
+       {testing::uv_polygon_loop(ring, {{0.2, 0.1}, {2.5, 0.1}, {2.5, 4.0}, {0.2, 4.0}}, 60),
+        testing::uv_circle_loop(ring, {0.9, 1.2}, 0.4, 120, true),
+        testing::uv_circle_loop(ring, {1.7, 2.9}, 0.25, 80, true)},
+       1e-3},
+      {"spline patch trimmed by a circle", nurbs_torus,
+       {testing::uv_circle_loop(nurbs_torus, {0.4, 0.45}, 0.3, 400, false)}, 1e-3},
+      {"slender spline patch trimmed by a small circle", tilted_torus,
+       {testing::uv_circle_loop(tilted_torus, {0.6, 0.3}, 0.12, 250, false)}, 2e-4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::PolyBoundary loops(c.loops);
+    const auto mesh_with = [&](bool ruled_strips) {
+      return traced([&] {
+        return triangulate_face(c.surface, loops, c.tolerance, std::nullopt, 3,
+                                traits::GridMarking::kSlenderBendingDirection, true, ruled_strips);
+      });
+    };
+    const TracedMesh measuring = mesh_with(true), delaunay = mesh_with(false);
+    EXPECT_NE(measuring.trace.find("direct_cells="), std::string::npos) << measuring.trace;
+    EXPECT_EQ(delaunay.trace.find("direct_cells="), std::string::npos) << delaunay.trace;
+    ASSERT_FALSE(measuring.mesh.tri_faces.empty());
+    const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+    const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
+    const SurfaceDivision grid = min_division_by_length(
+        c.surface, box,
+        surface_division(c.surface, box, c.tolerance, traits::GridMarking::kSlenderBendingDirection),
+        c.tolerance);
+    const double worst_chord = expect_tiles_loops(measuring.mesh, c.surface, c.loops, grid);
+    EXPECT_LE(worst_chord, 2.0 * c.tolerance) << worst_chord / c.tolerance;
+    // Loop pieces of the small circle lean over their grid neighbours in
+    // space on both meshes alike.
+    EXPECT_EQ(testing::misoriented_triangles(measuring.mesh),
+              testing::misoriented_triangles(delaunay.mesh));
+    EXPECT_EQ(measuring.mesh.tri_faces.size(), delaunay.mesh.tri_faces.size());
+    const auto [area, volume] = area_and_volume_terms(measuring.mesh);
+    const auto [delaunay_area, delaunay_volume] = area_and_volume_terms(delaunay.mesh);
+    EXPECT_NEAR(area, delaunay_area, 1e-13 * delaunay_area);
+    EXPECT_NEAR(volume, delaunay_volume, 1e-12 * (std::abs(delaunay_volume) + area));
   }
 }
 

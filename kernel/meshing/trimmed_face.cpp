@@ -71,7 +71,9 @@ bool ends_only_one_way(const mesh::PolyBoundary& boundary) {
 // rows along that direction add nothing but points. A loop running across
 // both directions (a cylinder cut by a tilted plane or by another
 // cylinder) keeps the rows near it, so such faces take the bending rule on
-// slender cells only.
+// slender cells only; mass properties' measuring meshes split their cells
+// by the shares of their bows there too: an imported loft's trimmed sides,
+// bent far more one way than the other, took twice the rows they needed.
 //
 // The boolean's decision meshes take the ruled grid only where the
 // operands ask for it (ruled_chord_grids): their crossings seed a result's
@@ -96,6 +98,8 @@ traits::GridMarking grid_marking(const mesh::TessellationOptions& options,
   if (options.chord_grids && options.ruled_chord_grids && iso_trimmed(boundary) &&
       ends_only_one_way(boundary))
     return traits::GridMarking::kBendingDirection;
+  if (!options.chord_grids && options.ruled_strips)
+    return traits::GridMarking::kSlenderBendingShares;
   return traits::GridMarking::kSlenderBendingDirection;
 }
 

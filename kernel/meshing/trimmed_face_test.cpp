@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -222,6 +223,16 @@ ModelSurface revolved_line(const Point3& a, const Point3& b) {
 // rulings) takes rows of its own along its rulings and has its cells fanned
 // about their centres: it measures what its full mesh does within the
 // tolerance.
+// Whether two point lists hold the same points bit for bit, in any order.
+bool same_points(std::vector<Point3> a, std::vector<Point3> b) {
+  const auto less = [](const Point3& p, const Point3& q) {
+    return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+  };
+  std::sort(a.begin(), a.end(), less);
+  std::sort(b.begin(), b.end(), less);
+  return a == b;
+}
+
 TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles) {
   const double w = std::sqrt(0.5), tol = 1e-3;
   const ModelSurface nurbs_side = geometry::NurbsSurface(
@@ -288,7 +299,9 @@ TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles)
     if (row.mesh == Mesh::kLean) {
       EXPECT_LT(b.tri_faces.size() * 4, a.tri_faces.size());
     } else {
-      EXPECT_TRUE(b.positions == a.positions);
+      // The same vertices; a face cut across its grid makes its inner
+      // cells straight from the grid, after the ring's vertices.
+      EXPECT_TRUE(same_points(b.positions, a.positions));
       EXPECT_EQ(b.tri_faces.size(), a.tri_faces.size());
     }
   }

@@ -220,7 +220,8 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
   const CellProbe by_extent = du > 2.0 * dv   ? CellProbe{true, true, false}
                               : dv > 2.0 * du ? CellProbe{true, false, true}
                                               : CellProbe{true, true, true};
-  if (marking != GridMarking::kBendingShares) return by_extent;
+  if (marking != GridMarking::kBendingShares && marking != GridMarking::kSlenderBendingShares)
+    return by_extent;
   // The blend's error is about the bow of the cell's edges along u plus
   // that along v, and halving an interval quarters its own share alone, so
   // a direction whose bow is under half the other's is left whole. A long
@@ -474,7 +475,7 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
                  std::vector<double>& V, double tol, std::uint32_t passes,
                  GridRefinementBudget& budget, GridMarking marking, LinearDirections linear = {}) {
   if (marking != GridMarking::kLongerExtent && marking != GridMarking::kSlenderBendingDirection &&
-      linear.u != linear.v) {
+      marking != GridMarking::kSlenderBendingShares && linear.u != linear.v) {
     refine_ruled_grid(make_nodes, U, V, tol, passes, budget, linear.v);
     return;
   }
@@ -736,6 +737,7 @@ void refine_parameter_grid(const geometry::BsplineSurface<Point3>& surface, std:
                            std::vector<double>& v, double tol, std::uint32_t passes,
                            GridRefinementBudget& budget, GridMarking marking) {
   if (marking == GridMarking::kBendingShares) marking = GridMarking::kBendingDirection;
+  if (marking == GridMarking::kSlenderBendingShares) marking = GridMarking::kSlenderBendingDirection;
   refine_grid([&](double a, double b) { return surface.evaluate(a, b); },
               grid_points_of(surface), u, v, tol, passes, budget, marking);
 }
@@ -746,10 +748,15 @@ void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<do
   const auto straight = [](std::size_t degree, const geometry::KnotVec& knots) {
     return degree == 1 && knots.len() == 4;
   };
+  const LinearDirections linear{straight(surface.u_degree(), surface.knot_vecs().first),
+                                straight(surface.v_degree(), surface.knot_vecs().second)};
+  // A side straight one way (a cylinder's or cone's) cut across both ways
+  // keeps its rows near the loops: the shares would leave it none along
+  // its straight direction.
+  if (marking == GridMarking::kSlenderBendingShares && linear.u != linear.v)
+    marking = GridMarking::kSlenderBendingDirection;
   refine_grid([&](double a, double b) { return surface.evaluate(a, b); },
-              grid_points_of(surface), u, v, tol, passes, budget, marking,
-              {straight(surface.u_degree(), surface.knot_vecs().first),
-               straight(surface.v_degree(), surface.knot_vecs().second)});
+              grid_points_of(surface), u, v, tol, passes, budget, marking, linear);
 }
 
 void refine_parameter_grid(const geometry::TsplineSurface& surface, std::vector<double>& u,

@@ -90,11 +90,16 @@ using ParameterRectangle = std::pair<std::pair<double, double>, std::pair<double
 // bent only across its width, or a torus's near-square cell, which bends
 // more round its tube than round its axis. (A cell the extent rule splits
 // both ways does so still where the bows make up under half its deviation.)
+// Mass properties' grids of faces whose loops cross the grid
+// (kSlenderBendingShares) split cells by the same shares, on the slender
+// rule's grid, where the surface is curved both ways; a side straight one
+// way keeps the slender rule alone, and with it its rows near the loops.
 enum class GridMarking : std::uint8_t {
   kLongerExtent,
   kBendingDirection,
   kSlenderBendingDirection,
   kBendingShares,
+  kSlenderBendingShares,
 };
 
 inline constexpr std::uint64_t kGridCellBudget = 8388608;

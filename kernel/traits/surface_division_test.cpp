@@ -390,6 +390,62 @@ TEST(RefineParameterGrid, BendingGridsSplitCellsOnlyAcrossTheirBend) {
   }
 }
 
+// Mass properties' grids of faces whose loops cross the grid split a cell
+// of a surface curved both ways only the way its edges bow (where that bow
+// is over twice the other's): a torus bends more round its tube than round
+// its axis and a loft's side more across its sections than along them, and
+// the slender rule's cells, split both ways, took twice the rows round the
+// less bent way. Sides straight one way and polynomial sides keep the
+// slender rule's grid.
+TEST(RefineParameterGrid, SlenderGridsSplitByTheirBowsWhereCurvedBothWays) {
+  const double tol = 1e-4;
+  const NurbsSurface slim_torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 6.0, 1.0});
+  const NurbsSurface placed_torus = *geometry::nurbs_surface_from_torus(Torus{{1, 2, 3}, 5.0, 0.75});
+  const BsplineSurface<Point3> dome(KnotVec::bezier_knots(2), KnotVec::bezier_knots(2),
+                                    {{{0, 0, 0}, {0, 0.5, 0}, {0, 1, 0}},
+                                     {{0.5, 0, 0}, {0.5, 0.5, 1}, {0.5, 1, 0}},
+                                     {{1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}}});
+  struct Row {
+    const char* name;
+    geometry::Surface model;
+    step::Surface imported;
+    ParameterRectangle range;
+    // Whether the shares leave the less bent direction (u, round the
+    // axis) fewer values; otherwise the grid is the slender rule's.
+    bool fewer;
+  };
+  const auto row = [](const char* name, const auto& kind, ParameterRectangle range, bool fewer) {
+    return Row{name, geometry::Surface(kind), step::Surface(kind), range, fewer};
+  };
+  const Row rows[] = {
+      row("slim torus", slim_torus, kUnitSquare, true),
+      row("placed torus, a patch across its outer half", placed_torus, {{0.1, 0.35}, {0.0, 0.3}},
+          true),
+      row("cylinder side", quarter_cylinder(), kUnitSquare, false),
+      row("cone side", quarter_cone(1, 2, 1), kUnitSquare, false),
+      row("polynomial dome", dome, kUnitSquare, false),
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const SurfaceDivision slender =
+        surface_parameter_division(r.model, r.range, tol, GridMarking::kSlenderBendingDirection);
+    const SurfaceDivision shares =
+        surface_parameter_division(r.model, r.range, tol, GridMarking::kSlenderBendingShares);
+    EXPECT_EQ(surface_parameter_division(r.imported, r.range, tol, GridMarking::kSlenderBendingShares),
+              shares);
+    EXPECT_LE(largest_centre_deviation([&](double a, double b) { return r.model.evaluate(a, b); },
+                                       shares),
+              tol * 1.05);
+    if (!r.fewer) {
+      EXPECT_EQ(shares, slender);
+      continue;
+    }
+    EXPECT_LT(3 * (shares.u.size() - 1), 2 * (slender.u.size() - 1))
+        << shares.u.size() << " " << slender.u.size();
+    EXPECT_GE(shares.v.size(), slender.v.size());
+  }
+}
+
 TEST(RefineParameterGrid, BudgetStopsBeforeAPassItCannotPay) {
   const NurbsSurface quarter = quarter_cylinder();
   std::vector<double> u{0.0, 1.0}, v{0.0, 1.0};

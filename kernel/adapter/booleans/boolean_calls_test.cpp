@@ -68,10 +68,13 @@ TEST(BooleanCalls, BoxMinusThroughCylinder) {
 // by each angle: a tilted cylinder's side crosses the plate's faces in
 // ellipses, sampled along the leader the decision meshes give, so its
 // meshes keep the slender grid and the volumes stay those that grid gives,
-// to the last bit (the closed form is 200 − 2π / cos θ). Upright, the side
+// to the rounding of the order in which the measuring mesh's triangles are
+// summed (the closed form is 200 − 2π / cos θ). Upright, the side
 // is cut across its rulings and takes the ruled grid (the volume recorded
 // is that grid's).
 TEST(BooleanCalls, OnlyPlanesSquareToACylindersRulingsGiveItRuledGrids) {
+  // A few hundred ulps: another grid moves these volumes by 1e-9 or more.
+  constexpr double kSummationRounding = 1e-13;
   const struct {
     double degrees;
     bool ruled;
@@ -97,7 +100,7 @@ TEST(BooleanCalls, OnlyPlanesSquareToACylindersRulingsGiveItRuledGrids) {
     ASSERT_TRUE(r) << c.degrees;
     const KernelResult<MassProperties> mass = mass_properties_operation(*r);
     ASSERT_TRUE(mass) << c.degrees;
-    EXPECT_EQ(mass->volume, c.volume) << c.degrees;
+    EXPECT_NEAR(mass->volume, c.volume, kSummationRounding * c.volume) << c.degrees;
   }
 }
 
