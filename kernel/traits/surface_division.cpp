@@ -783,6 +783,8 @@ SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
                             surface_parameter_division(surface, range, kCoarsePassRatio * tol,
                                                        marking, RotationSteps::kChordPowerOfTwo),
                             tol);
+  // Grids the fine pass does not halve take the measuring passes' steps.
+  if (rotation == RotationSteps::kHalvedCoarsePass) rotation = RotationSteps::kChordPowerOfTwo;
   return std::visit(
       [&](const auto& kind) -> SurfaceDivision {
         using Kind = std::decay_t<decltype(kind)>;

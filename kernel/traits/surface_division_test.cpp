@@ -363,6 +363,10 @@ TEST(SurfaceParameterDivision, FineMeasuringGridsHalveTheCoarseGrids) {
       {"cubic bump", bump, kUnitSquare},
       {"sphere", model_sphere(2.0, Matrix4::identity()), {{0.0, kTwoPi}, {-kPi / 2, kPi / 2}}},
       {"torus", model_torus(Matrix4::identity()), {{0.0, kPi}, {0.0, kTwoPi}}},
+      {"revolved arc",
+       model_revolution(
+           BsplineCurve<Point3>(KnotVec::bezier_knots(2), {{1, 0, 0}, {3, 0, 1}, {1, 0, 2}})),
+       {{0.0, 1.0}, {0.0, kTwoPi}}},
   };
   // A direction the coarse grid leaves whole stays whole where the surface
   // is straight along it (the cone's length).
