@@ -77,6 +77,12 @@ struct TessellationOptions {
   // other mesh keeps: for mass properties, whose two passes at t and 4t
   // then cut it into exactly n and n / 2 steps.
   bool chord_rotation = false;
+  // With chord_rotation, for the fine of the two measuring passes: the
+  // grid of a face bounded along its parameter lines is the coarse pass's
+  // (four times the tolerance) with every interval halved
+  // (traits::RotationSteps::kHalvedCoarsePass), so that the two passes'
+  // grids nest as their extrapolation assumes.
+  bool halved_coarse_grids = false;
   // With chord_grids: faces trimmed by parameter lines alone take the
   // measuring meshes' ruled grids (a cylinder's side cut only across its
   // bend, no rows along its straight length). The boolean sets it for an

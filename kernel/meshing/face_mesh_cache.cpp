@@ -181,6 +181,7 @@ void key_into(Key& key, const topology::Face& face, const mesh::TessellationOpti
   w.push_back(o.chord_grids);
   w.push_back(o.ruled_strips);
   w.push_back(o.chord_rotation);
+  w.push_back(o.halved_coarse_grids);
   w.push_back(o.ruled_chord_grids);
   w.push_back(static_cast<std::uint64_t>(search.kind));
   w.push_back(search.trials);

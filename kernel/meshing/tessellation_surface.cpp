@@ -33,8 +33,8 @@ SurfaceDivision own_division(const ModelSurface& s, const ParameterRect& rect, d
   return traits::surface_parameter_division(s, rect.as_pairs(), tol, marking, rotation);
 }
 SurfaceDivision own_division(const StepSurface& s, const ParameterRect& rect, double tol,
-                             traits::GridMarking marking, traits::RotationSteps) {
-  return traits::surface_parameter_division(s, rect.as_pairs(), tol, marking);
+                             traits::GridMarking marking, traits::RotationSteps rotation) {
+  return traits::surface_parameter_division(s, rect.as_pairs(), tol, marking, rotation);
 }
 
 template <class S>

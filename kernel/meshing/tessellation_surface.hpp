@@ -92,7 +92,7 @@ bool periodic_by_kind(const StepSurface& s, int d);
 // As the model form; a list the division delivers descending (a sphere's
 // latitudes) is turned round so that both ascend.
 // The rotation rule is the model surfaces' alone; imported revolutions
-// keep theirs.
+// keep theirs (the halved coarse pass holds for both).
 SurfaceDivision surface_division(const StepSurface& s, const ParameterRect& rect, double tol,
                                  traits::GridMarking marking = traits::GridMarking::kLongerExtent,
                                  traits::RotationSteps rotation = traits::RotationSteps::kRootRule);

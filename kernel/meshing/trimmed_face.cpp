@@ -104,8 +104,9 @@ traits::GridMarking grid_marking(const mesh::TessellationOptions& options,
 }
 
 traits::RotationSteps rotation_steps(const mesh::TessellationOptions& options) {
-  return options.chord_rotation ? traits::RotationSteps::kChordPowerOfTwo
-                                : traits::RotationSteps::kRootRule;
+  if (!options.chord_rotation) return traits::RotationSteps::kRootRule;
+  return options.halved_coarse_grids ? traits::RotationSteps::kHalvedCoarsePass
+                                     : traits::RotationSteps::kChordPowerOfTwo;
 }
 
 template <TessellationSurface S>

@@ -668,6 +668,75 @@ SurfaceDivision model_revolution_division(const geometry::RevolutionSurface& ent
   return {std::move(profile.params), std::move(v)};
 }
 
+// ---- nesting the measuring passes
+
+// The coarse measuring pass's tolerance over the fine pass's.
+constexpr double kCoarsePassRatio = 4.0;
+
+// Only the grids of faces bounded along their parameter lines are halved
+// (kBendingShares): a face trimmed across its grid meshes its cut cells
+// along boundary polylines that the two passes sample each on its own, so
+// its meshes do not nest however its grid is made, and halved grids left
+// an offset loft of such faces ten times farther off its volume.
+bool halves_coarse_pass(RotationSteps rotation, GridMarking marking) {
+  return rotation == RotationSteps::kHalvedCoarsePass && marking == GridMarking::kBendingShares;
+}
+
+bool is_plane(const step::Surface& surface) {
+  const auto* elementary = std::get_if<step::ElementarySurface>(&surface.kind);
+  return elementary && std::holds_alternative<geometry::Plane>(elementary->kind);
+}
+
+// A direction that a grid leaves whole counts as straight along it where
+// the surface leaves the line of each chord across it (at the other list's
+// lines, at a quarter, half and three quarters) by no more than this share
+// of the tolerance, as a ruled side does: far below what the passes could
+// tell.
+constexpr double kStraightShare = 1e-3;
+constexpr std::array<double, 3> kStraightProbes{0.25, 0.5, 0.75};
+
+// Whether the surface is straight (kStraightShare) along the whole first
+// list `along` (two values) at every value of `across`; `u_first`: the
+// first list is the u list.
+template <class Surface>
+bool straight_along(const Surface& surface, const std::vector<double>& along,
+                    const std::vector<double>& across, bool u_first, double tol) {
+  const auto at = [&](double a, double b) {
+    return u_first ? surface.evaluate(a, b) : surface.evaluate(b, a);
+  };
+  for (const double w : across) {
+    const Point3 p0 = at(along[0], w), p1 = at(along[1], w);
+    for (const double f : kStraightProbes) {
+      // Off the line through the chord's ends: a rational ruling runs
+      // along its line at a pace of its weights.
+      const Vector3 chord = p1 - p0;
+      const Vector3 off = at(along[0] + (along[1] - along[0]) * f, w) - p0;
+      const double length = core::magnitude(chord);
+      const double away =
+          length > 0.0 ? core::magnitude(core::cross(off, chord)) / length : core::magnitude(off);
+      if (!(away <= kStraightShare * tol)) return false;
+    }
+  }
+  return true;
+}
+
+// Every interval of both lists halved at its midpoint (a descending list
+// stays descending), except a direction left whole along which the surface
+// is straight: a ruled side's rulings. A row put between their ends
+// measured a ruled loft from a rectangle to a circle 3e-5 off its volume,
+// and adds nothing where the surface is straight.
+template <class Surface>
+SurfaceDivision halved_intervals(const Surface& surface, const SurfaceDivision& division,
+                                 double tol) {
+  const auto halved = [&](const std::vector<double>& list, const std::vector<double>& other,
+                          bool u_first) {
+    if (list.size() < 2) return list;
+    if (list.size() == 2 && straight_along(surface, list, other, u_first, tol)) return list;
+    return with_midpoints(list, std::vector<char>(list.size() - 1, 1));
+  };
+  return {halved(division.u, division.v, true), halved(division.v, division.u, false)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- entries
@@ -693,7 +762,10 @@ SurfaceDivision revolved_line_parameter_division(const Processor<step::RevolvedL
 
 SurfaceDivision surface_parameter_division(const step::Surface& surface,
                                            const ParameterRectangle& range, double tol,
-                                           GridMarking marking) {
+                                           GridMarking marking, RotationSteps rotation) {
+  if (halves_coarse_pass(rotation, marking) && !is_plane(surface))
+    return halved_intervals(
+        surface, surface_parameter_division(surface, range, kCoarsePassRatio * tol, marking), tol);
   if (const auto* elementary = std::get_if<step::ElementarySurface>(&surface.kind))
     return step_elementary_division(*elementary, range, tol);
   if (const auto* swept = std::get_if<step::SweptSurface>(&surface.kind))
@@ -706,6 +778,14 @@ SurfaceDivision surface_parameter_division(const step::Surface& surface,
 SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
                                            const ParameterRectangle& range, double tol,
                                            GridMarking marking, RotationSteps rotation) {
+  if (halves_coarse_pass(rotation, marking) &&
+      !std::holds_alternative<geometry::Plane>(surface.kind))
+    return halved_intervals(surface,
+                            surface_parameter_division(surface, range, kCoarsePassRatio * tol,
+                                                       marking, RotationSteps::kChordPowerOfTwo),
+                            tol);
+  // Grids the fine pass does not halve take the measuring passes' steps.
+  if (rotation == RotationSteps::kHalvedCoarsePass) rotation = RotationSteps::kChordPowerOfTwo;
   return std::visit(
       [&](const auto& kind) -> SurfaceDivision {
         using Kind = std::decay_t<decltype(kind)>;

@@ -110,14 +110,6 @@ inline constexpr std::uint64_t kMaxRotationSteps = 262144;
 // Imported surfaces. A sphere's latitude list (the entity's second one) runs
 // from the range's upper end down to its lower end; every other list ascends
 // with its range.
-SurfaceDivision surface_parameter_division(const geometry::step_geometry::Surface& surface,
-                                           const ParameterRectangle& range, double tol,
-                                           GridMarking marking = GridMarking::kLongerExtent);
-// Imported cylinders and cones: a line revolved about an axis, placed.
-SurfaceDivision revolved_line_parameter_division(
-    const geometry::Processor<geometry::step_geometry::RevolvedLine>& surface,
-    const ParameterRectangle& range, double tol);
-
 // How a revolution's angle is divided. kRootRule: the steps every mesh
 // has always taken (their chord follows the square root of the radius, so
 // a revolution of radius 100 is cut four times coarser than its tolerance
@@ -128,7 +120,33 @@ SurfaceDivision revolved_line_parameter_division(
 // 4 tl then cut a revolution into exactly n and n / 2 steps, the ratio
 // their extrapolation assumes; whole counts taken each on its own left the
 // passes' error ratio off 4 and a revolved body up to 4e-4 off its volume.
-enum class RotationSteps : std::uint8_t { kRootRule, kChordPowerOfTwo };
+//
+// kHalvedCoarsePass, for the fine of the two measuring passes: a mass
+// properties grid (GridMarking::kBendingShares) of any surface but a plane
+// is divided as the coarse pass divides it (four times the tolerance,
+// kChordPowerOfTwo for model revolutions, the root rule for imported ones)
+// and each of its intervals is then halved at its midpoint; other grids
+// are divided as with kChordPowerOfTwo.
+// The fine grid's lines then hold the coarse grid's and each coarse cell is
+// four fine ones, so the passes' errors keep the ratio 4 cell by cell.
+// Refined on their own, the two grids did not nest: a cell's split was
+// decided at a probe hashed from its centre, and the observed ratio landed
+// anywhere in 4.01-4.34, leaving lofts 1e-6 to 5e-5 off their volume at
+// the box's tolerance.
+enum class RotationSteps : std::uint8_t { kRootRule, kChordPowerOfTwo, kHalvedCoarsePass };
+
+// Imported surfaces. A sphere's latitude list (the entity's second one) runs
+// from the range's upper end down to its lower end; every other list ascends
+// with its range. Their revolutions keep the root rule; kHalvedCoarsePass
+// halves the coarse pass's division as for model surfaces.
+SurfaceDivision surface_parameter_division(const geometry::step_geometry::Surface& surface,
+                                           const ParameterRectangle& range, double tol,
+                                           GridMarking marking = GridMarking::kLongerExtent,
+                                           RotationSteps rotation = RotationSteps::kRootRule);
+// Imported cylinders and cones: a line revolved about an axis, placed.
+SurfaceDivision revolved_line_parameter_division(
+    const geometry::Processor<geometry::step_geometry::RevolvedLine>& surface,
+    const ParameterRectangle& range, double tol);
 
 // Model surfaces; every list ascends with its range.
 SurfaceDivision surface_parameter_division(const geometry::Surface& surface,

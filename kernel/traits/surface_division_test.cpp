@@ -335,6 +335,85 @@ NurbsSurface quarter_cone(double r0, double r1, double length) {
                        {Vector4(0, r0, 0, 1), Vector4(0, r1, length, 1)}});
 }
 
+// The fine measuring pass's grid is the coarse pass's with every interval
+// halved: its lines hold the coarse grid's (each coarse cell is four fine
+// cells, the ratio the extrapolation of the two passes assumes) and it
+// still meets its own tolerance. A straight direction left whole stays so.
+// Other grids and planes are left as the coarse rule makes them at the
+// fine tolerance.
+TEST(SurfaceParameterDivision, FineMeasuringGridsHalveTheCoarseGrids) {
+  const double tol = 1e-3;
+  const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 40.0, 10.0});
+  // A quarter of its knot range each way.
+  const auto [ku, kv] = torus.parameter_range();
+  const ParameterRectangle torus_part{{ku.first, ku.first + (ku.second - ku.first) / 4},
+                                      {kv.first, kv.first + (kv.second - kv.first) / 4}};
+  const BsplineSurface<Point3> bump(KnotVec::bezier_knots(3), KnotVec::bezier_knots(2),
+                                    {{{0, 0, 0}, {0, 1, 0.5}, {0, 2, 0}},
+                                     {{1, 0, 0.3}, {1, 1, 2}, {1, 2, 0.1}},
+                                     {{2, 0, -0.2}, {2, 1, 1.5}, {2, 2, 0.4}},
+                                     {{3, 0, 0}, {3, 1, 0.2}, {3, 2, 0}}});
+  const struct Case {
+    const char* name;
+    geometry::Surface surface;
+    ParameterRectangle range;
+  } cases[] = {
+      {"rational torus", torus, torus_part},
+      {"cone side", quarter_cone(1.0, 3.0, 2.0), kUnitSquare},
+      {"cubic bump", bump, kUnitSquare},
+      {"sphere", model_sphere(2.0, Matrix4::identity()), {{0.0, kTwoPi}, {-kPi / 2, kPi / 2}}},
+      {"torus", model_torus(Matrix4::identity()), {{0.0, kPi}, {0.0, kTwoPi}}},
+      {"revolved arc",
+       model_revolution(
+           BsplineCurve<Point3>(KnotVec::bezier_knots(2), {{1, 0, 0}, {3, 0, 1}, {1, 0, 2}})),
+       {{0.0, 1.0}, {0.0, kTwoPi}}},
+  };
+  // A direction the coarse grid leaves whole stays whole where the surface
+  // is straight along it (the cone's length).
+  const auto nested = [](const std::vector<double>& fine, const std::vector<double>& coarse) {
+    if (coarse.size() == 2 && fine == coarse) return true;
+    if (fine.size() != 2 * coarse.size() - 1) return false;
+    for (std::size_t k = 0; k < coarse.size(); ++k)
+      if (fine[2 * k] != coarse[k]) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SurfaceDivision coarse =
+        surface_parameter_division(c.surface, c.range, 4.0 * tol, GridMarking::kBendingShares,
+                                   RotationSteps::kChordPowerOfTwo);
+    const SurfaceDivision fine = surface_parameter_division(
+        c.surface, c.range, tol, GridMarking::kBendingShares, RotationSteps::kHalvedCoarsePass);
+    EXPECT_TRUE(nested(fine.u, coarse.u) && nested(fine.v, coarse.v));
+    // As close as the grid of the tolerance's own: the probes' slack above
+    // it, and a sphere's or torus's steps each bow by the tolerance, so
+    // that their cells' centres lie up to twice it off.
+    const auto deviation = [&](const SurfaceDivision& grid) {
+      return largest_centre_deviation([&](double a, double b) { return c.surface.evaluate(a, b); },
+                                      grid);
+    };
+    const SurfaceDivision own = surface_parameter_division(
+        c.surface, c.range, tol, GridMarking::kBendingShares, RotationSteps::kChordPowerOfTwo);
+    EXPECT_LE(deviation(fine), 1.05 * std::max(tol, deviation(own)));
+    EXPECT_EQ(
+        surface_parameter_division(c.surface, c.range, tol, GridMarking::kSlenderBendingDirection,
+                                   RotationSteps::kHalvedCoarsePass),
+        surface_parameter_division(c.surface, c.range, tol, GridMarking::kSlenderBendingDirection,
+                                   RotationSteps::kChordPowerOfTwo));
+  }
+  const geometry::Surface plane = geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  EXPECT_EQ(surface_parameter_division(plane, kUnitSquare, tol, GridMarking::kBendingShares,
+                                       RotationSteps::kHalvedCoarsePass),
+            (SurfaceDivision{{0.0, 1.0}, {0.0, 1.0}}));
+  const SurfaceDivision imported_coarse = surface_parameter_division(
+      step::Surface(torus), torus_part, 4.0 * tol, GridMarking::kBendingShares);
+  const SurfaceDivision imported_fine =
+      surface_parameter_division(step::Surface(torus), torus_part, tol, GridMarking::kBendingShares,
+                                 RotationSteps::kHalvedCoarsePass);
+  EXPECT_TRUE(nested(imported_fine.u, imported_coarse.u) &&
+              nested(imported_fine.v, imported_coarse.v));
+}
+
 // Measuring grids leave whole the straight direction of a rational side
 // that is one straight span that way, whatever the cells' shape: a
 // cylinder's or cone's side of any length keeps one row of cells along its

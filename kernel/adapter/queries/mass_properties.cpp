@@ -75,18 +75,23 @@ namespace {
 // alike however many rows cut it; a cylinder's side then costs six
 // triangles per column instead of 64. A revolution's turn is cut by its
 // chord into a power of two of steps, so that the coarse pass takes exactly
-// half the fine pass's steps, as the extrapolation assumes.
-mesh::TessellationOptions measuring_options(double chord) {
+// half the fine pass's steps, as the extrapolation assumes. The fine of
+// the two passes (`pass`) meshes a face bounded along its parameter lines
+// on the coarse pass's grid with every interval halved instead of refining
+// its own, so that the two grids nest.
+mesh::TessellationOptions measuring_options(double chord,
+                                            MeasuringPass pass = MeasuringPass::kAlone) {
   mesh::TessellationOptions options = adapter_tessellation_options(chord, 0.0);
   options.ruled_strips = true;
   options.chord_rotation = true;
+  options.halved_coarse_grids = pass == MeasuringPass::kFineOfPair;
   return options;
 }
 
 // The first pass, its stop caught (a cancellation is let through after the
 // checkpoint); none when it stopped.
 std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::Face> faces,
-                                                     double chord,
+                                                     const mesh::TessellationOptions& options,
                                                      const TriangulationPasses& passes,
                                                      const meshing::PassAids& aids) {
   std::optional<meshing::MeshShell> meshed;
@@ -97,7 +102,7 @@ std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::F
     // far beyond the chord, and a hole in a large plate then measured 4e-4
     // of its own volume small (an elliptic side 1.6e-3 short). A point the
     // exact search cannot place leaves its face to the retry below.
-    meshed = passes.first(faces, measuring_options(chord), aids);
+    meshed = passes.first(faces, options, aids);
   } catch (const Cancelled&) {
     cancelled_unwinding = true;
   } catch (...) {
@@ -110,13 +115,14 @@ std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::F
 
 // One face meshed alone by the retry pass; none when that stops or leaves
 // it unmeshed.
-std::optional<mesh::PolygonMesh> retried_face_mesh(const topology::Face& face, double chord,
+std::optional<mesh::PolygonMesh> retried_face_mesh(const topology::Face& face,
+                                                   const mesh::TessellationOptions& options,
                                                    const TriangulationPasses& passes) {
   const std::vector<topology::Face> alone{face};
   std::optional<mesh::PolygonMesh> mesh;
   bool cancelled_unwinding = false;
   try {
-    const meshing::MeshShell meshed = passes.retry(alone, measuring_options(chord));
+    const meshing::MeshShell meshed = passes.retry(alone, options);
     if (!meshed.faces.empty()) mesh = meshed.faces.front().surface_handle().get();
   } catch (const Cancelled&) {
     cancelled_unwinding = true;
@@ -210,9 +216,10 @@ KernelError untessellated_face() {
 
 // Whole shell retried after a stop: every face must come back meshed.
 KernelResult<MassSums> add_retried_shell(MassSums sums, std::span<const topology::Face> faces,
-                                         double chord, const core::Point3& reference,
+                                         const mesh::TessellationOptions& options,
+                                         const core::Point3& reference,
                                          const TriangulationPasses& passes) {
-  const meshing::MeshShell meshed = passes.retry(faces, measuring_options(chord));
+  const meshing::MeshShell meshed = passes.retry(faces, options);
   for (const topology::MeshedFace& face : meshed.faces) {
     const std::optional<FaceMassSums> face_mass = face_sums(face, reference);
     if (!face_mass) return base::Err(untessellated_face());
@@ -635,7 +642,9 @@ std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const Fir
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,
                                             const TriangulationPasses& passes,
-                                            const meshing::KnownPolylines* known) {
+                                            const meshing::KnownPolylines* known,
+                                            MeasuringPass pass) {
+  const mesh::TessellationOptions options = measuring_options(chord, pass);
   MassSums sums;
   for (const topology::Shell& shell : solid.boundaries()) {
     const std::span<const topology::Face> faces = shell.faces;
@@ -658,9 +667,9 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
       }
     };
     std::optional<meshing::MeshShell> meshed =
-        guarded_first_pass(faces, chord, passes, meshing::PassAids{take_sums, known});
+        guarded_first_pass(faces, options, passes, meshing::PassAids{take_sums, known});
     if (!meshed) {
-      KernelResult<MassSums> retried = add_retried_shell(sums, faces, chord, reference, passes);
+      KernelResult<MassSums> retried = add_retried_shell(sums, faces, options, reference, passes);
       if (!retried) return retried;
       sums = retried.value();
       continue;
@@ -702,7 +711,7 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
         add(sums, *face_masses[i]);
         continue;
       }
-      const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], chord, passes);
+      const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], options, passes);
       if (!mesh) return base::Err(untessellated_face());
       add(sums, mass_properties(*mesh, meshed->faces[i].orientation(), reference));
     }
@@ -762,9 +771,12 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       // fine pass, whose faces cost about twice the coarse pass's, is the
       // half the calling thread starts at once, so that its face jobs are
       // queued first.
-      auto [fine, coarse] =
-          fork_join([&] { return solid_mass_sums_with(measured, t, reference, passes, known_at(0)); },
-                    [&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes, known_at(1)); });
+      auto [fine, coarse] = fork_join(
+          [&] {
+            return solid_mass_sums_with(measured, t, reference, passes, known_at(0),
+                                        MeasuringPass::kFineOfPair);
+          },
+          [&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes, known_at(1)); });
       KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
       if (!sums) return base::Err(std::move(sums.error()));
       MassProperties properties =

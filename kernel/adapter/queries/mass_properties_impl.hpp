@@ -1,6 +1,7 @@
 #pragma once
 // The mass properties with the two triangulation passes given, so that tests
 // can make a pass stop or leave faces unmeshed at one tolerance only.
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -30,12 +31,18 @@ std::vector<meshing::KnownPolylines> remember_edge_polylines(const topology::Sol
 std::vector<meshing::KnownPolylines> remember_edge_polylines(std::span<const FirstEdgeUse> edges,
                                                              std::span<const double> chords);
 
+// Which of the measuring passes a pass is: one on its own (or the coarse
+// one), or the fine one of the pair, whose grids are the coarse pass's
+// (at four times its chord) with every interval halved.
+enum class MeasuringPass : std::uint8_t { kAlone, kFineOfPair };
+
 // With `known`, the first pass takes the polylines of the edges it holds
 // (remember_edge_polylines's table for this chord) instead of looking them up.
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,
                                             const TriangulationPasses& passes,
-                                            const meshing::KnownPolylines* known = nullptr);
+                                            const meshing::KnownPolylines* known = nullptr,
+                                            MeasuringPass pass = MeasuringPass::kAlone);
 KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
                                                   const TriangulationPasses& passes);
 

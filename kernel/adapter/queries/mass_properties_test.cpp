@@ -677,6 +677,67 @@ TEST(MassProperties, SmoothLoftsMeasureAsTheirSidesAndCapsAre) {
   }
 }
 
+// The two measuring passes at 4t and t, extrapolated, come out at the
+// sides' own integrals even where t is the box's tolerance alone (2e-5 of
+// the diagonal), far coarser than the sections' radii ask for. Their grids
+// nest, so each coarse cell's error is four times its fine cells' together;
+// refined each on its own (a probe hashed per cell), the ratio of the two
+// passes' errors landed anywhere in 4.01-4.34 and these lofts measured
+// 5e-7 to 1e-6 off their volume.
+TEST(MassProperties, MeasuringPassesOfSmoothLoftsExtrapolateCleanlyAtTheBoxTolerance) {
+  const std::uint8_t N = kLoftConditionNormal, O = kLoftConditionNone;
+  const auto square = [](double side, double z) { return Section{false, side, side, z}; };
+  const auto circle = [](double d, double z) { return Section{true, d, d, z}; };
+  const struct Case {
+    const char* name;
+    std::vector<Section> sections;
+    std::uint8_t start, end;
+    double tilt;
+  } cases[] = {
+      {"square 100 to circle 10, normal start", {square(100, 0), circle(10, 5)}, N, O, 0},
+      {"square 60 to circle 8, turned",
+       {square(60, 0), circle(8, 4)},
+       N,
+       O,
+       std::numbers::pi / 6.0},
+      {"rectangle 10 x 5, square 100, circle 10",
+       {Section{false, 10, 5, 0}, square(100, 50), circle(10, 55)},
+       O,
+       O,
+       0},
+      {"square, circle, square 10 apart", {square(40, 0), circle(40, 10), square(40, 20)}, N, N, 0},
+      {"square, circle, square, circle",
+       {square(30, 0), circle(30, 8), square(30, 16), circle(30, 24)},
+       N,
+       O,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body =
+        made(loft_operation(loft_profiles(c.sections, c.tilt), false, 1, c.start, 1, c.end, {}));
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+    ASSERT_TRUE(box);
+    const double t = 2e-5 * box->diagonal();
+    const Point3 reference = box->min + (box->max - box->min) / 2.0;
+    static const TriangulationPasses passes = measuring_triangulation_passes();
+    meshing::clear_face_mesh_cache();
+    const KernelResult<MassSums> coarse = solid_mass_sums_with(solid, 4.0 * t, reference, passes);
+    const KernelResult<MassSums> fine =
+        solid_mass_sums_with(solid, t, reference, passes, nullptr, MeasuringPass::kFineOfPair);
+    ASSERT_TRUE(coarse.has_value() && fine.has_value());
+    const double measured = fine->volume + (fine->volume - coarse->volume) / 3.0;
+    // The sides' integrals and the caps' share, as in the test above (a
+    // closed mesh's volume is the same about any reference point).
+    const Section& first = c.sections.front();
+    const Section& last = c.sections.back();
+    const double volume = side_integrals(solid).volume +
+                          (last.height * last.area() - first.height * first.area()) / 3.0;
+    EXPECT_NEAR(measured, volume, 2.5e-7 * volume);
+  }
+}
+
 // A face bent only across its length (a slender cylinder's side) gets a
 // grid as fine as its bend needs across and no finer along: a grid refined
 // towards square cells put 2.5e5 points on one quarter of the side of a
@@ -947,6 +1008,9 @@ ShapeHandle drilled_plate(int holes) {
 // coordinates one ulp either way; the box, the ball and the plate kept
 // theirs. The fingerprints are of the adapter's own meshes, which
 // keep every row.
+// The fine measuring pass on the coarse pass's grids halved moved the
+// plate's figures by up to 5e-8 relative, all nearer their closed forms
+// (its centroid's x, which has one too, 12 times nearer).
 // The boolean's decision meshes of cylinder sides that no other curved face
 // can meet, cut only across their bend, moved the drilled plate's points
 // in their last bits: the fingerprint of its meshes changed and its
@@ -970,12 +1034,13 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
     std::array<double, 3> exact_centroid;
   };
   const double pi = std::numbers::pi;
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   double plate_volume = 40.0 * 20.0 * 4.0, plate_area = 2.0 * 800.0 + 2.0 * 60.0 * 4.0;
+  double plate_moment_x = plate_volume * 20.0;
   for (int k = 0; k < 3; ++k) {
     const double r = 1.5 + 0.25 * k;
     plate_volume -= pi * r * r * 4.0;
     plate_area += -2.0 * pi * r * r + 2.0 * pi * r * 4.0;
+    plate_moment_x -= pi * r * r * 4.0 * (6.0 + 10.0 * k);
   }
   const Case cases[] = {
       {"box", [] { return made(box_operation({-1, 2, 3}, {9, 22, 33})); }, "0x1.77p+12", "0x1.13p+11",
@@ -996,7 +1061,8 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
        {1.0, 2.0, 3.0}},
       {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f39c12aa1p+11",
        "0x1.0d2de85929ee2p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17dp+3", "0x1.000000023e0ddp+1"},
-       "0x1.8172fc615ba17p+11", 6656256937493612330ULL, plate_volume, plate_area, {nan, 10.0, 2.0}},
+       "0x1.8172fc615ba17p+11", 6656256937493612330ULL, plate_volume, plate_area,
+       {plate_moment_x / plate_volume, 10.0, 2.0}},
   };
   const auto recorded = [](const char* text) { return std::strtod(text, nullptr); };
   // Within 1e-9 of `scale` of the recorded value, or no farther from the
