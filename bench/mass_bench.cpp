@@ -300,11 +300,10 @@ const HardBody& costly_body(int which) {
   return bodies[which];
 }
 
-// Cold on one thread, the body made outside the timing.
-void BM_CostlyBodiesCold(benchmark::State& state) {
+// Measures `shape` cold on one thread each iteration (the body made outside
+// the timing); sets the peak counter and returns the volume.
+double measure_cold(benchmark::State& state, const ShapeHandle& shape) {
   tbb::task_arena arena(1);
-  const HardBody& hard = costly_body(static_cast<int>(state.range(0)));
-  const ShapeHandle shape = hard.make();
   double volume = 0.0;
   meshing::clear_face_mesh_cache();
   adapter::clear_body_mass_memo();
@@ -321,8 +320,14 @@ void BM_CostlyBodiesCold(benchmark::State& state) {
     });
   }
   state.counters["volume"] = volume;
-  state.counters["error"] = (volume - hard.volume) / hard.volume;
   state.counters["peak_MB"] = vantorel::bench::status_megabytes("VmHWM") - resident;
+  return volume;
+}
+
+void BM_CostlyBodiesCold(benchmark::State& state) {
+  const HardBody& hard = costly_body(static_cast<int>(state.range(0)));
+  const double volume = measure_cold(state, hard.make());
+  state.counters["error"] = (volume - hard.volume) / hard.volume;
 }
 
 struct Mouth {
@@ -360,35 +365,16 @@ ShapeHandle blended_mouth(const Mouth& m) {
 }
 
 void BM_MouthBlendCold(benchmark::State& state) {
-  tbb::task_arena arena(1);
   const Mouth& m = kMouths[state.range(0)];
-  const ShapeHandle shape = blended_mouth(m);
-  double volume = 0.0;
-  meshing::clear_face_mesh_cache();
-  adapter::clear_body_mass_memo();
-  const double resident = vantorel::bench::resident_megabytes_reset();
-  for (auto _ : state) {
-    state.PauseTiming();
-    meshing::clear_face_mesh_cache();
-    adapter::clear_body_mass_memo();
-    state.ResumeTiming();
-    arena.execute([&] {
-      const adapter::KernelResult<adapter::MassProperties> mass =
-          adapter::mass_properties_operation(shape);
-      if (!mass) std::abort();
-      volume = mass->volume;
-    });
-  }
+  const double volume = measure_cold(state, blended_mouth(m));
   const double tilt = m.degrees * std::numbers::pi / 180;
   state.SetLabel(std::to_string(static_cast<int>(m.degrees)) + " deg, r " +
                  std::to_string(m.r).substr(0, 3) + (m.chamfer ? ", chamfer " : ", round ") +
                  std::to_string(m.d).substr(0, 3));
-  state.counters["volume"] = volume;
   // Each vertical line through the bore crosses the plate over its thickness / cos(tilt).
   const double drilled = kPlateSide * kPlateSide * kPlateThickness -
                          std::numbers::pi * m.r * m.r * kPlateThickness / std::cos(tilt);
   state.counters["removed_mm3"] = drilled - volume;
-  state.counters["peak_MB"] = vantorel::bench::status_megabytes("VmHWM") - resident;
 }
 
 void bodies_and_threads(benchmark::internal::Benchmark* b) {

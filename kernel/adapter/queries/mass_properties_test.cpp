@@ -622,6 +622,22 @@ std::vector<api::skin::PlanarProfile> loft_profiles(std::span<const Section> sec
   return out;
 }
 
+Section square_section(double side, double z) { return Section{false, side, side, z}; }
+Section circle_section(double d, double z) { return Section{true, d, d, z}; }
+
+// A loft of a table: its sections, start and end conditions, and the turn of
+// its stack about the x axis.
+struct LoftCase {
+  const char* name;
+  std::vector<Section> sections;
+  std::uint8_t start, end;
+  double tilt;
+};
+
+ShapeHandle lofted(const LoftCase& c) {
+  return made(loft_operation(loft_profiles(c.sections, c.tilt), false, 1, c.start, 1, c.end, {}));
+}
+
 // Smooth lofts through two to four sections, with normal conditions at
 // either end or both: measured as their own side surfaces and plane caps
 // give them. Through a square, a circle of the square's width and the same
@@ -631,14 +647,9 @@ std::vector<api::skin::PlanarProfile> loft_profiles(std::span<const Section> sec
 TEST(MassProperties, SmoothLoftsMeasureAsTheirSidesAndCapsAre) {
   const std::uint8_t N = kLoftConditionNormal, O = kLoftConditionNone;
   constexpr double kTilt = std::numbers::pi / 6.0;
-  const auto square = [](double side, double z) { return Section{false, side, side, z}; };
-  const auto circle = [](double d, double z) { return Section{true, d, d, z}; };
-  const struct Case {
-    const char* name;
-    std::vector<Section> sections;
-    std::uint8_t start, end;
-    double tilt;
-  } cases[] = {
+  const auto square = square_section;
+  const auto circle = circle_section;
+  const LoftCase cases[] = {
       {"square, circle, square 10 apart", {square(40, 0), circle(40, 10), square(40, 20)}, N, N, 0},
       {"square, circle, square 20 apart", {square(40, 0), circle(40, 20), square(40, 40)}, N, N, 0},
       {"to a rectangle 100 x 50",
@@ -655,10 +666,9 @@ TEST(MassProperties, SmoothLoftsMeasureAsTheirSidesAndCapsAre) {
       {"rectangle 20 x 10, square 80, circle 20, turned",
        {Section{false, 20, 10, 0}, square(80, 40), circle(20, 46)}, O, O, kTilt},
   };
-  for (const Case& c : cases) {
+  for (const LoftCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ShapeHandle body =
-        made(loft_operation(loft_profiles(c.sections, c.tilt), false, 1, c.start, 1, c.end, {}));
+    const ShapeHandle body = lofted(c);
     const topology::Solid& solid = *solid_from_shape(body).value();
     const SideIntegrals sides = side_integrals(solid);
     // The caps' share of (1/3)∮ p·n dA: a third of their area times their
@@ -686,14 +696,9 @@ TEST(MassProperties, SmoothLoftsMeasureAsTheirSidesAndCapsAre) {
 // 5e-7 to 1e-6 off their volume.
 TEST(MassProperties, MeasuringPassesOfSmoothLoftsExtrapolateCleanlyAtTheBoxTolerance) {
   const std::uint8_t N = kLoftConditionNormal, O = kLoftConditionNone;
-  const auto square = [](double side, double z) { return Section{false, side, side, z}; };
-  const auto circle = [](double d, double z) { return Section{true, d, d, z}; };
-  const struct Case {
-    const char* name;
-    std::vector<Section> sections;
-    std::uint8_t start, end;
-    double tilt;
-  } cases[] = {
+  const auto square = square_section;
+  const auto circle = circle_section;
+  const LoftCase cases[] = {
       {"square 100 to circle 10, normal start", {square(100, 0), circle(10, 5)}, N, O, 0},
       {"square 60 to circle 8, turned",
        {square(60, 0), circle(8, 4)},
@@ -712,10 +717,9 @@ TEST(MassProperties, MeasuringPassesOfSmoothLoftsExtrapolateCleanlyAtTheBoxToler
        O,
        0},
   };
-  for (const Case& c : cases) {
+  for (const LoftCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ShapeHandle body =
-        made(loft_operation(loft_profiles(c.sections, c.tilt), false, 1, c.start, 1, c.end, {}));
+    const ShapeHandle body = lofted(c);
     const topology::Solid& solid = *solid_from_shape(body).value();
     const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
     ASSERT_TRUE(box);
@@ -1281,22 +1285,16 @@ TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) 
 // without the condition 8,192.
 TEST(MassProperties, MeasuringMeshesOfWideLoftSidesFollowTheirBend) {
   const std::uint8_t N = kLoftConditionNormal, O = kLoftConditionNone;
-  const auto square = [](double side, double z) { return Section{false, side, side, z}; };
-  const auto circle = [](double d, double z) { return Section{true, d, d, z}; };
-  const struct Case {
-    const char* name;
-    std::vector<Section> sections;
-    std::uint8_t start, end;
-    double tilt;
-  } cases[] = {
+  const auto square = square_section;
+  const auto circle = circle_section;
+  const LoftCase cases[] = {
       {"square 100 to circle 10, normal start", {square(100, 0), circle(10, 5)}, N, O, 0},
       {"circle 10 to square 100, normal end", {circle(10, 0), square(100, 5)}, O, N, 0},
       {"square 60 to circle 6, turned", {square(60, 0), circle(6, 3)}, N, O, std::numbers::pi / 6.0},
   };
-  for (const Case& c : cases) {
+  for (const LoftCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ShapeHandle body =
-        made(loft_operation(loft_profiles(c.sections, c.tilt), false, 1, c.start, 1, c.end, {}));
+    const ShapeHandle body = lofted(c);
     const topology::Solid& solid = *solid_from_shape(body).value();
     const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
     ASSERT_TRUE(box);
