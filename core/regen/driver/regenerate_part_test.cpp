@@ -241,7 +241,7 @@ TEST(RegeneratePart, PiecesJoinedByABarThenGrownAgainFromTheCache) {
 // refused); a box added against another along part of an edge gives a valid
 // body of two pieces and the warning (the validity check once took the
 // second for a void of the first).
-TEST(RegeneratePart, FeaturesSharingPartOfTheirShapeGiveAValidBodyOrARefusal) {
+TEST(RegeneratePart, FeaturesSharingPartOfTheirShapeGiveAValidBody) {
   const struct {
     const char* name;
     std::string features;

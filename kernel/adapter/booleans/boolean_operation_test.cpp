@@ -906,7 +906,7 @@ TEST(BooleanOperation, AUnionWhoseShellsRunInsideEachOtherIsRefused) {
 // volume right and the body wrong, then refused; the validity check took a
 // touching piece for a void of the other when its probe point was a corner
 // lying on the other piece.
-TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBodyOrTheRefusal) {
+TEST(BooleanOperation, BodiesSharingPartOfTheirShapeGiveAValidBody) {
   const auto moved = [](const ShapeHandle& x, const core::Matrix4& m) { return made(transform_operation(x, m)); };
   const core::Vector3 far(1000, -2000, 500);
   const core::Matrix4 at_far = core::Matrix4::from_translation(far);
