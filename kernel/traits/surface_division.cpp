@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -575,8 +576,8 @@ void restore_ends(std::vector<double>& list, std::pair<double, double> range,
 // stretch a face's box out there.) The grid is therefore refined inside the
 // knot range only; beyond it each list keeps just the rectangle's end.
 template <class Surface>
-SurfaceDivision refined_division(const Surface& surface, const ParameterRectangle& range,
-                                 double tol, GridMarking marking) {
+SurfaceDivision refined_division_of(const Surface& surface, const ParameterRectangle& range,
+                                    double tol, GridMarking marking) {
   if (!division_tolerance_ok(tol)) panic_division_tolerance();
   ParameterRectangle inner = range;
   if constexpr (requires { surface.parameter_range(); }) {
@@ -595,6 +596,93 @@ SurfaceDivision refined_division(const Surface& surface, const ParameterRectangl
   restore_ends(out.u, range.first, inner.first);
   restore_ends(out.v, range.second, inner.second);
   return out;
+}
+
+// ---- remembered measuring divisions (MeasuringDivisionMemo)
+
+// The most divisions of one kind remembered at once; beyond it the memo
+// starts afresh (a body of thousands of spline faces, or scopes that
+// overlap without end, keeps its memory bounded).
+constexpr std::size_t kRememberedDivisions = 4096;
+
+std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+template <class Surface>
+struct RememberedDivision {
+  Surface surface;
+  std::array<std::uint64_t, 5> key;  // the rectangle's four ends and the tolerance, by bits
+  GridMarking marking;
+  SurfaceDivision division;
+};
+
+struct DivisionMemoStore {
+  std::mutex mutex;
+  std::size_t scopes = 0;
+  std::vector<RememberedDivision<geometry::BsplineSurface<Point3>>> bsplines;
+  std::vector<RememberedDivision<geometry::NurbsSurface>> nurbs;
+
+  auto& of(const geometry::BsplineSurface<Point3>&) { return bsplines; }
+  auto& of(const geometry::NurbsSurface&) { return nurbs; }
+};
+
+DivisionMemoStore& division_memo() {
+  static DivisionMemoStore store;
+  return store;
+}
+
+std::array<std::uint64_t, 5> division_key(const ParameterRectangle& range, double tol) {
+  return {bits_of(range.first.first), bits_of(range.first.second), bits_of(range.second.first),
+          bits_of(range.second.second), bits_of(tol)};
+}
+
+template <class Surface>
+std::optional<SurfaceDivision> remembered_division(const Surface& surface,
+                                                   const std::array<std::uint64_t, 5>& key,
+                                                   GridMarking marking) {
+  DivisionMemoStore& memo = division_memo();
+  const std::lock_guard lock(memo.mutex);
+  if (memo.scopes == 0) return std::nullopt;
+  for (const auto& entry : memo.of(surface))
+    if (entry.key == key && entry.marking == marking && entry.surface == surface)
+      return entry.division;
+  return std::nullopt;
+}
+
+template <class Surface>
+void remember_division(const Surface& surface, const std::array<std::uint64_t, 5>& key,
+                       GridMarking marking, const SurfaceDivision& division) {
+  DivisionMemoStore& memo = division_memo();
+  const std::lock_guard lock(memo.mutex);
+  if (memo.scopes == 0) return;
+  auto& entries = memo.of(surface);
+  if (entries.size() >= kRememberedDivisions) entries.clear();
+  entries.push_back({surface, key, marking, division});
+}
+
+bool memo_open() {
+  DivisionMemoStore& memo = division_memo();
+  const std::lock_guard lock(memo.mutex);
+  return memo.scopes != 0;
+}
+
+// A spline surface's refined division, remembered while a measuring memo
+// lives; T-splines and every other grid are refined each time.
+template <class Surface>
+SurfaceDivision refined_division(const Surface& surface, const ParameterRectangle& range,
+                                 double tol, GridMarking marking) {
+  constexpr bool kRemembered = std::is_same_v<Surface, geometry::BsplineSurface<Point3>> ||
+                               std::is_same_v<Surface, geometry::NurbsSurface>;
+  if constexpr (kRemembered) {
+    if (marking == GridMarking::kBendingShares && memo_open()) {
+      const std::array<std::uint64_t, 5> key = division_key(range, tol);
+      if (std::optional<SurfaceDivision> known = remembered_division(surface, key, marking))
+        return *std::move(known);
+      SurfaceDivision division = refined_division_of(surface, range, tol, marking);
+      remember_division(surface, key, marking, division);
+      return division;
+    }
+  }
+  return refined_division_of(surface, range, tol, marking);
 }
 
 // ---- imported kinds
@@ -740,6 +828,22 @@ SurfaceDivision halved_intervals(const Surface& surface, const SurfaceDivision& 
 }  // namespace
 
 // ---------------------------------------------------------------- entries
+
+MeasuringDivisionMemo::MeasuringDivisionMemo() {
+  DivisionMemoStore& memo = division_memo();
+  const std::lock_guard lock(memo.mutex);
+  ++memo.scopes;
+}
+
+MeasuringDivisionMemo::~MeasuringDivisionMemo() {
+  DivisionMemoStore& memo = division_memo();
+  const std::lock_guard lock(memo.mutex);
+  if (--memo.scopes != 0) return;
+  memo.bsplines.clear();
+  memo.bsplines.shrink_to_fit();
+  memo.nurbs.clear();
+  memo.nurbs.shrink_to_fit();
+}
 
 SurfaceDivision torus_parameter_division(const geometry::Torus& torus,
                                          const ParameterRectangle& range, double tol) {

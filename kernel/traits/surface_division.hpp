@@ -159,6 +159,23 @@ SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
 SurfaceDivision torus_parameter_division(const geometry::Torus& torus,
                                          const ParameterRectangle& range, double tol);
 
+// While one lives (on any thread), the refined divisions of B-spline and
+// rational surfaces on mass properties' grids (GridMarking::kBendingShares)
+// are remembered by the surface's value, the rectangle's and tolerance's
+// bits and the marking, and handed back when asked again. The fine
+// measuring pass divides each such face at the coarse pass's tolerance
+// before halving it (RotationSteps::kHalvedCoarsePass), so the two passes
+// would otherwise refine the same grid twice. A division is a function of
+// those inputs alone, so a remembered one is the one refining would make,
+// whichever call or thread asked first. The last to end forgets them all.
+class MeasuringDivisionMemo {
+ public:
+  MeasuringDivisionMemo();
+  ~MeasuringDivisionMemo();
+  MeasuringDivisionMemo(const MeasuringDivisionMemo&) = delete;
+  MeasuringDivisionMemo& operator=(const MeasuringDivisionMemo&) = delete;
+};
+
 struct GridRefinementBudget {
   std::uint64_t remaining = kGridCellBudget;
   bool stopped_early = false;  // set when the budget or the passes ran out

@@ -414,6 +414,87 @@ TEST(SurfaceParameterDivision, FineMeasuringGridsHalveTheCoarseGrids) {
               nested(imported_fine.v, imported_coarse.v));
 }
 
+// While a measuring memo lives, every division is the one refining gives
+// without it, however alike the asks: the same surface at another
+// tolerance or over another rectangle, another surface over the same one,
+// its imported twin, and the other markings, each asked twice and in turn.
+TEST(SurfaceParameterDivision, RememberedMeasuringDivisionsAreThoseRefiningGives) {
+  const double tol = 1e-3;
+  const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 40.0, 10.0});
+  const auto [ku, kv] = torus.parameter_range();
+  const ParameterRectangle quarter{{ku.first, ku.first + (ku.second - ku.first) / 4},
+                                   {kv.first, kv.first + (kv.second - kv.first) / 4}};
+  const ParameterRectangle eighth{quarter.first, {kv.first, kv.first + (kv.second - kv.first) / 8}};
+  const auto bump = [](double top) {
+    return BsplineSurface<Point3>(KnotVec::bezier_knots(3), KnotVec::bezier_knots(2),
+                                  {{{0, 0, 0}, {0, 1, 0.5}, {0, 2, 0}},
+                                   {{1, 0, 0.3}, {1, 1, top}, {1, 2, 0.1}},
+                                   {{2, 0, -0.2}, {2, 1, 1.5}, {2, 2, 0.4}},
+                                   {{3, 0, 0}, {3, 1, 0.2}, {3, 2, 0}}});
+  };
+  const struct Ask {
+    const char* name;
+    std::function<SurfaceDivision()> divide;
+  } asks[] = {
+      {"torus",
+       [&] {
+         return surface_parameter_division(geometry::Surface(torus), quarter, tol,
+                                           GridMarking::kBendingShares);
+       }},
+      {"torus, 4 tol",
+       [&] {
+         return surface_parameter_division(geometry::Surface(torus), quarter, 4.0 * tol,
+                                           GridMarking::kBendingShares);
+       }},
+      {"torus, eighth",
+       [&] {
+         return surface_parameter_division(geometry::Surface(torus), eighth, tol,
+                                           GridMarking::kBendingShares);
+       }},
+      {"torus, halved pass",
+       [&] {
+         return surface_parameter_division(geometry::Surface(torus), quarter, tol,
+                                           GridMarking::kBendingShares,
+                                           RotationSteps::kHalvedCoarsePass);
+       }},
+      {"imported torus",
+       [&] {
+         return surface_parameter_division(step::Surface(torus), quarter, tol,
+                                           GridMarking::kBendingShares);
+       }},
+      {"torus, display",
+       [&] { return surface_parameter_division(geometry::Surface(torus), quarter, tol); }},
+      {"bump",
+       [&] {
+         return surface_parameter_division(geometry::Surface(bump(2.0)), kUnitSquare, tol,
+                                           GridMarking::kBendingShares);
+       }},
+      {"bump raised",
+       [&] {
+         return surface_parameter_division(geometry::Surface(bump(2.5)), kUnitSquare, tol,
+                                           GridMarking::kBendingShares);
+       }},
+      {"imported bump",
+       [&] {
+         return surface_parameter_division(step::Surface(bump(2.0)), kUnitSquare, tol,
+                                           GridMarking::kBendingShares);
+       }},
+  };
+  std::vector<SurfaceDivision> fresh;
+  for (const Ask& ask : asks) fresh.push_back(ask.divide());
+  // The asks a key short of one of its parts would confuse do differ.
+  EXPECT_NE(fresh[0], fresh[1]);
+  EXPECT_NE(fresh[0], fresh[2]);
+  EXPECT_NE(fresh[6], fresh[7]);
+  const MeasuringDivisionMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < std::size(asks); ++k) {
+      SCOPED_TRACE(asks[k].name);
+      EXPECT_EQ(asks[k].divide(), fresh[k]);
+    }
+  }
+}
+
 // Measuring grids leave whole the straight direction of a rational side
 // that is one straight span that way, whatever the cells' shape: a
 // cylinder's or cone's side of any length keeps one row of cells along its

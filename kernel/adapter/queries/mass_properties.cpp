@@ -29,6 +29,7 @@
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/traits/surface_division.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -771,6 +772,9 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       // fine pass, whose faces cost about twice the coarse pass's, is the
       // half the calling thread starts at once, so that its face jobs are
       // queued first.
+      // The fine pass divides its spline faces as the coarse pass does
+      // before halving them: each such grid is refined once for both.
+      const traits::MeasuringDivisionMemo divisions;
       auto [fine, coarse] = fork_join(
           [&] {
             return solid_mass_sums_with(measured, t, reference, passes, known_at(0),
