@@ -110,13 +110,6 @@ def ai_dialog_follows_the_server(program, profile):
         desktop.stop()
 
 
-def activate(desktop, name):
-    desktop.wait_page(f"(() => {{ const rows = [...document.querySelectorAll('aside[aria-label=\"Model browser\"] *')]"
-                      f".filter((e) => e.childElementCount === 0 && e.textContent.trim() === {json.dumps(name)});"
-                      " if (!rows.length) return false; rows[rows.length - 1].click(); return true; })()", 30, f"{name} in the browser")
-    desktop.wait_page(f"document.title.includes({json.dumps(name)})", 30, f"{name} is active")
-
-
 def open_appearance(desktop):
     menu(desktop, "view.appearance")  # the ribbon's command, whether its group is folded or not
     desktop.wait_page(f"!!document.querySelector({json.dumps(APPEARANCE)})", 30, "the Appearance panel")
@@ -170,7 +163,7 @@ def exported(profile, name):
 
 def drawing_exports(desktop, profile):
     step("File > Export > Drawing as SVG… in the native menu exports the shown drawing")
-    activate(desktop, "Block sheet")
+    desktop.activate("Block sheet")
     desktop.listen("vantorel://menu", "menus")
     # File, its tenth item Export, its submenu from its last item up.
     desktop.keys("F10", *["Down"] * 10, "Right", "Up", "Return")
@@ -198,7 +191,7 @@ def main(program):
         sheet = control.call("new_drawing", {"source": part, "name": "Block sheet",
                                              "views": [{"id": "v1", "type": "standard", "orientation": "top"}]})["modelId"]
         desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
-        activate(desktop, "Block")
+        desktop.activate("Block")
         desktop.wait_page(f"window.vantorel.hasBody({json.dumps(part + '/b0')})", 60, "the part drawn")
         panels_and_dialogs(desktop)
         drawing_exports(desktop, profile)

@@ -38,14 +38,6 @@ def shown(desktop, model):
                             f" && window.vantorel.isBodyVisible({json.dumps(body_of(model))})")
 
 
-def activate(desktop, name):
-    """Clicks the model's row in the model browser."""
-    desktop.wait_page(f"(() => {{ const rows = [...document.querySelectorAll('aside[aria-label=\"Model browser\"] *')]"
-                      f".filter((e) => e.childElementCount === 0 && e.textContent.trim() === {json.dumps(name)});"
-                      " if (!rows.length) return false; rows[rows.length - 1].click(); return true; })()", 30, f"{name} in the browser")
-    desktop.wait_page(f"document.title.includes({json.dumps(name)})", 30, f"{name} is active")
-
-
 def main(program):
     profile = Profile()
     desktop = None
@@ -78,7 +70,7 @@ def main(program):
         desktop.wait_page(f"window.vantorel.hasBody({json.dumps(body_of(other))})", 60, "the second part drawn")
         desktop.wait_page("document.title.includes('other')", 30, "the second part is active")
         check(shown(desktop, other) and not shown(desktop, block), "both parts are drawn in one scene")
-        activate(desktop, "block")
+        desktop.activate("block")
         wait_for(lambda: shown(desktop, block) and not shown(desktop, other), 20, "only block is drawn once it is active")
         check(desktop.evaluate("JSON.stringify(window.vantorel.saveView())") == block_view,
               "block does not come back with its own view")
@@ -99,7 +91,7 @@ def main(program):
         desktop.wait_page(offered, 20, "Open, New Part and Edit as Part offered once the file is shown")
 
         step("behind the question about unsaved changes Ctrl+N makes no part")
-        activate(desktop, "other")
+        desktop.activate("other")
         models = len(control.call("list_models"))
         desktop.evaluate("(window.__keys = [], window.addEventListener('keydown', (e) => window.__keys.push(e.key), true), true)")
         desktop.listen("vantorel://menu", "menus")

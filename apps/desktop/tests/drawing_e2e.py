@@ -35,27 +35,6 @@ RECTS = ("JSON.stringify((() => { const c = document.querySelector('[data-testid
          " return { canvas: r(c), paper: r(paper), tabs: r(tabs), title }; })())")
 
 
-def resize(desktop, profile, width, height):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env,
-                           capture_output=True, text=True, timeout=20).stdout.split()
-    check(found, "no program window on the X server")
-    for window in found:
-        subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], env=profile.env, check=True, timeout=20)
-    desktop.wait_page(f"window.innerWidth === {width}", 20, f"the page is {width} px wide")
-    desktop.wait_page("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 300))", 10, "the layout settles")
-
-
-def page_origin(desktop, profile):
-    """Where the page's top-left corner lies on the X screen (below the window's native menu bar)."""
-    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env,
-                            check=True, timeout=20, stdout=subprocess.PIPE, text=True).stdout.split()[0]
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=profile.env, check=True,
-                              timeout=20, stdout=subprocess.PIPE, text=True).stdout
-    at = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-    inner = desktop.evaluate("[window.innerWidth, window.innerHeight]")
-    return int(at["X"]) + int(at["WIDTH"]) - inner[0], int(at["Y"]) + int(at["HEIGHT"]) - inner[1]
-
-
 def rects(desktop):
     found = desktop.evaluate(RECTS)
     return json.loads(found) if found else None
@@ -94,7 +73,7 @@ def main(program):
         control = desktop.control()
 
         step("a sheet first shown at 1280 x 800 is fitted to the canvas it settles in")
-        resize(desktop, profile, 1280, 800)
+        desktop.resize(1280, 800)
         plate = control.call("new_part", {"name": "Plate"})["modelId"]
         control.call("apply_operations", {"modelId": plate, "ops": PLATE})
         first = control.call("new_drawing", {"source": plate, "name": "Small sheet", "views": VIEWS, "autoDimension": True})
@@ -104,16 +83,16 @@ def main(program):
         control.call("close_model", {"modelId": first["modelId"]})
 
         step("opened larger, the sheet keeps its camera as the window shrinks and fits again on request")
-        resize(desktop, profile, 1600, 1000)
+        desktop.resize(1600, 1000)
         second = control.call("new_drawing", {"source": plate, "name": "Large sheet", "views": VIEWS, "autoDimension": True})
         desktop.wait_page("document.title.includes('Large sheet')", 60, "the page shows the drawing")
         large = check_fitted(desktop, "opened at 1600")
-        resize(desktop, profile, 1280, 800)
+        desktop.resize(1280, 800)
         kept = wait_for(lambda: (lambda x: x if x and x["canvas"][2] < large["canvas"][2] else False)(rects(desktop)), 20,
                         "the canvas shrinks with the window")
         check(kept["paper"] == large["paper"], f"resizing the window moved the sheet: {large['paper']} to {kept['paper']}")
         canvas = kept["canvas"]
-        ox, oy = page_origin(desktop, profile)
+        ox, oy = desktop.page_origin()
         desk = (ox + int(canvas[0]) + 6, oy + int(canvas[1]) + 6)  # a corner of the desk, off the sheet
         subprocess.run(["xdotool", "mousemove", str(desk[0]), str(desk[1]), "click", "--repeat", "2", "--delay", "80", "1"],
                        env=profile.env, check=True, timeout=20)

@@ -341,15 +341,28 @@ class Desktop:
         self.wait_page(f"window.innerWidth === {width}", 20, f"the page is {width} px wide")
         self.wait_page("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 300))", 10, "the layout settles")
 
-    def click_page(self, x, y):
-        """A real click of the X pointer at the page point (x, y), as a user's."""
+    def page_origin(self):
+        """Where the page's top-left corner lies on the X screen."""
         window = self._x("search", "--onlyvisible", "--name", "Vantorel$", check=True, capture_output=True,
                          text=True).stdout.split()[0]
         geometry = self._x("getwindowgeometry", "--shell", window, check=True, capture_output=True, text=True).stdout
         at = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-        # The page lies below the native menu bar: what the window is taller than the page.
-        top = int(at["Y"]) + int(at["HEIGHT"]) - self.evaluate("window.innerHeight")
-        self._x("mousemove", str(int(at["X"]) + round(x)), str(top + round(y)), "click", "1", check=True)
+        # The page lies below the native menu bar: what the window is larger than the page.
+        inner = self.evaluate("[window.innerWidth, window.innerHeight]")
+        return int(at["X"]) + int(at["WIDTH"]) - inner[0], int(at["Y"]) + int(at["HEIGHT"]) - inner[1]
+
+    def click_page(self, x, y):
+        """A real click of the X pointer at the page point (x, y), as a user's."""
+        left, top = self.page_origin()
+        self._x("mousemove", str(left + round(x)), str(top + round(y)), "click", "1", check=True)
+
+    def activate(self, name):
+        """Clicks the model's row in the model browser and waits until the model is active."""
+        self.wait_page(f"(() => {{ const rows = [...document.querySelectorAll('aside[aria-label=\"Model browser\"] *')]"
+                       f".filter((e) => e.childElementCount === 0 && e.textContent.trim() === {json.dumps(name)});"
+                       " if (!rows.length) return false; rows[rows.length - 1].click(); return true; })()", 30,
+                       f"{name} in the browser")
+        self.wait_page(f"document.title.includes({json.dumps(name)})", 30, f"{name} is active")
 
     def keys(self, *sequence):
         """Keys typed into the window through the X server, paced as a user types (menus open between them)."""

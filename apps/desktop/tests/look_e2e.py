@@ -142,17 +142,6 @@ def panel_not_blank(shot, key):
     check(share > 0.004, f"{shot.name}: the {key} panel is blank ({share:.2%} of its pixels are text or lines)")
 
 
-def resize(desktop, profile, width, height):
-    """The window at a size, as a user would drag it; the page has laid itself out anew."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env,
-                           capture_output=True, text=True, timeout=20).stdout.split()
-    check(found, "no program window on the X server")
-    for window in found:
-        subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], env=profile.env, check=True, timeout=20)
-    desktop.wait_page(f"window.innerWidth === {width}", 20, f"the page is {width} px wide")
-    desktop.wait_page("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 300))", 10, "the layout settles")
-
-
 def ribbon_whole(desktop, shot):
     """Every group of the shown ribbon tab ends inside the panel and its caption is drawn there."""
     groups = json.loads(desktop.evaluate(
@@ -289,7 +278,7 @@ def main(program):
 
         step("An empty window")
         for width, height in SIZES:
-            resize(desktop, profile, width, height)
+            desktop.resize(width, height)
             shot = Shot(desktop, f"empty-window-{width}x{height}", out, REGIONS)
             no_error_toast(desktop, shot.name)
             panel_not_blank(shot, "panel")  # the ribbon's buttons with their pictures
@@ -315,7 +304,7 @@ def main(program):
         desktop.wait_page("[...document.querySelectorAll('footer')].some((f) => f.innerText.includes('Plate rebuilt'))", 60, "the part is rebuilt")
         for width, height in SIZES:
             size = f"{width}x{height}"
-            resize(desktop, profile, width, height)
+            desktop.resize(width, height)
             desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
             shot = Shot(desktop, f"part-{size}", out, REGIONS)
             no_error_toast(desktop, shot.name)
@@ -418,7 +407,7 @@ def main(program):
 
         step("A drawing sheet with three views and dimensions")
         # The sheet is fitted to the window it opens in: opened in the smallest, it stays whole in the larger.
-        resize(desktop, profile, *SIZES[0])
+        desktop.resize(*SIZES[0])
         made = control.call("new_drawing", {"source": plate, "name": "Plate sheet",
                                             "views": [{"id": "v1", "type": "standard", "orientation": "front"},
                                                       {"id": "v2", "type": "standard", "orientation": "top"},
@@ -433,7 +422,7 @@ def main(program):
         desktop.wait_page("document.title.includes('Plate sheet')", 60, "the page shows the drawing")
         desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
         for width, height in SIZES:
-            resize(desktop, profile, width, height)
+            desktop.resize(width, height)
             shot = Shot(desktop, f"drawing-{width}x{height}", out, REGIONS)
             no_error_toast(desktop, shot.name)
             check_sheet(shot)
@@ -449,7 +438,7 @@ def main(program):
         desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
                           " return t.includes('Disc') && t.includes('Pin'); })()", 60, "the model browser lists both components")
         for width, height in SIZES:
-            resize(desktop, profile, width, height)
+            desktop.resize(width, height)
             desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
             shot = Shot(desktop, f"assembly-{width}x{height}", out, REGIONS)
             no_error_toast(desktop, shot.name)

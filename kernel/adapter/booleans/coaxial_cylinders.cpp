@@ -44,7 +44,7 @@ struct CoaxialLengths {
 };
 
 CoaxialLengths coaxial_lengths(double size) {
-  return {size, kCoaxialSurfaceMatch * size, std::max(0.002 * size, 0.001), kCoaxialInside * size};
+  return {size, kCoaxialSurfaceMatch * size, predecision_chord(size), kCoaxialInside * size};
 }
 
 std::vector<std::optional<AnalyticForm>> face_forms(const Solid& s, double size) {

@@ -209,7 +209,7 @@ bool shells_share_curved_face(std::span<const topology::Shell> shells) {
   if (shells.size() < 2) return false;
   const std::optional<BoundingBox> box = shells_bounding_box(shells);
   const double size = std::max(box ? box->diagonal() : 1.0, 0.001);
-  const double t2 = std::max(0.002 * size, 0.001);
+  const double t2 = predecision_chord(size);
   const std::vector<std::vector<FaceMesh>> meshes =
       parallel_map(shells.size(), [&](std::size_t i) { return mesh_shell_faces(shells[i].faces, t2); });
   std::vector<MeshExtent> extents;
@@ -228,7 +228,7 @@ bool shells_share_curved_face(std::span<const topology::Shell> shells) {
 
 CurvedFaceDecision curved_face_predecision(const Solid& a, const Solid& b, double size,
                                            api::BooleanKind kind, std::string_view label) {
-  const double t2 = std::max(0.002 * size, 0.001);
+  const double t2 = predecision_chord(size);
   const double near = 10.0 * t2;
   const double e1 = 1e-7 * size;
 

@@ -13,6 +13,7 @@
 //   e1 = 1e-7 × size                    the first, mesh-free surface match
 //   t2 = max(0.002 × size, 0.001)       chord tolerance of the face meshes;
 //                                        overlap within 3 × t2
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -28,6 +29,9 @@ namespace vantorel::kernel::adapter {
 
 // The analytic surface of a curved face (sphere, cylinder, cone or torus).
 using CurvedFaceSignature = AnalyticForm;
+
+// t2 above: the chord tolerance the decision meshes its faces with.
+inline double predecision_chord(double size) { return std::max(0.002 * size, 0.001); }
 
 // Whether two signatures describe one surface within `e`: kinds equal;
 // centres, apexes and the second cylinder's axis point (its distance from
