@@ -711,6 +711,45 @@ NurbsSurface random_rational_patch(std::size_t p, std::size_t q, double u_knot, 
   return NurbsSurface(knots(p, u_knot), knots(q, v_knot), rows);
 }
 
+// A trusted surface answers as the plain scan does inside its scope (with
+// another surface trusted inside it, and searched in between), and once
+// the scope has ended a change in place is seen at once, in a scope of its
+// own or outside any.
+TEST(NurbsSurface, TrustedPresearchesGiveThePlainScansNodeInAndAfterTheirScope) {
+  const NurbsSurface other = random_rational_patch(3, 2, 0.4, 0.6, Vector3(0, 0, 0), 7);
+  NurbsSurface changing = quarter_cylinder();
+  std::vector<Point3> points = {changing.evaluate(0.2, 0.4), Point3(0, 0, 1), Point3(5, 5, -3)};
+  for (int k = 0; k < 30; ++k)
+    points.emplace_back(std::sin(1.3 * k) * 2.0, std::cos(0.7 * k) * 2.0, std::sin(0.4 * k) + 1.0);
+  const auto expect_plain = [&](const NurbsSurface& surface, int round, const char* where) {
+    for (const Point3& p : points)
+      EXPECT_EQ(surface.nearest_parameter_presearch(p, 0, 1, 0, 1),
+                plainly_scanned_node(surface, p, 0, 1, 0, 1))
+          << where << " " << round << " " << p.x << " " << p.y << " " << p.z;
+  };
+  for (int round = 0; round < 3; ++round) {
+    {
+      const PresearchTrust trust(&changing);
+      expect_plain(changing, round, "trusted");
+    }
+    changing.non_rationalized_mut().control_point_mut(1, 1) = Vector4(2.0 + round, 1, 0.5, 1);
+    expect_plain(changing, round, "untrusted");
+    {
+      const PresearchTrust outer(&other);
+      {
+        const PresearchTrust trust(&changing);
+        expect_plain(changing, round, "inner");
+        expect_plain(other, round, "outer inside inner");
+      }
+      changing.non_rationalized_mut().control_point_mut(0, 1) = Vector4(-1.0 - round, 0, 0.2, 1);
+      expect_plain(changing, round, "after inner");
+      expect_plain(other, round, "outer");
+    }
+  }
+  const PresearchTrust none(nullptr);
+  expect_plain(changing, 3, "null");
+}
+
 // The sampled grid is the plain scan's, bit for bit, whether the thread's
 // basis tables answer or not: for patches of every unrolled window size and
 // one wider, for patches sharing knots and box (the second of each pair is

@@ -559,7 +559,20 @@ struct RecentGrid {
   Vector4 corner;
   std::shared_ptr<const PresearchGrid> grid;
   std::size_t last_node = 0;
+  // The PresearchTrust scope under which the entry was last found to match
+  // its surface (0: none).
+  std::uint64_t trusted_scope = 0;
 };
+
+// The surfaces this thread's innermost PresearchTrust names, and that
+// scope's number: every scope gets a new one, so an entry checked under a
+// scope that has ended is never taken as checked again.
+struct PresearchTrustState {
+  std::array<const NurbsSurface*, 2> surfaces{};
+  std::uint64_t scope = 0;
+  std::uint64_t scopes_made = 0;
+};
+thread_local PresearchTrustState presearch_trust;
 
 struct RecentGrids {
   std::array<RecentGrid, kRecentGrids> entries;
@@ -574,18 +587,37 @@ Vector4 first_control_point(const NurbsSurface& s) {
 
 RecentGrid& recent_grid(const NurbsSurface& s, const GridBox& box) {
   thread_local RecentGrids recent;
+  const bool named = presearch_trust.surfaces[0] == &s || presearch_trust.surfaces[1] == &s;
+  const std::uint64_t trusted = named ? presearch_trust.scope : std::uint64_t{0};
+  if (trusted != 0)
+    for (RecentGrid& e : recent.entries)
+      if (e.surface == &s && e.grid && e.trusted_scope == trusted && same_box(e.grid->box, box))
+        return e;
   const Vector4 corner = first_control_point(s);
   for (RecentGrid& e : recent.entries)
     if (e.surface == &s && e.grid && std::memcmp(&e.corner, &corner, sizeof corner) == 0 &&
-        same_box(e.grid->box, box) && same_geometry(e.grid->sampled, s))
+        same_box(e.grid->box, box) && same_geometry(e.grid->sampled, s)) {
+      e.trusted_scope = trusted;
       return e;
+    }
   RecentGrid& slot = recent.entries[recent.next];
   recent.next = (recent.next + 1) % kRecentGrids;
-  slot = RecentGrid{&s, corner, stored_presearch_grid(s, box), 0};
+  slot = RecentGrid{&s, corner, stored_presearch_grid(s, box), 0, trusted};
   return slot;
 }
 
 }  // namespace
+
+PresearchTrust::PresearchTrust(const NurbsSurface* first, const NurbsSurface* second)
+    : outer_surfaces_(presearch_trust.surfaces), outer_scope_(presearch_trust.scope) {
+  presearch_trust.surfaces = {first, second};
+  presearch_trust.scope = first || second ? ++presearch_trust.scopes_made : 0;
+}
+
+PresearchTrust::~PresearchTrust() {
+  presearch_trust.surfaces = outer_surfaces_;
+  presearch_trust.scope = outer_scope_;
+}
 
 namespace testing {
 

@@ -7,7 +7,9 @@
 // rule: with A the homogeneous value and W its weight,
 //   S = A/W, S_u = (A_u − W_u·S)/W, S_uu = (A_uu − 2·W_u·S_u − W_uu·S)/W,
 //   S_uv = (A_uv − W_u·S_v − W_v·S_u − W_uv·S)/W, and the v forms alike.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -97,6 +99,27 @@ class NurbsSurface {
 
  private:
   BsplineSurface<Vector4> surface_;
+};
+
+// While one lives, the nearest-point presearch on this thread takes
+// `first` and `second` as unchanged: the grid it remembers for each is
+// checked against the surface's whole geometry on its first search only,
+// not on every one (on a face with 10,000 control points that check cost
+// more than the search). For a caller that searches many points on
+// surfaces it holds unchanged for the whole scope (a face being meshed, the
+// two surfaces of an intersection edge being sampled); the surfaces must
+// outlive it. Null trusts nothing. Nested ones trust the innermost pair;
+// the outer one's trust is back when it ends.
+class PresearchTrust {
+ public:
+  explicit PresearchTrust(const NurbsSurface* first, const NurbsSurface* second = nullptr);
+  ~PresearchTrust();
+  PresearchTrust(const PresearchTrust&) = delete;
+  PresearchTrust& operator=(const PresearchTrust&) = delete;
+
+ private:
+  std::array<const NurbsSurface*, 2> outer_surfaces_;
+  std::uint64_t outer_scope_;
 };
 
 }  // namespace vantorel::kernel::geometry

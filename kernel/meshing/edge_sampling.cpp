@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/model_surface.hpp"
 #include "kernel/meshing/tolerances.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 #include "kernel/traits/step_curve_division.hpp"
@@ -293,6 +294,12 @@ std::vector<Point3> sample_edge_polyline(const geometry::Curve& curve, double to
 std::vector<std::vector<Point3>> sample_edge_polylines(const geometry::Curve& curve,
                                                        std::span<const double> tolerances,
                                                        std::optional<double> angle_limit) {
+  // An intersection edge finds each point on its two surfaces, which the
+  // edge holds unchanged while it is sampled.
+  const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve.kind);
+  const geometry::PresearchTrust trust(
+      crossing ? std::get_if<geometry::NurbsSurface>(&crossing->surface0->kind) : nullptr,
+      crossing ? std::get_if<geometry::NurbsSurface>(&crossing->surface1->kind) : nullptr);
   const auto [t0, t1] = curve.parameter_range();
   std::vector<traits::Division<Point3>> divisions =
       traits::model_curve_divisions(curve, t0, t1, tolerances);

@@ -222,6 +222,9 @@ topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t n
   if (!cell) {
     std::optional<mesh::PolygonMesh> mesh;
     const ModelSurface surface = face.surface();
+    // Meshing places every boundary point on this copy, which nothing
+    // changes until it is dropped.
+    const geometry::PresearchTrust trust(std::get_if<geometry::NurbsSurface>(&surface.kind));
     const bool untrimmed = edge_uses == 0;
     if (untrimmed) {
       const SurfaceDomain domain = surface_domain(surface);

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/huge_pages.hpp"
 #include "base/total_order.hpp"
 #include "base/trace.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -26,6 +27,14 @@
 
 namespace vantorel::kernel::meshing {
 namespace {
+
+// A face's mesh is written once straight after its lists are reserved
+// (base/huge_pages.hpp says why that costs).
+void advise_mesh_pages(const mesh::PolygonMesh& mesh) {
+  base::advise_huge_pages(mesh.positions);
+  base::advise_huge_pages(mesh.uv_coords);
+  base::advise_huge_pages(mesh.normals);
+}
 
 // ---- the sorted boundary vertex list and split constraints
 
@@ -567,6 +576,7 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   out.positions.reserve(all);
   out.uv_coords.reserve(all);
   out.normals.reserve(all);
+  advise_mesh_pages(out);
   // Vertices have distinct positions (a point inserted at a vertex's
   // position gets that vertex), so each parameter pair is evaluated once; a
   // boundary vertex takes its boundary point, so the surface point is
@@ -623,6 +633,7 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   out.tri_faces.reserve(static_cast<std::size_t>(std::count_if(
                             inside.begin(), inside.end(), [](std::uint8_t in) { return in != 0; })) +
                         (direct ? 2 * direct->cells.count : 0));
+  base::advise_huge_pages(out.tri_faces);
   for (std::size_t k = 0; k < triangles.size(); ++k) {
     const CdtTriangle& t = triangles[k];
     const PlanePoint p0 = cdt.position(t.vertices[0]);
@@ -894,6 +905,7 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
   const std::size_t centres = std::min(made.cell_centres, n - std::min(nl, n));
   out.positions.reserve(n);
   out.uv_coords.reserve(n);
+  advise_mesh_pages(out);
   std::vector<Point3> node_points;
   std::vector<Vector3> node_normals;
   const std::span<const PlanePoint> vertices(made.uv);
@@ -943,6 +955,7 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
     if (std::abs(doubled_uv_area(made.uv[t[0]], made.uv[t[1]], made.uv[t[2]])) > kMinDoubledUvArea)
       kept.push_back(t);
   out.tri_faces.reserve(kept.size());
+  base::advise_huge_pages(out.tri_faces);
   if (lean_loop_normals && unit_normals(view) &&
       vote_without_loop_normals(out.positions, node_normals, nl, kept)) {
     for (const std::array<std::uint32_t, 3>& t : kept) {
