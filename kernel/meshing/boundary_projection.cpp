@@ -179,6 +179,17 @@ std::optional<Point2> collapsed_bound_parameter(const S& surface, const Point3& 
   return std::nullopt;
 }
 
+// The foot point's pair when it converged to finite values.
+template <class S>
+std::optional<std::pair<Point2, double>> finite_foot_point(const S& surface, const Point3& point,
+                                                           const Point2& start) {
+  const std::optional<FootPoint> foot =
+      boundary_foot_point(surface, point, start, kBoundaryNewtonTrials);
+  if (!foot || !finite_pair(foot->u, foot->v)) return std::nullopt;
+  const Point2 uv(foot->u, foot->v);
+  return std::pair{uv, residual(surface, point, uv)};
+}
+
 // ---- step 2: the seam choice
 
 struct SeamCandidate {
@@ -227,6 +238,23 @@ Point2 choose_seam_side(const S& surface, const BoundaryPass& pass,
   double smallest = std::numeric_limits<double>::infinity();
   for (const SeamCandidate& k : candidates)
     if (k.distance < smallest) smallest = k.distance;  // NaN never counts
+  // Where the exact searches find nothing (the edge lies a little off the
+  // surface, as imported edges do) only the two bounds are left, a step or
+  // more away from the point (2.4 mm on an offset loft's rim at chord
+  // 0.005), and taking the nearer one cut the face's corner off. The foot
+  // point from each seed then gives the point's own pair where one lies in
+  // the range nearer than every candidate so far.
+  if (!(smallest <= pass.tolerance))
+    for (const double seed : {2.0 * near - c, far + (c - near)}) {
+      Point2 hint = uv;
+      hint[d] = seed;
+      const auto foot = finite_foot_point(surface, point, hint);
+      if (foot && foot->first[d] >= lo - kSame && foot->first[d] <= hi + kSame &&
+          foot->second < smallest) {
+        candidates.push_back({foot->second, foot->first});
+        smallest = foot->second;
+      }
+    }
   const double admitted = smallest + std::max(0.1 * pass.tolerance, kSame);
   const double reference = previous ? (*previous)[d] : near;
   const SeamCandidate* chosen = nullptr;
@@ -313,17 +341,6 @@ std::optional<Point2> initial_parameter(const S& surface, const BoundaryPass& pa
     return rescued;
   }
   return std::nullopt;
-}
-
-// The foot point's pair when it converged to finite values.
-template <class S>
-std::optional<std::pair<Point2, double>> finite_foot_point(const S& surface, const Point3& point,
-                                                           const Point2& start) {
-  const std::optional<FootPoint> foot =
-      boundary_foot_point(surface, point, start, kBoundaryNewtonTrials);
-  if (!foot || !finite_pair(foot->u, foot->v)) return std::nullopt;
-  const Point2 uv(foot->u, foot->v);
-  return std::pair{uv, residual(surface, point, uv)};
 }
 
 }  // namespace

@@ -303,6 +303,34 @@ TEST(BoundaryProjection, SeamSideFollowsThePreviousPairAmongEqualCandidates) {
   }
 }
 
+TEST(BoundaryProjection, APointPastTheSeamWhoseSearchStaysOutsideIsPlacedOnItsOwnSide) {
+  // The search never moves by a period, so both searches from the seam's
+  // sides answer outside the range, and the bounds lie a step away from the
+  // point: the point's own angle is the one that places it, whichever bound
+  // the walk came from.
+  const ModelSurface surface = cylinder();
+  struct Case {
+    double previous_angle, point_angle, expected;
+  };
+  for (const Case c : {Case{0.0, -0.3, kTwoPi - 0.3}, Case{0.0, -0.05, kTwoPi - 0.05},
+                       Case{kTwoPi, kTwoPi + 0.3, 0.3}, Case{kTwoPi, kTwoPi + 0.05, 0.05}}) {
+    const std::vector<Point3> points{surface.evaluate(0.5, c.previous_angle),
+                                     surface.evaluate(0.5, c.point_angle)};
+    BoundaryPass pass = pass_over(points, 1e-3);
+    pass.visits = 2;
+    pass.search = [&](const Point3&, std::optional<Point2>) {
+      return std::optional<Point2>(Point2(0.5, c.point_angle));
+    };
+    pass.closed.v = ParameterInterval{0.0, kTwoPi};
+    pass.first_hint = Point2(0.5, c.previous_angle);
+    const auto entries = project_boundary_loop(surface, pass);
+    ASSERT_TRUE(entries) << c.point_angle;
+    EXPECT_NEAR(entries->back().v, c.expected, 1e-9) << c.point_angle;
+    EXPECT_LT(core::distance(surface.evaluate(entries->back().u, entries->back().v), points[1]), 1e-9)
+        << c.point_angle;
+  }
+}
+
 TEST(BoundaryProjection, AFailingPointEndsThePassEvenAsTheRepeatedStart) {
   // Off the plane by 1e-3 with a tolerance of 1e-4: only the search places
   // points, and it gives up after the first visit round.
