@@ -1,6 +1,7 @@
 #include "kernel/meshing/boundary_projection.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -217,21 +218,25 @@ Point2 choose_seam_side(const S& surface, const BoundaryPass& pass,
 
   std::vector<SeamCandidate> candidates;
   candidates.reserve(4);
-  const auto search_from = [&](double seed) {
-    if (!pass.search) return;
+  const auto seeded = [&](double seed) {
     Point2 hint = uv;
     hint[d] = seed;
-    const std::optional<Point2> found = pass.search(point, hint);
-    if (found && (*found)[d] >= lo - kSame && (*found)[d] <= hi + kSame)
-      candidates.push_back({residual(surface, point, *found), *found});
+    return hint;
+  };
+  const auto in_range = [&](const Point2& at) { return at[d] >= lo - kSame && at[d] <= hi + kSame; };
+  const auto search_from = [&](double seed) {
+    if (!pass.search) return;
+    const std::optional<Point2> found = pass.search(point, seeded(seed));
+    if (found && in_range(*found)) candidates.push_back({residual(surface, point, *found), *found});
   };
   const auto on_bound = [&](double bound) {
     Point2 at = uv;
     at[d] = bound;
     candidates.push_back({residual(surface, point, at), at});
   };
-  search_from(2.0 * near - c);       // mirrored back into the range
-  search_from(far + (c - near));     // one period over
+  // Mirrored back into the range, and one period over.
+  const std::array<double, 2> seeds{2.0 * near - c, far + (c - near)};
+  for (const double seed : seeds) search_from(seed);
   on_bound(near);
   on_bound(far);
 
@@ -245,12 +250,9 @@ Point2 choose_seam_side(const S& surface, const BoundaryPass& pass,
   // point from each seed then gives the point's own pair where one lies in
   // the range nearer than every candidate so far.
   if (!(smallest <= pass.tolerance))
-    for (const double seed : {2.0 * near - c, far + (c - near)}) {
-      Point2 hint = uv;
-      hint[d] = seed;
-      const auto foot = finite_foot_point(surface, point, hint);
-      if (foot && foot->first[d] >= lo - kSame && foot->first[d] <= hi + kSame &&
-          foot->second < smallest) {
+    for (const double seed : seeds) {
+      const auto foot = finite_foot_point(surface, point, seeded(seed));
+      if (foot && in_range(foot->first) && foot->second < smallest) {
         candidates.push_back({foot->second, foot->first});
         smallest = foot->second;
       }

@@ -978,6 +978,7 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
     out.tri_faces.push_back(tri);
   }
   out.normals.reserve(n);
+  base::advise_huge_pages(out.normals);
   for (std::size_t k = 0; k < nl; ++k)
     out.normals.push_back(surface_normal(view, out.uv_coords[k].x, out.uv_coords[k].y));
   out.normals.insert(out.normals.end(), node_normals.begin(), node_normals.end());

@@ -107,9 +107,6 @@ inline constexpr std::uint32_t kGridRefinementPasses = 100;
 // The largest step count of a revolution's rotation list before the +1.
 inline constexpr std::uint64_t kMaxRotationSteps = 262144;
 
-// Imported surfaces. A sphere's latitude list (the entity's second one) runs
-// from the range's upper end down to its lower end; every other list ascends
-// with its range.
 // How a revolution's angle is divided. kRootRule: the steps every mesh
 // has always taken (their chord follows the square root of the radius, so
 // a revolution of radius 100 is cut four times coarser than its tolerance

@@ -335,6 +335,12 @@ NurbsSurface quarter_cone(double r0, double r1, double length) {
                        {Vector4(0, r0, 0, 1), Vector4(0, r1, length, 1)}});
 }
 
+// A quarter of a surface's knot range each way, from its start.
+ParameterRectangle quarter_of_range(const NurbsSurface& s) {
+  const auto [u, v] = s.parameter_range();
+  return {{u.first, u.first + (u.second - u.first) / 4}, {v.first, v.first + (v.second - v.first) / 4}};
+}
+
 // The fine measuring pass's grid is the coarse pass's with every interval
 // halved: its lines hold the coarse grid's (each coarse cell is four fine
 // cells, the ratio the extrapolation of the two passes assumes) and it
@@ -344,10 +350,7 @@ NurbsSurface quarter_cone(double r0, double r1, double length) {
 TEST(SurfaceParameterDivision, FineMeasuringGridsHalveTheCoarseGrids) {
   const double tol = 1e-3;
   const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 40.0, 10.0});
-  // A quarter of its knot range each way.
-  const auto [ku, kv] = torus.parameter_range();
-  const ParameterRectangle torus_part{{ku.first, ku.first + (ku.second - ku.first) / 4},
-                                      {kv.first, kv.first + (kv.second - kv.first) / 4}};
+  const ParameterRectangle torus_part = quarter_of_range(torus);
   const BsplineSurface<Point3> bump(KnotVec::bezier_knots(3), KnotVec::bezier_knots(2),
                                     {{{0, 0, 0}, {0, 1, 0.5}, {0, 2, 0}},
                                      {{1, 0, 0.3}, {1, 1, 2}, {1, 2, 0.1}},
@@ -421,10 +424,9 @@ TEST(SurfaceParameterDivision, FineMeasuringGridsHalveTheCoarseGrids) {
 TEST(SurfaceParameterDivision, RememberedMeasuringDivisionsAreThoseRefiningGives) {
   const double tol = 1e-3;
   const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 40.0, 10.0});
-  const auto [ku, kv] = torus.parameter_range();
-  const ParameterRectangle quarter{{ku.first, ku.first + (ku.second - ku.first) / 4},
-                                   {kv.first, kv.first + (kv.second - kv.first) / 4}};
-  const ParameterRectangle eighth{quarter.first, {kv.first, kv.first + (kv.second - kv.first) / 8}};
+  const ParameterRectangle quarter = quarter_of_range(torus);
+  const double v0 = quarter.second.first;
+  const ParameterRectangle eighth{quarter.first, {v0, v0 + (quarter.second.second - v0) / 2}};
   const auto bump = [](double top) {
     return BsplineSurface<Point3>(KnotVec::bezier_knots(3), KnotVec::bezier_knots(2),
                                   {{{0, 0, 0}, {0, 1, 0.5}, {0, 2, 0}},
