@@ -4,8 +4,9 @@
 // boolean ladder takes of a result. Each figure is printed with the volume
 // measured; the thread argument runs the same work on 1 … all cores. The
 // plate's drilling itself is timed once per thread count, with the slowest
-// cut against the first. Cold figures start with an empty face mesh cache,
-// warm ones measure a body measured before. Then, cold on one thread: two
+// cut against the first. Cold figures start with an empty face mesh cache
+// and nothing the flux measure remembers, warm ones measure a body measured
+// before. Then, cold on one thread: two
 // NURBS bodies another kernel wrote (a torus R 40 r 10 closed both ways, a
 // loft offset outward with its fitted side), and a cylinder r 5 h 10 whose
 // top rim is rounded by r 4.5, 4.9 or 4.99 (its fillet's torus then 0.5,
@@ -49,6 +50,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/topology/test_solids.hpp"
@@ -103,12 +105,14 @@ void measure(benchmark::State& state, bool cold) {
   double volume = 0.0;
   meshing::clear_face_mesh_cache();
   adapter::clear_body_mass_memo();
+  adapter::clear_flux_volume_memo();
   if (!cold) (void)adapter::mass_properties_operation(shape);
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
       meshing::clear_face_mesh_cache();
       adapter::clear_body_mass_memo();
+      adapter::clear_flux_volume_memo();
       state.ResumeTiming();
     }
     arena.execute([&] {
@@ -212,6 +216,7 @@ void BM_HardBodiesCold(benchmark::State& state) {
     state.PauseTiming();
     meshing::clear_face_mesh_cache();
     adapter::clear_body_mass_memo();
+    adapter::clear_flux_volume_memo();
     state.ResumeTiming();
     const adapter::KernelResult<adapter::MassProperties> m = adapter::mass_properties_operation(shape);
     if (!m) std::abort();
@@ -307,11 +312,13 @@ double measure_cold(benchmark::State& state, const ShapeHandle& shape) {
   double volume = 0.0;
   meshing::clear_face_mesh_cache();
   adapter::clear_body_mass_memo();
+  adapter::clear_flux_volume_memo();
   const double resident = vantorel::bench::resident_megabytes_reset();
   for (auto _ : state) {
     state.PauseTiming();
     meshing::clear_face_mesh_cache();
     adapter::clear_body_mass_memo();
+    adapter::clear_flux_volume_memo();
     state.ResumeTiming();
     arena.execute([&] {
       const adapter::KernelResult<adapter::MassProperties> m = adapter::mass_properties_operation(shape);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/booleans/flux_volume.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"

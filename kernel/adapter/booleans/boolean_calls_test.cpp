@@ -67,25 +67,16 @@ TEST(BooleanCalls, BoxMinusThroughCylinder) {
 // A plate minus the kernel's cylinder through it, its axis tilted about y
 // by each angle: a tilted cylinder's side crosses the plate's faces in
 // ellipses, sampled along the leader the decision meshes give, so its
-// meshes keep the slender grid and the volumes stay those that grid gives,
-// to the rounding of the order in which the measuring mesh's triangles are
-// summed (the closed form is 200 − 2π / cos θ). Upright, the side
-// is cut across its rulings and takes the ruled grid (the volume recorded
-// is that grid's).
+// meshes keep the slender grid. Upright, the side is cut across its
+// rulings and takes the ruled grid. The cylinder's side is a spline, so
+// the result is measured from its surfaces: within 1e-8 of its closed form
+// 200 − 2π / cos θ (the ellipses are fitted through their leaders'
+// corners), where its meshes left up to 1.5e-7.
 TEST(BooleanCalls, OnlyPlanesSquareToACylindersRulingsGiveItRuledGrids) {
-  // A few hundred ulps: another grid moves these volumes by 1e-9 or more.
-  constexpr double kSummationRounding = 1e-13;
   const struct {
     double degrees;
     bool ruled;
-    double volume;
-  } cases[] = {
-      {0, true, 0x1.836f022c390a4p+7},
-      {10, false, 0x1.833d63bb7fc2bp+7},
-      {20, false, 0x1.82a08ee1c8a79p+7},
-      {30, false, 0x1.817d594730b59p+7},
-      {40, false, 0x1.7f98881e5cc08p+7},
-  };
+  } cases[] = {{0, true}, {10, false}, {20, false}, {30, false}, {40, false}};
   for (const auto& c : cases) {
     const double t = c.degrees * std::numbers::pi / 180.0;
     const core::Vector3 axis(std::sin(t), 0.0, std::cos(t));
@@ -100,7 +91,8 @@ TEST(BooleanCalls, OnlyPlanesSquareToACylindersRulingsGiveItRuledGrids) {
     ASSERT_TRUE(r) << c.degrees;
     const KernelResult<MassProperties> mass = mass_properties_operation(*r);
     ASSERT_TRUE(mass) << c.degrees;
-    EXPECT_NEAR(mass->volume, c.volume, kSummationRounding * c.volume) << c.degrees;
+    const double volume = 200.0 - 2.0 * std::numbers::pi / std::cos(t);
+    EXPECT_NEAR(mass->volume, volume, 1e-8 * volume) << c.degrees;
   }
 }
 

@@ -20,7 +20,7 @@
 
 #include "base/sharded_memo.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
-#include "kernel/adapter/booleans/identity_buffer.hpp"
+#include "kernel/adapter/bodies/identity_buffer.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/identity_hash.hpp"

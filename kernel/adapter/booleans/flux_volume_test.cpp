@@ -1,4 +1,4 @@
-#include "kernel/adapter/booleans/flux_volume.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +131,52 @@ TEST(FluxVolume, ClosedFormsOfBoxesCylindersAndCuts) {
       const std::optional<double> negated = shell_flux_volume(inside_out);
       ASSERT_TRUE(negated) << c.name;
       EXPECT_NEAR(*negated, -*v, 1e-12 * c.exact) << c.name;
+    }
+  }
+}
+
+// The same measure's mass figures: the area and the first moments of
+// volume about a point, in place and askew, for solids whose figures have
+// a closed form; about another point the moments move by the volume times
+// the shift.
+TEST(FluxVolume, MassFiguresOfClosedForms) {
+  const Solid cube = solid_of(solid::testing::box({0, 0, 0}, {10, 10, 10}));
+  const Solid post = solid_of(solid::testing::cylinder(5, 5, 2, -1, 12));
+  const Solid frustum = ruled_frustum();
+  // The frustum's centroid height: ∫ z π (1 + z/3)² dz over 0…3, over 7π.
+  const double frustum_z = 51.0 / 28.0;
+  const struct {
+    const char* name;
+    Solid solid;
+    double volume, area;
+    Point3 centroid;
+  } cases[] = {
+      {"cube", cube, 1000.0, 600.0, {5, 5, 5}},
+      {"cylinder", post, 48.0 * kPi, 56.0 * kPi, {5, 5, 5}},
+      {"ruled frustum", frustum, 7.0 * kPi, (5.0 + 3.0 * std::sqrt(10.0)) * kPi, {0, 0, frustum_z}},
+  };
+  const Matrix4 turn = Matrix4::mul(Matrix4::from_translation({30, -7, 4}),
+                                    Matrix4::from_axis_angle({0.6, 0.0, 0.8}, 0.7));
+  for (const auto& c : cases) {
+    for (const bool turned : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (turned ? " askew" : ""));
+      const Solid s = turned ? askew(c.solid) : c.solid;
+      const Point3 centroid = turned ? core::transform_point(turn, c.centroid) : c.centroid;
+      for (const Point3& reference : {Point3{1, 2, 3}, Point3{-40, 25, 9}}) {
+        const std::optional<FluxMass> m = shell_flux_mass(s.boundaries().front(), reference);
+        ASSERT_TRUE(m);
+        EXPECT_NEAR(m->volume, c.volume, 1e-11 * c.volume);
+        EXPECT_NEAR(m->area, c.area, 1e-11 * c.area);
+        const core::Vector3 expected = (centroid - reference) * c.volume;
+        const double scale = c.volume * 60.0;
+        EXPECT_NEAR(m->moment.x, expected.x, 1e-11 * scale);
+        EXPECT_NEAR(m->moment.y, expected.y, 1e-11 * scale);
+        EXPECT_NEAR(m->moment.z, expected.z, 1e-11 * scale);
+      }
+      // The volume the booleans read is the same measure's, to rounding.
+      const std::optional<double> v = shell_flux_volume(s.boundaries().front());
+      ASSERT_TRUE(v);
+      EXPECT_NEAR(*v, c.volume, 1e-9 * c.volume);
     }
   }
 }

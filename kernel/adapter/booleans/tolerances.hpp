@@ -8,14 +8,6 @@ namespace vantorel::kernel::adapter {
 // real operands once the tolerance ladder has failed.
 inline constexpr double kFallbackTolerance = 0.05;
 
-// A foot point farther than this part of the shell's size from its edge
-// point is not taken (intersection curves are found to about 1e-8 of it);
-// nor a closed side farther apart than it, or a collapsed one.
-inline constexpr double kFootTolerance = 1e-5;
-// The flux of a constant field through a closed shell is zero; loops that
-// leave more than this part of the shell's area did not close.
-inline constexpr double kClosure = 1e-6;
-
 // Vertex points of an edge within this distance, in model units, are one.
 inline constexpr double kDistinctPoint = 1e-12;
 // An edge is cut at a vertex only when its curve passes within this of the
@@ -23,9 +15,6 @@ inline constexpr double kDistinctPoint = 1e-12;
 // inside the curve's parameter range.
 inline constexpr double kCutSlack = 1e-6;
 
-// Rounding allowed, in radians, on a summed turning angle before it counts
-// as reaching the fitted limit.
-inline constexpr double kTurningSlack = 1e-12;
 // Rounding allowed below zero on the triple product that says a foot point
 // lies inside a triangle's edge.
 inline constexpr double kOrientationSlack = 1e-12;

@@ -19,6 +19,7 @@
 #include "kernel/adapter/bodies/face_mass_properties.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -553,6 +554,49 @@ core::Point3 measuring_reference(const BoundingBox& box) {
   return finite ? centre : core::Point3::origin();
 }
 
+bool has_spline_face(const topology::Solid& solid) {
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces)
+      if (face.surface_handle().read([](const geometry::Surface& s) {
+            return std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
+                   std::holds_alternative<geometry::BsplineSurface<core::Point3>>(s.kind);
+          }))
+        return true;
+  return false;
+}
+
+// The sums of a body with a spline face from its surfaces and curves (the
+// flux measure), where that takes every shell; none otherwise. Meshing a
+// spline face to the measuring tolerance costs hundreds of thousands of
+// triangles (a loft's side bent to a small circle, a fitted patch of 129
+// × 129 points), where its Gauss nodes are a few thousand and leave no
+// chord error to extrapolate.
+// A stop inside the measure (a surface its searches cannot take) leaves
+// the body to the meshes; a cancellation is let through.
+std::optional<MassSums> spline_body_flux_sums(const topology::Solid& solid,
+                                              const core::Point3& reference) {
+  if (!has_spline_face(solid)) return std::nullopt;
+  MassSums sums;
+  for (const topology::Shell& shell : solid.boundaries()) {
+    std::optional<FluxMass> shell_sums;
+    try {
+      shell_sums = shell_flux_mass(shell, reference);
+    } catch (const Cancelled&) {
+      throw;
+    } catch (...) {
+      shell_sums.reset();
+    }
+    cancel_checkpoint();
+    if (!shell_sums) return std::nullopt;
+    sums.volume += shell_sums->volume;
+    sums.area += shell_sums->area;
+    sums.mx += shell_sums->moment.x;
+    sums.my += shell_sums->moment.y;
+    sums.mz += shell_sums->moment.z;
+  }
+  return sums;
+}
+
 MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
                              const core::Point3& reference) {
   MassProperties answer;
@@ -755,6 +799,10 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
     if (!std::isfinite(box->diagonal()))
       return base::Err(KernelError::invalid("solid is too large to measure (its size is not a finite number)"));
     const core::Point3 reference = measuring_reference(*box);
+    if (const std::optional<MassSums> flux = spline_body_flux_sums(solid, reference)) {
+      const MassProperties properties = properties_of(*flux, *box, reference);
+      if (std::isfinite(properties.volume)) return properties;
+    }
     const auto measure = [&](double wanted) -> KernelResult<MassProperties> {
       const double k = measuring_scale(wanted);
       std::optional<topology::Solid> scaled;

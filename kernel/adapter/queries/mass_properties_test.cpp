@@ -530,10 +530,13 @@ TEST(MassProperties, RuledLoftsFromARectangleToACircleMeasureTheirOwnSurfaces) {
 // ---- smooth lofts against their own surfaces
 
 // The integrals (1/3)∮ p·n dA and ∮ dA over the faces of `solid` that are
-// not planes, by Gauss-Legendre (five points on each of 8 × 8 panels of
-// every knot span, so that no panel straddles a section's crease).
+// not planes, by Gauss-Legendre (five points on each of `panels` × `panels`
+// panels of every knot span, so that no panel straddles a section's crease;
+// the area of a loft from a square 100 to a circle 10 is 3e-8 off with 8,
+// within 1e-11 with 32).
 struct SideIntegrals {
   double volume = 0.0, area = 0.0;
+  core::Vector3 moment;  // (1/2)∮ p_i² n_i dA, about the origin
 };
 
 std::vector<double> knot_spans(const geometry::KnotVec& knots, double lo, double hi) {
@@ -544,9 +547,9 @@ std::vector<double> knot_spans(const geometry::KnotVec& knots, double lo, double
   return out;
 }
 
-SideIntegrals side_integrals(const topology::Solid& solid) {
+SideIntegrals side_integrals(const topology::Solid& solid, int panels = 8) {
   const auto& [nodes, weights] = gauss_legendre_5();
-  constexpr int kPanels = 8;
+  const int kPanels = panels;
   SideIntegrals sums;
   for (const topology::Face& face : solid.boundaries().front().faces) {
     const geometry::Surface surface = face.surface();
@@ -571,6 +574,7 @@ SideIntegrals side_integrals(const topology::Solid& solid) {
               core::cross(surface.u_derivative(u, v), surface.v_derivative(u, v)) * sign;
           sums.volume += w * (p.x * n.x + p.y * n.y + p.z * n.z) / 3.0;
           sums.area += w * core::magnitude(n);
+          sums.moment += core::Vector3(p.x * p.x * n.x, p.y * p.y * n.y, p.z * p.z * n.z) * (0.5 * w);
         }
     };
     for (std::size_t i = 0; i + 1 < us.size(); ++i)
@@ -685,6 +689,66 @@ TEST(MassProperties, SmoothLoftsMeasureAsTheirSidesAndCapsAre) {
     // 100 x 50 measures 2e-6 of it high.
     EXPECT_NEAR(m->area, area, 5e-6 * area);
   }
+}
+
+// A body with spline faces is measured from its surfaces and edges where
+// every face allows it, not from meshes: these lofts come out at their
+// sides' own integrals, the volume and centroid to rounding (the meshes'
+// extrapolation left up to 5e-9 of the volume), the area to a few 1e-9, in well under a millisecond where
+// meshing them took 0.1-0.5 s and up to 190 MB, and a plate drilled by the
+// modeling cylinder (rational sides) at its closed form.
+TEST(MassProperties, SplineBodiesMeasureAsTheirOwnSurfacesToRounding) {
+  const std::uint8_t N = kLoftConditionNormal, O = kLoftConditionNone;
+  const auto square = square_section;
+  const auto circle = circle_section;
+  const LoftCase cases[] = {
+      {"square, circle, square 10 apart", {square(40, 0), circle(40, 10), square(40, 20)}, N, N, 0},
+      {"square 100 to circle 10, normal start", {square(100, 0), circle(10, 5)}, N, O, 0},
+      {"rectangle 10 x 5, square 100, circle 10",
+       {Section{false, 10, 5, 0}, square(100, 50), circle(10, 55)}, O, O, 0},
+      {"one more section", {square(40, 0), circle(40, 10), square(40, 20), circle(40, 30)}, N, N, 0},
+      {"circle, square, circle, turned", {circle(40, 0), square(40, 10), circle(40, 20)}, N, N,
+       std::numbers::pi / 6.0},
+  };
+  for (const LoftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body = lofted(c);
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    const SideIntegrals sides = side_integrals(solid, 32);
+    const Section& first = c.sections.front();
+    const Section& last = c.sections.back();
+    const double volume = sides.volume + (last.height * last.area() - first.height * first.area()) / 3.0;
+    const double area = sides.area + first.area() + last.area();
+    meshing::clear_face_mesh_cache();
+    clear_body_mass_memo();
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m.has_value()) << m.error();
+    EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 0u);
+    EXPECT_NEAR(m->volume, volume, 1e-11 * volume);
+    EXPECT_NEAR(m->area, area, 1e-8 * area);
+    if (c.tilt == 0.0) {
+      // The caps' share of the moment along z: ½ z² over the top cap (the
+      // first lies at z = 0).
+      const core::Vector3 moment = sides.moment + core::Vector3(0, 0, 0.5 * last.height * last.height * last.area());
+      const double size = core::distance(m->bbox.min, m->bbox.max);
+      expect_near(m->centroid, Point3::origin() + moment / volume, 1e-11 * size);
+    }
+  }
+  const double pi = std::numbers::pi;
+  ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 30, 5}));
+  for (const double x : {8.0, 20.0, 31.0})
+    plate = made(boolean_operation(plate, made(cylinder_operation({x, 12, -1}, {0, 0, 1}, 3.0, 7.0)),
+                                   api::BooleanKind::Cut));
+  const KernelResult<MassProperties> m = mass_properties_operation(plate);
+  ASSERT_TRUE(m.has_value()) << m.error();
+  const double volume = 40.0 * 30.0 * 5.0 - 3.0 * pi * 9.0 * 5.0;
+  EXPECT_NEAR(m->volume, volume, 1e-12 * volume);
+  const double area = 2.0 * (40.0 * 30.0 + 40.0 * 5.0 + 30.0 * 5.0) - 6.0 * pi * 9.0 + 3.0 * 2.0 * pi * 3.0 * 5.0;
+  EXPECT_NEAR(m->area, area, 1e-12 * area);
+  // The holes lie on y = 12 about x = 59/3; the plate's middle is (20, 15).
+  const double holes = 3.0 * pi * 9.0 * 5.0, block = 40.0 * 30.0 * 5.0;
+  const Point3 centroid((block * 20.0 - holes * 59.0 / 3.0) / volume, (block * 15.0 - holes * 12.0) / volume, 2.5);
+  expect_near(m->centroid, centroid, 1e-12 * 50.0);
 }
 
 // The two measuring passes at 4t and t, extrapolated, come out at the
@@ -813,6 +877,11 @@ bool same_bits(const MassProperties& a, const MassProperties& b) {
          a.bbox.max == b.bbox.max;
 }
 
+// A cylinder of revolution: measured by its meshes (it has no spline face).
+ShapeHandle revolved_cylinder(double x, double y, double radius, double bottom, double height) {
+  return make_solid_handle(solid_of({{solid::testing::cylinder(x, y, radius, bottom, height)}}));
+}
+
 // A body measured again (through any copy of its handle) is answered from
 // memory without one face tessellated; an equal body made anew is a body of
 // its own and is measured, to the same bits; a raised token is still
@@ -820,7 +889,7 @@ bool same_bits(const MassProperties& a, const MassProperties& b) {
 TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   meshing::clear_face_mesh_cache();
   clear_body_mass_memo();
-  const ShapeHandle body = made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20));
+  const ShapeHandle body = revolved_cylinder(1, 2, 5, 3, 20);
   const KernelResult<MassProperties> first = mass_properties_operation(body);
   ASSERT_TRUE(first.has_value()) << first.error();
   const meshing::FaceMeshCacheCounts meshed = meshing::face_mesh_cache_counts();
@@ -836,7 +905,7 @@ TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   EXPECT_EQ(body_mass_memo_counts().measured, 1u);
   EXPECT_EQ(body_mass_memo_counts().remembered, 2u);
 
-  const ShapeHandle twin = made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20));
+  const ShapeHandle twin = revolved_cylinder(1, 2, 5, 3, 20);
   const KernelResult<MassProperties> measured = mass_properties_operation(twin);
   ASSERT_TRUE(measured.has_value());
   EXPECT_TRUE(same_bits(*measured, *first));
@@ -882,13 +951,13 @@ TEST(MassProperties, ThreadsMeasuringTheSameBodiesGetEqualAnswers) {
 
 // One call measures every curved face once per pass and no more, its face
 // work spread over the pool, and answers the same bits on one thread and
-// on all of them.
+// on all of them (bodies measured by their meshes).
 TEST(MassProperties, OneCallMeshesEachCurvedFaceOncePerPassAndAnswersAlikeOnAnyThreadCount) {
   ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 20, 5}));
   for (int k = 0; k < 4; ++k)
-    plate = made(boolean_operation(plate, made(cylinder_operation({5.0 + 10.0 * k, 10, -1}, {0, 0, 1}, 2, 7)),
+    plate = made(boolean_operation(plate, revolved_cylinder(5.0 + 10.0 * k, 10, 2, -1, 7),
                                    api::BooleanKind::Cut));
-  const std::vector<ShapeHandle> bodies{made(cylinder_operation({0, 0, 0}, {0, 0, 1}, 5, 20)),
+  const std::vector<ShapeHandle> bodies{revolved_cylinder(0, 0, 5, 0, 20),
                                         made(sphere_operation({1, 1, 1}, 3)), plate};
   for (const ShapeHandle& body : bodies) {
     std::size_t curved = 0;

@@ -37,4 +37,16 @@ inline constexpr double kStraightCurvature = 1e-12;
 // compared with.
 inline constexpr double kSmallestMeshArea = 1e-12;
 
+// The flux measure (flux_volume.hpp). A foot point farther than this part
+// of the shell's size from its edge point is not taken (intersection
+// curves are found to about 1e-8 of it); nor a closed side farther apart
+// than it, or a collapsed one.
+inline constexpr double kFootTolerance = 1e-5;
+// The flux of a constant field through a closed shell is zero; loops that
+// leave more than this part of the shell's area did not close.
+inline constexpr double kClosure = 1e-6;
+// Rounding allowed, in radians, on a summed turning angle before it counts
+// as reaching the fitted limit.
+inline constexpr double kTurningSlack = 1e-12;
+
 }  // namespace vantorel::kernel::adapter

@@ -1,4 +1,4 @@
-#include "kernel/adapter/booleans/flux_volume.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,9 +18,9 @@
 
 #include "base/hash_mix.hpp"
 #include "base/sharded_memo.hpp"
+#include "kernel/adapter/bodies/identity_buffer.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
-#include "kernel/adapter/booleans/identity_buffer.hpp"
-#include "kernel/adapter/booleans/tolerances.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/core/gauss_legendre.hpp"
 #include "kernel/geometry/exact_point.hpp"
@@ -39,17 +39,19 @@ using geometry::Curve;
 using geometry::Surface;
 
 constexpr std::size_t kMaxRule = 12;
+// The finest rule across a surface's spans when its mass is measured.
+constexpr std::size_t kMaxFineRule = 20;
 constexpr std::size_t kSearchTrials = 100;
 
 using GaussRule = core::GaussLegendreRule;
 
 const GaussRule& gauss(std::size_t n) {
-  static const std::array<GaussRule, kMaxRule + 1> rules = [] {
-    std::array<GaussRule, kMaxRule + 1> r;
-    for (std::size_t k = 1; k <= kMaxRule; ++k) r[k] = core::gauss_legendre_rule(k);
+  static const std::array<GaussRule, kMaxFineRule + 1> rules = [] {
+    std::array<GaussRule, kMaxFineRule + 1> r;
+    for (std::size_t k = 1; k <= kMaxFineRule; ++k) r[k] = core::gauss_legendre_rule(k);
     return r;
   }();
-  return rules[std::clamp<std::size_t>(n, 1, kMaxRule)];
+  return rules[std::clamp<std::size_t>(n, 1, kMaxFineRule)];
 }
 
 struct Jet {
@@ -102,11 +104,20 @@ std::vector<double> interior_knots(const geometry::KnotVec& knots, double lo, do
 
 // Gauss nodes per knot span of the integrated direction: along a straight
 // direction the integrand is a low polynomial, along a bent one rational.
-std::size_t inner_nodes(std::size_t degree) {
-  return degree <= 1 ? 3 : std::min<std::size_t>(kMaxRule, 2 * degree + 2);
+// The booleans' checks compare volumes to about 1e-6; a mass figure is
+// read to its last digits: four more nodes take a loft's side bent round a
+// circle from 1e-8 of the body's volume to 1e-13 (its area, whose
+// integrand is a root, to a few 1e-9).
+std::size_t inner_nodes(std::size_t degree, bool fine) {
+  // Along a ruling the volume's integrand is quadratic and three nodes
+  // take it; the area's |S_u × S_v| is the root of one and a rational
+  // ruled side bends its weights along it, which a mass takes ten for.
+  if (degree <= 1) return fine ? 10 : 3;
+  return fine ? std::min<std::size_t>(kMaxFineRule, 2 * degree + 6)
+              : std::min<std::size_t>(kMaxRule, 2 * degree + 2);
 }
 
-std::optional<FaceFrame> face_frame(const Surface& s, double size) {
+std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
   if (std::holds_alternative<geometry::Plane>(s.kind)) return FaceFrame{};
   // Each direction's knots (where the integrand is only as smooth as the
   // surface) and degree.
@@ -197,9 +208,9 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
   // arc with its spans): a trigonometric angle only when nothing else will.
   bool along_v = closed_u;
   if (!closed_u && !closed_v) {
-    const auto cost = [](const Direction& d, const std::vector<double>& b) {
+    const auto cost = [fine](const Direction& d, const std::vector<double>& b) {
       return d.angle ? std::numeric_limits<std::size_t>::max()
-                     : (b.size() + 1) * inner_nodes(d.degree);
+                     : (b.size() + 1) * inner_nodes(d.degree, fine);
     };
     along_v = cost(dv, v_breaks) < cost(du, u_breaks);
   }
@@ -218,7 +229,7 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
       frame.period = *u1 - *u0;
     }
     frame.breaks = std::move(v_breaks);
-    frame.nodes = inner_nodes(dv.degree);
+    frame.nodes = inner_nodes(dv.degree, fine);
   } else {
     frame.lo = *u0;
     if (closed_v) {
@@ -226,32 +237,60 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
       frame.period = *v1 - *v0;
     }
     frame.breaks = std::move(u_breaks);
-    frame.nodes = inner_nodes(du.degree);
+    frame.nodes = inner_nodes(du.degree, fine);
   }
   return frame;
 }
 
-// The three integrands summed together: the volume term, the area, and
-// the flux of the constant field (1, 0, 0).
+// The integrands summed together, about a point c: the area and, along
+// each axis a, the fluxes of the fields e_a (`flux`), (x_a − c_a)·e_a
+// (`lever`; its x part is the volume) and ½(x_a − c_a)²·e_a (`moment`, the
+// first moment of volume along a).
 struct Terms {
-  double volume = 0.0, area = 0.0, constant = 0.0;
+  double area = 0.0;
+  Vector3 flux, lever, moment;
+  double volume() const { return lever.x; }
   Terms& add(const Terms& t, double w) {
-    volume += w * t.volume;
+    lever.x += w * t.lever.x;
     area += w * t.area;
-    constant += w * t.constant;
+    flux.x += w * t.flux.x;
+    lever.y += w * t.lever.y;
+    lever.z += w * t.lever.z;
+    flux.y += w * t.flux.y;
+    flux.z += w * t.flux.z;
+    moment.x += w * t.moment.x;
+    moment.y += w * t.moment.y;
+    moment.z += w * t.moment.z;
     return *this;
+  }
+  // The same terms about `to`, where these are about `from`:
+  // ½(x − to)² = ½(x − from)² + (from − to)(x − from) + ½(from − to)².
+  Terms moved(const Point3& from, const Point3& to) const {
+    const Vector3 d = from - to;
+    Terms t = *this;
+    t.lever = {lever.x + d.x * flux.x, lever.y + d.y * flux.y, lever.z + d.z * flux.z};
+    t.moment = {moment.x + d.x * lever.x + 0.5 * d.x * d.x * flux.x,
+                moment.y + d.y * lever.y + 0.5 * d.y * d.y * flux.y,
+                moment.z + d.z * lever.z + 0.5 * d.z * d.z * flux.z};
+    return t;
   }
 };
 
-Terms density(const Jet& j, double x0) {
+Terms density(const Jet& j, const Point3& c) {
   const Vector3 n = core::cross(j.su, j.sv);
-  return {(j.point.x - x0) * n.x, core::magnitude(n), n.x};
+  const Vector3 d = j.point - c;
+  Terms t;
+  t.area = core::magnitude(n);
+  t.flux = n;
+  t.lever = {d.x * n.x, d.y * n.y, d.z * n.z};
+  t.moment = {0.5 * d.x * t.lever.x, 0.5 * d.y * t.lever.y, 0.5 * d.z * t.lever.z};
+  return t;
 }
 
 // ∫ from the frame's first value to `to` along the integrated direction, at
 // the other parameter `fixed`, one rule per knot span; `at_to` is the jet
 // there.
-Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, double x0,
+Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, const Point3& c,
                 const Jet& at_to) {
   const GaussRule& rule = gauss(f.nodes);
   const double lo = std::min(f.lo, to), hi = std::max(f.lo, to);
@@ -273,7 +312,7 @@ Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, d
         const double r = 0.5 * (1.0 + rule.nodes[i]);
         const Jet j{start->point + (end.point - start->point) * r,
                     start->su + (end.su - start->su) * r, start->sv + (end.sv - start->sv) * r};
-        sum.add(density(j, x0), half * rule.weights[i]);
+        sum.add(density(j, c), half * rule.weights[i]);
       }
       start = end;
       return;
@@ -281,7 +320,7 @@ Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, d
     for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
       const double t = mid + half * rule.nodes[i];
       const Jet j = f.along_v ? jet(s, fixed, t) : jet(s, t, fixed);
-      sum.add(density(j, x0), half * rule.weights[i]);
+      sum.add(density(j, c), half * rule.weights[i]);
     }
   };
   double from = lo;
@@ -318,8 +357,19 @@ struct CurveNodes {
 constexpr double kFittedTurning = 0.08;
 constexpr double kFittedLength = 0.05;
 
-// The curve's smooth pieces and the rule for each.
-void curve_pieces(const Curve& c, std::vector<double>& ends, std::size_t& nodes) {
+// The fewest nodes on each piece of an edge's curve when a mass is
+// measured.
+constexpr std::size_t kFineCurveNodes = 18;
+constexpr std::size_t kFineCurveSplit = 2;
+
+// The curve's smooth pieces and the rule for each. The rules are sized for
+// the volume, whose primitive along a ruling is a low polynomial; a mass
+// (`fine`) also takes the area, whose integrand is a root, and the
+// volume of a rational ruled side, whose weights bend along its rulings:
+// every piece cut in kFineCurveSplit with at least kFineCurveNodes on each
+// takes a ruled side from a rectangle to a circle from 5e-5 of its area to
+// 1e-9 and its volume from 2e-8 to 1e-13.
+void curve_pieces(const Curve& c, std::vector<double>& ends, std::size_t& nodes, bool fine) {
   const auto [a, b] = c.parameter_range();
   ends = {a};
   const auto spans = [&](const geometry::KnotVec& knots) {
@@ -346,6 +396,16 @@ void curve_pieces(const Curve& c, std::vector<double>& ends, std::size_t& nodes)
     nodes = 4;
   }
   ends.push_back(b);
+  if (!fine) return;
+  nodes = std::max(nodes, kFineCurveNodes);
+  std::vector<double> split;
+  split.reserve(kFineCurveSplit * ends.size());
+  for (std::size_t k = 0; k + 1 < ends.size(); ++k)
+    for (std::size_t j = 0; j < kFineCurveSplit; ++j)
+      split.push_back(ends[k] + (ends[k + 1] - ends[k]) * static_cast<double>(j) /
+                                    static_cast<double>(kFineCurveSplit));
+  split.push_back(ends.back());
+  ends = std::move(split);
 }
 
 // The corners of a degree-1 leader within the curve's range [a, b],
@@ -412,7 +472,7 @@ std::vector<double> arc_lengths(const std::vector<Point3>& p) {
   return arcs;
 }
 
-CurveNodes curve_nodes(const Curve& c, double size) {
+CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
   CurveNodes out;
   if (const auto* ic = std::get_if<geometry::IntersectionCurve>(&c.kind)) {
     const auto [a, b] = c.parameter_range();
@@ -426,7 +486,7 @@ CurveNodes curve_nodes(const Curve& c, double size) {
   }
   std::vector<double> ends;
   std::size_t n = 4;
-  curve_pieces(c, ends, n);
+  curve_pieces(c, ends, n, fine);
   const GaussRule& rule = gauss(n);
   out.straight = std::holds_alternative<geometry::Line<Point3>>(c.kind);
   const auto* rational = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind);
@@ -513,6 +573,12 @@ std::optional<Point2> rates(const Jet& j, const Vector3& d) {
 // only, so whichever face takes them first, both faces read the same ones.
 struct ShellMeasure {
   double size = 1.0;
+  bool fine = false;  // inner_nodes
+  // Raised by the first face the measure does not take: the shell has no
+  // answer then, and the other faces stop where they are (a fitted patch
+  // whose edges miss it left its neighbours measuring for half a second
+  // before the body was meshed anyway).
+  std::atomic<bool> refused{false};
   std::mutex mutex;
   std::unordered_map<std::uintptr_t, CurveNodes> curves;
 };
@@ -523,17 +589,17 @@ const CurveNodes& curve_nodes_of(ShellMeasure& m, const topology::Edge& edge) {
     const std::lock_guard lock(m.mutex);
     if (const auto it = m.curves.find(id); it != m.curves.end()) return it->second;
   }
-  CurveNodes made = edge.curve_handle().read([&](const Curve& c) { return curve_nodes(c, m.size); });
+  CurveNodes made = edge.curve_handle().read([&](const Curve& c) { return curve_nodes(c, m.size, m.fine); });
   const std::lock_guard lock(m.mutex);
   // A face that took them meanwhile keeps its (equal) nodes.
   return m.curves.emplace(id, std::move(made)).first->second;
 }
 
-// One walked edge's part of a face's loop integral, with the field
-// (x − x0, 0, 0); none where a foot point misses or the surface's partials
-// are parallel.
+// One walked edge's part of a face's loop integral, about c; none where a
+// foot point misses or the surface's partials are parallel.
 std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const CurveNodes& nodes,
-                                double direction, double x0, double size) {
+                                double direction, const Point3& c, double size,
+                                const std::atomic<bool>& refused) {
   const bool plane = std::holds_alternative<geometry::Plane>(s.kind);
   const double near = kFootTolerance * size;
   // The foot point and the surface's jet there.
@@ -552,14 +618,15 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
     return uv;
   };
   const auto value_at = [&](const Point2& uv) {
-    return frame.along_v ? primitive(s, frame, uv.y, uv.x, x0, at)
-                         : primitive(s, frame, uv.x, uv.y, x0, at);
+    return frame.along_v ? primitive(s, frame, uv.y, uv.x, c, at)
+                         : primitive(s, frame, uv.x, uv.y, c, at);
   };
   Terms sum;
   std::vector<double> lambda, w;
   std::vector<Terms> values;
   std::optional<Point2> hint;
   for (std::size_t k = 0; k < nodes.points.size(); ++k) {
+    if (refused.load(std::memory_order_relaxed)) return std::nullopt;
     std::optional<Point2> uv = foot(nodes.points[k], plane ? std::nullopt : hint);
     if (!uv && hint) uv = foot(nodes.points[k], std::nullopt);
     if (!uv) return std::nullopt;
@@ -622,7 +689,7 @@ constexpr std::size_t kMemoBudgetBytes = std::size_t{64} << 20;
 
 struct EdgeTermsAbout {
   std::optional<Terms> terms;  // none: the measure does not take the edge
-  double reference = 0.0;
+  Point3 reference;
 };
 
 // Byte for byte, in one call: the element-wise comparison std::byte gets
@@ -654,12 +721,13 @@ EdgeTermsMemo& memo() {
   return *m;
 }
 
-// The face's terms with the field (x − x0, 0, 0), edge by edge from
-// memory where an edge was met on this surface before.
-std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeasure& m) {
+// The face's terms about c, edge by edge from memory where an edge was met
+// on this surface before.
+std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, ShellMeasure& m) {
   // One handle at a time: a handle may not be read while another is.
   IdentityBuffer surface_stream;
   surface_stream.write_number(m.size);
+  surface_stream.write_flag(m.fine);
   face.surface_handle().read(
       [&](const Surface& s) { geometry::write_identity(s, surface_stream); });
   const std::uint64_t surface_hash = surface_stream.digest();
@@ -673,6 +741,10 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
   IdentityBuffer key;
   face.for_each_walked_edge([&](const topology::Edge& edge) {
     if (!ok) return;
+    if (m.refused.load(std::memory_order_relaxed)) {
+      ok = false;
+      return;
+    }
     key.clear();
     edge.curve_handle().read([&](const Curve& c) { geometry::write_identity(c, key); });
     key.write_flag(edge.orientation());
@@ -688,37 +760,50 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
         });
     if (!found) {
       if (!frame)
-        frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size); });
+        frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size, m.fine); });
       if (!*frame) {
+        m.refused = true;
         ok = false;
         return;
       }
       const CurveNodes& nodes = curve_nodes_of(m, edge);
-      found = EdgeTermsAbout{std::nullopt, front.x};
+      found = EdgeTermsAbout{std::nullopt, front};
       found->terms = face.surface_handle().read([&](const Surface& s) {
-        return edge_terms(s, **frame, nodes, edge.orientation() ? 1.0 : -1.0, front.x, m.size);
+        return edge_terms(s, **frame, nodes, edge.orientation() ? 1.0 : -1.0, front, m.size,
+                          m.refused);
       });
+      // An edge left off because another face was refused is not
+      // remembered as one the measure does not take.
+      if (!found->terms && m.refused.load()) {
+        ok = false;
+        return;
+      }
       if (!surface_key)
         surface_key = std::make_shared<const std::vector<std::byte>>(copy_of(surface_stream.bytes()));
       const std::size_t bytes = key.bytes().size() + surface_key->size();
       memory.keep(hash, MemoEntry{surface_key, copy_of(key.bytes()), *found}, bytes);
     }
     if (!found->terms) {
+      m.refused = true;
       ok = false;
       return;
     }
-    // ∫ (x − x0)·n_x = ∫ (x − r)·n_x + (r − x0)·∫ n_x.
-    const Terms& t = *found->terms;
-    sum.add(Terms{t.volume + (found->reference - x0) * t.constant, t.area, t.constant}, 1.0);
+    sum.add(found->terms->moved(found->reference, c), 1.0);
   });
   if (!ok) return std::nullopt;
   return sum;
 }
 
-}  // namespace
-
-std::optional<double> shell_flux_volume(const topology::Shell& shell) {
+// The shell's terms about c (none: about the middle of its vertices' box),
+// summed over its faces with each face's area turned outward; none where a
+// face is not taken or faces inward, or where the loops leave a flux of
+// more than kClosure of the area through the shell along x. For a mass
+// (`mass`) the rules across the spans are the fine ones (inner_nodes) and
+// the loops must close along y and z as well.
+std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Point3> c,
+                                 bool mass) {
   ShellMeasure m;
+  m.fine = mass;
   // The reference and the size from the vertices.
   bool first = true;
   Point3 lo, hi;
@@ -733,7 +818,7 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
       hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     });
   if (first) return std::nullopt;
-  const double x0 = 0.5 * (lo.x + hi.x);
+  if (!c) c = Point3{0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y), 0.5 * (lo.z + hi.z)};
   m.size = std::max(core::distance(lo, hi), double{kSmallestLength});
   // Each face's terms are its own, taken on the pool; they are then read in
   // face order as one thread would reach them (a face after one the measure
@@ -745,12 +830,12 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
   };
   const std::vector<FaceTerms> terms = parallel_map(shell.faces.size(), [&](std::size_t i) -> FaceTerms {
     try {
-      return {face_terms(shell.faces[i], x0, m), nullptr};
+      return {face_terms(shell.faces[i], *c, m), nullptr};
     } catch (...) {
       return {std::nullopt, std::current_exception()};
     }
   });
-  double volume = 0.0, area = 0.0, constant = 0.0;
+  Terms sum;
   for (std::size_t i = 0; i < terms.size(); ++i) {
     if (terms[i].escaped) std::rethrow_exception(terms[i].escaped);
     const std::optional<Terms>& t = terms[i].terms;
@@ -759,12 +844,29 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
     // face whose surface is reversed run clockwise in its parameters.
     const double facing = shell.faces[i].orientation() ? t->area : -t->area;
     if (!(facing > 0.0)) return std::nullopt;
-    volume += t->volume;
-    area += facing;
-    constant += t->constant;
+    Terms outward = *t;
+    outward.area = facing;
+    sum.add(outward, 1.0);
   }
-  if (!(std::abs(constant) <= kClosure * area)) return std::nullopt;
-  return volume;
+  const double closure = kClosure * sum.area;
+  if (!(std::abs(sum.flux.x) <= closure)) return std::nullopt;
+  if (mass && !(std::abs(sum.flux.y) <= closure && std::abs(sum.flux.z) <= closure))
+    return std::nullopt;
+  return sum;
+}
+
+}  // namespace
+
+std::optional<double> shell_flux_volume(const topology::Shell& shell) {
+  const std::optional<Terms> sum = shell_terms(shell, std::nullopt, false);
+  if (!sum) return std::nullopt;
+  return sum->volume();
+}
+
+std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const Point3& reference) {
+  const std::optional<Terms> sum = shell_terms(shell, reference, true);
+  if (!sum) return std::nullopt;
+  return FluxMass{sum->volume(), sum->area, sum->moment};
 }
 
 FluxVolumeMemoCounts flux_volume_memo_counts() {

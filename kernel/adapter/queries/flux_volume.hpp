@@ -1,6 +1,7 @@
 #pragma once
 // The volume a closed shell encloses, taken from its faces' surfaces and its
-// edges' curves instead of a mesh of them.
+// edges' curves instead of a mesh of them (and, for its mass properties,
+// its area and first moments of volume the same way).
 //
 // Divergence theorem with the field (x − x0, 0, 0): V = Σ_faces ∬_D g du dv,
 // g = (x − x0)·(S_u × S_v)_x over the face's region D in its surface's
@@ -51,6 +52,18 @@
 namespace vantorel::kernel::adapter {
 
 std::optional<double> shell_flux_volume(const topology::Shell& shell);
+
+// The same measure with the area and the first moments of volume, about
+// `reference`, along each axis a from the field ½(x_a − reference_a)²·e_a,
+// on finer rules (a mass is read to more digits than a boolean's check
+// compares): none where the volume would have none, or where the constant
+// fields along y or z leave the shell as the one along x may not.
+struct FluxMass {
+  double volume = 0.0;
+  double area = 0.0;
+  core::Vector3 moment;
+};
+std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const core::Point3& reference);
 
 // Counts since the process started (or the last clear): edges measured on
 // a face and edges answered from memory.
