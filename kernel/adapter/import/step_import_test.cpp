@@ -22,7 +22,9 @@
 #include "kernel/adapter/import/step_test_files.hpp"
 #include "kernel/api/import_report.hpp"
 #include "kernel/io/load/load_test_support.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -490,6 +492,35 @@ INSTANTIATE_TEST_SUITE_P(StepImport, ForeignStepFiles, ::testing::ValuesIn(kFore
                            std::string name = info.param.file;
                            return name.substr(0, name.find('.'));
                          });
+
+// Another kernel's offset loft, whose fitted side (bicubic patches of 129
+// × 129 points, closed round the tube with a crease along the seam) misses
+// the edges it shares with its bands by up to 1.8e-5: measured from its
+// surfaces, the gaps bridged by walls from each face to its edges, no mesh
+// made, within 2e-8 of its closed form, in place and turned askew (meshing
+// it took 0.5 s and 130 MB; summed without the walls and with the rates of
+// exact foot points it leaked 1.7e-4 of its flux and measured 8e-8 high).
+TEST(StepImport, AFittedLoftWhoseEdgesMissItsFacesMeasuresFromItsSurfaces) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  auto imported = ops.direct_edit()->import_step(fixture_bytes("foreign_offset_loft.step"));
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 1u);
+  const double volume = 30523.981230162084, area = 4913.7940160189955;
+  const core::Matrix4 turn = core::Matrix4::mul(core::Matrix4::from_translation({30, -7, 4}),
+                                                core::Matrix4::from_axis_angle({0.6, 0.0, 0.8}, 0.7));
+  auto askew = ops.transform(imported->bodies[0].shape, turn);
+  ASSERT_TRUE(askew) << askew.error();
+  for (const api::ShapeHandle& body : {imported->bodies[0].shape, *askew}) {
+    meshing::clear_face_mesh_cache();
+    adapter::clear_body_mass_memo();
+    auto mass = ops.mass_properties(body);
+    ASSERT_TRUE(mass);
+    EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 0u);
+    EXPECT_NEAR(mass->volume, volume, 2e-8 * volume);
+    EXPECT_NEAR(mass->area, area, 2e-8 * area);
+  }
+}
 
 TEST(StepImport, AFaceListedAgainIsReadOnceWithANoticeThroughBothEntries) {
   // A thousand more references of the side face: the cylinder all the same,

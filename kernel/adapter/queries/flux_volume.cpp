@@ -27,6 +27,7 @@
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/model_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/surface_search.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -42,6 +43,12 @@ constexpr std::size_t kMaxRule = 12;
 // The finest rule across a surface's spans when its mass is measured.
 constexpr std::size_t kMaxFineRule = 20;
 constexpr std::size_t kSearchTrials = 100;
+// How far a face's flux may differ from its edges' own vector area, as a
+// share of its area, where edges were taken by their nearest feet: the
+// edges' quadrature and fits leave 3.4e-8 on a fitted patch of 129 × 129
+// points; a plane whose intersection curves miss it by 8e-6 was 3.6e-6
+// off.
+constexpr double kLoopMatch = 2e-7;
 
 using GaussRule = core::GaussLegendreRule;
 
@@ -108,7 +115,13 @@ std::vector<double> interior_knots(const geometry::KnotVec& knots, double lo, do
 // read to its last digits: four more nodes take a loft's side bent round a
 // circle from 1e-8 of the body's volume to 1e-13 (its area, whose
 // integrand is a root, to a few 1e-9).
-std::size_t inner_nodes(std::size_t degree, bool fine) {
+// Only a direction of few spans takes the finer rules: across many small
+// spans (a fitted patch of 126) the booleans' rule leaves no more than the
+// finer one and costs less than half.
+constexpr std::size_t kFewSpans = 8;
+
+std::size_t inner_nodes(std::size_t degree, bool fine, std::size_t spans) {
+  if (spans > kFewSpans) fine = false;
   // Along a ruling the volume's integrand is quadratic and three nodes
   // take it; the area's |S_u × S_v| is the root of one and a rational
   // ruled side bends its weights along it, which a mass takes ten for.
@@ -184,11 +197,17 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
       return std::nullopt;
   // Closed in a direction where both ends meet along the whole side, with
   // equal partials across it (the integrand then continues across the seam).
+  // A mass takes meeting ends alone: each edge's primitive is taken along
+  // the other direction at its own point, so a crease along the seam (a
+  // fitted patch closed round a tube) changes nothing, while taken across
+  // it a seam edge's foot points fall on either end and the loops do not
+  // close.
   const auto closes = [&](bool in_u) {
     for (const double f : {0.0, 0.3, 0.7, 1.0}) {
       const Jet a = in_u ? at(*u0, *v0 + f * (*v1 - *v0)) : at(*u0 + f * (*u1 - *u0), *v0);
       const Jet b = in_u ? at(*u1, *v0 + f * (*v1 - *v0)) : at(*u0 + f * (*u1 - *u0), *v1);
       if (!same(a.point, b.point)) return false;
+      if (fine) continue;
       const Vector3 da = in_u ? a.su : a.sv, db = in_u ? b.su : b.sv;
       if (!(core::magnitude(da - db) <=
             kFineRelative * std::max(core::magnitude(da), core::magnitude(db))))
@@ -210,7 +229,7 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
   if (!closed_u && !closed_v) {
     const auto cost = [fine](const Direction& d, const std::vector<double>& b) {
       return d.angle ? std::numeric_limits<std::size_t>::max()
-                     : (b.size() + 1) * inner_nodes(d.degree, fine);
+                     : (b.size() + 1) * inner_nodes(d.degree, fine, b.size() + 1);
     };
     along_v = cost(dv, v_breaks) < cost(du, u_breaks);
   }
@@ -228,16 +247,16 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
       frame.closed_lo = *u0;
       frame.period = *u1 - *u0;
     }
+    frame.nodes = inner_nodes(dv.degree, fine, v_breaks.size() + 1);
     frame.breaks = std::move(v_breaks);
-    frame.nodes = inner_nodes(dv.degree, fine);
   } else {
     frame.lo = *u0;
     if (closed_v) {
       frame.closed_lo = *v0;
       frame.period = *v1 - *v0;
     }
+    frame.nodes = inner_nodes(du.degree, fine, u_breaks.size() + 1);
     frame.breaks = std::move(u_breaks);
-    frame.nodes = inner_nodes(du.degree, fine);
   }
   return frame;
 }
@@ -249,8 +268,17 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
 struct Terms {
   double area = 0.0;
   Vector3 flux, lever, moment;
+  // A mass's check of its loops: ½∮ (C − c) × dC along the edges
+  // themselves (`loop`) and ∮ dC (`chord`, to move it), which a face's
+  // flux must match (every patch with its walls is bounded by its edges);
+  // and whether any edge point was taken by its nearest foot.
+  Vector3 loop, chord;
+  bool off_edges = false;
   double volume() const { return lever.x; }
   Terms& add(const Terms& t, double w) {
+    loop += t.loop * w;
+    chord += t.chord * w;
+    off_edges = off_edges || t.off_edges;
     lever.x += w * t.lever.x;
     area += w * t.area;
     flux.x += w * t.flux.x;
@@ -272,6 +300,7 @@ struct Terms {
     t.moment = {moment.x + d.x * lever.x + 0.5 * d.x * d.x * flux.x,
                 moment.y + d.y * lever.y + 0.5 * d.y * d.y * flux.y,
                 moment.z + d.z * lever.z + 0.5 * d.z * d.z * flux.z};
+    t.loop = loop + core::cross(d, chord) * 0.5;
     return t;
   }
 };
@@ -396,7 +425,8 @@ void curve_pieces(const Curve& c, std::vector<double>& ends, std::size_t& nodes,
     nodes = 4;
   }
   ends.push_back(b);
-  if (!fine) return;
+  // A curve of many pieces has a node in every small one already.
+  if (!fine || ends.size() - 1 > kFewSpans) return;
   nodes = std::max(nodes, kFineCurveNodes);
   std::vector<double> split;
   split.reserve(kFineCurveSplit * ends.size());
@@ -557,6 +587,41 @@ Terms fitted_integral(std::span<const double> lambda, std::span<const Terms> val
   return sum;
 }
 
+// ½∫ (C − c) × dC and ∫ dC over points at arc-length positions λ, the
+// curve taken as fitted_integral takes it: the quartics through runs of
+// five points.
+std::pair<Vector3, Vector3> fitted_loop(std::span<const double> lambda, std::span<const Point3> points,
+                                        const Point3& c) {
+  const GaussRule& rule = gauss(kFit);
+  Vector3 loop, chord;
+  const auto run = [&](std::size_t k, double from, double to) {
+    const double* l = &lambda[k];
+    const double half = 0.5 * (to - from), mid = 0.5 * (to + from);
+    for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
+      const double x = mid + half * rule.nodes[i];
+      Vector3 at, rate;
+      for (std::size_t j = 0; j <= kFit; ++j) {
+        double basis = 1.0, slope = 0.0;
+        for (std::size_t m = 0; m <= kFit; ++m) {
+          if (m == j) continue;
+          const double f = 1.0 / (l[j] - l[m]);
+          slope = slope * (x - l[m]) * f + basis * f;
+          basis *= (x - l[m]) * f;
+        }
+        at += (points[k + j] - c) * basis;
+        rate += (points[k + j] - c) * slope;
+      }
+      loop += core::cross(at, rate) * (0.5 * half * rule.weights[i]);
+      chord += rate * (half * rule.weights[i]);
+    }
+  };
+  const std::size_t n = lambda.size();
+  std::size_t k = 0;
+  for (; k + kFit < n; k += kFit) run(k, lambda[k], lambda[k + kFit]);
+  if (k + 1 < n) run(n - 1 - kFit, lambda[k], lambda[n - 1]);
+  return {loop, chord};
+}
+
 // (du/dt, dv/dt) where the surface follows a curve with derivative d: the
 // least-squares solution of S_u·du + S_v·dv = d; none where S_u ∥ S_v.
 std::optional<Point2> rates(const Jet& j, const Vector3& d) {
@@ -566,6 +631,41 @@ std::optional<Point2> rates(const Jet& j, const Vector3& d) {
   if (!(det > 0.0)) return std::nullopt;
   const double b1 = core::dot(j.su, d), b2 = core::dot(j.sv, d);
   return Point2{(a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det};
+}
+
+// The rates of the foot point where the curve stands off the surface by
+// `off` (edge point less foot point): the foot conditions (C − S)·S_u = 0
+// and (C − S)·S_v = 0 followed along the curve, whose system has the
+// offset times the second partials beside the first ones. Off a curved
+// surface by d the plain rates are 1 + d·κ off, and a patch of 129 × 129
+// points whose edges miss it by 1.8e-5 then leaked 1e-4 of its flux.
+std::optional<Point2> off_surface_rates(const Surface& s, const Point2& uv, const Jet& j,
+                                        const Vector3& off, const Vector3& d) {
+  const core::SurfaceDerivatives<Vector3> dd = s.derivatives(2, uv.x, uv.y);
+  const double a11 = core::dot(j.su, j.su) - core::dot(off, dd(2, 0));
+  const double a12 = core::dot(j.su, j.sv) - core::dot(off, dd(1, 1));
+  const double a22 = core::dot(j.sv, j.sv) - core::dot(off, dd(0, 2));
+  const double det = a11 * a22 - a12 * a12;
+  if (!(det > 0.0)) return std::nullopt;
+  const double b1 = core::dot(j.su, d), b2 = core::dot(j.sv, d);
+  return Point2{(a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det};
+}
+
+// The terms of the wall from the foot point curve on the surface up to the
+// edge, where the edge stands off the surface by `off`: an element of the
+// curve's step `along` has the vector area off × along (the wall's boundary
+// is the edge less the foot curve, so that the face's patch and its wall
+// are bounded by the edge itself), taken at the wall's middle. The two
+// faces of an edge each add their own, and the shell closes across the gap
+// between them to the square of its width.
+Terms wall_terms(const Point3& edge_point, const Vector3& along, const Vector3& off,
+                 const Point3& c) {
+  Terms t;
+  t.flux = core::cross(off, along);
+  const Vector3 m = (edge_point - off * 0.5) - c;
+  t.lever = {m.x * t.flux.x, m.y * t.flux.y, m.z * t.flux.z};
+  t.moment = {0.5 * m.x * t.lever.x, 0.5 * m.y * t.lever.y, 0.5 * m.z * t.lever.z};
+  return t;
 }
 
 // The faces of a shell are measured side by side and share the nodes of
@@ -596,16 +696,25 @@ const CurveNodes& curve_nodes_of(ShellMeasure& m, const topology::Edge& edge) {
 }
 
 // One walked edge's part of a face's loop integral, about c; none where a
-// foot point misses or the surface's partials are parallel.
+// foot point misses or the surface's partials are parallel. For a mass
+// (`fine`) an edge that misses its face by more than the exact search
+// allows (a file whose faces meet within its own tolerance only) is taken
+// by its nearest foot points, each edge point's offset from its foot adding
+// its wall and bending its rates.
 std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const CurveNodes& nodes,
                                 double direction, const Point3& c, double size,
-                                const std::atomic<bool>& refused) {
+                                const std::atomic<bool>& refused, bool fine) {
   const bool plane = std::holds_alternative<geometry::Plane>(s.kind);
   const double near = kFootTolerance * size;
   // The foot point and the surface's jet there.
   Jet at;
+  bool nearest_used = false;
   const auto foot = [&](const Point3& p, std::optional<Point2> hint) -> std::optional<Point2> {
     std::optional<Point2> uv = geometry::find_parameter(s, p, hint, kSearchTrials);
+    if (!uv && fine) {
+      uv = geometry::nearest_parameter(s, p, hint, kSearchTrials);
+      nearest_used = nearest_used || uv.has_value();
+    }
     if (uv && frame.period > 0.0) {
       // The foot brought into the surface's own range where it closes:
       // beyond it a spline only extends its end piece.
@@ -624,6 +733,9 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
   Terms sum;
   std::vector<double> lambda, w;
   std::vector<Terms> values;
+  std::vector<Vector3> offsets;  // a fitted curve's edge points less their feet
+  // Offsets below this are rounding: neither walls nor bent rates.
+  const double standing = kFineRelative * size;
   std::optional<Point2> hint;
   for (std::size_t k = 0; k < nodes.points.size(); ++k) {
     if (refused.load(std::memory_order_relaxed)) return std::nullopt;
@@ -640,6 +752,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       }
       w.push_back(along);
       values.push_back(value_at(*uv));
+      if (fine) offsets.push_back(nodes.points[k] - at.point);
       continue;
     }
     if (k == 0 && nodes.straight && frame.affine) {
@@ -648,10 +761,23 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       // of the loop integral is nought.
       const Vector3 ruling = frame.along_v ? at.sv : at.su, d = nodes.derivatives[k];
       if (core::magnitude(core::cross(ruling, d)) <=
-          kRoundingShare * core::magnitude(ruling) * core::magnitude(d))
-        return Terms{};
+          kRoundingShare * core::magnitude(ruling) * core::magnitude(d)) {
+        Terms ruled;
+        if (fine)
+          for (std::size_t j = 0; j < nodes.points.size(); ++j) {
+            const double w = direction * nodes.weights[j];
+            ruled.loop += core::cross(nodes.points[j] - c, nodes.derivatives[j]) * (0.5 * w);
+            ruled.chord += nodes.derivatives[j] * w;
+          }
+        return ruled;
+      }
     }
-    const std::optional<Point2> rate = rates(at, nodes.derivatives[k]);
+    const Vector3 off = nodes.points[k] - at.point;
+    const bool stands_off = fine && core::magnitude(off) > standing;
+    if (stands_off)
+      sum.add(wall_terms(nodes.points[k], nodes.derivatives[k], off, c), direction * nodes.weights[k]);
+    const std::optional<Point2> rate = stands_off ? off_surface_rates(s, *uv, at, off, nodes.derivatives[k])
+                                                  : rates(at, nodes.derivatives[k]);
     if (!rate) return std::nullopt;
     if (k + 1 < nodes.points.size()) {
       // The next foot's search starts a tangent step ahead, a second-order
@@ -666,12 +792,29 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
     }
     const double along = frame.along_v ? -rate->x : rate->y;
     sum.add(value_at(*uv), direction * nodes.weights[k] * along);
+    if (fine) {
+      const double w = direction * nodes.weights[k];
+      sum.loop += core::cross(nodes.points[k] - c, nodes.derivatives[k]) * (0.5 * w);
+      sum.chord += nodes.derivatives[k] * w;
+    }
   }
+  sum.off_edges = nearest_used;
   if (nodes.fitted) {
     if (lambda.size() <= kFit) return std::nullopt;
     for (std::size_t k = 1; k < lambda.size(); ++k)
       if (!(lambda[k] > lambda[k - 1])) return std::nullopt;
     sum.add(fitted_integral(lambda, values, w), direction);
+    if (fine) {
+      const auto [loop, chord] = fitted_loop(lambda, nodes.points, c);
+      sum.loop += loop * direction;
+      sum.chord += chord * direction;
+    }
+    for (std::size_t k = 1; k < offsets.size(); ++k) {
+      const Vector3 off = (offsets[k - 1] + offsets[k]) * 0.5;
+      if (!(core::magnitude(off) > standing)) continue;
+      const Point3 middle = nodes.points[k - 1] + (nodes.points[k] - nodes.points[k - 1]) * 0.5;
+      sum.add(wall_terms(middle, nodes.points[k] - nodes.points[k - 1], off, c), direction);
+    }
   }
   return sum;
 }
@@ -770,7 +913,7 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
       found = EdgeTermsAbout{std::nullopt, front};
       found->terms = face.surface_handle().read([&](const Surface& s) {
         return edge_terms(s, **frame, nodes, edge.orientation() ? 1.0 : -1.0, front, m.size,
-                          m.refused);
+                          m.refused, m.fine);
       });
       // An edge left off because another face was refused is not
       // remembered as one the measure does not take.
@@ -836,10 +979,18 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
     }
   });
   Terms sum;
+  bool off_edges = false;
+  for (const FaceTerms& t : terms) off_edges = off_edges || (t.terms && t.terms->off_edges);
   for (std::size_t i = 0; i < terms.size(); ++i) {
     if (terms[i].escaped) std::rethrow_exception(terms[i].escaped);
     const std::optional<Terms>& t = terms[i].terms;
     if (!t) return std::nullopt;
+    // Where edges were taken by their nearest feet, every face's flux must
+    // come out as its edges' own vector area: a plane bounded by
+    // intersection curves that miss it by 8e-6 came out 3.6e-6 off, and its
+    // body measured 1.8e-6 low, where the loops closed.
+    if (off_edges && !(core::magnitude(t->flux - t->loop) <= kLoopMatch * std::abs(t->area)))
+      return std::nullopt;
     // Walked counter-clockwise about the outward normal, the loops of a
     // face whose surface is reversed run clockwise in its parameters.
     const double facing = shell.faces[i].orientation() ? t->area : -t->area;

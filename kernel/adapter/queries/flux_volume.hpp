@@ -56,8 +56,11 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell);
 // The same measure with the area and the first moments of volume, about
 // `reference`, along each axis a from the field ½(x_a − reference_a)²·e_a,
 // on finer rules (a mass is read to more digits than a boolean's check
-// compares): none where the volume would have none, or where the constant
-// fields along y or z leave the shell as the one along x may not.
+// compares). It also takes a surface closed with a crease along its seam,
+// and edges that miss their faces by more than the exact search allows
+// (nearest foot points, with a wall from each face up to its edges): none
+// where the volume would have none otherwise, or where the constant fields
+// along y or z leave the shell as the one along x may not.
 struct FluxMass {
   double volume = 0.0;
   double area = 0.0;
