@@ -275,10 +275,8 @@ struct Terms {
   Vector3 loop, chord;
   bool off_edges = false;
   double volume() const { return lever.x; }
+  // The integrands only: the loop check is an edge's, added by add_edge.
   Terms& add(const Terms& t, double w) {
-    loop += t.loop * w;
-    chord += t.chord * w;
-    off_edges = off_edges || t.off_edges;
     lever.x += w * t.lever.x;
     area += w * t.area;
     flux.x += w * t.flux.x;
@@ -289,6 +287,14 @@ struct Terms {
     moment.x += w * t.moment.x;
     moment.y += w * t.moment.y;
     moment.z += w * t.moment.z;
+    return *this;
+  }
+  // An edge's part of its face: the integrands and the loop check.
+  Terms& add_edge(const Terms& t) {
+    add(t, 1.0);
+    loop += t.loop;
+    chord += t.chord;
+    off_edges = off_edges || t.off_edges;
     return *this;
   }
   // The same terms about `to`, where these are about `from`:
@@ -305,14 +311,20 @@ struct Terms {
   }
 };
 
-Terms density(const Jet& j, const Point3& c) {
-  const Vector3 n = core::cross(j.su, j.sv);
-  const Vector3 d = j.point - c;
+// The fields' fluxes through the vector area n at the offset d from c (no
+// area: a wall's is left out).
+Terms fluxes(const Vector3& n, const Vector3& d) {
   Terms t;
-  t.area = core::magnitude(n);
   t.flux = n;
   t.lever = {d.x * n.x, d.y * n.y, d.z * n.z};
   t.moment = {0.5 * d.x * t.lever.x, 0.5 * d.y * t.lever.y, 0.5 * d.z * t.lever.z};
+  return t;
+}
+
+Terms density(const Jet& j, const Point3& c) {
+  const Vector3 n = core::cross(j.su, j.sv);
+  Terms t = fluxes(n, j.point - c);
+  t.area = core::magnitude(n);
   return t;
 }
 
@@ -548,85 +560,86 @@ CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
   return out;
 }
 
+constexpr std::size_t kFit = 4;
+
+// Calls node(k, basis, slope, weight) at each Gauss node x of each run of
+// four pieces, a shorter last run over the last five points: the quartics
+// through points k … k + 4 at arc-length positions λ have the Lagrange
+// weights `basis` and their derivatives `slope` at x, and `weight` is the
+// node's Gauss weight with the run's half length.
+template <class Node>
+void for_each_fitted_node(std::span<const double> lambda, Node&& node) {
+  const GaussRule& rule = gauss(kFit);
+  const auto run = [&](std::size_t k, double from, double to) {
+    const double* l = &lambda[k];
+    const double half = 0.5 * (to - from), mid = 0.5 * (to + from);
+    for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
+      const double x = mid + half * rule.nodes[i];
+      std::array<double, kFit + 1> basis, slope;
+      for (std::size_t j = 0; j <= kFit; ++j) {
+        double b = 1.0, sl = 0.0;
+        for (std::size_t m = 0; m <= kFit; ++m) {
+          if (m == j) continue;
+          const double f = 1.0 / (l[j] - l[m]);
+          sl = sl * (x - l[m]) * f + b * f;
+          b *= (x - l[m]) * f;
+        }
+        basis[j] = b;
+        slope[j] = sl;
+      }
+      node(k, basis, slope, half * rule.weights[i]);
+    }
+  };
+  const std::size_t n = lambda.size();
+  std::size_t k = 0;
+  for (; k + kFit < n; k += kFit) run(k, lambda[k], lambda[k + kFit]);
+  if (k + 1 < n) run(n - 1 - kFit, lambda[k], lambda[n - 1]);
+}
+
 // ∫ I dw over points at arc-length positions λ: each run of four pieces by
 // the quartics through its five points (I·w′ is then of degree 7, which
 // four Gauss nodes integrate exactly), a shorter last run by the last five
 // points over that run alone.
-constexpr std::size_t kFit = 4;
-
 Terms fitted_integral(std::span<const double> lambda, std::span<const Terms> values,
                       std::span<const double> w) {
-  const GaussRule& rule = gauss(kFit);
   Terms sum;
-  const auto run = [&](std::size_t k, double from, double to) {
-    const double* l = &lambda[k];
-    const double half = 0.5 * (to - from), mid = 0.5 * (to + from);
-    for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
-      const double x = mid + half * rule.nodes[i];
-      // The Lagrange weights at x and their derivatives.
-      Terms at;
-      double rate = 0.0;
-      for (std::size_t j = 0; j <= kFit; ++j) {
-        double basis = 1.0, slope = 0.0;
-        for (std::size_t m = 0; m <= kFit; ++m) {
-          if (m == j) continue;
-          const double f = 1.0 / (l[j] - l[m]);
-          slope = slope * (x - l[m]) * f + basis * f;
-          basis *= (x - l[m]) * f;
-        }
-        at.add(values[k + j], basis);
-        rate += slope * w[k + j];
-      }
-      sum.add(at, half * rule.weights[i] * rate);
+  for_each_fitted_node(lambda, [&](std::size_t k, const auto& basis, const auto& slope, double weight) {
+    Terms at;
+    double rate = 0.0;
+    for (std::size_t j = 0; j <= kFit; ++j) {
+      at.add(values[k + j], basis[j]);
+      rate += slope[j] * w[k + j];
     }
-  };
-  const std::size_t n = lambda.size();
-  std::size_t k = 0;
-  for (; k + kFit < n; k += kFit) run(k, lambda[k], lambda[k + kFit]);
-  if (k + 1 < n) run(n - 1 - kFit, lambda[k], lambda[n - 1]);
+    sum.add(at, weight * rate);
+  });
   return sum;
 }
 
 // ½∫ (C − c) × dC and ∫ dC over points at arc-length positions λ, the
-// curve taken as fitted_integral takes it: the quartics through runs of
-// five points.
+// curve taken as fitted_integral takes it.
 std::pair<Vector3, Vector3> fitted_loop(std::span<const double> lambda, std::span<const Point3> points,
                                         const Point3& c) {
-  const GaussRule& rule = gauss(kFit);
   Vector3 loop, chord;
-  const auto run = [&](std::size_t k, double from, double to) {
-    const double* l = &lambda[k];
-    const double half = 0.5 * (to - from), mid = 0.5 * (to + from);
-    for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
-      const double x = mid + half * rule.nodes[i];
-      Vector3 at, rate;
-      for (std::size_t j = 0; j <= kFit; ++j) {
-        double basis = 1.0, slope = 0.0;
-        for (std::size_t m = 0; m <= kFit; ++m) {
-          if (m == j) continue;
-          const double f = 1.0 / (l[j] - l[m]);
-          slope = slope * (x - l[m]) * f + basis * f;
-          basis *= (x - l[m]) * f;
-        }
-        at += (points[k + j] - c) * basis;
-        rate += (points[k + j] - c) * slope;
-      }
-      loop += core::cross(at, rate) * (0.5 * half * rule.weights[i]);
-      chord += rate * (half * rule.weights[i]);
+  for_each_fitted_node(lambda, [&](std::size_t k, const auto& basis, const auto& slope, double weight) {
+    Vector3 at, rate;
+    for (std::size_t j = 0; j <= kFit; ++j) {
+      at += (points[k + j] - c) * basis[j];
+      rate += (points[k + j] - c) * slope[j];
     }
-  };
-  const std::size_t n = lambda.size();
-  std::size_t k = 0;
-  for (; k + kFit < n; k += kFit) run(k, lambda[k], lambda[k + kFit]);
-  if (k + 1 < n) run(n - 1 - kFit, lambda[k], lambda[n - 1]);
+    loop += core::cross(at, rate) * (0.5 * weight);
+    chord += rate * weight;
+  });
   return {loop, chord};
 }
 
 // (du/dt, dv/dt) where the surface follows a curve with derivative d: the
-// least-squares solution of S_u·du + S_v·dv = d; none where S_u ∥ S_v.
-std::optional<Point2> rates(const Jet& j, const Vector3& d) {
-  const double a11 = core::dot(j.su, j.su), a12 = core::dot(j.su, j.sv),
-               a22 = core::dot(j.sv, j.sv);
+// least-squares solution of S_u·du + S_v·dv = d, with c11, c12 and c22
+// taken off its normal matrix (off_surface_rates); none where the matrix
+// is singular (S_u ∥ S_v).
+std::optional<Point2> rates(const Jet& j, const Vector3& d, double c11 = 0.0, double c12 = 0.0,
+                            double c22 = 0.0) {
+  const double a11 = core::dot(j.su, j.su) - c11, a12 = core::dot(j.su, j.sv) - c12,
+               a22 = core::dot(j.sv, j.sv) - c22;
   const double det = a11 * a22 - a12 * a12;
   if (!(det > 0.0)) return std::nullopt;
   const double b1 = core::dot(j.su, d), b2 = core::dot(j.sv, d);
@@ -642,13 +655,7 @@ std::optional<Point2> rates(const Jet& j, const Vector3& d) {
 std::optional<Point2> off_surface_rates(const Surface& s, const Point2& uv, const Jet& j,
                                         const Vector3& off, const Vector3& d) {
   const core::SurfaceDerivatives<Vector3> dd = s.derivatives(2, uv.x, uv.y);
-  const double a11 = core::dot(j.su, j.su) - core::dot(off, dd(2, 0));
-  const double a12 = core::dot(j.su, j.sv) - core::dot(off, dd(1, 1));
-  const double a22 = core::dot(j.sv, j.sv) - core::dot(off, dd(0, 2));
-  const double det = a11 * a22 - a12 * a12;
-  if (!(det > 0.0)) return std::nullopt;
-  const double b1 = core::dot(j.su, d), b2 = core::dot(j.sv, d);
-  return Point2{(a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det};
+  return rates(j, d, core::dot(off, dd(2, 0)), core::dot(off, dd(1, 1)), core::dot(off, dd(0, 2)));
 }
 
 // The terms of the wall from the foot point curve on the surface up to the
@@ -660,12 +667,7 @@ std::optional<Point2> off_surface_rates(const Surface& s, const Point2& uv, cons
 // between them to the square of its width.
 Terms wall_terms(const Point3& edge_point, const Vector3& along, const Vector3& off,
                  const Point3& c) {
-  Terms t;
-  t.flux = core::cross(off, along);
-  const Vector3 m = (edge_point - off * 0.5) - c;
-  t.lever = {m.x * t.flux.x, m.y * t.flux.y, m.z * t.flux.z};
-  t.moment = {0.5 * m.x * t.lever.x, 0.5 * m.y * t.lever.y, 0.5 * m.z * t.lever.z};
-  return t;
+  return fluxes(core::cross(off, along), (edge_point - off * 0.5) - c);
 }
 
 // The faces of a shell are measured side by side and share the nodes of
@@ -673,7 +675,9 @@ Terms wall_terms(const Point3& edge_point, const Vector3& along, const Vector3& 
 // only, so whichever face takes them first, both faces read the same ones.
 struct ShellMeasure {
   double size = 1.0;
-  bool fine = false;  // inner_nodes
+  // A mass: the finer rules (inner_nodes, curve_pieces), nearest feet and
+  // the loop check.
+  bool fine = false;
   // Raised by the first face the measure does not take: the shell has no
   // answer then, and the other faces stop where they are (a fitted patch
   // whose edges miss it left its neighbours measuring for half a second
@@ -737,6 +741,12 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
   // Offsets below this are rounding: neither walls nor bent rates.
   const double standing = kFineRelative * size;
   std::optional<Point2> hint;
+  // The loop check's share of Gauss node j (a mass only).
+  const auto add_loop = [&](Terms& t, std::size_t j) {
+    const double w = direction * nodes.weights[j];
+    t.loop += core::cross(nodes.points[j] - c, nodes.derivatives[j]) * (0.5 * w);
+    t.chord += nodes.derivatives[j] * w;
+  };
   for (std::size_t k = 0; k < nodes.points.size(); ++k) {
     if (refused.load(std::memory_order_relaxed)) return std::nullopt;
     std::optional<Point2> uv = foot(nodes.points[k], plane ? std::nullopt : hint);
@@ -764,11 +774,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
           kRoundingShare * core::magnitude(ruling) * core::magnitude(d)) {
         Terms ruled;
         if (fine)
-          for (std::size_t j = 0; j < nodes.points.size(); ++j) {
-            const double w = direction * nodes.weights[j];
-            ruled.loop += core::cross(nodes.points[j] - c, nodes.derivatives[j]) * (0.5 * w);
-            ruled.chord += nodes.derivatives[j] * w;
-          }
+          for (std::size_t j = 0; j < nodes.points.size(); ++j) add_loop(ruled, j);
         return ruled;
       }
     }
@@ -792,11 +798,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
     }
     const double along = frame.along_v ? -rate->x : rate->y;
     sum.add(value_at(*uv), direction * nodes.weights[k] * along);
-    if (fine) {
-      const double w = direction * nodes.weights[k];
-      sum.loop += core::cross(nodes.points[k] - c, nodes.derivatives[k]) * (0.5 * w);
-      sum.chord += nodes.derivatives[k] * w;
-    }
+    if (fine) add_loop(sum, k);
   }
   sum.off_edges = nearest_used;
   if (nodes.fitted) {
@@ -931,7 +933,7 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
       ok = false;
       return;
     }
-    sum.add(found->terms->moved(found->reference, c), 1.0);
+    sum.add_edge(found->terms->moved(found->reference, c));
   });
   if (!ok) return std::nullopt;
   return sum;

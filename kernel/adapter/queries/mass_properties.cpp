@@ -570,9 +570,9 @@ bool has_spline_face(const topology::Solid& solid) {
 // spline face to the measuring tolerance costs hundreds of thousands of
 // triangles (a loft's side bent to a small circle, a fitted patch of 129
 // × 129 points), where its Gauss nodes are a few thousand and leave no
-// chord error to extrapolate.
-// A stop inside the measure (a surface its searches cannot take) leaves
-// the body to the meshes; a cancellation is let through.
+// chord error to extrapolate. A stop inside the measure (a surface its
+// searches cannot take) leaves the body to the meshes; a cancellation is
+// let through.
 std::optional<MassSums> spline_body_flux_sums(const topology::Solid& solid,
                                               const core::Point3& reference) {
   if (!has_spline_face(solid)) return std::nullopt;

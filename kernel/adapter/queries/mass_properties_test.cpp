@@ -549,7 +549,6 @@ std::vector<double> knot_spans(const geometry::KnotVec& knots, double lo, double
 
 SideIntegrals side_integrals(const topology::Solid& solid, int panels = 8) {
   const auto& [nodes, weights] = gauss_legendre_5();
-  const int kPanels = panels;
   SideIntegrals sums;
   for (const topology::Face& face : solid.boundaries().front().faces) {
     const geometry::Surface surface = face.surface();
@@ -579,9 +578,9 @@ SideIntegrals side_integrals(const topology::Solid& solid, int panels = 8) {
     };
     for (std::size_t i = 0; i + 1 < us.size(); ++i)
       for (std::size_t j = 0; j + 1 < vs.size(); ++j)
-        for (int pi = 0; pi < kPanels; ++pi)
-          for (int pj = 0; pj < kPanels; ++pj) {
-            const double du = (us[i + 1] - us[i]) / kPanels, dv = (vs[j + 1] - vs[j]) / kPanels;
+        for (int pi = 0; pi < panels; ++pi)
+          for (int pj = 0; pj < panels; ++pj) {
+            const double du = (us[i + 1] - us[i]) / panels, dv = (vs[j + 1] - vs[j]) / panels;
             panel(us[i] + du * pi, us[i] + du * (pi + 1), vs[j] + dv * pj, vs[j] + dv * (pj + 1));
           }
   }
@@ -694,9 +693,10 @@ TEST(MassProperties, SmoothLoftsMeasureAsTheirSidesAndCapsAre) {
 // A body with spline faces is measured from its surfaces and edges where
 // every face allows it, not from meshes: these lofts come out at their
 // sides' own integrals, the volume and centroid to rounding (the meshes'
-// extrapolation left up to 5e-9 of the volume), the area to a few 1e-9, in well under a millisecond where
-// meshing them took 0.1-0.5 s and up to 190 MB, and a plate drilled by the
-// modeling cylinder (rational sides) at its closed form.
+// extrapolation left up to 5e-9 of the volume), the area to a few 1e-9, in
+// a few milliseconds where meshing them took 0.1-0.5 s and up to 190 MB;
+// and a plate drilled by the modeling cylinder (rational sides) at its
+// closed form.
 TEST(MassProperties, SplineBodiesMeasureAsTheirOwnSurfacesToRounding) {
   const std::uint8_t N = kLoftConditionNormal, O = kLoftConditionNone;
   const auto square = square_section;
