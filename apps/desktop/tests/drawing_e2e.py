@@ -8,10 +8,9 @@ window keeps its camera when the window shrinks; "f" and a double-click on
 the desk fit it again to the smaller canvas, title block clear of the tabs.
 Run as: drawing_e2e.py <vantorel-desktop> [<STEP fixture>, unused] (under xvfb-session).
 """
-import json
 import subprocess
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, overlaps, scenario, sheet_fitted, sheet_rects, step, wait_for
 
 # A 20 x 10 x 5 plate with one through hole in its middle.
 PLATE = [
@@ -24,38 +23,10 @@ PLATE = [
 VIEWS = [{"id": "v1", "type": "standard", "orientation": "front"},
          {"id": "v2", "type": "standard", "orientation": "top"},
          {"id": "v3", "type": "standard", "orientation": "right"}]
-FIT_MARGIN = 56  # pixels left free around a fitted sheet, both sides together
-# The screen rectangles of the canvas, the paper, the sheet tabs and the title block's texts.
-RECTS = ("JSON.stringify((() => { const c = document.querySelector('[data-testid=drawing-canvas]');"
-         " const paper = c && c.querySelector('svg > g > rect'); const tabs = document.querySelector('[data-testid=sheet-tabs]');"
-         " if (!paper || !tabs) return null;"
-         " const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };"
-         " const words = ['COMPANY', 'TITLE', 'DRAWN', 'PART NO.', 'SCALE', 'SHEET', 'FIRST ANGLE'];"
-         " const title = [...c.querySelectorAll('text')].filter((t) => words.includes(t.textContent)).map(r);"
-         " return { canvas: r(c), paper: r(paper), tabs: r(tabs), title }; })())")
-
-
-def rects(desktop):
-    found = desktop.evaluate(RECTS)
-    return json.loads(found) if found else None
-
-
-def overlaps(a, b):
-    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
-
-
-def fitted(r):
-    """The paper is centred in the canvas with the fit's margin on its tighter side."""
-    cw, ch = r["canvas"][2] - r["canvas"][0], r["canvas"][3] - r["canvas"][1]
-    pw, ph = r["paper"][2] - r["paper"][0], r["paper"][3] - r["paper"][1]
-    tight = min(abs(cw - FIT_MARGIN - pw), abs(ch - FIT_MARGIN - ph))
-    centred = abs((r["paper"][0] + r["paper"][2]) - (r["canvas"][0] + r["canvas"][2])) <= 2 \
-        and abs((r["paper"][1] + r["paper"][3]) - (r["canvas"][1] + r["canvas"][3])) <= 2
-    return tight <= 1.5 and centred
 
 
 def check_fitted(desktop, what):
-    r = wait_for(lambda: (lambda x: x if x and x["title"] and fitted(x) else False)(rects(desktop)), 20,
+    r = wait_for(lambda: (lambda x: x if x and x["title"] and sheet_fitted(x) else False)(sheet_rects(desktop)), 20,
                  f"{what}: the sheet fitted to the canvas", every=0.2)
     inside = r["paper"][0] >= r["canvas"][0] and r["paper"][1] >= r["canvas"][1] \
         and r["paper"][2] <= r["canvas"][2] and r["paper"][3] <= r["canvas"][3]
@@ -88,7 +59,7 @@ def main(program):
         desktop.wait_page("document.title.includes('Large sheet')", 60, "the page shows the drawing")
         large = check_fitted(desktop, "opened at 1600")
         desktop.resize(1280, 800)
-        kept = wait_for(lambda: (lambda x: x if x and x["canvas"][2] < large["canvas"][2] else False)(rects(desktop)), 20,
+        kept = wait_for(lambda: (lambda x: x if x and x["canvas"][2] < large["canvas"][2] else False)(sheet_rects(desktop)), 20,
                         "the canvas shrinks with the window")
         check(kept["paper"] == large["paper"], f"resizing the window moved the sheet: {large['paper']} to {kept['paper']}")
         canvas = kept["canvas"]
@@ -102,7 +73,7 @@ def main(program):
         subprocess.run(["xdotool", "mousemove", str(desk[0] + 300), str(desk[1] + 200)], env=profile.env, check=True, timeout=20)
         desktop.evaluate("(document.querySelector('[data-testid=drawing-canvas]').dispatchEvent("
                          "new WheelEvent('wheel', { deltaY: -300, clientX: 500, clientY: 400, bubbles: true, cancelable: true })), true)")
-        wait_for(lambda: (lambda x: x if x and not fitted(x) else False)(rects(desktop)), 20, "the wheel zooms the sheet")
+        wait_for(lambda: (lambda x: x if x and not sheet_fitted(x) else False)(sheet_rects(desktop)), 20, "the wheel zooms the sheet")
         subprocess.run(["xdotool", "key", "f"], env=profile.env, check=True, timeout=20)
         check_fitted(desktop, "\"f\" after zooming")
         control.close()

@@ -78,6 +78,38 @@ def wait_for(predicate, seconds, what, every=0.1):
         time.sleep(every)
 
 
+# Pixels left free around a fitted drawing sheet, both sides together.
+SHEET_FIT_MARGIN = 56
+# The screen rectangles of the drawing canvas, its paper, the sheet tabs and the title block's texts.
+SHEET_RECTS = ("JSON.stringify((() => { const c = document.querySelector('[data-testid=drawing-canvas]');"
+               " const paper = c && c.querySelector('svg > g > rect'); const tabs = document.querySelector('[data-testid=sheet-tabs]');"
+               " if (!paper || !tabs) return null;"
+               " const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };"
+               " const words = ['COMPANY', 'TITLE', 'DRAWN', 'PART NO.', 'SCALE', 'SHEET', 'FIRST ANGLE'];"
+               " const title = [...c.querySelectorAll('text')].filter((t) => words.includes(t.textContent)).map(r);"
+               " return { canvas: r(c), paper: r(paper), tabs: r(tabs), title }; })())")
+
+
+def sheet_rects(desktop):
+    """The drawing sheet's rectangles (SHEET_RECTS), or None while no sheet is shown."""
+    found = desktop.evaluate(SHEET_RECTS)
+    return json.loads(found) if found else None
+
+
+def overlaps(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def sheet_fitted(r):
+    """The paper is centred in the canvas with the fit's margin on its tighter side."""
+    cw, ch = r["canvas"][2] - r["canvas"][0], r["canvas"][3] - r["canvas"][1]
+    pw, ph = r["paper"][2] - r["paper"][0], r["paper"][3] - r["paper"][1]
+    tight = min(abs(cw - SHEET_FIT_MARGIN - pw), abs(ch - SHEET_FIT_MARGIN - ph))
+    centred = abs((r["paper"][0] + r["paper"][2]) - (r["canvas"][0] + r["canvas"][2])) <= 2 \
+        and abs((r["paper"][1] + r["paper"][3]) - (r["canvas"][1] + r["canvas"][3])) <= 2
+    return tight <= 1.5 and centred
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -24,7 +24,7 @@ import subprocess
 import sys
 import time
 
-from e2e_harness import Desktop, Profile, check, decode_png, http, scenario, step
+from e2e_harness import Desktop, Profile, check, decode_png, http, scenario, sheet_fitted, sheet_rects, step, wait_for
 
 SIZES = [(1280, 800), (1440, 900), (1600, 1000)]
 
@@ -421,6 +421,10 @@ def main(program):
         check(len(document.get("dimensions", [])) >= 2, f"the drawing has no dimensions: {text}")
         desktop.wait_page("document.title.includes('Plate sheet')", 60, "the page shows the drawing")
         desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
+        # The canvas comes before its fit to the room it settles in: photographed
+        # earlier, the sheet may lie at its first camera, its frame out of sight.
+        wait_for(lambda: (lambda r: bool(r and r["title"] and sheet_fitted(r)))(sheet_rects(desktop)), 30,
+                 "the sheet fitted to the canvas with its title block", every=0.2)
         for width, height in SIZES:
             desktop.resize(width, height)
             shot = Shot(desktop, f"drawing-{width}x{height}", out, REGIONS)
