@@ -72,13 +72,13 @@ constexpr Listed kLoops[] = {{"solid_feature", 1}, {"body_edit", 4}};
 // Relative volume difference two answers may show. A boolean whose
 // operands cross takes its crossing curves' leaders from the meshes'
 // crossing polylines, so coarser meshes move its stored curves within their
-// tolerance, and the measured volume with them: up to 6.3e-7 over the
-// corpora and 2000 mutations of solid_feature (a circle revolved about a
-// slanted axis, united with a block; 1.4e-7 for a ruled loft from a
-// rectangle to a circle cutting off a block's corner, 1.1e-7 for a block
-// and a cylinder across it, intersected), while body_edit's 1300 booleans
-// of 3000 mutations agree to the bit. A chord too coarse for crossing faces
-// moved a volume by 1.6e-5.
+// tolerance, and a body measured by its own meshes with them (a ring turned
+// about a slanted axis across a block's corner came out 1.6e-6 apart, a
+// loft's sides crossing a block 4.8e-5). Measured by their surfaces, the
+// same bodies agree to 7e-9, and five new seeds' 300 mutations each to 7.3e-7
+// (a block united with a loft from a rectangle to a circle), while
+// body_edit's 1300 booleans of 3000 mutations agree to the bit. A chord too
+// coarse for crossing faces moved a volume by 1.6e-5.
 constexpr double kVolumeTolerance = 1e-6;
 
 struct Observation {

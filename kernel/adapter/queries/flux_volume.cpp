@@ -380,9 +380,10 @@ Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, c
 // their weight (with the piece's half length) and the curve's derivative.
 // An intersection curve over a polyline leader gets points instead: the
 // leader's corners, which lie on the curve, taken where the curve has
-// turned far enough since the last one; its parameter follows the leader's
-// corners unevenly (it turns at each), so the loop integral runs over the
-// points themselves (fitted_integral).
+// turned far enough since the last one (for a mass, points spread evenly
+// along it: respaced_points); its parameter follows the leader's corners
+// unevenly (it turns at each), so the loop integral runs over the points
+// themselves (fitted_integral).
 struct CurveNodes {
   bool fitted = false;
   std::vector<double> arcs;  // a fitted curve's lengths between its points
@@ -397,6 +398,16 @@ struct CurveNodes {
 // this part of the shell's size.
 constexpr double kFittedTurning = 0.08;
 constexpr double kFittedLength = 0.05;
+// A mass's fitted points lie at most this turning apart, or this part of
+// the shell's size, and a fitted curve is cut in at most this many pieces.
+// An eighth of the volume's spacing takes the crossing of a slanted ring
+// with a block's corner to 1e-10 of its volume (the spacing above leaves
+// 7e-9, a quarter 2e-9); finer still, the points' own rounding shows.
+constexpr double kMassFittedTurning = 0.01;
+constexpr double kMassFittedLength = 0.00625;
+constexpr std::size_t kMassFittedMostPieces = 4096;
+// The pieces of one quartic fit.
+constexpr std::size_t kFit = 4;
 
 // The fewest nodes on each piece of an edge's curve when a mass is
 // measured.
@@ -514,14 +525,69 @@ std::vector<double> arc_lengths(const std::vector<Point3>& p) {
   return arcs;
 }
 
+// A mass's fitted points: the curve cut so that each piece takes an even
+// share of its turning (the leader's turning at each corner counted half on
+// either side) and of its length, with pieces that turn at most
+// kMassFittedTurning and run at most kMassFittedLength of the shell's size;
+// each point is found at its leader parameter. The leader's thinned corners
+// space the points as the meshes the leader was traced from did: a leader
+// from coarse meshes put close corners beside far ones, and the quartics
+// through them swung between the points (a loft's side crossing a block
+// measured 3 % off its area, its body refused).
+std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve<Point3>& leader,
+                                    double a, double b, double size) {
+  const geometry::KnotVec& knots = leader.knot_vec();
+  std::vector<double> ts{a};
+  for (std::size_t i = 1; i + 1 < leader.control_points().size(); ++i)
+    if (knots[i + 1] > a && knots[i + 1] < b) ts.push_back(knots[i + 1]);
+  ts.push_back(b);
+  const std::size_t n = ts.size();
+  std::vector<Point3> corners;
+  corners.reserve(n);
+  for (const double t : ts) corners.push_back(leader.evaluate(t));
+  std::vector<double> turn(n, 0.0);
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    const Vector3 before = corners[k] - corners[k - 1], after = corners[k + 1] - corners[k];
+    const double lb = core::magnitude(before), la = core::magnitude(after);
+    if (lb > 0.0 && la > 0.0)
+      turn[k] = std::acos(std::clamp(core::dot(before, after) / (lb * la), -1.0, 1.0));
+  }
+  // The pieces each leader segment asks for, summed along the leader.
+  std::vector<double> share{0.0};
+  share.reserve(n);
+  for (std::size_t k = 0; k + 1 < n; ++k)
+    share.push_back(share.back() + core::distance(corners[k], corners[k + 1]) / (kMassFittedLength * size) +
+                    0.5 * (turn[k] + turn[k + 1]) / kMassFittedTurning);
+  const double wanted = std::ceil(share.back());
+  const std::size_t pieces =
+      wanted >= static_cast<double>(kMassFittedMostPieces) ? kMassFittedMostPieces
+                                                           : std::max(kFit, static_cast<std::size_t>(wanted));
+  std::vector<Point3> out;
+  out.reserve(pieces + 1);
+  out.push_back(c.evaluate(a));
+  std::size_t k = 0;
+  for (std::size_t j = 1; j < pieces; ++j) {
+    const double at = share.back() * static_cast<double>(j) / static_cast<double>(pieces);
+    while (k + 2 < share.size() && share[k + 1] < at) ++k;
+    const double f = share[k + 1] > share[k] ? (at - share[k]) / (share[k + 1] - share[k]) : 0.0;
+    out.push_back(c.evaluate(ts[k] + (ts[k + 1] - ts[k]) * std::clamp(f, 0.0, 1.0)));
+  }
+  out.push_back(c.evaluate(b));
+  return out;
+}
+
 CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
   CurveNodes out;
   if (const auto* ic = std::get_if<geometry::IntersectionCurve>(&c.kind)) {
     const auto [a, b] = c.parameter_range();
     if (const std::optional<std::vector<double>> ts = fitted_parameters(*ic, a, b, size)) {
       out.fitted = true;
-      out.points.reserve(ts->size());
-      for (const double t : *ts) out.points.push_back(c.evaluate(t));
+      if (fine) {
+        out.points = respaced_points(c, std::get<geometry::BsplineCurve<Point3>>(ic->leader->kind), a, b, size);
+      } else {
+        out.points.reserve(ts->size());
+        for (const double t : *ts) out.points.push_back(c.evaluate(t));
+      }
       out.arcs = arc_lengths(out.points);
       return out;
     }
@@ -559,8 +625,6 @@ CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
   }
   return out;
 }
-
-constexpr std::size_t kFit = 4;
 
 // Calls node(k, basis, slope, weight) at each Gauss node x of each run of
 // four pieces, a shorter last run over the last five points: the quartics

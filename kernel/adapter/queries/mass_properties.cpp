@@ -554,28 +554,29 @@ core::Point3 measuring_reference(const BoundingBox& box) {
   return finite ? centre : core::Point3::origin();
 }
 
-bool has_spline_face(const topology::Solid& solid) {
+bool has_curved_face(const topology::Solid& solid) {
   for (const topology::Shell& shell : solid.boundaries())
     for (const topology::Face& face : shell.faces)
-      if (face.surface_handle().read([](const geometry::Surface& s) {
-            return std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
-                   std::holds_alternative<geometry::BsplineSurface<core::Point3>>(s.kind);
-          }))
+      if (face.surface_handle().read(
+              [](const geometry::Surface& s) { return !std::holds_alternative<geometry::Plane>(s.kind); }))
         return true;
   return false;
 }
 
-// The sums of a body with a spline face from its surfaces and curves (the
+// The sums of a body with a curved face from its surfaces and curves (the
 // flux measure), where that takes every shell; none otherwise. Meshing a
 // spline face to the measuring tolerance costs hundreds of thousands of
 // triangles (a loft's side bent to a small circle, a fitted patch of 129
 // × 129 points), where its Gauss nodes are a few thousand and leave no
-// chord error to extrapolate. A stop inside the measure (a surface its
-// searches cannot take) leaves the body to the meshes; a cancellation is
-// let through.
-std::optional<MassSums> spline_body_flux_sums(const topology::Solid& solid,
+// chord error to extrapolate; and the extrapolation of two meshes leaves
+// up to about 1e-6 of a small body's volume (a slanted ring cut by a
+// block's corner, 1.2e-6 low), which the Gauss nodes take to 1e-10. A
+// body of planes alone is measured exactly by its meshes. A stop inside
+// the measure (a surface its searches cannot take) leaves the body to the
+// meshes; a cancellation is let through.
+std::optional<MassSums> curved_body_flux_sums(const topology::Solid& solid,
                                               const core::Point3& reference) {
-  if (!has_spline_face(solid)) return std::nullopt;
+  if (!has_curved_face(solid)) return std::nullopt;
   MassSums sums;
   for (const topology::Shell& shell : solid.boundaries()) {
     std::optional<FluxMass> shell_sums;
@@ -782,7 +783,8 @@ KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chor
 
 
 KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
-                                                  const TriangulationPasses& passes) {
+                                                  const TriangulationPasses& passes,
+                                                  CurvedBodies curved) {
   if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) {
     if (mesh->mass.bbox.empty()) return base::Err(KernelError::invalid("empty mesh-only body"));
     return mesh->mass;
@@ -799,7 +801,9 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
     if (!std::isfinite(box->diagonal()))
       return base::Err(KernelError::invalid("solid is too large to measure (its size is not a finite number)"));
     const core::Point3 reference = measuring_reference(*box);
-    if (const std::optional<MassSums> flux = spline_body_flux_sums(solid, reference)) {
+    if (const std::optional<MassSums> flux = curved == CurvedBodies::kSurfacesFirst
+                                                 ? curved_body_flux_sums(solid, reference)
+                                                 : std::nullopt) {
       const MassProperties properties = properties_of(*flux, *box, reference);
       if (std::isfinite(properties.volume)) return properties;
     }

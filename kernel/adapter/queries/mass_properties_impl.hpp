@@ -43,7 +43,12 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
                                             const TriangulationPasses& passes,
                                             const meshing::KnownPolylines* known = nullptr,
                                             MeasuringPass pass = MeasuringPass::kAlone);
+// Whether a body with a curved face is measured by its surfaces where that
+// measure takes it, before the passes are tried: a test of the passes' own
+// paths measures by them alone.
+enum class CurvedBodies : std::uint8_t { kSurfacesFirst, kPassesOnly };
 KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
-                                                  const TriangulationPasses& passes);
+                                                  const TriangulationPasses& passes,
+                                                  CurvedBodies curved = CurvedBodies::kSurfacesFirst);
 
 }  // namespace vantorel::kernel::adapter

@@ -229,7 +229,8 @@ TEST(MassProperties, CoarsePassDecidesFailureAndRetriesOnlyWhatFailed) {
         meshed.faces[0].set_surface_handle(topology::Shared<topology::FaceMesh>(std::nullopt));
       return meshed;
     };
-    const KernelResult<MassProperties> answer = mass_properties_with(make_solid_handle(cylinder), passes);
+    const KernelResult<MassProperties> answer =
+        mass_properties_with(make_solid_handle(cylinder), passes, CurvedBodies::kPassesOnly);
     if (c.error) {
       ASSERT_FALSE(answer.has_value());
       EXPECT_EQ(answer.error(), *c.error);
@@ -877,9 +878,10 @@ bool same_bits(const MassProperties& a, const MassProperties& b) {
          a.bbox.max == b.bbox.max;
 }
 
-// A cylinder of revolution: measured by its meshes (it has no spline face).
-ShapeHandle revolved_cylinder(double x, double y, double radius, double bottom, double height) {
-  return make_solid_handle(solid_of({{solid::testing::cylinder(x, y, radius, bottom, height)}}));
+// A ball: measured by its meshes (its surface has poles, which the measure
+// by surfaces does not take).
+ShapeHandle ball(double x, double y, double z, double radius) {
+  return made(sphere_operation({x, y, z}, radius));
 }
 
 // A body measured again (through any copy of its handle) is answered from
@@ -889,7 +891,7 @@ ShapeHandle revolved_cylinder(double x, double y, double radius, double bottom, 
 TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   meshing::clear_face_mesh_cache();
   clear_body_mass_memo();
-  const ShapeHandle body = revolved_cylinder(1, 2, 5, 3, 20);
+  const ShapeHandle body = ball(1, 2, 3, 5);
   const KernelResult<MassProperties> first = mass_properties_operation(body);
   ASSERT_TRUE(first.has_value()) << first.error();
   const meshing::FaceMeshCacheCounts meshed = meshing::face_mesh_cache_counts();
@@ -905,7 +907,7 @@ TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   EXPECT_EQ(body_mass_memo_counts().measured, 1u);
   EXPECT_EQ(body_mass_memo_counts().remembered, 2u);
 
-  const ShapeHandle twin = revolved_cylinder(1, 2, 5, 3, 20);
+  const ShapeHandle twin = ball(1, 2, 3, 5);
   const KernelResult<MassProperties> measured = mass_properties_operation(twin);
   ASSERT_TRUE(measured.has_value());
   EXPECT_TRUE(same_bits(*measured, *first));
@@ -953,12 +955,11 @@ TEST(MassProperties, ThreadsMeasuringTheSameBodiesGetEqualAnswers) {
 // work spread over the pool, and answers the same bits on one thread and
 // on all of them (bodies measured by their meshes).
 TEST(MassProperties, OneCallMeshesEachCurvedFaceOncePerPassAndAnswersAlikeOnAnyThreadCount) {
+  // A plate with four dimples, each a bowl round its pole.
   ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 20, 5}));
   for (int k = 0; k < 4; ++k)
-    plate = made(boolean_operation(plate, revolved_cylinder(5.0 + 10.0 * k, 10, 2, -1, 7),
-                                   api::BooleanKind::Cut));
-  const std::vector<ShapeHandle> bodies{revolved_cylinder(0, 0, 5, 0, 20),
-                                        made(sphere_operation({1, 1, 1}, 3)), plate};
+    plate = made(boolean_operation(plate, ball(5.0 + 10.0 * k, 10, 5, 2), api::BooleanKind::Cut));
+  const std::vector<ShapeHandle> bodies{ball(0, 0, 5, 4), ball(1, 1, 1, 3), plate};
   for (const ShapeHandle& body : bodies) {
     std::size_t curved = 0;
     for (const topology::Shell& shell : solid_from_shape(body).value()->boundaries())
