@@ -406,6 +406,7 @@ constexpr double kFittedLength = 0.05;
 constexpr double kMassFittedTurning = 0.01;
 constexpr double kMassFittedLength = 0.00625;
 constexpr std::size_t kMassFittedMostPieces = 4096;
+constexpr double kMassFittedDensest = 16.0;
 // The pieces of one quartic fit.
 constexpr std::size_t kFit = 4;
 
@@ -562,6 +563,15 @@ std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve
   const std::size_t pieces =
       wanted >= static_cast<double>(kMassFittedMostPieces) ? kMassFittedMostPieces
                                                            : std::max(kFit, static_cast<std::size_t>(wanted));
+  // No two points closer than a kMassFittedDensest-th of the length limit
+  // (or of a short curve's least piece): a leader from coarse meshes turns
+  // sharply at corners a rounding apart, where the curve does not, and
+  // points put a micrometre apart there followed the crossing search's
+  // rounding (their fits missed a plane's own loop by 1.2e-6 of its area).
+  double reach = 0.0;
+  for (std::size_t k = 0; k + 1 < n; ++k) reach += core::distance(corners[k], corners[k + 1]);
+  const double closest =
+      std::min(kMassFittedLength * size, reach / static_cast<double>(kFit)) / kMassFittedDensest;
   std::vector<Point3> out;
   out.reserve(pieces + 1);
   out.push_back(c.evaluate(a));
@@ -570,9 +580,12 @@ std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve
     const double at = share.back() * static_cast<double>(j) / static_cast<double>(pieces);
     while (k + 2 < share.size() && share[k + 1] < at) ++k;
     const double f = share[k + 1] > share[k] ? (at - share[k]) / (share[k + 1] - share[k]) : 0.0;
-    out.push_back(c.evaluate(ts[k] + (ts[k + 1] - ts[k]) * std::clamp(f, 0.0, 1.0)));
+    const Point3 p = c.evaluate(ts[k] + (ts[k + 1] - ts[k]) * std::clamp(f, 0.0, 1.0));
+    if (core::distance(p, out.back()) >= closest) out.push_back(p);
   }
-  out.push_back(c.evaluate(b));
+  const Point3 last = c.evaluate(b);
+  if (out.size() > 1 && core::distance(last, out.back()) < closest) out.pop_back();
+  out.push_back(last);
   return out;
 }
 
