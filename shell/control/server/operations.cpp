@@ -276,13 +276,16 @@ Answer run_open_file(const std::shared_ptr<const ControlContext>& context, const
   StartedCall started = start_recorded(*context, "open_file", std::nullopt, params);
   if (started.answer) return std::move(*started.answer);
   const std::string operation_id = started.guard->operation()->operation_id();
+  // Announced before the body runs: a quick open's "done" from the worker
+  // could otherwise reach the page before its "started", which then showed
+  // the open as running for good.
+  emit_open_event(*context, json::Map{{"operationId", json::Value(operation_id)},
+                                      {"path", json::Value(given_path)},
+                                      {"phase", json::Value("started")}});
   auto slot = std::make_shared<AnswerSlot>();
   spawn_body(*context, slot, [context, given_path, path, guard = std::move(started.guard)]() mutable {
     return open_body(context, given_path, path, std::move(guard));
   });
-  emit_open_event(*context, json::Map{{"operationId", json::Value(operation_id)},
-                                      {"path", json::Value(given_path)},
-                                      {"phase", json::Value("started")}});
   auto answer = slot->wait(context->timings.open_file_reply);
   if (!answer) return after_wait(*context, operation_id, true);
   if (!*answer) return std::move(*answer);

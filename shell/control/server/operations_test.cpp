@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/json/json.hpp"
 #include "core/operation/scope.hpp"
@@ -132,6 +137,31 @@ TEST(ControlOperations, CancelStopsARunningChangeAndRecordsIt) {
   EXPECT_EQ(record.find("status")->as_string(), "cancelled");
   EXPECT_TRUE(record.find("cancelRequested")->as_bool());
   for (const auto& [event, payload] : h.app->events_copy()) EXPECT_NE(event, "vantorel://model-changed");
+}
+
+// The page learns of an assistant's open by its "started" and "done"
+// events and shows it running between them: "started" comes first, however
+// quickly the open ends (a file that fails to read ends at once).
+TEST(ControlOperations, AnOpenIsAnnouncedAsStartedBeforeItIsDone) {
+  SleepingCore core;
+  testing::ControlHarness h(options_with(core));
+  const std::filesystem::path bad = h.home.root() / "bad.step";
+  std::ofstream(bad) << "not a step file\n";
+  auto client = h.admitted();
+  const std::string line = R"("method":"open_file","params":{"path":)" +
+                           json::to_text(json::Value(bad.string())) + "}}";
+  for (int i = 1; i <= 40; ++i) {
+    client->send_line(R"({"id":)" + std::to_string(i) + "," + line);
+    EXPECT_TRUE(next_reply(*client).find("error")) << i;
+  }
+  std::map<std::string, std::vector<std::string>> phases;  // by operation, in order
+  for (const auto& [event, payload] : h.app->events_copy()) {
+    if (event != "vantorel://open-event") continue;
+    const json::Value e = *json::parse(payload);
+    phases[e.find("operationId")->as_string()].push_back(e.find("phase")->as_string());
+  }
+  ASSERT_EQ(phases.size(), 40u);
+  for (const auto& [id, seen] : phases) EXPECT_EQ(seen, (std::vector<std::string>{"started", "done"})) << id;
 }
 
 TEST(ControlOperations, ListsUnknownIdsAsNotFoundAndTheRestNewestFirst) {
