@@ -277,16 +277,10 @@ struct Terms {
   double volume() const { return lever.x; }
   // The integrands only: the loop check is an edge's, added by add_edge.
   Terms& add(const Terms& t, double w) {
-    lever.x += w * t.lever.x;
     area += w * t.area;
-    flux.x += w * t.flux.x;
-    lever.y += w * t.lever.y;
-    lever.z += w * t.lever.z;
-    flux.y += w * t.flux.y;
-    flux.z += w * t.flux.z;
-    moment.x += w * t.moment.x;
-    moment.y += w * t.moment.y;
-    moment.z += w * t.moment.z;
+    flux += w * t.flux;
+    lever += w * t.lever;
+    moment += w * t.moment;
     return *this;
   }
   // An edge's part of its face: the integrands and the loop check.
@@ -462,25 +456,39 @@ void curve_pieces(const Curve& c, std::vector<double>& ends, std::size_t& nodes,
   ends = std::move(split);
 }
 
-// The corners of a degree-1 leader within the curve's range [a, b],
-// thinned, with both ends; none for another leader.
-std::optional<std::vector<double>> fitted_parameters(const geometry::IntersectionCurve& ic,
-                                                     double a, double b, double size) {
+// The polyline leader of an intersection curve whose range [a, b] is not
+// empty; none for another leader.
+const geometry::BsplineCurve<Point3>* polyline_leader(const geometry::IntersectionCurve& ic, double a,
+                                                      double b) {
   const auto* leader = std::get_if<geometry::BsplineCurve<Point3>>(&ic.leader->kind);
-  if (!leader || leader->degree() != 1 || !(b > a)) return std::nullopt;
-  const std::vector<Point3>& corners = leader->control_points();
-  const geometry::KnotVec& knots = leader->knot_vec();
-  if (corners.size() < 2 || knots.len() != corners.size() + 2) return std::nullopt;
+  if (!leader || leader->degree() != 1 || !(b > a)) return nullptr;
+  const std::size_t corners = leader->control_points().size();
+  return corners >= 2 && leader->knot_vec().len() == corners + 2 ? leader : nullptr;
+}
+
+// The angle a polyline turns by at a corner between its steps `before` and
+// `after` (none at a step of no length).
+double corner_turn(const Vector3& before, const Vector3& after) {
+  const double lb = core::magnitude(before), la = core::magnitude(after);
+  if (!(lb > 0.0 && la > 0.0)) return 0.0;
+  return std::acos(std::clamp(core::dot(before, after) / (lb * la), -1.0, 1.0));
+}
+
+// The corners of a polyline leader within the curve's range [a, b],
+// thinned, with both ends.
+std::vector<double> fitted_parameters(const geometry::BsplineCurve<Point3>& leader, double a, double b,
+                                      double size) {
+  const std::vector<Point3>& corners = leader.control_points();
+  const geometry::KnotVec& knots = leader.knot_vec();
   std::vector<double> out{a};
   double turned = 0.0, run = 0.0;
   for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
     const double t = knots[i + 1];
     if (!(t > a && t < b)) continue;
     const Vector3 before = corners[i] - corners[i - 1], after = corners[i + 1] - corners[i];
-    const double lb = core::magnitude(before), la = core::magnitude(after);
-    run += lb;
-    if (lb > 0.0 && la > 0.0)
-      turned += std::acos(std::clamp(core::dot(before, after) / (lb * la), -1.0, 1.0));
+    const double la = core::magnitude(after);
+    run += core::magnitude(before);
+    turned += corner_turn(before, after);
     if (turned + kTurningSlack >= kFittedTurning || run + la > kFittedLength * size) {
       if (t > out.back()) out.push_back(t);
       turned = run = 0.0;
@@ -547,18 +555,19 @@ std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve
   corners.reserve(n);
   for (const double t : ts) corners.push_back(leader.evaluate(t));
   std::vector<double> turn(n, 0.0);
-  for (std::size_t k = 1; k + 1 < n; ++k) {
-    const Vector3 before = corners[k] - corners[k - 1], after = corners[k + 1] - corners[k];
-    const double lb = core::magnitude(before), la = core::magnitude(after);
-    if (lb > 0.0 && la > 0.0)
-      turn[k] = std::acos(std::clamp(core::dot(before, after) / (lb * la), -1.0, 1.0));
-  }
-  // The pieces each leader segment asks for, summed along the leader.
+  for (std::size_t k = 1; k + 1 < n; ++k)
+    turn[k] = corner_turn(corners[k] - corners[k - 1], corners[k + 1] - corners[k]);
+  // The pieces each leader segment asks for, summed along the leader, and
+  // the leader's length.
   std::vector<double> share{0.0};
   share.reserve(n);
-  for (std::size_t k = 0; k + 1 < n; ++k)
-    share.push_back(share.back() + core::distance(corners[k], corners[k + 1]) / (kMassFittedLength * size) +
+  double reach = 0.0;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const double step = core::distance(corners[k], corners[k + 1]);
+    reach += step;
+    share.push_back(share.back() + step / (kMassFittedLength * size) +
                     0.5 * (turn[k] + turn[k + 1]) / kMassFittedTurning);
+  }
   const double wanted = std::ceil(share.back());
   const std::size_t pieces =
       wanted >= static_cast<double>(kMassFittedMostPieces) ? kMassFittedMostPieces
@@ -568,8 +577,6 @@ std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve
   // sharply at corners a rounding apart, where the curve does not, and
   // points put a micrometre apart there followed the crossing search's
   // rounding (their fits missed a plane's own loop by 1.2e-6 of its area).
-  double reach = 0.0;
-  for (std::size_t k = 0; k + 1 < n; ++k) reach += core::distance(corners[k], corners[k + 1]);
   const double closest =
       std::min(kMassFittedLength * size, reach / static_cast<double>(kFit)) / kMassFittedDensest;
   std::vector<Point3> out;
@@ -593,13 +600,14 @@ CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
   CurveNodes out;
   if (const auto* ic = std::get_if<geometry::IntersectionCurve>(&c.kind)) {
     const auto [a, b] = c.parameter_range();
-    if (const std::optional<std::vector<double>> ts = fitted_parameters(*ic, a, b, size)) {
+    if (const geometry::BsplineCurve<Point3>* leader = polyline_leader(*ic, a, b)) {
       out.fitted = true;
       if (fine) {
-        out.points = respaced_points(c, std::get<geometry::BsplineCurve<Point3>>(ic->leader->kind), a, b, size);
+        out.points = respaced_points(c, *leader, a, b, size);
       } else {
-        out.points.reserve(ts->size());
-        for (const double t : *ts) out.points.push_back(c.evaluate(t));
+        const std::vector<double> ts = fitted_parameters(*leader, a, b, size);
+        out.points.reserve(ts.size());
+        for (const double t : ts) out.points.push_back(c.evaluate(t));
       }
       out.arcs = arc_lengths(out.points);
       return out;
