@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "apps/desktop/dialogs/file_chooser.hpp"
 #include "apps/desktop/instance/single_instance.hpp"
 #include "apps/desktop/menu/native_menu.hpp"
+#include "apps/desktop/run/display.hpp"
 #include "apps/desktop/run/handlers.hpp"
 #include "apps/desktop/window/desktop_app.hpp"
 #include "base/env.hpp"
@@ -61,6 +63,9 @@ namespace {
 namespace commands = shell::commands;
 
 constexpr int kStartFailure = 101;
+// How long a start waits for its X display to accept connections: a virtual
+// server started just before the program takes seconds on a loaded machine.
+constexpr std::chrono::milliseconds kDisplayPatience{10000};
 
 struct Options {
   bool automation = false;
@@ -182,8 +187,10 @@ int run(int argc, char** argv) {
   shell.build_date = VANTOREL_BUILD_DATE;
   shell.support_email = VANTOREL_SUPPORT_EMAIL;
 
+  const DisplaySettings display = display_settings_from_environment();
+  wait_for_display(display, kDisplayPatience);
   if (auto opened = window::DesktopApp::init_toolkit(argc, argv); !opened) {
-    std::cerr << "error while building Vantorel: " << opened.error() << "\n";
+    std::cerr << "Vantorel could not start: " << display_failure(display, kDisplayPatience) << "\n";
     return kStartFailure;
   }
   auto app = window::DesktopApp::create(

@@ -352,3 +352,89 @@ TEST(DesktopProgramSignal, ATerminationSignalEndsTheLoopThroughTheExitPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display number no X server holds now (no lock file, no socket).
+int unused_display_number() {
+  for (int n = 4900; n < 5900; ++n)
+    if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+      return n;
+  return -1;
+}
+
+struct StartFolder {
+  fs::path root;
+  StartFolder() {
+    char tmpl[] = "/tmp/vantorel-desktop-start-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  ~StartFolder() { fs::remove_all(root); }
+  std::vector<std::string> env(const std::optional<std::string>& display) const {
+    std::vector<std::string> env = {"HOME=" + root.string(), "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                    "PATH=/usr/bin:/bin"};
+    if (display) env.push_back("DISPLAY=" + *display);
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+    return env;
+  }
+  std::string log_text() const {
+    std::ifstream in(root / "program.log");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+};
+
+// A start that finds no display says which one and what to try, and never
+// that something failed to build.
+TEST(DesktopProgramStart, ADisplayThatCannotBeOpenedIsNamedWithWhatToTry) {
+  const int number = unused_display_number();
+  ASSERT_GT(number, 0);
+  const struct {
+    std::optional<std::string> display;
+    std::string names;
+  } cases[] = {
+      {":" + std::to_string(number), "cannot open the display \":" + std::to_string(number) +
+                                         "\": no X server answered there within 10 s"},
+      {std::nullopt, "cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+  };
+  for (const auto& c : cases) {
+    StartFolder folder;
+    Process program = Process::start({kProgram}, folder.env(c.display), folder.root / "program.log");
+    ASSERT_GT(program.pid, 0);
+    EXPECT_EQ(program.wait_for(120s), std::optional<int>(101)) << folder.log_text();
+    program.stop();
+    const std::string log = folder.log_text();
+    EXPECT_NE(log.find("Vantorel could not start: " + c.names), std::string::npos) << log;
+    EXPECT_NE(log.find("scripts/xvfb-session scripts/run"), std::string::npos) << log;
+    EXPECT_EQ(log.find("building"), std::string::npos) << log;
+  }
+}
+
+// The race of a virtual X server started just before the program: the
+// program waits for it to answer instead of giving up at once.
+TEST(DesktopProgramStart, AnXServerThatAnswersLateIsWaitedFor) {
+  const int number = unused_display_number();
+  ASSERT_GT(number, 0);
+  const std::string display = ":" + std::to_string(number);
+  StartFolder folder;
+  Process program = Process::start({kProgram}, folder.env(display), folder.root / "program.log");
+  ASSERT_GT(program.pid, 0);
+  std::this_thread::sleep_for(1s);  // the server starts after the program: the race under test
+  Process server = Process::start({"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+                                  folder.env(std::nullopt), folder.root / "server.log");
+  ASSERT_GT(server.pid, 0);
+  const fs::path socket = folder.root / "run/vantorel/desktop.sock";
+  const auto deadline = Clock::now() + 90s;
+  while (!fs::exists(socket) && !program.wait_for(0ms) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(fs::exists(socket)) << folder.log_text();
+  ::kill(program.pid, SIGTERM);
+  program.wait_for(20s);
+  program.stop();
+  ::kill(server.pid, SIGTERM);
+  server.wait_for(20s);
+  server.stop();
+}
+
+}  // namespace

@@ -67,8 +67,22 @@ def check(condition, what):
         raise Failure(what)
 
 
+# A loaded machine stretches every wait: a deadline that holds on an idle one
+# grows with the load per core (capped, so that a real fault still ends the run
+# within the test's own time limit).
+MAX_DEADLINE_STRETCH = 4.0
+
+
+def deadline_stretch():
+    try:
+        per_core = os.getloadavg()[0] / (os.cpu_count() or 1)
+    except OSError:
+        return 1.0
+    return min(MAX_DEADLINE_STRETCH, max(1.0, per_core))
+
+
 def wait_for(predicate, seconds, what, every=0.1):
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + seconds * deadline_stretch()
     while True:
         value = predicate()
         if value:

@@ -45,7 +45,10 @@ def one_volume(desktop, control, model, what, expected=None):
     """Selects the model's body and checks that every volume shown is the core's exact one."""
     exact = control.call("mass_properties", {"modelId": model})["volume"]
     check(expected is None or abs(exact - expected) < 1e-5 * expected, f"{what}: the core measures {exact}, not {expected}")
-    desktop.evaluate(f"(window.vantorel.setSelection([{{ bodyId: {json.dumps(model + '/b0')}, kind: 'body' }}]), true)")
+    # The view keeps only bodies it has meshes of, and the page can name the
+    # model before its body's mesh arrives: select until the body is kept.
+    desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {json.dumps(model + '/b0')}, kind: 'body' }}]) === 1",
+                      60, f"{what}: the view holding its body to select")
     geometry = section_value(desktop, "Geometry", "Volume")
     mass = section_value(desktop, "Mass properties", "Volume")
     check(geometry == mass, f"{what}: Geometry says {geometry!r}, Mass properties {mass!r}")

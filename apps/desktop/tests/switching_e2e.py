@@ -92,7 +92,9 @@ def focus_view(desktop, profile):
 
 def selected_figures(desktop, control, model, name):
     """Selects the model's body: the inspector names it, its Geometry area is the core's and the card's."""
-    desktop.evaluate(f"(window.vantorel.setSelection([{{ bodyId: {json.dumps(model + '/b0')}, kind: 'body' }}]), true)")
+    # The view keeps only bodies it has meshes of: select until the body is kept.
+    desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {json.dumps(model + '/b0')}, kind: 'body' }}]) === 1",
+                      60, f"{name}: the view holding its body to select")
     core = control.call("mass_properties", {"modelId": model})
     rows = card(desktop, "1 selected body")
     check(abs(number(rows["Volume"]) - core["volume"]) < 0.01, f"{name}: the card's volume {rows} against the core's {core}")
