@@ -1,6 +1,10 @@
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,12 +33,59 @@ constexpr const char* kCornerHint =
     "straight edges (any mix of convex and concave); corners with curved edges are not";
 constexpr const char* kSmallerSizeHint = "use a smaller size";
 
+// A short edge's refusal names a size only once a blend of that size has
+// been built. The engine's bound counts only the edge's length and bend, so
+// a blend may fail below it (on a steep hole mouth by a fifth); the sizes
+// tried are the bound, then steps of an eighth of it down to its half, then
+// halvings between the largest built and the smallest refused: at most
+// 1 + 4 + 3 blends, the size named then within a 64th of the bound below
+// a refused one.
+constexpr int kSizeStepsPerBound = 8;
+constexpr int kDownwardSteps = 4;
+constexpr int kHalvings = 3;
+// Sizes are named in thousandths; none smaller is named.
+constexpr double kThousandths = 1000.0;
+constexpr double kSmallestNamedSize = 1.0 / kThousandths;
+
 KernelError with_hint(std::string message, std::string_view hint) {
   return KernelError::invalid(std::move(message)).with_message(hint);
 }
 
 KernelError construction_failed(std::string_view label, const blend::BlendError& error) {
   return with_hint(std::string(label) + " failed: " + error.message, kSmallerSizeHint);
+}
+
+// x rounded down to thousandths, as the refusal spells it and read back.
+double in_thousandths(double x) {
+  return std::strtod(base::fixed_number(std::floor(x * kThousandths) / kThousandths, 3).c_str(), nullptr);
+}
+
+// The largest size of the search above for which `builds` holds, none when
+// it holds for none of them (or cancellation stops the search).
+std::optional<double> confirmed_largest_size(double bound, const std::function<bool(double)>& builds) {
+  if (!(bound >= kSmallestNamedSize)) return std::nullopt;
+  if (builds(bound)) return bound;
+  double refused = bound;
+  std::optional<double> built;
+  for (int k = 1; k <= kDownwardSteps && !built && !is_cancelled(); ++k) {
+    const double size = in_thousandths(bound * (1.0 - static_cast<double>(k) / kSizeStepsPerBound));
+    if (size < kSmallestNamedSize) break;
+    if (size >= refused) continue;
+    if (builds(size))
+      built = size;
+    else
+      refused = size;
+  }
+  if (!built) return std::nullopt;
+  for (int k = 0; k < kHalvings && !is_cancelled(); ++k) {
+    const double size = in_thousandths(0.5 * (*built + refused));
+    if (size <= *built) break;
+    if (builds(size))
+      built = size;
+    else
+      refused = size;
+  }
+  return built;
 }
 
 }  // namespace
@@ -71,10 +122,14 @@ KernelResult<std::vector<ShellSelection>> select_body_edges(const topology::Soli
   return selections;
 }
 
-KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
-                                                    std::span<const std::uint32_t> edge_ids,
-                                                    std::string_view label, double size,
-                                                    bool chamfer) {
+namespace {
+
+// The driver for one size; a refusal for a short edge also leaves its parts
+// in `short_edge`.
+KernelResult<api::ShapeHandle> blend_solid(const topology::Solid& solid,
+                                           std::span<const std::uint32_t> edge_ids,
+                                           std::string_view label, double size, bool chamfer,
+                                           std::optional<ShortEdgeRefusal>& short_edge) {
   // 1–2. The selection in the body's edge numbering.
   auto selection = select_body_edges(solid, edge_ids, label);
   if (!selection.has_value()) return base::Err(std::move(selection.error()));
@@ -107,7 +162,8 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
       }
       result = std::move(built.value().faces);
     } else {
-      auto generic = fillet_shell_generic(faces, selected, ids, size, chamfer, label);
+      std::optional<ShortEdgeRefusal> too_short;
+      auto generic = fillet_shell_generic(faces, selected, ids, size, chamfer, label, &too_short);
       if (generic.has_value()) {
         result = std::move(generic.value());
       } else {
@@ -117,6 +173,7 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
         } else if (built.error().kind == blend::BlendErrorKind::kFailed) {
           return base::Err(construction_failed(label, built.error()));
         } else {
+          short_edge = too_short;
           return base::Err(std::move(generic.error()));
         }
       }
@@ -127,6 +184,26 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
   auto joined = solid_from_shells_checked(label, std::move(working));
   if (!joined.has_value()) return base::Err(std::move(joined.error()));
   return make_solid_handle(std::move(joined.value()));
+}
+
+}  // namespace
+
+KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
+                                                    std::span<const std::uint32_t> edge_ids,
+                                                    std::string_view label, double size,
+                                                    bool chamfer) {
+  std::optional<ShortEdgeRefusal> short_edge;
+  auto answer = blend_solid(solid, edge_ids, label, size, chamfer, short_edge);
+  if (answer.has_value() || !short_edge) return answer;
+  // Each trial under its own guard: a trial that stops only means its size
+  // is not named.
+  const auto builds = [&](double trial) {
+    std::optional<ShortEdgeRefusal> ignored;
+    return guarded(label, [&] { return blend_solid(solid, edge_ids, label, trial, chamfer, ignored); })
+        .has_value();
+  };
+  return base::Err(short_edge_error(label, *short_edge, size,
+                                    confirmed_largest_size(short_edge->suggested_size, builds)));
 }
 
 KernelResult<api::ShapeHandle> fillet_operation(const api::ShapeHandle& body,

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <numbers>
+#include <regex>
+#include <string>
 #include <unordered_set>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/modeling/body_transform.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -15,6 +23,7 @@ namespace vantorel::kernel::adapter {
 namespace {
 
 using core::Point3;
+using core::Vector3;
 
 api::ShapeHandle box_body(double a) {
   const auto box = topology::testing::build_shell(topology::testing::cube_points({0, 0, 0}, a),
@@ -116,6 +125,49 @@ TEST(FilletOperation, ARaisedFlagCancelsAFinishedRun) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, "the operation was cancelled");
   EXPECT_EQ(result.error().kind, KernelErrorKind::Cancelled);
+}
+
+// The mouth of a vertical bore through a plate 120 × 120 × 10 sloped about
+// x: a short-edge refusal names a size only when that size is then built.
+// The engine's length bound named 2.421 for the bore r 2 at 60°, where
+// every size from 2.0 up is refused for another reason.
+TEST(FilletOperation, AShortEdgeRefusalNamesOnlyASizeThatIsBuilt) {
+  const std::regex short_edge(
+      R"(^(fillet|chamfer) failed: edge (\d+) is ([0-9.]+) mm long, too short for size ([0-9.]+)(; the largest size it allows is ([0-9.]+) mm)?$)");
+  std::size_t named = 0;
+  for (const double degrees : {0.0, 30.0, 45.0, 60.0})
+    for (const double r : {2.0, 3.0})
+      for (const bool chamfer : {false, true})
+        for (const double size : {3.0, 2.5}) {
+          SCOPED_TRACE(std::to_string(degrees) + "°, bore r " + std::to_string(r) +
+                       (chamfer ? ", chamfer " : ", round ") + std::to_string(size));
+          const double tilt = degrees * std::numbers::pi / 180;
+          const auto box = box_operation({-60, -60, 0}, {60, 60, 10}).value();
+          const auto plate = transform_operation(box, core::Matrix4::from_axis_angle({1, 0, 0}, tilt)).value();
+          const auto drill = cylinder_operation({0, 0, -80}, {0, 0, 1}, r, 160).value();
+          const auto body = boolean_operation(plate, drill, api::BooleanKind::Cut).value();
+          const Vector3 top{0, -std::sin(tilt), std::cos(tilt)};
+          std::vector<std::uint32_t> mouth;
+          const auto edges = solid_unique_edges(solid_from_shape(body).value()->boundaries());
+          for (std::uint32_t i = 0; i < edges.size(); ++i) {
+            bool on = true;
+            for (const Point3& p : sample_edge_points(edges[i], 5))
+              on = on && std::abs(std::hypot(p.x, p.y) - r) < 1e-6 &&
+                   std::abs(core::dot(p - Point3::origin(), top) - 10) < 1e-6;
+            if (on) mouth.push_back(i);
+          }
+          ASSERT_EQ(mouth.size(), 4u);
+          const auto answer = fillet_operation(body, mouth, size, chamfer);
+          std::smatch m;
+          if (answer.has_value() || !std::regex_match(answer.error().message, m, short_edge)) continue;
+          ASSERT_TRUE(m[6].matched) << "these mouths all build some smaller size";
+          ++named;
+          const double largest = std::stod(m[6].str());
+          EXPECT_LT(largest, size);
+          const auto granted = fillet_operation(body, mouth, largest, chamfer);
+          EXPECT_TRUE(granted.has_value()) << m[0].str() << ": " << granted.error();
+        }
+  EXPECT_GE(named, 20u);
 }
 
 }  // namespace

@@ -162,6 +162,17 @@ fillet::FilletError with_selected_length(const fillet::FilletError& error, std::
   return named;
 }
 
+// The parts of a short-edge refusal, the edge named by its id.
+std::optional<ShortEdgeRefusal> short_edge_of(const fillet::FilletError& error,
+                                              std::span<const std::uint32_t> edge_ids) {
+  const auto* short_edge = error.get_if<fillet::FilletError::EdgeTooShort>();
+  if (short_edge == nullptr) return std::nullopt;
+  const std::uint64_t id =
+      short_edge->edge < edge_ids.size() ? edge_ids[short_edge->edge] : short_edge->edge;
+  return ShortEdgeRefusal{id, short_edge->length,
+                          std::strtod(largest_size_text(*short_edge).c_str(), nullptr)};
+}
+
 }  // namespace
 
 std::uint64_t fillet_section_count(std::span<const Edge> edges, double size) {
@@ -223,6 +234,19 @@ std::optional<geometry::BsplineCurve<Point3>> reapproximate_intersection_curve(
   return std::nullopt;
 }
 
+KernelError short_edge_error(std::string_view label, const ShortEdgeRefusal& edge, double size,
+                             std::optional<double> largest) {
+  std::string message = std::string(label) + " failed: edge " + std::to_string(edge.id) + " is " +
+                        base::fixed_number(edge.length, 3) + " mm long, too short for size " +
+                        base::plain_number(size);
+  if (largest) message += "; the largest size it allows is " + base::fixed_number(*largest, 3) + " mm";
+  return refusal(std::move(message),
+                 "each end of an edge at a corner or at the end of the selection needs about one "
+                 "size of length; ends joined tangentially to another selected edge do not "
+                 "(select the whole tangent chain), as long as the size stays below the edge's "
+                 "own radius of curvature");
+}
+
 KernelError fillet_engine_error(const fillet::FilletError& error, std::string_view label,
                                 std::span<const std::uint32_t> edge_ids, double size) {
   const std::string l(label);
@@ -230,18 +254,8 @@ KernelError fillet_engine_error(const fillet::FilletError& error, std::string_vi
     return refusal(l + ": three or more selected edges meet at one vertex; the kernel cannot blend "
                        "such corners yet",
                    kFewerEdgesHint);
-  if (const auto* short_edge = error.get_if<fillet::FilletError::EdgeTooShort>()) {
-    const std::uint64_t id =
-        short_edge->edge < edge_ids.size() ? edge_ids[short_edge->edge] : short_edge->edge;
-    return refusal(l + " failed: edge " + std::to_string(id) + " is " +
-                       base::fixed_number(short_edge->length, 3) + " mm long, too short for size " +
-                       base::plain_number(size) + "; the largest size it allows is " +
-                       largest_size_text(*short_edge) + " mm",
-                   "each end of an edge at a corner or at the end of the selection needs about one "
-                   "size of length; ends joined tangentially to another selected edge do not "
-                   "(select the whole tangent chain), as long as the size stays below the edge's "
-                   "own radius of curvature");
-  }
+  if (const std::optional<ShortEdgeRefusal> short_edge = short_edge_of(error, edge_ids))
+    return short_edge_error(label, *short_edge, size, short_edge->suggested_size);
   return refusal(l + " failed: " + error.to_string(), kFewerEdgesHint);
 }
 
@@ -249,7 +263,12 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
                                                      std::span<const Edge> edges,
                                                      std::span<const std::uint32_t> edge_ids,
                                                      double size, bool chamfer,
-                                                     std::string_view label) {
+                                                     std::string_view label,
+                                                     std::optional<ShortEdgeRefusal>* short_edge) {
+  const auto engine_refusal = [&](const fillet::FilletError& error) {
+    if (short_edge != nullptr) *short_edge = short_edge_of(error, edge_ids);
+    return base::Err(fillet_engine_error(error, label, edge_ids, size));
+  };
   // 1. Tangent run-on.
   if (std::optional<KernelError> refused = tangent_run_on(faces, edges, edge_ids, label))
     return base::Err(std::move(*refused));
@@ -305,18 +324,17 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
   fillet::NurbsConversionRecord record;
   std::optional<std::vector<fillet::Face>> nurbs = fillet::convert_shell_to_nurbs(copy, record);
   if (!nurbs)
-    return base::Err(fillet_engine_error(
-        fillet::FilletError::UnsupportedGeometry{"failed to convert shell curves or surfaces to NURBS"},
-        label, edge_ids, size));
+    return engine_refusal(
+        fillet::FilletError::UnsupportedGeometry{"failed to convert shell curves or surfaces to NURBS"});
   // 8. The engine's edges.
   auto engine_edges = find_edges_by_end_points(*nurbs, ends);
   if (!engine_edges.has_value())
-    return base::Err(fillet_engine_error(engine_edges.error(), label, edge_ids, size));
+    return engine_refusal(engine_edges.error());
   // 9. The engine, with a backup of its face lists.
   const std::vector<fillet::Face> backup = *nurbs;
   fillet::Shell shell{std::move(*nurbs)};
   if (auto blended = fillet::fillet_edges(shell, engine_edges.value(), params); !blended.has_value())
-    return base::Err(fillet_engine_error(with_selected_length(blended.error(), edges), label, edge_ids, size));
+    return engine_refusal(with_selected_length(blended.error(), edges));
   // 10. Closedness, and the strict rollback.
   if (!engine_shell_closed(shell.faces) && base::env_present("MT_FILLET_STRICT_CLOSED")) {
     if (base::env_present("MT_FILLET_DEBUG"))

@@ -36,11 +36,27 @@ std::optional<geometry::BsplineCurve<core::Point3>> reapproximate_intersection_c
 KernelError fillet_engine_error(const fillet::FilletError& error, std::string_view label,
                                 std::span<const std::uint32_t> edge_ids, double size);
 
-// The shell's new faces, or the refusal.
-KernelResult<std::vector<topology::Face>> fillet_shell_generic(std::span<const topology::Face> faces,
-                                                               std::span<const topology::Edge> edges,
-                                                               std::span<const std::uint32_t> edge_ids,
-                                                               double size, bool chamfer,
-                                                               std::string_view label);
+// A selected edge the engine found too short for the size: its id, its
+// length, and the largest size the engine's bound suggests, in thousandths
+// as the refusal spells it. The bound only counts length and bend, so the
+// driver tries that size before it names it.
+struct ShortEdgeRefusal {
+  std::uint64_t id = 0;
+  double length = 0.0;
+  double suggested_size = 0.0;
+};
+
+// "<label> failed: edge <id> is <length> mm long, too short for size
+// <size>", followed by "; the largest size it allows is <largest> mm" when
+// a largest size is given, with the short-edge advice.
+KernelError short_edge_error(std::string_view label, const ShortEdgeRefusal& edge, double size,
+                             std::optional<double> largest);
+
+// The shell's new faces, or the refusal; a refusal for a short edge also
+// leaves its parts in `short_edge` when that is given.
+KernelResult<std::vector<topology::Face>> fillet_shell_generic(
+    std::span<const topology::Face> faces, std::span<const topology::Edge> edges,
+    std::span<const std::uint32_t> edge_ids, double size, bool chamfer, std::string_view label,
+    std::optional<ShortEdgeRefusal>* short_edge = nullptr);
 
 }  // namespace vantorel::kernel::adapter
