@@ -34,7 +34,7 @@ using topology::Edge;
 using topology::Face;
 
 // The refusal of a short edge names sizes with three decimals, in thousandths.
-constexpr double kThousandths = 1000.0;
+constexpr double kNamedSizeThousandths = 1000.0;
 // The largest size it names lies this share below the engine's bound, so
 // that a bound of 0.6 reads 0.600 and not a figure above it.
 constexpr double kLargestSizeShare = 0.999999999;
@@ -148,7 +148,7 @@ std::string largest_size_text(const fillet::FilletError::EdgeTooShort& e) {
   const double named = std::strtod(nearest.c_str(), nullptr);
   const bool refused_again = e.max_radius_passes ? named > e.max_radius : named >= e.max_radius;
   if (!refused_again) return nearest;
-  return base::fixed_number(std::floor(largest * kThousandths) / kThousandths, 3);
+  return base::fixed_number(std::floor(largest * kNamedSizeThousandths) / kNamedSizeThousandths, 3);
 }
 
 // The engine measures a short edge over 16 chords (a quarter circle of r 5
