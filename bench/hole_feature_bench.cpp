@@ -13,6 +13,18 @@
 // Counters: volume_error against the plate less n cylinders (relative), and
 // peak_mb, the peak resident memory one regeneration adds, measured in a
 // fresh run of this program per row (`--added-peak <row> <n>`).
+//
+// A hole grid on one thread, Ø4 through holes at a pitch of dx = 15 by
+// dy = 10 mm in a 200 × 100 × 10 plate (n = 24, 48, 96: 6 × 4, 8 × 6, 12 × 8):
+//   grid_pattern_open/<n>   one hole and two linear patterns (a row, then a
+//                           column of rows), regenerated with nothing to reuse;
+//   grid_pattern_edit/<n>   the same part regenerated after its row spacing
+//                           dx changed, reusing the regeneration before it;
+//   grid_features_open/<n>  each hole a feature of its own at (10 + i·dx,
+//                           10 + j·dy), regenerated with nothing to reuse;
+//   grid_features_edit/<n>  the same after dx changed: every hole again.
+// Their peak_mb is what opening the part adds (for an edit row, what the
+// edit adds while the opened part is held), in a fresh run.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,8 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <tbb/global_control.h>
 
 #include "bench/bench_support.hpp"
 #include "base/json/json.hpp"
@@ -200,10 +215,118 @@ void separate_holes(benchmark::State& state) { run_plate(state, "separate_holes"
 BENCHMARK(separate_holes)->Arg(30)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 
+// The hole grids. The row spacing is the parameter dx, which both layouts
+// name, so that an edit changes every copy or every hole.
+struct Grid {
+  int columns = 0, rows = 0;
+  bool separate = false;
+};
+
+Grid grid_of(int n, bool separate) {
+  if (n <= 24) return {6, 4, separate};
+  if (n <= 48) return {8, 6, separate};
+  return {12, 8, separate};
+}
+
+part::PartDocument grid_document(const Grid& g, double dx) {
+  const auto hole = [](const std::string& id, const std::string& u, const std::string& v) {
+    return R"({"id":")" + id + R"(","type":"hole","plane":{"base":"XY","offset":10},"points":[[")" + u + R"(",")" +
+           v + R"("]],"diameter":4,"through":true})";
+  };
+  std::string features;
+  if (!g.separate) {
+    features = hole("h", "10", "10") + R"(,{"id":"row","type":"linear_pattern","features":["h"],"direction":[1,0,0],"count":)" +
+               std::to_string(g.columns) + R"(,"spacing":"dx"},{"id":"grid","type":"linear_pattern","features":["row"],"direction":[0,1,0],"count":)" +
+               std::to_string(g.rows) + R"(,"spacing":"dy"})";
+  } else {
+    for (int j = 0; j < g.rows; ++j)
+      for (int i = 0; i < g.columns; ++i)
+        features += (features.empty() ? "" : ",") + hole("h" + std::to_string(j * g.columns + i),
+                                                          "10 + " + std::to_string(i) + " * dx",
+                                                          "10 + " + std::to_string(j) + " * dy");
+  }
+  const std::string text = R"({"schema":"vantorel.part/1","name":"grid","parameters":[{"name":"dx","value":)" +
+                           number(dx) + R"(},{"name":"dy","value":10}],"features":[{"id":"plate","type":"box","size":[200,100,10],"corner":[0,0,0]},)" +
+                           features + "]}";
+  return part::read_part_document(vantorel::base::json::parse(text).value()).value();
+}
+
+const vantorel::kernel::api::Kernel& grid_kernel() {
+  static const auto kernel = vantorel::kernel::adapter::make_kernel();
+  return *kernel;
+}
+
+// The first report that is no success, or nothing.
+std::string refused_feature(const regen::RegenResult& r) {
+  for (const regen::FeatureReport& f : r.features)
+    if (f.status != regen::FeatureStatus::kOk) return "feature " + f.id + ": " + f.message.value_or("");
+  return {};
+}
+
+// An edit row's peak is what the edit adds while the opened part is held.
+int print_grid_peak(std::string_view kind, int n) {
+  const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  const Grid g = grid_of(n, kind.find("features") != std::string_view::npos);
+  const auto& ops = *grid_kernel().operations();
+  double before = vantorel::bench::status_megabytes("VmRSS");
+  const regen::RegenResult opened = regen::regenerate_part(ops, grid_document(g, 15), {}, regen::PartFiles{});
+  if (kind.find("edit") == std::string_view::npos) {
+    std::printf("%.3f\n", vantorel::bench::status_megabytes("VmHWM") - before);
+    return refused_feature(opened).empty() ? 0 : 1;
+  }
+  before = vantorel::bench::resident_megabytes_reset();
+  const regen::RegenResult edited =
+      regen::regenerate_part(ops, grid_document(g, 15.5), {opened.regen_cache}, regen::PartFiles{});
+  std::printf("%.3f\n", vantorel::bench::status_megabytes("VmHWM") - before);
+  return refused_feature(edited).empty() ? 0 : 1;
+}
+
+void run_grid(benchmark::State& state, std::string_view kind, bool separate, bool edit) {
+  const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  const int n = static_cast<int>(state.range(0));
+  const Grid g = grid_of(n, separate);
+  const auto& ops = *grid_kernel().operations();
+  // An edit row times the edit alone: dx goes to 15.5 and back, each
+  // regeneration reusing the one before it.
+  regen::RegenResult r;
+  if (edit) r = regen::regenerate_part(ops, grid_document(g, 15), {}, regen::PartFiles{});
+  double dx = 15;
+  for (auto _ : state) {
+    if (edit) {
+      dx = dx == 15 ? 15.5 : 15;
+      r = regen::regenerate_part(ops, grid_document(g, dx), {r.regen_cache}, regen::PartFiles{});
+    } else {
+      r = regen::regenerate_part(ops, grid_document(g, dx), {}, regen::PartFiles{});
+    }
+    if (const std::string error = refused_feature(r); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  const double expected = 200.0 * 100 * 10 - g.columns * g.rows * std::numbers::pi * 4 * 10;
+  const double volume = r.bodies.at(0).volume.value_or(std::nan(""));
+  state.counters["volume_error"] = std::abs(volume - expected) / expected;
+  state.counters["peak_mb"] = added_peak_mb(kind, n);
+}
+
+void grid_pattern_open(benchmark::State& state) { run_grid(state, "grid_pattern_open", false, false); }
+BENCHMARK(grid_pattern_open)->Arg(24)->Arg(48)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void grid_pattern_edit(benchmark::State& state) { run_grid(state, "grid_pattern_edit", false, true); }
+BENCHMARK(grid_pattern_edit)->Arg(24)->Arg(48)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void grid_features_open(benchmark::State& state) { run_grid(state, "grid_features_open", true, false); }
+BENCHMARK(grid_features_open)->Arg(24)->Arg(48)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void grid_features_edit(benchmark::State& state) { run_grid(state, "grid_features_edit", true, true); }
+BENCHMARK(grid_features_edit)->Arg(24)->Arg(48)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string_view(argv[1]) == "--added-peak") return print_added_peak(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::string_view(argv[1]) == "--added-peak")
+    return std::string_view(argv[2]).starts_with("grid_") ? print_grid_peak(argv[2], std::atoi(argv[3]))
+                                                          : print_added_peak(argv[2], std::atoi(argv[3]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

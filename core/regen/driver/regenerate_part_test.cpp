@@ -412,3 +412,83 @@ TEST(RegeneratePart, SketchesProjectModelEdges) {
 
 }  // namespace
 }  // namespace vantorel::core::regen
+
+namespace vantorel::core::regen {
+namespace {
+
+// Counts the booleans the regeneration runs.
+struct CountingBooleans : api::ForwardingOperations {
+  CountingBooleans() : api::ForwardingOperations(real()) {}
+  mutable int booleans = 0;
+  api::KernelResult<api::ShapeHandle> boolean(const api::ShapeHandle& a, const api::ShapeHandle& b,
+                                              api::BooleanKind kind) const override {
+    ++booleans;
+    return api::ForwardingOperations::boolean(a, b, kind);
+  }
+};
+
+// A grid of Ø4 through holes made as one hole and a row and a column of
+// rows is the part one hole feature of the same points makes: the same body,
+// the same hole records, cut in as many booleans; copies that lie off the
+// plate, or cross its edge, are counted as now, and a copy that takes away an
+// end of a narrow strip (its box shrinks) still gives that part.
+TEST(RegeneratePart, AHolePatternCutsThePartOneHoleFeatureOfItsPointsCuts) {
+  struct Case {
+    const char* name;
+    double width, depth;
+    int columns, rows;
+    double x0, pitch;
+    const char* row_report;
+    const char* grid_report;
+  };
+  const Case cases[] = {
+      {"3 x 2", 60, 40, 3, 2, 5, 10, "2 instances added", "3 instances added"},
+      {"6 x 4", 60, 40, 6, 4, 5, 10, "5 instances added", "18 instances added"},
+      {"two copies a row off the plate", 60, 40, 8, 3, 5, 10,
+       "7 instances added; 2 of 7 instances cut nothing: they lie off the body",
+       "16 instances added; 4 of 16 instances cut nothing: they lie off the body"},
+      {"copies across the plate's edge", 59, 40, 4, 2, 8, 17, "3 instances added", "4 instances added"},
+      {"a copy takes off the strip's end", 41, 3, 2, 1, 1, 39, "1 instance added", "0 instances added"},
+  };
+  const auto hole = [](const std::string& points) {
+    return R"({"id":"h","type":"hole","plane":{"base":"XY","offset":10},"points":[)" + points +
+           R"(],"diameter":4,"through":true})";
+  };
+  for (const Case& c : cases) {
+    const std::string plate = R"({"id":"plate","type":"box","size":[)" + std::to_string(c.width) + "," +
+                              std::to_string(c.depth) + R"(,10],"corner":[0,0,0]},)";
+    const double y0 = c.depth < 10 ? c.depth / 2 : 5;
+    std::string points;
+    for (int j = 0; j < c.rows; ++j)
+      for (int i = 0; i < c.columns; ++i)
+        points += (points.empty() ? "[" : ",[") + std::to_string(c.x0 + c.pitch * i) + "," +
+                  std::to_string(y0 + 10.0 * j) + "]";
+    const std::string patterned =
+        plate + hole("[" + std::to_string(c.x0) + "," + std::to_string(y0) + "]") +
+        R"(,{"id":"row","type":"linear_pattern","features":["h"],"direction":[1,0,0],"count":)" +
+        std::to_string(c.columns) + R"(,"spacing":)" + std::to_string(c.pitch) +
+        R"(},{"id":"grid","type":"linear_pattern","features":["row"],"direction":[0,1,0],"count":)" +
+        std::to_string(c.rows) + R"(,"spacing":10})";
+    const CountingBooleans by_pattern, by_points;
+    const RegenResult pattern = regenerate_part(by_pattern, document(patterned), {}, kNoFiles);
+    const RegenResult one = regenerate_part(by_points, document(plate + hole(points)), {}, kNoFiles);
+    ASSERT_EQ(pattern.features.size(), 4u) << c.name;
+    for (const FeatureReport& f : pattern.features)
+      EXPECT_EQ(f.status, FeatureStatus::kOk) << c.name << " " << f.id << ": " << f.message.value_or("");
+    EXPECT_EQ(pattern.features[2].message.value_or(""), c.row_report) << c.name;
+    EXPECT_EQ(pattern.features[3].message.value_or(""), c.grid_report) << c.name;
+    ASSERT_EQ(pattern.bodies.size(), 1u) << c.name;
+    ASSERT_EQ(one.bodies.size(), 1u) << c.name;
+    // Bodies cut in another order agree to rounding; their measures, taken
+    // by the measuring passes where a strip is cut across, to about 1e-8.
+    EXPECT_NEAR(volume(pattern, 0), volume(one, 0), 1e-8 * volume(one, 0)) << c.name;
+    EXPECT_EQ(pattern.bodies[0].face_count, one.bodies[0].face_count) << c.name;
+    EXPECT_EQ(pattern.bodies[0].edge_count, one.bodies[0].edge_count) << c.name;
+    EXPECT_EQ(pattern.holes, one.holes) << c.name;
+    // The seed, the row and the column each cut once however many copies they hold.
+    EXPECT_LE(by_pattern.booleans, 3 * std::max(by_points.booleans, 1)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen

@@ -3,7 +3,9 @@
 // under placements. `pattern_transforms` gives a pattern's placements (its
 // own copy, the identity, left out); `collect_pattern_instances` resolves
 // one listed feature into the features and placements to replay, following
-// patterns of patterns; `evaluate_pattern_feature` replays them all.
+// patterns of patterns; `evaluate_pattern_feature` replays them all. Copies
+// of holes drilled from planes are all made first and cut together, as one
+// hole feature cuts its points; any other copy is applied in turn.
 //
 // Patterns that reach themselves again through the patterns they list are
 // refused, and so is a pattern that would expand past kMaxPatternInstances
