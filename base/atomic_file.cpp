@@ -14,13 +14,17 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/user_dirs.hpp"
 
 namespace vantorel::base {
 
@@ -99,161 +103,133 @@ fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether a save of `file` in a group takes its folder's lock: the file is
-// to be made, or it cannot be locked itself.
-bool needs_folder_lock(const fs::path& file) {
+// The folder of this user's own where saves keep their lock files: only
+// this user's programs can take them, so a process that can merely read a
+// document, or its folder, never holds up its saves. None where the socket
+// folder cannot be had: saves then take the program's own turn alone.
+std::optional<fs::path> save_lock_folder() {
+  auto sockets = ensure_socket_folder();
+  if (!sockets) return std::nullopt;
+  fs::path folder = *sockets / "saves";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   struct stat status {};
-  return ::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ::access(file.c_str(), R_OK) != 0;
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+      (status.st_mode & 077) != 0)
+    return std::nullopt;
+  return folder;
 }
 
-bool writer_is_alive(long pid);
-
-// Whether another program is making `file` now: a temporary file of it
-// (named as saves name them, by another process) is locked by its writer,
-// or cannot be opened while its writer still runs.
-bool claimed_by_another(const fs::path& file) {
-  const std::string name = file.filename().native();
-  DIR* dir = ::opendir(folder_of(file).c_str());
-  if (dir == nullptr) return false;
-  const long self = static_cast<long>(::getpid());
-  bool claimed = false;
-  while (!claimed) {
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
-    const auto pid = save_temporary_writer(entry->d_name, name);
-    struct stat status {};
-    if (!pid || *pid == self || ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(status.st_mode))
-      continue;  // only a regular file is ever opened: a link or a device planted there is no claim
-    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      claimed = errno == EACCES && writer_is_alive(*pid);
-      continue;
-    }
-    claimed = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
+// The name of the lock of a save of `file`: the device and inode of the
+// regular file that stands there (a rename onto it makes a new one), or,
+// for a file to be made (or anything else standing there), its folder's
+// device and inode with the file's name (64-bit FNV-1a, so any name fits a
+// file name); empty when the folder cannot be seen (the save fails on its own).
+std::string save_key(const fs::path& file) {
+  char text[96];
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    std::snprintf(text, sizeof text, "file-%llx-%llx", static_cast<unsigned long long>(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    return text;
   }
-  ::closedir(dir);
-  return claimed;
+  if (::stat(folder_of(file).c_str(), &status) != 0) return {};
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  const std::string name = file.filename().native();
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  std::snprintf(text, sizeof text, "name-%llx-%llx-%016llx", static_cast<unsigned long long>(status.st_dev),
+                static_cast<unsigned long long>(status.st_ino), static_cast<unsigned long long>(hash));
+  return text;
 }
 
 // The turn a save holds at its target from its checks to the folder flush,
 // so that the save that answers "done" last is the text on disk, whichever
-// program made it. It is an advisory lock (flock) on the file that stands
-// at the target, so that saves of other files of the folder never wait for
-// it, and no lock file is ever left beside the user's documents:
-//   - an existing regular file is locked itself; a save that got the lock
-//     of a file another save has meanwhile replaced locks the new one;
-//   - a save also locks its temporary file before it renames it onto the
-//     target, so whoever opens the new file waits until that save is done;
-//   - a file that does not exist yet is made under the folder's lock, taken
-//     only while no other program's temporary file of it is locked (another
-//     save is making it) and given up once this save's temporary file is
-//     locked; a special file, or one this program cannot read, is saved
-//     under the folder's lock as well.
+// of this user's programs made it. It is an advisory lock (flock) on a lock
+// file in the user's own lock folder, named by save_key, so that saves of
+// other files never wait for it and nothing is ever left beside the
+// user's documents:
+//   - a save that got the turn of a file another save has meanwhile made
+//     or replaced takes the turn of what stands there now;
+//   - a save also takes the turn of its temporary file before it renames it
+//     onto the target, so whoever comes for the new file waits until that
+//     save is done;
+//   - the last holder removes a lock file as it leaves; a save that got the
+//     lock of a removed file takes it again.
 // A killed save's locks end with its process, so a stale turn never blocks.
 class SaveTurn {
  public:
-  SaveTurn() = default;
+  SaveTurn() : folder_(save_lock_folder()) {}
   SaveTurn(const SaveTurn&) = delete;
   SaveTurn& operator=(const SaveTurn&) = delete;
   ~SaveTurn() {
-    for (const int fd : temporary_fds_) ::close(fd);  // closing releases the lock
-    for (const int fd : {target_fd_, folder_fd_})
-      if (fd >= 0) ::close(fd);
+    while (!held_.empty()) release_last();
   }
 
-  // Answers 0 or the errno. Where the folder cannot be opened (a missing
-  // folder) the save goes on unlocked and its temporary file says what is
-  // wrong. In a group (`in_group`) the caller holds the lock of every folder
-  // where a file needs it (needs_folder_lock), which a second flock here
-  // would wait for.
-  int take(const fs::path& file, bool in_group = false) {
+  // Answers 0, or EWOULDBLOCK when another save kept the file past the
+  // wait. A lock file that cannot be made lets the save go on with the
+  // program's own turn alone. A file whose turn this save already holds
+  // (a group naming it twice, or through two names) is not waited for again.
+  int take(const fs::path& file) {
+    if (!folder_) return 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
-    auto pause = std::chrono::microseconds(200);
     for (;;) {
-      switch (try_take(file, in_group, deadline)) {
-        case Try::kHeld: return 0;
-        case Try::kFailed: return error_;
-        case Try::kAgain: break;
-      }
-      if (Clock::now() >= deadline) return EWOULDBLOCK;
-      std::this_thread::sleep_for(pause);
-      if (pause < std::chrono::milliseconds(20)) pause *= 2;
+      const std::string key = save_key(file);
+      if (key.empty() || holds(key)) return 0;
+      if (const int error = lock(key, deadline); error != 0) return error == EWOULDBLOCK ? error : 0;
+      if (save_key(file) == key) return 0;
+      release_last();  // made or replaced while this save waited: take the turn of what stands there now
     }
   }
 
-  // Locks the save's temporary file (through a second descriptor, so that
-  // closing the written one keeps the lock) and gives up the folder's lock
-  // of a file being made: from now on the temporary file is the claim.
+  // Takes the turn of the save's temporary file: from its rename on, it is
+  // the file at the target.
   void hold_temporary(int fd) {
-    const int held = ::dup(fd);
-    if (held >= 0) {
-      ::flock(held, LOCK_EX | LOCK_NB);
-      temporary_fds_.push_back(held);
-    }
-    release_folder();
-  }
-
-  // The folder's lock alone, for the files of a group that need it.
-  int take_folder(const fs::path& file) {
-    return take_folder(file, Clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds));
+    struct stat status {};
+    if (!folder_ || ::fstat(fd, &status) != 0) return;
+    char key[64];
+    std::snprintf(key, sizeof key, "file-%llx-%llx", static_cast<unsigned long long>(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    if (!holds(key)) lock(key, Clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds));
   }
 
  private:
-  enum class Try { kHeld, kFailed, kAgain };
+  struct Held {
+    std::string key;
+    int fd = -1;
+  };
 
-  Try held_with(int error) {
-    error_ = error;
-    return error == 0 ? Try::kHeld : Try::kFailed;
+  bool holds(const std::string& key) const {
+    return std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.key == key; });
   }
 
-  Try try_take(const fs::path& file, bool in_group, Clock::time_point deadline) {
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0) {
-      if (errno != ENOENT) return held_with(in_group ? 0 : take_folder(file, deadline));
-      if (in_group) return claimed_by_another(file) ? Try::kAgain : Try::kHeld;
-      if (const int error = take_folder(file, deadline); error != 0 || folder_fd_ < 0) return held_with(error);
-      if (::lstat(file.c_str(), &status) != 0 && !claimed_by_another(file)) return Try::kHeld;
-      release_folder();
-      return Try::kAgain;
+  // Answers 0 or the errno (EWOULDBLOCK past the deadline).
+  int lock(const std::string& key, Clock::time_point deadline) {
+    const fs::path path = *folder_ / (key + ".lock");
+    for (;;) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0) return errno;
+      if (const int error = flock_until(fd, deadline); error != 0) {
+        ::close(fd);
+        return error;
+      }
+      struct stat held {};
+      struct stat now {};
+      if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 && same_file(held, now)) {
+        held_.push_back({key, fd});
+        return 0;
+      }
+      ::close(fd);  // its holder removed it as it left
     }
-    if (!S_ISREG(status.st_mode)) return held_with(in_group ? 0 : take_folder(file, deadline));
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) return Try::kAgain;
-      return held_with(in_group ? 0 : take_folder(file, deadline));
-    }
-    if (const int error = flock_until(fd, deadline); error != 0) {
-      ::close(fd);
-      return held_with(error);
-    }
-    struct stat held {};
-    if (::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &status) == 0 && same_file(held, status)) {
-      target_fd_ = fd;
-      return Try::kHeld;
-    }
-    ::close(fd);  // replaced (or removed) while this save waited: lock what stands there now
-    return Try::kAgain;
   }
 
-  int take_folder(const fs::path& file, Clock::time_point deadline) {
-    folder_fd_ = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd_ < 0) return 0;
-    const int error = flock_until(folder_fd_, deadline);
-    if (error != 0) release_folder();
-    return error;
+  void release_last() {
+    const Held& last = held_.back();
+    ::unlink((*folder_ / (last.key + ".lock")).c_str());  // before the unlock: no one takes a removed file's turn
+    ::close(last.fd);
+    held_.pop_back();
   }
 
-  void release_folder() {
-    if (folder_fd_ >= 0) ::close(folder_fd_);
-    folder_fd_ = -1;
-  }
-
-  int error_ = 0;
-  int target_fd_ = -1;
-  int folder_fd_ = -1;
-  std::vector<int> temporary_fds_;  // one per temporary file (a group may name a file twice)
+  std::optional<fs::path> folder_;
+  std::vector<Held> held_;
 };
 
 // A name part no other save of this file uses at the same time: the
@@ -520,11 +496,9 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
     resolved.push_back(target.path);
   }
 
-  // The program's own turn at every target, then the other programs' turn:
-  // first the folders' locks where a file needs one, then every file's own
-  // turn; each in one sorted order, so two groups never wait on each other,
-  // and each folder once (a second flock on a folder this save already
-  // holds would wait for itself).
+  // The program's own turn at every target, then the other programs' turn
+  // at every file, each in one sorted order, so two groups never wait on
+  // each other.
   std::vector<std::mutex*> own;
   for (const fs::path& file : resolved) own.push_back(&target_lock(file));
   std::sort(own.begin(), own.end());
@@ -536,27 +510,10 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
   };
   std::vector<std::size_t> order(files.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::vector<fs::path> locked_folders;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return folder_of(resolved[a]) < folder_of(resolved[b]); });
-  std::vector<std::unique_ptr<SaveTurn>> turns;
-  for (const std::size_t i : order) {
-    const fs::path folder = folder_of(resolved[i]);
-    if (!needs_folder_lock(resolved[i]) || std::find(locked_folders.begin(), locked_folders.end(), folder) != locked_folders.end()) continue;
-    locked_folders.push_back(folder);
-    turns.push_back(std::make_unique<SaveTurn>());
-    if (const int error = turns.back()->take_folder(resolved[i]); error != 0) return busy(i, error);
-  }
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return resolved[a] < resolved[b]; });
-  std::vector<SaveTurn*> turn_of(files.size(), nullptr);
-  for (std::size_t n = 0; n < order.size(); ++n) {
-    const std::size_t i = order[n];
-    if (n > 0 && resolved[order[n - 1]] == resolved[i]) {
-      turn_of[i] = turn_of[order[n - 1]];
-      continue;
-    }
-    turns.push_back(std::make_unique<SaveTurn>());
-    turn_of[i] = turns.back().get();
-    if (const int error = turns.back()->take(resolved[i], true); error != 0) return busy(i, error);
+  SaveTurn turn;
+  for (const std::size_t i : order) {
+    if (const int error = turn.take(resolved[i]); error != 0) return busy(i, error);
   }
 
   std::vector<Replaced> replaced(files.size());
@@ -581,7 +538,7 @@ std::optional<AtomicGroupFailure> write_files_atomically(const FileCalls& calls,
       return AtomicGroupFailure{i, {Step::kTemporaryFile, error, false, {}, temporary, {}}};
     }
     temporaries.push_back(temporary);
-    turn_of[i]->hold_temporary(fd);
+    turn.hold_temporary(fd);
     WriteEnd end = write_all(calls, fd, files[i].bytes);
     if (end.error == 0 && calls.fsync(fd) != 0) end.error = errno;
     const bool closed = calls.close(fd) == 0;

@@ -7,9 +7,12 @@
 //     extension (the link stays a link), and a target that is a folder, a
 //     FIFO, a device or a link to anything else is refused unchanged; a
 //     target without any write permission is refused;
-//   - saves take an advisory lock (flock on the folder that holds the file)
-//     for their whole run, so the save that answers "done" last is the text
-//     on disk, whichever program made it, and no lock file is left behind;
+//   - saves take an advisory lock for their whole run, so the save that
+//     answers "done" last is the text on disk, whichever of the user's
+//     programs made it: a lock file in the user's own socket folder named
+//     by the file's device and inode (by its folder's and its name for a
+//     file to be made), which a process that may only read the file cannot
+//     take, and nothing is left beside the user's documents;
 //   - the bytes go to a temporary file of a name no other save uses
 //     ("<file>.<unique>.tmp", created exclusively, never through a link),
 //     which takes the replaced file's mode and, where allowed, its owner; it

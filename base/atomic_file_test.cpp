@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,6 +283,50 @@ TEST(AtomicFileTest, AStalledSaveHoldsItsOwnFileAndNoOtherOfTheFolder) {
     EXPECT_EQ(names_in(dir.path),
               (std::vector<std::string>{"new.vtpt", "other.vtpt", "plate.vtpt", "ready", "sheet.svg", "third.vtpt"}));
   }
+}
+
+// ---- Locks only a reader could take ---------------------------------------
+
+// A process that may only read the folder and the file (another user where
+// this test runs as root) opens both read-only and takes flock(LOCK_EX) on
+// them: that is no save, and holds none up.
+TEST(AtomicFileTest, AReaderLockingTheFileOrItsFolderHoldsUpNoSave) {
+  TempDir dir;
+  const fs::path plate = dir.path / "plate.vtpt";
+  write_plain(plate, "plate before");
+  ::chmod(dir.path.c_str(), 0755);
+  ::chmod(plate.c_str(), 0644);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    if (::geteuid() == 0 && !testing::become_other_user()) ::_exit(2);
+    const int file = ::open(plate.c_str(), O_RDONLY);
+    const int folder = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
+    const char locked = file >= 0 && folder >= 0 && ::flock(file, LOCK_EX) == 0 && ::flock(folder, LOCK_EX) == 0;
+    if (::write(ready[1], &locked, 1) != 1) ::_exit(3);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char locked = 0;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(locked, 1);
+  // The file itself, a new file of the folder, and both together.
+  const auto replaced = write_file_atomically(system_file_calls(), plate, "plate after");
+  const auto made = write_file_atomically(system_file_calls(), dir.path / "new.vtpt", "new after");
+  const AtomicFile group[] = {{plate, "plate again"}, {dir.path / "sheet.svg", "sheet after"}};
+  const auto together = write_files_atomically(system_file_calls(), group);
+  ::kill(reader, SIGKILL);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_FALSE(replaced) << (replaced ? replaced->error : 0);
+  EXPECT_FALSE(made) << (made ? made->error : 0);
+  EXPECT_FALSE(together) << (together ? together->failure.error : 0);
+  EXPECT_EQ(read_all(plate), "plate again");
+  EXPECT_EQ(read_all(dir.path / "new.vtpt"), "new after");
+  EXPECT_EQ(read_all(dir.path / "sheet.svg"), "sheet after");
+  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"new.vtpt", "plate.vtpt", "sheet.svg"}));
 }
 
 // ---- What a save keeps of the file it replaces -------------------------------
