@@ -52,6 +52,49 @@ describe("models in the store", () => {
     expect([s().featureEditor, s().keptFeatureEditors]).toEqual([other, {}]);
   });
 
+  it("holds only the active document's entities, whatever route changed the document and whoever sets them late", () => {
+    // A form's preview of the document left ends after the switch and puts that document's selection back.
+    const routes: Array<[string, (s: ReturnType<typeof createUiStore>["getState"]) => void, string]> = [
+      ["another document chosen", (s) => s().setActiveModel("n"), "n"],
+      ["another document opened", (s) => s().addModel(model("o")), "o"],
+    ];
+    for (const [route, change, active] of routes) {
+      const store = createUiStore();
+      const s = () => store.getState();
+      ["n", "m"].forEach((id) => s().addModel(model(id)));
+      const left = [{ bodyId: "m/b1", kind: "body" as const }, { bodyId: "m/b1", kind: "face" as const, id: 4 }];
+      s().setSelection(left);
+      expect(s().selection, route).toEqual(left);
+      change(s);
+      expect(s().activeModelId, route).toBe(active);
+      s().setSelection([...left, { bodyId: `${active}/b1`, kind: "edge", id: 2 }, { bodyId: "loose", kind: "body" }]);
+      expect(s().selection, route).toEqual([{ bodyId: `${active}/b1`, kind: "edge", id: 2 }, { bodyId: "loose", kind: "body" }]);
+      s().setHover({ bodyId: "m/b1", kind: "face", id: 4 });
+      expect(s().hover, route).toBeNull();
+      s().setHover({ bodyId: `${active}/b1`, kind: "face", id: 1 });
+      expect(s().hover, route).toEqual({ bodyId: `${active}/b1`, kind: "face", id: 1 });
+    }
+  });
+
+  it.each<[string, (s: ReturnType<typeof createUiStore>["getState"]) => void, string]>([
+    ["another chosen in the browser", (s) => s().setActiveModel("m"), "Active: M"],
+    ["another opened", (s) => s().addModel(model("o")), "Active: O"],
+    ["the active one closed", (s) => s().removeModel("d"), "Active: M"],
+    ["the last one closed", (s) => (s().removeModel("m"), s().removeModel("d")), "Ready"],
+  ])("a status naming the active document follows it when %s", (_what, change, text) => {
+    const store = createUiStore();
+    const s = () => store.getState();
+    s().addModel(model("m"));
+    s().addModel(model("d", { kind: "drawing", name: "Tilted0 drawing" }));
+    s().setStatus({ message: "Active: Tilted0 drawing" });
+    change(s);
+    expect(s().status.message).toBe(text);
+    // Any other status stays as it is.
+    s().setStatus({ message: "Saved /w/a.vtpt" });
+    s().addModel(model("z"));
+    expect(s().status.message).toBe("Saved /w/a.vtpt");
+  });
+
   it("appends an unknown updated model without taking the active place", () => {
     const store = createUiStore();
     store.getState().updateModel(model("a"));

@@ -3,6 +3,7 @@
 // that compares values re-renders only what changed.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { ModelSummary } from "../bridge/model_source";
+import { splitBodyKey } from "./body_keys";
 import { defaultAnalysis, defaultPreferences, kDefaultNavPreset, type AnalysisSettings, type NavPreset, type Preferences } from "./defaults";
 
 export type EntityKind = "body" | "face" | "edge" | "vertex";
@@ -256,10 +257,14 @@ function sketchHasEntities(part: PartState | undefined, featureId: string): { en
 /**
  * What changes when another document becomes active: the selection, the hover and the selected feature
  * belong to the document left and go with it; its open feature editor is kept for it, and the new
- * document's own kept editor comes back.
+ * document's own kept editor comes back. A status line that names the document left as the active one
+ * names the new one (`models` are the documents open once the change is done).
  */
-function activation(s: UiState, next: string | null): Partial<UiState> {
+function activation(s: UiState, next: string | null, models: ModelSummary[] = s.models): Partial<UiState> {
   if (next === s.activeModelId) return { activeModelId: next };
+  const left = s.models.find((m) => m.modelId === s.activeModelId);
+  const shown = models.find((m) => m.modelId === next);
+  const status = left && s.status.message === `Active: ${left.name}` ? { status: { ...s.status, message: shown ? `Active: ${shown.name}` : "Ready" } } : {};
   const ofNext = (key: string) => next !== null && key.startsWith(`${next}/`);
   const kept = { ...s.keptFeatureEditors };
   let editor = s.featureEditor;
@@ -278,7 +283,21 @@ function activation(s: UiState, next: string | null): Partial<UiState> {
     selectedFeatureId: null,
     featureEditor: editor,
     keptFeatureEditors: kept,
+    ...status,
   };
+}
+
+/**
+ * What of `refs` the selection may hold: nothing of an open document other than the active one. A form or a
+ * preview of the document left can finish after the switch and put its entities back; they would stand
+ * under the inspector and the mass card of the one shown (keys of no open document are left as given).
+ */
+function ofActiveDocument(s: UiState, refs: EntityRef[]): EntityRef[] {
+  const elsewhere = (e: EntityRef) => {
+    const { modelId } = splitBodyKey(e.bodyId);
+    return modelId !== s.activeModelId && s.models.some((m) => m.modelId === modelId);
+  };
+  return refs.some(elsewhere) ? refs.filter((e) => !elsewhere(e)) : refs;
 }
 
 export function createUiStore(options: StoreOptions = {}): UiStore {
@@ -291,10 +310,10 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       ...initialUiState(options),
 
       addModel: (summary) =>
-        set((s) => ({
-          models: [...s.models.filter((m) => m.modelId !== summary.modelId), summary],
-          ...activation(s, summary.modelId),
-        })),
+        set((s) => {
+          const models = [...s.models.filter((m) => m.modelId !== summary.modelId), summary];
+          return { models, ...activation(s, summary.modelId, models) };
+        }),
       updateModel: (summary) =>
         set((s) => {
           const at = s.models.findIndex((m) => m.modelId === summary.modelId);
@@ -303,10 +322,8 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
             models[at] = summary;
             return { models };
           }
-          return {
-            models: [...s.models, summary],
-            ...activation(s, s.activeModelId ?? summary.modelId),
-          };
+          const models = [...s.models, summary];
+          return { models, ...activation(s, s.activeModelId ?? summary.modelId, models) };
         }),
       removeModel: (modelId) =>
         set((s) => {
@@ -344,13 +361,13 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
             hover: left.hover,
             featureEditor: left.featureEditor,
             keptFeatureEditors: left.keptFeatureEditors,
-            ...activation(left, s.activeModelId === modelId ? (models[models.length - 1]?.modelId ?? null) : s.activeModelId),
+            ...activation(left, s.activeModelId === modelId ? (models[models.length - 1]?.modelId ?? null) : s.activeModelId, models),
           };
         }),
 
       setActiveModel: (modelId) => set((s) => activation(s, modelId)),
-      setSelection: one("selection"),
-      setHover: one("hover"),
+      setSelection: (selection) => set((s) => ({ selection: ofActiveDocument(s, selection) })),
+      setHover: (hover) => set((s) => ({ hover: hover && ofActiveDocument(s, [hover]).length === 0 ? null : hover })),
       setStats: one("stats"),
       setSketchHint: one("sketchHint"),
       setSelectionFilter: one("selectionFilter"),
