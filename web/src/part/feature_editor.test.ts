@@ -46,6 +46,19 @@ describe("default drafts", () => {
     expect(defaultDraft(kind, { document: doc, ...ctx } as never)).toMatchObject({ type: kind, ...expected });
   });
 
+  it.each<[string, Record<string, unknown>, string[]]>([
+    ["three sketches drawn for it", {}, ["a", "b", "c"]],
+    ["three sketches, the last selected", { selectedFeatureId: "c" }, ["a", "b", "c"]],
+    ["three sketches, the middle one selected", { selectedFeatureId: "b" }, ["a", "b"]],
+    ["inserted after the second", { after: "b" }, ["a", "b"]],
+  ])("a loft of %s takes every sketch no feature takes yet", (_what, ctx, sections) => {
+    const sketches = [{ id: "u", type: "sketch" }, { id: "x", type: "extrude", sketch: "u" }, ...["a", "b", "c"].map((id) => ({ id, type: "sketch" }))];
+    expect(defaultDraft("loft", { document: { features: sketches }, ...ctx })).toEqual({ type: "loft", sections });
+    expect(defaultDraft("boundary", { document: { features: [...sketches, { id: "d", type: "sketch" }] }, ...ctx }).sections).toEqual(
+      ctx.selectedFeatureId || ctx.after ? sections : [...sections, "d"],
+    );
+  });
+
   it("picks the point halfway along an edge, rounded", () => {
     expect(polylineMidpoint([[0, 0, 0], [1, 0, 0], [1, 3, 0]])).toEqual([1, 1, 0]);
     expect(polylineMidpoint([[0, 0, 0], [-0.0001, 0.33333, 0]])).toEqual([0, 0.167, 0]);

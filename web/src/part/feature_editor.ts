@@ -100,8 +100,13 @@ export function defaultDraft(kind: string, ctx: DraftContext): Draft {
     case "boundary": {
       const ids = sketchesAbove.map((f) => f.id);
       const k = selected?.type === "sketch" ? ids.indexOf(selected.id) : -1;
+      // The sketches no other feature takes yet, up to the selected one, are the sections drawn for this
+      // blend (three sketches drawn for it are three sections, not the last two).
+      const taken = new Set(features.flatMap((f) => [f.sketch, ...(Array.isArray(f.sections) ? f.sections : []), ...(Array.isArray(f.guides) ? f.guides : [])]));
+      const free = (k >= 0 ? ids.slice(0, k + 1) : ids).filter((id) => !taken.has(id));
       let sections: string[];
-      if (k >= 1) sections = [ids[k - 1]!, ids[k]!];
+      if (free.length >= 2 && (k < 0 || free.includes(ids[k]!))) sections = free;
+      else if (k >= 1) sections = [ids[k - 1]!, ids[k]!];
       else if (selected?.type !== "sketch" && ids.length >= 2) sections = ids.slice(-2);
       else sections = ids.slice(0, 2);
       return { type: kind, sections };
