@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildCommands, commandMap, type Command } from "../commands/catalogue";
 import { assembly, drawing, imported, part, situation, withModels } from "../commands/situation_fixture";
-import { badgeText, clickTab, designIssueCount, foldedGroupMenu, foldedGroups, foldOrder, followTab, labelLines, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
+import { badgeText, clickTab, designIssueCount, heldSpace, foldedGroupMenu, foldedGroups, foldOrder, followTab, labelLines, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
 
 const cond = (activeKind: TabConditions["activeKind"], activeId: string | null = activeKind): TabConditions => ({
   activeKind, activeId, assemblies: true, modeling: true, drawings: true,
@@ -46,6 +46,18 @@ describe("ribbon tabs", () => {
     const s = { tab: "Home" as RibbonTab, collapsed: false };
     expect(clickTab(s, "Home")).toEqual({ tab: "Home", collapsed: true });
     expect(clickTab(s, "View")).toEqual({ tab: "View", collapsed: false });
+  });
+
+  it.each<[string, RibbonTab, boolean, number | null]>([
+    ["a click on the shown tab folds it: its room stays", "Home", false, 84],
+    ["a click on another tab", "View", false, null],
+    ["a click on the shown tab of a folded ribbon unfolds it", "Home", true, null],
+    ["a click on another tab of a folded ribbon", "View", true, null],
+  ])("%s", (_what, tab, collapsed, held) => {
+    const s = { tab: "Home" as RibbonTab, collapsed };
+    expect(heldSpace(s, clickTab(s, tab), 84)).toBe(held);
+    // A panel never laid out leaves no room to keep.
+    expect(heldSpace(s, clickTab(s, tab), 0)).toBeNull();
   });
 
   it("counts errors and warnings of a current report only", () => {

@@ -57,6 +57,15 @@ export function clickTab(state: RibbonState, tab: RibbonTab): RibbonState {
   return tab === state.tab ? { ...state, collapsed: !state.collapsed } : { ...state, tab };
 }
 
+/**
+ * The room the panel leaves kept after a click that folds it (a click on the shown tab, a double click): it
+ * stays until the pointer leaves the ribbon, so a next click where a command stood lands on nothing that
+ * moved up into its place. A click that unfolds the panel or shows another tab keeps none.
+ */
+export function heldSpace(before: RibbonState, after: RibbonState, panelHeight: number): number | null {
+  return !before.collapsed && after.collapsed && panelHeight > 0 ? panelHeight : null;
+}
+
 /** Errors and warnings of the active model's check report; 0 without one or when the model changed since. */
 export function designIssueCount(report: unknown, revision: number | undefined): number {
   if (!report || typeof report !== "object") return 0;

@@ -6,7 +6,7 @@ import type { CommandMap } from "../commands/catalogue";
 import { CommandIcon } from "../icons/command_icon";
 import { PointerMenu } from "./pointer_menu";
 import type { PointerMenuItem } from "./ribbon";
-import { badgeText, clickTab, foldedGroupMenu, foldedGroups, foldOrder, followTab, initialTab, labelLines, menuButton, menuEntries, ribbonGroups, visibleTabs, type GroupWidth, type RibbonGroup, type RibbonMenuKind, type RibbonState, type TabConditions } from "./ribbon";
+import { badgeText, clickTab, foldedGroupMenu, heldSpace, foldedGroups, foldOrder, followTab, initialTab, labelLines, menuButton, menuEntries, ribbonGroups, visibleTabs, type GroupWidth, type RibbonGroup, type RibbonMenuKind, type RibbonState, type TabConditions } from "./ribbon";
 
 export interface RibbonProps {
   commands: CommandMap;
@@ -34,8 +34,14 @@ export function Ribbon(props: RibbonProps) {
     void panel.current?.scrollTo?.({ left: 0 });
   }, [state.tab, convertEnabled]);
   const issues = badgeText(props.designIssues);
+  const [held, setHeld] = useState<number | null>(null);
+  const change = (next: (s: RibbonState) => RibbonState) => {
+    const after = next(state);
+    setHeld(heldSpace(state, after, panel.current?.offsetHeight ?? 0));
+    setState(after);
+  };
   return (
-    <div className="border-b border-slate-300 bg-white text-xs">
+    <div className="border-b border-slate-300 bg-white text-xs" onPointerLeave={() => setHeld(null)}>
       <div role="tablist" aria-label="Ribbon" className="flex items-center gap-1 px-2">
         {visibleTabs(props.conditions).map((tab) => (
           <button
@@ -43,8 +49,8 @@ export function Ribbon(props: RibbonProps) {
             role="tab"
             aria-selected={tab === state.tab}
             className={`px-2 py-1 ${tab === state.tab ? "border-b-2 border-blue-600 font-semibold" : ""}`}
-            onClick={() => setState((s) => clickTab(s, tab))}
-            onDoubleClick={() => setState((s) => ({ ...s, collapsed: !s.collapsed }))}
+            onClick={() => change((s) => clickTab(s, tab))}
+            onDoubleClick={() => change((s) => ({ ...s, collapsed: !s.collapsed }))}
           >
             {tab}
             {tab === "Inspect" && issues && (
@@ -58,7 +64,7 @@ export function Ribbon(props: RibbonProps) {
           {state.collapsed ? <ChevronsDown className="h-4 w-4" /> : <ChevronsUp className="h-4 w-4" />}
         </button>
       </div>
-      {!state.collapsed && <RibbonPanel {...props} tab={state.tab} panel={panel} />}
+      {!state.collapsed ? <RibbonPanel {...props} tab={state.tab} panel={panel} /> : held !== null && <div aria-hidden="true" data-testid="ribbon-held-space" style={{ height: held }} />}
     </div>
   );
 }
