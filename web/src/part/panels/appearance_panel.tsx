@@ -60,7 +60,9 @@ export function AppearancePanel({ onClose, viewport }: { onClose(): void; viewpo
   if (!part || !part.state) {
     return (
       <section aria-label="Appearance" className="w-80 rounded border bg-white p-2 text-sm shadow">
-        Activate a part to set its material and appearance. Assemblies use their parts' materials (component overrides: AI tools or the assembly document).
+        {summary?.kind === "imported"
+          ? `${summary.name} is view-only: Edit as Part to set its material and appearance.`
+          : "Activate a part to set its material and appearance. Assemblies use their parts' materials (component overrides: AI tools or the assembly document)."}
       </section>
     );
   }

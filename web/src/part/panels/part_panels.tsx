@@ -93,7 +93,20 @@ export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool
   const hint = useUi((s) => s.sketchHint) as { modelId: string; sketchId: string } | null;
   const actions = useUi((s) => s);
   const [, setTick] = useState(0);
-  if (!part) return <RenderOverlay memory={memory} capture={props.capture} />;
+  if (!part) {
+    // Without an active part the appearance tool still opens, to say what it needs: a ticked command that
+    // opened nothing told the user nothing.
+    return (
+      <>
+        {props.tool === "appearance" && (
+          <FloatingPanels>
+            <AppearancePanel viewport={props.viewport} onClose={() => props.setTool(null)} />
+          </FloatingPanels>
+        )}
+        <RenderOverlay memory={memory} capture={props.capture} />
+      </>
+    );
+  }
   const features = part.state?.document.features ?? [];
   const sketch = hint && hint.modelId === part.modelId ? features.find((f) => f.id === hint.sketchId) : undefined;
   const showHint = !!sketch && !editor && !session && !isConsumed(features, sketch.id);
