@@ -6,7 +6,7 @@ import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
 import {
   browserEmpty, browserFooter, browserRows, chosenDensity, geometryRows, geometrySource, initialMaterial, type GeometryQueries, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
-  typedOffset, unitsRow, warningTip,
+  shownWarnings, typedOffset, unitsRow, warningTip,
 } from "./panels";
 import { cornerLabels, cornerPosition } from "../overlay/confirm_target";
 
@@ -46,6 +46,22 @@ describe("model browser", () => {
     expect(listedIds([1, 2]).more).toBeNull();
     expect(warningTip(models[0]!)).toBe("4 import warnings\nw1\nw2\nw3");
     expect(warningTip(models[1]!)).toBe("1 warning\nbad");
+  });
+
+  it("names features in a part's warnings as the history does, and leaves other warnings as they are", () => {
+    const features = [{ id: "s1", type: "sketch" }, { id: "hole1", type: "hole" }, { id: "f2", type: "fillet", name: "Edge round" }];
+    const part: ModelSummary = {
+      modelId: "p", name: "P", kind: "part", bodies: [],
+      warnings: ["feature hole1: the hole misses the body", "feature f2: uses sketch id 's1'", "feature gone: no longer there", "parameter w: unknown name"],
+    };
+    expect(shownWarnings(part, features)).toEqual([
+      "Hole 1: the hole misses the body",
+      "Edge round: uses sketch Sketch 1",
+      "feature gone: no longer there",
+      "parameter w: unknown name",
+    ]);
+    expect(warningTip(part, features)).toBe("4 warnings\nHole 1: the hole misses the body\nEdge round: uses sketch Sketch 1\nfeature gone: no longer there");
+    expect(shownWarnings(part)).toEqual(part.warnings);
   });
 });
 

@@ -8,6 +8,7 @@ import { copyText, formatAngle, formatArea, formatFixed, formatLength, formatVol
 import { plural } from "../flows/flows";
 import { geometryLabel, type MeasuredEntity, type MeasureState } from "../panels/analysis/measure";
 import { densityOf, figureText, kDensities } from "../panels/analysis/mass";
+import { displayNameOf, windowWords, type FeatureLike } from "../part/catalogue";
 
 // ---- model browser ----
 
@@ -75,10 +76,22 @@ export function listedIds(ids: ArrayLike<number>): { ids: number[]; more: string
   return { ids: all.slice(0, kMaxListedIds), more: all.length > kMaxListedIds ? `+${all.length - kMaxListedIds} more` : null };
 }
 
-export function warningTip(model: ModelSummary): string {
+/**
+ * A model's warnings as the window names things: the core's "feature <id>: …" by the name the history
+ * shows, and the feature ids its sentence quotes too (`features`: the part's, none for other kinds).
+ */
+export function shownWarnings(model: ModelSummary, features: readonly FeatureLike[] = []): string[] {
+  return (model.warnings ?? []).map((w) => {
+    const m = /^feature (\S+): ([\s\S]*)$/.exec(w);
+    if (!m || !features.some((f) => f.id === m[1])) return w;
+    return `${displayNameOf(features, m[1]!)}: ${windowWords(m[2]!, features)}`;
+  });
+}
+
+export function warningTip(model: ModelSummary, features: readonly FeatureLike[] = []): string {
   const n = model.warnings?.length ?? 0;
   const noun = model.kind === "part" ? (n === 1 ? " warning" : " warnings") : n === 1 ? " import warning" : " import warnings";
-  return [`${n}${noun}`, ...(model.warnings ?? []).slice(0, 3)].join("\n");
+  return [`${n}${noun}`, ...shownWarnings(model, features).slice(0, 3)].join("\n");
 }
 
 export function browserFooter(models: ModelSummary[], hidden: Record<string, true>): { text: string; hidden: string | null } {

@@ -15,7 +15,12 @@ import { chosenDensity, faceSection, geometryRows, geometrySource, initialMateri
 import { MeasureRunner, type MeasureResult, type MeasureState } from "../panels/analysis/measure";
 import { figureText } from "../panels/analysis/mass";
 import { splitBodyKey } from "../store/body_keys";
-import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
+import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, shownWarnings, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
+import type { FeatureLike } from "../part/catalogue";
+
+/** The features of a part's stored state, for naming them in its warnings; none for other models. */
+const featuresOfPart = (part: { document?: { features?: unknown } } | undefined): FeatureLike[] =>
+  Array.isArray(part?.document?.features) ? (part.document.features as FeatureLike[]) : [];
 
 function Highlight({ text, match }: { text: string; match: [number, number] | null }) {
   if (!match) return <>{text}</>;
@@ -119,7 +124,7 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
               <Box className="h-3 w-3" />
               <span className="flex-1 truncate"><Highlight text={row.model.name} match={row.match} /></span>
               {(row.model.warnings?.length ?? 0) > 0 && (
-                <span title={warningTip(row.model)} className="flex items-center text-amber-600"><TriangleAlert className="h-3 w-3" />{row.model.warnings!.length}</span>
+                <span title={warningTip(row.model, featuresOfPart(s.parts[row.model.modelId]))} className="flex items-center text-amber-600"><TriangleAlert className="h-3 w-3" />{row.model.warnings!.length}</span>
               )}
               <button aria-label="Close model" title="Close model" onClick={(e) => (e.stopPropagation(), actions.closeModel(row.model.modelId))}><X className="h-3 w-3" /></button>
             </div>
@@ -358,7 +363,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
       }
     : null;
   const bbox = model.bbox;
-  const warnings = model.warnings ?? [];
+  const warnings = shownWarnings(model, featuresOfPart(s.parts[model.modelId]));
   return (
     <div className="h-full overflow-y-auto text-sm">
       {header}

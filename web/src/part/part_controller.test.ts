@@ -117,6 +117,12 @@ describe("adopting changes", () => {
       ["Rebuild error in Box 1", "too thin"],
       ["Rebuild error in Box 1", "self-intersecting"],
     ]);
+    // The message names features as the history does: a deleted sketch is no id of a feature left.
+    const unknown = failing(6, "unknown sketch id 's9'", 4);
+    const named = failing(7, "cuts nothing of feature 'f1'", 5);
+    controller.adoptPart("p1", unknown, null, true);
+    controller.adoptPart("p1", named, null, true);
+    expect(store.getState().toasts.slice(-2).map((t) => t.message)).toEqual(["the sketch it uses no longer exists", "cuts nothing of Box 1"]);
     expect(store.getState().status.message).toBe("Bracket: 1 feature error");
   });
 

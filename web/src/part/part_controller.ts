@@ -254,7 +254,8 @@ export class PartController {
       after.pushToast({
         kind: "error",
         title: `Rebuild error in ${displayNameOf(features, f.id)}`,
-        message: f.message || "The feature failed to regenerate; later features were skipped.",
+        // The report is outside input: a message that is no text is shown as it came.
+        message: typeof f.message === "string" && f.message !== "" ? windowWords(f.message, features) : f.message || "The feature failed to regenerate; later features were skipped.",
         timeoutMs: 9000,
       });
     }
