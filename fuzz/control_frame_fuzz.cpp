@@ -12,8 +12,9 @@
 //     more memory than held_bytes counts (keys and strings included), and
 //     that is within the budget; one refused over it keeps nothing;
 //   * the id scan finds the same id whatever the chunks it is fed, the id a
-//     parse keeps where the line parses, and the reader that gives up a
-//     line mid-way answers the id of all of that line.
+//     parse keeps where the line parses, the reader that gives up a line
+//     mid-way answers the id of all of that line, and one that ends at a
+//     line over the cap the id of what of that line it read.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -72,7 +73,20 @@ Split chunked(std::string_view stream, std::span<const std::uint8_t> sizes, std:
   for (;;) {
     switch (reader.next(line)) {
       case control::LineReader::Next::kLine: out.lines.push_back(line); break;
-      case control::LineReader::Next::kEnd: out.ended = true; return out;
+      case control::LineReader::Next::kEnd: {
+        // A line over the cap answers the id of what of it was read.
+        if (reader.over_cap()) {
+          const std::size_t lf = stream.substr(0, pos).rfind('\n');
+          const std::string_view read = stream.substr(lf == std::string_view::npos ? 0 : lf + 1, std::string_view::npos);
+          const std::string_view part = read.substr(0, pos - (stream.size() - read.size()));
+          if (reader.line_id() != json::scan_member(part, "id", control::kMaxEchoedIdBytes).value_or(json::Value())) {
+            fail("a line over the cap answered another id",
+                 std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()));
+          }
+        }
+        out.ended = true;
+        return out;
+      }
       case control::LineReader::Next::kSkipped: break;  // never asked to skip here
       case control::LineReader::Next::kNeedMore: {
         if (pos == stream.size()) return out;

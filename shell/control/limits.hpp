@@ -25,10 +25,16 @@ struct ControlTimings {
   // sends it at once, so only a stuck or hostile peer waits this long.
   milliseconds hello_wait{10'000};
   // A request line begun must be whole by then. A client writes a line at
-  // once (64 MiB cross the socket in well under a second), so only a peer
-  // that stopped mid-line, or trickles one, waits this long: its session is
-  // closed and what its line held goes back.
+  // once (the longest crosses the socket in about a second), so only a peer
+  // that stopped mid-line, or trickles one, waits this long: its line is
+  // answered as unfinished, its session closed and what its line held goes
+  // back.
   milliseconds line_wait{30'000};
+  // A request that finds no room in the budget of requests in flight waits
+  // this long for its turn (in arrival order) before it is answered busy.
+  // Room comes back as soon as the parses before it are trued up, in well
+  // under a second for a sketch of a few MB.
+  milliseconds room_wait{10'000};
 };
 
 // The program's tests wait for a silent line to be dropped: with this
@@ -36,14 +42,6 @@ struct ControlTimings {
 inline constexpr const char* kShortLineWaitSwitch = "VANTOREL_CONTROL_SHORT_LINE_WAIT";
 inline constexpr milliseconds kShortLineWait{15'000};
 
-// One line may hold a whole document; beyond this a peer is broken or hostile.
-// It is also what one session may hold while it collects a line: a quarter
-// of the budget below, taken as the bytes arrive.
-inline constexpr std::size_t kMaxLineBytes = 64u * 1024 * 1024;
-// A hello is a token and two short names (about 200 bytes); a longer first
-// line is refused unparsed, so no unadmitted peer makes the server hold or
-// parse more than this (plus one read chunk).
-inline constexpr std::size_t kMaxHelloBytes = 4 * 1024;
 // What one request may hold once parsed, keys and string bytes counted
 // (held_bytes), whatever the line is made of: as many values as a part file
 // may hold (4194304, the part file's bound) at 43 bytes each (a value's
@@ -52,17 +50,29 @@ inline constexpr std::size_t kMaxHelloBytes = 4 * 1024;
 // saves, such as the 200000 entities of a drawing import (a sketch holds
 // about 7 bytes per byte of its text).
 inline constexpr std::size_t kMaxRequestBytes = 172u * 1024 * 1024;
-// What the requests of all sessions may hold at once, each its line and the
-// most its parse can hold (taken before the parse, trued up after it): one
-// of the largest requests beside many thousands of common ones. A request
-// that finds no room is answered "busy" unread.
-inline constexpr std::size_t kRequestBytesInFlight = 256u * 1024 * 1024;
-// Requests whose line is at most kShortRequestBytes (a status, a
+// One bound for lines and requests: a line may be as long as what a
+// request may hold, so that whatever a document holds (a part the drawing
+// import saves is some 102 MiB of text) passes as one line. A longer line
+// is answered as too long and ends its session.
+inline constexpr std::size_t kMaxLineBytes = kMaxRequestBytes;
+// A hello is a token and two short names (about 200 bytes); a longer first
+// line is refused unparsed, so no unadmitted peer makes the server hold or
+// parse more than this (plus one read chunk).
+inline constexpr std::size_t kMaxHelloBytes = 4 * 1024;
+// What the requests of all sessions may hold at once, each its line (taken
+// as its bytes arrive) and the most its parse can hold (taken before the
+// parse, trued up after it): one of the largest requests beside many
+// thousands of common ones. A whole request that finds no room waits its
+// turn for ControlTimings::room_wait, then is answered "busy" unread; a
+// line that outgrows the room while it arrives is answered "busy" at once.
+inline constexpr std::size_t kRequestBytesInFlight = 384u * 1024 * 1024;
+// Whole requests whose line is at most kShortRequestBytes (a status, a
 // cancellation: a few hundred bytes) may also take the last
-// kShortRequestReserve bytes of that budget, which no longer line reaches:
-// however much large or stalled lines hold, short ones still pass. The
-// reserve holds eight of the densest short lines (each its line and 28
-// bytes per byte parsed) and thousands of common ones.
+// kShortRequestReserve bytes of that budget, which no longer request and no
+// line still being collected reaches: however much large or stalled lines
+// hold, short ones still pass. The reserve holds eight of the densest short
+// lines (each its line and 28 bytes per byte parsed) and thousands of
+// common ones.
 inline constexpr std::size_t kShortRequestBytes = 64 * 1024;
 inline constexpr std::size_t kShortRequestReserve = 16u * 1024 * 1024;
 // The longest line with the most its parse may hold finds room in a budget
@@ -70,7 +80,6 @@ inline constexpr std::size_t kShortRequestReserve = 16u * 1024 * 1024;
 static_assert(kMaxLineBytes + kMaxRequestBytes + kShortRequestReserve <= kRequestBytesInFlight);
 // The largest id a refusal of an unread request echoes (ids are short).
 inline constexpr std::size_t kMaxEchoedIdBytes = 64 * 1024;
-static_assert(kMaxLineBytes <= kRequestBytesInFlight / 4);
 // A session whose lines grew beyond this gives the freed memory back to the
 // system when it ends, so a peer that sent one huge line leaves nothing held.
 inline constexpr std::size_t kTrimAfterLineBytes = 1024 * 1024;

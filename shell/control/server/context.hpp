@@ -26,6 +26,7 @@ class MessageBudget;
 
 namespace vantorel::shell::control {
 
+class RoomQueue;
 using Answer = base::Result<base::json::Value, ControlError>;
 
 // Services of other parts of the program, installed when it starts the
@@ -49,8 +50,12 @@ struct ControlContext {
   ControlExecutor executor;
   ControlHooks hooks;
   std::shared_ptr<ControlClientRegistry> clients;
-  // What the requests of every session hold at once (kRequestBytesInFlight).
+  // What the requests of every session hold at once (kRequestBytesInFlight),
+  // and the sessions that wait for room in it, in arrival order.
   std::shared_ptr<base::json::MessageBudget> requests_in_flight;
+  std::shared_ptr<RoomQueue> room_queue;
+  // The longest request line (kMaxLineBytes; tests make it small).
+  std::size_t max_line_bytes = kMaxLineBytes;
   // The operations this server started, newest last, for operation_status'
   // list (the registry lists only the running ones).
   struct StartedOperations;

@@ -131,6 +131,8 @@ std::shared_ptr<ControlServer> ControlServer::start(commands::Shell& shell, Cont
   context->clients = std::make_shared<ControlClientRegistry>();
   context->requests_in_flight = std::make_shared<base::json::MessageBudget>(options.request_bytes_in_flight,
                                                                            options.short_request_reserve);
+  context->room_queue = std::make_shared<RoomQueue>();
+  context->max_line_bytes = options.max_line_bytes;
   context->started = std::make_shared<ControlContext::StartedOperations>();
   server->context_ = std::move(context);
   server->endpoint_ = ControlEndpoint{file, path, std::move(*token)};

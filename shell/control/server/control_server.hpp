@@ -38,6 +38,7 @@ struct ControlServerOptions {
   // for short requests (tests make them small).
   std::size_t request_bytes_in_flight = kRequestBytesInFlight;
   std::size_t short_request_reserve = kShortRequestReserve;
+  std::size_t max_line_bytes = kMaxLineBytes;
 };
 
 class ControlServer : public std::enable_shared_from_this<ControlServer> {

@@ -28,6 +28,12 @@ json::Value LineReader::skipped_id() const {
   return id_scan_ && id_scan_->found() ? *id_scan_->found() : json::Value();
 }
 
+json::Value LineReader::line_id() const {
+  if (over_cap_) return over_cap_id_;
+  if (skipping_) return skipped_id();
+  return json::scan_member(pending_, "id", kMaxEchoedIdBytes).value_or(json::Value());
+}
+
 LineReader::Next LineReader::next(std::string& line) {
   for (;;) {
     if (ended_) return Next::kEnd;
@@ -37,6 +43,7 @@ LineReader::Next LineReader::next(std::string& line) {
       id_scan_->feed(std::string_view(chunk_).substr(pos_, end - pos_));
       skipped_ += end - pos_;
       if (skipped_ > max_) {
+        over_cap_id_ = skipped_id();
         ended_ = true;
         over_cap_ = true;
         pending_.clear();
@@ -60,6 +67,7 @@ LineReader::Next LineReader::next(std::string& line) {
       pos_ = 0;
       longest_ = std::max(longest_, pending_.size());
       if (pending_.size() > max_) {
+        over_cap_id_ = json::scan_member(pending_, "id", kMaxEchoedIdBytes).value_or(json::Value());
         ended_ = true;
         over_cap_ = true;
         pending_.clear();

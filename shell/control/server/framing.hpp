@@ -1,7 +1,7 @@
 #pragma once
 // The wire's framing and the hello: one UTF-8 JSON value per line, carriage
-// returns before the line feed dropped, blank lines skipped, a line of more
-// than 64 MiB (counted after each chunk without a line feed) ending the
+// returns before the line feed dropped, blank lines skipped, a line over
+// the cap (counted after each chunk without a line feed) ending the
 // session, like invalid UTF-8 does.
 #include <cstddef>
 #include <optional>
@@ -41,6 +41,10 @@ class LineReader {
   // The id of the line last skipped, read from all of it (null when it has
   // none, or one longer than kMaxEchoedIdBytes).
   base::json::Value skipped_id() const;
+  // The id of the line being collected or skipped as far as it has come,
+  // or of the line that ended reading over the cap (null when none is
+  // seen yet): what a refusal of a line cut off answers under.
+  base::json::Value line_id() const;
   // The next non-blank line; kNeedMore once the chunk is used up; kEnd for
   // a line over the cap or not UTF-8 (the session ends; nothing more is read).
   Next next(std::string& line);
@@ -55,6 +59,7 @@ class LineReader {
   bool skipping_ = false;
   std::size_t skipped_ = 0;  // bytes of the skipped line dropped so far
   std::optional<base::json::MemberScan> id_scan_;  // over the skipped line
+  base::json::Value over_cap_id_;                  // of the line over the cap
   std::size_t longest_ = 0;
 };
 

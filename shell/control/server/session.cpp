@@ -9,9 +9,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 #include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 #include "base/json/member_scan.hpp"
+#include "base/number_text.hpp"
 #include "shell/control/server/framing.hpp"
 
 namespace vantorel::shell::control {
@@ -66,14 +69,18 @@ std::string reply_line(const std::shared_ptr<const ControlContext>& context, std
       answer = base::Err(bad_request("invalid JSON: " + parsed.error().text()));
     }
   } else {
-    if (share != nullptr) share->keep(request_line.size() + json::held_bytes(*parsed));
+    if (share != nullptr) {
+      // What the parse did not take goes back at once, to whoever waits.
+      share->keep(request_line.size() + json::held_bytes(*parsed));
+      if (context->room_queue) context->room_queue->room_returned();
+    }
     json::Map none;  // a line that is no object has no id, method or params
     json::Map& request = parsed->is_object() ? parsed->as_object() : none;
     if (json::Value* given_id = request.find("id")) id = std::move(*given_id);
     const json::Value* method = request.find("method");
     json::Value* params = request.find("params");
     const std::string name = method != nullptr && method->is_string() ? method->as_string() : std::string();
-    // The params are handed on, not copied: they may be most of a 64 MiB line.
+    // The params are handed on, not copied: they may be most of a long line.
     json::Value args = params != nullptr ? std::move(*params) : json::Value(json::Map());
     try {
       answer = dispatch(context, name, std::move(args), client_label);
@@ -102,6 +109,65 @@ std::string busy_reply_line_for(json::Value id, std::size_t in_flight_bytes) {
                                            {}}));
 }
 
+namespace {
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kKiB = 1024;
+  if (bytes % (kKiB * kKiB) == 0) return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+  if (bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string line_too_long_reply_line(json::Value id, std::size_t max_line_bytes) {
+  return reply_text(std::move(id), base::Err(bad_request("request line longer than " + size_text(max_line_bytes) +
+                                                         ": it was not read and nothing was done; send it in "
+                                                         "smaller parts")));
+}
+
+std::string line_unfinished_reply_line(json::Value id, std::chrono::milliseconds line_wait) {
+  const std::string seconds = base::plain_number(static_cast<double>(line_wait.count()) / 1000.0);
+  return reply_text(std::move(id), base::Err(bad_request("request line not finished within " + seconds +
+                                                         " s: it was not read and nothing was done; send each "
+                                                         "request as one whole line at once")));
+}
+
+RoomQueue::Ticket RoomQueue::enter(std::function<void()> wake) {
+  std::lock_guard lock(lock_);
+  waiting_.emplace_back(next_, std::move(wake));
+  return next_++;
+}
+
+bool RoomQueue::first(Ticket ticket) const {
+  std::lock_guard lock(lock_);
+  return !waiting_.empty() && waiting_.front().first == ticket;
+}
+
+bool RoomQueue::empty() const {
+  std::lock_guard lock(lock_);
+  return waiting_.empty();
+}
+
+void RoomQueue::leave(Ticket ticket) {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(lock_);
+    std::erase_if(waiting_, [ticket](const auto& w) { return w.first == ticket; });
+    if (!waiting_.empty()) wake = waiting_.front().second;
+  }
+  if (wake) wake();
+}
+
+void RoomQueue::room_returned() {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(lock_);
+    if (!waiting_.empty()) wake = waiting_.front().second;
+  }
+  if (wake) wake();
+}
+
 Session::Session(std::shared_ptr<const ControlContext> context, Socket socket, Strand strand, std::string token)
     : context_(std::move(context)),
       strand_(std::move(strand)),
@@ -110,7 +176,8 @@ Session::Session(std::shared_ptr<const ControlContext> context, Socket socket, S
       reader_wake_(strand_),
       writer_wake_(strand_),
       hello_timer_(strand_),
-      line_timer_(strand_) {}
+      line_timer_(strand_),
+      room_timer_(strand_) {}
 
 Session::~Session() {
   // glibc keeps large freed blocks for reuse (its threshold for returning
@@ -128,6 +195,9 @@ void Session::start() {
 void Session::close() {
   asio::post(strand_, [self = shared_from_this()] {
     std::error_code ignored;
+    self->closed_ = true;
+    self->room_woken_ = true;
+    self->room_timer_.cancel();
     self->socket_.shutdown(Socket::shutdown_both, ignored);
     self->socket_.close(ignored);
   });
@@ -139,15 +209,57 @@ asio::awaitable<void> Session::wait_for(asio::steady_timer& timer) {
   co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
 }
 
-void Session::close_at_line_wait() {
-  line_timer_.expires_after(context_->timings.line_wait);
-  line_timer_.async_wait([weak = weak_from_this()](const std::error_code& ec) {
+void Session::start_line_timer() {
+  line_timer_.expires_at(line_deadline_);
+  line_timer_.async_wait([weak = weak_from_this(), run = ++line_timer_run_](const std::error_code& ec) {
     if (ec) return;
+    auto self = weak.lock();
+    if (!self || run != self->line_timer_run_) return;
+    // Only reading stops: the refusal of the line and the replies of the
+    // requests still running are written before the session closes.
+    self->line_overdue_ = true;
+    std::error_code ignored;
+    self->socket_.shutdown(Socket::shutdown_receive, ignored);
+  });
+}
+
+void Session::stop_line_timer() {
+  ++line_timer_run_;
+  line_timer_.cancel();
+}
+
+asio::awaitable<bool> Session::wait_for_room(const std::function<bool()>& take) {
+  RoomQueue& queue = *context_->room_queue;
+  if (queue.empty() && take()) co_return true;
+  const auto deadline = std::chrono::steady_clock::now() + context_->timings.room_wait;
+  // Room given back where nobody wakes the line (a session that ends with
+  // a line half read) is still seen by the first in line, at this poll.
+  constexpr auto kRoomPoll = std::chrono::milliseconds(20);
+  const RoomQueue::Ticket ticket = queue.enter([weak = weak_from_this()] {
     if (auto self = weak.lock()) {
-      std::error_code ignored;
-      self->socket_.close(ignored);
+      asio::post(self->strand_, [self] {
+        self->room_woken_ = true;
+        self->room_timer_.cancel();
+      });
     }
   });
+  bool taken = false;
+  for (;;) {
+    room_woken_ = false;
+    const bool first = queue.first(ticket);
+    if (first && take()) {
+      taken = true;
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (closed_ || now >= deadline) break;
+    room_timer_.expires_at(first ? std::min(deadline, now + kRoomPoll) : deadline);
+    if (room_woken_) continue;
+    std::error_code ignored;
+    co_await room_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+  }
+  queue.leave(ticket);
+  co_return taken;
 }
 
 asio::awaitable<LineReader::Next> Session::read_line(LineReader& reader, std::string& line,
@@ -157,26 +269,31 @@ asio::awaitable<LineReader::Next> Session::read_line(LineReader& reader, std::st
   for (;;) {
     const LineReader::Next next = reader.next(line);
     if (next != LineReader::Next::kNeedMore) {
-      if (timed) line_timer_.cancel();
+      if (timed) stop_line_timer();
       co_return next;
     }
     if (collecting != nullptr) {
-      // A line begun must end within the line wait, or its session goes.
+      // A line begun must end within the line wait.
       if (!timed && reader.mid_line()) {
         timed = true;
-        close_at_line_wait();
+        line_deadline_ = std::chrono::steady_clock::now() + context_->timings.line_wait;
+        start_line_timer();
       }
-      // A line collected over many reads holds its bytes: they come out of
-      // the budget of requests in flight as they arrive (a short line may
-      // use the reserve), and a line that finds no room is given up.
-      const auto room = reader.collected() <= kShortRequestBytes ? json::MessageBudget::Room::kWithReserve
-                                                                  : json::MessageBudget::Room::kOrdinary;
-      if (*collecting && reader.collected() > collecting->bytes() &&
-          !collecting->grow(reader.collected() - collecting->bytes(), room)) {
+      // A line collected over many reads holds its bytes: beyond one read
+      // chunk (what every session holds anyway), they come out of the budget
+      // of requests in flight as they arrive, from the ordinary room (the
+      // reserve is for whole short requests). A line that finds no room is
+      // given up at once: waiting with its bytes held could leave whole
+      // lines waiting for room that only their waiting peers hold.
+      const std::size_t charged = reader.collected() > kReadChunkBytes ? reader.collected() : 0;
+      const std::size_t more = charged - std::min(charged, collecting->bytes());
+      if (*collecting && more > 0 && !collecting->grow(more)) {
         reader.skip_line();
         *collecting = json::MessageBudget::Share();
+        context_->room_queue->room_returned();
       }
     }
+    if (line_overdue_) co_return LineReader::Next::kEnd;
     std::error_code ec;
     const std::size_t n =
         co_await socket_.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
@@ -210,7 +327,7 @@ asio::awaitable<void> Session::read_loop() {
     end_reading();
     co_return;
   }
-  reader.set_max(kMaxLineBytes);
+  reader.set_max(context_->max_line_bytes);
   const Hello hello = read_hello(line, token_);
   if (!hello.admitted) {
     queue(hello_refused_line());
@@ -230,12 +347,21 @@ asio::awaitable<void> Session::read_loop() {
     json::MessageBudget::Share collecting =
         context_->requests_in_flight->take(0, json::MessageBudget::Room::kWithReserve);
     const LineReader::Next got = co_await read_line(reader, line, &collecting);
-    if (got == LineReader::Next::kEnd) break;
+    if (got == LineReader::Next::kEnd) {
+      // A line cut off is answered under the id read so far before the
+      // session closes, so the client knows which request went unread.
+      if (reader.over_cap()) {
+        queue(line_too_long_reply_line(reader.line_id(), context_->max_line_bytes));
+      } else if (line_overdue_ && reader.mid_line()) {
+        queue(line_unfinished_reply_line(reader.line_id(), context_->timings.line_wait));
+      }
+      break;
+    }
     if (got == LineReader::Next::kSkipped) {
       queue(busy_reply_line_for(reader.skipped_id(), context_->requests_in_flight->held()));
       continue;
     }
-    start_request(std::move(line), std::move(collecting));
+    co_await start_request(std::move(line), std::move(collecting));
   }
   context_->clients->remove(id);
   (void)context_->app().emit(kControlClientsEvent, json::to_text(context_->clients->clients_json()));
@@ -257,18 +383,25 @@ struct ReplyKeeper {
 
 }  // namespace
 
-void Session::start_request(std::string line, json::MessageBudget::Share collected) {
+asio::awaitable<void> Session::start_request(std::string line, json::MessageBudget::Share collected) {
   // Room for the line (what of it was taken while it was collected) and
-  // the most its parse can hold, or a refusal that lets the line go at once.
+  // the most its parse can hold. A short request may use the reserve and
+  // passes the line of waiters; a longer one waits its turn, unless it
+  // could never fit. No room in time: a refusal that lets the line go.
   json::MessageBudget& budget = *context_->requests_in_flight;
   const std::size_t needed = line.size() + json::most_held_bytes(line.size(), kMaxRequestBytes);
-  const auto room = line.size() <= kShortRequestBytes ? json::MessageBudget::Room::kWithReserve
-                                                      : json::MessageBudget::Room::kOrdinary;
+  const bool is_short = line.size() <= kShortRequestBytes;
+  const auto room = is_short ? json::MessageBudget::Room::kWithReserve : json::MessageBudget::Room::kOrdinary;
+  const std::size_t reachable = is_short ? budget.capacity() : budget.capacity() - budget.reserve();
   auto share = std::make_shared<json::MessageBudget::Share>(std::move(collected));
-  if (!*share || !share->grow(needed - std::min(needed, share->bytes()), room)) {
+  const auto take = [&] { return share->grow(needed - std::min(needed, share->bytes()), room); };
+  bool taken = *share && is_short && take();
+  if (!taken && *share && needed <= reachable) taken = co_await wait_for_room(take);
+  if (!taken) {
     *share = json::MessageBudget::Share();
+    context_->room_queue->room_returned();
     queue(busy_reply_line(line, budget.held()));
-    return;
+    co_return;
   }
   ++in_flight_;
   auto self = shared_from_this();
@@ -281,6 +414,7 @@ void Session::start_request(std::string line, json::MessageBudget::Share collect
     // The line and the parsed request are gone: their room goes back.
     std::string().swap(line);
     *share = json::MessageBudget::Share();
+    context->room_queue->room_returned();
     keeper->delivered = true;
     keeper->deliver(std::move(reply));
   });

@@ -9,11 +9,16 @@
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/json/budget.hpp"
 #include "shell/control/server/context.hpp"
@@ -21,6 +26,28 @@
 
 namespace vantorel::shell::control {
 
+// The sessions that wait for room in the budget of requests in flight, in
+// the order they came: only the first in line takes room, so a large
+// request is not passed over for ever by a stream of smaller ones. Safe
+// from any thread; a waiter's `wake` is called outside the lock.
+class RoomQueue {
+ public:
+  using Ticket = std::uint64_t;
+  // Joins the end of the line; `wake` is called whenever the waiter, now
+  // first, may look for room again.
+  Ticket enter(std::function<void()> wake);
+  bool first(Ticket ticket) const;
+  bool empty() const;
+  // Leaves the line, first or not, and wakes whoever is first then.
+  void leave(Ticket ticket);
+  // Room came back: the first looks again.
+  void room_returned();
+
+ private:
+  mutable std::mutex lock_;
+  Ticket next_ = 0;
+  std::deque<std::pair<Ticket, std::function<void()>>> waiting_;
+};
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -40,13 +67,20 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::awaitable<void> write_loop();
   // The next line, kEnd, or kSkipped for a line that found no room while
   // collected (`collecting` takes its bytes; none for the hello). A request
-  // line begun and not ended within the line wait ends the session (kEnd).
+  // line begun and not ended within the line wait ends reading (kEnd, with
+  // line_overdue_ set).
   asio::awaitable<LineReader::Next> read_line(LineReader& reader, std::string& line,
                                               base::json::MessageBudget::Share* collecting);
   asio::awaitable<void> wait_for(asio::steady_timer& timer);
-  // Closes the socket once the line wait has passed, unless cancelled.
-  void close_at_line_wait();
-  void start_request(std::string line, base::json::MessageBudget::Share collected);
+  // Stops reading once line_deadline_ has passed (line_overdue_ tells),
+  // unless stop_line_timer() comes first.
+  void start_line_timer();
+  void stop_line_timer();
+  // Waits in the room queue until `take` succeeds while first in line
+  // (true), or the room wait has passed or the session closes (false);
+  // nothing waits when nobody is in line and `take` succeeds at once.
+  asio::awaitable<bool> wait_for_room(const std::function<bool()>& take);
+  asio::awaitable<void> start_request(std::string line, base::json::MessageBudget::Share collected);
   // On the strand.
   void queue(std::string line);
   void finish_request(std::string line);
@@ -58,7 +92,8 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer reader_wake_;
   asio::steady_timer writer_wake_;
   asio::steady_timer hello_timer_;  // closes a connection that sends no hello in time
-  asio::steady_timer line_timer_;   // closes one whose line does not end in time
+  asio::steady_timer line_timer_;   // stops reading a line that does not end in time
+  asio::steady_timer room_timer_;   // a wait for room in the budget of requests in flight
   std::optional<std::string> label_;  // fixed at admission, before any request runs
 
   // Guarded by the strand.
@@ -68,6 +103,11 @@ class Session : public std::enable_shared_from_this<Session> {
   bool reading_done_ = false;
   bool write_failed_ = false;
   std::size_t largest_line_ = 0;  // set when reading ends
+  std::chrono::steady_clock::time_point line_deadline_;
+  std::uint64_t line_timer_run_ = 0;  // a timer run stopped or replaced does not count
+  bool line_overdue_ = false;
+  bool room_woken_ = false;
+  bool closed_ = false;
 };
 
 // The reply line of one request line: {"id", "result"} or {"error", "id"}.
@@ -82,5 +122,10 @@ std::string reply_line(const std::shared_ptr<const ControlContext>& context, std
 // (read from all of the line), or with the id already read.
 std::string busy_reply_line(std::string_view request_line, std::size_t in_flight_bytes);
 std::string busy_reply_line_for(base::json::Value id, std::size_t in_flight_bytes);
+// The refusals of a line cut off before its line feed, under the id read
+// so far: one longer than `max_line_bytes`, and one not finished within
+// `line_wait`.
+std::string line_too_long_reply_line(base::json::Value id, std::size_t max_line_bytes);
+std::string line_unfinished_reply_line(base::json::Value id, std::chrono::milliseconds line_wait);
 
 }  // namespace vantorel::shell::control

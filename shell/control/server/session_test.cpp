@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,7 @@ TEST(ControlSession, ARequestWithoutRoomInTheBudgetInFlightIsAnsweredBusyUnderIt
   ControlServerOptions options;
   options.request_bytes_in_flight = 800 * 1024;
   options.short_request_reserve = 64 * 1024;
+  options.timings.room_wait = std::chrono::milliseconds(300);
   ControlHarness h(options);
   h.bridge->mark_ready();
   auto waiting = h.admitted();
@@ -197,6 +199,7 @@ TEST(ControlSession, StalledLinesLeaveRoomForShortRequestsAndAreClosedAtTheLineW
   options.request_bytes_in_flight = 4 * 1024 * 1024;
   options.short_request_reserve = 256 * 1024;
   options.timings.line_wait = std::chrono::milliseconds(5000);
+  options.timings.room_wait = std::chrono::milliseconds(300);
   ControlHarness h(options);
   std::vector<std::unique_ptr<testing::LineClient>> stalled;
   const std::string partial = R"({"method":"status","params":)" + numbers(700'000).substr(0, 1'400'000);
@@ -220,14 +223,186 @@ TEST(ControlSession, StalledLinesLeaveRoomForShortRequestsAndAreClosedAtTheLineW
   // ...while short ones still pass, on every session.
   EXPECT_NE(call(*other, R"({"id":1,"method":"status"})").find("result"), nullptr);
   EXPECT_NE(call(*h.admitted(), R"({"id":2,"method":"status"})").find("result"), nullptr);
-  // The silent lines end their sessions at the line wait, not before, and
-  // their room comes back.
-  for (auto& peer : stalled) EXPECT_TRUE(peer->closed_by_server(std::chrono::milliseconds(20'000)));
+  // The silent lines are answered as unfinished at the line wait, not
+  // before, their sessions end and their room comes back.
+  for (auto& peer : stalled) {
+    std::optional<std::string> reply;
+    do {
+      reply = peer->read_line(std::chrono::milliseconds(20'000));
+    } while (reply && reply->find("busy") != std::string::npos);
+    EXPECT_EQ(reply, R"({"error":{"code":"bad_request","message":"request line not finished within 5 s: it was not )"
+                     R"(read and nothing was done; send each request as one whole line at once"},"id":null})");
+    EXPECT_TRUE(peer->closed_by_server(std::chrono::milliseconds(20'000)));
+  }
   EXPECT_GE(std::chrono::steady_clock::now() - started, options.timings.line_wait);
   EXPECT_NE(call(*other, longer).find("result"), nullptr);
   // A session that is slow between its lines is not bound by that wait.
   std::this_thread::sleep_for(options.timings.line_wait + std::chrono::milliseconds(500));
   EXPECT_NE(call(*other, R"({"id":3,"method":"status"})").find("result"), nullptr);
+}
+
+TEST(ControlSession, ARequestWithoutRoomWaitsItsTurnAndIsAnsweredOnceRoomComesBack) {
+  // A page request of 4,000 numbers holds about 170 KB while it waits for
+  // the page; requests of 12,500 numbers (25 KB, their most about 29 times
+  // that) fit only once it is answered, one at a time.
+  ControlServerOptions options;
+  options.request_bytes_in_flight = 800 * 1024;
+  options.short_request_reserve = 64 * 1024;
+  options.timings.room_wait = std::chrono::milliseconds(20'000);
+  ControlHarness h(options);
+  h.bridge->mark_ready();
+  auto holder = h.admitted();
+  ASSERT_TRUE(holder->send_line(R"({"id":"page","method":"fit","params":{"x":)" + numbers(4'000) + "}}"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (h.bridge->pending_count() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(h.bridge->pending_count(), 1u);
+  std::vector<std::unique_ptr<testing::LineClient>> waiting;
+  for (const std::size_t values : {12'500u, 12'000u, 11'000u}) {
+    waiting.push_back(h.admitted());
+    ASSERT_TRUE(waiting.back()->send_line(R"({"id":)" + std::to_string(values) + R"(,"method":"status","params":)" +
+                                          numbers(values) + "}"));
+  }
+  // They wait rather than being refused; a short request passes them.
+  EXPECT_EQ(waiting.front()->read_line(std::chrono::milliseconds(300)), std::nullopt);
+  EXPECT_NE(call(*h.admitted(), R"({"id":1,"method":"status"})").find("result"), nullptr);
+  for (const auto& [event, payload] : h.app->events_copy()) {
+    if (event == "vantorel://ui-request") {
+      h.bridge->resolve(json::parse(payload)->find("requestId")->as_number().u64(), json::Value(json::Map{}));
+    }
+  }
+  EXPECT_EQ(*json::parse(holder->read_line().value_or("null"))->find("id"), json::Value("page"));
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    const auto reply = json::parse(waiting[i]->read_line().value_or("null"));
+    ASSERT_TRUE(reply && reply->find("result") != nullptr) << i;
+  }
+}
+
+std::string sketch_entities(std::size_t lines) {
+  std::string sketch = R"({"type":"sketch","id":"s1","plane":{"base":"XY"},"entities":[)";
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::string x = std::to_string(i);
+    sketch += (i ? ",{" : "{") + std::string(R"("type":"line","id":"l)") + x + R"(","start":[)" + x + R"(,0],"end":[)" +
+              x + ",10]}";
+  }
+  return sketch + "]}";
+}
+
+TEST(ControlSession, ClientsSendingSketchesOfAFewMegabytesAtOnceAreAllAnswered) {
+  // Each request's most before its parse (28 bytes per byte) is more than
+  // half of what requests in flight may hold together.
+  ControlHarness h;
+  for (const std::size_t clients : {2u, 3u}) {
+    std::vector<std::unique_ptr<testing::LineClient>> peers;
+    std::vector<std::string> lines;
+    for (std::size_t c = 0; c < clients; ++c) {
+      peers.push_back(h.admitted());
+      lines.push_back(R"({"id":)" + std::to_string(c) + R"(,"method":"status","params":{"sketch":)" +
+                      sketch_entities(90'000 + 10'000 * c) + "}}");
+      ASSERT_GT(lines.back().size(), 4'000'000u);
+    }
+    std::vector<std::thread> senders;
+    for (std::size_t c = 0; c < clients; ++c) senders.emplace_back([&, c] { peers[c]->send_line(lines[c]); });
+    for (std::size_t c = 0; c < clients; ++c) {
+      const auto reply = json::parse(peers[c]->read_line(std::chrono::milliseconds(60'000)).value_or("null"));
+      ASSERT_TRUE(reply && reply->find("result") != nullptr)
+          << clients << " " << c << " " << (reply ? json::to_text(*reply).substr(0, 300) : "no reply");
+      EXPECT_EQ(*reply->find("id"), json::Value(c));
+    }
+    for (auto& t : senders) t.join();
+  }
+}
+
+TEST(ControlSession, ALineCutOffIsAnsweredUnderTheIdReadSoFarBeforeItsSessionCloses) {
+  ControlServerOptions options;
+  options.max_line_bytes = 64 * 1024;
+  options.request_bytes_in_flight = 4 * 1024 * 1024;
+  options.short_request_reserve = 256 * 1024;
+  options.timings.line_wait = std::chrono::milliseconds(400);
+  ControlHarness h(options);
+  const auto too_long = [](const std::string& id) {
+    return R"({"error":{"code":"bad_request","message":"request line longer than 64 KiB: it was not read and )"
+           R"(nothing was done; send it in smaller parts"},"id":)" + id + "}";
+  };
+  const std::string unfinished =
+      R"({"error":{"code":"bad_request","message":"request line not finished within 0.4 s: it was not read and )"
+      R"(nothing was done; send each request as one whole line at once"},"id":)";
+  struct Case {
+    std::string sent;  // never ended by a line feed
+    std::string reply;
+  } const cases[] = {
+      // Past the cap with the id first, or last (not read yet: null); not
+      // finished in time with the id read, or none yet.
+      {R"({"id":"long","method":"status","params":)" + numbers(40'000), too_long(R"("long")")},
+      {R"({"method":"status","params":)" + numbers(40'000) + R"(,"id":"late"})", too_long("null")},
+      {R"({"id":[1,2],"method":"status","params":)" + numbers(40'000).substr(0, 30'000), unfinished + "[1,2]}"},
+      {R"({"method":"status","params":[0,0)", unfinished + "null}"},
+  };
+  for (const Case& c : cases) {
+    auto client = h.admitted();
+    ASSERT_TRUE(client->send_line(R"({"id":"before","method":"status"})"));
+    ASSERT_NE(json::parse(client->read_line().value_or("null"))->find("result"), nullptr);
+    std::thread sender([&] { client->send(c.sent); });  // the server may stop reading midway
+    EXPECT_EQ(client->read_line(), c.reply) << c.sent.substr(0, 40);
+    EXPECT_TRUE(client->closed_by_server()) << c.sent.substr(0, 40);
+    sender.join();
+  }
+  // A line trickled byte by byte is cut off at the wait all the same.
+  auto client = h.admitted();
+  const std::string trickled = R"({"id":9,"method":"status","params":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0)";
+  const auto started = std::chrono::steady_clock::now();
+  std::thread sender([&] {
+    for (const char c : trickled) {
+      if (!client->send(std::string_view(&c, 1))) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  EXPECT_EQ(client->read_line(), unfinished + "9}");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, options.timings.line_wait);
+  sender.join();
+  // A line as long as the cap passes.
+  auto other = h.admitted();
+  std::string whole = R"({"id":3,"method":"status","params":{"x":")";
+  whole += std::string(64 * 1024 - whole.size() - 3, 'a') + "\"}}";
+  ASSERT_EQ(whole.size(), 64u * 1024);
+  EXPECT_NE(call(*other, whole).find("result"), nullptr);
+}
+
+TEST(ControlSession, ShortLinesBeingCollectedTakeOrdinaryRoomAndLeaveTheReserveToWholeShortRequests) {
+  // Lines of 60 KB begun and left unfinished by many peers: short lines,
+  // but together more than all the budget. Whole short requests still pass.
+  ControlServerOptions options;
+  options.request_bytes_in_flight = 4 * 1024 * 1024;
+  options.short_request_reserve = 512 * 1024;
+  options.timings.line_wait = std::chrono::milliseconds(20'000);
+  options.timings.room_wait = std::chrono::milliseconds(300);
+  ControlHarness h(options);
+  std::vector<std::unique_ptr<testing::LineClient>> stalled;
+  const std::string partial = R"({"id":"p","method":"status","params":)" + numbers(30'000).substr(0, 60'000);
+  ASSERT_LE(partial.size(), kShortRequestBytes);
+  for (int i = 0; i < 80; ++i) {
+    stalled.push_back(h.admitted());
+    ASSERT_TRUE(stalled.back()->send(partial));
+  }
+  // Once they hold the ordinary room, a request of 70 KB (its most some
+  // 2 MB) finds none...
+  auto client = h.admitted();
+  const std::string longer = R"({"method":"status","params":)" + numbers(35'000) + R"(,"id":"long"})";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  json::Value refused;
+  do {
+    refused = call(*client, longer);
+  } while (refused.find("result") != nullptr && std::chrono::steady_clock::now() < deadline);
+  ASSERT_NE(refused.find("error"), nullptr);
+  EXPECT_EQ(refused.find("error")->find("code")->as_string(), "busy");
+  // ...while whole short ones pass, up to 8 KB (its most some 230 KB).
+  for (int i = 0; i < 50; ++i) {
+    const json::Value reply = call(*client, R"({"id":)" + std::to_string(i) + R"(,"method":"status"})");
+    ASSERT_NE(reply.find("result"), nullptr) << json::to_text(reply);
+  }
+  EXPECT_NE(call(*h.admitted(), R"({"id":"s","method":"status","params":)" + numbers(4'000) + "}").find("result"),
+            nullptr);
 }
 
 TEST(ControlSession, ARequestCarryingTheLargestSketchAPartSavesIsRead) {
