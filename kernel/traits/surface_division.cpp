@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -575,6 +576,20 @@ void restore_ends(std::vector<double>& list, std::pair<double, double> range,
 // tens of millions of points. (Boundary points found on that continuation
 // stretch a face's box out there.) The grid is therefore refined inside the
 // knot range only; beyond it each list keeps just the rectangle's end.
+// Whether the surface's largest weight is more than kHeavyWeightRatio
+// times its smallest (the weights are positive: files are checked for it,
+// and model surfaces are built so).
+bool has_heavy_weight(const geometry::NurbsSurface& surface) {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = 0.0;
+  for (const std::vector<core::Vector4>& row : surface.non_rationalized().control_points())
+    for (const core::Vector4& p : row) {
+      lo = std::fmin(lo, p.w);
+      hi = std::fmax(hi, p.w);
+    }
+  return lo > 0.0 && hi > kHeavyWeightRatio * lo;
+}
+
 template <class Surface>
 SurfaceDivision refined_division_of(const Surface& surface, const ParameterRectangle& range,
                                     double tol, GridMarking marking) {
@@ -589,7 +604,16 @@ SurfaceDivision refined_division_of(const Surface& surface, const ParameterRecta
   }
   SurfaceDivision out = rectangle_ends(inner);
   GridRefinementBudget budget;
+  bool heavy = false;
+  if constexpr (std::is_same_v<Surface, geometry::NurbsSurface>) {
+    heavy = has_heavy_weight(surface);
+    if (heavy) budget.remaining = kHeavyWeightCellBudget;
+  }
   refine_parameter_grid(surface, out.u, out.v, tol, kGridRefinementPasses, budget, marking);
+  if (budget.out_of_cells && heavy)
+    base::panic("surface division would need more than " + std::to_string(kHeavyWeightCellBudget) +
+                " grid cells to meet its tolerance (its weights differ more than " +
+                std::to_string(static_cast<long long>(kHeavyWeightRatio)) + " times)");
   if (budget.out_of_cells)
     base::panic("surface division would need more than " + std::to_string(kGridCellBudget) +
                 " grid cells to meet its tolerance");

@@ -37,7 +37,10 @@
 // invertible!" for placements with dependent columns, "surface division
 // would need more than 8388608 grid cells to meet its tolerance" for a
 // refining kind whose refinement found a pass due that the cell budget could
-// not pay for, and those of the curve and circle divisions used underneath.
+// not pay for ("surface division would need more than 262144 grid cells to
+// meet its tolerance (its weights differ more than 10000 times)" for a
+// rational surface refined on the heavy-weight budget, below), and those of
+// the curve and circle divisions used underneath.
 // Grids only grow and a pass charges every cell of its grid, so that grid
 // holds more than a hundredth of the budget (more than its rest, too; grids
 // that double each pass hold millions) and still misses its tolerance:
@@ -103,6 +106,21 @@ enum class GridMarking : std::uint8_t {
 };
 
 inline constexpr std::uint64_t kGridCellBudget = 8388608;
+// A rational surface whose largest weight is more than kHeavyWeightRatio
+// times its smallest is refined on kHeavyWeightCellBudget cells instead.
+// Its points are weighted means of its control points, and a quadratic
+// basis weighs a point R times heavier than its neighbours as t², so from
+// t ≈ 1/√R on that point takes over: past R = 1e4 the span is pulled into a
+// tip a hundredth of a span wide or less, which no grid meets a display
+// tolerance on without splitting its whole rows thousands of times (one
+// weight of a rational torus at 65476 instead of 0.7071 left 530 × 13720
+// nodes after 15 passes and then ran out, seconds a face and hundreds of
+// megabytes). Exact conics keep their weights within √2 of each other, and
+// fitted rational surfaces within a few times. A budget only ever stops
+// passes, so a grid that fits the smaller one is the grid the larger would
+// give, bit for bit.
+inline constexpr double kHeavyWeightRatio = 1e4;
+inline constexpr std::uint64_t kHeavyWeightCellBudget = 262144;
 inline constexpr std::uint32_t kGridRefinementPasses = 100;
 // The largest step count of a revolution's rotation list before the +1.
 inline constexpr std::uint64_t kMaxRotationSteps = 262144;

@@ -631,19 +631,28 @@ TEST(RefineParameterGrid, BudgetStopsBeforeAPassItCannotPay) {
 // raised by 1e16 (0.7071 written as 7071067811865476): over (0.5, 1) × (0, 0.5)
 // the surface is pulled to that point, its v-derivatives 1e14 times its
 // u-derivatives, and no grid within the budget meets a tolerance there.
-NurbsSurface torus_with_far_weight() {
+NurbsSurface torus_with_weight(std::size_t row, std::size_t column, double weight) {
   const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 10.0, 2.0});
   geometry::BsplineSurface<Vector4> net = torus.non_rationalized();
   std::vector<std::vector<Vector4>> points = net.control_points();
-  points[6][1] = points[6][1] * (7071067811865476.0 / 0.7071067811865476);
+  points[row][column] = points[row][column] * (weight / points[row][column].w);
   return NurbsSurface(net.knot_vecs().first, net.knot_vecs().second, std::move(points));
 }
+NurbsSurface torus_with_far_weight() { return torus_with_weight(6, 1, 7071067811865476.0); }
 
 TEST(SurfaceParameterDivision, GridsPastTheCellBudgetAreRefused) {
-  const std::string budget_stop =
-      "surface division would need more than 8388608 grid cells to meet its tolerance";
+  // A weight more than 1e4 times another gets the smaller budget.
+  const std::string heavy_stop =
+      "surface division would need more than 262144 grid cells to meet its tolerance (its weights "
+      "differ more than 10000 times)";
   const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 0}, 10.0, 2.0});
   const NurbsSurface far = torus_with_far_weight();
+  // 0.7071067811865476 read as 65476 (a lost "0.7071"): its refinement
+  // split v to 13720 lines before the full budget ran out, seconds a face.
+  const NurbsSurface heavy = torus_with_weight(5, 6, 65476.0);
+  const NurbsSurface heavier = torus_with_weight(5, 6, 6547.6);
+  // 815 times its smallest weight: refined on the full budget, as before.
+  const NurbsSurface weighty = torus_with_weight(5, 6, 407.5);
   const NurbsSurface cylinder = quarter_cylinder();
   const ParameterRectangle far_quarter{{0.5, 1.0}, {0.0, 0.5}};
   const ParameterRectangle near_quarter{{0.0, 0.5}, {0.5, 1.0}};
@@ -652,28 +661,33 @@ TEST(SurfaceParameterDivision, GridsPastTheCellBudgetAreRefused) {
     ParameterRectangle range;
     double tol;
     GridMarking marking;
-    bool stops;
+    const std::string* stop;  // none: divided
   };
   const Case cases[] = {
-      {&torus, far_quarter, 0.05, GridMarking::kLongerExtent, false},
-      {&torus, kUnitSquare, 1e-4, GridMarking::kBendingDirection, false},
-      {&cylinder, kUnitSquare, 1e-6, GridMarking::kBendingDirection, false},
+      {&torus, far_quarter, 0.05, GridMarking::kLongerExtent, nullptr},
+      {&torus, kUnitSquare, 1e-4, GridMarking::kBendingDirection, nullptr},
+      {&cylinder, kUnitSquare, 1e-6, GridMarking::kBendingDirection, nullptr},
       // The far weight spoils only the quarter its point pulls on.
-      {&far, near_quarter, 0.05, GridMarking::kLongerExtent, false},
-      {&far, far_quarter, 0.05, GridMarking::kLongerExtent, true},
-      {&far, far_quarter, 0.034, GridMarking::kBendingDirection, true},
+      {&far, near_quarter, 0.05, GridMarking::kLongerExtent, nullptr},
+      {&far, far_quarter, 0.05, GridMarking::kLongerExtent, &heavy_stop},
+      {&far, far_quarter, 0.034, GridMarking::kBendingDirection, &heavy_stop},
+      {&heavy, kUnitSquare, 0.05, GridMarking::kLongerExtent, &heavy_stop},
+      {&heavy, kUnitSquare, 0.02, GridMarking::kBendingShares, &heavy_stop},
+      {&heavier, kUnitSquare, 0.05, GridMarking::kLongerExtent, &heavy_stop},
+      {&heavy, {{0.0, 0.5}, {0.0, 0.5}}, 0.05, GridMarking::kLongerExtent, nullptr},
+      {&weighty, kUnitSquare, 0.05, GridMarking::kLongerExtent, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tol);
-    if (c.stops) {
+    if (c.stop) {
       EXPECT_EQ(stop_text([&] {
                   surface_parameter_division(geometry::Surface(*c.surface), c.range, c.tol, c.marking);
                 }),
-                budget_stop);
+                *c.stop);
       EXPECT_EQ(stop_text([&] {
                   surface_parameter_division(step::Surface(*c.surface), c.range, c.tol, c.marking);
                 }),
-                budget_stop);
+                *c.stop);
       continue;
     }
     // A division that the budget pays for is the refinement's grid as it

@@ -724,21 +724,51 @@ TEST(StepImport, AWireNoSeedPlacesIsGivenUpWithinItsSearchBound) {
 }
 
 // The rational B-spline torus with one weight at 7071067811865476 instead
-// of 0.7071067811865476 (a lost decimal point). One quarter's derivatives
-// across v are 3e14 times those along u: no grid within the division's cell
-// budget meets a tolerance there (its refinement once left 4097 x 2053
-// nodes, on which every measuring mesh took seven seconds and its display
-// mesh, on a view stretched 3e14 times, ran into the walking budget). The
-// division now refuses it, so the solid check refuses the shell with that
-// text and the shell stays a mesh-only body that names it, by both entries.
+// of 0.7071067811865476 (a lost decimal point), and with one at 65476 or
+// 6547.6 (a lost "0.7071"). The weight pulls its quarter into a tip that no
+// grid within the division's cell budget meets a tolerance on (its
+// refinement once left 4097 x 2053 nodes, on which every measuring mesh took
+// seven seconds; at 65476 the grid grew to 530 x 13720 nodes before the
+// budget ran out, seconds for every mesh the entries tried and then nothing
+// shown). A weight more than 1e4 times another gets the division's smaller
+// budget, which such a tip runs out of within a few passes: both entries
+// refuse the shell at once, naming it and the weights.
 TEST(StepImport, AWeightThrownToQuadrillionsIsRefusedByTheSurfaceDivision) {
-  const std::vector<std::uint8_t> bytes = fixture_bytes("nurbs_torus_far_weight.step");
+  constexpr const char* kHeavyStop =
+      "surface division would need more than 262144 grid cells to meet its tolerance (its weights "
+      "differ more than 10000 times)";
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
-  const std::string reason =
-      "surface division would need more than 8388608 grid cells to meet its tolerance";
-  EXPECT_EQ(mesh_only_model_reason(*kernel, bytes), reason);
-  expect_direct_mesh_only(ops, bytes, reason);
+  const std::string torus = "0.7071067811865476,0.5000000000000001,065476,";
+  struct Case {
+    const char* file;
+    const char* weight;  // replaces the torus's misread one, when given
+  } cases[] = {{"nurbs_torus_far_weight.step", nullptr},
+               {"nurbs_torus_heavy_weight.step", nullptr},
+               {"nurbs_torus_heavy_weight.step", "6547.6"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + (c.weight ? c.weight : ""));
+    std::vector<std::uint8_t> bytes = fixture_bytes(c.file);
+    if (c.weight) {
+      std::string text(bytes.begin(), bytes.end());
+      const std::size_t at = text.find(torus);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, torus.size(), "0.7071067811865476,0.5000000000000001," + std::string(c.weight) + ",");
+      bytes.assign(text.begin(), text.end());
+    }
+    auto model = kernel->import_model_file(bytes, 0.05);
+    ASSERT_FALSE(model);
+    EXPECT_EQ(model.error().message, "no shell in this file could be displayed");
+    auto direct = ops.direct_edit()->import_step(bytes);
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(direct.error().message, "no shell in this STEP file could be converted or displayed");
+    // Both name the shell; the direct entry, whose exact attempt stops in
+    // the division, names the weights as well.
+    EXPECT_NE(model.error().hint.value_or("").find("Shell #21: skipped"), std::string::npos) << model.error();
+    EXPECT_NE(direct.error().hint.value_or("").find("Shell #21: skipped (" + std::string(kHeavyStop)),
+              std::string::npos)
+        << direct.error();
+  }
 }
 
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
