@@ -1495,12 +1495,17 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   std::optional<BoxDivision> early;
   // Six normal evaluations; asked by up to three of the paths below. A
   // measuring mesh (ruled strips) asks its points to lie in the plane too:
-  // a face taken for planar is measured by its loop alone.
+  // a face taken for planar is measured by its loop alone. So does a display
+  // mesh (an angle limit): a face taken for planar gets no grid, and the
+  // chord refinement's eight passes of edge splits left the sides of a loft
+  // from a square through a circle to a wide rectangle, both ends upright,
+  // 4e-3 over their area at every tolerance. The boolean's decision meshes
+  // keep the normals' answer.
   std::optional<bool> planar_patch;
   const auto planar = [&] {
     if (!planar_patch)
-      planar_patch =
-          is_planar_patch(view, loops) && (!ruled_strips || lies_in_centre_plane(view, loops));
+      planar_patch = is_planar_patch(view, loops) &&
+                     (!(ruled_strips || angle_limit) || lies_in_centre_plane(view, loops));
     return *planar_patch;
   };
   // A planar cap of a measuring mesh bounded by one convex loop: any

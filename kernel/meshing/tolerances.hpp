@@ -66,10 +66,11 @@ inline constexpr double kBoundShare = 1e-9;
 // point is the previous point: the surface collapses there.
 inline constexpr double kCollapsedCornerShare = 1e-9;
 
-// A measuring mesh takes a patch whose normals agree for planar only where
-// its points lie in the plane through its centre within this share of their
-// farthest distance from the centre: far above the rounding of points on a
-// plane (1e-16 of their size), far below any bulge a chord could see.
+// A measuring or display mesh takes a patch whose normals agree for planar
+// only where its points lie in the plane through its centre within this
+// share of their farthest distance from the centre: far above the rounding
+// of points on a plane (1e-16 of their size), far below any bulge a chord
+// could see.
 inline constexpr double kPlanarPatchFlatness = 1e-9;
 
 // The points of a patch tested against its centre's plane: a grid of this

@@ -15,6 +15,8 @@
 
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/display_tessellation.hpp"
 #include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
@@ -22,7 +24,9 @@
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/surface_search.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -712,6 +716,98 @@ TEST(LoftThroughSections, ATangentStartContinuesDraftedWallsAlongTheirCreases) {
       const double sideways = std::hypot(d.x, d.y) / d.z;
       EXPECT_NEAR(sideways, type == kLoftConditionTangent ? lean : 0.0, 1e-9)
           << core::debug_text(d);
+    }
+  }
+}
+
+// A stadium of width w and height h (its round ends arcs through their
+// tips) and a squircle of half width a (four cubics), centred on the axis
+// at height z.
+PlanarProfile stadium_at(double w, double h, double z) {
+  const double x = w / 2 - h / 2, r = h / 2;
+  PlanarProfile p;
+  p.outer = api::skin::PathLoop{{api::skin::LineTo{{x, -r}}, api::skin::ArcTo{{x + r, 0}, {x, r}},
+                                 api::skin::LineTo{{-x, r}}, api::skin::ArcTo{{-x - r, 0}, {-x, -r}}},
+                                {-x, -r}};
+  p.plane.origin = {0, 0, z};
+  return p;
+}
+
+PlanarProfile squircle_at(double a, double z) {
+  const double k = 0.9 * a;
+  PlanarProfile p;
+  p.outer = api::skin::PathLoop{{api::skin::CubicTo{{k, -a}, {a, -k}, {a, 0}}, api::skin::CubicTo{{a, k}, {k, a}, {0, a}},
+                                 api::skin::CubicTo{{-k, a}, {-a, k}, {-a, 0}},
+                                 api::skin::CubicTo{{-a, -k}, {-k, -a}, {0, -a}}},
+                                {0, -a}};
+  p.plane.origin = {0, 0, z};
+  return p;
+}
+
+// A loft's display mesh follows its sides: its area comes within the
+// tolerance's share of the measured one, and its triangles' centroids lie
+// within twice the chord tolerance of the faces they show (the bound at
+// which the chord refinement splits a triangle). Sides whose normals at their
+// corners and centre are all one (upright ends, a section between them as
+// wide) were taken for planar and got no grid: the square 40 through the
+// circle Ø40 to the rectangle 100 × 50 showed 17,756.5 mm² for 17,684.1
+// (4.1e-3 high) at every tolerance.
+TEST(LoftThroughSections, TheDisplayMeshFollowsTheSidesOfEverySectionKind) {
+  struct Row {
+    const char* name;
+    std::vector<PlanarProfile> sections;
+    std::uint8_t condition;
+  };
+  const Row rows[] = {
+      {"square, circle, wide rectangle", {square_at(0, 20), disc_at(40, {0, 0, 50}), rectangle_at(100, 50, {0, 0, 55})},
+       kLoftConditionNormal},
+      {"the same lower", {square_at(0, 20), disc_at(40, {0, 0, 30}), rectangle_at(100, 50, {0, 0, 38})},
+       kLoftConditionNormal},
+      {"square, circle, square", {square_at(0, 20), disc_at(40, {0, 0, 30}), square_at(60, 20)},
+       kLoftConditionNormal},
+      {"square to circle", {square_at(0, 20), disc_at(40, {0, 0, 50})}, kLoftConditionNormal},
+      {"stadium, squircle, stadium", {stadium_at(60, 30, 0), squircle_at(20, 25), stadium_at(60, 30, 50)},
+       kLoftConditionNormal},
+      {"circle, stadium, rectangle", {disc_at(30, {0, 0, 0}), stadium_at(60, 20, 20), rectangle_at(40, 40, {0, 0, 45})},
+       kLoftConditionNone},
+  };
+  // The issue's own figures: the area within 1e-3 at 0.002, 2.5e-4 at 5e-4.
+  const std::pair<double, double> tolerances[] = {{0.002, 1e-3}, {0.0005, 2.5e-4}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto body = loft_operation(row.sections, false, 1, row.condition, 1, row.condition, {});
+    ASSERT_TRUE(body.has_value()) << body.error();
+    const auto mass = mass_properties_operation(body.value());
+    ASSERT_TRUE(mass.has_value()) << mass.error();
+    const Solid& solid = solid_in(body.value());
+    const std::vector<topology::Face>& faces = solid.boundaries()[0].faces;
+    const double diagonal = shells_bounding_box(solid.boundaries())->diagonal();
+    for (const auto& [tolerance, share] : tolerances) {
+      SCOPED_TRACE(tolerance);
+      const auto mesh = tessellate_body(body.value(), tolerance);
+      ASSERT_TRUE(mesh.has_value()) << mesh.error();
+      const meshing::MeshMassProperties shown = meshing::mesh_mass_properties(std::span(&mesh.value(), 1));
+      EXPECT_NEAR(shown.area, mass->area, share * mass->area);
+      const double chord = display_chord_tolerance(tolerance, diagonal);
+      ASSERT_EQ(mesh->face_ranges.size(), faces.size());
+      for (std::size_t f = 0; f < faces.size(); ++f) {
+        const geometry::Surface surface = faces[f].surface();
+        const auto [first, count] = mesh->face_ranges[f];
+        // About 2000 triangles of each face.
+        const std::uint32_t stride = 3 * std::max<std::uint32_t>(1, count / 3 / 2000);
+        double farthest = 0;
+        for (std::uint32_t k = first; k + 3 <= first + count; k += stride) {
+          core::Point3 centroid(0, 0, 0);
+          for (std::uint32_t c = 0; c < 3; ++c) {
+            const float* p = &mesh->positions[3 * std::size_t(mesh->indices[k + c])];
+            centroid = centroid + core::Vector3(p[0], p[1], p[2]) / 3.0;
+          }
+          const std::optional<core::Point2> uv = geometry::nearest_parameter(surface, centroid, std::nullopt, 100);
+          ASSERT_TRUE(uv.has_value()) << f;
+          farthest = std::max(farthest, core::magnitude(centroid - surface.evaluate(uv->x, uv->y)));
+        }
+        EXPECT_LE(farthest, 2 * chord) << "face " << f;
+      }
     }
   }
 }
