@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
-import { hoverText, selectionText, statusTooltip } from "./status_texts";
+import { hoverText, selectionText, statusTooltip, viewFigures } from "./status_texts";
 
 const models: ModelSummary[] = [{ modelId: "m", name: "M", kind: "part", bodies: [{ bodyId: "b", name: "Housing", meshPath: "p" }] }];
 
@@ -14,6 +14,14 @@ describe("status line texts", () => {
     [[{ bodyId: "m/b", kind: "body" }, { bodyId: "m/b", kind: "body" }, { bodyId: "m/b", kind: "edge", id: 1 }], "2 bodies, 1 edge selected"],
   ] as const)("%j reads %s", (selection, text) => {
     expect(selectionText(models, [...selection])).toBe(text);
+  });
+
+  it.each<[string, ModelSummary | undefined, string[]]>([
+    ["a part", models[0], ["7944 tris", "1 body"]],
+    ["a drawing, over the view that last drew a sphere", { modelId: "d", name: "Tilted0 drawing", kind: "drawing", bodies: [] }, []],
+    ["no document", undefined, ["7944 tris", "0 bodies"]],
+  ])("the view's figures with %s active", (_what, active, texts) => {
+    expect(viewFigures(active, 7944)).toEqual(texts);
   });
 
   it("adds the hover and the times", () => {

@@ -28,6 +28,15 @@ export function hoverText(models: ModelSummary[], hover: EntityRef | null): stri
   return hover ? `→ ${entityLabel(models, hover)}` : "";
 }
 
+/**
+ * The 3-D view's figures on the status line for the active document; a drawing shows none, since the view
+ * behind its sheet still holds the last model's triangles.
+ */
+export function viewFigures(active: ModelSummary | undefined, triangles: number): string[] {
+  if (active?.kind === "drawing") return [];
+  return [`${triangles} tris`, plural(active?.bodies.length ?? 0, "body", "bodies")];
+}
+
 export function statusTooltip(message: string, kernelMs: number | null, clientMs: number | null): string {
   return kernelMs !== null || clientMs !== null ? `${message}\nKernel ${durationText(kernelMs)} · viewer ${durationText(clientMs)}` : message;
 }

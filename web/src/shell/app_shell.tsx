@@ -22,7 +22,7 @@ import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
 import { hostLog, isRestartedPage, logStatusChanges, noticeRestart, OpenQueue, runStartup } from "../flows/desktop_host";
-import { hoverText, selectionText, statusTooltip } from "../flows/status_texts";
+import { hoverText, selectionText, statusTooltip, viewFigures } from "../flows/status_texts";
 import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, recoveryText, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel, OpenProgress } from "../flows/open_flow";
 import { OpenCard } from "../chrome/open_card";
@@ -715,7 +715,7 @@ function StatusLine({ kernelName }: { kernelName: string | undefined }) {
   const status = useUi((s) => s.status);
   const touch = useUi((s) => s.touchMode);
   const triangles = useUi((s) => s.stats.triangles);
-  const bodies = useUi((s) => s.models.find((m) => m.modelId === s.activeModelId)?.bodies.length ?? 0);
+  const active = useUi((s) => s.models.find((m) => m.modelId === s.activeModelId));
   const models = useUi((s) => s.models);
   const selection = useUi((s) => s.selection);
   const hover = useUi((s) => s.hover);
@@ -728,8 +728,9 @@ function StatusLine({ kernelName }: { kernelName: string | undefined }) {
       <span>
         {selectionText(models, selection)} {hoverText(models, hover)}
       </span>
-      <span>{triangles} tris</span>
-      <span>{plural(bodies, "body", "bodies")}</span>
+      {viewFigures(active, triangles).map((text, i) => (
+        <span key={i}>{text}</span>
+      ))}
       {kernelName && <span className="ml-auto">{kernelName}</span>}
     </footer>
   );
