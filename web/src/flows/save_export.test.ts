@@ -77,6 +77,24 @@ describe("saving", () => {
     expect(t.store.getState().models[0]).toMatchObject({ sourcePath: chosen, dirty: false });
   });
 
+  it.each<[string, ModelSummary, string, string]>([
+    ["a part saved in place", part({ sourcePath: "/w/a.vtpt" }), "/w/a.vtpt", "Bracket"],
+    ["a part saved as a new name", part({ sourcePath: "/w/a.vtpt" }), "/w/Pump.vtpt", "Pump"],
+    ["an assembly", { modelId: "p1", name: "Robot", kind: "assembly", bodies: [], revision: 2 }, "/x/Robot.vtasm", "Robot"],
+  ])("records %s in the recent files by its name, as an open does (no extension)", async (_what, model, path, name) => {
+    const entries: Array<[string, string]> = [];
+    const t = setup([model], { savePart: () => ({ path }), saveAssembly: () => ({ path }) }, {
+      recentAdd: (p, n) => entries.push([p, n]),
+      renamePart: async (modelId, to) => {
+        const m = t.store.getState().models.find((x) => x.modelId === modelId)!;
+        t.store.getState().updateModel({ ...m, name: to, revision: (m.revision ?? 0) + 1 });
+        return true;
+      },
+    });
+    await t.flow.save("p1", model.kind === "part" && path !== model.sourcePath);
+    expect(entries).toEqual([[path, name]]);
+  });
+
   it("writes a saved part in place and proposes its own path for save as", async () => {
     const t = setup([part({ sourcePath: "/w/a.vtpt" })], { savePart: (_id, path) => ({ path: path ?? "/w/b.vtpt" }) });
     await t.flow.save("p1", false);

@@ -113,7 +113,9 @@ export class SaveExportFlow {
       await this.deps.recoveryRemove(modelId).catch(() => undefined);
       this.deps.clearAutosave(modelId);
     }
-    this.deps.recentAdd(path, baseName(path));
+    // Named as an open names it, by the model's name (a part saved under a new name has taken it), so Open
+    // Recent lists saved and opened files alike.
+    this.deps.recentAdd(path, this.model(modelId)?.name ?? nameFromPath(path));
     return true;
   }
 
