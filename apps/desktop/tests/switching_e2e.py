@@ -8,7 +8,11 @@ one, the status line's triangles of the active one alone. A selected body's
 Geometry row gives the core's surface area, the one the card shows. An
 Extrude form edited and left uncommitted is there again, with its value,
 after Ctrl+Tab away and back and after Ctrl+O opens another file; OK then
-applies it.
+applies it. With a part's body selected and its form edited, Window > Next
+Model in the native menu and a pick in the model browser leave nothing of it
+under the inspector and the card. An assistant's save of the part under
+another file is announced with that file, the part takes its name in the
+title and the browser, and the user's Save then writes there.
 Run as: switching_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-run);
 the sphere lies beside the fixture.
 """
@@ -90,8 +94,9 @@ def focus_view(desktop, profile):
     desktop.evaluate("(document.querySelector('canvas').focus(), true)")
 
 
-def selected_figures(desktop, control, model, name):
-    """Selects the model's body: the inspector names it, its Geometry area is the core's and the card's."""
+def selected_figures(desktop, control, model, name, label=None):
+    """Selects the model's body: the inspector names it (`label`, else the model's name), its Geometry area
+    is the core's and the card's."""
     # The view keeps only bodies it has meshes of: select until the body is kept.
     desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {json.dumps(model + '/b0')}, kind: 'body' }}]) === 1",
                       60, f"{name}: the view holding its body to select")
@@ -106,7 +111,7 @@ def selected_figures(desktop, control, model, name):
     area = geometry_value(desktop, "Surface area")
     check(area == rows["Surface area"] and abs(number(area) - core["area"]) < 0.01,
           f"{name}: Geometry's area {area!r}, the card's {rows['Surface area']!r}, the core's {core['area']}")
-    check(name in selection_section(desktop), f"{name}: the inspector's Selection does not name it: {selection_section(desktop)!r}")
+    check((label or name) in selection_section(desktop), f"{name}: the inspector's Selection does not name it: {selection_section(desktop)!r}")
     return rows
 
 
@@ -134,6 +139,38 @@ def form_expression():
     return ("(() => { const f = document.querySelector('[role=dialog][aria-label=\"Edit Extrude\"]');"
             " const d = f && f.querySelector('input[aria-label=\"Distance\"]');"
             " return d ? [d.value, f.querySelector('footer').innerText.split('\\n')[0]] : false; })()")
+
+
+def open_card(desktop):
+    desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Inspect'));"
+                      " if (!t) return false; t.click(); return true; })()", 20, "the Inspect tab")
+    desktop.click_text("[role=tabpanel] button", "Mass Properties")
+
+
+def native_next_model(desktop):
+    """Window > Next Model through the native menu bar (File, Edit, View, AI, Window), its first item."""
+    desktop.evaluate("(window.menus = [], true)")
+    desktop.keys("F10", "Right", "Right", "Right", "Right", "Down", "Return")
+    desktop.wait_page("window.menus.some((m) => m && (m.id === 'next_model' || m.id === 'previous_model'))", 30,
+                      "the menu's Next Model reaches the page")
+
+
+def pick_model_row(desktop, name):
+    """Clicks the model's own row in the model browser (its first row of that name: a STEP body is named
+    as its model), not a body of it."""
+    desktop.wait_page(f"(() => {{ const rows = [...document.querySelectorAll('aside[aria-label=\"Model browser\"] *')]"
+                      f".filter((e) => e.childElementCount === 0 && e.textContent.trim() === {json.dumps(name)});"
+                      " if (!rows.length) return false; rows[0].click(); return true; })()", 30, f"{name} in the browser")
+    desktop.wait_page(f"document.title.includes({json.dumps(name)})", 30, f"{name} is active")
+
+
+def stays_unselected(desktop, name):
+    """A preview of the document left ends after the switch: its selection must not come back (5 s to show)."""
+    try:
+        wait_for(lambda: desktop.evaluate("window.vantorel.getSelection().length") > 0, 5, "a late selection")
+    except Failure:
+        return
+    raise Failure(f"{name}: the document left's selection came back: {selection_section(desktop)!r}")
 
 
 def type_distance(desktop, profile, text):
@@ -215,6 +252,60 @@ def main(program):
             features = control.call("get_document", {"modelId": block})["document"]["features"]
             return next(f for f in features if f["id"] == "e1").get("distance") == 17.5
         wait_for(applied, 60, "OK applies the kept edit")
+
+        names = {m["name"]: m["modelId"] for m in control.call("list_models")}
+        desktop.listen("vantorel://menu", "menus")
+        routes = [("Window > Next Model", lambda: native_next_model(desktop)),
+                  ("a pick in the model browser", lambda: pick_model_row(desktop, "sphere"))]
+        for route, switch_away in routes:
+            step(f"{route} from an edited form with the body selected: nothing of the part under the inspector")
+            desktop.activate("block")
+            open_card(desktop)
+            block_rows = selected_figures(desktop, control, block, "block", "Body 1")
+            open_form(desktop)
+            # The preview sets the selection aside and gives it back when it ends, which the switch makes it do.
+            type_distance(desktop, profile, "15")
+            switch_away()
+            desktop.wait_page("!document.title.includes('block')", 30, f"{route} leaves the block")
+            shown = desktop.evaluate("document.title").replace("\u2022 ", "").split(" \u2014 ")[0]
+            check(shown in names, f"{route} shows {shown!r}, not an open document {sorted(names)}")
+            own_figures(desktop, control, names[shown], shown, block_rows)
+            stays_unselected(desktop, shown)
+            desktop.click_text("main [role=region][aria-label=\"Mass properties\"] button", "Close")
+            desktop.activate("block")
+            desktop.click_text("[role=dialog][aria-label=\"Edit Extrude\"] header button", "Cancel")
+            desktop.wait_page(f"!{form_expression()}", 30, "the form closes")
+
+        step("an assistant saves the part under another file: the window names it, Save writes there")
+        for target, before in (("assistant copy", "block"), ("second", "assistant copy")):
+            path = profile.path(target + ".vtpt")
+            control.call("save_part", {"modelId": block, "path": path})
+            notice = f"e2e saved {before} as {target}.vtpt"
+            desktop.wait_page(f"document.body.innerText.includes({json.dumps(notice)})"
+                              f" && document.body.innerText.includes({json.dumps('Save now writes to ' + path)})",
+                              30, f"the notice {notice!r} with the file")
+            title = json.dumps(target + " \u2014 Vantorel")
+            desktop.wait_page(f"document.title === {title}", 60, f"the title names {target}")
+            desktop.wait_page(f"[...document.querySelectorAll('aside[aria-label=\"Model browser\"] *')]"
+                              f".some((e) => e.childElementCount === 0 && e.textContent.trim() === {json.dumps(target)})",
+                              30, f"the browser names {target}")
+            # The window writes the renamed part to the assistant's file again, as after its own Save As.
+            def taken():
+                model = control.call("get_model", {"modelId": block})
+                return model["sourcePath"] == path and model["name"] == target and model.get("dirty") is False
+            wait_for(taken, 60, f"the part named {target}, clean, in {path}")
+        open_form(desktop)
+        type_distance(desktop, profile, "16")
+        desktop.click_text("[role=dialog][aria-label=\"Edit Extrude\"] header button", "OK")
+        wait_for(lambda: control.call("get_model", {"modelId": block}).get("dirty") is True, 60, "the user's edit")
+        written = os.stat(path).st_mtime_ns
+        focus_view(desktop, profile)
+        key(profile, "ctrl+s")
+        wait_for(lambda: control.call("get_model", {"modelId": block}).get("dirty") is False, 60, "Ctrl+S saves the edit")
+        model = control.call("get_model", {"modelId": block})
+        check(model["sourcePath"] == path and os.stat(path).st_mtime_ns != written,
+              f"Ctrl+S did not write the edit into {path}: {model}")
+        desktop.wait_page("document.title === 'second \u2014 Vantorel'", 30, "the title after the user's save")
         control.close()
     except Failure:
         if desktop:

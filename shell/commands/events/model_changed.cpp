@@ -79,7 +79,7 @@ base::Result<json::Value, OpError> payload_of(const document::ModelStore& store,
 }  // namespace
 
 void emit_model_changed(AppHandle& app, const document::ModelStore& store, const std::string& model_id,
-                        const ChangeSource& source) {
+                        const ChangeSource& source, const std::optional<std::string>& saved_path) {
   auto payload = payload_of(store, model_id);
   if (!payload) {
     log_line("[vantorel] model-changed for " + model_id + ": " + payload.error().message);
@@ -88,6 +88,7 @@ void emit_model_changed(AppHandle& app, const document::ModelStore& store, const
   if (source) {
     payload->as_object().insert_or_assign("source", json::Value(source->value_or("AI assistant")));
   }
+  if (saved_path) payload->as_object().insert_or_assign("savedPath", json::Value(*saved_path));
   if (auto sent = app.emit(kModelChangedEvent, json::to_text(*payload)); !sent) {
     log_line(std::string("[vantorel] cannot emit ") + kModelChangedEvent + ": " + sent.error());
   }

@@ -20,8 +20,11 @@ using ChangeSource = std::optional<std::optional<std::string>>;
 // Copies the model under its read lock, then emits with no lock held. A
 // model that is neither an open part nor an assembly, or a failed emit, ends
 // as one "[vantorel] ..." line on standard error; the caller is never told.
+// `saved_path` names the file a save by an AI client just wrote ("savedPath"):
+// the window says so and takes it as the model's file, as after its own Save As.
 void emit_model_changed(AppHandle& app, const core::document::ModelStore& store, const std::string& model_id,
-                        const ChangeSource& source = std::nullopt);
+                        const ChangeSource& source = std::nullopt,
+                        const std::optional<std::string>& saved_path = std::nullopt);
 
 // The store's change hook: holds the app and the store weakly enough that it
 // neither keeps the store alive nor fails once it is gone.

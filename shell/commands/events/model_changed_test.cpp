@@ -67,6 +67,18 @@ TEST(ModelChanged, TheSourceNamesTheAiClient) {
   }
 }
 
+TEST(ModelChanged, ASaveByAnAiClientNamesTheFileItWrote) {
+  Fixture f;
+  emit_model_changed(f.app, *f.store, f.part, ChangeSource(std::optional<std::string>("Claude")),
+                     std::string("/home/u/parts/bracket copy.vtpt"));
+  EXPECT_EQ(keys_of(f.last_payload()),
+            (std::vector<std::string>{"document", "modelId", "report", "savedPath", "source", "summary"}));
+  EXPECT_EQ(*f.last_payload().find("savedPath"), json::Value("/home/u/parts/bracket copy.vtpt"));
+  EXPECT_EQ(written_keys(f.app.events.back().second), keys_of(f.last_payload()));
+  emit_model_changed(f.app, *f.store, f.part, ChangeSource(std::optional<std::string>("Claude")));
+  EXPECT_EQ(f.last_payload().find("savedPath"), nullptr);
+}
+
 TEST(ModelChanged, AnAssemblyPayloadSaysItsKind) {
   Fixture f;
   const auto made = document::new_assembly(*f.store, std::string("A"), std::nullopt).value();

@@ -94,8 +94,11 @@ ExecutorResult run_apply_operations(Store& store, const ControlParams& p) {
 }
 
 ExecutorResult run_save_part(Store& store, const ControlParams& p) {
-  return outcome(doc::save_part(store, model_id(p), p.path),
-                 [&](doc::SavedFile& saved) { return changed(save_result_json(saved), model_id(p)); });
+  return outcome(doc::save_part(store, model_id(p), p.path), [&](doc::SavedFile& saved) {
+    ControlOutcome out = changed(save_result_json(saved), model_id(p));
+    out.saved_path = saved.path;
+    return out;
+  });
 }
 
 ExecutorResult run_export_model(Store& store, const ControlParams& p) {

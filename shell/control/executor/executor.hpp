@@ -20,6 +20,8 @@ struct ControlOutcome {
   base::json::Value value;
   // Set only when a change was committed (a dry run names none).
   std::optional<std::string> changed_model_id;
+  // The file a save wrote: the window names it and takes it as the model's file.
+  std::optional<std::string> saved_path = std::nullopt;
 };
 
 using ExecutorResult = base::Result<ControlOutcome, core::operation::OpError>;

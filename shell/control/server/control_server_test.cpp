@@ -164,14 +164,17 @@ TEST(ControlServer, DrivesAPartFromHelloToSavedFile) {
   EXPECT_TRUE(h.paths->is_allowed(written));
   EXPECT_TRUE(h.paths->remembered().empty());  // an AI's grant lasts for this run only
 
-  // Every change the client made reached the page, marked with its name.
-  int changes = 0;
+  // Every change the client made reached the page, marked with its name; the save names the file it wrote.
+  std::vector<std::string> saved_paths;
   for (const auto& [event, payload] : h.app->events_copy()) {
     if (event != "vantorel://model-changed") continue;
-    ++changes;
-    EXPECT_EQ(json::parse(payload)->find("source")->as_string(), "e2e");
+    const json::Value change = json::parse(payload).value();
+    EXPECT_EQ(change.find("source")->as_string(), "e2e");
+    const json::Value* path = change.find("savedPath");
+    saved_paths.push_back(path ? path->as_string() : "-");
   }
-  EXPECT_EQ(changes, 4);  // new_part, apply_operations, rebuild_part, save_part
+  // new_part, apply_operations, rebuild_part, save_part
+  EXPECT_EQ(saved_paths, (std::vector<std::string>{"-", "-", "-", written}));
 }
 
 TEST(ControlServer, RefusesAWrongTokenWithOneLineAndCloses) {

@@ -164,7 +164,7 @@ Answer recorded_body(const std::shared_ptr<const ControlContext>& context, const
     if (change == ChangeKind::kDrawing) {
       commands::drawings::emit_drawing_changed(context->app(), context->store(), *changed, source);
     } else {
-      commands::emit_model_changed(context->app(), context->store(), *changed, source);
+      commands::emit_model_changed(context->app(), context->store(), *changed, source, (*result)->saved_path);
     }
   }
   return std::move((*result)->value);

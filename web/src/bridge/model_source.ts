@@ -240,6 +240,8 @@ export interface ModelChangedEvent {
   document?: unknown;
   report?: unknown;
   source?: string;
+  /** The file an assistant's save just wrote. */
+  savedPath?: string;
 }
 
 export type ModelSource = ReturnType<typeof createModelSource>;

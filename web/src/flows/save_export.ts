@@ -91,32 +91,59 @@ export class SaveExportFlow {
     }
     const path = pathOf(result) ?? m.sourcePath ?? "";
     if (m.kind === "part") this.lastFolder = folderOf(path);
-    let savedRevision = revision;
-    // A part saved under a name of the user's choosing takes that name (the
-    // title, the tabs and the history then name the file the user sees); the
-    // renamed part is written again so the file holds the name it shows.
-    const chosen = m.kind === "part" && (saveAs || !m.sourcePath) ? nameFromPath(path) : "";
-    if (chosen && chosen !== m.name && this.deps.renamePart && (await this.deps.renamePart(modelId, chosen).catch(() => false))) {
-      try {
-        await source.savePart(modelId, path, null);
-        savedRevision = this.model(modelId)?.revision ?? revision;
-      } catch (error) {
-        store.getState().pushToast({ kind: "error", title: `Could not save ${chosen}`, message: errorText(error) });
-      }
-    }
-    const now = this.model(modelId);
-    if (now) store.getState().updateModel({ ...now, sourcePath: path, dirty: false });
-    store.getState().markSaved(modelId, savedRevision);
+    const savedRevision = m.kind === "part" && (saveAs || !m.sourcePath) ? await this.takeFileName(m, path, revision) : revision;
+    this.saved(modelId, path, savedRevision);
     store.getState().pushToast({ kind: "success", title: `Saved ${baseName(path)}`, message: path, timeoutMs: 3500 });
     this.ready(`Saved ${path}`);
-    if (m.kind === "part") {
-      await this.deps.recoveryRemove(modelId).catch(() => undefined);
-      this.deps.clearAutosave(modelId);
-    }
+    if (m.kind === "part") await this.dropRecovery(modelId);
     // Named as an open names it, by the model's name (a part saved under a new name has taken it), so Open
     // Recent lists saved and opened files alike.
     this.deps.recentAdd(path, this.model(modelId)?.name ?? nameFromPath(path));
     return true;
+  }
+
+  /**
+   * An assistant saved the part to a file the window did not name: Save writes there from now on, so the
+   * window says which file, and the part takes it as after Save As (the file's name in the title and tabs).
+   */
+  async followSave(modelId: string, path: string, author: string): Promise<void> {
+    const m = this.model(modelId);
+    if (!m || m.kind !== "part") return;
+    const revision = await this.takeFileName(m, path, null);
+    if (revision !== null) this.saved(modelId, path, revision);
+    this.deps.store.getState().pushToast({ kind: "info", title: `${author} saved ${m.name} as ${baseName(path)}`, message: `Save now writes to ${path}`, timeoutMs: 9000 });
+    this.ready(`${author} saved ${m.name} to ${path}`);
+    await this.dropRecovery(modelId);
+  }
+
+  /**
+   * A part saved under a file of another name takes that name (the title, the tabs and the history then name
+   * the file the user sees); the renamed part is written again so the file holds the name it shows. Answers
+   * the revision the file holds then, or `unchanged` when nothing was written again.
+   */
+  private async takeFileName<R extends number | null>(m: ModelSummary, path: string, unchanged: R): Promise<number | R> {
+    const chosen = nameFromPath(path);
+    if (!chosen || chosen === m.name || !this.deps.renamePart) return unchanged;
+    if (!(await this.deps.renamePart(m.modelId, chosen).catch(() => false))) return unchanged;
+    try {
+      await this.deps.source.savePart(m.modelId, path, null);
+      return this.model(m.modelId)?.revision ?? m.revision ?? 0;
+    } catch (error) {
+      this.deps.store.getState().pushToast({ kind: "error", title: `Could not save ${chosen}`, message: errorText(error) });
+      return unchanged;
+    }
+  }
+
+  private saved(modelId: string, path: string, revision: number): void {
+    const { store } = this.deps;
+    const now = this.model(modelId);
+    if (now) store.getState().updateModel({ ...now, sourcePath: path, dirty: false });
+    store.getState().markSaved(modelId, revision);
+  }
+
+  private async dropRecovery(modelId: string): Promise<void> {
+    await this.deps.recoveryRemove(modelId).catch(() => undefined);
+    this.deps.clearAutosave(modelId);
   }
 
   /** Exports a part, view-only model or assembly; assemblies get no proposed path. */

@@ -87,6 +87,26 @@ describe("adopting changes", () => {
     expect(store.getState().status.message).toBe("Renamed rebuilt (revision 5 · AI assistant)");
   });
 
+  it("tells its listeners of an assistant's save to a file the window does not name, once the summary is in", () => {
+    const heard: Array<[string, string, string, string | null | undefined]> = [];
+    const off = controller.onSavedElsewhere((id, path, author) => heard.push([id, path, author, store.getState().models[0]!.sourcePath]));
+    const summary = (sourcePath: string) => ({ ...store.getState().models[0]!, sourcePath, dirty: false });
+    const events: Array<[string, Record<string, unknown>]> = [
+      ["a first file", { savedPath: "/ai/a.vtpt", source: "Claude", summary: summary("/ai/a.vtpt") }],
+      ["the same file again", { savedPath: "/ai/a.vtpt", source: "Claude", summary: summary("/ai/a.vtpt") }],
+      ["another file, no client name", { savedPath: "/ai/b.vtpt", source: "AI assistant", summary: summary("/ai/b.vtpt") }],
+      ["a change without a save", { source: "Claude", summary: summary("/ai/b.vtpt") }],
+    ];
+    for (const [, extra] of events) emit({ modelId: "p1", ...doc(2), ...extra });
+    expect(heard).toEqual([
+      ["p1", "/ai/a.vtpt", "Claude", "/ai/a.vtpt"],
+      ["p1", "/ai/b.vtpt", "AI assistant", "/ai/b.vtpt"],
+    ]);
+    off();
+    emit({ modelId: "p1", ...doc(2), savedPath: "/ai/c.vtpt", source: "Claude", summary: summary("/ai/c.vtpt") });
+    expect(heard).toHaveLength(2);
+  });
+
   it("only reconciles the summary for an event of the stored revision", () => {
     const summary = { ...store.getState().models[0]!, sourcePath: "/a/b.vtpt", dirty: false, bodies: [] };
     emit({ modelId: "p1", ...doc(2, { parameters: [{ name: "width", value: 99 }] }), summary });

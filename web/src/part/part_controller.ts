@@ -136,6 +136,7 @@ export class PartController {
   private held = new Map<string, CarriedRef[]>();
   /** The folder last used for file proposals. */
   lastFolder: string | null = null;
+  private savedElsewhere = new Set<(modelId: string, path: string, author: string) => void>();
 
   constructor(private deps: PartControllerDeps) {}
 
@@ -318,6 +319,15 @@ export class PartController {
     }
   }
 
+  /**
+   * Listens for an assistant's save of a part to a file other than the one the window names (its first file
+   * included): Save writes there from then on, so the window must say so.
+   */
+  onSavedElsewhere(listener: (modelId: string, path: string, author: string) => void): Unlisten {
+    this.savedElsewhere.add(listener);
+    return () => this.savedElsewhere.delete(listener);
+  }
+
   /** A change the shell announced; assembly changes belong to the assembly controller. */
   onModelChanged(e: ModelChangedEvent): void {
     if (!e || typeof e.modelId !== "string") return;
@@ -332,7 +342,12 @@ export class PartController {
       (this.ownEdits.get(e.modelId) ?? 0) > 0 ||
       (revision !== undefined && this.ownRevisions.has(`${e.modelId}@${revision}`)) ||
       (!known && this.creating > 0);
-    const take = (state: PartStateRecord) => this.adoptPart(e.modelId, state, e.summary ?? null, own, e.source ?? null);
+    const savedTo = typeof e.savedPath === "string" && e.savedPath !== "" && e.savedPath !== (this.summaryOf(e.modelId)?.sourcePath ?? null) ? e.savedPath : null;
+    const author = authoredElsewhere(e.source) ? e.source!.trim() : "AI assistant";
+    const take = (state: PartStateRecord) => {
+      this.adoptPart(e.modelId, state, e.summary ?? null, own, e.source ?? null);
+      if (savedTo && this.summaryOf(e.modelId)) for (const l of [...this.savedElsewhere]) l(e.modelId, savedTo, author);
+    };
     if (e.document && e.report) take(asState(e));
     else
       this.deps.source.getDocument(e.modelId).then(
