@@ -27,7 +27,10 @@ export interface RecoveryDeps {
 
 export const kRecoveryTitle = "Recover unsaved work";
 export const kRecoveryText = "Vantorel did not shut down cleanly last time. These had unsaved changes:";
-export const kKeptAtQuitText = "Vantorel kept your unsaved work for recovery when it quit last time. These had unsaved changes:";
+// Kept past a clean exit is work kept at the quit, or kept when an AI assistant closed a model that had
+// unsaved changes (its close asks nobody): the sentence must fit both.
+export const kKeptAtQuitText =
+  "Vantorel kept your unsaved work for recovery when it quit last time, or when an AI assistant closed a model. These had unsaved changes:";
 
 /** A quit that kept the work is no crash: the crash sentence only when some entry was left by one. */
 export function recoveryText(entries: readonly RecoveryEntry[]): string {
