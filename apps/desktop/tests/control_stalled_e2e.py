@@ -3,18 +3,20 @@
 control socket.
 
 Starts vantorel-desktop (under the caller's X server) with fresh HOME and XDG
-folders and its short line wait (VANTOREL_CONTROL_SHORT_LINE_WAIT). Four
-sessions send the first 63 MiB of a status line each, then 60 more the
+folders and its short line wait (VANTOREL_CONTROL_SHORT_LINE_WAIT). Five
+sessions send the first 63 MiB of a status line each, then 80 more the
 first 1 MiB (more than the room the large ones leave: a line that finds no
 room is given up and its room comes back, so the budget ends full only when
 small lines follow), one after the other, then all say nothing. While they
 hold what they sent:
   * a status from another session is answered, and so is a cancellation's
     operation_status;
-  * a 150 KB request whose id comes last is answered busy under that id, and
-    a request nested 200 deep is refused under its id, first or last;
-then every silent session is closed once the line wait has passed (not
-before), and the 150 KB request is answered. Every wait is bounded.
+  * a 150 KB request whose id comes last waits its turn for room and is
+    answered busy under that id, and a request nested 200 deep is refused
+    under its id, first or last;
+then every silent session is answered "request line not finished within
+15 s" and closed once the line wait has passed (not before), and the 150 KB
+request is answered. Every wait is bounded.
 """
 import json
 import os
@@ -44,16 +46,21 @@ def answer_of(conn, line):
         return {"unreadable": text[:200]}
 
 
+UNFINISHED = b'"message":"request line not finished within 15 s: '
+
+
 def closed(conn, seconds):
-    """Whether the server ends the connection within `seconds`."""
+    """Whether the server answers the unfinished line and then ends the connection within `seconds`."""
     conn.s.settimeout(seconds)
+    got = b""
     try:
         while True:
             chunk = conn.s.recv(65536)
             if not chunk:
-                return True
+                return UNFINISHED in got
+            got += chunk
     except ConnectionResetError:
-        return True
+        return UNFINISHED in got
     except OSError:
         return False
 
@@ -67,8 +74,8 @@ with started(program) as running:
     wait_for(lambda: (s.send(b'{"id":0,"method":"status"}\n') or json.loads(s.line())["result"]["uiReady"]),
              60, "the page is ready")
 
-    huge = [Conn(endpoint, hello) for _ in range(4)]
-    small = [Conn(endpoint, hello) for _ in range(60)]
+    huge = [Conn(endpoint, hello) for _ in range(5)]
+    small = [Conn(endpoint, hello) for _ in range(80)]
     silent = huge + small
     begun = time.monotonic()
     for conns, body in ((huge, partial_line(HUGE)), (small, partial_line(SMALL))):
@@ -107,9 +114,10 @@ with started(program) as running:
 
     ended = [closed(c, LINE_WAIT_S + 60) for c in silent]
     ended_s = time.monotonic() - begun
-    print(f"silent sessions closed: {sum(ended)} of {len(silent)}, the last {ended_s:.1f} s after they began")
+    print(f"silent sessions answered and closed: {sum(ended)} of {len(silent)}, "
+          f"the last {ended_s:.1f} s after they began")
     if not all(ended):
-        failures.append(f"{len(ended) - sum(ended)} silent sessions still open")
+        failures.append(f"{len(ended) - sum(ended)} silent sessions still open or closed unanswered")
     if ended_s < LINE_WAIT_S - 0.5:
         failures.append(f"silent sessions closed after {ended_s:.1f} s, before the line wait")
     answered = answer_of(other, longer)
