@@ -97,6 +97,8 @@ describe("preview status", () => {
     ["an error that existed before", "e1", preview([{ id: "e1", status: "ok" }, { id: "f1", status: "error", message: "radius too big" }]), { state: "error", blocks: false }],
     ["the new feature failing", null, preview([{ id: "n", status: "error", message: "no sketch" }], [{ id: "n", type: "hole" }]), { state: "error", message: "no sketch", blocks: true }],
     ["the command failing", "e1", { ok: false as const, error: { message: "" } }, { state: "error", message: "Error", blocks: true }],
+    ["breaking a later feature, said with ids", "e1", preview([{ id: "e1", status: "ok" }, { id: "f1", status: "error", message: "edge of feature 'e1' is gone" }]), { state: "error", message: "Breaks Fillet 1: edge of Extrude 1 is gone" }],
+    ["the new feature failing on a deleted sketch", null, preview([{ id: "n", status: "error", message: "unknown sketch id 's7'" }], [{ id: "n", type: "extrude" }]), { state: "error", message: "the sketch it uses no longer exists" }],
   ])("%s", (_l, id, result, expected) => expect(previewStatus(result, id, committed)).toMatchObject(expected));
 
   it.each([

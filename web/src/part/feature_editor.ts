@@ -5,7 +5,7 @@
 import { checkValue, isPlainNumber, type StoredValue } from "../expr/expressions";
 import { evaluateParameters, type Parameter } from "../expr/parameters";
 import { parseLengthEntry, type DisplayUnit } from "../units/display_units";
-import { displayName, displayNameOf, unnamedName, type FeatureLike } from "./catalogue";
+import { displayName, displayNameOf, unnamedName, windowWords, type FeatureLike } from "./catalogue";
 import { reportBodies, reportFeatures, unionBox, type PartDocument, type PartReport } from "./part_state";
 
 export type Vec3 = [number, number, number];
@@ -221,19 +221,21 @@ export function previewStatus(
   const own = records.find((f) => f.id === id);
   const before = reportFeatures(committed.report);
   const existed = (fid: string, message: string) => before.some((f) => f.id === fid && f.status === "error" && (f.message ?? "") === message);
+  // The core's sentences quote feature ids; the form names features as the history does.
+  const words = (message: string) => windowWords(message, previewFeatures);
   if (own?.status === "ok") {
     const broken = records.find((f) => f.status === "error");
     if (broken) {
-      const message = `Breaks ${displayNameOf(previewFeatures, broken.id)}: ${broken.message ?? ""}`;
+      const message = `Breaks ${displayNameOf(previewFeatures, broken.id)}: ${words(broken.message ?? "")}`;
       return { state: "error", message, blocks: !existed(broken.id, broken.message ?? "") };
     }
-    return own.message ? { state: "ok", message: own.message } : { state: "ok" };
+    return own.message ? { state: "ok", message: words(own.message) } : { state: "ok" };
   }
   if (own?.status === "error") {
     const message = own.message ?? "";
-    return { state: "error", message: message || "Error", blocks: !existed(own.id, message) };
+    return { state: "error", message: message ? words(message) : "Error", blocks: !existed(own.id, message) };
   }
-  return own?.message ? { state: "ok", message: own.message } : { state: "ok" };
+  return own?.message ? { state: "ok", message: words(own.message) } : { state: "ok" };
 }
 
 /** The status line's text. */
