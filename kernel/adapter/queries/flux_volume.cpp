@@ -11,8 +11,10 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -100,6 +102,21 @@ struct FaceFrame {
   // (degree 1 there, and not rational along it): a span's inner points
   // then follow from the jets at its two ends.
   bool affine = false;
+  // A mass's surface whose integrated direction collapses to a point at
+  // both ends (a ball's poles): `lo` is one, and the other (`far_pole`, at
+  // the direction's upper end when `far_pole_max`) adds the primitive along
+  // the pole's parameter line wherever a face's loop meets it there
+  // (pole_gap_terms). A single collapsed end is `lo` itself, where the
+  // primitive is nought.
+  std::optional<double> far_pole;
+  bool far_pole_max = false;
+  Point3 far_point;
+  // Every collapsed end's point: an edge shrunk to one bounds nothing.
+  std::vector<Point3> pole_points;
+  // The other direction's range and where the gap integral is cut (knots,
+  // or every kAnglePiece of an angle).
+  double other_lo = 0.0, other_hi = 0.0;
+  std::vector<double> other_breaks;
 };
 
 std::vector<double> interior_knots(const geometry::KnotVec& knots, double lo, double hi) {
@@ -128,6 +145,19 @@ std::size_t inner_nodes(std::size_t degree, bool fine, std::size_t spans) {
   if (degree <= 1) return fine ? 10 : 3;
   return fine ? std::min<std::size_t>(kMaxFineRule, 2 * degree + 6)
               : std::min<std::size_t>(kMaxRule, 2 * degree + 2);
+}
+
+// A ball's angles are cut in pieces of this much for their Gauss rules: a
+// quarter turn's trigonometric integrands of the fourth order then take
+// twelve nodes to rounding.
+constexpr double kAnglePiece = std::numbers::pi / 4.0;
+constexpr std::size_t kSphereDegree = 3;
+
+std::vector<double> angle_breaks(double lo, double hi) {
+  std::vector<double> out;
+  for (double k = std::ceil(lo / kAnglePiece) * kAnglePiece; k < hi; k += kAnglePiece)
+    if (k > lo) out.push_back(k);
+  return out;
 }
 
 std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
@@ -175,6 +205,10 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
     }
     (r->orientation ? du : dv) = profile;
     (r->orientation ? dv : du).angle = true;
+  } else if (fine && std::holds_alternative<geometry::SphericalSurface>(s.kind)) {
+    // Both angles trigonometric, of low order, with no knots.
+    du = {nullptr, kSphereDegree, true};
+    dv = {nullptr, kSphereDegree, true};
   } else {
     return std::nullopt;
   }
@@ -186,15 +220,30 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
   const auto at = [&](double u, double v) { return jet(s, u, v); };
   const auto same = [&](const Point3& a, const Point3& b) { return core::distance(a, b) <= near; };
   // A side that shrinks to a point (a pole) makes the foot points there
-  // meaningless and the integrand's region unbounded in the parameters.
-  for (const double f : {*u0, *u1})
-    if (same(at(f, *v0).point, at(f, 0.5 * (*v0 + *v1)).point) &&
-        same(at(f, *v1).point, at(f, 0.5 * (*v0 + *v1)).point))
-      return std::nullopt;
-  for (const double f : {*v0, *v1})
-    if (same(at(*u0, f).point, at(0.5 * (*u0 + *u1), f).point) &&
-        same(at(*u1, f).point, at(0.5 * (*u0 + *u1), f).point))
-      return std::nullopt;
+  // meaningless. The booleans' check takes no such surface; a mass takes
+  // one that collapses to rounding (a ball's poles, a cone's apex) by
+  // integrating from the pole, where the primitive is nought, or along the
+  // other direction, where the pole's side has no extent. A side shorter
+  // than the foot tolerance but longer than rounding (a slender rod's end)
+  // is left to the meshes, as before.
+  const double collapsed = kFineRelative * size;
+  std::array<bool, 2> u_poles{}, v_poles{};
+  bool short_side = false;
+  const auto side = [&](const Point3& a, const Point3& m, const Point3& b, bool& pole) {
+    const double da = core::distance(a, m), db = core::distance(b, m);
+    pole = da <= collapsed && db <= collapsed;
+    short_side = short_side || (!pole && da <= near && db <= near);
+  };
+  for (std::size_t k = 0; k < 2; ++k) {
+    const double f = k == 0 ? *u0 : *u1;
+    side(at(f, *v0).point, at(f, 0.5 * (*v0 + *v1)).point, at(f, *v1).point, u_poles[k]);
+  }
+  for (std::size_t k = 0; k < 2; ++k) {
+    const double f = k == 0 ? *v0 : *v1;
+    side(at(*u0, f).point, at(0.5 * (*u0 + *u1), f).point, at(*u1, f).point, v_poles[k]);
+  }
+  const bool u_pole = u_poles[0] || u_poles[1], v_pole = v_poles[0] || v_poles[1];
+  if (short_side || ((u_pole || v_pole) && !fine)) return std::nullopt;
   // Closed in a direction where both ends meet along the whole side, with
   // equal partials across it (the integrand then continues across the seam).
   // A mass takes meeting ends alone: each edge's primitive is taken along
@@ -221,6 +270,10 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
     return d.knots ? interior_knots(*d.knots, lo, hi) : std::vector<double>{};
   };
   std::vector<double> u_breaks = breaks(du, *u0, *u1), v_breaks = breaks(dv, *v0, *v1);
+  if (std::holds_alternative<geometry::SphericalSurface>(s.kind)) {
+    u_breaks = angle_breaks(*u0, *u1);
+    v_breaks = angle_breaks(*v0, *v1);
+  }
   // Where neither direction closes, either serves; the primitive is taken
   // at every point of every edge, so integrate along the one whose spans
   // take the fewest evaluations (the straight side of a swept arc, not the
@@ -232,7 +285,13 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
                      : (b.size() + 1) * inner_nodes(d.degree, fine, b.size() + 1);
     };
     along_v = cost(dv, v_breaks) < cost(du, u_breaks);
+    // Poles on one direction's sides alone: integrated along the other,
+    // whose loop integral runs nowhere along them.
+    if (u_pole != v_pole) along_v = u_pole;
   }
+  // A pole across the integrated direction also when it closes (a
+  // ball's, a cone's apex): the primitive taken from it.
+  const std::array<bool, 2>& poles = along_v ? v_poles : u_poles;
   const auto affine = [&](const Direction& d, bool same_weights) {
     if (d.angle || d.degree != 1) return false;
     return std::holds_alternative<geometry::RevolutedCurve>(s.kind) ? profile_affine
@@ -249,6 +308,9 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
     }
     frame.nodes = inner_nodes(dv.degree, fine, v_breaks.size() + 1);
     frame.breaks = std::move(v_breaks);
+    frame.other_lo = *u0;
+    frame.other_hi = *u1;
+    frame.other_breaks = std::move(u_breaks);
   } else {
     frame.lo = *u0;
     if (closed_v) {
@@ -257,6 +319,23 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
     }
     frame.nodes = inner_nodes(du.degree, fine, u_breaks.size() + 1);
     frame.breaks = std::move(u_breaks);
+    frame.other_lo = *v0;
+    frame.other_hi = *v1;
+    frame.other_breaks = std::move(v_breaks);
+  }
+  const double t1 = along_v ? *v1 : *u1;
+  // The gaps along a revolution's turn are cut as a ball's are.
+  if ((along_v ? du : dv).angle && frame.other_breaks.empty())
+    frame.other_breaks = angle_breaks(frame.other_lo, frame.other_hi);
+  if (poles[1] && !poles[0]) frame.lo = t1;
+  for (std::size_t k = 0; k < 2; ++k) {
+    const double side = k == 0 ? (along_v ? *v0 : *u0) : t1;
+    if (poles[k]) frame.pole_points.push_back(along_v ? at(*u0, side).point : at(side, *v0).point);
+  }
+  if (poles[0] && poles[1]) {
+    frame.far_pole = t1;
+    frame.far_pole_max = true;
+    frame.far_point = along_v ? at(*u0, t1).point : at(t1, *v0).point;
   }
   return frame;
 }
@@ -770,6 +849,11 @@ struct ShellMeasure {
   std::atomic<bool> refused{false};
   std::mutex mutex;
   std::unordered_map<std::uintptr_t, CurveNodes> curves;
+  // A mass's edges measured along the crossing of their two faces'
+  // surfaces instead of their own curves (crossing_nodes; their nodes are
+  // in `curves` from the start), and the edges the measure did not take.
+  std::unordered_set<std::uintptr_t> crossings;
+  std::vector<std::uintptr_t> missed;
 };
 
 const CurveNodes& curve_nodes_of(ShellMeasure& m, const topology::Edge& edge) {
@@ -832,6 +916,13 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
     t.loop += core::cross(nodes.points[j] - c, nodes.derivatives[j]) * (0.5 * w);
     t.chord += nodes.derivatives[j] * w;
   };
+  // An edge shrunk to a pole (a file's edge round a cone's apex) bounds
+  // nothing; its feet are anywhere along the pole's parameter line, where
+  // the partials are parallel.
+  for (const Point3& pole : frame.pole_points)
+    if (std::all_of(nodes.points.begin(), nodes.points.end(),
+                    [&](const Point3& p) { return core::distance(p, pole) <= near; }))
+      return Terms{};
   for (std::size_t k = 0; k < nodes.points.size(); ++k) {
     if (refused.load(std::memory_order_relaxed)) return std::nullopt;
     std::optional<Point2> uv = foot(nodes.points[k], plane ? std::nullopt : hint);
@@ -904,6 +995,171 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
     }
   }
   return sum;
+}
+
+// The other parameter at which a face's walked edge leaves the far pole
+// (`from_front`: at its walked start, else where it arrives, looking back
+// along it): the pole's parameter line is the direction the edge takes
+// from the pole, σ·S_t(pole, q) along its tangent d (σ pointing into the
+// surface). From the foot of a point a little along the edge, by steps of
+// a turn: S_t turns about the pole as q moves, at the rate k = |S_tq| /
+// |S_t|, so dot(S_t, d) peaks kΔ = atan2(dot(S_tq, d) / k, dot(S_t, d))
+// on (exact on a ball and any revolution). None where the edge leaves the
+// pole along no parameter line.
+constexpr std::size_t kPoleSteps = 8;
+constexpr double kPoleAlong = 1e-3;
+// The edge's tangent and the parameter line's direction agree to this.
+constexpr double kPoleAlignment = 1e-6;
+
+// Where a walked edge leaves a vertex (`from_front`), or arrives looking
+// back along it: its tangent into the edge and a point a little along it.
+struct EdgeEnd {
+  Vector3 d;
+  Point3 inside;
+};
+
+EdgeEnd edge_end(const topology::Edge& edge, bool from_front) {
+  return edge.curve_handle().read([&](const Curve& c) {
+    const auto [a, b] = c.parameter_range();
+    const bool at_start = from_front == edge.orientation();
+    const double end = at_start ? a : b;
+    const double step = (at_start ? 1.0 : -1.0) * kPoleAlong * (b - a);
+    return EdgeEnd{c.derivative(end) * (at_start ? 1.0 : -1.0), c.evaluate(end + step)};
+  });
+}
+
+std::optional<double> pole_parameter(const Surface& s, const FaceFrame& f, const EdgeEnd& end) {
+  const Vector3& d = end.d;
+  const Point3& inside = end.inside;
+  const double ld = core::magnitude(d);
+  if (!(ld > 0.0)) return std::nullopt;
+  const std::optional<Point2> uv = geometry::find_parameter(s, inside, std::nullopt, kSearchTrials);
+  if (!uv) return std::nullopt;
+  double q = f.along_v ? uv->x : uv->y;
+  const double sigma = f.far_pole_max ? -1.0 : 1.0;
+  const double pole = *f.far_pole;
+  Vector3 along;
+  for (std::size_t k = 0; k < kPoleSteps; ++k) {
+    const core::SurfaceDerivatives<Vector3> j =
+        f.along_v ? s.derivatives(2, q, pole) : s.derivatives(2, pole, q);
+    along = (f.along_v ? j(0, 1) : j(1, 0)) * sigma;
+    const Vector3 turn = j(1, 1) * sigma;
+    const double la = core::magnitude(along), lt = core::magnitude(turn);
+    if (!(la > 0.0 && lt > 0.0)) return std::nullopt;
+    const double rate = lt / la;
+    const double delta = std::atan2(core::dot(turn, d) / rate, core::dot(along, d)) / rate;
+    q += delta;
+    if (std::abs(delta) <= kRoundingShare * (1.0 + std::abs(q))) break;
+  }
+  const core::SurfaceDerivatives<Vector3> j =
+      f.along_v ? s.derivatives(1, q, pole) : s.derivatives(1, pole, q);
+  along = (f.along_v ? j(0, 1) : j(1, 0)) * sigma;
+  if (!(core::dot(along, d) >= (1.0 - kPoleAlignment) * core::magnitude(along) * ld)) return std::nullopt;
+  return q;
+}
+
+// ∮ G dW along the far pole's parameter line from the other parameter qa
+// to qb (W the loop integral's parameter: v integrated along u, −u along
+// v), by Gauss–Legendre on the other direction's pieces.
+constexpr std::size_t kPoleRule = 12;
+
+Terms pole_gap_terms(const Surface& s, const FaceFrame& f, double qa, double qb, const Point3& c) {
+  const GaussRule& rule = gauss(kPoleRule);
+  const double sign = f.along_v ? -1.0 : 1.0;
+  const double pole = *f.far_pole;
+  Terms sum;
+  const auto piece = [&](double a, double b) {
+    const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
+    for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
+      const double q = mid + half * rule.nodes[i];
+      const Jet at = f.along_v ? jet(s, q, pole) : jet(s, pole, q);
+      sum.add(primitive(s, f, pole, q, c, at), sign * half * rule.weights[i]);
+    }
+  };
+  // The breaks of the other direction, repeated a period on where it closes.
+  const double lo = std::min(qa, qb), hi = std::max(qa, qb);
+  std::vector<double> cuts;
+  const double period = f.period;
+  const double first = period > 0.0 ? std::floor((lo - f.other_lo) / period) : 0.0;
+  for (double k = first; period > 0.0 ? f.other_lo + k * period < hi : k == first; k += 1.0)
+    for (const double b : f.other_breaks) {
+      const double at = b + (period > 0.0 ? k * period : 0.0);
+      if (at > lo && at < hi) cuts.push_back(at);
+    }
+  std::sort(cuts.begin(), cuts.end());
+  double from = lo;
+  for (const double at : cuts) {
+    piece(from, at);
+    from = at;
+  }
+  piece(from, hi);
+  if (qb < qa) sum = Terms{}.add(sum, -1.0);
+  return sum;
+}
+
+// The far pole's gaps of a face's loops: wherever a loop arrives at the
+// pole and leaves it again, it runs along the pole's parameter line in
+// between (up the line at the integrated direction's upper end when the
+// loop runs counter-clockwise in the parameters), and that stretch adds
+// its primitive's integral. A face holding the pole inside, met by no
+// loop, comes out with the whole surface's area less its own (below
+// nought): it adds the whole turn. False where an edge's parameter at the
+// pole cannot be found.
+// Gaps this near nought or a whole turn (a seam edge's two sides, as a
+// share of the period) are a whole turn.
+constexpr double kPoleTurnSlack = 1e-9;
+
+bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3& c, double size,
+                   Terms& sum) {
+  const double near = kFootTolerance * size;
+  const auto at_pole = [&](const Point3& p) { return core::distance(p, f.far_point) <= near; };
+  // The sign of the gaps' steps in the other parameter.
+  const double turn = (f.far_pole_max ? 1.0 : -1.0) * (face.orientation() ? 1.0 : -1.0) *
+                      (f.along_v ? -1.0 : 1.0);
+  struct Gap {
+    EdgeEnd in, out;
+  };
+  std::vector<Gap> gaps;
+  for (topology::WireEdgeIter<Curve>& iter : face.boundary_iters()) {
+    std::vector<topology::Edge> walked;
+    while (std::optional<topology::Edge> e = iter.next()) {
+      // An edge shrunk to the pole bounds nothing.
+      if (at_pole(e->front().point()) && at_pole(e->back().point()) &&
+          e->curve_handle().read([&](const Curve& cv) {
+            const auto [a, b] = cv.parameter_range();
+            return at_pole(cv.evaluate(0.5 * (a + b)));
+          }))
+        continue;
+      walked.push_back(*e);
+    }
+    for (std::size_t i = 0; i < walked.size(); ++i)
+      if (at_pole(walked[i].back().point()))
+        gaps.push_back({edge_end(walked[i], false), edge_end(walked[(i + 1) % walked.size()], true)});
+  }
+  return face.surface_handle().read([&](const Surface& s) {
+    const double period = f.period;
+    if (gaps.empty()) {
+      const double facing = face.orientation() ? sum.area : -sum.area;
+      if (facing > 0.0 || !(period > 0.0)) return true;
+      sum.add(pole_gap_terms(s, f, f.other_lo, f.other_lo + turn * period, c), 1.0);
+      return true;
+    }
+    for (const Gap& g : gaps) {
+      const std::optional<double> qa = pole_parameter(s, f, g.in), qb = pole_parameter(s, f, g.out);
+      if (!qa || !qb) return false;
+      double step = *qb - *qa;
+      if (period > 0.0) {
+        step -= std::floor(step / period) * period;
+        if (step <= kPoleTurnSlack * period || step >= (1.0 - kPoleTurnSlack) * period) step = period;
+        if (turn < 0.0) step -= period;
+        if (turn < 0.0 && step >= 0.0) step = -period;
+      } else if (!(step * turn >= 0.0)) {
+        return false;
+      }
+      sum.add(pole_gap_terms(s, f, *qa, *qa + step, c), 1.0);
+    }
+    return true;
+  });
 }
 
 // Edges measured on a surface before, by value: a plate cut hole after
@@ -981,6 +1237,8 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
     const Point3 front = edge.front().point();
     key.write_point(front);
     key.write_point(edge.back().point());
+    const bool crossing = m.crossings.contains(edge.id().value());
+    if (crossing) key.write_flag(true);
     const std::uint64_t hash = surface_hash ^ base::fibonacci_hash(key.digest());
     std::optional<EdgeTermsAbout> found =
         memory.find(hash, [&](const MemoEntry& e) -> std::optional<EdgeTermsAbout> {
@@ -1014,6 +1272,10 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
       memory.keep(hash, MemoEntry{surface_key, copy_of(key.bytes()), *found}, bytes);
     }
     if (!found->terms) {
+      if (m.fine && !crossing) {
+        const std::lock_guard lock(m.mutex);
+        m.missed.push_back(edge.id().value());
+      }
       m.refused = true;
       ok = false;
       return;
@@ -1021,7 +1283,59 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
     sum.add_edge(found->terms->moved(found->reference, c));
   });
   if (!ok) return std::nullopt;
+  if (m.fine) {
+    if (!frame)
+      frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size, m.fine); });
+    if (*frame && (*frame)->far_pole && !add_pole_gaps(face, **frame, c, m.size, sum)) return std::nullopt;
+  }
   return sum;
+}
+
+using Crossings = std::unordered_map<std::uintptr_t, CurveNodes>;
+
+// One pass over the shell's faces with the crossings given (none, or the
+// edges an earlier pass missed); `missed` gets the edges this one did not
+// take.
+std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size, bool mass,
+                                const Crossings& crossings, std::vector<std::uintptr_t>& missed);
+
+// An edge's nodes along the crossing of its two faces' surfaces, its own
+// polyline the leader: the fillet engine ends a round on a box's side with
+// a polyline through the points of the round's arc, whose chords stand up
+// to r·(1 − cos(π/32)) (4e-3 of a round of 3) off the round, where the
+// surfaces themselves meet in the exact arc. None for an edge of another
+// curve, or not met by two faces.
+std::optional<CurveNodes> crossing_nodes(const topology::Shell& shell, std::uintptr_t id, double size) {
+  std::vector<const topology::Face*> faces;
+  std::optional<topology::Edge> found;
+  for (const topology::Face& face : shell.faces)
+    face.for_each_walked_edge([&](const topology::Edge& edge) {
+      if (edge.id().value() != id) return;
+      faces.push_back(&face);
+      found = edge;
+    });
+  if (faces.size() != 2 || faces[0] == faces[1]) return std::nullopt;
+  const Curve curve = found->curve();
+  std::optional<geometry::BsplineCurve<Point3>> leader;
+  if (const auto* b = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind)) {
+    if (b->degree() == 1) leader = *b;
+  } else if (const auto* n = std::get_if<geometry::NurbsCurve<core::Vector4>>(&curve.kind)) {
+    if (n->degree() == 1) {
+      std::vector<Point3> corners;
+      for (const core::Vector4& p : n->control_points()) {
+        if (p.w != 1.0) return std::nullopt;
+        corners.push_back({p.x, p.y, p.z});
+      }
+      leader = geometry::BsplineCurve<Point3>(n->knot_vec(), std::move(corners));
+    }
+  }
+  if (!leader || leader->control_points().size() < 3 ||
+      leader->knot_vec().len() != leader->control_points().size() + 2)
+    return std::nullopt;
+  const Curve crossing(geometry::IntersectionCurve(faces[0]->surface(), faces[1]->surface(), Curve(*leader)));
+  CurveNodes nodes = curve_nodes(crossing, size, true);
+  if (!nodes.fitted) return std::nullopt;
+  return nodes;
 }
 
 // The shell's terms about c (none: about the middle of its vertices' box),
@@ -1032,8 +1346,6 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
 // the loops must close along y and z as well.
 std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Point3> c,
                                  bool mass) {
-  ShellMeasure m;
-  m.fine = mass;
   // The reference and the size from the vertices.
   bool first = true;
   Point3 lo, hi;
@@ -1049,7 +1361,37 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
     });
   if (first) return std::nullopt;
   if (!c) c = Point3{0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y), 0.5 * (lo.z + hi.z)};
-  m.size = std::max(core::distance(lo, hi), double{kSmallestLength});
+  const double size = std::max(core::distance(lo, hi), double{kSmallestLength});
+  Crossings crossings;
+  std::vector<std::uintptr_t> missed;
+  // A mass's shell is measured again with every edge a pass missed taken
+  // along its crossing, until a pass misses none: the passes stop at the
+  // first face refused, on whichever thread, but each edge is missed or
+  // not by itself, so the last pass takes the same crossings on any
+  // number of threads.
+  for (;;) {
+    missed.clear();
+    std::optional<Terms> sum = shell_pass(shell, *c, size, mass, crossings, missed);
+    if (sum || !mass || missed.empty()) return sum;
+    // An edge both of whose faces missed it comes twice.
+    for (const std::uintptr_t id : missed) {
+      if (crossings.contains(id)) continue;
+      std::optional<CurveNodes> nodes = crossing_nodes(shell, id, size);
+      if (!nodes) return std::nullopt;
+      crossings.emplace(id, std::move(*nodes));
+    }
+  }
+}
+
+std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size, bool mass,
+                                const Crossings& crossings, std::vector<std::uintptr_t>& missed) {
+  ShellMeasure m;
+  m.fine = mass;
+  m.size = size;
+  for (const auto& [id, nodes] : crossings) {
+    m.curves.emplace(id, nodes);
+    m.crossings.insert(id);
+  }
   // Each face's terms are its own, taken on the pool; they are then read in
   // face order as one thread would reach them (a face after one the measure
   // does not take counts for nothing, not even by an escape), and summed in
@@ -1060,11 +1402,12 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
   };
   const std::vector<FaceTerms> terms = parallel_map(shell.faces.size(), [&](std::size_t i) -> FaceTerms {
     try {
-      return {face_terms(shell.faces[i], *c, m), nullptr};
+      return {face_terms(shell.faces[i], c, m), nullptr};
     } catch (...) {
       return {std::nullopt, std::current_exception()};
     }
   });
+  missed = std::move(m.missed);
   Terms sum;
   bool off_edges = false;
   for (const FaceTerms& t : terms) off_edges = off_edges || (t.terms && t.terms->off_edges);

@@ -58,9 +58,14 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell);
 // on finer rules (a mass is read to more digits than a boolean's check
 // compares). It also takes a surface closed with a crease along its seam,
 // and edges that miss their faces by more than the exact search allows
-// (nearest foot points, with a wall from each face up to its edges): none
-// where the volume would have none otherwise, or where the constant fields
-// along y or z leave the shell as the one along x may not.
+// (nearest foot points, with a wall from each face up to its edges); balls,
+// and sides that collapse to a point (a ball's poles, a cone's apex),
+// integrated from a pole, with the other pole's stretches of its parameter
+// line that a loop runs along between two edges; and a polyline edge off
+// its faces (the end of a fillet's round on a block's side) along the
+// crossing of the two faces' surfaces. None where the volume would have
+// none otherwise, or where the constant fields along y or z leave the
+// shell as the one along x may not.
 struct FluxMass {
   double volume = 0.0;
   double area = 0.0;

@@ -36,6 +36,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -868,6 +869,150 @@ TEST(MassProperties, RimsRoundedNearlyToTheirCylindersRadiusMeasureTheirClosedFo
   }
 }
 
+// Balls, balls cut by a plane, cones to their apex, tori and blocks whose
+// edges the fillet engine rounds, made through the kernel object as the
+// part regeneration makes them, each measured by its surfaces to its closed
+// form. The measure by surfaces refused collapsed sides (a ball's poles, a
+// cone's apex) and the rounds, whose ends on a block's sides are polylines
+// through the arc's points, off the round; their meshes left a ball r 50
+// 5.7e-6 low, a cube with one edge rounded 1e-5 low in area. A removed
+// edge of length L takes (r² − πr²/4)·L off the volume and turns a strip of
+// 2r into a quarter turn πr/2 (each side the round ends on losing the
+// corner r² − πr²/4); a corner where three rounds meet is a ball's octant.
+TEST(MassProperties, BallsConesToriAndRoundedBlocksMeasureTheirClosedForms) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = std::numbers::pi;
+  struct Case {
+    std::string name;
+    std::function<ShapeHandle()> body;
+    double volume, area;
+  };
+  // A profile in the x–z plane turned a whole turn about z.
+  const auto turned = [&](api::skin::ProfileLoop outer) {
+    api::skin::PlanarProfile profile;
+    profile.outer = std::move(outer);
+    profile.plane.x_axis = {1, 0, 0};
+    profile.plane.y_axis = {0, 0, 1};
+    profile.plane.normal = {0, -1, 0};
+    return made(ops.revolve(made(ops.sketch_profile(profile)), {0, 0, 0}, {0, 0, 1}, 360));
+  };
+  const auto cone = [&](double r, double h) {
+    return Case{"cone r " + std::to_string(r) + " h " + std::to_string(h),
+                [=, &ops] {
+                  api::skin::PathLoop path;
+                  path.segments = {api::skin::LineTo{{r, 0}}, api::skin::LineTo{{0, h}},
+                                   api::skin::LineTo{{0, 0}}};
+                  return turned(path);
+                },
+                pi * r * r * h / 3, pi * r * r + pi * r * std::hypot(r, h)};
+  };
+  const auto torus = [&](double major, double minor) {
+    return Case{"torus " + std::to_string(major) + " " + std::to_string(minor),
+                [=, &ops] { return turned(api::skin::CircleLoop{{major, 0}, minor}); },
+                2 * pi * pi * major * minor * minor, 4 * pi * pi * major * minor};
+  };
+  const auto ball = [&](Point3 c, double r) {
+    return Case{"ball r " + std::to_string(r), [=, &ops] { return made(ops.sphere(c, r)); },
+                4 * pi * r * r * r / 3, 4 * pi * r * r};
+  };
+  // The ball below the plane a along the axis `axis` from its centre (the
+  // cap beyond, of height t = r − a, cut off by a box).
+  const auto cut_ball = [&](Point3 c, double r, int axis, double a) {
+    const double t = r - a;
+    return Case{"ball r " + std::to_string(r) + " cut " + std::to_string(a) + " along axis " +
+                    std::to_string(axis),
+                [=, &ops] {
+                  core::Vector3 lo(-2 * r, -2 * r, -2 * r);
+                  lo[static_cast<std::size_t>(axis)] = a;
+                  return made(ops.boolean(made(ops.sphere(c, r)),
+                                          made(ops.box(c + lo, c + core::Vector3(2 * r, 2 * r, 2 * r))),
+                                          api::BooleanKind::Cut));
+                },
+                4 * pi * r * r * r / 3 - pi * t * t * (3 * r - t) / 3,
+                4 * pi * r * r - 2 * pi * r * t + pi * (r * r - a * a)};
+  };
+  const auto rounded = [&](Point3 size, double r, std::function<bool(const api::ListedEdge&)> pick) {
+    const ShapeHandle box = made(ops.box({0, 0, 0}, size));
+    std::vector<std::uint32_t> ids;
+    for (const api::ListedEdge& e : ops.edge_listing(box).value())
+      if (pick(e)) ids.push_back(e.index);
+    return made(ops.fillet(box, ids, r, api::EdgeBlend::Fillet));
+  };
+  const auto corner_left = [](double r) { return r * r - pi * r * r / 4; };
+  // The three edges at the origin rounded: a, b, c along x, y, z.
+  const auto corner = [&](double a, double b, double c, double r) {
+    const double run = a + b + c - 3 * r;
+    return Case{"block " + std::to_string(a) + " three edges at a corner rounded " + std::to_string(r),
+                [=, &ops] {
+                  return rounded({a, b, c}, r, [](const api::ListedEdge& e) {
+                    return e.start == Point3(0, 0, 0) || e.end == Point3(0, 0, 0);
+                  });
+                },
+                a * b * c - corner_left(r) * run - (r * r * r - pi * r * r * r / 6),
+                a * b + a * c + b * c - 3 * corner_left(r) + (a - r) * (b - r) + (a - r) * (c - r) +
+                    (b - r) * (c - r) + pi * r / 2 * run + pi * r * r / 2};
+  };
+  // The cube's edge along x at y = z = 0 rounded.
+  const auto one_edge = [&](double s, double r) {
+    return Case{"cube " + std::to_string(s) + " one edge rounded " + std::to_string(r),
+                [=, &ops] {
+                  return rounded({s, s, s}, r, [](const api::ListedEdge& e) {
+                    return e.start.y == 0 && e.end.y == 0 && e.start.z == 0 && e.end.z == 0;
+                  });
+                },
+                s * s * s - corner_left(r) * s,
+                6 * s * s - 2 * r * s + pi * r / 2 * s - 2 * corner_left(r)};
+  };
+  // The four edges along z rounded.
+  const auto upright_edges = [&](double x, double y, double z, double r) {
+    return Case{"block " + std::to_string(x) + " four upright edges rounded " + std::to_string(r),
+                [=, &ops] {
+                  return rounded({x, y, z}, r, [](const api::ListedEdge& e) {
+                    return e.start.x == e.end.x && e.start.y == e.end.y;
+                  });
+                },
+                x * y * z - 4 * corner_left(r) * z,
+                2 * (x * y - 4 * corner_left(r)) + z * (2 * (x + y) - 8 * r + 2 * pi * r)};
+  };
+  // Every edge rounded: the block shrunk by r on every side, swept by the
+  // ball of radius r (faces, quarter cylinders, a whole ball at the corners).
+  const auto every_edge = [&](double x, double y, double z, double r) {
+    const double a = x - 2 * r, b = y - 2 * r, c = z - 2 * r;
+    return Case{"block " + std::to_string(x) + " every edge rounded " + std::to_string(r),
+                [=] { return rounded({x, y, z}, r, [](const api::ListedEdge&) { return true; }); },
+                a * b * c + 2 * r * (a * b + a * c + b * c) + pi * r * r * (a + b + c) +
+                    4 * pi * r * r * r / 3,
+                2 * (a * b + a * c + b * c) + 2 * pi * r * (a + b + c) + 4 * pi * r * r};
+  };
+  const Case cases[] = {
+      ball({0, 0, 0}, 50),
+      ball({1, -2, 3}, 1),
+      cut_ball({0, 0, 0}, 10, 2, 4),
+      cut_ball({1, 2, 3}, 7, 0, -3),
+      cone(10, 20),
+      cone(3, 4),
+      torus(10, 2),
+      torus(30, 5),
+      corner(60, 40, 15, 5),
+      corner(25, 20, 12, 2),
+      one_edge(20, 3),
+      upright_edges(30, 20, 10, 2),
+      every_edge(40, 20, 10, 3),
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body = c.body();
+    // Taken by the measure by surfaces, every shell.
+    for (const topology::Shell& shell : solid_from_shape(body).value()->boundaries())
+      EXPECT_TRUE(shell_flux_mass(shell, Point3::origin()));
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_NEAR(m->volume, c.volume, 1e-9 * c.volume);
+    EXPECT_NEAR(m->area, c.area, 1e-9 * c.area);
+  }
+}
+
 // ---- answers remembered per body
 
 bool same_bits(const MassProperties& a, const MassProperties& b) {
@@ -878,10 +1023,14 @@ bool same_bits(const MassProperties& a, const MassProperties& b) {
          a.bbox.max == b.bbox.max;
 }
 
-// A ball: measured by its meshes (its surface has poles, which the measure
-// by surfaces does not take).
 ShapeHandle ball(double x, double y, double z, double radius) {
   return made(sphere_operation({x, y, z}, radius));
+}
+
+// A ball of one face without edges: measured by its meshes (the measure by
+// surfaces sizes a shell by its vertices).
+ShapeHandle meshed_ball(double x, double y, double z, double radius) {
+  return make_solid_handle(testing::edgeless_ball({x, y, z}, radius));
 }
 
 // A body measured again (through any copy of its handle) is answered from
@@ -891,7 +1040,7 @@ ShapeHandle ball(double x, double y, double z, double radius) {
 TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   meshing::clear_face_mesh_cache();
   clear_body_mass_memo();
-  const ShapeHandle body = ball(1, 2, 3, 5);
+  const ShapeHandle body = meshed_ball(1, 2, 3, 5);
   const KernelResult<MassProperties> first = mass_properties_operation(body);
   ASSERT_TRUE(first.has_value()) << first.error();
   const meshing::FaceMeshCacheCounts meshed = meshing::face_mesh_cache_counts();
@@ -907,7 +1056,7 @@ TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   EXPECT_EQ(body_mass_memo_counts().measured, 1u);
   EXPECT_EQ(body_mass_memo_counts().remembered, 2u);
 
-  const ShapeHandle twin = ball(1, 2, 3, 5);
+  const ShapeHandle twin = meshed_ball(1, 2, 3, 5);
   const KernelResult<MassProperties> measured = mass_properties_operation(twin);
   ASSERT_TRUE(measured.has_value());
   EXPECT_TRUE(same_bits(*measured, *first));
@@ -953,13 +1102,17 @@ TEST(MassProperties, ThreadsMeasuringTheSameBodiesGetEqualAnswers) {
 
 // One call measures every curved face once per pass and no more, its face
 // work spread over the pool, and answers the same bits on one thread and
-// on all of them (bodies measured by their meshes).
+// on all of them (bodies measured by their meshes alone).
 TEST(MassProperties, OneCallMeshesEachCurvedFaceOncePerPassAndAnswersAlikeOnAnyThreadCount) {
   // A plate with four dimples, each a bowl round its pole.
   ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 20, 5}));
   for (int k = 0; k < 4; ++k)
     plate = made(boolean_operation(plate, ball(5.0 + 10.0 * k, 10, 5, 2), api::BooleanKind::Cut));
   const std::vector<ShapeHandle> bodies{ball(0, 0, 5, 4), ball(1, 1, 1, 3), plate};
+  const TriangulationPasses passes = measuring_triangulation_passes();
+  const auto by_meshes = [&](const ShapeHandle& body) {
+    return mass_properties_with(body, passes, CurvedBodies::kPassesOnly).value();
+  };
   for (const ShapeHandle& body : bodies) {
     std::size_t curved = 0;
     for (const topology::Shell& shell : solid_from_shape(body).value()->boundaries())
@@ -970,12 +1123,12 @@ TEST(MassProperties, OneCallMeshesEachCurvedFaceOncePerPassAndAnswersAlikeOnAnyT
       clear_body_mass_memo();
       meshing::clear_face_mesh_cache();
       tbb::task_arena arena(1);
-      arena.execute([&] { one = mass_properties_operation(body).value(); });
+      arena.execute([&] { one = by_meshes(body); });
       EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 2 * curved);
     }
     clear_body_mass_memo();
     meshing::clear_face_mesh_cache();
-    const MassProperties all = mass_properties_operation(body).value();
+    const MassProperties all = by_meshes(body);
     EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 2 * curved);
     EXPECT_TRUE(same_bits(*one, all)) << one->volume << " on one thread, " << all.volume << " on all";
   }
