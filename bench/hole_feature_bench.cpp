@@ -7,9 +7,10 @@
 //                     5 mm plate, one hole feature, regenerated;
 //   separate_holes/<n> n Ø2 through holes on a 5 mm grid (20 per row) in a
 //                     100 × 100 × 5 plate, each hole a feature of its own,
-//                     regenerated: every feature cuts the body the one
-//                     before it left, and the regeneration keeps a snapshot
-//                     of every feature's state.
+//                     regenerated: the features are cut together as one
+//                     hole feature's points are, and the regeneration keeps
+//                     a snapshot of every feature (the last holding the
+//                     state after the run).
 // Counters: volume_error against the plate less n cylinders (relative), and
 // peak_mb, the peak resident memory one regeneration adds, measured in a
 // fresh run of this program per row (`--added-peak <row> <n>`).

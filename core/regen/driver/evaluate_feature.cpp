@@ -1,6 +1,7 @@
 #include "core/regen/driver/evaluate_feature.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "base/panic.hpp"
@@ -71,12 +72,61 @@ FeatureOutcome tool_body_feature(RegenContext& context, const part::Feature& fea
   return FeatureOutcome::success(joined_notes(take_notes(context), std::move(lead)));
 }
 
+double elapsed_ms(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::optional<std::string> hole_count_lead(RegenContext& context, const std::string& id) {
+  const std::size_t count = context.holes.with([&](auto& holes) {
+    std::size_t n = 0;
+    for (const CachedHole& h : holes) n += h.feature == id;
+    return n;
+  });
+  if (count >= 2) return std::to_string(count) + " holes";
+  return std::nullopt;
+}
+
 bool adds_by_operation(const std::optional<part::BodyOperation>& operation, bool default_add) {
   if (!operation) return default_add;
   return *operation == part::BodyOperation::kAdd;
 }
 
 }  // namespace
+
+std::optional<std::vector<RunFeatureOutcome>> evaluate_hole_run(RegenContext& context, std::size_t first,
+                                                                std::size_t count) {
+  const auto& features = context.document.features;
+  take_notes(context);
+  const KeptContext kept = keep_context(context);
+  std::vector<std::vector<ToolSolid>> groups;
+  std::vector<RunFeatureOutcome> outcomes;
+  for (std::size_t k = 0; k < count && first + k < features.size(); ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    const part::Feature& feature = features[first + k];
+    context.feature_index = first + k;
+    const KeptContext before = keep_context(context);
+    auto tools = evaluate_solid_feature(context, feature.kind, kIdentityPlacement, feature.id);
+    const bool threaded = context.threads.with([](auto& t) { return t.size(); }) > before.threads;
+    const bool drill_point = context.drill_point_tools.with([](auto& d) { return d.size(); }) > before.drill_points;
+    if (!tools || threaded || drill_point) {
+      give_back(context, before);
+      break;
+    }
+    const std::optional<std::string> lead = hole_count_lead(context, feature.id);
+    groups.push_back(std::move(tools).value());
+    outcomes.push_back({FeatureOutcome::success(joined_notes(take_notes(context), lead)), {}, elapsed_ms(start)});
+  }
+  const auto cut_start = std::chrono::steady_clock::now();
+  std::vector<RegenContext::CutTally> tallies;
+  if (groups.size() < 2 || !cut_groups_together(context, std::move(groups), tallies)) {
+    give_back(context, kept);
+    context.feature_index = first;
+    return std::nullopt;
+  }
+  for (std::size_t k = 0; k < outcomes.size(); ++k) outcomes[k].tally = tallies[k];
+  outcomes.back().ms += elapsed_ms(cut_start);
+  return outcomes;
+}
 
 FeatureOutcome evaluate_feature(RegenContext& context, const part::Feature& feature) {
   const part::FeatureKind& kind = feature.kind;

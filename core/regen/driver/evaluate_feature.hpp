@@ -3,6 +3,7 @@
 // the dispatch over the feature kinds and the frame every kind shares (tool
 // bodies applied to the part's bodies, notes collected for the report).
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/part/features/feature.hpp"
@@ -14,6 +15,25 @@ namespace vantorel::core::regen {
 // Failures are sentences for the user; a broken invariant or a kernel crash
 // unwinds to the driver's guard.
 FeatureOutcome evaluate_feature(RegenContext& context, const part::Feature& feature);
+
+// One feature of a run of holes cut together: its outcome, the tally of its
+// own cuts, and the time spent on it (the run's cut counted to its last).
+struct RunFeatureOutcome {
+  FeatureOutcome outcome;
+  RegenContext::CutTally tally;
+  double ms = 0.0;
+};
+
+// Up to `count` hole features drilled from planes into one body, from the
+// feature at index `first` on, cut as one hole feature of all their points
+// is: each made on the bodies as they stand (with its records, notes and
+// report as if evaluated alone), then all cut together. The run stops before
+// a feature that fails, records a thread (a thread's length is measured on
+// the body its own hole leaves) or drills a point (a cone that cannot be cut
+// only warns). The outcomes of the features cut, at least two, in order; or
+// none, with the context as it was, and the caller evaluates them one by one.
+std::optional<std::vector<RunFeatureOutcome>> evaluate_hole_run(RegenContext& context, std::size_t first,
+                                                                std::size_t count);
 
 // Whether the feature merges its tool body into an existing body: an absent
 // operation counts as `default_add` (imports: as "new"); patterns and mirrors

@@ -13,6 +13,7 @@
 #include "core/regen/appearance/body_appearances.hpp"
 #include "core/regen/cache/signature.hpp"
 #include "core/regen/driver/evaluate_feature.hpp"
+#include "core/regen/features/apply_tools.hpp"
 #include "core/regen/features/pieces_summary.hpp"
 #include "core/regen/planes/sketch_plane.hpp"
 #include "core/regen/result/feature_snapshot.hpp"
@@ -117,6 +118,42 @@ std::optional<std::string> report_message(std::optional<std::string> note, const
   return *note + "; " + joined;
 }
 
+// The features from `first` on that can be cut together with it, with their
+// signatures (the first's given): hole features drilled from planes into
+// the same body, each still to be evaluated (none suppressed, none restored,
+// none past the rollback).
+std::vector<std::uint64_t> hole_run(const part::PartDocument& document, std::size_t first, std::size_t n_eval,
+                                    std::uint64_t signature, const part::ParameterScope& params, const PartFiles& files,
+                                    const std::vector<RegenCacheHandle>& caches) {
+  const auto& features = document.features;
+  std::vector<std::uint64_t> run = {signature};
+  const auto* seed = part::feature_body<part::Hole>(features[first].kind);
+  if (seed == nullptr || !drills_from_planes(features[first].kind)) return run;
+  for (std::size_t k = first + 1; k < n_eval; ++k) {
+    const part::Feature& next = features[k];
+    const auto* hole = part::feature_body<part::Hole>(next.kind);
+    if (next.suppressed || hole == nullptr || !drills_from_planes(next.kind) || hole->target != seed->target) break;
+    signature = feature_signature(signature, next, params, &files);
+    if (find_snapshot(caches, signature) != nullptr) break;
+    run.push_back(signature);
+  }
+  return run;
+}
+
+// A run of holes under the crash guard: a crash gives the context back and
+// leaves the features to be evaluated one by one, under their own guard.
+std::optional<std::vector<RunFeatureOutcome>> guarded_hole_run(RegenContext& context, std::size_t first,
+                                                               std::size_t count) {
+  const KeptContext kept = keep_context(context);
+  try {
+    return evaluate_hole_run(context, first, count);
+  } catch (...) {
+    give_back(context, kept);
+    context.feature_index = first;
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::size_t rollback_index(const part::PartDocument& document) {
@@ -148,9 +185,46 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
   // the context takes it when a feature is next evaluated, or at the end.
   ContextState state;
   bool state_restored = false;
+  // A restored feature that was cut together with later ones: the features
+  // from `from` to `to` are cut again on the restored state before it.
+  struct Replay {
+    std::size_t from = 0, to = 0;
+    std::uint64_t signature = 0;
+    FeatureSnapshot snapshot;
+  };
+  std::optional<Replay> replay;
+  const auto replay_features = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k <= to;) {
+      std::size_t done = 0;
+      if (k < to) {
+        if (auto run = guarded_hole_run(context, k, to - k + 1)) done = run->size();
+      }
+      if (done == 0) {
+        context.feature_index = k;
+        context.cut_tally.with([](RegenContext::CutTally& t) { t = {}; });
+        guarded_evaluation(context, document.features[k]);
+        done = 1;
+      }
+      k += done;
+    }
+  };
   const auto take_restored_state = [&] {
-    if (state_restored) restore_context(context, state);
+    if (state_restored) {
+      restore_context(context, state);
+      if (replay) {
+        const std::uint64_t index = context.feature_index;
+        const std::vector<BodyEntry> bodies_before = context.bodies;
+        replay_features(replay->from, replay->to);
+        context.feature_index = index;
+        state = capture_context(state, bodies_before, context, document.features[replay->to].id);
+        // Later regenerations restore this feature without cutting again.
+        replay->snapshot.state = state;
+        replay->snapshot.replay_from.reset();
+        cache->snapshots.insert_or_assign(replay->signature, replay->snapshot);
+      }
+    }
     state_restored = false;
+    replay.reset();
   };
 
   for (std::size_t i = 0; i < document.features.size(); ++i) {
@@ -175,6 +249,8 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
     if (const FeatureSnapshot* hit = find_snapshot(caches, signature)) {
       state = hit->state;
       state_restored = true;
+      replay.reset();
+      if (hit->replay_from) replay = Replay{*hit->replay_from, i, signature, *hit};
       result.features.push_back({feature.id, hit->status, hit->message, 0.0});
       cache->snapshots.insert_or_assign(signature, *hit);
       failed = hit->status == FeatureStatus::kError;
@@ -182,6 +258,31 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
     }
 
     take_restored_state();
+    if (const std::vector<std::uint64_t> run =
+            hole_run(document, i, n_eval, signature, result.parameters, files, caches);
+        run.size() >= 2) {
+      const std::vector<BodyEntry> bodies_before = context.bodies;
+      if (auto outcomes = guarded_hole_run(context, i, run.size())) {
+        const ContextState before = state;
+        for (std::size_t k = 0; k < outcomes->size(); ++k) {
+          const RunFeatureOutcome& done = (*outcomes)[k];
+          std::vector<std::string> warnings;
+          if (auto warning = missed_cuts_warning(done.tally.missed, done.tally.cuts)) warnings.push_back(std::move(*warning));
+          const FeatureReport report{document.features[i + k].id, FeatureStatus::kOk,
+                                     report_message(done.outcome.note, warnings), done.ms};
+          result.features.push_back(report);
+          FeatureSnapshot snapshot{report.status, report.message, before, i};
+          if (k + 1 == outcomes->size()) {
+            state = capture_context(before, bodies_before, context, report.id);
+            snapshot = FeatureSnapshot{report.status, report.message, state, std::nullopt};
+          }
+          cache->snapshots.insert_or_assign(run[k], std::move(snapshot));
+        }
+        signature = run[outcomes->size() - 1];
+        i += outcomes->size() - 1;
+        continue;
+      }
+    }
     const auto feature_start = Clock::now();
     const std::vector<BodyEntry> kept_bodies = context.bodies;
     const std::uint64_t kept_next = context.next_body_number;
@@ -208,7 +309,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
     }
     result.features.push_back(report);
     state = capture_context(state, kept_bodies, context, feature.id);
-    cache->snapshots.insert_or_assign(signature, FeatureSnapshot{report.status, report.message, state});
+    cache->snapshots.insert_or_assign(signature, FeatureSnapshot{report.status, report.message, state, std::nullopt});
   }
   kernel::cancel_checkpoint();
   take_restored_state();

@@ -492,3 +492,131 @@ TEST(RegeneratePart, AHolePatternCutsThePartOneHoleFeatureOfItsPointsCuts) {
 
 }  // namespace
 }  // namespace vantorel::core::regen
+
+namespace vantorel::core::regen {
+namespace {
+
+// The hole features of a plate, one after another: `apart` puts a plane
+// feature between every two, so that each hole is cut on its own.
+struct HoleRun {
+  std::vector<std::string> holes;  // the hole features' texts, ids h0, h1, ...
+
+  std::string features(bool apart) const {
+    std::string out = R"({"id":"plate","type":"box","size":[60,40,10],"corner":[0,0,0]})";
+    for (std::size_t k = 0; k < holes.size(); ++k) {
+      if (apart && k > 0) out += R"(,{"id":"q)" + std::to_string(k) + R"(","type":"plane","base":"XY","offset":3})";
+      out += "," + holes[k];
+    }
+    return out;
+  }
+  part::PartDocument doc(bool apart, const std::string& rollback = "") const {
+    return document(features(apart), rollback.empty() ? "" : R"("rollback":")" + rollback + R"(",)");
+  }
+};
+
+std::string through_hole(std::size_t k, const std::string& points, double offset = 10, const std::string& more = "") {
+  return R"({"id":"h)" + std::to_string(k) + R"(","type":"hole","plane":{"base":"XY","offset":)" + std::to_string(offset) +
+         R"(},"points":[)" + points + R"(],"diameter":4,"through":true)" + more + "}";
+}
+
+// Each hole's report, in order, with the status.
+std::vector<std::pair<std::string, std::string>> hole_reports(const RegenResult& r) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const FeatureReport& f : r.features)
+    if (f.id[0] == 'h')
+      out.emplace_back(f.id, std::string(f.status == FeatureStatus::kOk ? "ok: " : "not ok: ") + f.message.value_or(""));
+  return out;
+}
+
+void expect_same_part(const RegenResult& got, const RegenResult& want, const std::string& name) {
+  EXPECT_EQ(hole_reports(got), hole_reports(want)) << name;
+  ASSERT_EQ(got.bodies.size(), want.bodies.size()) << name;
+  for (std::size_t b = 0; b < got.bodies.size(); ++b) {
+    EXPECT_NEAR(volume(got, b), volume(want, b), 1e-9 * volume(want, b)) << name;
+    EXPECT_EQ(got.bodies[b].face_count, want.bodies[b].face_count) << name;
+    EXPECT_EQ(got.bodies[b].edge_count, want.bodies[b].edge_count) << name;
+  }
+  EXPECT_EQ(got.holes, want.holes) << name;
+  EXPECT_EQ(got.threads.size(), want.threads.size()) << name;
+}
+
+// Hole features one after another on a plate are the part they make cut one
+// by one: the same body, records and reports (a hole off the plate, one of
+// two points, one whose plane floats above the plate, a tapped or a blind
+// drilled one among them), in fewer booleans than holes.
+TEST(RegeneratePart, HoleFeaturesInARowCutThePartTheyCutOneByOne) {
+  std::vector<std::string> grid;
+  for (int k = 0; k < 12; ++k)
+    grid.push_back(through_hole(k, "[" + std::to_string(5 + 10 * (k % 6)) + "," + std::to_string(5 + 10 * (k / 6)) + "]"));
+  std::vector<std::string> mixed = {
+      through_hole(0, "[5,5]"),
+      through_hole(1, "[75,5]"),
+      through_hole(2, "[15,5],[25,5]"),
+      through_hole(3, "[35,5]", 12),
+      through_hole(4, "[59,20]"),
+      R"({"id":"h5","type":"hole","plane":{"base":"XY","offset":10},"points":[[45,15]],"kind":"tapped","size":"M6","endCondition":"through_all"})",
+      through_hole(6, "[5,25]"),
+      R"({"id":"h7","type":"hole","plane":{"base":"XY","offset":10},"points":[[15,25]],"diameter":4,"depth":5,"drillPoint":118})",
+      through_hole(8, "[25,25]"),
+      through_hole(9, "[35,25]"),
+  };
+  // A bore tangent to the plate's side cannot be cut: the holes before it
+  // stand, it fails with the kernel's sentence and the rest are skipped.
+  std::vector<std::string> tangent = grid;
+  tangent[4] = through_hole(4, "[58,20]");
+  struct Case {
+    const char* name;
+    std::vector<std::string> holes;
+    bool cut = true;
+  };
+  const Case cases[] = {{"a grid", grid}, {"holes of every kind", mixed}, {"a bore tangent to a side", tangent, false}};
+  for (const Case& c : cases) {
+    const HoleRun run{c.holes};
+    const CountingBooleans together, alone;
+    const RegenResult got = regenerate_part(together, run.doc(false), {}, kNoFiles);
+    const RegenResult want = regenerate_part(alone, run.doc(true), {}, kNoFiles);
+    expect_same_part(got, want, c.name);
+    if (c.cut) {
+      EXPECT_LT(together.booleans, alone.booleans) << c.name;
+    }
+  }
+  const RegenResult mixed_part = regenerate_part(real(), HoleRun{mixed}.doc(false), {}, kNoFiles);
+  const auto reports = hole_reports(mixed_part);
+  ASSERT_EQ(reports.size(), 10u);
+  EXPECT_EQ(reports[1].second, "ok: its cut does nothing: it lies off the body");
+  EXPECT_EQ(reports[2].second, "ok: 2 holes");
+  EXPECT_EQ(reports[3].second.rfind("ok: hole plane is 2 mm above the body", 0), 0u) << reports[3].second;
+}
+
+// A rollback marker inside a run of holes shows the part as far as the
+// marker; reused regenerations (unchanged, rolled back, one hole moved, the
+// marker taken away again) give what a fresh regeneration gives.
+TEST(RegeneratePart, ARunOfHolesRestoresEveryStateBetweenItsHoles) {
+  std::vector<std::string> holes, moved;
+  for (int k = 0; k < 8; ++k) {
+    holes.push_back(through_hole(k, "[" + std::to_string(5 + 7 * k) + ",20]"));
+    moved.push_back(through_hole(k, "[" + std::to_string(5 + 7 * k) + "," + (k == 5 ? "30" : "20") + "]"));
+  }
+  const HoleRun run{holes}, edited{moved};
+  const auto fresh_apart = [](const HoleRun& r, const std::string& rollback) {
+    return regenerate_part(real(), r.doc(true, rollback), {}, kNoFiles);
+  };
+  const RegenResult first = regenerate_part(real(), run.doc(false), {}, kNoFiles);
+  expect_same_part(first, fresh_apart(run, ""), "fresh");
+  const CountingBooleans unchanged_kernel;
+  const RegenResult unchanged = regenerate_part(unchanged_kernel, run.doc(false), {first.regen_cache}, kNoFiles);
+  expect_same_part(unchanged, first, "unchanged");
+  EXPECT_EQ(unchanged_kernel.booleans, 0);
+  const RegenResult rolled = regenerate_part(real(), run.doc(false, "h3"), {first.regen_cache}, kNoFiles);
+  expect_same_part(rolled, fresh_apart(run, "h3"), "rolled back to h3");
+  EXPECT_NEAR(volume(rolled, 0), 60 * 40 * 10 - 4 * std::numbers::pi * 4 * 10, 1e-6);
+  const RegenResult again = regenerate_part(real(), run.doc(false, "h3"), {rolled.regen_cache}, kNoFiles);
+  expect_same_part(again, rolled, "rolled back again");
+  const RegenResult shifted = regenerate_part(real(), edited.doc(false), {rolled.regen_cache}, kNoFiles);
+  expect_same_part(shifted, fresh_apart(edited, ""), "h5 moved");
+  const RegenResult whole = regenerate_part(real(), run.doc(false), {shifted.regen_cache}, kNoFiles);
+  expect_same_part(whole, first, "marker taken away");
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen

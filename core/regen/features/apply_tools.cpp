@@ -17,6 +17,11 @@ using part::BodyOperation;
 
 namespace {
 
+// The drift of a body's box, relative to its largest coordinate (at least
+// 1 mm), that cuts inside it may cause by rounding alone: the touch tolerance
+// a cut's miss is judged by.
+constexpr double kBoxRoundingRelative = 1e-9;
+
 bool is_drill_point(RegenContext& context, const ShapeHandle& solid) {
   return context.drill_point_tools.with([&](const std::vector<ShapeHandle>& tools) {
     return std::any_of(tools.begin(), tools.end(),
@@ -72,12 +77,15 @@ void erase_records(std::vector<T>& records, std::vector<std::size_t> indices) {
     if (*it < records.size()) records.erase(records.begin() + static_cast<std::ptrdiff_t>(*it));
 }
 
-// Counts the feature's cuts and those that miss their target body, before
-// any tool is applied (cuts only ever shrink the body). The tools of one
+using BodyBoxes = std::map<std::size_t, std::optional<kernel::api::BoundingBox>>;
+
+// Counts the cuts of `tools` and those that miss their target body, on the
+// bodies as they stand (cuts only ever shrink a body); the records of the
+// holes that miss join `lost_holes` and `lost_threads`. The tools of one
 // hole make one cut, which misses when all of them do; a hole that misses
-// is no hole of the part, so its hole and thread records go.
-void tally_cuts(RegenContext& context, const std::vector<ToolSolid>& tools) {
-  std::map<std::size_t, std::optional<kernel::api::BoundingBox>> body_boxes;
+// is no hole of the part, so its records go.
+RegenContext::CutTally count_cuts(RegenContext& context, const std::vector<ToolSolid>& tools, BodyBoxes& body_boxes,
+                                  std::vector<std::size_t>& lost_holes, std::vector<std::size_t>& lost_threads) {
   struct Cut {
     std::optional<std::size_t> hole;
     std::optional<std::size_t> thread;
@@ -101,20 +109,32 @@ void tally_cuts(RegenContext& context, const std::vector<ToolSolid>& tools) {
     cuts.back().missed = cuts.back().missed && missed;
     if (tool.thread_record) cuts.back().thread = tool.thread_record;
   }
-  std::vector<std::size_t> lost_holes, lost_threads;
-  std::size_t missed = 0;
+  RegenContext::CutTally tally{cuts.size(), 0};
   for (const Cut& cut : cuts) {
     if (!cut.missed) continue;
-    ++missed;
+    ++tally.missed;
     if (cut.hole) lost_holes.push_back(*cut.hole);
     if (cut.thread) lost_threads.push_back(*cut.thread);
   }
+  return tally;
+}
+
+void drop_records(RegenContext& context, const std::vector<std::size_t>& lost_holes,
+                  const std::vector<std::size_t>& lost_threads) {
   if (!lost_holes.empty()) context.holes.with([&](std::vector<CachedHole>& h) { erase_records(h, lost_holes); });
   if (!lost_threads.empty())
     context.threads.with([&](std::vector<CachedThread>& t) { erase_records(t, lost_threads); });
+}
+
+// The feature's cuts counted into the context's tally, before any tool is applied.
+void tally_cuts(RegenContext& context, const std::vector<ToolSolid>& tools) {
+  BodyBoxes body_boxes;
+  std::vector<std::size_t> lost_holes, lost_threads;
+  const RegenContext::CutTally counted = count_cuts(context, tools, body_boxes, lost_holes, lost_threads);
+  drop_records(context, lost_holes, lost_threads);
   context.cut_tally.with([&](RegenContext::CutTally& t) {
-    t.cuts += cuts.size();
-    t.missed += missed;
+    t.cuts += counted.cuts;
+    t.missed += counted.missed;
   });
 }
 
@@ -176,18 +196,105 @@ void flush_cut_batch(RegenContext& context, std::vector<ToolSolid>& pending,
   pending.clear();
 }
 
+namespace {
+
+struct EmptyScratch {
+  RegenContext& context;
+  ~EmptyScratch() {
+    context.drill_point_tools.with([](auto& list) { list.clear(); });
+    context.cut_batches.with([](auto& list) { list.clear(); });
+  }
+};
+
+// Whether the cuts left the box where it was. Each boolean moves its
+// corners by rounding (about 1e-14 of the body's size); a cut that takes
+// away an extreme moves a side by far more than the allowance.
+bool box_unmoved(const kernel::api::BoundingBox& now, const kernel::api::BoundingBox& before) {
+  const double scale = std::max({1.0, std::abs(before.min.x), std::abs(before.min.y), std::abs(before.min.z),
+                                 std::abs(before.max.x), std::abs(before.max.y), std::abs(before.max.z)});
+  const double moved = kBoxRoundingRelative * scale;
+  return std::abs(now.min.x - before.min.x) <= moved && std::abs(now.min.y - before.min.y) <= moved &&
+         std::abs(now.min.z - before.min.z) <= moved && std::abs(now.max.x - before.max.x) <= moved &&
+         std::abs(now.max.y - before.max.y) <= moved && std::abs(now.max.z - before.max.z) <= moved;
+}
+
+// The boxes of the bodies the tools cut, by body index; none when a target
+// cannot be found or has no box.
+std::optional<std::map<std::size_t, kernel::api::BoundingBox>> target_boxes(const RegenContext& context,
+                                                                           const std::vector<ToolSolid>& tools) {
+  std::map<std::size_t, kernel::api::BoundingBox> boxes;
+  for (const ToolSolid& tool : tools) {
+    auto index = resolve_target_body(context, tool.target, "cut");
+    if (!index || index.value() >= context.bodies.size()) return std::nullopt;
+    if (boxes.count(index.value()) != 0) continue;
+    auto box = context.kernel.bounding_box(context.bodies[index.value()].body);
+    if (!box || box.value().empty()) return std::nullopt;
+    boxes.emplace(index.value(), box.value());
+  }
+  return boxes;
+}
+
+}  // namespace
+
 base::Result<void, std::string> apply_feature_tools(RegenContext& context,
                                                     std::vector<ToolSolid> tools) {
-  struct EmptyScratch {
-    RegenContext& context;
-    ~EmptyScratch() {
-      context.drill_point_tools.with([](auto& list) { list.clear(); });
-      context.cut_batches.with([](auto& list) { list.clear(); });
-    }
-  } empty_scratch{context};
+  const EmptyScratch empty_scratch{context};
   tally_cuts(context, tools);
   if (tools.size() >= 2) tools = batched(context, std::move(tools));
   return apply_in_order(context, tools);
+}
+
+bool drills_from_planes(const part::FeatureKind& kind) {
+  const auto* hole = part::feature_body<part::Hole>(kind);
+  return hole != nullptr && !hole->plane.face && !hole->up_to;
+}
+
+KeptContext keep_context(RegenContext& context) {
+  KeptContext kept;
+  kept.bodies = context.bodies;
+  kept.next_body_number = context.next_body_number;
+  kept.holes = context.holes.with([](auto& h) { return h.size(); });
+  kept.threads = context.threads.with([](auto& t) { return t.size(); });
+  kept.notes = context.notes.with([](auto& n) { return n.size(); });
+  kept.drill_points = context.drill_point_tools.with([](auto& d) { return d.size(); });
+  kept.tally = context.cut_tally.with([](RegenContext::CutTally& t) { return t; });
+  return kept;
+}
+
+void give_back(RegenContext& context, const KeptContext& kept) {
+  context.bodies = kept.bodies;
+  context.next_body_number = kept.next_body_number;
+  context.holes.with([&](auto& h) { h.resize(std::min(h.size(), kept.holes)); });
+  context.threads.with([&](auto& t) { t.resize(std::min(t.size(), kept.threads)); });
+  context.notes.with([&](auto& n) { n.resize(std::min(n.size(), kept.notes)); });
+  context.drill_point_tools.with([&](std::vector<ShapeHandle>& d) {
+    if (d.size() > kept.drill_points) d.erase(d.begin() + static_cast<std::ptrdiff_t>(kept.drill_points), d.end());
+  });
+  context.cut_tally.with([&](RegenContext::CutTally& t) { t = kept.tally; });
+  context.cut_batches.with([](auto& list) { list.clear(); });
+}
+
+bool cut_groups_together(RegenContext& context, std::vector<std::vector<ToolSolid>> groups,
+                         std::vector<RegenContext::CutTally>& tallies) {
+  const EmptyScratch empty_scratch{context};
+  BodyBoxes body_boxes;
+  std::vector<std::size_t> lost_holes, lost_threads;
+  std::vector<ToolSolid> tools;
+  tallies.clear();
+  for (std::vector<ToolSolid>& group : groups) {
+    tallies.push_back(count_cuts(context, group, body_boxes, lost_holes, lost_threads));
+    for (ToolSolid& tool : group) tools.push_back(std::move(tool));
+  }
+  const auto before = target_boxes(context, tools);
+  if (!before) return false;
+  drop_records(context, lost_holes, lost_threads);
+  if (tools.size() >= 2) tools = batched(context, std::move(tools));
+  if (!apply_in_order(context, tools)) return false;
+  for (const auto& [index, box] : *before) {
+    auto now = context.kernel.bounding_box(context.bodies[index].body);
+    if (!now || !box_unmoved(now.value(), box)) return false;
+  }
+  return true;
 }
 
 namespace {

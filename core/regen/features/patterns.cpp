@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <set>
 
 #include "base/number_text.hpp"
@@ -30,10 +28,6 @@ constexpr double kFullTurnTolerance = 1e-9;
 // agrees on this grid (rotation entries are unitless, translations in mm:
 // far below any size a part is modelled at).
 constexpr double kSamePlacementGrid = 1e-9;
-// The drift of a body's box, relative to its largest coordinate (at least
-// 1 mm), that cuts inside it may cause by rounding alone: the touch tolerance
-// a cut's miss is judged by.
-constexpr double kBoxRoundingRelative = 1e-9;
 
 base::Result<std::size_t, std::string> pattern_count(const RegenContext& context,
                                                      const part::Expr& count) {
@@ -219,71 +213,6 @@ std::vector<PatternInstance> distinct_instances(std::vector<PatternInstance> ins
   return out;
 }
 
-// A hole reads nothing of the part's bodies but its target's box when neither
-// its plane nor its end is a face, so its copies can all be made before any
-// of them cuts, as long as the cuts leave that box as it was.
-bool drills_from_planes(const part::FeatureKind& kind) {
-  const auto* hole = part::feature_body<part::Hole>(kind);
-  return hole != nullptr && !hole->plane.face && !hole->up_to;
-}
-
-// What an attempt at cutting the copies together gives back when it fails,
-// so that they are then cut one by one as if it had not been made.
-struct KeptContext {
-  std::vector<BodyEntry> bodies;
-  std::uint64_t next_body_number = 0;
-  std::size_t holes = 0, threads = 0, notes = 0;
-  RegenContext::CutTally tally;
-};
-
-KeptContext keep_context(RegenContext& context) {
-  KeptContext kept{context.bodies, context.next_body_number, 0, 0, 0, {}};
-  kept.holes = context.holes.with([](auto& h) { return h.size(); });
-  kept.threads = context.threads.with([](auto& t) { return t.size(); });
-  kept.notes = context.notes.with([](auto& n) { return n.size(); });
-  kept.tally = context.cut_tally.with([](RegenContext::CutTally& t) { return t; });
-  return kept;
-}
-
-void give_back(RegenContext& context, const KeptContext& kept) {
-  context.bodies = kept.bodies;
-  context.next_body_number = kept.next_body_number;
-  context.holes.with([&](auto& h) { h.resize(std::min(h.size(), kept.holes)); });
-  context.threads.with([&](auto& t) { t.resize(std::min(t.size(), kept.threads)); });
-  context.notes.with([&](auto& n) { n.resize(std::min(n.size(), kept.notes)); });
-  context.cut_tally.with([&](RegenContext::CutTally& t) { t = kept.tally; });
-  context.drill_point_tools.with([](auto& list) { list.clear(); });
-  context.cut_batches.with([](auto& list) { list.clear(); });
-}
-
-// Whether the cuts left the box where it was. Each boolean moves its
-// corners by rounding (about 1e-14 of the body's size); a cut that takes
-// away an extreme moves a side by far more than the allowance.
-bool box_unmoved(const kernel::api::BoundingBox& now, const kernel::api::BoundingBox& before) {
-  const double scale = std::max({1.0, std::abs(before.min.x), std::abs(before.min.y), std::abs(before.min.z),
-                                 std::abs(before.max.x), std::abs(before.max.y), std::abs(before.max.z)});
-  const double moved = kBoxRoundingRelative * scale;
-  return std::abs(now.min.x - before.min.x) <= moved && std::abs(now.min.y - before.min.y) <= moved &&
-         std::abs(now.min.z - before.min.z) <= moved && std::abs(now.max.x - before.max.x) <= moved &&
-         std::abs(now.max.y - before.max.y) <= moved && std::abs(now.max.z - before.max.z) <= moved;
-}
-
-// The boxes of the bodies the tools cut, by body index; none when a target
-// cannot be found or has no box.
-std::optional<std::map<std::size_t, kernel::api::BoundingBox>> target_boxes(const RegenContext& context,
-                                                                           const std::vector<ToolSolid>& tools) {
-  std::map<std::size_t, kernel::api::BoundingBox> boxes;
-  for (const ToolSolid& tool : tools) {
-    auto index = resolve_target_body(context, tool.target, "cut");
-    if (!index || index.value() >= context.bodies.size()) return std::nullopt;
-    if (boxes.count(index.value()) != 0) continue;
-    auto box = context.kernel.bounding_box(context.bodies[index.value()].body);
-    if (!box || box.value().empty()) return std::nullopt;
-    boxes.emplace(index.value(), box.value());
-  }
-  return boxes;
-}
-
 // Every copy of holes drilled from planes, made on the bodies as they stand
 // and cut together, the way one hole feature cuts all its points: one merged
 // tool per cluster instead of one boolean per copy on the growing body. Each
@@ -309,16 +238,20 @@ bool cut_copies_together(RegenContext& context, const std::vector<Placement>& pl
         for (ToolSolid& tool : made.value()) tools.push_back(std::move(tool));
       }
     }
-  const auto before = target_boxes(context, tools);
-  bool cut = before.has_value() && apply_feature_tools(context, std::move(tools));
-  if (cut) {
-    for (const auto& [index, box] : *before) {
-      auto now = context.kernel.bounding_box(context.bodies[index].body);
-      cut = cut && now && box_unmoved(now.value(), box);
-    }
+  std::vector<std::vector<ToolSolid>> groups;
+  groups.push_back(std::move(tools));
+  std::vector<RegenContext::CutTally> tallies;
+  if (!cut_groups_together(context, std::move(groups), tallies)) {
+    give_back(context, kept);
+    return false;
   }
-  if (!cut) give_back(context, kept);
-  return cut;
+  context.cut_tally.with([&](RegenContext::CutTally& t) {
+    for (const RegenContext::CutTally& counted : tallies) {
+      t.cuts += counted.cuts;
+      t.missed += counted.missed;
+    }
+  });
+  return true;
 }
 
 // Each copy made and applied in turn, on the bodies the copies before it left.

@@ -34,6 +34,12 @@ struct FeatureSnapshot {
   FeatureStatus status = FeatureStatus::kOk;
   std::optional<std::string> message;
   ContextState state;
+  // Set for a feature that was cut together with features after it: `state`
+  // is then the state before the feature at this index, the first of those
+  // cut together, and the state after this feature is had by cutting the
+  // features from there to this one again on it. Only the last feature cut
+  // together keeps the state after itself.
+  std::optional<std::size_t> replay_from = std::nullopt;
 };
 
 // The state after the feature `feature_id`, evaluated on `before` (whose
