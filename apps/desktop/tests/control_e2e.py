@@ -54,6 +54,23 @@ with started(program, check_control_file) as running:
     # The page shows the part's new revision and names who changed it.
     wait_for(lambda: "Block rebuilt (revision 2 · e2e)" in open(log_path).read(), 30,
              "the page reports the AI client's change")
+
+    # A part of 5,000 features (a sketch and an extrude each, no geometry
+    # cache): the window takes it while the open waits for it, so the answer
+    # carries no note that it did not.
+    large = os.path.join(os.path.dirname(log_path), "Features 5000.vtpt")
+    features = []
+    for k in range(2500):
+        features.append({"id": f"s{k}", "name": f"Sketch {k + 1}", "plane": {"base": "XY", "offset": 0},
+                         "profiles": [{"height": 10, "kind": "rect", "width": 10}], "type": "sketch"})
+        features.append({"distance": 1 + k % 3, "id": f"e{k}", "name": f"Extrude {k + 1}", "sketch": f"s{k}",
+                         "type": "extrude"})
+    with open(large, "w") as out:
+        json.dump({"features": features, "name": "Features 5000", "parameters": [], "schema": "vantorel.part/1", "units": "mm"}, out)
+    opened = call({"id": 4, "method": "open_file", "params": {"path": large}})
+    assert "result" in opened, str(opened)[:600]
+    assert "windowNote" not in opened["result"], opened["result"]["windowNote"]
+    wait_for(lambda: "Loaded Features 5000 (1 body)" in open(log_path).read(), 60, "the page shows the large part")
     s.close()
     if not running.stop():
         raise SystemExit("FAIL: the program did not end on SIGTERM")

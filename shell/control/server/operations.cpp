@@ -78,6 +78,11 @@ void spawn_body(const ControlContext& context, const std::shared_ptr<AnswerSlot>
   });
 }
 
+// What an open's answer says when the window did not take the model.
+constexpr const char* kNotShownNote =
+    "the window has not shown this model yet (it may still be loading it there); the model is open and every call "
+    "on it works now";
+
 void add_operation_id(Answer& answer, const std::string& operation_id) {
   if (answer && answer->is_object()) answer->as_object().insert_or_assign("operationId", json::Value(operation_id));
 }
@@ -291,10 +296,15 @@ Answer run_open_file(const std::shared_ptr<const ControlContext>& context, const
   if (!*answer) return std::move(*answer);
   add_operation_id(*answer, operation_id);
   if (const json::Value* id = (*answer)->find("modelId"); id != nullptr) {
-    // The page shows the model; what it answers does not change ours.
+    // The page shows the model. A page that did not take it in time leaves
+    // the model open here and answering; the client is told so instead of
+    // reading the long wait as nothing.
     const auto emit = [&](const std::string& event, std::string payload) { return context->app().emit(event, std::move(payload)); };
-    (void)context->bridge->request(emit, "adopt_model", json::Value(json::Map{{"modelId", *id}}),
-                                   context->timings.adopt_model);
+    const auto adopted = context->bridge->request(emit, "adopt_model", json::Value(json::Map{{"modelId", *id}}),
+                                                  context->timings.adopt_model);
+    const json::Value* shown = adopted ? adopted.value().find("shown") : nullptr;
+    if (!adopted || (shown != nullptr && shown->is_bool() && !shown->as_bool()))
+      (*answer)->as_object().insert_or_assign("windowNote", json::Value(std::string(kNotShownNote)));
   }
   return std::move(*answer);
 }

@@ -164,6 +164,58 @@ TEST(ControlOperations, AnOpenIsAnnouncedAsStartedBeforeItIsDone) {
   for (const auto& [id, seen] : phases) EXPECT_EQ(seen, (std::vector<std::string>{"started", "done"})) << id;
 }
 
+// An open whose model the window did not take (no page yet, a page that
+// ran out of time, one that failed to answer) says so beside the model's
+// state; one the window took carries no note.
+TEST(ControlOperations, AnOpenTheWindowDidNotTakeSaysSo) {
+  const std::filesystem::path step =
+      std::filesystem::path(VANTOREL_SOURCE_DIR) / "kernel/adapter/import/testdata/cylinder.step";
+  const struct {
+    const char* name;
+    bool page_ready;
+    const char* page_answer;  // what the page answers adopt_model with; none: it never answers
+    bool noted;
+  } cases[] = {
+      {"no page yet", false, nullptr, true},
+      {"the page took it", true, "{}", false},
+      {"the page ran out of time", true, R"({"shown":false})", true},
+  };
+  for (const auto& c : cases) {
+    SleepingCore core;
+    testing::ControlHarness h(options_with(core));
+    if (c.page_ready) h.bridge->mark_ready();
+    std::atomic<bool> done{false};
+    // The page: answers each adopt_model the bridge sends.
+    std::thread page([&] {
+      std::size_t seen = 0;
+      while (!done.load()) {
+        const auto events = h.app->events_copy();
+        for (; seen < events.size(); ++seen) {
+          if (events[seen].first != "vantorel://ui-request" || c.page_answer == nullptr) continue;
+          const json::Value request = *json::parse(events[seen].second);
+          if (request.find("method")->as_string() != "adopt_model") continue;
+          h.bridge->resolve(request.find("requestId")->as_number().u64(), *json::parse(c.page_answer));
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+      }
+    });
+    auto client = h.admitted();
+    client->send_line(R"({"id":1,"method":"open_file","params":{"path":)" + json::to_text(json::Value(step.string())) +
+                      "}}");
+    const json::Value reply = next_reply(*client);
+    done = true;
+    page.join();
+    const json::Value* result = reply.find("result");
+    ASSERT_NE(result, nullptr) << c.name << ": " << json::to_text(reply);
+    EXPECT_TRUE(result->find("modelId")) << c.name;
+    const json::Value* note = result->find("windowNote");
+    EXPECT_EQ(note != nullptr, c.noted) << c.name << ": " << json::to_text(reply);
+    if (note) {
+      EXPECT_NE(note->as_string().find("the window has not shown this model yet"), std::string::npos);
+    }
+  }
+}
+
 TEST(ControlOperations, ListsUnknownIdsAsNotFoundAndTheRestNewestFirst) {
   SleepingCore core;
   testing::ControlHarness h(options_with(core));

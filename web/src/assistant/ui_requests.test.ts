@@ -208,9 +208,12 @@ describe("assistant requests", () => {
     expect(await ask("close_model", { modelId: "n" })).toMatchObject({ ok: false, error: { code: "io", message: "busy" } });
   });
 
-  it("adopts a model as soon as it arrives, and gives up quietly after 60 s", async () => {
-    const { ask, clock } = setup();
-    expect(await ask("adopt_model", { modelId: "late" })).toEqual({ requestId: 7, ok: true, result: {} });
+  it("adopts a model as soon as it arrives, and after 60 s says it has not", async () => {
+    const { ask, clock, store } = setup();
+    expect(await ask("adopt_model", { modelId: "late" })).toEqual({ requestId: 7, ok: true, result: { shown: false } });
+    expect(clock()).toBe(60000);
+    store.getState().addModel(part("here", []));
+    expect(await ask("adopt_model", { modelId: "here" })).toMatchObject({ ok: true, result: {} });
     expect(clock()).toBe(60000);
   });
 });

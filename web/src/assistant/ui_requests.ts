@@ -187,8 +187,10 @@ export function createUiRequestHandler(deps: RequestDeps) {
   const methods: Record<string, (vp: RequestViewport, p: Record<string, unknown>) => Promise<unknown> | unknown> = {
     adopt_model: async (_vp, p) => {
       const deadline = now() + 60000;
-      while (!store.getState().models.some((m) => m.modelId === String(p.modelId)) && now() < deadline) await sleep(50);
-      return {};
+      const shown = () => store.getState().models.some((m) => m.modelId === String(p.modelId));
+      while (!shown() && now() < deadline) await sleep(50);
+      // The caller tells its client when the window has not taken the model, instead of leaving it to guess.
+      return shown() ? {} : { shown: false };
     },
     close_model: async (vp, p) => {
       const model = openModel(store, p.modelId);

@@ -97,6 +97,8 @@ export function displayName(features: readonly FeatureLike[], feature: FeatureLi
 
 /** The name the feature would show without a name of its own. */
 export function unnamedName(features: readonly FeatureLike[], feature: FeatureLike): string {
+  const listed = countedNames(features).get(feature.id);
+  if (listed && listed.type === feature.type) return listed.unnamed;
   let n = 0;
   for (const f of features) {
     if (f.type === feature.type) n++;
@@ -106,8 +108,39 @@ export function unnamedName(features: readonly FeatureLike[], feature: FeatureLi
 }
 
 export function displayNameOf(features: readonly FeatureLike[], id: string): string {
-  const f = features.find((g) => g.id === id);
-  return f ? displayName(features, f) : id;
+  return countedNames(features).get(id)?.shown ?? id;
+}
+
+interface CountedName {
+  type: string | undefined;
+  /** "<label> <n>" by position among its kind. */
+  unnamed: string;
+  /** Its own name, else the unnamed one. */
+  shown: string;
+}
+
+// Every feature's names by id, counted in one pass and kept for the list they
+// were counted from: the history's rows each ask for names, and rows that
+// counted them again each made a part of a few thousand features take a minute
+// to show. The store replaces a document's feature list on every change and
+// never edits one in place, so a list's names never go stale.
+const namesOfList = new WeakMap<readonly FeatureLike[], ReadonlyMap<string, CountedName>>();
+
+function countedNames(features: readonly FeatureLike[]): ReadonlyMap<string, CountedName> {
+  const kept = namesOfList.get(features);
+  if (kept) return kept;
+  const names = new Map<string, CountedName>();
+  const ofKind = new Map<string | undefined, number>();
+  for (const f of features) {
+    const n = (ofKind.get(f.type) ?? 0) + 1;
+    ofKind.set(f.type, n);
+    // The first feature of an id names it, as a search from the front finds it.
+    if (names.has(f.id)) continue;
+    const unnamed = `${kindLabel(f.type ?? "")} ${n}`;
+    names.set(f.id, { type: f.type, unnamed, shown: typeof f.name === "string" && f.name !== "" ? f.name : unnamed });
+  }
+  namesOfList.set(features, names);
+  return names;
 }
 
 // The batch option the shell's hint offers to programs; the window has no such choice to make.
@@ -118,14 +151,14 @@ const kProgramOption = /, or use strict: false to keep (the error|it)/g;
  * instead of by their internal ids, volumes in mm³, and no call options that only programs can set.
  */
 export function windowWords(message: string, features: readonly FeatureLike[]): string {
-  const known = new Map(features.map((f) => [f.id, displayNameOf(features, f.id)]));
+  const known = countedNames(features);
   return message
     .replace(kProgramOption, "")
     .replace(/(\d) mm3\b/g, "$1 mm³")
     .replace(/\bfeature '([^']*)' \(([^)]*)\)/g, (all, id: string, name: string) => (known.has(id) ? name : all))
     .replace(/\bunknown (\w+) id '([^']*)'/g, (all, kind: string, id: string) => (known.has(id) ? all : `the ${kind} it uses no longer exists`))
     .replace(/(?:\bfeature |\b(\w+) id )?'([^']*)'/g, (all, kind: string | undefined, id: string) => {
-      const name = known.get(id);
+      const name = known.get(id)?.shown;
       if (name === undefined) return all;
       return kind ? `${kind} ${name}` : name;
     });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { checkField, commitPlan, defaultDraft, draftOperations, editorKey, parameterContext, polylineMidpoint, positive, previewStatus, prune, readField, statusText } from "./feature_editor";
-import { displayName, kindLabel, placeholderName } from "./catalogue";
+import { checkField, commitPlan, defaultDraft, draftOperations, editorKey, isConsumed, parameterContext, polylineMidpoint, positive, previewStatus, prune, readField, statusText } from "./feature_editor";
+import { displayName, displayNameOf, kindLabel, placeholderName, windowWords } from "./catalogue";
 import type { PartDocument, PartReport } from "./part_state";
 
 const features = [
@@ -19,6 +19,21 @@ describe("catalogue names", () => {
     expect(kindLabel("weld_bead")).toBe("Weld Bead");
     expect(features.map((f) => displayName(features, f))).toEqual(["Sketch 1", "Extrude 1", "Top", "Sketch 3", "Box 1"]);
     expect(placeholderName([...features, { id: "x", type: "sketch", name: "Sketch 4" }], "sketch")).toBe("Sketch 5");
+  });
+
+  it("names each list by its own order, a feature outside it by its kind's count, and a changed list anew", () => {
+    // Names are counted once per list; a list the store replaces is counted again.
+    const moved = [features[3]!, features[0]!, features[1]!];
+    expect(moved.map((f) => displayName(moved, f))).toEqual(["Sketch 1", "Sketch 2", "Extrude 1"]);
+    expect(features.map((f) => displayName(features, f))).toEqual(["Sketch 1", "Extrude 1", "Top", "Sketch 3", "Box 1"]);
+    expect(displayName(features, { id: "new", type: "sketch" })).toBe("Sketch 3");
+    expect(displayName(features, { id: "s1", type: "box" })).toBe("Box 1");
+    expect(displayNameOf(moved, "s2")).toBe("s2");
+    const messages = features.map((f) => windowWords(`feature '${f.id}' failed`, features));
+    expect(messages).toEqual(["Sketch 1 failed", "Extrude 1 failed", "Top failed", "Sketch 3 failed", "Box 1 failed"]);
+    expect(isConsumed(features, "s1")).toBe(true);
+    expect(isConsumed(features, "s3")).toBe(false);
+    expect(isConsumed([...features, { id: "e2", type: "extrude", sketch: "s3" }], "s3")).toBe(true);
   });
 });
 

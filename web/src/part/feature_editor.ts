@@ -267,7 +267,21 @@ export function consumedBy(feature: FeatureLike): string[] {
 }
 
 export function isConsumed(features: FeatureLike[], sketchId: string): boolean {
-  return features.some((f) => f.type !== "sketch" && !f.suppressed && consumedBy(f).includes(sketchId));
+  return consumedSketches(features).has(sketchId);
+}
+
+// The sketches a list's unsuppressed features consume, gathered once per list
+// (every sketch row of the history asks; feature lists are replaced, never
+// edited in place).
+const consumedOfList = new WeakMap<readonly FeatureLike[], ReadonlySet<string>>();
+
+function consumedSketches(features: readonly FeatureLike[]): ReadonlySet<string> {
+  const kept = consumedOfList.get(features);
+  if (kept) return kept;
+  const consumed = new Set<string>();
+  for (const f of features) if (f.type !== "sketch" && !f.suppressed) for (const id of consumedBy(f)) consumed.add(id);
+  consumedOfList.set(features, consumed);
+  return consumed;
 }
 
 export interface CommitPlan {
