@@ -142,8 +142,12 @@ def form_expression():
 
 
 def open_card(desktop):
+    """Opens the Mass properties card from the ribbon's Inspect tab (a click on the shown tab would fold it)."""
     desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Inspect'));"
-                      " if (!t) return false; t.click(); return true; })()", 20, "the Inspect tab")
+                      " if (!t) return false; if (t.getAttribute('aria-selected') !== 'true') t.click(); return true; })()",
+                      20, "the Inspect tab")
+    desktop.wait_page("(() => { const e = document.querySelector('[aria-label=\"Expand ribbon\"]'); if (e) e.click();"
+                      " return !!document.querySelector('[role=tabpanel]'); })()", 20, "the ribbon's panel")
     desktop.click_text("[role=tabpanel] button", "Mass Properties")
 
 
