@@ -6,8 +6,9 @@ Starts vantorel-desktop (under the caller's X server) with fresh HOME and XDG
 folders, then, each probe measured from its own peak (VmHWM of /proc, reset
 through clear_refs before it):
   * many clients send a page request (fit) of 900,000 numbers each at once:
-    every one is answered with its id, by the page or "busy", and the peak
-    stays bounded by the budget of requests in flight;
+    every one is answered with its id (by the page, or "busy" when its turn
+    for room does not come in time), and the peak stays bounded by the
+    budget of requests in flight;
   * a request of 1,400,000 keys of 40 characters is refused as too large,
     with its id, at a bounded peak (keys and strings count);
   * a request over the budget carries its id in the refusal;
@@ -32,6 +33,11 @@ PAGE_BOUND_KIB = 640 * 1024
 # request may hold, about twice that while the list of members grows.
 KEYS_BOUND_KIB = 448 * 1024
 LINES_BOUND_KIB = 640 * 1024
+# What the program may keep once every probe is answered: what the allocator
+# holds on to after the most requests run at once (the twelve page requests
+# now all wait their turn and run, seven at a time in the 384 MiB budget,
+# where 96 MiB were enough while eight of them were refused busy).
+AFTER_BOUND_KIB = 128 * 1024
 
 
 def reset_peak(pid):
@@ -143,7 +149,7 @@ with started(program) as running:
     time.sleep(3)
     after = memory_kib(proc.pid, "VmRSS")
     print(f"after the probes: {after // 1024} MiB resident, {(after - idle) // 1024} MiB above idle")
-    if after - idle >= 96 * 1024:
+    if after - idle >= AFTER_BOUND_KIB:
         failures.append(f"after the probes: {after - idle} KiB above idle")
 
     s = Conn(endpoint, hello)
