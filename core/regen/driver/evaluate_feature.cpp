@@ -46,36 +46,7 @@ std::optional<std::string> joined_notes(std::vector<std::string> notes, std::opt
   return out;
 }
 
-FeatureOutcome tool_body_feature(RegenContext& context, const part::Feature& feature, bool hole) {
-  const std::size_t threads_before = context.threads.with([](auto& t) { return t.size(); });
-  take_notes(context);
-  auto tools = evaluate_solid_feature(context, feature.kind, kIdentityPlacement, feature.id);
-  if (!tools) return FeatureOutcome::failure(tools.error());
-  const std::size_t tool_count = tools.value().size();
-  std::size_t hole_count = 0;
-  if (hole) {
-    hole_count = context.holes.with([&](auto& holes) {
-      std::size_t n = 0;
-      for (const CachedHole& h : holes) n += h.feature == feature.id;
-      return n;
-    });
-  }
-  auto applied = apply_feature_tools(context, std::move(tools.value()));
-  if (!applied) return FeatureOutcome::failure(applied.error());
-  if (hole) measure_thread_lengths(context, threads_before);
-  std::optional<std::string> lead;
-  if (hole) {
-    if (hole_count >= 2) lead = std::to_string(hole_count) + " holes";
-  } else if (tool_count >= 2) {
-    lead = std::to_string(tool_count) + " tool bodies";
-  }
-  return FeatureOutcome::success(joined_notes(take_notes(context), std::move(lead)));
-}
-
-double elapsed_ms(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
+// "<n> holes" when the feature drilled two or more.
 std::optional<std::string> hole_count_lead(RegenContext& context, const std::string& id) {
   const std::size_t count = context.holes.with([&](auto& holes) {
     std::size_t n = 0;
@@ -84,6 +55,28 @@ std::optional<std::string> hole_count_lead(RegenContext& context, const std::str
   });
   if (count >= 2) return std::to_string(count) + " holes";
   return std::nullopt;
+}
+
+FeatureOutcome tool_body_feature(RegenContext& context, const part::Feature& feature, bool hole) {
+  const std::size_t threads_before = context.threads.with([](auto& t) { return t.size(); });
+  take_notes(context);
+  auto tools = evaluate_solid_feature(context, feature.kind, kIdentityPlacement, feature.id);
+  if (!tools) return FeatureOutcome::failure(tools.error());
+  const std::size_t tool_count = tools.value().size();
+  std::optional<std::string> lead;
+  if (hole) {
+    lead = hole_count_lead(context, feature.id);
+  } else if (tool_count >= 2) {
+    lead = std::to_string(tool_count) + " tool bodies";
+  }
+  auto applied = apply_feature_tools(context, std::move(tools.value()));
+  if (!applied) return FeatureOutcome::failure(applied.error());
+  if (hole) measure_thread_lengths(context, threads_before);
+  return FeatureOutcome::success(joined_notes(take_notes(context), std::move(lead)));
+}
+
+double elapsed_ms(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool adds_by_operation(const std::optional<part::BodyOperation>& operation, bool default_add) {
