@@ -8,11 +8,12 @@
 //   plate_holes/<n>/<batched>
 //               a 5 mm strip 10 mm wide per hole with n Ø6.6 through holes
 //               on the 10 mm grid, regenerated: one hole feature with n
-//               points (batched cuts, 1) against n features of one point
-//               (single cuts, 0); counters booleans and batch calls the
-//               kernel ran, and the volume error against the plate less n
-//               cylinders. (A cut costs about half a second in the kernel
-//               today, so 500 holes would take minutes per run.)
+//               points (1) against n features of one point (0), which
+//               the regeneration cuts together too; counters booleans
+//               and batch calls the kernel ran, and the volume error
+//               against the plate less n cylinders. (A cut costs about
+//               half a second in the kernel today, so 500 holes would
+//               take minutes per run.)
 //   fillet_chain_1k
 //               a part of a 1,000-entity sketch (a regular 500-gon of
 //               circumradius 250 grown by 2: 500 lines and 500 arcs), its
