@@ -134,7 +134,10 @@ void build_faces(const CheckBody& body, CheckModel& m) {
     face.bbox_min = box.min;
     face.bbox_max = box.max;
     for (const std::uint32_t t : face.triangles) face.area += m.triangle_area(t);
-    if (!classify_by_measurement(body.measurement.get(), face)) {
+    // A face the measurement could not name is fitted here too: the check
+    // model's tolerance admits a bore bounded by a round's fitted contact
+    // curve, which the measurement's strict fit refuses.
+    if (!classify_by_measurement(body.measurement.get(), face) || face.kind == ModelFaceKind::kOther) {
       std::vector<Point3> pts;
       std::vector<Vector3> nrm;
       pts.reserve(vertices.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "core/check/design/check_test_support.hpp"
 #include "core/check/model/check_model.hpp"
@@ -72,6 +73,34 @@ TEST(CheckModelHolesTest, CounterboreIsTwoHolesAndANotchIsNone) {
   EXPECT_NEAR(wide->center.z, 8.5, 1e-6);
   EXPECT_TRUE(narrow->open_neg);
   EXPECT_TRUE(wide->open_pos);
+}
+
+TEST(CheckModelHolesTest, ABoreWhoseMouthIsRoundedOnAFlatOrSlopedPlateIsAHole) {
+  // The round's contact curve bounds the bore a few micrometres off its
+  // cylinder, so the measurement names no surface for the bore's faces.
+  for (const double tilt : {0.0, 30.0, 45.0}) {
+    const double a = tilt * std::numbers::pi / 180;
+    const auto turned = ops().transform(box({-20, -20, 0}, {20, 20, 10}),
+                                        kernel::core::Matrix4::from_axis_angle({1, 0, 0}, a));
+    ASSERT_TRUE(turned) << turned.error().message;
+    const auto plate = cut_cylinder(*turned, {0, 0, -30}, 5, 60);
+    const Vector3 n{0, -std::sin(a), std::cos(a)};
+    std::vector<std::uint32_t> mouth;
+    const auto edges = ops().edge_listing(plate);
+    ASSERT_TRUE(edges) << edges.error().message;
+    for (const auto& e : edges.value())
+      if (!e.direction && std::abs(std::hypot(e.start.x, e.start.y) - 5) < 1e-6 &&
+          std::abs(dot(e.start.to_vec(), n) - 10) < 1e-6)
+        mouth.push_back(e.index);
+    ASSERT_FALSE(mouth.empty()) << tilt;
+    const auto rounded = ops().fillet(plate, mouth, 1.0, kernel::api::EdgeBlend::Fillet);
+    ASSERT_TRUE(rounded) << rounded.error().message;
+    const CheckModel m = model_of(*rounded, true);
+    ASSERT_EQ(m.holes.size(), 1u) << tilt;
+    EXPECT_NEAR(std::abs(m.holes[0].axis.z), 1.0, 1e-9) << tilt;
+    EXPECT_NEAR(m.holes[0].radius, 5.0, 1e-3) << tilt;
+    EXPECT_TRUE(m.holes[0].open_neg && m.holes[0].open_pos) << tilt;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // to fit, the refusals, and the title block's date.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "base/json/json.hpp"
 #include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
@@ -131,6 +135,110 @@ TEST(NewAssemblyDrawing, GetsA3ABomTableAndABalloonPerItem) {
   EXPECT_TRUE(bare.value().document.annotations.empty());
   ASSERT_TRUE(s.document.sheet.scale && bare.value().document.sheet.scale);
   EXPECT_GE(bare.value().document.sheet.scale->value, s.document.sheet.scale->value);
+}
+
+// A 40 × 40 × 10 plate turned `tilt` degrees about x, a vertical through
+// hole of radius r at the origin drilled by a hole feature, and its top
+// mouth rounded or chamfered 1 ("" leaves it sharp).
+part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth) {
+  const double s = std::sin(tilt * std::numbers::pi / 180), c = std::cos(tilt * std::numbers::pi / 180);
+  const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
+  std::string text =
+      R"({"schema":"vantorel.part/1","name":"plate","features":[)"
+      R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"normal":[0,)" + num(-s) + "," + num(c) +
+      R"(],"xDir":[1,0,0]},"profiles":[{"kind":"rect","corner":[-20,-20],"width":40,"height":40}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
+      R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":40},"points":[[0,0]],"kind":"simple",)"
+      R"("diameter":)" + num(2 * r) + R"(,"through":true})";
+  if (!mouth.empty()) {
+    // A point of the top face's rim of the hole: the top face is n·p = 10.
+    text += R"(,{"id":"m1","type":")" + std::string(mouth) + R"(","edges":{"near":[[)" + num(r) + ",0," +
+            num(10 / c) + "]]}," + (mouth == "fillet" ? R"("radius":1})" : R"("distance":1})");
+  }
+  return part::read_part_document(base::json::parse(text + "]}").value()).value();
+}
+
+// The degrees of the circle of radius r about c that visible pieces of the
+// view reach into (gaps narrower than a degree, where one piece meets the
+// next, go unseen).
+int rim_degrees_drawn(const drawing::projection::ProjectedView& view, drawing::projection::Point2 c, double r) {
+  std::array<bool, 360> drawn{};
+  for (const auto& p : view.pieces) {
+    if (!p.visible) continue;
+    double from = 0, sweep = 360;
+    drawing::projection::Point2 centre;
+    double radius = 0;
+    if (const auto* a = std::get_if<drawing::projection::ArcCurve>(&p.geometry)) {
+      centre = a->center, radius = a->radius, from = a->start, sweep = a->sweep;
+    } else if (const auto* circle = std::get_if<drawing::projection::CircleCurve>(&p.geometry)) {
+      centre = circle->center, radius = circle->radius;
+    } else {
+      continue;
+    }
+    if (std::abs(radius - r) > 1e-4 || std::hypot(centre.x - c.x, centre.y - c.y) > 1e-4) continue;
+    const auto in = [&](double degree) { return std::fmod(degree - from + 720.0, 360.0) <= sweep; };
+    for (int k = 0; k < 360; ++k)
+      if (in(k) || in(k + 1)) drawn[static_cast<std::size_t>(k)] = true;
+  }
+  return static_cast<int>(std::ranges::count(drawn, true));
+}
+
+TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole) {
+  for (const double tilt : {0.0, 30.0, 45.0}) {
+    for (const double r : {5.0, 3.0}) {
+      for (const std::string_view mouth : {"", "fillet", "chamfer"}) {
+        SCOPED_TRACE(std::to_string(tilt) + "° r " + std::to_string(r) + " " + std::string(mouth));
+        auto store = std::make_shared<ModelStore>(drawing_kernel());
+        auto id = open_part_file(*store, tilted_plate(tilt, r, mouth), std::nullopt, true, {}, std::nullopt);
+        ASSERT_TRUE(id) << id.error().message;
+        NewDrawingRequest request;
+        request.source = id.value();
+        request.auto_dimension = true;
+        auto made = new_drawing(*store, request);
+        ASSERT_TRUE(made) << made.error().message;
+        const DrawingState& st = made.value();
+
+        // The top view looks down the bore: one full through hole with its
+        // rim, drawn as one whole visible circle.
+        const auto top = std::ranges::find(st.views, std::string("v2"), &ViewResult::id);
+        ASSERT_NE(top, st.views.end());
+        const auto& circles = top->projection->circles;
+        const auto bore = std::ranges::find_if(circles, [](const auto& c) { return c.axis_along_view; });
+        ASSERT_NE(bore, circles.end());
+        EXPECT_NEAR(bore->radius, r, 1e-6);
+        EXPECT_TRUE(bore->hole && bore->thru && bore->full);
+        ASSERT_TRUE(bore->edge);
+        EXPECT_EQ(rim_degrees_drawn(*top->projection, bore->center, r), 360);
+
+        // Called out as the hole, placed from the plate's edges, centre
+        // marked, and no piece of it dimensioned as a radius.
+        const auto& annotations = st.document.annotations;
+        const auto callout = std::ranges::find(annotations, drawing::AnnotationKind::kHoleCallout,
+                                               &drawing::Annotation::type);
+        ASSERT_NE(callout, annotations.end());
+        EXPECT_EQ(callout->refs, std::vector<std::string>{*bore->edge});
+        std::vector<std::string> texts;
+        bool centre_marks = false;
+        for (const auto& item : st.sheets.at(0).items) {
+          if (const auto* t = std::get_if<drawing::SheetText>(&item.shape); t && (item.dim || item.ann))
+            texts.push_back(t->text);
+          centre_marks = centre_marks || (item.layer == drawing::SheetLayer::kCenter && item.view == "v2");
+        }
+        EXPECT_EQ(std::ranges::count(texts, (r == 5 ? "Ø10 THRU" : "Ø6 THRU")), 1);
+        EXPECT_TRUE(centre_marks);
+        std::vector<std::string> located;
+        for (const auto& d : st.document.dimensions) {
+          if (d.kind == drawing::DrawingDimensionKind::kRadius && d.view == "v2") {
+            const auto e = std::ranges::find(top->projection->edges, d.refs.at(0), &drawing::projection::ProjectedEdge::id);
+            ASSERT_NE(e, top->projection->edges.end());
+            EXPECT_FALSE(e->radius && std::abs(*e->radius - r) < 1e-4) << "a piece of the bore as a radius: " << e->id;
+          }
+          if (d.refs.size() == 2 && d.refs[1] == *bore->edge + ".center") located.push_back(d.view);
+        }
+        EXPECT_EQ(located, (std::vector<std::string>{"v2", "v2"}));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -190,8 +190,12 @@ void radius_dimensions(const View& v, const ProjectedView& p, RunState& run, Dim
     std::vector<const ProjectedEdge*> arcs;
   };
   std::vector<Group> groups;
+  const bool tangents_shown = v.show_tangent.value_or(false);
   for (const ProjectedEdge& e : p.edges) {
     if (e.shape != SummaryShape::Arc || !e.visible) continue;
+    // A tangent edge the view does not draw (the outer ring of a round on a
+    // hole's mouth) is nothing a reader could measure.
+    if (e.tangent && !tangents_shown) continue;
     if (e.center && e.radius) {
       // An arc that continues a full circle seen end-on belongs to that hole.
       const bool on_circle = std::ranges::any_of(p.circles, [&](const ProjectedCircle& c) {
@@ -203,9 +207,13 @@ void radius_dimensions(const View& v, const ProjectedView& p, RunState& run, Dim
     auto g = std::ranges::find_if(groups, [&](const Group& g) { return same_radius(g.radius, r); });
     if (g == groups.end()) {
       groups.push_back({r, {&e}});
-    } else {
-      g->arcs.push_back(&e);
+      continue;
     }
+    // The pieces of one circle (an edge the kernel split) count as one arc.
+    const bool same_circle = e.center && std::ranges::any_of(g->arcs, [&](const ProjectedEdge* a) {
+      return a->center && same_centre(*a->center, *e.center);
+    });
+    if (!same_circle) g->arcs.push_back(&e);
   }
   for (const Group& g : groups) {
     if (!run.radius_keys.insert(rounded_thousandths(g.radius)).second) continue;

@@ -160,6 +160,43 @@ TEST(GenerateAutoDimensions, EqualArcsShareOneRadiusAndArcsOfFullCirclesGetNone)
   EXPECT_EQ(std::ranges::count(dims, DrawingDimensionKind::kDiameter, &Dimension::kind), 1);
 }
 
+TEST(GenerateAutoDimensions, PiecesOfOneCircleCountOnceAndUndrawnTangentArcsGetNone) {
+  // A round's outer ring in four tangent pieces, a chamfer's ring in four
+  // sharp ones and two separate sharp arcs of another radius.
+  pj::ProjectedView v;
+  v.id = "t";
+  v.min = {0, 0};
+  v.max = {50, 50};
+  const auto arc = [](std::string id, pj::Point2 c, double r, bool tangent) {
+    pj::ProjectedEdge e;
+    e.id = std::move(id);
+    e.shape = pj::SummaryShape::Arc;
+    e.center = c;
+    e.radius = r;
+    e.visible = true;
+    e.tangent = tangent;
+    return e;
+  };
+  for (int k = 0; k < 4; ++k) {
+    v.edges.push_back(arc("b:r" + std::to_string(k), {25, 25}, 6, true));
+    v.edges.push_back(arc("b:c" + std::to_string(k), {10, 10}, 4, false));
+  }
+  v.edges.push_back(arc("b:a0", {40, 10}, 2, false));
+  v.edges.push_back(arc("b:a1", {40, 40}, 2, false));
+  for (const bool shown : {false, true}) {
+    Projections p{{"t", std::make_shared<pj::ProjectedView>(v)}};
+    const DrawingDocument d = doc(std::string(R"("views":[{"id":"t","orientation":"top","showTangent":)") +
+                                  (shown ? "true" : "false") + "}]");
+    std::vector<std::string> radii;
+    for (const Dimension& x : generate(d, p))
+      if (x.kind == DrawingDimensionKind::kRadius) radii.push_back(x.refs[0] + " " + x.text.value_or(""));
+    const std::vector<std::string> sharp = {"b:c0 ", "b:a0 2X <>"};
+    std::vector<std::string> want = sharp;
+    if (shown) want.insert(want.begin(), "b:r0 ");
+    EXPECT_EQ(radii, want) << shown;
+  }
+}
+
 TEST(RoundedThousandths, RoundsHalvesAwayNaNToZeroAndSaturates) {
   EXPECT_EQ(rounded_thousandths(1.0005), 1001);
   EXPECT_EQ(rounded_thousandths(-0.0025), -3);

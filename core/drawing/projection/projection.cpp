@@ -205,11 +205,29 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
       group != nullptr && lies_on_revolution_silhouette(edge.samples, group->center, group->axis, f.d);
   if (edge.seam != 0 && !on_outline) return std::nullopt;
 
+  // A ring that ends a hole or boss seen end-on is that cylinder's outline.
+  const CylinderGroup* rim = edge.rim_group ? &base::checked_at(scene.cylinder_groups, *edge.rim_group) : nullptr;
+  const bool rim_outline = rim != nullptr && std::abs(dot(rim->axis, f.d)) > kCylinderEndOn;
+
   ProbedEdge e;
   e.id = edge.key;
-  e.edge_class = edge.tangent != 0 ? (on_outline ? EdgeClass::Silhouette : EdgeClass::Tangent) : EdgeClass::Sharp;
+  e.edge_class = edge.tangent != 0 ? (on_outline || rim_outline ? EdgeClass::Silhouette : EdgeClass::Tangent)
+                                   : EdgeClass::Sharp;
   e.points = edge.curved() ? edge.samples : resample_line(edge.samples.front(), edge.samples.back(), f);
   e.probes = e.points;
+  e.rim = rim_outline;
+  if (rim_outline) {
+    // Probed just off the material, like the outlines of curved faces: the
+    // tangent face beyond the ring, seen steeply, reaches over the ring by
+    // its chords and would hide it.
+    const double offset = kProbeOffsetTolerances * scene.tolerance * (rim->hole ? -1.0 : 1.0);
+    for (Point3& probe : e.probes) {
+      const Vector3 w = probe - rim->center;
+      const Vector3 radial = w - rim->axis * dot(w, rim->axis);
+      const double rho = magnitude(radial);
+      if (rho > kDegenerateLength && std::isfinite(rho)) probe = probe + radial * (offset / rho);
+    }
+  }
   e.mean_depth = mean_depth(e.points, f);
   if (!edge.curved()) {
     e.shape = EdgeShape::Line;

@@ -288,6 +288,45 @@ TEST(ProjectBodyEdges, SeamsAreDrawnOnlyOnTheOutlineAndTangentEdgesThereAsSilhou
   EXPECT_EQ(view.pieces[2].style, EdgeClass::Tangent);
 }
 
+TEST(ProjectBodyEdges, TheRingThatEndsABoreSeenEndOnIsItsWholeOutlineThoughItsRoundReachesOverIt) {
+  // A bore r 10 down z whose top ends in a tangent round: seen from the top
+  // the ring is the bore's outline; the round's facets, steep there, reach
+  // over it by their chords (a steep fan from 0.002 across the ring, a
+  // meshing tolerance, rising 10 over 0.1: hidden by 0.2 at the ring).
+  for (const bool hole : {true, false}) {
+    ProjectionScene scene = scene_of_size(100);
+    scene.tolerance = 0.002;
+    CylinderGroup group{{0, 0, 0}, {0, 0, 1}, 10};
+    group.t_min = 0;
+    group.t_max = 30;
+    group.full = true;
+    group.hole = group.thru = hole;
+    scene.cylinder_groups.push_back(group);
+    const double inside = hole ? -0.002 : 0.002, outside = hole ? 0.1 : -0.1;
+    for (int k = 0; k < 64; ++k) {
+      const double a0 = 2 * pi * k / 64, a1 = 2 * pi * (k + 1) / 64;
+      const auto at = [](double r, double a, double z) { return Point3{r * std::cos(a), r * std::sin(a), z}; };
+      scene.triangles.push_back({at(10 + inside, a0, 30), at(10 + inside, a1, 30), at(10 + outside, a0, 40)});
+    }
+    SceneEdge ring = arc_edge("b0:e7", 0, 0, 10, 30, 0, 2 * pi);
+    ring.tangent = 1;
+    ring.rim_group = 0;
+    scene.edges.push_back(ring);
+    const ProjectedView top = project_body_edges(scene, kTop, std::nullopt);
+    ASSERT_EQ(top.pieces.size(), 1u) << hole;
+    EXPECT_TRUE(std::holds_alternative<CircleCurve>(top.pieces[0].geometry)) << hole;
+    EXPECT_TRUE(top.pieces[0].visible) << hole;
+    EXPECT_EQ(top.pieces[0].style, EdgeClass::Silhouette);
+    ASSERT_EQ(top.edges.size(), 1u);
+    EXPECT_EQ(top.edges[0].hole.has_value(), hole);
+    ASSERT_EQ(top.circles.size(), 1u);
+    EXPECT_EQ(top.circles[0].edge, std::optional<std::string>("b0:e7"));
+    // From the side it is a tangent edge like any other.
+    const ProjectedView front = project_body_edges(scene, kFront, std::nullopt);
+    for (const ProjectedPiece& piece : front.pieces) EXPECT_EQ(piece.style, EdgeClass::Tangent);
+  }
+}
+
 TEST(ProjectBodyEdgesGuarded, AFaultBecomesThatViewsTextAndOtherViewsProject) {
   auto bad = std::make_shared<ProjectionScene>(scene_of_size(100));
   SceneEdge edge = line_edge("b0:e0", {0, 0, 0}, {1, 0, 0});

@@ -33,6 +33,7 @@ struct SceneEdge {
   std::optional<double> radius;          // circles and circular arcs
   std::optional<Vector3> axis;           // unit normal of the circle's plane
   std::optional<std::size_t> cylinder_group;  // the cylinder a tangent line lies on
+  std::optional<std::size_t> rim_group;       // the full cylinder a tangent ring ends
   std::string key;                       // "b0:e12"
   std::vector<Point3> samples;
   std::uint8_t tangent = 0;              // between two tangent-continuous faces
@@ -122,6 +123,7 @@ struct ProbedEdge {
   std::vector<Point3> probes;
   double mean_depth = 0.0;
   EdgeClass edge_class = EdgeClass::Sharp;
+  bool rim = false;  // the ring that ends a hole or boss seen end-on
 };
 
 // A run of an edge along which the visibility does not change.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/checked.hpp"
+#include "core/drawing/projection/mesh_cylinder.hpp"
 #include "core/drawing/projection/projection.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 
@@ -154,15 +155,25 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       for (const Point3& p : face.positions) smooth.vertices.push_back(moved(b, p));
       smooth.triangles = face.triangles;
       const Point3 origin = face.origin ? moved(b, *face.origin) : Point3{};
+      std::optional<CylinderSurface> cylinder;
       if (face.kind == SurfaceFitKind::Cylinder && face.origin && face.radius && face.axis) {
         const double len = magnitude(*face.axis);
-        const Vector3 a = usable_length(len) ? *face.axis / len : Vector3{0, 0, 1};
+        cylinder = CylinderSurface{origin, usable_length(len) ? *face.axis / len : Vector3{0, 0, 1}, *face.radius};
+      } else if (face.kind == SurfaceFitKind::None && m.tolerance > 0.0) {
+        // A face the measurement could not name may still lie on a cylinder
+        // within the tolerance its own tessellation keeps (a bore bounded by
+        // a round's fitted contact curve).
+        cylinder = fit_mesh_cylinder(smooth.vertices, face.triangles, m.tolerance);
+      }
+      if (cylinder) {
+        const Vector3& a = cylinder->axis;
         for (const Point3& p : smooth.vertices) {
-          const Vector3 w = p - origin;
+          const Vector3 w = p - cylinder->center;
           smooth.normals.push_back(unit_or_zero(w - a * dot(w, a)));
         }
-        smooth.surface = CylinderSurface{origin, a, *face.radius};
-        const std::size_t g = join_group(scene.cylinder_groups, work, origin, a, *face.radius, group_tol);
+        smooth.surface = *cylinder;
+        const std::size_t g =
+            join_group(scene.cylinder_groups, work, cylinder->center, a, cylinder->radius, group_tol);
         add_to_group(scene.cylinder_groups[g], work[g], face, smooth.vertices);
       } else if (face.kind == SurfaceFitKind::Sphere && face.origin && face.radius) {
         for (const Point3& p : smooth.vertices) smooth.normals.push_back(unit_or_zero(p - origin));
@@ -216,8 +227,14 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
             return std::abs(magnitude(w - group.axis * dot(w, group.axis)) - group.radius) <= seam_tol;
           });
           if (!on) continue;
-          out.seam = group.full ? 1 : 0;
-          if (edge.kind == EdgeKind::Line) out.cylinder_group = g;
+          if (edge.kind == EdgeKind::Line) {
+            out.seam = group.full ? 1 : 0;
+            out.cylinder_group = g;
+          } else if (group.full) {
+            // A curve around a whole bore or boss is where it ends in a
+            // tangent face (a round on a hole's mouth), no seam inside it.
+            out.rim_group = g;
+          }
           break;
         }
         for (const auto& face : body.measured->faces) {

@@ -146,6 +146,28 @@ TEST(SceneEdges, SeamsLieOnFullGroupsOrOnTheirBodysSpheres) {
   EXPECT_EQ(s.edges[4].seam, 0);
 }
 
+TEST(SceneEdges, ATangentRingAroundAWholeBoreEndsItAndIsNoSeam) {
+  // The bore's top ring, where a round meets it, and the same ring on a
+  // quarter cylinder (a fillet face): only the whole bore's ring ends one.
+  EdgeInfo ring;
+  ring.kind = EdgeKind::Curve;
+  ring.index = 0;
+  for (int k = 0; k <= 36; ++k) ring.samples.push_back({10 * std::cos(k * 10 * kDeg), 10 * std::sin(k * 10 * kDeg), 20});
+  EdgeInfo quarter = ring;
+  quarter.index = 1;
+  quarter.samples.resize(10);
+  for (Point3& p : quarter.samples) p.x += 50;
+  const ProjectionScene s = scene_of({cylinder_face({0, 0, 0}, 10, 0, 360, 20, true, 1),
+                                      cylinder_face({50, 0, 0}, 10, 0, 90, 20, false, 2)},
+                                     {ring, quarter}, {1, 1});
+  ASSERT_EQ(s.edges.size(), 2u);
+  EXPECT_EQ(s.edges[0].seam, 0);
+  EXPECT_EQ(s.edges[0].rim_group, std::optional<std::size_t>(0));
+  EXPECT_EQ(s.edges[0].cylinder_group, std::nullopt);
+  EXPECT_EQ(s.edges[1].seam, 0);
+  EXPECT_EQ(s.edges[1].rim_group, std::nullopt);
+}
+
 }  // namespace
 }  // namespace vantorel::core::drawing::projection
 

@@ -73,7 +73,7 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
     s.visible = base::checked_at(visible, k) != 0;
     s.tangent = e.edge_class == EdgeClass::Tangent;
     s.depth = e.mean_depth;
-    if (round && e.edge_class == EdgeClass::Sharp && e.shape == EdgeShape::Circle)
+    if (round && (e.edge_class == EdgeClass::Sharp || e.rim) && e.shape == EdgeShape::Circle)
       s.hole = rim_hole(e, axes, j, frame);
 
     const auto [found, fresh] = by_id.try_emplace(e.id, out.size());

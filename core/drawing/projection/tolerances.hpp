@@ -1,6 +1,8 @@
 #pragma once
 // The lengths and limits of the hidden-line projection. Lengths scale with
 // the scene's `size` (its bounding-box diagonal) unless said otherwise.
+#include <cstddef>
+
 namespace vantorel::core::drawing::projection {
 
 // Barycentric weights down to this still count as inside a triangle, so
@@ -80,6 +82,17 @@ inline constexpr double kDegenerateLength = 1e-300;
 inline constexpr double kMinAxialExtent = 1e-9;
 // A cylinder outline is replaced by a generator of this many segments.
 inline constexpr int kGeneratorSegments = 64;
+
+// Cylinders fitted to faces the measurement left without a kind: at least
+// six vertices; facet normals at least 0.57° apart (a sine of 0.01), or the
+// face is too flat to show an axis; Gauss–Newton steps until the axis turns
+// and the axis point and radius move by at most 1e-13 (per radius), at most
+// 50 steps; pivots below 1e-14 of the largest diagonal entry are singular.
+inline constexpr std::size_t kFitMinVertices = 6;
+inline constexpr double kFitMinTurnSine = 0.01;
+inline constexpr double kFitSettled = 1e-13;
+inline constexpr int kFitMaxSteps = 50;
+inline constexpr double kFitPivotShare = 1e-14;
 
 // An axis parallel to the section plane within this cosine.
 inline constexpr double kParallelToPlane = 1e-12;
