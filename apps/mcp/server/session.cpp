@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +61,14 @@ McpLine read_mcp_line(std::string_view line, std::size_t max_bytes) {
     return refused(kInvalidRequest,
                    "message too large: it would hold " + parsed.error().message + " once read (stopped at column " +
                        std::to_string(parsed.error().column) + "); nothing was done, send it in smaller parts",
+                   id_of(line));
+  }
+  if (!parsed && json::exceeds_depth(parsed.error())) {
+    // A limit of ours too: the refusal is a limit, under the request's id.
+    return refused(kInvalidRequest,
+                   "message nested too deeply: it holds arrays or objects more than " +
+                       std::to_string(json::depth_limit()) + " levels deep (stopped at column " +
+                       std::to_string(parsed.error().column) + "); nothing was done, send it with fewer levels",
                    id_of(line));
   }
   if (!parsed) return refused(kParseError, "Parse error: " + parsed.error().text());
@@ -174,6 +183,8 @@ class Session {
   void read_loop() {
     std::string line;
     bool skipping = false;  // inside an over-long line
+    // The id of the line being skipped, looked for as its bytes pass.
+    std::optional<json::MemberScan> skipped_id;
     char buffer[65536];
     for (;;) {
       pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -192,18 +203,27 @@ class Session {
         bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
         if (!skipping && line.size() + piece.size() > kMaxMcpMessage) {
           skipping = true;
+          skipped_id.emplace("id", kMaxEchoedIdBytes);
+          skipped_id->feed(line);
           line.clear();
           line.shrink_to_fit();
-          post_refusal(RpcError{kInvalidRequest,
-                                "message larger than " + std::to_string(kMaxMcpMessage) + " bytes", std::nullopt});
         }
-        if (!skipping) line.append(piece);
+        if (skipping) {
+          skipped_id->feed(piece);
+        } else {
+          line.append(piece);
+        }
         if (lf == std::string_view::npos) break;
-        if (!skipping) admit_line(std::move(line));
+        if (skipping) {
+          refuse_skipped(*skipped_id);
+        } else {
+          admit_line(std::move(line));
+        }
         line.clear();
         skipping = false;
       }
     }
+    if (skipping) refuse_skipped(*skipped_id);  // an over-long last line without its line feed
     if (!line.empty() && !skipping) admit_line(std::move(line));  // a last line without its line feed
     asio::post(strand_, [this] { on_input_end(); });
   }
@@ -234,8 +254,13 @@ class Session {
       share.reset();
     });
   }
-  void post_refusal(RpcError e) {
-    asio::post(strand_, [this, e = std::move(e)] { write_answer(json::Value(), base::Err(e)); });
+  // The refusal of a line too long to hold, once it has passed: under the id
+  // it carried, wherever in the line that stood.
+  void refuse_skipped(const json::MemberScan& scan) {
+    json::Value id = scan.found().value_or(json::Value());
+    if (!valid_id(id)) id = json::Value();
+    RpcError e{kInvalidRequest, "message larger than " + std::to_string(kMaxMcpMessage) + " bytes", std::nullopt};
+    asio::post(strand_, [this, id = std::move(id), e = std::move(e)] { write_answer(id, base::Err(e)); });
   }
 
   // --- session strand ---------------------------------------------------

@@ -24,7 +24,7 @@
 namespace vantorel::apps::mcp::server {
 
 // The largest MCP line accepted (line end not counted); larger ones are
-// refused and skipped without being held.
+// skipped without being held and refused under the id read as they pass.
 inline constexpr std::size_t kMaxMcpMessage = 64u * 1024u * 1024u;
 // What the messages being read and the calls running may hold at once, each
 // its line and the most its parse can hold (taken before the parse, trued up
@@ -51,8 +51,8 @@ struct McpLine {
   std::string method;                  // kRequest, kNotification
   base::json::Value params;            // kRequest, kNotification
 };
-// A message over `max_bytes` once parsed is refused, with its id when the
-// id comes before the point of refusal.
+// A message over `max_bytes` once parsed, or nested deeper than the reader
+// goes, is refused as a limit under its id, wherever in the line it stands.
 McpLine read_mcp_line(std::string_view line, std::size_t max_bytes = control::kMaxMessageBytes);
 
 // The answer line (without "\n") to a request id.

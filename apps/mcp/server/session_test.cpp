@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "apps/mcp/control/testing/stand_in.hpp"
+#include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 
 extern char** environ;
@@ -152,11 +153,31 @@ TEST(StdioSession, MalformedLinesAreAnsweredAndServingGoesOn) {
   EXPECT_NE(r.out.find(R"({"code":-32601,"message":"no/such"})"), std::string::npos);
 }
 
-TEST(ReadMcpLine, NestingBeyondTheDepthLimitIsAParseError) {
-  const McpLine deep = read_mcp_line(std::string(100000, '[') + std::string(100000, ']'));
-  EXPECT_EQ(deep.kind, McpLine::Kind::kRefused);
-  EXPECT_EQ(deep.error.code, kParseError);
-  EXPECT_NE(deep.error.message.find("recursion limit exceeded"), std::string::npos) << deep.error.message;
+TEST(ReadMcpLine, NestingBeyondTheDepthLimitIsRefusedAsALimitUnderItsId) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  std::string deeper;
+  for (int i = 0; i < 100000; ++i) deeper += R"({"a":)";
+  deeper += "1" + std::string(100000, '}');
+  struct Case {
+    std::string line;
+    json::Value id;
+  } const cases[] = {
+      {R"({"jsonrpc":"2.0","id":4,"method":"ping","params":)" + deep + "}", json::Value(4)},
+      {R"({"jsonrpc":"2.0","method":"ping","params":{"x":)" + deep + R"(},"id":"last"})", json::Value("last")},
+      {R"({"jsonrpc":"2.0","method":"ping","params":)" + deeper + R"(,"id":12})", json::Value(12)},
+      {deep, json::Value()},
+      {R"({"jsonrpc":"2.0","method":"ping","params":)" + deep + R"(,"id":[1]})", json::Value()},  // no valid id
+  };
+  for (const Case& c : cases) {
+    const McpLine m = read_mcp_line(c.line);
+    EXPECT_EQ(m.kind, McpLine::Kind::kRefused);
+    EXPECT_EQ(m.error.code, kInvalidRequest);
+    EXPECT_TRUE(m.error.message.starts_with("message nested too deeply: it holds arrays or objects more than " +
+                                            std::to_string(json::depth_limit()) + " levels deep (stopped at column "))
+        << m.error.message;
+    EXPECT_TRUE(m.error.message.ends_with("); nothing was done, send it with fewer levels")) << m.error.message;
+    EXPECT_EQ(m.id, c.id) << c.line.substr(c.line.size() - 20);
+  }
 }
 
 TEST(ReadMcpLine, AMessageOverItsBoundIsRefusedUnderItsIdWhereverItStands) {
@@ -181,6 +202,27 @@ TEST(ReadMcpLine, AMessageOverItsBoundIsRefusedUnderItsIdWhereverItStands) {
         << m.error.message;
     EXPECT_EQ(m.id, c.id) << c.line.substr(c.line.size() - 20);
   }
+}
+
+TEST(StdioSession, LinesTooLongOrTooDeepAreAnsweredUnderTheirIdAndServingGoesOn) {
+  const std::string filler(kMaxMcpMessage, ' ');
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const std::string input =
+      kInit + R"({"jsonrpc":"2.0","id":"first","method":"ping","params":{"pad":")" + filler + "\"}}\n" +
+      R"({"jsonrpc":"2.0","method":"ping","params":{"pad":")" + filler + R"("},"id":21})" + "\n" +
+      R"({"jsonrpc":"2.0","method":"ping","params":)" + deep + R"(,"id":22})" + "\n" +
+      R"({"jsonrpc":"2.0","id":23,"method":"ping"})" + "\n" +
+      R"({"jsonrpc":"2.0","method":"ping","params":{"pad":")" + filler + R"("},"id":"at the end"})";
+  const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {}, input, 5);
+  EXPECT_EQ(r.exit_code, 0);
+  std::vector<std::string> got;
+  for (const auto& l : r.lines()) got.push_back(summary(l));
+  const std::vector<std::string> want = {"0 ok", "\"first\" -32600", "21 -32600", "22 -32600", "23 ok",
+                                         "\"at the end\" -32600"};
+  EXPECT_EQ(got, want);
+  EXPECT_NE(r.out.find(R"("id":21,"error":{"code":-32600,"message":"message larger than 67108864 bytes"})"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(R"("id":22,"error":{"code":-32600,"message":"message nested too deeply)"), std::string::npos);
 }
 
 TEST(StdioSession, BeforeInitializeOnlyPingIsAnsweredAndEndOfInputFails) {
