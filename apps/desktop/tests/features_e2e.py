@@ -76,7 +76,8 @@ def main(program):
               f"the pattern's report: {report['features']}")
         desktop.wait_page("document.title.includes('Plate')", 60, "the page shows the plate")
         shown = model_warnings(desktop)
-        check(shown["heading"] == "Warnings 2" and f"feature p2: {MISSED_ROWS}" in shown["items"],
+        # The window names the pattern as its history does; the control's list keeps the core's ids.
+        check(shown["heading"] == "Warnings 2" and f"Linear pattern 2: {MISSED_ROWS}" in shown["items"],
               f"Model info says {shown}")
         row = history_row(desktop, "Linear pattern 2")
         check(row["label"] == f"Warning: {MISSED_ROWS}" and "warning" in row["text"],

@@ -1,6 +1,10 @@
 #include "shell/control/executor/executor.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <map>
+#include <span>
 
 #include "core/document/assemblies/assembly_batch.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
@@ -15,6 +19,7 @@
 #include "core/document/store/assembly_bom.hpp"
 #include "core/document/store/interference.hpp"
 #include "core/document/store/mass_properties.hpp"
+#include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/recognition.hpp"
@@ -93,12 +98,46 @@ ExecutorResult run_apply_operations(Store& store, const ControlParams& p) {
                  });
 }
 
-ExecutorResult run_save_part(Store& store, const ControlParams& p) {
-  return outcome(doc::save_part(store, model_id(p), p.path), [&](doc::SavedFile& saved) {
-    ControlOutcome out = changed(save_result_json(saved), model_id(p));
-    out.saved_path = saved.path;
-    return out;
+// The name a part takes from the file it is saved as: the file's name without the part extension, as the
+// window's own Save As gives it.
+std::string part_name_of_file(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  constexpr std::string_view kExtension = ".vtpt";
+  if (name.size() > kExtension.size()) {
+    std::string tail = name.substr(name.size() - kExtension.size());
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (tail == kExtension) name.resize(name.size() - kExtension.size());
+  }
+  return name;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
   });
+}
+
+// A part the client saves to another file takes that file's name, as after the window's own Save As: the
+// title and the tabs then name the file the user's next Save writes to, and the file holds that name. It is
+// renamed and written again within this call, so no later request of the client comes between. A file
+// named as the part in another case leaves the name alone.
+ExecutorResult run_save_part(Store& store, const ControlParams& p) {
+  const std::string& id = model_id(p);
+  const auto before = doc::describe_model(store, id);
+  auto saved = doc::save_part(store, id, p.path);
+  if (!saved) return base::Err(std::move(saved).error());
+  if (before && before->kind == core::regen::ModelKind::kPart && before->source_path != saved->path) {
+    const std::string name = part_name_of_file(saved->path);
+    if (!name.empty() && !same_ignoring_case(name, before->name)) {
+      const json::Value rename(json::Map{{"op", json::Value("rename_part")}, {"name", json::Value(name)}});
+      if (doc::apply_part_operations(store, id, std::span(&rename, 1), false, true)) {
+        if (auto again = doc::save_part(store, id, saved->path)) saved = std::move(again);
+      }
+    }
+  }
+  ControlOutcome out = changed(save_result_json(*saved), id);
+  out.saved_path = saved->path;
+  return out;
 }
 
 ExecutorResult run_export_model(Store& store, const ControlParams& p) {

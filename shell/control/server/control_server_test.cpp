@@ -177,6 +177,43 @@ TEST(ControlServer, DrivesAPartFromHelloToSavedFile) {
   EXPECT_EQ(saved_paths, (std::vector<std::string>{"-", "-", "-", written}));
 }
 
+TEST(ControlServer, APartSavedUnderAnotherFileNameTakesItInTheSameCall) {
+  ControlHarness h;
+  auto client = h.admitted();
+  const json::Value created = call(*client, R"({"id":1,"method":"new_part","params":{"name":"Bracket"}})");
+  const std::string model = created.find("result")->find("modelId")->as_string();
+  call(*client, R"({"id":2,"method":"apply_operations","params":{"modelId":")" + model + R"(","ops":)" + kBoxOps + "}}");
+  struct Row {
+    const char* file;      // saved as, under the test's folder
+    const char* name;      // the part's name after the save
+    bool written_again;    // renamed, so the revision moved past the first write
+  };
+  const Row rows[] = {
+      {"bracket.vtpt", "Bracket", false},          // the part's name in another case
+      {"Pump housing.vtpt", "Pump housing", true},  // another name
+      {"Pump housing.vtpt", "Pump housing", false}, // the same file again
+      {"copy", "copy", true},                       // the extension appended
+  };
+  for (const Row& row : rows) {
+    const std::uint64_t revision = core::document::part_snapshot(*h.store, model)->report.revision;
+    const std::string target = (h.home.root() / row.file).string();
+    const json::Value saved =
+        call(*client, R"({"id":3,"method":"save_part","params":{"modelId":")" + model + R"(","path":")" + target + "\"}}");
+    const json::Value& file = *saved.find("result");
+    const std::string written = file.find("path")->as_string();
+    const auto now = core::document::part_snapshot(*h.store, model).value();
+    EXPECT_EQ(now.document.name, row.name) << row.file;
+    EXPECT_EQ(now.report.revision, revision + (row.written_again ? 1 : 0)) << row.file;
+    // The answer is the file as it lies on disk, holding the name the part shows.
+    EXPECT_EQ(file.find("revision")->as_number().u64(), now.report.revision) << row.file;
+    EXPECT_EQ(file.find("sha256")->as_string(), base::codec::sha256_hex(read_file(written))) << row.file;
+    EXPECT_NE(read_file(written).find(std::string("\"") + row.name + "\""), std::string::npos) << row.file;
+    const json::Value change = json::parse(h.app->events_copy().back().second).value();
+    EXPECT_EQ(*change.find("savedPath"), json::Value(written)) << row.file;
+    EXPECT_EQ(*change.find("summary")->find("name"), json::Value(row.name)) << row.file;
+  }
+}
+
 TEST(ControlServer, RefusesAWrongTokenWithOneLineAndCloses) {
   ControlHarness h;
   const std::string token = h.server->endpoint().token;

@@ -77,29 +77,19 @@ describe("saving", () => {
     expect(t.store.getState().models[0]).toMatchObject({ sourcePath: chosen, dirty: false });
   });
 
-  it.each<[string, Partial<ModelSummary>, string, string | null]>([
-    ["under another name: the part takes it and the file holds it", { sourcePath: "/w/a.vtpt" }, "/ai/Pump housing.vtpt", "Pump housing"],
-    ["a part never saved, under a name of its own", {}, "/ai/Bracket.vtpt", null],
-    ["a part never saved, under a new name", {}, "/ai/copy.VTPT", "copy"],
-  ])("an assistant's save %s, and the window says which file Save writes to now", async (_what, patch, path, renamed) => {
-    const names: string[] = [];
-    const t = setup([part({ ...patch, dirty: false })], { savePart: (_id, p) => ({ path: p }) }, {
-      renamePart: async (modelId, name) => {
-        names.push(name);
-        const m = t.store.getState().models.find((x) => x.modelId === modelId)!;
-        t.store.getState().updateModel({ ...m, name, revision: (m.revision ?? 0) + 1 });
-        return true;
-      },
-    });
-    await t.flow.followSave("p1", path, "Claude");
-    expect(names).toEqual(renamed ? [renamed] : []);
-    expect(t.calls).toEqual(renamed ? [["savePart", "p1", path, null]] : []);
+  it.each<[string, Partial<ModelSummary>, string]>([
+    ["renamed by the shell to the file's name", { name: "Pump housing", revision: 5, sourcePath: "/ai/Pump housing.vtpt", dirty: false }, "/ai/Pump housing.vtpt"],
+    ["under a name of its own", { sourcePath: "/ai/Bracket.vtpt", dirty: false }, "/ai/Bracket.vtpt"],
+    ["while the user's next edit already came in", { name: "copy", revision: 6, sourcePath: "/ai/copy.vtpt", dirty: true }, "/ai/copy.vtpt"],
+  ])("an assistant's save, %s: the window says which file Save writes to now and writes nothing itself", async (_what, now, path) => {
+    const t = setup([part(now)], {}, { renamePart: async () => Promise.reject(new Error("no rename expected")) });
+    await t.flow.followSave("p1", path, "Claude", "Bracket");
+    expect(t.calls).toEqual([]);
     const s = t.store.getState();
-    expect(s.models[0]).toMatchObject({ name: renamed ?? "Bracket", ...(renamed ? { sourcePath: path, dirty: false } : {}) });
-    if (renamed) expect(s.savedRevisions.p1).toBe(5);
+    expect(s.savedRevisions.p1).toBe(now.dirty ? undefined : (now.revision ?? 4));
     expect(t.toasts()).toEqual([{ kind: "info", title: `Claude saved Bracket as ${path.slice(4)}`, message: `Save now writes to ${path}`, timeoutMs: 9000 }]);
     expect(s.status.message).toBe(`Claude saved Bracket to ${path}`);
-    expect([t.removed, t.recent]).toEqual([["p1"], []]);
+    expect([t.removed, t.recent]).toEqual([now.dirty ? [] : ["p1"], []]);
   });
 
   it.each<[string, ModelSummary, string, string]>([

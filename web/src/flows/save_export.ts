@@ -104,15 +104,17 @@ export class SaveExportFlow {
 
   /**
    * An assistant saved the part to a file the window did not name: Save writes there from now on, so the
-   * window says which file, and the part takes it as after Save As (the file's name in the title and tabs).
+   * window says which file. The shell gave the part that file's name, as Save As does, and the summary
+   * brought it to the title and the tabs; `shownName` is the name the window showed before.
    */
-  async followSave(modelId: string, path: string, author: string): Promise<void> {
+  async followSave(modelId: string, path: string, author: string, shownName: string): Promise<void> {
     const m = this.model(modelId);
     if (!m || m.kind !== "part") return;
-    const revision = await this.takeFileName(m, path, null);
-    if (revision !== null) this.saved(modelId, path, revision);
-    this.deps.store.getState().pushToast({ kind: "info", title: `${author} saved ${m.name} as ${baseName(path)}`, message: `Save now writes to ${path}`, timeoutMs: 9000 });
-    this.ready(`${author} saved ${m.name} to ${path}`);
+    this.deps.store.getState().pushToast({ kind: "info", title: `${author} saved ${shownName} as ${baseName(path)}`, message: `Save now writes to ${path}`, timeoutMs: 9000 });
+    this.ready(`${author} saved ${shownName} to ${path}`);
+    // An edit of the user's that came in since is not in the file: its recovery snapshot stays.
+    if (m.dirty !== false) return;
+    this.saved(modelId, path, m.revision ?? 0);
     await this.dropRecovery(modelId);
   }
 
@@ -121,7 +123,7 @@ export class SaveExportFlow {
    * the file the user sees); the renamed part is written again so the file holds the name it shows. Answers
    * the revision the file holds then, or `unchanged` when nothing was written again.
    */
-  private async takeFileName<R extends number | null>(m: ModelSummary, path: string, unchanged: R): Promise<number | R> {
+  private async takeFileName(m: ModelSummary, path: string, unchanged: number): Promise<number> {
     const chosen = nameFromPath(path);
     if (!chosen || chosen === m.name || !this.deps.renamePart) return unchanged;
     if (!(await this.deps.renamePart(m.modelId, chosen).catch(() => false))) return unchanged;

@@ -88,8 +88,8 @@ describe("adopting changes", () => {
   });
 
   it("tells its listeners of an assistant's save to a file the window does not name, once the summary is in", () => {
-    const heard: Array<[string, string, string, string | null | undefined]> = [];
-    const off = controller.onSavedElsewhere((id, path, author) => heard.push([id, path, author, store.getState().models[0]!.sourcePath]));
+    const heard: Array<[string, string, string, string, string | null | undefined]> = [];
+    const off = controller.onSavedElsewhere((id, path, author, shown) => heard.push([id, path, author, shown, store.getState().models[0]!.sourcePath]));
     const summary = (sourcePath: string) => ({ ...store.getState().models[0]!, sourcePath, dirty: false });
     const events: Array<[string, Record<string, unknown>]> = [
       ["a first file", { savedPath: "/ai/a.vtpt", source: "Claude", summary: summary("/ai/a.vtpt") }],
@@ -99,12 +99,16 @@ describe("adopting changes", () => {
     ];
     for (const [, extra] of events) emit({ modelId: "p1", ...doc(2), ...extra });
     expect(heard).toEqual([
-      ["p1", "/ai/a.vtpt", "Claude", "/ai/a.vtpt"],
-      ["p1", "/ai/b.vtpt", "AI assistant", "/ai/b.vtpt"],
+      ["p1", "/ai/a.vtpt", "Claude", "Bracket", "/ai/a.vtpt"],
+      ["p1", "/ai/b.vtpt", "AI assistant", "Bracket", "/ai/b.vtpt"],
     ]);
+    // A save that renamed the part: the listener hears the name the window showed before.
+    emit({ modelId: "p1", ...doc(3, { name: "c" }), savedPath: "/ai/c.vtpt", source: "Claude", summary: { ...summary("/ai/c.vtpt"), name: "c", revision: 3 } });
+    expect(heard.slice(2)).toEqual([["p1", "/ai/c.vtpt", "Claude", "Bracket", "/ai/c.vtpt"]]);
+    expect(store.getState().models[0]!.name).toBe("c");
     off();
-    emit({ modelId: "p1", ...doc(2), savedPath: "/ai/c.vtpt", source: "Claude", summary: summary("/ai/c.vtpt") });
-    expect(heard).toHaveLength(2);
+    emit({ modelId: "p1", ...doc(3, { name: "c" }), savedPath: "/ai/d.vtpt", source: "Claude", summary: summary("/ai/d.vtpt") });
+    expect(heard).toHaveLength(3);
   });
 
   it("only reconciles the summary for an event of the stored revision", () => {

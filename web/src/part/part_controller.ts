@@ -136,7 +136,7 @@ export class PartController {
   private held = new Map<string, CarriedRef[]>();
   /** The folder last used for file proposals. */
   lastFolder: string | null = null;
-  private savedElsewhere = new Set<(modelId: string, path: string, author: string) => void>();
+  private savedElsewhere = new Set<(modelId: string, path: string, author: string, shownName: string) => void>();
 
   constructor(private deps: PartControllerDeps) {}
 
@@ -321,9 +321,10 @@ export class PartController {
 
   /**
    * Listens for an assistant's save of a part to a file other than the one the window names (its first file
-   * included): Save writes there from then on, so the window must say so.
+   * included): Save writes there from then on, so the window must say so. `shownName` is the name the part
+   * had in the window before (the shell renames a part saved under another file's name).
    */
-  onSavedElsewhere(listener: (modelId: string, path: string, author: string) => void): Unlisten {
+  onSavedElsewhere(listener: (modelId: string, path: string, author: string, shownName: string) => void): Unlisten {
     this.savedElsewhere.add(listener);
     return () => this.savedElsewhere.delete(listener);
   }
@@ -344,9 +345,10 @@ export class PartController {
       (!known && this.creating > 0);
     const savedTo = typeof e.savedPath === "string" && e.savedPath !== "" && e.savedPath !== (this.summaryOf(e.modelId)?.sourcePath ?? null) ? e.savedPath : null;
     const author = authoredElsewhere(e.source) ? e.source!.trim() : "AI assistant";
+    const shownName = this.summaryOf(e.modelId)?.name ?? e.summary?.name ?? "";
     const take = (state: PartStateRecord) => {
       this.adoptPart(e.modelId, state, e.summary ?? null, own, e.source ?? null);
-      if (savedTo && this.summaryOf(e.modelId)) for (const l of [...this.savedElsewhere]) l(e.modelId, savedTo, author);
+      if (savedTo && this.summaryOf(e.modelId)) for (const l of [...this.savedElsewhere]) l(e.modelId, savedTo, author, shownName);
     };
     if (e.document && e.report) take(asState(e));
     else

@@ -192,7 +192,7 @@ export function AppShell(props: AppShellProps) {
       }),
     [props.store, props.source, recent, deps, linked, partController],
   );
-  useEffect(() => partController?.onSavedElsewhere((modelId, path, author) => void files.followSave(modelId, path, author)), [partController, files]);
+  useEffect(() => partController?.onSavedElsewhere((modelId, path, author, shown) => void files.followSave(modelId, path, author, shown)), [partController, files]);
   // Until a part controller takes over part creation, the window creates the part and shows it itself.
   const createPart = async () => {
     const store = props.store;
