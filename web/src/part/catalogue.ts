@@ -145,14 +145,27 @@ function countedNames(features: readonly FeatureLike[]): ReadonlyMap<string, Cou
 
 // The batch option the shell's hint offers to programs; the window has no such choice to make.
 const kProgramOption = /, or use strict: false to keep (the error|it)/g;
+// The core's id lists after the words that say what they hold: "edge(s): [4, 6, 9]", "tangent chain [4, 6]".
+const kEdgeList = /(\bedges?|\bedge\(s\):?|\btangent chain|\(selection) \[(\d+(?:, \d+)*)\]/g;
+const kFaceList = /(\bfaces?|\bface\(s\)) \[(\d+(?:, \d+)*)\]/g;
+
+/** "4, 6" of `kind` "Edge": "Edge 4, Edge 6", as the viewport and the status line name them. */
+const entityList = (kind: string, ids: string) => ids.split(", ").map((id) => `${kind} ${id}`).join(", ");
 
 /**
  * A refusal in the user's words: features named as the window names them
- * instead of by their internal ids, volumes in mm³, and no call options that only programs can set.
+ * instead of by their internal ids, edge and face id lists as the viewport names
+ * them, volumes in mm³, and no call options that only programs can set.
  */
 export function windowWords(message: string, features: readonly FeatureLike[]): string {
   const known = countedNames(features);
-  return message
+  // Most messages list no ids: the list patterns run only on one that has a bracket.
+  const listed = message.includes("[")
+    ? message
+        .replace(kEdgeList, (_all, words: string, ids: string) => `${words} ${entityList("Edge", ids)}`)
+        .replace(kFaceList, (_all, words: string, ids: string) => `${words} ${entityList("Face", ids)}`)
+    : message;
+  return listed
     .replace(kProgramOption, "")
     .replace(/(\d) mm3\b/g, "$1 mm³")
     .replace(/\bfeature '([^']*)' \(([^)]*)\)/g, (all, id: string, name: string) => (known.has(id) ? name : all))

@@ -67,6 +67,16 @@ describe("rows", () => {
       "Extrude 1 · Extrude — 20 instances added; 8 of 20 instances cut nothing: they lie off the body (1.0 ms)",
     ],
     [undefined, null, "Extrude 1 · Extrude"],
+    [
+      { id: "b", status: "ok", message: "filleted 3 edge(s): [4, 6, 9] (selection [4, 6] extended along its tangent chain)" },
+      null,
+      "Extrude 1 · Extrude — filleted 3 edge(s): Edge 4, Edge 6, Edge 9 (selection Edge 4, Edge 6 extended along its tangent chain)",
+    ],
+    [
+      { id: "b", status: "error", message: "face(s) [12] are not planar; the edge selector matched only tangent-continuous edges [3, 5] (e.g. cylinder seams)" },
+      { text: "error", label: "Error: face(s) Face 12 are not planar; the edge selector matched only tangent-continuous edges Edge 3, Edge 5 (e.g. cylinder seams)" },
+      "Extrude 1 · Extrude — Error: face(s) Face 12 are not planar; the edge selector matched only tangent-continuous edges Edge 3, Edge 5 (e.g. cylinder seams)",
+    ],
     [{ id: "b", status: "error", message: "unknown sketch id 'a'" }, { text: "error", label: "Error: unknown sketch Sketch 1" }, "Extrude 1 · Extrude — Error: unknown sketch Sketch 1"],
     [{ id: "b", status: "error", message: "unknown sketch id 'gone'" }, { text: "error", label: "Error: the sketch it uses no longer exists" }, "Extrude 1 · Extrude — Error: the sketch it uses no longer exists"],
     [
