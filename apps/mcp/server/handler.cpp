@@ -266,6 +266,35 @@ const std::string* McpServer::written_result(std::string_view method, const json
   return tools_->list_result_text();
 }
 
+control::ToolResult bounded_tool_result(std::string_view tool, control::ToolResult result) {
+  const std::size_t bytes = json::to_text(result.to_value()).size();
+  if (bytes <= kMaxToolResultBytes) return result;
+  std::size_t texts = 0, text_bytes = 0, images = 0, others = 0;
+  for (const json::Value& item : result.content) {
+    const json::Value* type = item.is_object() ? item.find("type") : nullptr;
+    const std::string_view kind = type != nullptr && type->is_string() ? type->as_string() : std::string_view();
+    const json::Value* text = item.is_object() ? item.find("text") : nullptr;
+    if (kind == "text" && text != nullptr && text->is_string()) {
+      ++texts;
+      text_bytes += text->as_string().size();
+    } else if (kind == "image") {
+      ++images;
+    } else {
+      ++others;
+    }
+  }
+  std::string held = std::to_string(texts) + " text item(s) of " + std::to_string(text_bytes) + " bytes";
+  if (images > 0) held += ", " + std::to_string(images) + " image(s)";
+  if (others > 0) held += ", " + std::to_string(others) + " other item(s)";
+  return control::ToolResult::text(
+      "The answer of " + std::string(tool) + " was not sent: it is " + std::to_string(bytes) +
+          " bytes as a message, more than MCP clients take in one (" + std::to_string(kMaxToolResultBytes) +
+          " here) (it held " + held + "). The call itself ran: anything it changed stays changed. Ask for less at "
+          "once: fewer or smaller views, one feature of a part at a time (get_part with feature and start), a "
+          "smaller sketch.",
+      true);
+}
+
 asio::awaitable<RpcOutcome> McpServer::handle(std::string method, json::Value params) {
   if (method != "tools/call") co_return handle_now(method, params);
   bool newest = false;
@@ -285,7 +314,9 @@ asio::awaitable<RpcOutcome> McpServer::handle(std::string method, json::Value pa
   if (arguments.is_null()) arguments = json::Value(json::Map{});
   ToolOutcome outcome = co_await route->handler(std::move(arguments));
   if (!outcome) co_return RpcOutcome(base::Err(outcome.error()));
-  co_return RpcOutcome(outcome.value().to_value());
+  // An answer the client cannot take would end its session: it is told
+  // about instead.
+  co_return RpcOutcome(bounded_tool_result(p.value().name, std::move(outcome).value()).to_value());
 }
 
 }  // namespace vantorel::apps::mcp::server

@@ -22,6 +22,16 @@ using RpcOutcome = base::Result<base::json::Value, RpcError>;
 
 inline constexpr std::string_view kNewestVersion = "2026-07-28";
 
+// The largest tool result sent as it is, as JSON text: MCP clients hold a
+// message whole and end the session on one past a bound of their own (the
+// official TypeScript client at 10 MiB, line and envelope included); this
+// leaves room for the envelope, an id of up to 64 KiB and a read chunk.
+inline constexpr std::size_t kMaxToolResultBytes = 8u * 1024u * 1024u;
+
+// `result` itself, or, when its text would pass kMaxToolResultBytes, an
+// error result whose one sentence says so with its size and what it held.
+control::ToolResult bounded_tool_result(std::string_view tool, control::ToolResult result);
+
 // The display name of an AI client from its clientInfo.
 std::string ai_client_name(std::string_view name, const std::optional<std::string>& title);
 

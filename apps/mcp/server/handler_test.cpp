@@ -143,5 +143,56 @@ TEST_F(Handler, ToolCallsRouteByExactName) {
   EXPECT_EQ(call(R"({"arguments":{}})"), "-32602 failed to deserialize parameters: missing field `name`");
 }
 
+TEST_F(Handler, AToolAnswerPastWhatClientsTakeIsToldAboutInsteadAsItWouldBeWritten) {
+  struct Case {
+    std::string value;  // the argument the tool echoes
+    bool sent;
+  };
+  const Case cases[] = {
+      {std::string(kMaxToolResultBytes - 200, 'a'), true},
+      {std::string(kMaxToolResultBytes, 'a'), false},
+      // Every quote is written as four bytes once inside the result's text.
+      {std::string(kMaxToolResultBytes / 3, '"'), false},
+      {std::string(kMaxToolResultBytes / 5, '"'), true},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = call(json::to_text(json::Value(json::Map{
+        {"name", "a_tool"}, {"arguments", json::Map{{"x", c.value}}}})));
+    EXPECT_LT(answer.size(), kMaxToolResultBytes + 100);
+    if (c.sent) {
+      EXPECT_TRUE(answer.starts_with(R"({"content":[{"text":"a_tool {\"x\":\")")) << answer.substr(0, 100);
+      continue;
+    }
+    const json::Value result = parse(answer);
+    EXPECT_EQ(*result.find("isError"), json::Value(true));
+    const std::string& text = result.find("content")->as_array()[0].find("text")->as_string();
+    EXPECT_TRUE(text.starts_with("The answer of a_tool was not sent: it is ")) << text;
+    EXPECT_NE(text.find(" bytes as a message, more than MCP clients take in one (8388608 here) (it held 1 text item(s) "
+                        "of "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("The call itself ran: anything it changed stays changed."), std::string::npos) << text;
+  }
+}
+
+TEST(BoundedToolResult, CountsTheItemsOfAnAnswerItReplaces) {
+  control::ToolResult images;
+  const std::string data(kMaxToolResultBytes / 2, 'A');
+  for (int i = 0; i < 3; ++i) {
+    images.content.push_back(json::Map{{"type", "image"}, {"mimeType", "image/png"}, {"data", data}});
+  }
+  images.content.push_back(json::Map{{"type", "text"}, {"text", "iso, top, front"}});
+  const control::ToolResult told = bounded_tool_result("render_views", images);
+  ASSERT_EQ(told.content.size(), 1u);
+  EXPECT_TRUE(told.is_error);
+  EXPECT_NE(told.content[0].find("text")->as_string().find("(it held 1 text item(s) of 15 bytes, 3 image(s))"),
+            std::string::npos)
+      << told.content[0].find("text")->as_string();
+  images.content.resize(1);
+  const control::ToolResult kept = bounded_tool_result("render_views", images);
+  EXPECT_FALSE(kept.is_error);
+  EXPECT_EQ(kept.content, images.content);
+}
+
 }  // namespace
 }  // namespace vantorel::apps::mcp::server

@@ -70,6 +70,15 @@ try {
   assert.equal(textOf(failed), 'Vantorel error [unknown_method]: no method nope\n' +
     'Hint: This Vantorel version does not support that operation. Ask the user to update Vantorel.');
 
+  // An answer past what the client takes in one message (12 MiB of text)
+  // is told about instead, and the session goes on.
+  const huge = await full.client.callTool({ name: 'stand_in_call',
+    arguments: { method: 'echo', params: 'x'.repeat(12 * 1024 * 1024) } });
+  assert.equal(huge.isError, true);
+  assert.match(textOf(huge), /^The answer of stand_in_call was not sent: it is \d+ bytes as a message, more than MCP clients take in one \(8388608 here\)/);
+  const later = await full.client.callTool({ name: 'stand_in_call', arguments: { method: 'echo', params: [3] } });
+  assert.deepEqual(JSON.parse(textOf(later)), { echo: [3] });
+
   await full.client.close();
   assert.ok(!full.stderr().includes(standIn.token), 'the token never reaches the log');
   assert.match(full.stderr(), /reply for unknown or abandoned request id=\d+/);

@@ -114,8 +114,9 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
   assert.equal(edited.regions, 1);
   // A sketch of 55,000 vertical lines (5.7 MB of text, some 42 MiB once
   // read, more than requests could hold before: the size of sketches parts
-  // hold) is taken and solved whole. The official client reads answers of
-  // up to 10 MiB, which the answer of 60,000 solved lines passes.
+  // hold) is taken and solved whole. Its solution, some 9 MiB of answer
+  // text, near the 10 MiB the official client reads, is shown cut to its
+  // first lines, with its count.
   const count = 55000;
   const many = {
     id: 'many_sk', type: 'sketch', plane: { base: 'XY' },
@@ -124,9 +125,11 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
   };
   const manySolved = jsonIn(await ok('solve_sketch', { model_id: plate, sketch: many }));
   assert.equal(manySolved.solved, true);
-  assert.equal(manySolved.entities.length, count);
-  const last = entity(manySolved, `v${count - 1}`);
-  near(last.start[0], last.end[0], 1e-6, 'the last line is vertical');
+  assert.equal(manySolved.entities.length, 100);
+  assert.equal(manySolved.entitiesShown, `0-99 of ${count}`);
+  assert.match(manySolved.note, new RegExp(`^The solution is \\d+ bytes as text, .*\\(entities ${count}, openSegments ${count}, underConstrained ${count}\\)`));
+  const last = entity(manySolved, 'v99');
+  near(last.start[0], last.end[0], 1e-6, 'the last line shown is vertical');
 
   // Neither tool changed the part.
   const unchanged = JSON.parse(await ok('get_part', { model_id: plate }));

@@ -33,7 +33,7 @@ constexpr CatalogueEntry kEntries[] = {
     {1, "fit_view", "Fit view", kFalse, kFalse, kTrue, kFalse, "FitViewArgs"},
     {1, "get_selection", "Get user selection", kTrue, kAbsent, kAbsent, kFalse, ""},
     {2, "new_part", "New part", kFalse, kFalse, kFalse, kFalse, "NewPartArgs"},
-    {2, "get_part", "Get part", kTrue, kAbsent, kAbsent, kFalse, "ModelIdArgs"},
+    {2, "get_part", "Get part", kTrue, kAbsent, kAbsent, kFalse, "GetPartArgs"},
     {2, "apply_operations", "Apply modeling operations", kFalse, kFalse, kFalse, kFalse, "ApplyOperationsArgs"},
     {2, "set_parameters", "Set parameters", kFalse, kFalse, kTrue, kFalse, "SetParametersArgs"},
     {2, "undo", "Undo", kFalse, kFalse, kFalse, kFalse, "ModelIdArgs"},

@@ -62,11 +62,17 @@ TEST(Catalogue, ToolsWithoutArgumentsShareOneEmptySchemaObject) {
 
 TEST(Catalogue, TheSingleModelToolsShareOneSchemaObject) {
   const json::Value& info = schema_of("get_model_info");
-  for (const char* tool : {"close_model", "get_part", "undo", "redo", "get_assembly", "convert_to_part"}) {
+  for (const char* tool : {"close_model", "undo", "redo", "get_assembly", "convert_to_part"}) {
     EXPECT_EQ(&info, &schema_of(tool)) << tool;
   }
   EXPECT_EQ(info.find("$defs"), nullptr);
   EXPECT_EQ(*info.find("required"), json::Value(json::Value::Array{"model_id"}));
+  // get_part also reads one feature a page at a time.
+  const json::Value& part = schema_of("get_part");
+  EXPECT_EQ(*part.find("required"), json::Value(json::Value::Array{"model_id"}));
+  std::vector<std::string> names;
+  for (const auto& p : part.find("properties")->as_object()) names.push_back(p.key);
+  EXPECT_EQ(names, (std::vector<std::string>{"feature", "model_id", "start"}));
 }
 
 TEST(Catalogue, SetViewListsItsPropertiesSortedAndRequiresNothing) {
@@ -135,7 +141,7 @@ TEST(ToolArguments, MisfitArgumentsAreRefusedAndFittingOnesReachTheTool) {
       {"set_display_mode", R"({"mode": "zebra", "autoRange": true, "kind": null})", ""},
       {"render_views", R"({"views": ["iso", {"from": [0, 0, -1], "name": "under"}], "width": 5000})", ""},
       {"render_views", R"({"views": ["sideways"]})",
-       "data did not match any variant of untagged enum ViewSpec"},
+       "views[0]: unknown variant `sideways`, expected one of `front`, `back`, `left`, `right`, `top`, `bottom`, `iso`"},
       {"export_model", R"({"model_id": "m1", "path": "/a.step", "format": "STEP"})",
        "unknown variant `STEP`, expected one of `step`, `stl`, `3mf`, `obj`, `dxf`"},
       {"export_model", R"({"model_id": "m1", "path": "/a.dxf", "sketchId": "s1"})", ""},
@@ -143,7 +149,7 @@ TEST(ToolArguments, MisfitArgumentsAreRefusedAndFittingOnesReachTheTool) {
        "duplicate field `sketch`"},
       {"set_parameters", R"({"model_id": "m1", "values": {"width": 90, "d": "w/2"}})", ""},
       {"set_parameters", R"({"model_id": "m1", "values": {"width": true}})",
-       "data did not match any variant of untagged enum Expr"},
+       "values.width: invalid type: boolean `true`, expected a number or an expression text (e.g. 80 or \"width/2\")"},
       {"apply_operations", R"({"model_id": "m1", "ops": [], "dryRun": true})", ""},
       {"rebuild_part", R"({"model_id": "m1", "force": null, "request_id": null})", ""},
       {"modeling_reference", R"({"topic": "Sketch"})",

@@ -8,6 +8,44 @@ namespace vantorel::base::json {
 
 using namespace vantorel::apps::mcp::tools;
 
+namespace {
+
+// What was found, spelled as the reader's own refusals spell it.
+std::string found_text(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::kNull: return "null";
+    case Value::Kind::kBool: return Unexpected::boolean(v.as_bool()).text();
+    case Value::Kind::kNumber: {
+      const Number& n = v.as_number();
+      if (n.is_u64()) return Unexpected::unsigned_integer(n.u64()).text();
+      if (n.is_i64()) return Unexpected::signed_integer(n.i64()).text();
+      return Unexpected::floating(n.f64()).text();
+    }
+    case Value::Kind::kString: return Unexpected::string(v.as_string()).text();
+    case Value::Kind::kArray: return "sequence";
+    case Value::Kind::kObject: return "map";
+  }
+  return "value";
+}
+
+// An element of an untagged form read on its own, so that its refusal can
+// name where it stands and what fits there: the untagged form's own
+// refusal ("data did not match any variant") names neither.
+template <class T>
+T read_element(Deserializer& d, const std::string& path, std::string (*misfit)(const Value&)) {
+  Value element;
+  Mapping<Value>::read(d, element);
+  auto read = from_value<T>(element);
+  if (!read) refuse(path + ": " + misfit(element));
+  return std::move(read).value();
+}
+
+std::string expression_misfit(const Value& v) {
+  return "invalid type: " + found_text(v) + ", expected a number or an expression text (e.g. 80 or \"width/2\")";
+}
+
+}  // namespace
+
 template <>
 struct Mapping<OperationStatusArgs> : RecordMapping<OperationStatusArgs> {
   static const Record<OperationStatusArgs>& record() {
@@ -35,6 +73,17 @@ struct Mapping<ModelIdArgs> : RecordMapping<ModelIdArgs> {
   static const Record<ModelIdArgs>& record() {
     static const auto r = Record<ModelIdArgs>("ModelIdArgs")
         .field("model_id", &ModelIdArgs::model_id, kRequired, {"modelId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<GetPartArgs> : RecordMapping<GetPartArgs> {
+  static const Record<GetPartArgs>& record() {
+    static const auto r = Record<GetPartArgs>("GetPartArgs")
+        .field("model_id", &GetPartArgs::model_id, kRequired, {"modelId"})
+        .field("feature", &GetPartArgs::feature, kDefault)
+        .field("start", &GetPartArgs::start, kDefault);
     return r;
   }
 };
@@ -143,6 +192,43 @@ struct Mapping<IsolateArgs> : RecordMapping<IsolateArgs> {
     static const auto r = Record<IsolateArgs>("IsolateArgs")
         .field("bodies", &IsolateArgs::bodies, kRequired);
     return r;
+  }
+};
+
+namespace {
+
+// A string is a view name, an object or array a direction; the reason of
+// the form it takes is the one told.
+std::string view_misfit(const Value& v) {
+  if (v.is_string()) return from_value<ViewName>(v).error().message;
+  if (v.is_object() || v.is_array()) return from_value<CustomView>(v).error().message;
+  return "invalid type: " + found_text(v) +
+         ", expected a view name (e.g. \"iso\") or a direction {\"from\": [x, y, z], \"name\": \"...\"}";
+}
+
+}  // namespace
+
+template <>
+struct Mapping<std::vector<ViewSpec>> {
+  static void read(Deserializer& d, std::vector<ViewSpec>& out) {
+    struct V final : Visitor {
+      std::vector<ViewSpec>& out;
+      explicit V(std::vector<ViewSpec>& o) : out(o) {}
+      std::string expecting() const override { return "a sequence"; }
+      void visit_seq(SeqAccess& seq) override {
+        out.clear();
+        while (seq.next_element([&](Deserializer& e) {
+          out.push_back(read_element<ViewSpec>(e, "views[" + std::to_string(out.size()) + "]", &view_misfit));
+        })) {
+        }
+      }
+    } v(out);
+    d.seq(v);
+  }
+  static void write(Writer& w, const std::vector<ViewSpec>& v) {
+    w.begin_array();
+    for (const ViewSpec& e : v) Mapping<ViewSpec>::write(w, e);
+    w.end_array();
   }
 };
 
@@ -299,6 +385,35 @@ struct Mapping<Expr> {
   }
   static void read(Deserializer& d, Expr& out) { description().read(d, out.value); }
   static void write(Writer& w, const Expr& v) { description().write(w, v.value); }
+};
+
+template <>
+struct Mapping<std::map<std::string, Expr>> {
+  static void read(Deserializer& d, std::map<std::string, Expr>& out) {
+    struct V final : Visitor {
+      std::map<std::string, Expr>& out;
+      explicit V(std::map<std::string, Expr>& o) : out(o) {}
+      std::string expecting() const override { return "a map"; }
+      void visit_map(MapAccess& m) override {
+        out.clear();
+        std::string key;
+        while (m.next_key([&](std::string_view k) { key.assign(k); })) {
+          Expr value;
+          m.next_value([&](Deserializer& e) { value = read_element<Expr>(e, "values." + key, &expression_misfit); });
+          out.insert_or_assign(key, std::move(value));
+        }
+      }
+    } v(out);
+    d.map(v);
+  }
+  static void write(Writer& w, const std::map<std::string, Expr>& v) {
+    w.begin_object();
+    for (const auto& [k, e] : v) {
+      w.key(k);
+      Mapping<Expr>::write(w, e);
+    }
+    w.end_object();
+  }
 };
 
 template <>
@@ -889,6 +1004,11 @@ constexpr ArgumentField kOpenStepFileArgsFields[] = {
 constexpr ArgumentField kModelIdArgsFields[] = {
     {"model_id", true, false, "modelId"},
 };
+constexpr ArgumentField kGetPartArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"feature", false, true, ""},
+    {"start", false, true, ""},
+};
 constexpr ArgumentField kRenderViewsArgsFields[] = {
     {"views", false, true, ""},
     {"projection", false, true, ""},
@@ -1117,6 +1237,7 @@ constexpr ArgumentReader kReaders[] = {
     {"OperationStatusArgs", &refusal_of<OperationStatusArgs>, kOperationStatusArgsFields},
     {"OpenStepFileArgs", &refusal_of<OpenStepFileArgs>, kOpenStepFileArgsFields},
     {"ModelIdArgs", &refusal_of<ModelIdArgs>, kModelIdArgsFields},
+    {"GetPartArgs", &refusal_of<GetPartArgs>, kGetPartArgsFields},
     {"RenderViewsArgs", &refusal_of<RenderViewsArgs>, kRenderViewsArgsFields},
     {"SetViewArgs", &refusal_of<SetViewArgs>, kSetViewArgsFields},
     {"SetDisplayModeArgs", &refusal_of<SetDisplayModeArgs>, kSetDisplayModeArgsFields},
@@ -1159,6 +1280,7 @@ constexpr ArgumentReader kReaders[] = {
 template base::Result<OperationStatusArgs, std::string> read_arguments<OperationStatusArgs>(const json::Value&);
 template base::Result<OpenStepFileArgs, std::string> read_arguments<OpenStepFileArgs>(const json::Value&);
 template base::Result<ModelIdArgs, std::string> read_arguments<ModelIdArgs>(const json::Value&);
+template base::Result<GetPartArgs, std::string> read_arguments<GetPartArgs>(const json::Value&);
 template base::Result<RenderViewsArgs, std::string> read_arguments<RenderViewsArgs>(const json::Value&);
 template base::Result<SetViewArgs, std::string> read_arguments<SetViewArgs>(const json::Value&);
 template base::Result<SetDisplayModeArgs, std::string> read_arguments<SetDisplayModeArgs>(const json::Value&);

@@ -38,6 +38,13 @@ struct ModelIdArgs {
   std::string model_id;
 };
 
+// A part whole, or one feature of it with its long lists read from `start` on.
+struct GetPartArgs {
+  std::string model_id;
+  std::optional<std::string> feature;
+  std::optional<json::Usize> start;
+};
+
 enum class ViewName { kFront, kBack, kLeft, kRight, kTop, kBottom, kIso };
 
 struct CustomView {

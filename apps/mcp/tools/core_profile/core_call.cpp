@@ -133,6 +133,7 @@ control::ToolResult compact_get_part_answer(control::ToolResult result) {
   if (!parsed || !parsed.value().is_object()) return result;
   json::Value answer = std::move(parsed).value();
   json::Map& m = answer.as_object();
+  m.erase("documentNote");  // how to read the rest of a document this form leaves out anyway
   if (std::optional<json::Value> document = take_member(m, "document")) {
     const json::Value* parameters = document->is_object() ? document->find("parameters") : nullptr;
     if (parameters != nullptr && parameters->is_array()) {

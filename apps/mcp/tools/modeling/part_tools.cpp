@@ -1,8 +1,10 @@
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "apps/mcp/control/text.hpp"
+#include "apps/mcp/tools/answer/answer_size.hpp"
 #include "apps/mcp/tools/answer/part_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
@@ -21,6 +23,9 @@ namespace {
 
 // Whole parameter values below this magnitude are labelled as integers.
 constexpr double kWholeLabelLimit = 1e15;
+// The feature ids a refusal of an unknown feature lists, as text: those of
+// any part built by hand, without letting a generated one fill the answer.
+constexpr std::size_t kListedFeatureIdBytes = 1024;
 
 template <class T>
 base::Result<T, ArgumentRefusal> read_call(const json::Value& arguments) {
@@ -44,6 +49,97 @@ std::string number_label(double v) {
     return std::to_string(static_cast<std::int64_t>(v));  // -0 gives "0"
   }
   return base::plain_number(v);
+}
+
+const json::Value::Array* features_of(const json::Value& document) {
+  const json::Value* features = document.is_object() ? document.find("features") : nullptr;
+  return features != nullptr && features->is_array() ? &features->as_array() : nullptr;
+}
+
+std::string feature_id(const json::Value& feature) {
+  const json::Value* id = feature.is_object() ? feature.find("id") : nullptr;
+  return id != nullptr && id->is_string() ? id->as_string() : std::string();
+}
+
+std::string get_part_call(const std::string& model_id, const std::string& feature, std::size_t start) {
+  return "get_part {\"model_id\": \"" + model_id + "\", \"feature\": \"" + feature + "\", \"start\": " +
+         std::to_string(start) + "}";
+}
+
+// One feature of the part, whole or with its long lists read a page at a
+// time, with the status line the part's answer gives it.
+base::Result<json::Value, std::string> feature_page(const json::Value& summary, const json::Value& document,
+                                                    const std::string& model_id, const std::string& id,
+                                                    std::size_t start) {
+  static const json::Value::Array kNone;
+  const json::Value::Array* features = features_of(document);
+  const json::Value* found = nullptr;
+  std::string ids;
+  for (const json::Value& f : features != nullptr ? *features : kNone) {
+    if (feature_id(f) == id) found = &f;
+    if (ids.size() < kListedFeatureIdBytes) ids += (ids.empty() ? "" : ", ") + feature_id(f);
+  }
+  if (found == nullptr) {
+    return base::Err("part " + model_id + " has no feature \"" + id + "\"" +
+                     (ids.empty() ? std::string("; it has no features yet") : "; its features: " + ids));
+  }
+  json::Value record = *found;
+  const std::vector<CutList> cuts = cut_long_lists(record, start, kFeaturePageItems);
+  json::Map out{{"modelId", model_id}, {"feature", std::move(record)}};
+  if (const json::Value* revision = summary.find("revision")) out.insert_or_assign("revision", *revision);
+  if (const json::Value* lines = summary.find("features"); lines != nullptr && lines->is_array()) {
+    for (const json::Value& line : lines->as_array()) {
+      if (line.is_string() && line.as_string().starts_with(id + " (")) out.insert_or_assign("status", line);
+    }
+  }
+  std::size_t next = 0;
+  for (const CutList& cut : cuts) {
+    if (cut.from + cut.shown < cut.total) next = std::max(next, cut.from + cut.shown);
+  }
+  if (!cuts.empty()) {
+    std::string note = "Lists of this feature come " + std::to_string(kFeaturePageItems) +
+                       " items at a time (see each list's \"...Shown\" member).";
+    note += next > 0 ? " Next: " + get_part_call(model_id, id, next) + "." : std::string(" This is the last page.");
+    out.insert_or_assign("note", std::move(note));
+  }
+  return json::Value(std::move(out));
+}
+
+// The answer of a part too large to show whole: long lists of its features
+// cut to their first items, or, when even that is too large, the summary
+// alone; either way with the counts and the way to read the rest.
+std::string cut_part_answer(json::Value& answer, std::size_t whole_bytes, const std::string& model_id,
+                            json::Value parameter_lines) {
+  json::Map& m = answer.as_object();
+  std::vector<CutList> cuts;
+  std::string first_cut;
+  if (json::Value* document = m.find("document"); document != nullptr && document->is_object()) {
+    if (json::Value* features = document->as_object().find("features"); features != nullptr && features->is_array()) {
+      json::Value::Array& list = features->as_array();
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string id = feature_id(list[i]);
+        auto cut = cut_long_lists(list[i], 0, kCutListItems, (id.empty() ? "features[" + std::to_string(i) + "]" : id) + ".");
+        if (!cut.empty() && first_cut.empty()) first_cut = id;
+        cuts.insert(cuts.end(), cut.begin(), cut.end());
+      }
+    }
+  }
+  const std::string read_rest = "Read one feature whole, " + std::to_string(kFeaturePageItems) +
+                                " items of each list at a time, with " +
+                                get_part_call(model_id, first_cut.empty() ? std::string("<feature id>") : first_cut, 0) +
+                                ".";
+  std::string head = "This part's document is " + std::to_string(whole_bytes) +
+                     " bytes as text, more than one answer shows (" + std::to_string(kAnswerTextBudget) + ")";
+  m.insert_or_assign("documentNote", head + ": lists longer than " + std::to_string(kCutListItems) +
+                                         " items show their first " + std::to_string(kCutListItems) + " (" +
+                                         cut_list_counts(cuts) + "). " + read_rest);
+  std::string text = result_json_text(answer);
+  if (text.size() <= kAnswerTextBudget) return text;
+  m.erase("document");
+  m.insert_or_assign("parameters", std::move(parameter_lines));  // the document no longer carries them
+  m.insert_or_assign("documentNote", head + ", even with its long lists cut: it is left out; the features are listed "
+                                            "with their status above. " + read_rest);
+  return result_json_text(answer);
 }
 
 }  // namespace
@@ -81,17 +177,36 @@ asio::awaitable<CallOutcome> new_part_tool(ToolContext context, json::Value argu
 }
 
 asio::awaitable<CallOutcome> get_part_tool(ToolContext context, json::Value arguments) {
-  auto args = read_call<ModelIdArgs>(arguments);
+  auto args = read_call<GetPartArgs>(arguments);
   if (!args) co_return CallOutcome(base::Err(std::move(args).error()));
+  const std::optional<std::string> feature =
+      args->feature ? std::optional<std::string>(control::trim_unicode(*args->feature)) : std::nullopt;
+  const std::size_t start = args->start ? static_cast<std::size_t>(args->start->value) : 0;
+  if (args->start && !feature) {
+    co_return CallOutcome(control::tool_error_result(
+        bad_request("`start` pages the lists of one feature: give `feature` too, e.g. {\"model_id\": \"" +
+                    args->model_id + "\", \"feature\": \"s1\", \"start\": " + std::to_string(start) + "}"),
+        true));
+  }
   control::ReplyOutcome reply = co_await fetch_part_document(context, args->model_id);
   if (!reply) co_return CallOutcome(control::tool_error_result(reply.error(), true));
   json::Value document = member_or_null(reply.value(), "document");
   json::Value summary = format_part_summary(document, member_or_null(reply.value(), "report"), nullptr);
+  if (feature) {
+    auto page = feature_page(summary, document, args->model_id, *feature, start);
+    if (!page) co_return CallOutcome(control::tool_error_result(bad_request(page.error()), true));
+    co_return CallOutcome(control::ToolResult::text(result_json_text(page.value())));
+  }
   json::Map& m = summary.as_object();
+  json::Value parameter_lines = m.contains("parameters") ? *m.find("parameters") : json::Value(json::Value::Array());
   m.erase("parameters");  // the document carries them
   m.insert_or_assign("modelId", args->model_id);
   m.insert_or_assign("document", std::move(document));  // unrounded, as received
-  co_return CallOutcome(control::ToolResult::text(result_json_text(summary)));
+  std::string text = result_json_text(summary);
+  if (text.size() > kAnswerTextBudget) {
+    text = cut_part_answer(summary, text.size(), args->model_id, std::move(parameter_lines));
+  }
+  co_return CallOutcome(control::ToolResult::text(std::move(text)));
 }
 
 asio::awaitable<CallOutcome> apply_operations_tool(ToolContext context, json::Value arguments) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/mcp/tools/answer/answer_size.hpp"
 #include "apps/mcp/tools/modeling/tool_test_harness.hpp"
+#include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {
 namespace {
 
+namespace json = base::json;
 using testing::remote_error;
 using testing::result;
 using testing::silence;
@@ -72,6 +75,99 @@ TEST(GetPart, AnswersTheSummaryWithTheDocumentLastAndNoParameters) {
             "ids and get_part for feature and body ids; never guess ids.");
   EXPECT_EQ(*h.call(&get_part_tool, R"({"model_id": "a", "modelId": "b"})").refusal,
             "failed to deserialize parameters: duplicate field `model_id`");
+}
+
+// A part whose sketch holds `lines` lines and `dimensions` dimensions, and
+// an extrude after it.
+std::string large_part_reply(std::size_t lines, std::size_t dimensions) {
+  std::string entities, dims;
+  for (std::size_t i = 0; i < lines; ++i) {
+    entities += (i > 0 ? "," : "") + std::string(R"({"id":"l)") + std::to_string(i) +
+                R"(","type":"line","start":[)" + std::to_string(i) + R"(.25,0.5],"end":[)" + std::to_string(i) +
+                R"(.75,1.5],"construction":false})";
+  }
+  for (std::size_t i = 0; i < dimensions; ++i) {
+    dims += (i > 0 ? "," : "") + std::string(R"({"id":"d)") + std::to_string(i) + R"(","kind":"length","entity":"l)" +
+            std::to_string(i) + R"(","value":1.25})";
+  }
+  return R"({"document":{"name":"Grid","parameters":[{"name":"t","value":3}],"features":[)"
+         R"({"id":"grid","type":"sketch","plane":{"base":"XY"},"entities":[)" + entities +
+         R"(],"constraints":[],"dimensions":[)" + dims + R"(]},{"id":"e1","type":"extrude","sketch":"grid","distance":"t"}]},)"
+         R"("report":{"revision":4,"features":[{"id":"grid","status":"ok"},{"id":"e1","status":"ok"}],"bodies":[]}})";
+}
+
+TEST(GetPart, ALargePartIsShownCutWithItsCountsAndReadAFeatureAPageAtATime) {
+  for (std::size_t lines : {6000u, 9001u}) {
+    ToolHarness h;
+    h.script({{"get_document", result(large_part_reply(lines, 150))}});
+    const auto whole = h.call(&get_part_tool, R"({"model_id": "m1"})");
+    ASSERT_FALSE(whole.is_error) << whole.text;
+    EXPECT_LE(whole.text.size(), kAnswerTextBudget);
+    const json::Value shown = json::parse(whole.text).value();
+    const json::Value& grid = shown.find("document")->find("features")->as_array()[0];
+    EXPECT_EQ(grid.find("entities")->as_array().size(), kCutListItems);
+    EXPECT_EQ(grid.find("entitiesShown")->as_string(), "0-99 of " + std::to_string(lines));
+    EXPECT_EQ(grid.find("dimensionsShown")->as_string(), "0-99 of 150");
+    EXPECT_EQ(grid.find("constraints")->as_array().size(), 0u);
+    EXPECT_EQ(shown.find("document")->find("features")->as_array()[1].find("distance")->as_string(), "t");
+    const std::string& note = shown.find("documentNote")->as_string();
+    EXPECT_NE(note.find("(grid.dimensions 150, grid.entities " + std::to_string(lines) + ")"), std::string::npos) << note;
+    EXPECT_NE(note.find(R"(get_part {"model_id": "m1", "feature": "grid", "start": 0})"), std::string::npos) << note;
+
+    // Pages: the first, one inside, the last and one past the end.
+    struct Page {
+      std::size_t start;
+      std::size_t entities;
+      std::string shown;
+      std::string next;  // empty: the last page
+    };
+    const std::string n = std::to_string(lines);
+    const Page pages[] = {
+        {0, 1000, "0-999 of " + n, R"("start": 1000})"},
+        {2500, 1000, "2500-3499 of " + n, R"("start": 3500})"},
+        {lines - 1, 1, std::to_string(lines - 1) + "-" + std::to_string(lines - 1) + " of " + n, ""},
+        {lines, 0, "none of " + n + " (it starts past the end)", ""},
+    };
+    for (const Page& p : pages) {
+      const std::string args = R"({"model_id": "m1", "feature": "grid")" +
+                               (p.start > 0 ? ", \"start\": " + std::to_string(p.start) : std::string()) + "}";
+      const auto a = h.call(&get_part_tool, args);
+      ASSERT_FALSE(a.is_error) << a.text;
+      const json::Value page = json::parse(a.text).value();
+      const json::Value& feature = *page.find("feature");
+      EXPECT_EQ(feature.find("entities")->as_array().size(), p.entities) << args;
+      EXPECT_EQ(feature.find("entitiesShown")->as_string(), p.shown) << args;
+      if (p.entities > 0) {
+        EXPECT_EQ(feature.find("entities")->as_array()[0].find("id")->as_string(), "l" + std::to_string(p.start));
+      }
+      EXPECT_EQ(page.find("status")->as_string(), "grid (sketch) ok");
+      const std::string& page_note = page.find("note")->as_string();
+      if (p.next.empty()) {
+        EXPECT_NE(page_note.find("This is the last page."), std::string::npos) << page_note;
+      } else {
+        EXPECT_NE(page_note.find(p.next), std::string::npos) << page_note;
+      }
+    }
+  }
+}
+
+TEST(GetPart, AFeatureIsReadWholeAndAMissingOneOrAStartAloneIsRefused) {
+  ToolHarness h;
+  h.script({{"get_document", result(large_part_reply(3, 0))}});
+  const auto small = h.call(&get_part_tool, R"({"model_id": "m1", "feature": " e1 "})");
+  EXPECT_EQ(small.text, "{\n  \"modelId\": \"m1\",\n  \"revision\": 4,\n  \"status\": \"e1 (extrude) ok\",\n"
+                        "  \"feature\": {\n    \"id\": \"e1\",\n    \"type\": \"extrude\",\n    \"distance\": \"t\",\n"
+                        "    \"sketch\": \"grid\"\n  }\n}");
+  const auto missing = h.call(&get_part_tool, R"({"model_id": "m1", "feature": "f9"})");
+  EXPECT_TRUE(missing.is_error);
+  EXPECT_TRUE(missing.text.starts_with(
+      "Invalid arguments [bad_request]: part m1 has no feature \"f9\"; its features: grid, e1"))
+      << missing.text;
+  const auto alone = h.call(&get_part_tool, R"({"model_id": "m1", "start": 10})");
+  EXPECT_TRUE(alone.is_error);
+  EXPECT_TRUE(alone.text.starts_with("Invalid arguments [bad_request]: `start` pages the lists of one feature: give "
+                                     "`feature` too, e.g. {\"model_id\": \"m1\", \"feature\": \"s1\", \"start\": 10}"))
+      << alone.text;
 }
 
 TEST(ApplyOperations, SendsOneStrictTransactionAndReports) {
@@ -222,8 +318,19 @@ TEST(SetParameters, ChecksNamesThenValuesInOrderAndSendsNothingOnRefusal) {
                           "\nNothing was sent to Vantorel; the part is unchanged. Fix the arguments and retry.");
   }
   ToolHarness h;
-  EXPECT_EQ(*h.call(&set_parameters_tool, R"({"model_id": "m1", "values": {"a": null}})").refusal,
-            "failed to deserialize parameters: data did not match any variant of untagged enum Expr");
+  // A value of no fitting kind is named by its path, after the names before it were read.
+  const std::pair<std::string_view, std::string_view> misfits[] = {
+      {R"({"a": null})", "values.a: invalid type: null"},
+      {R"({"a": 1, "b": {"expr": "a/2"}})", "values.b: invalid type: map"},
+      {R"({"w": "a/2", "d": [5]})", "values.d: invalid type: sequence"},
+      {R"({"z": 3.5, "y": false})", "values.y: invalid type: boolean `false`"},
+  };
+  for (const auto& [values, found] : misfits) {
+    EXPECT_EQ(*h.call(&set_parameters_tool, "{\"model_id\": \"m1\", \"values\": " + std::string(values) + "}").refusal,
+              "failed to deserialize parameters: " + std::string(found) +
+                  ", expected a number or an expression text (e.g. 80 or \"width/2\")")
+        << values;
+  }
   EXPECT_EQ(*h.call(&set_parameters_tool, "{}").refusal, "failed to deserialize parameters: missing field `model_id`");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apps/mcp/control/limits.hpp"
+#include "apps/mcp/tools/answer/answer_size.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
@@ -88,7 +89,10 @@ asio::awaitable<CallOutcome> solve_sketch_tool(ToolContext context, json::Value 
   if (reply.value().is_object()) {
     for (const json::Member& m : reply.value().as_object()) answer.insert_or_assign(m.key, m.value);
   }
-  co_return CallOutcome(control::ToolResult::text(result_json_text(json::Value(std::move(answer)))));
+  co_return CallOutcome(control::ToolResult::text(answer_text_within_budget(
+      json::Value(std::move(answer)), "The solution",
+      "Solve a smaller part of the sketch to see the rest; a sketch added to the part is read a page at a time "
+      "with get_part {\"model_id\", \"feature\", \"start\"}.")));
 }
 
 }  // namespace vantorel::apps::mcp::tools

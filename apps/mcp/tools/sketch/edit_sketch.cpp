@@ -5,6 +5,7 @@
 
 #include "apps/mcp/control/limits.hpp"
 #include "apps/mcp/control/text.hpp"
+#include "apps/mcp/tools/answer/answer_size.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
@@ -86,7 +87,11 @@ asio::awaitable<CallOutcome> edit_sketch_tool(ToolContext context, json::Value a
                                             "operation on the stored sketch)."
                                       : std::string("The edited sketch does not solve; see message/conflicting."));
   }
-  co_return CallOutcome(control::ToolResult::text(result_json_text(answer)));
+  co_return CallOutcome(control::ToolResult::text(answer_text_within_budget(
+      std::move(answer), "The edited sketch",
+      "Edit a smaller part of the sketch to see the rest, or commit the edits with the edit_sketch operation of "
+      "apply_operations and read the sketch a page at a time with get_part {\"model_id\", \"feature\", "
+      "\"start\"}.")));
 }
 
 }  // namespace vantorel::apps::mcp::tools
