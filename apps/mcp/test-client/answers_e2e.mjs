@@ -106,6 +106,46 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root }) => {
   assert.equal(listed?.name, described.name, report);
   assert.equal(report.includes(`This session last worked on ${plain}, which the report does not describe`), described.modelId !== plain, report);
 
+  // Springs and bends are built through profile copies: their figures are
+  // not called exact and say how near they are, here for the reference's
+  // spring (whole turns) and for others of other sizes, a part turn more,
+  // a square wire, and a pipe bend. The exact volume is the profile's area
+  // times the way its centre travels.
+  const kExactShare = 1e-3;
+  const sweeps = [
+    { name: 'Spring', area: Math.PI * 1.5 * 1.5, travel: 2 * Math.PI * 20 * 5, reference: 4440,
+      features: [{ id: 'wire_sk', type: 'sketch', plane: { base: 'XZ' }, profiles: [{ kind: 'circle', center: [20, 0], diameter: 3 }] },
+        { id: 'spring', type: 'sweep', sketch: 'wire_sk', path: { helix: { radius: 20, pitch: 8, turns: 5, axis: 'Z', origin: [0, 0, 0] } } }] },
+    { name: 'Square spring', area: 16, travel: 2 * Math.PI * 8 * 1.04,
+      features: [{ id: 'sq', type: 'sketch', plane: { base: 'XZ' }, profiles: [{ kind: 'rect', center: [8, 0], width: 4, height: 4 }] },
+        { id: 'coil', type: 'sweep', sketch: 'sq', path: { helix: { radius: 8, pitch: 9, turns: 1.04 } } }] },
+    { name: 'Bend', area: 9 * Math.PI, travel: 50 + (Math.PI / 2) * 20,
+      features: [{ id: 'ring', type: 'sketch', plane: { base: 'XZ' }, profiles: [{ kind: 'circle', center: [0, 0], diameter: 6 }] },
+        { id: 'pipe', type: 'sweep', sketch: 'ring', path: { plane: { base: 'XY' }, start: [0, 0], segments: [{ line: [0, 50] },
+          { arc: { through: [20 - 20 * Math.cos(Math.PI / 4), 50 + 20 * Math.sin(Math.PI / 4)], to: [20, 70] } }] } }] },
+  ];
+  for (const sweep of sweeps) {
+    const id = sweep.features[1].id;
+    const built = await newPart(sweep.name, []);
+    const applied = await ok('apply_operations', { model_id: built, operations: sweep.features.map((feature) => ({ op: 'add_feature', feature })) });
+    assert.ok(applied.includes(`"accuracy": [\n    "${id}: a sweep`), applied);
+    const mass = JSON.parse(await ok('mass_properties', { model_id: built }));
+    const exact = sweep.area * sweep.travel;
+    assert.equal(mass.exact, false, JSON.stringify(mass));
+    assert.ok(mass.accuracy[0].startsWith(`${id}: a sweep`), JSON.stringify(mass));
+    assert.ok(mass.accuracy[0].includes('less than 0.1 % below those of the exact sweep'), JSON.stringify(mass));
+    assert.ok(mass.volume < exact && mass.volume > exact * (1 - kExactShare), `${sweep.name}: ${mass.volume} against ${exact}`);
+    if (sweep.reference) assert.equal(Math.round(mass.volume / 10) * 10, sweep.reference, `${mass.volume}`);
+    const body = JSON.parse(await ok('get_part', { model_id: built })).bodies[0].bodyId;
+    const measured = JSON.parse(await ok('measure', { model_id: built, a: { kind: 'body', body_id: body } }));
+    assert.equal(measured.exact, false, JSON.stringify(measured));
+    assert.ok(measured.accuracy[0].startsWith(`${id}: a sweep`), JSON.stringify(measured));
+  }
+  const plainBody = JSON.parse(await ok('get_part', { model_id: plain })).bodies[0].bodyId;
+  const boxed = JSON.parse(await ok('measure', { model_id: plain, a: { kind: 'body', body_id: plainBody } }));
+  assert.equal(boxed.exact, true, JSON.stringify(boxed));
+  assert.equal(boxed.accuracy, undefined, JSON.stringify(boxed));
+
   // Closing an edited part keeps its changes for recovery, and the answer says where.
   await ok('apply_operations', { model_id: plain, operations: [{ op: 'rename_part', name: 'Plain plate 2' }] });
   const closed = await ok('close_model', { model_id: plain });

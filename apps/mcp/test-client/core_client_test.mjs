@@ -111,7 +111,8 @@ try {
   assert.deepEqual([mass.bodyId, mass.volumeCm3, mass.mass_g, mass.mass_kg, mass.massSource],
     ['b0', 0.9877, 2.6667, 0.0027, 'density_g_cm3 argument']);
   assert.deepEqual(mass.bbox.size, [20, 10, 5]);
-  assert.deepEqual(newRequests(), ['mass_properties {"bodyId":"b0","modelId":"m1"}']);
+  // The document is read after the figures, to tell how near curved sweeps are.
+  assert.deepEqual(newRequests(), ['mass_properties {"bodyId":"b0","modelId":"m1"}', 'get_document {"modelId":"m1"}']);
   r = await full.client.callTool({ name: 'mass_properties', arguments: { model_id: 'm1', density_g_cm3: 25.0001 } });
   assert.equal(text(r), 'Invalid arguments [bad_request]: density_g_cm3 must be between 0 and 25 g/cm³ (got 25.0001); e.g. aluminium 2.70, steel 7.85');
 

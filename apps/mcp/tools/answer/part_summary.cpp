@@ -5,6 +5,7 @@
 
 #include "apps/mcp/control/text.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/answer/sweep_accuracy.hpp"
 #include "base/json/json.hpp"
 #include "base/number_text.hpp"
 
@@ -305,6 +306,9 @@ json::Value format_part_summary(const json::Value& document, const json::Value& 
     json::Value::Array list(labels.begin(), labels.end());
     out.insert_or_assign("meshOnlyBodies", std::move(list));
     out.insert_or_assign("meshOnlyNote", std::string(kMeshOnlyNote));
+  }
+  if (const std::vector<std::string> notes = sweep_accuracy_notes(document, report); !notes.empty()) {
+    out.insert_or_assign("accuracy", json::Value::Array(notes.begin(), notes.end()));
   }
   if (previous_report != nullptr) {
     out.insert_or_assign("changes", change_lines(items_of(*previous_report, "bodies"), items_of(report, "bodies")));

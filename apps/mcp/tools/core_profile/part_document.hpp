@@ -19,4 +19,10 @@ asio::awaitable<control::ReplyOutcome> fetch_part_document(ToolContext context, 
 // refused or changed only when its report says plainly that it has none.
 bool part_has_no_body(const base::json::Value& answer);
 
+// A measured answer whose figures are exact for the body: when the model is
+// a part with curved sweeps (sweep_accuracy_notes), "exact" becomes false
+// and "accuracy" lists how near they are to the exact sweeps. Anything that
+// is no part, or a document that cannot be read, leaves it as it is.
+asio::awaitable<void> mark_sweep_accuracy(ToolContext context, std::string model_id, base::json::Value& answer);
+
 }  // namespace vantorel::apps::mcp::tools

@@ -7,6 +7,7 @@
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
+#include "apps/mcp/tools/core_profile/part_document.hpp"
 #include "apps/mcp/tools/inspect/entity.hpp"
 #include "apps/mcp/tools/inspect/recognition.hpp"
 
@@ -104,6 +105,10 @@ asio::awaitable<CallOutcome> measure_tool(ToolContext context, json::Value argum
   json::Value answer = std::move(reply).value();
   round_result_numbers(answer);
   if (answer.is_object()) {
+    const json::Value* exact = answer.find("exact");
+    if (exact != nullptr && exact->is_bool() && exact->as_bool()) {
+      co_await mark_sweep_accuracy(context, measured.model_id, answer);
+    }
     answer.as_object().insert_or_assign("units", "lengths mm, areas mm², volumes mm³, angles degrees");
   }
   co_return CallOutcome(control::ToolResult::text(result_json_text(answer)));

@@ -8,6 +8,7 @@
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/args/arguments.hpp"
 #include "apps/mcp/tools/args/local_checks.hpp"
+#include "apps/mcp/tools/core_profile/part_document.hpp"
 #include "base/number_text.hpp"
 
 namespace vantorel::apps::mcp::tools {
@@ -92,6 +93,9 @@ asio::awaitable<CallOutcome> mass_properties_tool(ToolContext context, json::Val
   control::ReplyOutcome reply = co_await context.control->call("mass_properties", std::move(sent));
   if (!reply) co_return CallOutcome(control::tool_error_result(reply.error(), true));
   json::Value answer = mass_properties_answer(args->model_id, body_id, args->density_g_cm3, reply.value());
+  if (const json::Value* exact = answer.find("exact"); exact == nullptr) {
+    co_await mark_sweep_accuracy(context, args->model_id, answer);
+  }
   round_result_numbers(answer);
   co_return CallOutcome(control::ToolResult::text(result_json_text(answer)));
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "apps/mcp/tools/modeling/tool_test_harness.hpp"
+#include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {
 namespace {
 
+namespace json = base::json;
 using testing::result;
+using testing::Scripted;
 using testing::ToolHarness;
 
 constexpr std::string_view kUnitsLine = "\"units\": \"lengths mm, area mm², volume mm³ (volumeCm3 in cm³), mass g/kg\"";
@@ -24,7 +27,9 @@ TEST(MassProperties, DensityOutsideItsRangeIsRefusedBeforeAnythingIsSent) {
     h.script({{"mass_properties", result(R"({"volume": 1000})")}});
     const auto a = h.call(&mass_properties_tool, R"({"model_id": "m1", "density": )" + std::string(c.density) + "}");
     if (c.shown.empty()) {
-      EXPECT_EQ(a.requests, std::vector<std::string>{R"(mass_properties {"modelId":"m1"})"}) << c.density;
+      EXPECT_EQ(a.requests, (std::vector<std::string>{R"(mass_properties {"modelId":"m1"})",
+                                                      R"(get_document {"modelId":"m1"})"}))
+          << c.density;
       EXPECT_FALSE(a.is_error) << c.density;
     } else {
       EXPECT_TRUE(a.requests.empty()) << c.density;
@@ -73,6 +78,43 @@ TEST(MassProperties, OverrideAndMaterialsMassAndTheNote) {
     h.script({{"mass_properties", result(std::string(c.reply))}});
     const auto a = h.call(&mass_properties_tool, c.arguments);
     EXPECT_EQ(a.text, c.answer) << c.arguments << " " << c.reply;
+  }
+}
+
+TEST(MassProperties, FiguresOfACurvedSweepAreNotCalledExactAndSayHowNearTheyAre) {
+  const std::string spring_part =
+      R"({"document": {"features": [{"id": "spring", "type": "sweep", "path": {"helix": {"radius": 20}}}]},
+          "report": {"features": [{"id": "spring", "status": "ok"}]}})";
+  const std::string plate_part =
+      R"({"document": {"features": [{"id": "e1", "type": "extrude"}]}, "report": {"features": [{"id": "e1", "status": "ok"}]}})";
+  struct Case {
+    std::string reply;
+    std::string document;  // empty: the model is no part
+    bool marked;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {R"({"volume": 4440.2203})", spring_part, true, 2},
+      {R"({"volume": 4440.2203, "bodies": [{"bodyId": "b0", "volume": 4440.2203}]})", spring_part, true, 2},
+      {R"({"volume": 1000})", plate_part, false, 2},
+      {R"({"volume": 1000})", "", false, 2},
+      // Measured on the display mesh: already not exact, with its own accuracy.
+      {R"j({"volume": 1000, "exact": false, "accuracy": "approximate (from the display mesh)"})j", spring_part, false, 1},
+  };
+  for (const Case& c : cases) {
+    ToolHarness h;
+    std::map<std::string, Scripted> replies{{"mass_properties", result(c.reply)}};
+    if (!c.document.empty()) replies.insert_or_assign("get_document", result(c.document));
+    h.script(std::move(replies));
+    const auto a = h.call(&mass_properties_tool, R"({"model_id": "m1"})");
+    const json::Value answer = json::parse(a.text).value();
+    EXPECT_EQ(a.requests.size(), c.requests) << c.reply;
+    EXPECT_EQ(answer.find("accuracy") != nullptr && answer.find("accuracy")->is_array(), c.marked) << a.text;
+    if (c.marked) {
+      EXPECT_EQ(*answer.find("exact"), json::Value(false)) << a.text;
+      EXPECT_TRUE(answer.find("accuracy")->as_array()[0].as_string().starts_with("spring: a sweep along a helix"))
+          << a.text;
+    }
   }
 }
 
