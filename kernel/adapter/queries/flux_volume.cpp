@@ -111,6 +111,10 @@ struct FaceFrame {
   std::optional<double> far_pole;
   bool far_pole_max = false;
   Point3 far_point;
+  // A mass's surface closed in the integrated direction too (a torus):
+  // its period (0 otherwise) and range. Each face is integrated from a
+  // cut of its own (`lo`, face_cut) that none of its edges comes near.
+  double turn = 0.0, t_lo = 0.0, t_hi = 0.0;
   // Every collapsed end's point: an edge shrunk to one bounds nothing.
   std::vector<Point3> pole_points;
   // The other direction's range and where the gap integral is cut (knots,
@@ -205,7 +209,8 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
     }
     (r->orientation ? du : dv) = profile;
     (r->orientation ? dv : du).angle = true;
-  } else if (fine && std::holds_alternative<geometry::SphericalSurface>(s.kind)) {
+  } else if (fine && (std::holds_alternative<geometry::SphericalSurface>(s.kind) ||
+                      std::holds_alternative<geometry::ToroidalSurface>(s.kind))) {
     // Both angles trigonometric, of low order, with no knots.
     du = {nullptr, kSphereDegree, true};
     dv = {nullptr, kSphereDegree, true};
@@ -265,12 +270,13 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
     return true;
   };
   const bool closed_u = closes(true), closed_v = closes(false);
-  if (closed_u && closed_v) return std::nullopt;
+  if (closed_u && closed_v && !fine) return std::nullopt;
   const auto breaks = [](const Direction& d, double lo, double hi) {
     return d.knots ? interior_knots(*d.knots, lo, hi) : std::vector<double>{};
   };
   std::vector<double> u_breaks = breaks(du, *u0, *u1), v_breaks = breaks(dv, *v0, *v1);
-  if (std::holds_alternative<geometry::SphericalSurface>(s.kind)) {
+  if (std::holds_alternative<geometry::SphericalSurface>(s.kind) ||
+      std::holds_alternative<geometry::ToroidalSurface>(s.kind)) {
     u_breaks = angle_breaks(*u0, *u1);
     v_breaks = angle_breaks(*v0, *v1);
   }
@@ -278,7 +284,7 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
   // at every point of every edge, so integrate along the one whose spans
   // take the fewest evaluations (the straight side of a swept arc, not the
   // arc with its spans): a trigonometric angle only when nothing else will.
-  bool along_v = closed_u;
+  bool along_v = closed_u && !closed_v;
   if (!closed_u && !closed_v) {
     const auto cost = [fine](const Direction& d, const std::vector<double>& b) {
       return d.angle ? std::numeric_limits<std::size_t>::max()
@@ -324,6 +330,15 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
     frame.other_breaks = std::move(v_breaks);
   }
   const double t1 = along_v ? *v1 : *u1;
+  if (closed_u && closed_v) {
+    frame.turn = *u1 - *u0;
+    frame.t_lo = *u0;
+    frame.t_hi = *u1;
+    if (du.angle && frame.breaks.empty()) {
+      frame.breaks = angle_breaks(*u0, *u1);
+      frame.nodes = inner_nodes(du.degree, fine, frame.breaks.size() + 1);
+    }
+  }
   // The gaps along a revolution's turn are cut as a ball's are.
   if ((along_v ? du : dv).angle && frame.other_breaks.empty())
     frame.other_breaks = angle_breaks(frame.other_lo, frame.other_hi);
@@ -404,12 +419,13 @@ Terms density(const Jet& j, const Point3& c) {
 // ∫ from the frame's first value to `to` along the integrated direction, at
 // the other parameter `fixed`, one rule per knot span; `at_to` is the jet
 // there.
-Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, const Point3& c,
-                const Jet& at_to) {
+// From `from` to `to`, both within the surface's range.
+Terms primitive_from(const Surface& s, const FaceFrame& f, double from_t, double to, double fixed,
+                     const Point3& c, const Jet* at_to) {
   const GaussRule& rule = gauss(f.nodes);
-  const double lo = std::min(f.lo, to), hi = std::max(f.lo, to);
+  const double lo = std::min(from_t, to), hi = std::max(from_t, to);
   const auto jet_at = [&](double t) {
-    if (t == to) return at_to;
+    if (at_to && t == to) return *at_to;
     return f.along_v ? jet(s, fixed, t) : jet(s, t, fixed);
   };
   Terms sum;
@@ -445,8 +461,19 @@ Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, c
     from = k;
   }
   if (hi > from) span(from, hi);
-  if (to < f.lo) sum = Terms{}.add(sum, -1.0);
+  if (to < from_t) sum = Terms{}.add(sum, -1.0);
   return sum;
+}
+
+Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, const Point3& c,
+                const Jet& at_to) {
+  // On a surface closed both ways, `to` is taken a turn on past the
+  // face's cut wherever it lies before it: the integral runs to the
+  // range's end and on from its start.
+  if (f.turn > 0.0 && to < f.lo)
+    return primitive_from(s, f, f.lo, f.t_hi, fixed, c, nullptr)
+        .add(primitive_from(s, f, f.t_lo, to, fixed, c, &at_to), 1.0);
+  return primitive_from(s, f, f.lo, to, fixed, c, &at_to);
 }
 
 // The nodes of an edge's curve in its own direction. Gauss nodes carry
@@ -868,6 +895,35 @@ const CurveNodes& curve_nodes_of(ShellMeasure& m, const topology::Edge& edge) {
   return m.curves.emplace(id, std::move(made)).first->second;
 }
 
+// A foot on a surface closed both ways found on a spline's extension past
+// its range in the integrated direction (a circle's end piece carries on
+// round the circle there, in its own parameter): searched again from the
+// parameter brought a turn into the range; none if that finds none in it.
+constexpr double kTurnSlack = 1e-9;
+constexpr std::size_t kTurnStarts = 4;
+
+std::optional<Point2> foot_in_turn(const Surface& s, const FaceFrame& f, const Point3& p, Point2 uv) {
+  const auto inside = [&](const Point2& q) {
+    const double t = f.along_v ? q.y : q.x, slack = kTurnSlack * f.turn;
+    return t >= f.t_lo - slack && t <= f.t_hi + slack;
+  };
+  if (inside(uv)) return uv;
+  // From each quarter of the turn in order, the other parameter brought
+  // into its range where it closes (a foot far out on the extension keeps
+  // no usable parameter).
+  double& other = f.along_v ? uv.x : uv.y;
+  if (f.period > 0.0) other -= std::floor((other - f.closed_lo) / f.period) * f.period;
+  if (!std::isfinite(other)) return std::nullopt;
+  for (std::size_t k = 0; k < kTurnStarts; ++k) {
+    Point2 start = uv;
+    (f.along_v ? start.y : start.x) =
+        f.t_lo + f.turn * (static_cast<double>(k) + 0.5) / static_cast<double>(kTurnStarts);
+    const std::optional<Point2> again = geometry::find_parameter(s, p, start, kSearchTrials);
+    if (again && inside(*again)) return again;
+  }
+  return std::nullopt;
+}
+
 // One walked edge's part of a face's loop integral, about c; none where a
 // foot point misses or the surface's partials are parallel. For a mass
 // (`fine`) an edge that misses its face by more than the exact search
@@ -888,6 +944,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       uv = geometry::nearest_parameter(s, p, hint, kSearchTrials);
       nearest_used = nearest_used || uv.has_value();
     }
+    if (uv && frame.turn > 0.0) uv = foot_in_turn(s, frame, p, *uv);
     if (uv && frame.period > 0.0) {
       // The foot brought into the surface's own range where it closes:
       // beyond it a spline only extends its end piece.
@@ -1162,6 +1219,46 @@ bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3&
   });
 }
 
+// Where a face on a surface closed both ways is cut across its integrated
+// direction: the middle of the widest stretch of that turn that none of
+// its edges' points reaches (the primitive is continuous over the face
+// then); none where the stretch is narrower than kLeastCut of the turn, or
+// a point has no foot.
+constexpr std::size_t kCutSamples = 16;
+constexpr double kLeastCut = 0.05;
+
+std::optional<double> face_cut(const topology::Face& face, const FaceFrame& f) {
+  std::vector<Point3> points;
+  face.for_each_walked_edge([&](const topology::Edge& e) {
+    e.curve_handle().read([&](const Curve& cv) {
+      const auto [a, b] = cv.parameter_range();
+      for (std::size_t k = 0; k <= kCutSamples; ++k)
+        points.push_back(cv.evaluate(a + (b - a) * static_cast<double>(k) / static_cast<double>(kCutSamples)));
+    });
+  });
+  if (points.empty()) return std::nullopt;
+  return face.surface_handle().read([&](const Surface& s) -> std::optional<double> {
+    std::vector<double> ts;
+    ts.reserve(points.size());
+    for (const Point3& p : points) {
+      std::optional<Point2> uv = geometry::find_parameter(s, p, std::nullopt, kSearchTrials);
+      if (uv) uv = foot_in_turn(s, f, p, *uv);
+      if (!uv) return std::nullopt;
+      const double t = (f.along_v ? uv->y : uv->x) - f.t_lo;
+      ts.push_back(t - std::floor(t / f.turn) * f.turn);
+    }
+    std::sort(ts.begin(), ts.end());
+    double widest = ts.front() + f.turn - ts.back(), cut = ts.back() + 0.5 * widest;
+    for (std::size_t k = 1; k < ts.size(); ++k)
+      if (ts[k] - ts[k - 1] > widest) {
+        widest = ts[k] - ts[k - 1];
+        cut = ts[k - 1] + 0.5 * widest;
+      }
+    if (!(widest >= kLeastCut * f.turn)) return std::nullopt;
+    return f.t_lo + (cut - std::floor(cut / f.turn) * f.turn);
+  });
+}
+
 // Edges measured on a surface before, by value: a plate cut hole after
 // hole is checked at every cut, and its top and bottom are new faces each
 // time that hold every hole's circle met before; the holes' walls are met
@@ -1216,11 +1313,25 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
   surface_stream.write_flag(m.fine);
   face.surface_handle().read(
       [&](const Surface& s) { geometry::write_identity(s, surface_stream); });
+  // Taken at the first edge not remembered: every remembered edge was
+  // measured on this very surface, which the measure took then. A mass's
+  // surface closed both ways is integrated from the face's own cut, which
+  // its edges' terms depend on.
+  std::optional<std::optional<FaceFrame>> frame;
+  if (m.fine) {
+    frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size, m.fine); });
+    if (*frame && (*frame)->turn > 0.0) {
+      const std::optional<double> cut = face_cut(face, **frame);
+      if (!cut) {
+        m.refused = true;
+        return std::nullopt;
+      }
+      (*frame)->lo = *cut;
+      surface_stream.write_number(*cut);
+    }
+  }
   const std::uint64_t surface_hash = surface_stream.digest();
   std::shared_ptr<const std::vector<std::byte>> surface_key;
-  // Taken at the first edge not remembered: every remembered edge was
-  // measured on this very surface, which the measure took then.
-  std::optional<std::optional<FaceFrame>> frame;
   EdgeTermsMemo& memory = memo();
   Terms sum;
   bool ok = true;

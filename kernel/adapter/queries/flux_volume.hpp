@@ -61,7 +61,9 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell);
 // (nearest foot points, with a wall from each face up to its edges); balls,
 // and sides that collapse to a point (a ball's poles, a cone's apex),
 // integrated from a pole, with the other pole's stretches of its parameter
-// line that a loop runs along between two edges; and a polyline edge off
+// line that a loop runs along between two edges; a surface closed both
+// ways (a torus), each face integrated from a cut of its own that none of
+// its edges comes near; and a polyline edge off
 // its faces (the end of a fillet's round on a block's side) along the
 // crossing of the two faces' surfaces. None where the volume would have
 // none otherwise, or where the constant fields along y or z leave the

@@ -873,9 +873,10 @@ TEST(MassProperties, RimsRoundedNearlyToTheirCylindersRadiusMeasureTheirClosedFo
 // edges the fillet engine rounds, made through the kernel object as the
 // part regeneration makes them, each measured by its surfaces to its closed
 // form. The measure by surfaces refused collapsed sides (a ball's poles, a
-// cone's apex) and the rounds, whose ends on a block's sides are polylines
-// through the arc's points, off the round; their meshes left a ball r 50
-// 5.7e-6 low, a cube with one edge rounded 1e-5 low in area. A removed
+// cone's apex), surfaces closed both ways (another kernel's NURBS torus)
+// and the rounds, whose ends on a block's sides are polylines through the
+// arc's points, off the round; their meshes left a ball r 50 5.7e-6 low, a
+// cube with one edge rounded 1e-5 low in area, the NURBS torus 2.2e-8 high. A removed
 // edge of length L takes (r² − πr²/4)·L off the volume and turns a strip of
 // 2r into a quarter turn πr/2 (each side the round ends on losing the
 // corner r² − πr²/4); a corner where three rounds meet is a ball's octant.
@@ -999,6 +1000,16 @@ TEST(MassProperties, BallsConesToriAndRoundedBlocksMeasureTheirClosedForms) {
       one_edge(20, 3),
       upright_edges(30, 20, 10, 2),
       every_edge(40, 20, 10, 3),
+      // Another kernel's torus R 40 r 10, its NURBS surface closed both ways.
+      {"NURBS torus closed both ways", [] { return imported("import/testdata/foreign_nurbs_torus.step"); },
+       2 * pi * pi * 40 * 100, 4 * pi * pi * 400},
+      // Files' own balls and torus: the surfaces themselves, a void inside.
+      {"imported ball", [] { return imported("import/testdata/sphere.step"); }, 4 * pi * 125 / 3,
+       4 * pi * 25},
+      {"imported box with a ball's void", [] { return imported("import/testdata/sphere_void.step"); },
+       8000 - 4 * pi * 125 / 3, 2400 + 4 * pi * 25},
+      {"imported torus", [] { return imported("import/testdata/torus.step"); }, 2 * pi * pi * 10 * 4,
+       4 * pi * pi * 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
