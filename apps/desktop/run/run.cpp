@@ -39,6 +39,7 @@
 #include "base/user_dirs.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/shared_caches.hpp"
 #include "shell/commands/app/close_guard.hpp"
 #include "shell/commands/auth/account_commands.hpp"
 #include "shell/commands/base/states.hpp"
@@ -129,6 +130,7 @@ std::optional<int> claim_instance(const Options& options, std::unique_ptr<instan
 // Step 3 of the start: the states, one per type, in this order.
 void register_states(commands::Shell& shell) {
   auto store = std::make_shared<core::document::ModelStore>(kernel::adapter::make_kernel());
+  store->set_last_close_hook(kernel::adapter::release_shared_caches);
   shell.states.manage(std::make_shared<commands::VantorelState>(commands::VantorelState{std::move(store)}));
   shell.states.manage(std::make_shared<commands::UiBridge>());
   shell.states.manage(std::make_shared<shell::files::OpenFilesQueue>());

@@ -1,5 +1,7 @@
 #include "core/document/store/model_store.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -117,7 +119,46 @@ base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
     models_.erase(keep, models_.end());
   }
   if (removed.empty()) return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
+  if (part) forget_history_caches(*part);
+  part.reset();
+  removed.clear();
+  bool none_open = false;
+  {
+    std::shared_lock lock(models_lock_);
+    none_open = models_.empty();
+  }
+  if (none_open) {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(last_close_lock_);
+      hook = last_close_hook_;
+    }
+    if (hook) hook();
+  }
+  // A long session frees hundreds of megabytes at once here, spread over
+  // the arenas of every worker that regenerated; without a trim they stay
+  // with the process.
+  ::malloc_trim(0);
   return {};
+}
+
+void ModelStore::forget_history_caches(const OpenPart& part) {
+  std::vector<regen::RegenCacheHandle> held;
+  regen::RegenCacheHandle current;
+  {
+    std::shared_lock lock(part.state_lock());
+    const PartState& s = part.state();
+    if (s.result) current = s.result->regen_cache;
+    const auto add = [&](const ResultHandle& r) {
+      if (r && r->regen_cache && r->regen_cache != current) held.push_back(r->regen_cache);
+    };
+    for (const auto& entry : s.undo) add(entry.result);
+    for (const auto& entry : s.redo) add(entry.result);
+    for (const auto& [number, result] : s.result_history) add(result);
+    for (const auto& [number, result] : s.previews) add(result);
+  }
+  std::lock_guard lock(recent_lock_);
+  std::erase_if(recent_, [&](const regen::RegenCacheHandle& c) { return std::ranges::find(held, c) != held.end(); });
 }
 
 std::optional<OpenModel> ModelStore::find_model(const std::string& id) const {
@@ -162,6 +203,11 @@ void ModelStore::touch_recent(const regen::RegenCacheHandle& cache) {
   std::erase(recent_, cache);
   recent_.push_back(cache);
   while (recent_.size() > 8) recent_.pop_front();
+}
+
+void ModelStore::set_last_close_hook(std::function<void()> hook) {
+  std::lock_guard lock(last_close_lock_);
+  last_close_hook_ = std::move(hook);
 }
 
 void ModelStore::set_change_listener(std::shared_ptr<ChangeListener> listener) {

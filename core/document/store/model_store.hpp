@@ -207,7 +207,9 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // that give one (bad_request).
   base::Result<std::shared_ptr<OpenAssembly>, operation::OpError> find_assembly(const std::string& id) const;
   // Cancels a part's background regeneration, then removes every entry of
-  // the id.
+  // the id. Of a part's regeneration caches only its current one stays on
+  // the recently used list (for a reopen or a component load of the same
+  // file); what the model held goes back to the system.
   base::Result<void, operation::OpError> close_model(const std::string& id);
   std::vector<std::string> model_ids() const;
   // A copy of the entry under this id (its shared handle), if any.
@@ -225,6 +227,11 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // The component sources loaded for assemblies, shared by every assembly
   // and thread, with the loader's counters, switch and check queue.
   assembly::regen::ComponentLoading& component_loading() const { return component_loading_; }
+
+  // Called after a close that leaves no model open (the program drops the
+  // kernel's shared meshing caches there, which no open model can use any
+  // more); none by default.
+  void set_last_close_hook(std::function<void()> hook);
 
   void set_change_listener(std::shared_ptr<ChangeListener> listener);
   std::shared_ptr<ChangeListener> change_listener() const;
@@ -254,6 +261,8 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   mutable std::mutex recent_lock_;
   std::deque<regen::RegenCacheHandle> recent_;
   mutable assembly::regen::ComponentLoading component_loading_;
+  mutable std::mutex last_close_lock_;
+  std::function<void()> last_close_hook_;
   mutable std::mutex listener_lock_;
   std::shared_ptr<ChangeListener> listener_;
   // Each entry holds its body, so a cached identity is never reused.
@@ -262,6 +271,10 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
       measured_;
 
   std::atomic<bool> use_geometry_cache_{true};
+
+  // Drops from the recently used list the caches of the part's earlier
+  // results (undo, redo, result history, previews), which only it reaches.
+  void forget_history_caches(const OpenPart& part);
 };
 
 // Bodies whose measurements the store keeps: the few a selection, a check or

@@ -291,5 +291,58 @@ TEST(StoreChanges, CancelledDuringRegenerationCommitsNothing) {
   }
 }
 
+// A closed part keeps none of its earlier regeneration caches alive (each
+// holds a revision's bodies); its last one stays for a reopen, and the
+// caches of another open part stay where they were.
+TEST(ApplyPartOperations, AClosedPartLeavesOnlyItsLastCacheBehind) {
+  for (const int edits : {3, 9}) {
+    SCOPED_TRACE(edits);
+    ModelStore store(real_kernel());
+    const std::string closed = open_small_part(store);
+    const auto cache_of = [&](const std::string& id) {
+      std::shared_lock lock(part_of(store, id)->state_lock());
+      return part_of(store, id)->state().result->regen_cache;
+    };
+    std::vector<std::weak_ptr<const regen::RegenCache>> earlier{cache_of(closed)};
+    for (int k = 0; k < edits; ++k) {
+      const std::string op = R"([{"op":"update_feature","id":"e1","patch":{"distance":)" + std::to_string(6 + k) + "}}]";
+      ASSERT_TRUE(apply_part_operations(store, closed, ops_from(op.c_str()), false, true));
+      earlier.push_back(cache_of(closed));
+    }
+    const std::weak_ptr<const regen::RegenCache> last = earlier.back();
+    earlier.pop_back();
+    // The other part's opening cache is reached only through its undo list
+    // and the recently used list.
+    const std::string kept = open_small_part(store);
+    const regen::RegenCacheHandle kept_cache = cache_of(kept);
+    ASSERT_TRUE(apply_part_operations(store, kept, ops_from(kAddExtrude), false, true));
+
+    ASSERT_TRUE(store.close_model(closed));
+    for (const auto& cache : earlier) EXPECT_TRUE(cache.expired());
+    const auto caches = store.collect_regen_caches();
+    EXPECT_NE(std::ranges::find(caches, last.lock()), caches.end());
+    EXPECT_NE(std::ranges::find(caches, kept_cache), caches.end());
+  }
+}
+
+// The program drops the kernel's shared meshing caches once nothing is
+// open: the hook runs on the close that leaves the store empty, only then.
+TEST(ApplyPartOperations, TheLastCloseCallsTheHookOnce) {
+  for (const int parts : {1, 3}) {
+    SCOPED_TRACE(parts);
+    ModelStore store(real_kernel());
+    int called = 0;
+    store.set_last_close_hook([&] { ++called; });
+    std::vector<std::string> ids;
+    for (int k = 0; k < parts; ++k) ids.push_back(open_small_part(store));
+    for (int k = 0; k < parts; ++k) {
+      ASSERT_TRUE(store.close_model(ids[k]));
+      EXPECT_EQ(called, k + 1 == parts ? 1 : 0);
+    }
+    EXPECT_FALSE(store.close_model(ids[0]));
+    EXPECT_EQ(called, 1);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::document
