@@ -143,7 +143,7 @@ DisplayBody build_display_body(const DisplayContext& context, const BodyToShow& 
                      .mesh = {},
                      .volume = std::nullopt,
                      .warning = std::nullopt};
-  auto box = kernel.bounding_box(body.solid);
+  auto box = kernel.enclosing_box(body.solid);
   if (box && usable_box(box.value())) {
     record.bbox_min = {box.value().min.x, box.value().min.y, box.value().min.z};
     record.bbox_max = {box.value().max.x, box.value().max.y, box.value().max.z};

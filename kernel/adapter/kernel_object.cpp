@@ -217,6 +217,9 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<BoundingBox> bounding_box(const ShapeHandle& body) const override {
     return bounding_box_operation(body);
   }
+  KernelResult<BoundingBox> enclosing_box(const ShapeHandle& body) const override {
+    return enclosing_box_operation(body);
+  }
 
   KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const override {
     return export_step(bodies, name);

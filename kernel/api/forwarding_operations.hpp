@@ -70,6 +70,9 @@ class ForwardingOperations : public KernelOperations {
   KernelResult<BoundingBox> bounding_box(const ShapeHandle& body) const override {
     return inner_.bounding_box(body);
   }
+  KernelResult<BoundingBox> enclosing_box(const ShapeHandle& body) const override {
+    return inner_.enclosing_box(body);
+  }
   KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const override {
     return inner_.step_export(bodies, name);
   }

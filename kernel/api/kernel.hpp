@@ -110,6 +110,12 @@ class KernelOperations {
   virtual KernelResult<ValidityReport> validity_check(const ShapeHandle& body) const = 0;
   virtual KernelResult<std::vector<PieceInfo>> piece_count(const ShapeHandle& body) const = 0;
   virtual KernelResult<BoundingBox> bounding_box(const ShapeHandle& body) const = 0;
+  // The box a body is shown and answered with, which holds every face (the
+  // box above is the size its tolerances scale with and may miss extremes
+  // inside faces). Implementations without one answer bounding_box.
+  virtual KernelResult<BoundingBox> enclosing_box(const ShapeHandle& body) const {
+    return bounding_box(body);
+  }
   // 19 to 21: writers and measurement.
   virtual KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const = 0;
   // The same with one name per body (or none), written where readers take a

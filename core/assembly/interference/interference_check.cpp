@@ -229,7 +229,7 @@ class ExactResolver {
     }
     if (chosen == nullptr) return std::nullopt;
     if (ops_.mesh_only_reason(chosen->shape)) return std::nullopt;
-    const auto box = ops_.bounding_box(chosen->shape);
+    const auto box = ops_.enclosing_box(chosen->shape);
     if (!box || !boxes_match(step.stored_box, *box)) return std::nullopt;
     return chosen->shape;
   }

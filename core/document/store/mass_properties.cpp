@@ -57,7 +57,10 @@ std::optional<check::MassPropertiesReport> exact_imported_mass(const ModelStore&
     volume += m.volume;
     area += m.area;
     moment = {moment.x + m.volume * m.centroid.x, moment.y + m.volume * m.centroid.y, moment.z + m.volume * m.centroid.z};
-    box = box.union_with(m.bbox);
+    // The box that holds the body, not the size box the measure is
+    // toleranced by.
+    const auto held = ops->enclosing_box(shape);
+    box = box.union_with(held ? held.value() : m.bbox);
     any = true;
   }
   if (!any) return std::nullopt;
@@ -120,7 +123,11 @@ base::Result<check::MassPropertiesReport, OpError> part_mass(const ModelStore& s
     const auto& m = *measured;
     if (!m) return base::Err(op_error_from_kernel(m.error()));
     const kernel::api::MassProperties& v = m.value();
-    sum.add_body(body.id, v.volume, v.area, v.centroid, v.bbox, body_material(*result, body.id));
+    // The body's box as it is shown (it holds the body), not the size box
+    // the measure is toleranced by.
+    const kernel::meshing::BoundingBox shown{{body.bbox_min[0], body.bbox_min[1], body.bbox_min[2]},
+                                             {body.bbox_max[0], body.bbox_max[1], body.bbox_max[2]}};
+    sum.add_body(body.id, v.volume, v.area, v.centroid, shown, body_material(*result, body.id));
   }
   if (!any) return base::Err(no_body_error(*body_id, model_id));
   return sum.finish();

@@ -10,6 +10,7 @@
 
 #include "base/total_order.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/enclosing_box.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/shell_facts_memo.hpp"
 #include "kernel/adapter/bodies/shell_row.hpp"
@@ -297,6 +298,22 @@ KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body) {
   return guarded(kBoundingBoxLabel, [&]() -> KernelResult<api::BoundingBox> {
     const KernelShape::Solid& held = *solid.value();
     const std::optional<BoundingBox> box = held.row() != nullptr ? row_box(held) : solid_box(held.solid());
+    if (!box) return base::Err(KernelError::invalid("empty solid"));
+    return interface_box(*box);
+  });
+}
+
+KernelResult<api::BoundingBox> enclosing_box_operation(const ShapeHandle& body) {
+  if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) {
+    if (mesh->mass.bbox.empty()) return base::Err(KernelError::invalid("empty mesh-only body"));
+    return mesh->mass.bbox;
+  }
+  KernelResult<const KernelShape::Solid*> solid = solid_shape_from(body);
+  if (!solid) return base::Err(std::move(solid.error()));
+  return guarded(kBoundingBoxLabel, [&]() -> KernelResult<api::BoundingBox> {
+    const KernelShape::Solid& held = *solid.value();
+    const std::optional<BoundingBox> box =
+        enclosing_box(held.row() != nullptr ? held.shells() : held.solid().boundaries());
     if (!box) return base::Err(KernelError::invalid("empty solid"));
     return interface_box(*box);
   });

@@ -1,6 +1,7 @@
 #pragma once
-// Two queries on a whole body: its axis-aligned box (vertices and 17 points
-// along each distinct edge; face interiors are not sampled), and its
+// Queries on a whole body: its axis-aligned size box (vertices and 17 points
+// along each distinct edge; face interiors are not sampled), the box that
+// holds it (shown and answered to users), and its
 // separate pieces, largest volume first, so that the first piece is the main
 // one and the others are detached from it. A body in one piece (a single
 // shell, or a mesh-only body) has an empty piece list; a solid with voids
@@ -22,6 +23,11 @@ inline constexpr std::string_view kPieceCountLabel = "piece count";
 // without guard or cancellation test; an exact solid's box under the guard,
 // "empty solid" when no vertex or edge point is finite.
 KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body);
+
+// The box a body is shown and answered with: for an exact solid the
+// enclosing box of its shells (bodies/enclosing_box.hpp), which holds every
+// face, under the same guard label; a mesh-only body's stored box as above.
+KernelResult<api::BoundingBox> enclosing_box_operation(const ShapeHandle& body);
 
 // The lumps of the body (an outer shell with its voids), each with its box,
 // face count and signed volume measured at 0.005 of its diagonal (at least

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/kernel.hpp"
+#include "kernel/geometry/model_surface.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -44,6 +53,143 @@ TEST(BodyBoundingBox, ExactSolidsAndMeshOnlyBodies) {
             KernelError::invalid("empty mesh-only body"));
   EXPECT_EQ(bounding_box_operation(make_solid_handle(solid_of({cube_shell({0, 0, 0}, 1)}))).error(),
             cancelled_error());
+}
+
+ShapeHandle made(KernelResult<ShapeHandle> r) {
+  if (!r) ADD_FAILURE() << r.error();
+  return r.value();
+}
+
+// The box shown and answered for curved bodies holds them and is their
+// closed-form box: the size box of vertices and 17 points an edge left a ball
+// r 50 at 99.25 × 98.22 × 98.88 (its extremes lie inside its face), a ball
+// Ø20 at 19.85 × 19.64 × 19.78. Each box holds the points of a fine mesh of
+// the body's faces, and is the body's extremes within 1e-9 of its size
+// (the rational torus's by Newton steps on its spline surface); the ball cut
+// below its pole is not stretched by the pole its surface has beyond the
+// cut.
+TEST(EnclosingBox, CurvedBodiesAreHeldByTheirClosedFormBox) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const auto turned = [&](api::skin::ProfileLoop outer) {
+    api::skin::PlanarProfile profile;
+    profile.outer = std::move(outer);
+    profile.plane.x_axis = {1, 0, 0};
+    profile.plane.y_axis = {0, 0, 1};
+    profile.plane.normal = {0, -1, 0};
+    return made(ops.revolve(made(ops.sketch_profile(profile)), {0, 0, 0}, {0, 0, 1}, 360));
+  };
+  const auto imported = [&](const std::string& file) {
+    std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/" + file,
+                     std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto result = ops.direct_edit()->import_step(bytes);
+    if (!result) ADD_FAILURE() << result.error();
+    return result.value().bodies.at(0).shape;
+  };
+  const core::Vector3 tilt = core::normalize(core::Vector3(1, 2, 2));
+  const auto tilted_box = [&](Point3 base, double r, double h) {
+    api::BoundingBox b;
+    const Point3 top = base + tilt * h;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double reach = r * std::sqrt(1.0 - tilt[k] * tilt[k]);
+      b.min[k] = std::fmin(base[k], top[k]) - reach;
+      b.max[k] = std::fmax(base[k], top[k]) + reach;
+    }
+    return b;
+  };
+  // Tori and cones turned off the axes, whose edges no longer reach their
+  // extremes: a ring of radius R about the axis a reaches R·√(1 − a_k²)
+  // along axis k.
+  const core::Matrix3 turn = geometry::rotation_matrix(core::normalize(core::Vector3(1, 2, 3)), 0.7);
+  const core::Vector3 a = turn * core::Vector3(0, 0, 1);
+  const auto turned_body = [&](ShapeHandle body) {
+    return made(ops.transform(body, core::Matrix4::from_matrix3(turn)));
+  };
+  const auto ring_box = [&](double big, double small) {
+    api::BoundingBox b;
+    for (std::size_t k = 0; k < 3; ++k) {
+      b.max[k] = big * std::sqrt(1.0 - a[k] * a[k]) + small;
+      b.min[k] = -b.max[k];
+    }
+    return b;
+  };
+  const auto cone_box = [&](double r, double h) {
+    api::BoundingBox b;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double rim = r * std::sqrt(1.0 - a[k] * a[k]);
+      b.min[k] = std::fmin(-rim, h * a[k]);
+      b.max[k] = std::fmax(rim, h * a[k]);
+    }
+    return b;
+  };
+  struct Case {
+    std::string name;
+    std::function<ShapeHandle()> body;
+    api::BoundingBox box;
+  };
+  const Case cases[] = {
+      {"ball r 50", [&] { return made(ops.sphere({0, 0, 0}, 50)); }, {{-50, -50, -50}, {50, 50, 50}}},
+      {"ball d 20 off the origin", [&] { return made(ops.sphere({3, -4, 7}, 10)); },
+       {{-7, -14, -3}, {13, 6, 17}}},
+      {"ball r 10 and a cylinder r 4 x 20",
+       [&] {
+         return made(ops.boolean(made(ops.sphere({0, 0, 0}, 10)), made(ops.cylinder({0, 0, 0}, {0, 0, 1}, 4, 20)),
+                                 api::BooleanKind::Union));
+       },
+       {{-10, -10, -10}, {10, 10, 20}}},
+      {"ball r 10 cut at z 3",
+       [&] {
+         return made(ops.boolean(made(ops.sphere({0, 0, 0}, 10)), made(ops.box({-20, -20, 3}, {20, 20, 20})),
+                                 api::BooleanKind::Cut));
+       },
+       {{-10, -10, -10}, {10, 10, 3}}},
+      {"torus 20 3", [&] { return turned(api::skin::CircleLoop{{20, 0}, 3}); }, {{-23, -23, -3}, {23, 23, 3}}},
+      {"torus 20 3 turned", [&] { return turned_body(turned(api::skin::CircleLoop{{20, 0}, 3})); },
+       ring_box(20, 3)},
+      {"cone r 6 h 9 turned",
+       [&] {
+         api::skin::PathLoop path;
+         path.segments = {api::skin::LineTo{{6, 0}}, api::skin::LineTo{{0, 9}}, api::skin::LineTo{{0, 0}}};
+         return turned_body(turned(path));
+       },
+       cone_box(6, 9)},
+      {"tilted cylinder r 3 x 12", [&] { return made(ops.cylinder({1, 2, 3}, tilt, 3, 12)); },
+       tilted_box({1, 2, 3}, 3, 12)},
+      {"rational spline torus 10 2 turned", [&] { return turned_body(imported("nurbs_torus.step")); },
+       ring_box(10, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body = c.body();
+    const KernelResult<api::BoundingBox> box = ops.enclosing_box(body);
+    ASSERT_TRUE(box) << box.error();
+    const double size = core::magnitude(c.box.max - c.box.min);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(box->min[k], c.box.min[k], 1e-9 * size) << k;
+      EXPECT_NEAR(box->max[k], c.box.max[k], 1e-9 * size) << k;
+    }
+    const KernelResult<const topology::Solid*> solid = solid_from_shape(body);
+    ASSERT_TRUE(solid) << solid.error();
+    std::size_t points = 0;
+    for (const topology::Shell& shell : solid.value()->boundaries()) {
+      const meshing::MeshShell meshed = tessellate_shells(shell.faces, 2e-4 * size);
+      for (const auto& face : meshed.faces) {
+        const std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
+        ASSERT_TRUE(mesh);
+        for (const Point3& p : mesh->positions) {
+          ++points;
+          for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_GE(p[k], box->min[k] - 1e-9 * size) << k;
+            EXPECT_LE(p[k], box->max[k] + 1e-9 * size) << k;
+          }
+        }
+      }
+    }
+    EXPECT_GT(points, 1000u);
+    // The size box stays what it was: it is what the tolerances scale with.
+    EXPECT_EQ(ops.bounding_box(body).value(), bounding_box_operation(body).value());
+  }
 }
 
 // Pieces come largest first; a void stays with its piece and is taken off

@@ -1,0 +1,499 @@
+#include "kernel/adapter/bodies/enclosing_box.hpp"
+
+// Notation: E is the box grown so far; an axis k ∈ {x, y, z} with a side
+// s = ±1 asks for the largest s·p_k. An edge's extreme lies at a sample or
+// between its two neighbours, where a golden-section search on the curve's
+// parameter finds it. A face's extreme lies on its boundary (the edges) or
+// where its normal is parallel to the axis: a candidate point, in closed
+// form for spheres, tori and revolutions and by Newton steps on p_k(u, v)
+// for spline surfaces. A candidate beyond E counts only when it lies on the
+// face's trimmed part, which the face's mesh at δ (a share of E's diagonal)
+// decides: within 2δ of one of its triangles. Faces whose surface cannot
+// reach beyond E (by a closed-form or control-point box) are not meshed.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <variant>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/core/closest_point_on_triangle.hpp"
+#include "kernel/geometry/model_surface.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Vector3;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool finite_point(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+struct Extent {
+  Point3 lo{kInf, kInf, kInf};
+  Point3 hi{-kInf, -kInf, -kInf};
+
+  void add(const Point3& p) {
+    if (!finite_point(p)) return;
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::fmin(lo[k], p[k]);
+      hi[k] = std::fmax(hi[k], p[k]);
+    }
+  }
+  void add(const Extent& e) {
+    if (e.empty()) return;
+    add(e.lo);
+    add(e.hi);
+  }
+  bool empty() const { return !(lo.x <= hi.x); }
+  // Whether p lies beyond the box on some side.
+  bool beyond(const Point3& p) const {
+    for (int k = 0; k < 3; ++k)
+      if (p[k] < lo[k] || p[k] > hi[k]) return true;
+    return false;
+  }
+  bool holds(const Extent& e) const {
+    return !e.empty() && !beyond(e.lo) && !beyond(e.hi);
+  }
+  double diagonal() const { return empty() ? 0.0 : core::magnitude(hi - lo); }
+};
+
+// ---- edges
+
+// The largest s·C(t)_k over [a, b], by golden-section steps from the
+// bracket's ends: a smooth curve's extreme between two samples is the only
+// one in that bracket once the samples are 1/16 of its range apart.
+Point3 golden_extreme(const geometry::Curve& curve, double a, double b, int k, double s) {
+  constexpr double kRatio = 0.6180339887498949;
+  constexpr int kSteps = 60;  // 0.618^60 ≈ 3e-13 of the bracket
+  const auto f = [&](double t) {
+    const double x = s * curve.evaluate(t)[k];
+    return std::isfinite(x) ? x : -kInf;
+  };
+  double c = b - kRatio * (b - a), d = a + kRatio * (b - a);
+  double fc = f(c), fd = f(d);
+  for (int i = 0; i < kSteps && c < d; ++i) {
+    if (fc >= fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - kRatio * (b - a);
+      fc = f(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + kRatio * (b - a);
+      fd = f(d);
+    }
+  }
+  return curve.evaluate(fc >= fd ? c : d);
+}
+
+// An edge's curve and its samples at sample_parameters' steps.
+struct EdgeSamples {
+  std::optional<geometry::Curve> curve;  // none for a line, whose samples hold its ends
+  std::vector<double> ts;
+  std::vector<Point3> points;
+  Extent extent;
+};
+
+EdgeSamples edge_samples(const topology::Edge& edge) {
+  EdgeSamples out;
+  geometry::Curve curve = edge.curve();
+  out.ts = sample_parameters(curve.parameter_range(), kBoxEdgeSamples);
+  for (const double t : out.ts) out.points.push_back(curve.evaluate(t));
+  for (const Point3& p : out.points) out.extent.add(p);
+  if (!std::holds_alternative<geometry::Line<Point3>>(curve.kind)) out.curve = std::move(curve);
+  return out;
+}
+
+// The edge's extremes refined between the best sample's neighbours, on the
+// sides where its samples come within a tenth of their own box's diagonal of
+// the body's sampled box `all`: a curve sampled at 16 steps bows out of
+// its samples' box by far less (a whole circle by 2 % of its radius), so
+// the other sides cannot reach the body's.
+Extent refined_edge_extent(const EdgeSamples& e, const Extent& all) {
+  Extent out = e.extent;
+  if (!e.curve || e.points.empty()) return out;
+  const double slack = 0.1 * e.extent.diagonal();
+  for (int k = 0; k < 3; ++k)
+    for (const double s : {1.0, -1.0}) {
+      const double reach = s > 0 ? e.extent.hi[k] : -e.extent.lo[k];
+      const double side = s > 0 ? all.hi[k] : -all.lo[k];
+      if (!(reach + slack >= side)) continue;
+      std::size_t best = 0;
+      for (std::size_t i = 1; i < e.points.size(); ++i)
+        if (s * e.points[i][k] > s * e.points[best][k]) best = i;
+      const double a = e.ts[best == 0 ? 0 : best - 1];
+      const double b = e.ts[std::min(best + 1, e.ts.size() - 1)];
+      out.add(golden_extreme(*e.curve, std::fmin(a, b), std::fmax(a, b), k, s));
+    }
+  return out;
+}
+
+// ---- closed-form candidates of analytic faces (points in space)
+
+Vector3 unit_axis(int k) { return Vector3(k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0); }
+
+// The axis direction seen in the entity's coordinates: p_k of the placed
+// point M·q is g·q plus a constant, with g the k-th row of M's linear part.
+Vector3 entity_direction(const core::Matrix4& m, int k) {
+  return m.linear_part().transpose() * unit_axis(k);
+}
+
+// Extremes of g·q over the sphere: its centre ± r along g.
+void sphere_candidates(const geometry::SphericalSurface& s, std::vector<Point3>& out) {
+  for (int k = 0; k < 3; ++k) {
+    const Vector3 g = entity_direction(s.transform, k);
+    if (!(core::magnitude(g) > 0.0)) continue;
+    const Vector3 n = core::normalize(g) * s.entity.radius;
+    out.push_back(geometry::place_point(s.transform, s.entity.center + n));
+    out.push_back(geometry::place_point(s.transform, s.entity.center - n));
+  }
+}
+
+// Extremes of g·q over the torus (axis z of its entity): on the two tube
+// circles in the plane of g and the axis, the centre ± R along g's part
+// across the axis, ± r along g. With g along the axis every point of the
+// top and bottom circles is one; a few of them stand for each circle (a
+// circle that crosses the face's boundary has its extreme on an edge).
+void torus_candidates(const geometry::ToroidalSurface& t, std::vector<Point3>& out) {
+  constexpr int kCirclePoints = 8;
+  const double big = t.entity.large_radius, small = t.entity.small_radius;
+  for (int k = 0; k < 3; ++k) {
+    const Vector3 g = entity_direction(t.transform, k);
+    if (!(core::magnitude(g) > 0.0)) continue;
+    const Vector3 across(g.x, g.y, 0.0);
+    const Vector3 tube = core::normalize(g) * small;
+    std::vector<Vector3> radial;
+    if (core::magnitude(across) > 1e-12 * core::magnitude(g)) {
+      radial = {core::normalize(across), core::normalize(across) * -1.0};
+    } else {
+      for (int i = 0; i < kCirclePoints; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / kCirclePoints;
+        radial.emplace_back(std::cos(a), std::sin(a), 0.0);
+      }
+    }
+    for (const Vector3& w : radial)
+      for (const double side : {1.0, -1.0})
+        out.push_back(geometry::place_point(t.transform, t.entity.center + w * big + tube * side));
+  }
+}
+
+// Extremes of g·q over a revolution of C(t) about (o, a): on the meridian
+// where the radial direction follows g's part across the axis (and its
+// opposite), at the t where h(t)·(g·a) ± ρ(t)·|g⊥| is largest: the curve's
+// ends and the best of its samples refined by golden-section steps.
+void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Point3>& out) {
+  constexpr std::size_t kCurveSteps = 32;
+  const geometry::Curve& curve = r.entity.curve;
+  const Point3 o = r.entity.revolution.origin;
+  const Vector3 axis = core::normalize(r.entity.revolution.axis);
+  const std::pair<double, double> range = curve.parameter_range();
+  const std::vector<double> ts = sample_parameters(range, kCurveSteps);
+  const auto frame = [&](double t) {
+    const Vector3 q = curve.evaluate(t) - o;
+    const double h = core::dot(q, axis);
+    return std::pair<double, double>{h, core::magnitude(q - axis * h)};
+  };
+  for (int k = 0; k < 3; ++k) {
+    const Vector3 g = entity_direction(r.transform, k);
+    const double along = core::dot(g, axis);
+    const Vector3 across = g - axis * along;
+    const double width = core::magnitude(across);
+    std::vector<Vector3> radial;
+    if (width > 1e-12 * core::magnitude(g)) {
+      radial = {across / width, across / -width};
+    } else {
+      const Vector3 any = std::fabs(axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+      const Vector3 e1 = core::normalize(core::cross(axis, any));
+      const Vector3 e2 = core::cross(axis, e1);
+      for (int i = 0; i < 8; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / 8;
+        radial.push_back(e1 * std::cos(a) + e2 * std::sin(a));
+      }
+    }
+    const auto point_at = [&](double t, const Vector3& w) {
+      const auto [h, rho] = frame(t);
+      return geometry::place_point(r.transform, o + axis * h + w * rho);
+    };
+    for (const double s : {1.0, -1.0}) {
+      // f(t) = s·(h·(g·a) + ρ·|g⊥|): the value on the meridian facing s·g.
+      const auto f = [&](double t) {
+        const auto [h, rho] = frame(t);
+        const double x = s * h * along + rho * width;
+        return std::isfinite(x) ? x : -kInf;
+      };
+      std::size_t best = 0;
+      for (std::size_t i = 1; i < ts.size(); ++i)
+        if (f(ts[i]) > f(ts[best])) best = i;
+      double a = ts[best == 0 ? 0 : best - 1], b = ts[std::min(best + 1, ts.size() - 1)];
+      if (a > b) std::swap(a, b);
+      constexpr double kRatio = 0.6180339887498949;
+      double c = b - kRatio * (b - a), d = a + kRatio * (b - a);
+      for (int i = 0; i < 60 && c < d; ++i) {
+        if (f(c) >= f(d)) {
+          b = d;
+        } else {
+          a = c;
+        }
+        c = b - kRatio * (b - a);
+        d = a + kRatio * (b - a);
+      }
+      for (const double t : {range.first, range.second, 0.5 * (c + d)})
+        for (const Vector3& w : radial)
+          out.push_back(point_at(t, s > 0 ? w : w * -1.0));
+    }
+  }
+}
+
+// ---- spline faces
+
+// The box of the surface's control points, which hold the surface (weights
+// are positive); none for surfaces without one here.
+std::optional<Extent> control_extent(const geometry::Surface& surface) {
+  Extent e;
+  if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind)) {
+    for (const auto& row : b->control_points())
+      for (const Point3& p : row) e.add(p);
+    return e;
+  }
+  if (const auto* n = std::get_if<geometry::NurbsSurface>(&surface.kind)) {
+    for (const auto& row : n->non_rationalized().control_points())
+      for (const core::Vector4& p : row) {
+        if (!(p.w > 0.0)) return std::nullopt;
+        e.add(Point3(p.x / p.w, p.y / p.w, p.z / p.w));
+      }
+    return e;
+  }
+  return std::nullopt;
+}
+
+struct Rectangle {
+  double u0, u1, v0, v1;
+};
+
+std::optional<Rectangle> bounded_rectangle(const geometry::Surface& surface) {
+  const auto [u, v] = surface.parameter_range();
+  if (!u.first.is_bounded() || !u.second.is_bounded() || !v.first.is_bounded() || !v.second.is_bounded())
+    return std::nullopt;
+  return Rectangle{u.first.value, u.second.value, v.first.value, v.second.value};
+}
+
+// The (u, v) whose point lies nearest `target`: the nearest node of a
+// 33 × 33 grid, then Gauss–Newton steps kept inside the rectangle.
+std::pair<double, double> parameters_near(const geometry::Surface& surface, const Rectangle& r,
+                                          const Point3& target) {
+  constexpr int kGrid = 32;
+  double bu = r.u0, bv = r.v0, bd = kInf;
+  for (int i = 0; i <= kGrid; ++i)
+    for (int j = 0; j <= kGrid; ++j) {
+      const double u = r.u0 + (r.u1 - r.u0) * i / kGrid, v = r.v0 + (r.v1 - r.v0) * j / kGrid;
+      const double d = core::distance2(surface.evaluate(u, v), target);
+      if (d < bd) bd = d, bu = u, bv = v;
+    }
+  for (int step = 0; step < 12; ++step) {
+    const Vector3 e = target - surface.evaluate(bu, bv);
+    const Vector3 su = surface.u_derivative(bu, bv), sv = surface.v_derivative(bu, bv);
+    const double a = core::dot(su, su), b = core::dot(su, sv), c = core::dot(sv, sv);
+    const double det = a * c - b * b;
+    if (!(std::fabs(det) > 0.0)) break;
+    const double ru = core::dot(su, e), rv = core::dot(sv, e);
+    bu = std::clamp(bu + (c * ru - b * rv) / det, r.u0, r.u1);
+    bv = std::clamp(bv + (a * rv - b * ru) / det, r.v0, r.v1);
+  }
+  return {bu, bv};
+}
+
+// Newton steps on s·p_k(u, v) from (u, v), inside the rectangle; a step that
+// does not climb is halved. The point reached.
+Point3 climb(const geometry::Surface& surface, const Rectangle& r, double u, double v, int k, double s) {
+  const auto f = [&](double a, double b) {
+    const double x = s * surface.evaluate(a, b)[k];
+    return std::isfinite(x) ? x : -kInf;
+  };
+  double best = f(u, v);
+  for (int step = 0; step < 30; ++step) {
+    const double gu = s * surface.u_derivative(u, v)[k], gv = s * surface.v_derivative(u, v)[k];
+    const double huu = s * surface.uu_derivative(u, v)[k], huv = s * surface.uv_derivative(u, v)[k],
+                 hvv = s * surface.vv_derivative(u, v)[k];
+    double du, dv;
+    const double det = huu * hvv - huv * huv;
+    if (huu < 0.0 && det > 0.0) {
+      du = -(hvv * gu - huv * gv) / det;
+      dv = -(huu * gv - huv * gu) / det;
+    } else {
+      // Not concave here: a gradient step of a tenth of the rectangle.
+      const double n = std::hypot(gu * (r.u1 - r.u0), gv * (r.v1 - r.v0));
+      if (!(n > 0.0)) break;
+      du = 0.1 * gu * (r.u1 - r.u0) * (r.u1 - r.u0) / n;
+      dv = 0.1 * gv * (r.v1 - r.v0) * (r.v1 - r.v0) / n;
+    }
+    bool climbed = false;
+    for (int half = 0; half < 20 && !climbed; ++half, du *= 0.5, dv *= 0.5) {
+      const double nu = std::clamp(u + du, r.u0, r.u1), nv = std::clamp(v + dv, r.v0, r.v1);
+      const double value = f(nu, nv);
+      if (value > best) {
+        best = value;
+        climbed = std::fabs(nu - u) + std::fabs(nv - v) > 0.0;
+        u = nu;
+        v = nv;
+      }
+    }
+    if (!climbed) break;
+  }
+  return surface.evaluate(u, v);
+}
+
+// ---- the face's trimmed part
+
+struct FaceMesh {
+  std::vector<std::array<Point3, 3>> triangles;
+  std::vector<Point3> points;
+};
+
+std::optional<FaceMesh> face_mesh(const topology::Face& face, double delta) {
+  const meshing::MeshShell meshed = tessellate_shells(std::span<const topology::Face>(&face, 1), delta);
+  if (meshed.faces.empty()) return std::nullopt;
+  const std::optional<mesh::PolygonMesh> mesh = meshed.faces[0].surface_handle().get();
+  if (!mesh || mesh->has_no_faces()) return std::nullopt;
+  FaceMesh out;
+  out.points = mesh->positions;
+  const auto at = [&](const mesh::StandardVertex& v) { return mesh->positions.at(v.pos); };
+  for (const auto& t : mesh->tri_faces) out.triangles.push_back({at(t[0]), at(t[1]), at(t[2])});
+  for (const auto& q : mesh->quad_faces) {
+    out.triangles.push_back({at(q[0]), at(q[1]), at(q[2])});
+    out.triangles.push_back({at(q[0]), at(q[2]), at(q[3])});
+  }
+  for (const auto& polygon : mesh->other_faces)
+    for (std::size_t i = 1; i + 1 < polygon.size(); ++i)
+      out.triangles.push_back({at(polygon[0]), at(polygon[i]), at(polygon[i + 1])});
+  return out;
+}
+
+bool on_mesh(const FaceMesh& mesh, const Point3& p, double reach) {
+  const double reach2 = reach * reach;
+  for (const auto& t : mesh.triangles)
+    if (core::distance2(core::closest_point_on_triangle(p, t[0], t[1], t[2]), p) <= reach2) return true;
+  return false;
+}
+
+bool has_edge(const topology::Face& face) {
+  return std::any_of(face.boundaries().begin(), face.boundaries().end(),
+                     [](const topology::Wire& wire) { return !wire.empty(); });
+}
+
+// What the face adds beyond `edges` (the box of the body's vertices and
+// edges): its candidates that lie on it.
+Extent face_extent(const topology::Face& face, const Extent& edges, double delta) {
+  const geometry::Surface surface = face.surface();
+  Extent out;
+  std::vector<Point3> candidates;
+  bool spline = false;
+  if (const auto* s = std::get_if<geometry::SphericalSurface>(&surface.kind)) {
+    sphere_candidates(*s, candidates);
+  } else if (const auto* t = std::get_if<geometry::ToroidalSurface>(&surface.kind)) {
+    torus_candidates(*t, candidates);
+  } else if (const auto* r = std::get_if<geometry::RevolutedCurve>(&surface.kind)) {
+    revolution_candidates(*r, candidates);
+  } else if (!std::holds_alternative<geometry::Plane>(surface.kind)) {
+    const std::optional<Extent> hull = control_extent(surface);
+    spline = !hull || !edges.holds(*hull);
+  }
+  std::erase_if(candidates, [&](const Point3& p) { return !finite_point(p) || !edges.beyond(p); });
+  if (candidates.empty() && !spline) return out;
+  const bool whole = !has_edge(face);
+  const std::optional<FaceMesh> mesh = face_mesh(face, delta);
+  // Without a mesh the face's part cannot be told: its candidates all
+  // count, so that the box still holds it.
+  for (const Point3& p : candidates)
+    if (whole || !mesh || on_mesh(*mesh, p, 2.0 * delta)) out.add(p);
+  if (!spline || !mesh) return out;
+  const std::optional<Rectangle> rect = bounded_rectangle(surface);
+  for (const Point3& p : mesh->points) out.add(p);
+  if (!rect) return out;
+  // Climbed even from points short of the edges' box: the mesh lies up to
+  // its chord inside the face, and so may an extreme. A few of the mesh's
+  // best points are tried, since the nearest grid node of one may lie in
+  // another hill.
+  constexpr std::size_t kSeeds = 3;
+  std::vector<const Point3*> order;
+  for (const Point3& p : mesh->points) order.push_back(&p);
+  for (int k = 0; k < 3; ++k)
+    for (const double s : {1.0, -1.0}) {
+      const std::size_t n = std::min(kSeeds, order.size());
+      std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
+                        [&](const Point3* a, const Point3* b) { return s * (*a)[k] > s * (*b)[k]; });
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto [u, v] = parameters_near(surface, *rect, *order[i]);
+        const Point3 top = climb(surface, *rect, u, v, k, s);
+        if (s * top[k] > s * (*order[i])[k] && on_mesh(*mesh, top, 2.0 * delta)) out.add(top);
+      }
+    }
+  return out;
+}
+
+}  // namespace
+
+std::optional<BoundingBox> enclosing_box(std::span<const topology::Shell> shells) {
+  Extent box;
+  for (const topology::Shell& shell : shells)
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) box.add(edge.front().point());
+  const std::vector<topology::Edge> edges = solid_unique_edges(shells);
+  // An edge whose curve stops a search keeps the extent of its samples
+  // (none when those stop too).
+  const std::vector<EdgeSamples> samples = parallel_map(edges, [](const topology::Edge& edge) {
+    try {
+      return edge_samples(edge);
+    } catch (const base::KernelPanic&) {
+      return EdgeSamples{};
+    }
+  });
+  Extent sampled = box;
+  for (const EdgeSamples& e : samples) sampled.add(e.extent);
+  for (const Extent& e : parallel_map(samples.size(), [&](std::size_t i) {
+         try {
+           return refined_edge_extent(samples[i], sampled);
+         } catch (const base::KernelPanic&) {
+           return samples[i].extent;
+         }
+       }))
+    box.add(e);
+  std::vector<const topology::Face*> faces;
+  for (const topology::Shell& shell : shells)
+    for (const topology::Face& face : shell.faces) faces.push_back(&face);
+  // A body of edgeless faces alone (a whole ball) has no box yet: its faces
+  // are measured against an empty one, and meshed at the size their
+  // surfaces' samples give.
+  Extent sized = box;
+  if (sized.empty())
+    if (const std::optional<BoundingBox> surfaces = edgeless_shells_box(shells)) {
+      sized.add(surfaces->min);
+      sized.add(surfaces->max);
+    }
+  const double delta = std::fmax(kEnclosingMeshShare * sized.diagonal(), kEnclosingMeshFloor);
+  const std::vector<Extent> more = parallel_map(faces.size(), [&](std::size_t i) {
+    // A face whose surface cannot be evaluated adds nothing here; its
+    // edges are in the box already.
+    try {
+      return face_extent(*faces[i], box, delta);
+    } catch (const base::KernelPanic&) {
+      return Extent{};
+    }
+  });
+  for (const Extent& e : more) box.add(e);
+  if (box.empty()) return std::nullopt;
+  return BoundingBox{box.lo, box.hi};
+}
+
+}  // namespace vantorel::kernel::adapter
