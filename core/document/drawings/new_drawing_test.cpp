@@ -138,9 +138,10 @@ TEST(NewAssemblyDrawing, GetsA3ABomTableAndABalloonPerItem) {
 }
 
 // A 40 × 40 × 10 plate turned `tilt` degrees about x, a vertical through
-// hole of radius r at the origin drilled by a hole feature, and its top
-// mouth rounded or chamfered 1 ("" leaves it sharp).
-part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth) {
+// hole of radius r at the origin drilled by a hole feature (of the simple
+// kind, which gives it callout lines, or plain), and its top mouth rounded
+// or chamfered 1 ("" leaves it sharp).
+part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth, bool simple) {
   const double s = std::sin(tilt * std::numbers::pi / 180), c = std::cos(tilt * std::numbers::pi / 180);
   const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
   std::string text =
@@ -148,7 +149,8 @@ part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth) {
       R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"normal":[0,)" + num(-s) + "," + num(c) +
       R"(],"xDir":[1,0,0]},"profiles":[{"kind":"rect","corner":[-20,-20],"width":40,"height":40}]},)"
       R"({"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
-      R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":40},"points":[[0,0]],"kind":"simple",)"
+      R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":40},"points":[[0,0]],)" +
+      (simple ? R"("kind":"simple",)" : "") +
       R"("diameter":)" + num(2 * r) + R"(,"through":true})";
   if (!mouth.empty()) {
     // A point of the top face's rim of the hole: the top face is n·p = 10.
@@ -188,8 +190,10 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
     for (const double r : {5.0, 3.0}) {
       for (const std::string_view mouth : {"", "fillet", "chamfer"}) {
         SCOPED_TRACE(std::to_string(tilt) + "° r " + std::to_string(r) + " " + std::string(mouth));
+        // The r 5 hole has callout lines; the r 3 hole's diameter is dimensioned.
+        const bool simple = r == 5;
         auto store = std::make_shared<ModelStore>(drawing_kernel());
-        auto id = open_part_file(*store, tilted_plate(tilt, r, mouth), std::nullopt, true, {}, std::nullopt);
+        auto id = open_part_file(*store, tilted_plate(tilt, r, mouth, simple), std::nullopt, true, {}, std::nullopt);
         ASSERT_TRUE(id) << id.error().message;
         NewDrawingRequest request;
         request.source = id.value();
@@ -215,8 +219,18 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
         const auto& annotations = st.document.annotations;
         const auto callout = std::ranges::find(annotations, drawing::AnnotationKind::kHoleCallout,
                                                &drawing::Annotation::type);
-        ASSERT_NE(callout, annotations.end());
-        EXPECT_EQ(callout->refs, std::vector<std::string>{*bore->edge});
+        const auto diameter = std::ranges::find(st.document.dimensions, drawing::DrawingDimensionKind::kDiameter,
+                                                &drawing::Dimension::kind);
+        if (simple) {
+          ASSERT_NE(callout, annotations.end());
+          EXPECT_EQ(callout->refs, std::vector<std::string>{*bore->edge});
+          EXPECT_EQ(diameter, st.document.dimensions.end());
+        } else {
+          EXPECT_EQ(callout, annotations.end());
+          ASSERT_NE(diameter, st.document.dimensions.end());
+          EXPECT_EQ(diameter->refs, std::vector<std::string>{*bore->edge});
+          EXPECT_EQ(diameter->text, std::optional<std::string>("<> THRU"));
+        }
         std::vector<std::string> texts;
         bool centre_marks = false;
         for (const auto& item : st.sheets.at(0).items) {
@@ -224,7 +238,8 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
             texts.push_back(t->text);
           centre_marks = centre_marks || (item.layer == drawing::SheetLayer::kCenter && item.view == "v2");
         }
-        EXPECT_EQ(std::ranges::count(texts, (r == 5 ? "Ø10 THRU" : "Ø6 THRU")), 1);
+        if (simple) EXPECT_EQ(std::ranges::count(texts, "Ø10 THRU"), 1);
+        else EXPECT_EQ(std::ranges::count(texts, "Ø6") + std::ranges::count(texts, " THRU"), 2);
         EXPECT_TRUE(centre_marks);
         std::vector<std::string> located;
         for (const auto& d : st.document.dimensions) {

@@ -229,7 +229,13 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
     }
   }
   e.mean_depth = mean_depth(e.points, f);
-  if (!edge.curved()) {
+  if (rim_outline) {
+    // Seen end-on the ring lies on its cylinder's circle; its samples, off
+    // a fitted curve, only approximately.
+    e.shape = EdgeShape::Circle;
+    e.center = f.view(rim->center);
+    e.radius = rim->radius;
+  } else if (!edge.curved()) {
     e.shape = EdgeShape::Line;
   } else if (edge.center && edge.radius && edge.axis && std::abs(dot(*edge.axis, f.d)) > kAlongSight) {
     e.shape = EdgeShape::Circle;
