@@ -6,8 +6,15 @@ panes around it already laid out), so the whole sheet lies inside the canvas
 and its title block is clear of the sheet tabs. A sheet opened in a larger
 window keeps its camera when the window shrinks; "f" and a double-click on
 the desk fit it again to the smaller canvas, title block clear of the tabs.
+A hole whose mouth is rounded stays a hole on the sheet: a plate turned
+about x with a vertical bore, its top mouth rounded, gets the bore's whole
+circle in the top view, its callout, centre marks and position dimensions and
+no radius dimensions of pieces; a dimension's runs ("Ø6", then " THRU") are
+drawn at the widths they were laid out at, so the window keeps their gap.
 Run as: drawing_e2e.py <vantorel-desktop> [<STEP fixture>, unused] (under xvfb-session).
 """
+import json
+import math
 import subprocess
 
 from e2e_harness import Desktop, Failure, Profile, check, overlaps, scenario, sheet_fitted, sheet_rects, step, wait_for
@@ -23,6 +30,79 @@ PLATE = [
 VIEWS = [{"id": "v1", "type": "standard", "orientation": "front"},
          {"id": "v2", "type": "standard", "orientation": "top"},
          {"id": "v3", "type": "standard", "orientation": "right"}]
+
+
+def rounded_mouth_plate(tilt, r, kind):
+    """A 40 x 40 x 10 plate turned `tilt` degrees about x, a vertical through hole of radius r, its top mouth rounded 1."""
+    s, c = math.sin(math.radians(tilt)), math.cos(math.radians(tilt))
+    hole = {"id": "h1", "type": "hole", "plane": {"base": "XY", "offset": 40}, "points": [[0, 0]], "diameter": 2 * r, "through": True}
+    if kind:
+        hole["kind"] = kind
+    return [
+        {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"origin": [0, 0, 0], "normal": [0, -s, c], "xDir": [1, 0, 0]},
+                                          "profiles": [{"kind": "rect", "corner": [-20, -20], "width": 40, "height": 40}]}},
+        {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 10}},
+        {"op": "add_feature", "feature": hole},
+        {"op": "add_feature", "feature": {"id": "f1", "type": "fillet", "edges": {"near": [[r, 0, 10 / c]]}, "radius": 1}},
+    ]
+
+
+# The sheet's dimension and callout texts: text, anchor x and the right end of what is drawn, in sheet mm.
+SHEET_TEXTS = ("JSON.stringify([...document.querySelectorAll('[data-testid=drawing-canvas] text')].map((t) => {"
+               " const m = /translate\\(([-0-9.e]+)/.exec(t.getAttribute('transform') || ''); const b = t.getBBox();"
+               " const x = m ? Number(m[1]) : NaN; return [t.textContent, x, x + b.x + b.width]; }))")
+
+
+def sheet_texts(desktop):
+    found = desktop.evaluate(SHEET_TEXTS)
+    return json.loads(found) if found else []
+
+
+def check_rounded_mouth(desktop, control, tilt, r, kind):
+    what = f"a plate at {tilt} deg, hole r {r}{' (' + kind + ')' if kind else ''}, mouth rounded 1"
+    step(f"{what}: drawn and called out as a hole")
+    plate = control.call("new_part", {"name": f"Mouth {tilt}"})["modelId"]
+    control.call("apply_operations", {"modelId": plate, "ops": rounded_mouth_plate(tilt, r, kind)})
+    name = f"Mouth sheet {tilt}"
+    made = control.call("new_drawing", {"source": plate, "name": name, "views": ["front", "top", "right", "iso"], "autoDimension": True})
+    desktop.wait_page(f"document.title.includes('{name}')", 60, f"{what}: the page shows the drawing")
+    state = control.call("get_drawing", {"modelId": made["modelId"]})
+    top = next(v for v in state["views"] if v["id"] == "v2")
+    bore = [c for c in top["circles"] if c["axisAlongView"]]
+    check(len(bore) == 1 and bore[0]["hole"] and bore[0]["thru"] and bore[0]["full"] and bore[0].get("edge"),
+          f"{what}: the top view's centre mark of the bore: {top['circles']}")
+    edge = bore[0]["edge"]
+    # The rim's pieces (the kernel's edges around the bore) are drawn on the sheet as one whole visible circle.
+    rim = {e["id"] for e in top["edges"] if e.get("radius") is not None and abs(e["radius"] - r) < 1e-4
+           and math.dist(e["center"], bore[0]["center"]) < 1e-4}
+    whole = [i for i in state["sheets"][0]["items"] if i.get("view") == "v2" and i["k"] == "circle"
+             and i["layer"] == "visible" and i.get("ref") in rim]
+    check(edge in rim and whole, f"{what}: the bore's rim {sorted(rim)} is not one whole visible circle in the top view")
+    dims = state["document"].get("dimensions", [])
+    radii = [d for d in dims if d["kind"] == "radius"]
+    check(not radii, f"{what}: pieces dimensioned as radii: {radii}")
+    located = [d for d in dims if len(d["refs"]) == 2 and d["refs"][1] == edge + ".center"]
+    check(len(located) == 2, f"{what}: the hole's position dimensions: {located}")
+    want = f"Ø{2 * r:g} THRU"
+    if kind:
+        callouts = [a for a in state["document"].get("annotations", []) if a["type"] == "hole_callout"]
+        check([a["refs"] for a in callouts] == [[edge]], f"{what}: the hole's callout: {callouts}")
+        shown = wait_for(lambda: [t for t in sheet_texts(desktop) if t[0] == want], 20, f"{what}: the sheet shows {want}")
+        step(f"callout {shown[0][0]}")
+    else:
+        # A diameter dimension: its value and its " THRU" are runs laid out one after the other.
+        check([d["text"] for d in dims if d["kind"] == "diameter"] == ["<> THRU"], f"{what}: the hole's diameter: {dims}")
+        value = f"Ø{2 * r:g}"
+
+        def runs():
+            texts = sheet_texts(desktop)
+            ends = [t for t in texts if t[0] == value]
+            trails = [t for t in texts if t[0] == " THRU"]
+            return (ends[0], trails[0]) if ends and trails else None
+        end, trail = wait_for(runs, 20, f"{what}: the sheet shows {value} and its THRU")
+        # The value's drawn glyphs end where the trail's blank begins (0.05 mm: under a pixel).
+        check(end[2] <= trail[1] + 0.05, f"{what}: {value} is drawn to {end[2]:.3f} mm, over the blank before THRU at {trail[1]:.3f}")
+    control.call("close_model", {"modelId": made["modelId"]})
 
 
 def check_fitted(desktop, what):
@@ -76,6 +156,9 @@ def main(program):
         wait_for(lambda: (lambda x: x if x and not sheet_fitted(x) else False)(sheet_rects(desktop)), 20, "the wheel zooms the sheet")
         subprocess.run(["xdotool", "key", "f"], env=profile.env, check=True, timeout=20)
         check_fitted(desktop, "\"f\" after zooming")
+
+        check_rounded_mouth(desktop, control, 30, 5, "simple")
+        check_rounded_mouth(desktop, control, 45, 3, None)
         control.close()
     except Failure:
         if desktop:

@@ -8,6 +8,7 @@ import {
 } from "./canvas_math";
 import type { CanvasReport } from "./controller";
 import type { DrawingState, Pt, RenderedSheet, SheetItem } from "./state";
+import { layoutTextWidth } from "./text_metrics";
 import type { DrawingSelection, DrawingTool } from "./tools";
 
 export interface SheetCanvasProps {
@@ -24,8 +25,13 @@ function ItemShape({ item, colour, zoom }: { item: SheetItem; colour: string | n
   const ink = colour ?? kColours.ink;
   const style = kLayerStyles[item.layer];
   if (item.k === "text") {
+    // Drawn at the width the layout gave it, so that runs placed one after
+    // another keep their gaps in any face.
+    const width = layoutTextWidth(item.text, item.h, item.bold ?? false);
     return (
       <text
+        textLength={width > 0 ? width : undefined}
+        lengthAdjust={width > 0 ? "spacingAndGlyphs" : undefined}
         transform={`translate(${item.p[0]} ${item.p[1]}) scale(1 -1) rotate(${-(item.rot ?? 0)})`}
         fontSize={item.h / 0.718}
         fontFamily="Helvetica, Arial, sans-serif"
