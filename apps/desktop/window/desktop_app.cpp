@@ -14,7 +14,10 @@
 #include "apps/desktop/window/desktop_app_impl.hpp"
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
+#include "core/document/store/model_store.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
+#include "shell/commands/events/model_changed.hpp"
 #include "shell/commands/events/page_ended.hpp"
 
 namespace vantorel::apps::desktop::window {
@@ -112,6 +115,17 @@ void on_delivered_cb(GObject* view, GAsyncResult* result, gpointer) {
   // would be to a page that had not subscribed.
   if (error != nullptr) g_error_free(error);
   if (value != nullptr) g_object_unref(value);
+}
+
+// A model-changed event the page finished with: the model's next one may go.
+struct ChangeDone {
+  std::weak_ptr<DesktopAppGtk> app;
+  std::string model_id;
+};
+void on_change_delivered_cb(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ChangeDone> done(static_cast<ChangeDone*>(data));
+  on_delivered_cb(view, result, nullptr);
+  if (auto app = done->app.lock()) app->change_delivered(done->model_id);
 }
 
 gboolean drain_cb(gpointer data) {
@@ -415,7 +429,7 @@ void DesktopAppGtk::exit_now(int code) {
   ::_exit(code);
 }
 
-void DesktopAppGtk::deliver_event(const std::string& event, const std::string& payload) {
+void DesktopAppGtk::deliver_event(const std::string& event, std::string payload) {
   if (view_ == nullptr) return;
   // Only the embedded interface hears the shell's events.
   const char* uri = webkit_web_view_get_uri(view_);
@@ -424,12 +438,33 @@ void DesktopAppGtk::deliver_event(const std::string& event, const std::string& p
     std::cerr << "[window] an event " << event << " whose payload is not UTF-8 was not sent\n";
     return;
   }
+  GAsyncReadyCallback done = on_delivered_cb;
+  gpointer done_data = nullptr;
+  if (event == shell::commands::kModelChangedEvent) {
+    auto now = changes_.offer(std::move(payload), bridge::ChangeDeliveries::Clock::now());
+    if (!now) return;
+    payload = std::move(now->payload);
+    if (!now->model_id.empty()) {
+      done = on_change_delivered_cb;
+      done_data = new ChangeDone{weak_from_this(), std::move(now->model_id)};
+    }
+  }
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
   g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_take_string(g_strndup(payload.data(), payload.size())));
   webkit_web_view_call_async_javascript_function(view_, kDeliverBody, -1, g_variant_builder_end(&args), nullptr,
-                                                 nullptr, nullptr, on_delivered_cb, nullptr);
+                                                 nullptr, nullptr, done, done_data);
+}
+
+void DesktopAppGtk::change_delivered(const std::string& model_id) {
+  auto waiting = changes_.delivered(model_id);
+  if (!waiting) return;
+  // A model closed meanwhile is not shown again by its last change.
+  if (shell_ == nullptr || !shell_->states.has<shell::commands::VantorelState>()) return;
+  const auto state = shell_->states.get<shell::commands::VantorelState>();
+  if (!state || !state->store || !state->store->find_model(model_id)) return;
+  deliver_event(shell::commands::kModelChangedEvent, std::move(*waiting));
 }
 
 // --- page messages ---------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/desktop/bridge/change_delivery.hpp"
 #include "apps/desktop/bridge/main_queue.hpp"
 #include "apps/desktop/bridge/page_message.hpp"
 #include "apps/desktop/window/desktop_app.hpp"
@@ -48,7 +49,9 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   void handle_message(JSCValue* message, WebKitScriptMessageReply* reply);
   void serve_page_request(WebKitURISchemeRequest* request);
   void serve_kmesh_request(WebKitURISchemeRequest* request);
-  void deliver_event(const std::string& event, const std::string& payload);
+  void deliver_event(const std::string& event, std::string payload);
+  // The page is done with the model-changed event of this model.
+  void change_delivered(const std::string& model_id);
   bool on_delete();
   void on_page_ended(WebKitWebProcessTerminationReason reason);
   void on_destroyed();
@@ -96,6 +99,8 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
 
   std::mutex kmesh_lock_;
   std::shared_ptr<const shell::commands::SchemeHandler> kmesh_handler_;
+
+  bridge::ChangeDeliveries changes_;  // main thread
 
   bool page_given_up_ = false;  // the page ended again soon after a reload and was not reloaded
  public:
