@@ -79,6 +79,31 @@ base::Result<void, OpError> check_saveable(const ModelStore& store, const std::s
   return {};
 }
 
+// The entities as the part's feature reader reads them, one at a time
+// (each as the only entity of the sketch's feature value), taken from
+// `entities` as they go: the same numbers and refusals as one value of the
+// whole sketch, whose tree and the reader's copy of it held 50 bytes and
+// more for each byte of the file while the records were built. The first
+// entity the reader refuses is returned as the error, for the part
+// operation to refuse as it refuses any feature it cannot read.
+base::Result<std::vector<part::SketchEntity>, part::SketchEntity> read_back_entities(
+    std::vector<part::SketchEntity>& entities, const base::json::Value& plane) {
+  std::vector<part::SketchEntity> read;
+  read.reserve(entities.size());
+  std::vector<part::SketchEntity> one(1);
+  for (part::SketchEntity& entity : entities) {
+    one[0] = std::move(entity);
+    const base::json::Value value(base::json::Map{{"type", base::json::Value("sketch")},
+                                                  {"plane", plane},
+                                                  {"entities", base::json::to_value(one)}});
+    auto feature = part::read_feature(value);
+    part::Sketch* sketch = feature ? part::feature_body<part::Sketch>(feature.value().kind) : nullptr;
+    if (sketch == nullptr || sketch->entities.size() != 1) return base::Err(std::move(one[0]));
+    read.push_back(std::move(sketch->entities[0]));
+  }
+  return read;
+}
+
 }  // namespace
 
 base::Result<PartSnapshot, OpError> new_part(ModelStore& store,
@@ -147,11 +172,26 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
     if (created) (void)store.close_model(target);
     return base::Err(saveable.error());
   }
-  const std::vector<base::json::Value> ops{
-      exchange::dxf_sketch_operation(feature_id, stem, options.plane, conversion.entities)};
   const std::size_t entities = conversion.entities.size();
-  std::vector<part::SketchEntity>().swap(conversion.entities);  // the operation holds them now
-  auto applied = apply_part_operations(store, target, ops, false, true);
+  auto read_back = read_back_entities(conversion.entities, options.plane);
+  std::vector<part::SketchEntity>().swap(conversion.entities);  // read back, or refused below
+  // The operation adds the sketch without its entities; they are moved into
+  // the working copy once it is added, before the part checks it.
+  std::vector<part::SketchEntity> refused;
+  if (!read_back) refused.push_back(std::move(read_back.error()));
+  std::vector<base::json::Value> ops;
+  ops.push_back(exchange::dxf_sketch_operation(feature_id, stem, options.plane, refused));
+  const WorkingCopyStep move_entities = [&](part::PartDocument& document) {
+    if (!read_back) return;
+    for (part::Feature& feature : document.features) {
+      if (feature.id != feature_id) continue;
+      if (part::Sketch* sketch = part::feature_body<part::Sketch>(feature.kind)) {
+        sketch->entities = std::move(read_back.value());
+      }
+      return;
+    }
+  };
+  auto applied = apply_part_operations(store, target, ops, false, true, move_entities);
   if (!applied) {
     if (created) (void)store.close_model(target);
     return base::Err(applied.error());

@@ -7,6 +7,7 @@
 #include "core/document/recovery/recovery_test_support.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/store_test_support.hpp"
+#include "core/exchange/dxf/dxf_import_params.hpp"
 #include "core/exchange/dxf/dxf_test_support.hpp"
 #include "core/exchange/exchange_limits.hpp"
 
@@ -144,6 +145,43 @@ TEST(ImportDxfTest, TheSketchOfEveryKindOfEntityIsCountedAsItsSaveCountsIt) {
     ASSERT_TRUE(counted);
     EXPECT_EQ(counted.value(), saved_values(*f.store, "m1", f.temp.path() / "p.vtpt") + kGeometryCacheEntryValues)
         << kind;
+  }
+}
+
+// The sketch the import adds is the feature its add operation's value reads
+// as, whatever the kind of entity, the plane, or the part it goes into.
+TEST(ImportDxfTest, TheSketchIsTheFeatureItsOperationValueReadsAs) {
+  struct Row {
+    const char* kind;
+    std::size_t count;
+    const char* params;
+  };
+  for (const Row& row : {Row{"LINE", 40, R"({"modelId":"m1"})"},
+                         Row{"ARC", 25, R"({"modelId":"m1","plane":{"base":"XZ"}})"},
+                         Row{"CIRCLE", 9, R"({"modelId":"m1"})"},
+                         Row{"LWPOLYLINE", 12, R"({"modelId":"m1","scale":2.5})"},
+                         Row{"SPLINE", 6, R"({"modelId":"m1","units":"in"})"},
+                         Row{"mixed", 60, R"({"modelId":"m1","plane":{"base":"YZ"}})"}}) {
+    Fixture f;
+    const std::string text = generated_dxf(row.kind, row.count);
+    write_file(f.file, text);
+    ASSERT_TRUE(import_dxf(*f.store, f.file, params("{}")));  // a second sketch goes after a first
+    const json::Value given = params(row.params);
+    auto done = import_dxf(*f.store, f.file, given);
+    ASSERT_TRUE(done) << row.kind << ": " << done.error().message;
+    auto options = exchange::read_dxf_import_params(given);
+    ASSERT_TRUE(options);
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    auto converted = exchange::dxf_to_sketch(bytes, options.value().options);
+    ASSERT_TRUE(converted);
+    const json::Value op = exchange::dxf_sketch_operation("dxf2", "bracket.rev", options.value().plane,
+                                                          converted.value().entities);
+    auto expected = part::read_feature(*op.find("feature"));
+    ASSERT_TRUE(expected) << expected.error();
+    const part::PartDocument& document = done.value().state.document;
+    ASSERT_EQ(document.features.size(), 2u) << row.kind;
+    EXPECT_EQ(json::to_text(document.features[1]), json::to_text(expected.value())) << row.kind;
+    EXPECT_EQ(document, testing::part_of(*f.store, "m1")->state().document) << row.kind;
   }
 }
 

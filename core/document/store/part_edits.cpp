@@ -28,6 +28,12 @@ std::string preview_mesh_path(std::string_view model_id, std::uint64_t preview, 
 base::Result<PartOpsResult, OpError> apply_part_operations(ModelStore& store, const std::string& model_id,
                                                            std::span<const base::json::Value> ops, bool dry_run,
                                                            bool strict) {
+  return apply_part_operations(store, model_id, ops, dry_run, strict, {});
+}
+
+base::Result<PartOpsResult, OpError> apply_part_operations(ModelStore& store, const std::string& model_id,
+                                                           std::span<const base::json::Value> ops, bool dry_run,
+                                                           bool strict, const WorkingCopyStep& complete) {
   const kernel::api::Kernel& kernel = *store.kernel();
   const kernel::api::KernelOperations* kernel_ops = kernel.operations();
   if (kernel_ops == nullptr)
@@ -56,6 +62,7 @@ base::Result<PartOpsResult, OpError> apply_part_operations(ModelStore& store, co
 
   regen::PartTransactionSteps steps;
   steps.embed_imports = [&](regen::AppliedOps& applied) -> std::optional<OpError> {
+    if (complete && applied.op_errors.empty()) complete(applied.document);
     const regen::LoadStepForImport load = [&store](const regen::Bytes& data) -> std::optional<regen::StepImportTraits> {
       if (!data) return std::nullopt;
       const auto [hidden, unplaced] = load_step_for_import(store, *data);

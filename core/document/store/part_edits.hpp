@@ -6,6 +6,7 @@
 // or becomes the part's new revision with an undo step, or is refused as a
 // whole with nothing of the part changed.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,5 +37,15 @@ std::string preview_mesh_path(std::string_view model_id, std::uint64_t preview, 
 base::Result<PartOpsResult, operation::OpError> apply_part_operations(ModelStore& store, const std::string& model_id,
                                                                       std::span<const base::json::Value> ops,
                                                                       bool dry_run, bool strict);
+
+// Completes the working copy after the operations applied and before it is
+// checked: for content too large to pass through an operation's value
+// (a converted drawing's sketch entities), which it moves in. Runs only when
+// every operation applied.
+using WorkingCopyStep = std::function<void(part::PartDocument& document)>;
+base::Result<PartOpsResult, operation::OpError> apply_part_operations(ModelStore& store, const std::string& model_id,
+                                                                      std::span<const base::json::Value> ops,
+                                                                      bool dry_run, bool strict,
+                                                                      const WorkingCopyStep& complete);
 
 }  // namespace vantorel::core::document

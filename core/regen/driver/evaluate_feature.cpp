@@ -230,13 +230,16 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
   };
 
   // Entities projected from model edges follow the edges as the bodies
-  // stand now; the projected copy is what the sketch solves.
-  part::Sketch working = sketch;
+  // stand now; the projected copy is what the sketch solves. Other sketches
+  // are solved as they stand, without a copy of all their entities.
+  std::optional<part::Sketch> projected_sketch;
   if (has_projected_entities(sketch.entities)) {
     auto projected = project_model_edges(context.kernel, context.bodies, frame.value(), sketch.entities);
     if (!projected) return fail(projected.error());
-    working.entities = std::move(projected.value());
+    projected_sketch = sketch;
+    projected_sketch->entities = std::move(projected.value());
   }
+  const part::Sketch& working = projected_sketch ? *projected_sketch : sketch;
 
   SolvedSketch solved_sketch;
   solved_sketch.frame = frame.value();
@@ -246,13 +249,13 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
   if (needs_solving) {
     auto solved = sketch::SketchSolver::solve(working, value_of);
     if (!solved) return fail(solved.error());
-    const sketch::SketchSolveResult& r = solved.value();
+    sketch::SketchSolveResult& r = solved.value();
     report.solve = SketchSolveReport{static_cast<SketchSolveStatus>(static_cast<int>(r.status)), r.solved, r.dof, r.redundant, r.conflicting,
                                      r.under_constrained, r.iterations, r.max_residual, r.message};
     if (!r.solved) return fail(r.message.value_or(sketch::sketch_unsatisfiable_error()));
     notes.push_back(r.dof != 0 || !r.redundant.empty() ? std::to_string(r.dof) + " DOF" : std::string("fully defined"));
     if (r.message) notes.push_back(*r.message);
-    solved_sketch.entities = r.entities;
+    solved_sketch.entities = std::move(r.entities);
 
     auto regions = sketch::build_sketch_regions(solved_sketch.entities, false);
     if (!regions) return fail(regions.error());

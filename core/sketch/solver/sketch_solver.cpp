@@ -210,6 +210,7 @@ std::vector<part::SketchEntity> write_back(const part::Sketch& sketch, const Ske
                                            std::span<const double> values) {
   std::vector<part::SketchEntity> out;
   const std::size_t n = std::min(sketch.entities.size(), system.entity_vars.size());
+  out.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     part::SketchEntity copy = sketch.entities[k];
     if (!is_projected(copy) && copy.index() == system.entity_vars[k].index())
