@@ -53,14 +53,14 @@ struct Extent {
     add(e.hi);
   }
   bool empty() const { return !(lo.x <= hi.x); }
-  // Whether p lies beyond the box on some side.
-  bool beyond(const Point3& p) const {
+  // Whether p lies beyond the box widened by `slack` on some side.
+  bool beyond(const Point3& p, double slack = 0.0) const {
     for (int k = 0; k < 3; ++k)
-      if (p[k] < lo[k] || p[k] > hi[k]) return true;
+      if (p[k] < lo[k] - slack || p[k] > hi[k] + slack) return true;
     return false;
   }
-  bool holds(const Extent& e) const {
-    return !e.empty() && !beyond(e.lo) && !beyond(e.hi);
+  bool holds(const Extent& e, double slack) const {
+    return !e.empty() && !beyond(e.lo, slack) && !beyond(e.hi, slack);
   }
   double diagonal() const { return empty() ? 0.0 : core::magnitude(hi - lo); }
 };
@@ -107,6 +107,13 @@ struct EdgeSamples {
 
 EdgeSamples edge_samples(const topology::Edge& edge) {
   EdgeSamples out;
+  // A line's extremes are its ends, which are the edge's vertices.
+  if (edge.curve_handle().read(
+          [](const geometry::Curve& c) { return std::holds_alternative<geometry::Line<Point3>>(c.kind); })) {
+    out.extent.add(edge.front().point());
+    out.extent.add(edge.back().point());
+    return out;
+  }
   geometry::Curve curve = edge.curve();
   out.ts = sample_parameters(curve.parameter_range(), kBoxEdgeSamples);
   for (const double t : out.ts) out.points.push_back(curve.evaluate(t));
@@ -392,8 +399,12 @@ bool has_edge(const topology::Face& face) {
 }
 
 // What the face adds beyond `edges` (the box of the body's vertices and
-// edges): its candidates that lie on it.
-Extent face_extent(const topology::Face& face, const Extent& edges, double delta) {
+// edges): its candidates that lie on it. Candidates within `slack` of the
+// box (rounding, or an extreme an edge already reaches) add nothing.
+Extent face_extent(const topology::Face& face, const Extent& edges, double delta, double slack) {
+  if (face.surface_handle().read(
+          [](const geometry::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); }))
+    return {};
   const geometry::Surface surface = face.surface();
   Extent out;
   std::vector<Point3> candidates;
@@ -406,9 +417,9 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
     revolution_candidates(*r, candidates);
   } else if (!std::holds_alternative<geometry::Plane>(surface.kind)) {
     const std::optional<Extent> hull = control_extent(surface);
-    spline = !hull || !edges.holds(*hull);
+    spline = !hull || !edges.holds(*hull, slack);
   }
-  std::erase_if(candidates, [&](const Point3& p) { return !finite_point(p) || !edges.beyond(p); });
+  std::erase_if(candidates, [&](const Point3& p) { return !finite_point(p) || !edges.beyond(p, slack); });
   if (candidates.empty() && !spline) return out;
   const bool whole = !has_edge(face);
   const std::optional<FaceMesh> mesh = face_mesh(face, delta);
@@ -482,11 +493,12 @@ std::optional<BoundingBox> enclosing_box(std::span<const topology::Shell> shells
       sized.add(surfaces->max);
     }
   const double delta = std::fmax(kEnclosingMeshShare * sized.diagonal(), kEnclosingMeshFloor);
+  const double slack = kEnclosingSlackShare * sized.diagonal();
   const std::vector<Extent> more = parallel_map(faces.size(), [&](std::size_t i) {
     // A face whose surface cannot be evaluated adds nothing here; its
     // edges are in the box already.
     try {
-      return face_extent(*faces[i], box, delta);
+      return face_extent(*faces[i], box, delta, slack);
     } catch (const base::KernelPanic&) {
       return Extent{};
     }

@@ -78,5 +78,11 @@ inline constexpr double kSplitMinArea = 1e-12;
 // it is exact). The floor is the smallest chord the meshing accepts.
 inline constexpr double kEnclosingMeshShare = 1e-3;
 inline constexpr double kEnclosingMeshFloor = 1e-6;
+// A face's extreme within this share of the diagonal beyond the box of the
+// body's edges adds nothing (nor is the face meshed for it): the closed
+// forms and the edges' refined extremes agree far closer where an edge
+// reaches the face's extreme (a cylinder's rim), and the box shown moves by
+// no more.
+inline constexpr double kEnclosingSlackShare = 1e-9;
 
 }  // namespace vantorel::kernel::adapter
