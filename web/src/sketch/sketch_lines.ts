@@ -94,14 +94,6 @@ export function sketchLineArrays(input: SketchLineInput): { normal: number[]; se
     const frame = frames.get(id);
     if (!frame || statusOf(input.report, id) === "error") continue;
     const body = (f.sketch && typeof f.sketch === "object" ? f.sketch : f) as Record<string, unknown>;
-    const solid: P2[][] = [];
-    const dashed: P2[][] = [];
-    const profiles = Array.isArray(body.profiles) ? (body.profiles as Array<Record<string, unknown>>) : [];
-    if (profiles.length) for (const loop of profileLoops(profiles, input.resolver).loops) solid.push([...loop.points, loop.points[0]!]);
-    for (const e of Array.isArray(body.entities) ? (body.entities as SketchEntity[]) : []) {
-      if (!e || typeof e !== "object") continue;
-      (e.construction ? dashed : solid).push(...entityPolylines(e));
-    }
     const to3 = (p: P2): V3 => [
       frame.origin[0] + p[0] * frame.uAxis[0] + p[1] * frame.vAxis[0],
       frame.origin[1] + p[0] * frame.uAxis[1] + p[1] * frame.vAxis[1],
@@ -110,8 +102,16 @@ export function sketchLineArrays(input: SketchLineInput): { normal: number[]; se
     const push = (target: number[], lines: P2[][]) => {
       for (const line of lines) for (let k = 0; k + 1 < line.length; k++) target.push(...to3(line[k]!), ...to3(line[k + 1]!));
     };
-    push(id === input.selectedFeatureId ? out.selected : out.normal, solid);
-    push(out.construction, dashed);
+    // Each entity's points go out as they are sampled (solid and dashed lines
+    // land in different arrays, so the order within each stays): the sampled
+    // points of a whole imported drawing are never held at once.
+    const solid = id === input.selectedFeatureId ? out.selected : out.normal;
+    const profiles = Array.isArray(body.profiles) ? (body.profiles as Array<Record<string, unknown>>) : [];
+    if (profiles.length) push(solid, profileLoops(profiles, input.resolver).loops.map((loop) => [...loop.points, loop.points[0]!]));
+    for (const e of Array.isArray(body.entities) ? (body.entities as SketchEntity[]) : []) {
+      if (!e || typeof e !== "object") continue;
+      push(e.construction ? out.construction : solid, entityPolylines(e));
+    }
   }
   return out;
 }

@@ -110,7 +110,13 @@ export class OverlayLayers {
     }
     const look = kThin[name];
     const g = new THREE.BufferGeometry();
-    g.setAttribute("position", new THREE.Float32BufferAttribute(Array.from(positions).slice(0, positions.length - (positions.length % 6)), 3));
+    // Straight into the single-precision form the GPU takes: an imported
+    // drawing's sketch holds millions of coordinates, and each plain-array
+    // copy of them costs eight bytes apiece.
+    const whole = positions.length - (positions.length % 6);
+    const coordinates = new Float32Array(whole);
+    for (let i = 0; i < whole; i++) coordinates[i] = positions[i]!;
+    g.setAttribute("position", new THREE.BufferAttribute(coordinates, 3));
     const m = new THREE.LineBasicMaterial({ color: look.colour, transparent: true, opacity: look.opacity, depthTest: look.depthTest, clippingPlanes: look.clipped ? this.clipping : [] });
     const lines = new THREE.LineSegments(g, m);
     lines.renderOrder = look.renderOrder;

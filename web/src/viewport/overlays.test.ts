@@ -110,6 +110,9 @@ describe("line and point layers", () => {
     expect(e.getOverlaySizes()).toEqual({});
     e.setSketchLines([0, 0, 0, 1, 0, 0], [], [0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 2, 0]);
     expect(e.getOverlaySizes()).toEqual({ sketch: 6, "sketch-construction": 12 });
+    // A typed array is taken as it is; coordinates short of a whole segment are dropped.
+    e.setSketchLines(new Float64Array([0, 0, 0, 1, 0, 0, 5, 5]), [], []);
+    expect(e.getOverlaySizes()).toEqual({ sketch: 6 });
   });
 });
 
