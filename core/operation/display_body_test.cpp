@@ -50,6 +50,11 @@ struct Scripted : api::ForwardingOperations {
     if (bbox) return *bbox;
     return inner_.bounding_box(b);
   }
+  api::KernelResult<api::BoundingBox> enclosing_box(const api::ShapeHandle& b) const override {
+    ++calls;
+    if (bbox) return *bbox;
+    return inner_.enclosing_box(b);
+  }
   api::KernelResult<api::MassProperties> mass_properties(const api::ShapeHandle& b) const override {
     ++calls;
     if (mass_fails) return base::Err(api::KernelError::invalid("no mass"));
@@ -74,6 +79,21 @@ TEST(DisplayBody, AnExactBox) {
   EXPECT_EQ(b.bbox_max, (std::array<double, 3>{2, 3, 4}));
   const auto decoded = api::decode_kdm_buffer(*b.mesh);
   ASSERT_TRUE(decoded.has_value());
+}
+
+// A body's shown box holds it: a ball's extremes lie inside its face,
+// where the size box of its vertices and edge samples (99.25 × 98.22 ×
+// 98.88 for this ball) never looks.
+TEST(DisplayBody, ABallShowsTheBoxThatHoldsIt) {
+  for (const double r : {50.0, 10.0, 0.5}) {
+    const api::ShapeHandle ball = real().sphere({1, -2, 3}, r).value();
+    const DisplayBody b = build_display_body({real(), {}}, {"b0", "Ball", ball});
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double centre = std::array<double, 3>{1, -2, 3}[k];
+      EXPECT_NEAR(b.bbox_min[k], centre - r, 1e-9 * r) << r << " " << k;
+      EXPECT_NEAR(b.bbox_max[k], centre + r, 1e-9 * r) << r << " " << k;
+    }
+  }
 }
 
 TEST(DisplayBody, ReuseByIdentityMakesNoKernelCall) {

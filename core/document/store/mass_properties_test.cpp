@@ -66,6 +66,24 @@ TEST(MassProperties, BodiesOfOnePartWeighedByTheirMaterials) {
   }
 }
 
+// The answered box holds a curved body: a ball's extremes lie inside its
+// face, which the size box of its vertices and edge samples missed (a ball
+// d 20 answered 19.8495 × 19.6443 × 19.7768).
+TEST(MassProperties, ABallIsAnsweredWithTheBoxThatHoldsIt) {
+  for (const double r : {10.0, 50.0}) {
+    ModelStore store(analysis_kernel());
+    const std::string id = open_features(
+        store, R"({"type":"sphere","radius":)" + std::to_string(r) + R"(,"center":[1,-2,3]})");
+    const auto m = mass_properties(store, id, std::nullopt);
+    ASSERT_TRUE(m.has_value()) << m.error().message;
+    const kernel::core::Point3 centre(1, -2, 3);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(m.value().bbox.min[k], centre[k] - r, 1e-9 * r) << r << " " << k;
+      EXPECT_NEAR(m.value().bbox.max[k], centre[k] + r, 1e-9 * r) << r << " " << k;
+    }
+  }
+}
+
 TEST(MassProperties, OneBodyOfAPartHasNoBreakdown) {
   ModelStore store(analysis_kernel());
   const std::string id = open_features(store, kTwoBodies, R"("material":"aluminium_6061",)");
@@ -122,6 +140,10 @@ TEST(MassProperties, AnImportedModelWhoseSourceFileImportsIsMeasuredExactly) {
   EXPECT_NEAR(exact.value().volume, sphere, sphere * 1e-5);
   EXPECT_FALSE(exact.value().from_display_mesh);
   EXPECT_EQ(exact.value().unassigned, std::vector<std::string>{"all"});
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(exact.value().bbox.min[k], -50, 5e-8) << k;
+    EXPECT_NEAR(exact.value().bbox.max[k], 50, 5e-8) << k;
+  }
   // Without its source file only the mesh is left, and the answer says the figures are approximate.
   std::filesystem::remove_all(folder);
   const auto meshed = mass_properties(store, id, std::nullopt);
