@@ -98,5 +98,45 @@ TEST(Revolve, AnAngleJustAboveAFullTurnIsRevolvedAsAFullTurn) {
   EXPECT_NEAR(fx.body_volume(0), exact, 2e-3 * exact);
 }
 
+// A ring whose profile lies in the block's bottom face, its axis in that
+// plane and tilted against the block's sides: the ring passes through the
+// block along half its turn and touches the bottom only along the profile.
+// The cut and the intersection are both answered and share out the block.
+TEST(Revolve, ARingTurnedFromTheBlocksBottomFaceCutsIt) {
+  struct Case {
+    double x0, y0;  // the unit square's low corner
+    double ou, ov, du, dv, angle;
+  };
+  const Case cases[] = {
+      {0, 0, 1, -9.875, -9.5, -9.875, 360},
+      {0, 0, 1, -9.875, -9, -10.5, 360},
+      {2, 3, 1, -9.875, -9.5, -9.875, 360},
+      {0, 0, 1, -9.875, -9.5, -9.875, -180},
+  };
+  for (const auto& c : cases) {
+    const std::string revolve =
+        R"({"type":"revolve","sketch":"s1","axis":{"origin":[)" + base::plain_number(c.ou) + "," +
+        base::plain_number(c.ov) + "],\"direction\":[" + base::plain_number(c.du) + "," +
+        base::plain_number(c.dv) + "]},\"angle\":" + base::plain_number(c.angle) +
+        ",\"operation\":";
+    SCOPED_TRACE(revolve);
+    double kept[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      RegenFixture fx;
+      ASSERT_EQ(fx.apply(R"({"type":"box","size":[10,10,10]})"), "");
+      fx.add_sketch("s1", rectangle("r", c.x0, c.y0, c.x0 + 1, c.y0 + 1));
+      const std::string refused = fx.apply(revolve + (i == 0 ? "\"cut\"}" : "\"intersect\"}"));
+      EXPECT_EQ(refused, "");
+      if (!refused.empty()) break;
+      const auto report = fx.kernel.validity_check(fx.context->bodies.at(0).body);
+      ASSERT_TRUE(report.has_value());
+      EXPECT_TRUE(report.value().valid) << report.value().message.value_or("");
+      kept[i] = fx.body_volume(0);
+    }
+    EXPECT_GT(kept[1], 0.1);
+    EXPECT_NEAR(kept[0] + kept[1], 1000.0, 1e-6);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::regen

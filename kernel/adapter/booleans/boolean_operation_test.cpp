@@ -30,6 +30,7 @@
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
@@ -95,6 +96,49 @@ TEST(BooleanOperation, RealBooleansGiveClosedValidOutwardBodiesOfTheExpectedVolu
     const KernelResult<MassProperties> mass = mass_properties_operation(*r);
     ASSERT_TRUE(mass) << c.name;
     EXPECT_NEAR(mass->volume, c.volume, 2e-4 * c.volume) << c.name;
+  }
+}
+
+// A ring turned from a square in the block's bottom face touches the bottom
+// along the square and passes through the block for half its turn: the
+// block minus the ring is the same body whichever corner the square's loop
+// starts from (the start decides the order of the ring's faces), on both
+// kinds of decision meshes. The intersection is 3.15603872 by another
+// kernel's measure.
+TEST(BooleanOperation, ARingTouchingTheBlockAlongItsProfileCutsFromEveryLoopStart) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const api::skin::Point2 corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const ShapeHandle block = box({0, 0, 0}, {10, 10, 10});
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+    solid::set_reference_decision_meshes(reference);
+    for (int start = 0; start < 4; ++start) {
+      SCOPED_TRACE(start);
+      api::skin::PathLoop loop;
+      loop.start = corners[start];
+      for (int i = 1; i <= 4; ++i) loop.segments.push_back(api::skin::LineTo{corners[(start + i) % 4]});
+      api::PlanarProfile profile;
+      profile.outer = loop;
+      const auto face = ops.sketch_profile(profile);
+      ASSERT_TRUE(face) << face.error().message;
+      const auto ring = ops.revolve(*face, {1, -9.875, 0}, {-9.5, -9.875, 0}, 360);
+      ASSERT_TRUE(ring) << ring.error().message;
+      const KernelResult<ShapeHandle> cut = boolean_operation(block, *ring, BooleanKind::Cut);
+      ASSERT_TRUE(cut) << cut.error().message;
+      const ValidityReport report = validity_check(*solid_from_shape(*cut).value(), {});
+      EXPECT_TRUE(report.valid) << report.message.value_or("");
+      const KernelResult<ShapeHandle> common = boolean_operation(block, *ring, BooleanKind::Intersect);
+      ASSERT_TRUE(common) << common.error().message;
+      const KernelResult<MassProperties> kept = mass_properties_operation(*cut);
+      const KernelResult<MassProperties> shared = mass_properties_operation(*common);
+      ASSERT_TRUE(kept && shared);
+      EXPECT_NEAR(shared->volume, 3.15603872, 1e-6);
+      EXPECT_NEAR(kept->volume, 1000.0 - 3.15603872, 1e-6);
+    }
   }
 }
 

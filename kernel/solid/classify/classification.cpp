@@ -56,9 +56,9 @@ void propagate_status_by_component(DividedOperand& divided) {
   const auto or_edges = face_set_boundary_edges(lists.or_faces);
   FaceComponents<BooleanCurve, geometry::Surface> components(lists.unknown);
   while (std::optional<std::vector<WorkingFace>> component = components.next_face_component()) {
-    const std::optional<topology::EdgeId> first = face_set_first_boundary_edge(*component);
+    const std::optional<FaceSetSeed> first = face_set_seed_and_boundary(*component);
     if (!first) continue;
-    const topology::EdgeId seed = *first;
+    const topology::EdgeId seed = first->seed;
     FaceStatus status = FaceStatus::Unknown;
     if (and_edges.count(seed) != 0) {
       status = FaceStatus::And;
@@ -67,6 +67,18 @@ void propagate_status_by_component(DividedOperand& divided) {
     } else {
       continue;
     }
+    // A group that borders the inside along one edge and the outside along
+    // another meets the other operand along an edge of its own (a profile
+    // edge lying in the other operand's face): its sides part there, not at
+    // a cut, so no single edge speaks for the whole group and each face is
+    // left to the ray vote.
+    const auto& same = status == FaceStatus::And ? and_edges : or_edges;
+    const auto& opposite = status == FaceStatus::And ? or_edges : and_edges;
+    const bool parted = std::any_of(first->boundary.begin(), first->boundary.end(),
+                                    [&](topology::EdgeId e) {
+                                      return opposite.count(e) != 0 && same.count(e) == 0;
+                                    });
+    if (parted) continue;
     for (const WorkingFace& f : *component) {
       auto it = divided.side_of_face.find(face_identity(f));
       if (it == divided.side_of_face.end()) base::panic("a divided face has no status");

@@ -6,7 +6,8 @@
 //   stage 1  propagation: each edge-connected group of Unknown faces whose
 //            seed edge (first edge of its first boundary wire) lies on the
 //            boundary of the And faces becomes And, else on that of the Or
-//            faces Or, else stays Unknown
+//            faces Or, else stays Unknown; a group whose boundary also holds
+//            an edge of the opposite set's boundary alone stays Unknown
 //   stage 2  vote: from an interior point of each remaining face, five
 //            hashed rays against the other operand's mesh; s = Σ ± signed
 //            crossings (− for reversed meshed faces), a ray votes inside

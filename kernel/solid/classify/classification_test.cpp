@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "base/panic.hpp"
 #include "kernel/geometry/plane.hpp"
@@ -89,6 +90,23 @@ TEST(PropagateStatus, GroupsTakeTheSideTheirSeedEdgeBorders) {
                                 {S::And, S::Or, S::Unknown, S::Unknown, S::Unknown, S::Unknown, S::Unknown});
   propagate_status_by_component(both);
   EXPECT_EQ(both.side_of_face.at(face_identity(w[3])), S::And);
+}
+
+TEST(PropagateStatus, AGroupBorderingBothSidesIsLeftToTheVote) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  const auto w = make_working_faces(cube.faces);
+  using S = FaceStatus;
+  // The sides border an inside bottom and an outside top: whichever edge
+  // seeds them, it speaks for only part of their boundary.
+  for (const auto& [bottom, top] : {std::pair{S::And, S::Or}, std::pair{S::Or, S::And}}) {
+    DividedOperand d = divided(w, {bottom, top, S::Unknown, S::Unknown, S::Unknown, S::Unknown});
+    propagate_status_by_component(d);
+    for (std::size_t i = 2; i < w.size(); ++i) EXPECT_EQ(d.side_of_face.at(face_identity(w[i])), S::Unknown) << i;
+  }
+  // Both bordering the inside: the sides go inside.
+  DividedOperand inside = divided(w, {S::And, S::And, S::Unknown, S::Unknown, S::Unknown, S::Unknown});
+  propagate_status_by_component(inside);
+  for (const auto& f : w) EXPECT_EQ(inside.side_of_face.at(face_identity(f)), S::And);
 }
 
 WorkingFace square_at_z(double z, double lo, double hi) {

@@ -154,6 +154,29 @@ std::optional<topology::EdgeId> face_set_first_boundary_edge(
   base::panic("unexpected case!");
 }
 
+// The seed edge (as face_set_first_boundary_edge gives it) together with
+// the edges the boundary wires hold (as face_set_boundary_edges gives them),
+// in no particular order; none when the list has no boundary.
+struct FaceSetSeed {
+  topology::EdgeId seed;
+  std::vector<topology::EdgeId> boundary;
+};
+template <class C, class S>
+std::optional<FaceSetSeed> face_set_seed_and_boundary(
+    const std::vector<topology::BasicFace<C, S>>& faces) {
+  const face_sets_detail::BoundaryStarts<C> walked = face_sets_detail::boundary_starts(faces);
+  if (walked.starts.empty()) return std::nullopt;
+  for (const topology::VertexId v : walked.walk_starts) {
+    const auto it = walked.starts.find(v);
+    if (it == walked.starts.end()) continue;
+    FaceSetSeed out{it->second.id(), {}};
+    out.boundary.reserve(walked.starts.size());
+    for (const auto& [vertex, edge] : walked.starts) out.boundary.push_back(edge.id());
+    return out;
+  }
+  base::panic("unexpected case!");
+}
+
 // The adjacency of a face list through shared edges, and its components.
 template <class C, class S>
 class FaceComponents {
