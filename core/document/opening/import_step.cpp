@@ -112,6 +112,9 @@ regen::ImportedModel reusable_model(api::PartImport part) {
 // cancellation ends the import.
 struct ExactVolumes {
   std::map<std::string, double> by_name;
+  // The boxes that hold the exact solids (the display mesh's box lies up to
+  // its chord inside a curved body).
+  std::map<std::string, operation::BodyBox> boxes;
   bool cancelled = false;
 };
 
@@ -125,6 +128,7 @@ ExactVolumes exact_volumes(const api::Kernel& kernel, const api::PartImport& par
     if (named.insert(shape.name).second && shape.exact) solids.push_back(&shape);
   struct Measured {
     std::optional<double> volume;
+    std::optional<operation::BodyBox> box;
     bool cancelled = false;
   };
   const std::vector<Measured> measured =
@@ -135,6 +139,12 @@ ExactVolumes exact_volumes(const api::Kernel& kernel, const api::PartImport& par
           auto props = ops->mass_properties(s->shape);
           if (props && std::isfinite(props.value().volume) && props.value().volume > 0.0)
             m.volume = props.value().volume;
+          // A part whose shells need a unit scale or a placement holds them
+          // apart from the display meshes' frame: its boxes are not theirs.
+          if (part.placed) return m;
+          if (auto held = ops->enclosing_box(s->shape); held && !held.value().empty())
+            m.box = operation::BodyBox{{held.value().min.x, held.value().min.y, held.value().min.z},
+                                       {held.value().max.x, held.value().max.y, held.value().max.z}};
         } catch (const kernel::Cancelled&) {
           m.cancelled = true;
         } catch (...) {
@@ -144,6 +154,7 @@ ExactVolumes exact_volumes(const api::Kernel& kernel, const api::PartImport& par
   for (std::size_t i = 0; i < solids.size(); ++i) {
     out.cancelled = out.cancelled || measured[i].cancelled;
     if (measured[i].volume) out.by_name.emplace(solids[i]->name, *measured[i].volume);
+    if (measured[i].box) out.boxes.emplace(solids[i]->name, *measured[i].box);
   }
   return out;
 }
@@ -197,7 +208,8 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
       continue;
     }
     const std::string body_id = "b" + std::to_string(i);
-    const operation::BodyBox box = mesh_box(body.mesh);
+    const auto held = exact.boxes.find(body.name);
+    const operation::BodyBox box = held != exact.boxes.end() ? held->second : mesh_box(body.mesh);
     const api::MeshRepairReport repair = api::sanitize_display_mesh(body.mesh);
     if (repair.bad_vertices != 0 || repair.bad_edge_points != 0)
       issues.push_back(api::make_import_issue(

@@ -202,6 +202,27 @@ TEST(ImportStepTest, ABodyImportedAsAnExactSolidHasItsExactVolume) {
   EXPECT_LT(api::mesh_mass_properties(std::span(&mesh, 1)).volume, sphere * (1 - 1e-4));
 }
 
+// Its box is the solid's, which holds it, not its display mesh's, whose
+// vertices lie up to a chord inside (a ball r 50 read back at 99.93 × 99.93
+// × 99.97).
+TEST(ImportStepTest, ABodyImportedAsAnExactSolidHasTheBoxThatHoldsIt) {
+  ModelStore store(testing::real_kernel());
+  const auto& ops = *store.kernel()->operations();
+  for (const double r : {10.0, 50.0}) {
+    const auto ball = ops.sphere({1, -2, 3}, r).value();
+    const std::string step = ops.step_export(std::span(&ball, 1), "ball").value();
+    auto info = import_step(store, "ball.step", testing::bytes_of(step), 0.05);
+    ASSERT_TRUE(info) << info.error().message;
+    ASSERT_EQ(info.value().bodies.size(), 1u);
+    const std::array<double, 3> centre{1, -2, 3};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(info.value().bodies[0].bbox.min[k], centre[k] - r, 1e-9 * r) << r << " " << k;
+      EXPECT_NEAR(info.value().bodies[0].bbox.max[k], centre[k] + r, 1e-9 * r) << r << " " << k;
+      EXPECT_NEAR(info.value().bbox.max[k], centre[k] + r, 1e-9 * r) << r << " " << k;
+    }
+  }
+}
+
 TEST(ImportStepTest, ANameThatIsNotTextBecomesModel) {
   Fixture f;
   f.answer({display_body("A", triangle_mesh())});
