@@ -421,12 +421,17 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
   }
   std::erase_if(candidates, [&](const Point3& p) { return !finite_point(p) || !edges.beyond(p, slack); });
   if (candidates.empty() && !spline) return out;
+  // A face without edges is its whole surface: every candidate lies on it.
   const bool whole = !has_edge(face);
+  if (whole && !spline) {
+    for (const Point3& p : candidates) out.add(p);
+    return out;
+  }
   const std::optional<FaceMesh> mesh = face_mesh(face, delta);
   // Without a mesh the face's part cannot be told: its candidates all
   // count, so that the box still holds it.
   for (const Point3& p : candidates)
-    if (whole || !mesh || on_mesh(*mesh, p, 2.0 * delta)) out.add(p);
+    if (!mesh || on_mesh(*mesh, p, 2.0 * delta)) out.add(p);
   if (!spline || !mesh) return out;
   const std::optional<Rectangle> rect = bounded_rectangle(surface);
   for (const Point3& p : mesh->points) out.add(p);
