@@ -66,6 +66,10 @@ DisplaySettings display_settings_from_environment() {
   return settings;
 }
 
+bool display_worth_waiting_for(const DisplaySettings& settings) {
+  return settings.x_display.has_value() || settings.wayland_display.has_value();
+}
+
 void wait_for_display(const DisplaySettings& settings, std::chrono::milliseconds patience) {
   if (settings.wayland_display || !settings.x_display) return;
   const auto number = local_display_number(*settings.x_display);

@@ -23,6 +23,10 @@ DisplaySettings display_settings_from_environment();
 // display at all.
 void wait_for_display(const DisplaySettings& settings, std::chrono::milliseconds patience);
 
+// Whether a display that turns the toolkit away is worth trying again: one
+// is named at all.
+bool display_worth_waiting_for(const DisplaySettings& settings);
+
 // The sentence for a toolkit that could not open the display: which display,
 // and what to try.
 std::string display_failure(const DisplaySettings& settings, std::chrono::milliseconds patience);

@@ -191,7 +191,9 @@ int run(int argc, char** argv) {
 
   const DisplaySettings display = display_settings_from_environment();
   wait_for_display(display, kDisplayPatience);
-  if (auto opened = window::DesktopApp::init_toolkit(argc, argv); !opened) {
+  if (auto opened = window::DesktopApp::init_toolkit(argc, argv, display_worth_waiting_for(display) ? kDisplayPatience
+                                                                                                  : std::chrono::milliseconds{0});
+      !opened) {
     std::cerr << "Vantorel could not start: " << display_failure(display, kDisplayPatience) << "\n";
     return kStartFailure;
   }

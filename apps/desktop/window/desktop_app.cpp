@@ -3,7 +3,9 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <cstdio>
 #include <iostream>
@@ -185,8 +187,16 @@ std::shared_ptr<DesktopApp> DesktopApp::create(WindowContent content, WindowOpti
 }
 DesktopApp::~DesktopApp() = default;
 
-base::Result<void, std::string> DesktopApp::init_toolkit(int& argc, char**& argv) {
-  if (!gtk_init_check(&argc, &argv)) return base::Err(std::string("cannot open the display"));
+base::Result<void, std::string> DesktopApp::init_toolkit(int& argc, char**& argv, std::chrono::milliseconds patience) {
+  // A virtual X server that has just started can accept a connection and
+  // still turn the toolkit's first one away on a loaded machine; the
+  // toolkit's arguments are read once, so only the display's open repeats.
+  constexpr std::chrono::milliseconds kRetry{100};
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!gtk_init_check(&argc, &argv)) {
+    if (std::chrono::steady_clock::now() >= deadline) return base::Err(std::string("cannot open the display"));
+    std::this_thread::sleep_for(kRetry);
+  }
   return {};
 }
 

@@ -7,6 +7,7 @@
 // Threads: create, run and the event callbacks happen on the main thread;
 // the AppHandle members and post() may be called from any thread and hop to
 // the main loop in the order they were called.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,8 +66,9 @@ struct WindowContent {
 
 class DesktopApp : public shell::commands::AppHandle {
  public:
-  // Opens the display; the error says why it cannot be.
-  static base::Result<void, std::string> init_toolkit(int& argc, char**& argv);
+  // Opens the display, trying again for up to `patience` while it turns the
+  // toolkit away; the error says why it cannot be.
+  static base::Result<void, std::string> init_toolkit(int& argc, char**& argv, std::chrono::milliseconds patience);
 
   // GTK must be initialised. The window is created by open_window().
   static std::shared_ptr<DesktopApp> create(WindowContent content, WindowOptions options);
