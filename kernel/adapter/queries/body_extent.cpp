@@ -288,7 +288,12 @@ std::vector<api::PieceInfo> pieces_of(const topology::Solid& solid) {
 
 std::uint64_t body_extent_shells_measured() { return extent_memo().measured(); }
 
-KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body) {
+namespace {
+
+// A body's box as `box_of` finds it on a solid; a mesh-only body answers its
+// mesh's box either way.
+template <class BoxOf>
+KernelResult<api::BoundingBox> extent_operation(const ShapeHandle& body, const BoxOf& box_of) {
   if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) {
     if (mesh->mass.bbox.empty()) return base::Err(KernelError::invalid("empty mesh-only body"));
     return mesh->mass.bbox;
@@ -296,26 +301,23 @@ KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body) {
   KernelResult<const KernelShape::Solid*> solid = solid_shape_from(body);
   if (!solid) return base::Err(std::move(solid.error()));
   return guarded(kBoundingBoxLabel, [&]() -> KernelResult<api::BoundingBox> {
-    const KernelShape::Solid& held = *solid.value();
-    const std::optional<BoundingBox> box = held.row() != nullptr ? row_box(held) : solid_box(held.solid());
+    const std::optional<BoundingBox> box = box_of(*solid.value());
     if (!box) return base::Err(KernelError::invalid("empty solid"));
     return interface_box(*box);
   });
 }
 
+}  // namespace
+
+KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body) {
+  return extent_operation(body, [](const KernelShape::Solid& held) {
+    return held.row() != nullptr ? row_box(held) : solid_box(held.solid());
+  });
+}
+
 KernelResult<api::BoundingBox> enclosing_box_operation(const ShapeHandle& body) {
-  if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) {
-    if (mesh->mass.bbox.empty()) return base::Err(KernelError::invalid("empty mesh-only body"));
-    return mesh->mass.bbox;
-  }
-  KernelResult<const KernelShape::Solid*> solid = solid_shape_from(body);
-  if (!solid) return base::Err(std::move(solid.error()));
-  return guarded(kBoundingBoxLabel, [&]() -> KernelResult<api::BoundingBox> {
-    const KernelShape::Solid& held = *solid.value();
-    const std::optional<BoundingBox> box =
-        enclosing_box(held.row() != nullptr ? held.shells() : held.solid().boundaries());
-    if (!box) return base::Err(KernelError::invalid("empty solid"));
-    return interface_box(*box);
+  return extent_operation(body, [](const KernelShape::Solid& held) {
+    return enclosing_box(held.row() != nullptr ? held.shells() : held.solid().boundaries());
   });
 }
 
