@@ -32,7 +32,10 @@ PAGE_BOUND_KIB = 640 * 1024
 # The 62 MB line and what its parse builds before it stops at the 172 MiB a
 # request may hold, about twice that while the list of members grows.
 KEYS_BOUND_KIB = 448 * 1024
-LINES_BOUND_KIB = 640 * 1024
+# Twelve lines of 60 MB take ordinary room as they are collected, up to the
+# 384 MiB the requests in flight may hold, plus the read buffers and the
+# allocator's slack: 128 MiB more than while that budget was 256 MiB.
+LINES_BOUND_KIB = 768 * 1024
 # What the program may keep once every probe is answered: what the allocator
 # holds on to after the most requests run at once (the twelve page requests
 # now all wait their turn and run, seven at a time in the 384 MiB budget,
@@ -149,7 +152,12 @@ with started(program) as running:
     time.sleep(3)
     after = memory_kib(proc.pid, "VmRSS")
     print(f"after the probes: {after // 1024} MiB resident, {(after - idle) // 1024} MiB above idle")
-    if after - idle >= AFTER_BOUND_KIB:
+    # What is kept after the requests end is the allocator's: the sanitizer's
+    # keeps freed blocks in pools of its own, so under it the figure is
+    # printed, not bounded.
+    with open(f"/proc/{proc.pid}/maps") as maps:
+        own_allocator = "libasan" not in maps.read()
+    if own_allocator and after - idle >= AFTER_BOUND_KIB:
         failures.append(f"after the probes: {after - idle} KiB above idle")
 
     s = Conn(endpoint, hello)
