@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -189,11 +190,17 @@ int run(int argc, char** argv) {
   shell.build_date = VANTOREL_BUILD_DATE;
   shell.support_email = VANTOREL_SUPPORT_EMAIL;
 
+  // One patience for the display: what the wait for its socket leaves is
+  // the time the toolkit's open may be tried again.
   const DisplaySettings display = display_settings_from_environment();
+  const auto display_deadline = std::chrono::steady_clock::now() + kDisplayPatience;
   wait_for_display(display, kDisplayPatience);
-  if (auto opened = window::DesktopApp::init_toolkit(argc, argv, display_worth_waiting_for(display) ? kDisplayPatience
-                                                                                                  : std::chrono::milliseconds{0});
-      !opened) {
+  const auto toolkit_patience =
+      display_worth_waiting_for(display)
+          ? std::max(std::chrono::milliseconds{0}, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       display_deadline - std::chrono::steady_clock::now()))
+          : std::chrono::milliseconds{0};
+  if (auto opened = window::DesktopApp::init_toolkit(argc, argv, toolkit_patience); !opened) {
     std::cerr << "Vantorel could not start: " << display_failure(display, kDisplayPatience) << "\n";
     return kStartFailure;
   }
