@@ -58,6 +58,7 @@ struct ExtentSlot {
   BoxPrefix prefix;
   bool separate = true;
   std::optional<double> volume;
+  std::optional<BoundingBox> holding;  // the box that holds the slot's piece
 };
 
 // The facts measured so far, slot by slot from the first: control[i] and

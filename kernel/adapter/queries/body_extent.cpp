@@ -34,11 +34,13 @@ double piece_tolerance(const BoundingBox& box) {
   return t >= 0.001 ? t : 0.001;
 }
 
-// What a shell measures alone: its box and, once asked, its volume as a
-// piece of its own.
+// What a shell measures alone: its box and, once asked, its volume and the
+// box that holds it as a piece of its own. The sampled box only decides which
+// shells may lie within others; a piece's shown box must hold the piece.
 struct ShellExtent {
   std::optional<BoundingBox> box;
   std::optional<double> volume;
+  std::optional<BoundingBox> holding;
 };
 using ExtentMemo = ShellFactsMemo<ShellExtent>;
 
@@ -49,7 +51,7 @@ ExtentMemo& extent_memo() {
 
 ShellExtent& extent_of(ExtentMemo::Round& round, const topology::Shell& shell) {
   return round.facts(shell, [](const topology::Shell& s) {
-    return ShellExtent{shells_bounding_box(std::span<const topology::Shell>(&s, 1)), std::nullopt};
+    return ShellExtent{shells_bounding_box(std::span<const topology::Shell>(&s, 1)), std::nullopt, std::nullopt};
   });
 }
 
@@ -123,8 +125,9 @@ std::optional<std::vector<api::PieceInfo>> pieces_of_separate_shells(const topol
     if (!extent.box) continue;
     const std::span<const topology::Shell> lump(&solid.boundaries()[s], 1);
     if (!extent.volume) extent.volume = solid_signed_volume(lump, piece_tolerance(*extent.box));
+    if (!extent.holding) extent.holding = enclosing_box(lump).value_or(*extent.box);
     api::PieceInfo piece;
-    piece.bounds = interface_box(*extent.box);
+    piece.bounds = interface_box(*extent.holding);
     piece.face_count = lump[0].faces.size();
     piece.volume = *extent.volume;
     pieces.push_back(piece);
@@ -231,19 +234,27 @@ std::optional<std::vector<api::PieceInfo>> row_pieces(const KernelShape::Solid& 
   // measured outside the lock.
   std::vector<std::optional<BoundingBox>> boxes(count - from);
   std::vector<std::optional<double>> volumes(count - from);
+  std::vector<std::optional<BoundingBox>> holding(count - from);
   row.with_facts([&](const RowFacts& f) {
     for (std::size_t s = from; s < count; ++s) {
       boxes[s - from] = f.extent[s].own;
       volumes[s - from] = f.extent[s].volume;
+      holding[s - from] = f.extent[s].holding;
     }
   });
   const std::span<const topology::Shell> shells = row.shells(count);
-  for (std::size_t s = from; s < count; ++s)
-    if (boxes[s - from] && !volumes[s - from])
+  for (std::size_t s = from; s < count; ++s) {
+    if (!boxes[s - from]) continue;
+    if (!volumes[s - from])
       volumes[s - from] = solid_signed_volume(shells.subspan(s, 1), piece_tolerance(*boxes[s - from]));
+    if (!holding[s - from]) holding[s - from] = enclosing_box(shells.subspan(s, 1)).value_or(*boxes[s - from]);
+  }
   row.with_facts([&](RowFacts& f) {
     for (std::size_t s = from; s < count; ++s)
-      if (boxes[s - from]) f.extent[s].volume = volumes[s - from];
+      if (boxes[s - from]) {
+        f.extent[s].volume = volumes[s - from];
+        f.extent[s].holding = holding[s - from];
+      }
   });
 
   // Sorting the sorted pieces followed by the new ones in slot order keeps
@@ -252,7 +263,7 @@ std::optional<std::vector<api::PieceInfo>> row_pieces(const KernelShape::Solid& 
   for (std::size_t s = from; s < count; ++s) {
     if (!boxes[s - from]) continue;
     api::PieceInfo piece;
-    piece.bounds = interface_box(*boxes[s - from]);
+    piece.bounds = interface_box(*holding[s - from]);
     piece.face_count = shells[s].faces.size();
     piece.volume = *volumes[s - from];
     memo.pieces.push_back(piece);
@@ -275,7 +286,7 @@ std::vector<api::PieceInfo> pieces_of(const topology::Solid& solid) {
     const std::optional<BoundingBox> box = shells_bounding_box(lump.boundaries());
     if (!box) continue;
     api::PieceInfo piece;
-    piece.bounds = interface_box(*box);
+    piece.bounds = interface_box(enclosing_box(lump.boundaries()).value_or(*box));
     for (const topology::Shell& shell : lump.boundaries()) piece.face_count += shell.faces.size();
     piece.volume = solid_signed_volume(lump.boundaries(), piece_tolerance(*box));
     pieces.push_back(piece);

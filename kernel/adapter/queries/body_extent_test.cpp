@@ -267,6 +267,45 @@ TEST(PieceCount, BodyGrownByAPieceMeasuresOnlyTheNewShell) {
   EXPECT_NEAR(with_turned.back().volume, -1.0, 1e-9);
 }
 
+// The box a piece is described by holds the piece: a ball's sampled box
+// (vertices and 17 points an edge) fell 0.2–1.8 % short of the ball, and the
+// warning about detached pieces showed it.
+TEST(PieceCount, PieceBoxesHoldCurvedPieces) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const auto united = [&](ShapeHandle a, ShapeHandle b) { return made(ops.boolean(a, b, api::BooleanKind::Union)); };
+  struct Case {
+    const char* name;
+    std::function<ShapeHandle()> body;
+    std::vector<api::BoundingBox> boxes;  // largest piece first
+  };
+  const Case cases[] = {
+      {"two balls",
+       [&] { return united(made(ops.sphere({0, 0, 0}, 5)), made(ops.sphere({20, 0, 0}, 2))); },
+       {{{-5, -5, -5}, {5, 5, 5}}, {{18, -2, -2}, {22, 2, 2}}}},
+      {"a block and a ball beside it",
+       [&] { return united(made(ops.box({0, 0, 0}, {10, 10, 10})), made(ops.sphere({-7, 3, 4}, 3))); },
+       {{{0, 0, 0}, {10, 10, 10}}, {{-10, 0, 1}, {-4, 6, 7}}}},
+      {"three balls grown one by one",
+       [&] {
+         const ShapeHandle two = united(made(ops.sphere({0, 0, 0}, 4)), made(ops.sphere({0, 12, 0}, 3)));
+         return united(two, made(ops.sphere({0, 0, 15}, 1.5)));
+       },
+       {{{-4, -4, -4}, {4, 4, 4}}, {{-3, 9, -3}, {3, 15, 3}}, {{-1.5, -1.5, 13.5}, {1.5, 1.5, 16.5}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KernelResult<std::vector<PieceInfo>> pieces = ops.piece_count(c.body());
+    ASSERT_TRUE(pieces.has_value()) << pieces.error();
+    ASSERT_EQ(pieces->size(), c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i)
+      for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR((*pieces)[i].bounds.min[k], c.boxes[i].min[k], 1e-9) << i << " " << k;
+        EXPECT_NEAR((*pieces)[i].bounds.max[k], c.boxes[i].max[k], 1e-9) << i << " " << k;
+      }
+  }
+}
+
 TEST(PieceCount, CancellationWhileMeasuringIsReportedAsCancelled) {
   const CancelToken token = CancelToken::make();
   const CancelScope scope(token);
