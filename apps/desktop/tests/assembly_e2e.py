@@ -5,7 +5,11 @@ An AI client creates a two-component assembly (a shaft and a wheel); the page
 shows it, asks for the mate options of the two cylinders (concentric first).
 Faces the client selects are the page's faces of those ids, and the mate
 dialog opened on the two cylinders has concentric chosen. The page saves its bill of materials through the save dialog, into which the test
-types the path. A drawing of the assembly appears in the page. A STEP file
+types the path. A drawing of the assembly appears in the page. The client
+saves the assembly and then the drawing under other files: each save is
+announced with its file, the model takes the file's name in the title and
+the browser (a file named as it in another case leaves the name), and the
+user's Ctrl+S then writes into the client's file. A STEP file
 chosen in the open dialog opens and its path is remembered in
 known-paths.json.
 Run as: assembly_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-run).
@@ -15,9 +19,10 @@ import json
 import math
 import os
 import shutil
+import subprocess
 import sys
 
-from e2e_harness import Desktop, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
 
 
 def cylinder_part(name, radius, height):
@@ -29,6 +34,46 @@ RIG = {"schema": "vantorel.assembly/1", "name": "Rig", "mates": [], "components"
     {"id": "c1", "name": "Shaft", "source": cylinder_part("Shaft", 3, 30), "fixed": True},
     {"id": "c2", "name": "Wheel", "source": cylinder_part("Wheel", 10, 5), "transform": {"position": [30, 0, 0]}},
 ]}
+
+
+def browser_names(desktop, name):
+    return desktop.evaluate(f"[...document.querySelectorAll('aside[aria-label=\"Model browser\"] *')]"
+                            f".some((e) => e.childElementCount === 0 && e.textContent.trim() === {json.dumps(name)})")
+
+
+def saved_by_client(desktop, control, model, file, shown, name):
+    """The client saves `model` as `file`: the window says so with the file Save now writes to, the title
+    and the browser name it `name`, and the model is clean in that file. Answers the recorded path."""
+    control.call("save_part", {"modelId": model, "path": file})
+    path = os.path.realpath(file)
+    notice = f"e2e saved {shown} as {os.path.basename(file)}"
+    desktop.wait_page(f"document.body.innerText.includes({json.dumps(notice)})"
+                      f" && document.body.innerText.includes({json.dumps('Save now writes to ' + path)})",
+                      30, f"the notice {notice!r} with the file")
+    title = json.dumps(name + " \u2014 Vantorel")
+    desktop.wait_page(f"document.title === {title}", 60, f"the title names {name}")
+    wait_for(lambda: browser_names(desktop, name), 30, f"the browser names {name}")
+    def taken():
+        now = control.call("get_model", {"modelId": model})
+        return now["sourcePath"] == path and now["name"] == name and now.get("dirty") is False
+    wait_for(taken, 60, f"{name}, clean, in {path}")
+    return path
+
+
+def user_saves_into(desktop, profile, path):
+    """Ctrl+S in the window writes the active model into `path` (a key lost on a loaded machine is typed
+    again)."""
+    written = os.stat(path).st_mtime_ns
+    for _ in range(3):
+        subprocess.run(["xdotool", "mousemove", "800", "500"], env=profile.env, check=True, timeout=20)
+        desktop.evaluate("(document.querySelector('canvas')?.focus(), true)")
+        subprocess.run(["xdotool", "key", "--delay", "100", "ctrl+s"], env=profile.env, check=True, timeout=20)
+        try:
+            wait_for(lambda: os.stat(path).st_mtime_ns != written, 20, f"Ctrl+S writes {path}")
+            return
+        except Failure:
+            step("Ctrl+S wrote nothing yet; pressing it again")
+    raise Failure(f"Ctrl+S did not write {path}")
 
 
 def main(program):
@@ -98,6 +143,23 @@ def main(program):
         drawing = control.call("new_drawing", {"source": rig, "name": "Rig plan"})
         check(isinstance(drawing.get("modelId"), str), f"new_drawing: {str(drawing)[:300]}")
         desktop.wait_page("document.title.includes('Rig plan')", 60, "the page shows the drawing")
+        plan = drawing["modelId"]
+
+        step("the client saves the assembly under other files: the window names them, Ctrl+S writes there")
+        desktop.activate("Rig")
+        first = saved_by_client(desktop, control, rig, profile.path("rig copy.vtasm"), "Rig", "rig copy")
+        second = saved_by_client(desktop, control, rig, profile.path("bench rig.vtasm"), "rig copy", "bench rig")
+        user_saves_into(desktop, profile, second)
+        check(control.call("get_model", {"modelId": rig})["sourcePath"] == second and os.path.exists(first),
+              "the user's save of the assembly left the client's file")
+
+        step("the client saves the drawing under other files: the window names them, Ctrl+S writes there")
+        desktop.activate("Rig plan")
+        saved_by_client(desktop, control, plan, profile.path("rig sheet.vtdrw"), "Rig plan", "rig sheet")
+        # A file named as the drawing in another case: announced, the name stays.
+        sheet = saved_by_client(desktop, control, plan, profile.path("RIG SHEET.vtdrw"), "rig sheet", "rig sheet")
+        user_saves_into(desktop, profile, sheet)
+        check(control.call("get_model", {"modelId": plan})["sourcePath"] == sheet, "the user's save of the drawing moved")
         control.close()
 
         # A file chosen in the open dialog opens and is remembered.

@@ -21,9 +21,9 @@ void log_line(const std::string& line) {
 
 }  // namespace
 
-base::Result<std::string, core::operation::OpError> drawing_changed_payload(const core::document::ModelStore& store,
-                                                                            const std::string& model_id,
-                                                                            const ChangeSource& source) {
+base::Result<std::string, core::operation::OpError> drawing_changed_payload(
+    const core::document::ModelStore& store, const std::string& model_id, const ChangeSource& source,
+    const std::optional<std::string>& saved_path) {
   auto found = store.find_drawing(model_id);
   if (!found) return base::Err(found.error());
   const auto& drawing = found.value();
@@ -37,12 +37,13 @@ base::Result<std::string, core::operation::OpError> drawing_changed_payload(cons
   payload.insert_or_assign("revision", json::Value(revision));
   payload.insert_or_assign("summary", core::regen::to_json_value(core::document::describe_drawing(*drawing)));
   if (source) payload.insert_or_assign("source", json::Value(source->value_or("AI assistant")));
+  if (saved_path) payload.insert_or_assign("savedPath", json::Value(*saved_path));
   return json::to_text(json::Value(std::move(payload)));
 }
 
 void emit_drawing_changed(AppHandle& app, const core::document::ModelStore& store, const std::string& model_id,
-                          const ChangeSource& source) {
-  auto payload = drawing_changed_payload(store, model_id, source);
+                          const ChangeSource& source, const std::optional<std::string>& saved_path) {
+  auto payload = drawing_changed_payload(store, model_id, source, saved_path);
   if (!payload) {
     log_line("[vantorel] drawing-changed for " + model_id + ": " + payload.error().message);
     return;

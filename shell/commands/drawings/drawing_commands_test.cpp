@@ -203,6 +203,20 @@ TEST(DrawingChanged, PayloadSortedWithSourceAndFailuresLoggedWithoutSending) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[vantorel] cannot emit vantorel://drawing-changed: the window is gone\n");
 }
 
+TEST(DrawingChanged, ASaveByAnAiClientNamesTheFileItWrote) {
+  DrawingShell s;
+  const std::string file = "/home/u/sheets/bracket sheet.vtdrw";
+  auto payload = drawing_changed_payload(*s.store, s.drawing, std::optional<std::string>("Claude"), file);
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(written_keys(*payload), (std::vector<std::string>{"modelId", "revision", "savedPath", "source", "summary"}));
+  EXPECT_EQ(*parse(*payload).find("savedPath"), json::Value(file));
+  testing::StandInApp app;
+  emit_drawing_changed(app, *s.store, s.drawing, std::optional<std::string>("Claude"), file);
+  emit_drawing_changed(app, *s.store, s.drawing, std::optional<std::string>("Claude"));
+  ASSERT_EQ(app.events.size(), 2u);
+  EXPECT_EQ(*parse(app.events[0].second).find("savedPath"), json::Value(file));
+  EXPECT_EQ(parse(app.events[1].second).find("savedPath"), nullptr);
+}
 
 // A source that is no open model is a file the drawing would open: without
 // its grant the answer is the path refusal, whether or not the file exists,

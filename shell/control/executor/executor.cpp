@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <map>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "core/document/assemblies/assembly_batch.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/assemblies/assembly_solve.hpp"
 #include "core/document/assemblies/mate_options.hpp"
 #include "core/document/assemblies/undo_redo.hpp"
+#include "core/document/drawings/drawing_batch.hpp"
 #include "core/document/exchange/dxf_import.hpp"
 #include "core/document/exchange/dxf_inspection.hpp"
 #include "core/document/exchange/sketch_dxf_export.hpp"
@@ -98,15 +101,24 @@ ExecutorResult run_apply_operations(Store& store, const ControlParams& p) {
                  });
 }
 
-// The name a part takes from the file it is saved as: the file's name without the part extension, as the
-// window's own Save As gives it.
-std::string part_name_of_file(const std::string& path) {
+// The file extension of the documents of one kind; none for a kind that is not saved as a document.
+std::string_view document_extension(core::regen::ModelKind kind) {
+  switch (kind) {
+    case core::regen::ModelKind::kPart: return ".vtpt";
+    case core::regen::ModelKind::kAssembly: return ".vtasm";
+    case core::regen::ModelKind::kDrawing: return ".vtdrw";
+    default: return {};
+  }
+}
+
+// The name a document takes from the file it is saved as: the file's name without its kind's extension (in
+// any case), as the window's own Save As gives a part.
+std::string document_name_of_file(const std::string& path, std::string_view extension) {
   std::string name = std::filesystem::path(path).filename().string();
-  constexpr std::string_view kExtension = ".vtpt";
-  if (name.size() > kExtension.size()) {
-    std::string tail = name.substr(name.size() - kExtension.size());
+  if (!extension.empty() && name.size() > extension.size()) {
+    std::string tail = name.substr(name.size() - extension.size());
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (tail == kExtension) name.resize(name.size() - kExtension.size());
+    if (tail == extension) name.resize(name.size() - extension.size());
   }
   return name;
 }
@@ -117,26 +129,50 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
-// A part the client saves to another file takes that file's name, as after the window's own Save As: the
-// title and the tabs then name the file the user's next Save writes to, and the file holds that name. It is
-// renamed and written again within this call, so no later request of the client comes between. A file
-// named as the part in another case leaves the name alone.
+// Renames an open part, assembly or drawing with its kind's own operation, as one committed edit; false when
+// it was refused.
+bool rename_document(Store& store, const std::string& id, core::regen::ModelKind kind, const std::string& name) {
+  using core::regen::ModelKind;
+  const char* op = kind == ModelKind::kPart       ? "rename_part"
+                   : kind == ModelKind::kAssembly ? "rename_assembly"
+                                                  : "rename_drawing";
+  const std::vector<json::Value> ops{
+      json::Value(json::Map{{"op", json::Value(op)}, {"name", json::Value(name)}})};
+  if (kind == ModelKind::kPart) {
+    return static_cast<bool>(doc::apply_part_operations(store, id, std::span(ops), false, true));
+  }
+  if (kind == ModelKind::kAssembly) {
+    const auto renamed = doc::apply_assembly_operations(store, id, ops, false, true);
+    return renamed && renamed->committed;
+  }
+  const auto renamed = doc::apply_drawing_operations(store, id, ops, false);
+  return renamed && renamed->committed;
+}
+
+// A document the client saves to another file takes that file's name, as a part does after the window's own
+// Save As: the title and the tabs then name the file the user's next Save writes to, and the file holds that
+// name. It is renamed and written again within this call, so no later request of the client comes between.
+// A file named as the document in another case leaves the name alone.
 ExecutorResult run_save_part(Store& store, const ControlParams& p) {
   const std::string& id = model_id(p);
   const auto before = doc::describe_model(store, id);
   auto saved = doc::save_part(store, id, p.path);
   if (!saved) return base::Err(std::move(saved).error());
-  if (before && before->kind == core::regen::ModelKind::kPart && before->source_path != saved->path) {
-    const std::string name = part_name_of_file(saved->path);
-    if (!name.empty() && !same_ignoring_case(name, before->name)) {
-      const json::Value rename(json::Map{{"op", json::Value("rename_part")}, {"name", json::Value(name)}});
-      if (doc::apply_part_operations(store, id, std::span(&rename, 1), false, true)) {
-        if (auto again = doc::save_part(store, id, saved->path)) saved = std::move(again);
-      }
+  // The file as the model records it (an assembly's resolved through links), which the window compares.
+  const auto recorded = [&] {
+    const auto now = doc::describe_model(store, id);
+    return now && !now->source_path.empty() ? now->source_path : saved->path;
+  };
+  const std::string_view extension = before ? document_extension(before->kind) : std::string_view();
+  if (!extension.empty() && before->source_path != recorded()) {
+    const std::string name = document_name_of_file(saved->path, extension);
+    if (!name.empty() && !same_ignoring_case(name, before->name) &&
+        rename_document(store, id, before->kind, name)) {
+      if (auto again = doc::save_part(store, id, saved->path)) saved = std::move(again);
     }
   }
   ControlOutcome out = changed(save_result_json(*saved), id);
-  out.saved_path = saved->path;
+  out.saved_path = recorded();
   return out;
 }
 

@@ -214,6 +214,66 @@ TEST(ControlServer, APartSavedUnderAnotherFileNameTakesItInTheSameCall) {
   }
 }
 
+TEST(ControlServer, AnAssemblyOrADrawingSavedUnderAnotherFileNameTakesItAndIsAnnounced) {
+  ControlHarness h;
+  auto client = h.admitted();
+  const json::Value created = call(*client, R"({"id":1,"method":"new_part","params":{"name":"Bracket"}})");
+  const std::string part = created.find("result")->find("modelId")->as_string();
+  call(*client, R"({"id":2,"method":"apply_operations","params":{"modelId":")" + part + R"(","ops":)" + kBoxOps + "}}");
+  // A drawing is saved only once its part is.
+  call(*client, R"({"id":3,"method":"save_part","params":{"modelId":")" + part + R"(","path":")" +
+                    (h.home.root() / "bracket.vtpt").string() + "\"}}");
+  const std::string drawing =
+      call(*client, R"({"id":4,"method":"new_drawing","params":{"source":")" + part + R"(","name":"Bracket drawing"}})")
+          .find("result")->find("modelId")->as_string();
+  const std::string assembly = call(*client, R"({"id":5,"method":"new_assembly","params":{"name":"Frame"}})")
+                                   .find("result")->find("modelId")->as_string();
+  struct Row {
+    const std::string* model;
+    const char* file;      // saved as, under the test's folder
+    const char* name;      // the model's name after the save
+    bool written_again;    // renamed, so the revision moved past the first write
+    const char* event;     // the change the page hears
+  };
+  constexpr const char* kModel = "vantorel://model-changed";
+  constexpr const char* kDrawing = "vantorel://drawing-changed";
+  const Row rows[] = {
+      {&assembly, "frame.vtasm", "Frame", false, kModel},              // the name in another case
+      {&assembly, "Bench frame.vtasm", "Bench frame", true, kModel},   // another name
+      {&assembly, "Bench frame.vtasm", "Bench frame", false, kModel},  // the same file again
+      {&drawing, "sheet", "sheet", true, kDrawing},                    // the extension appended
+      {&drawing, "Sheet.VTDRW", "sheet", false, kDrawing},             // another file, the name in another case
+      {&drawing, "Bracket sheet.vtdrw", "Bracket sheet", true, kDrawing},
+  };
+  const auto describe = [&](const std::string& id) {
+    return *call(*client, R"({"id":6,"method":"get_model","params":{"modelId":")" + id + "\"}}").find("result");
+  };
+  for (const Row& row : rows) {
+    const std::uint64_t revision = describe(*row.model).find("revision")->as_number().u64();
+    const std::string target = (h.home.root() / row.file).string();
+    const json::Value saved = call(*client, R"({"id":7,"method":"save_part","params":{"modelId":")" + *row.model +
+                                                R"(","path":")" + target + "\"}}");
+    const json::Value* file = saved.find("result");
+    ASSERT_NE(file, nullptr) << row.file << ": " << json::to_text(saved);
+    const std::string written = file->find("path")->as_string();
+    const json::Value now = describe(*row.model);
+    EXPECT_EQ(now.find("name")->as_string(), row.name) << row.file;
+    EXPECT_EQ(now.find("revision")->as_number().u64(), revision + (row.written_again ? 1 : 0)) << row.file;
+    EXPECT_EQ(now.find("dirty")->as_bool(), false) << row.file;
+    // The answer is the file as it lies on disk, holding the name the model shows.
+    EXPECT_EQ(file->find("revision")->as_number().u64(), revision + (row.written_again ? 1 : 0)) << row.file;
+    EXPECT_EQ(file->find("sha256")->as_string(), base::codec::sha256_hex(read_file(written))) << row.file;
+    EXPECT_NE(read_file(written).find(std::string("\"") + row.name + "\""), std::string::npos) << row.file;
+    const auto [event, payload] = h.app->events_copy().back();
+    EXPECT_EQ(event, row.event) << row.file;
+    const json::Value change = json::parse(payload).value();
+    EXPECT_EQ(*change.find("savedPath"), *now.find("sourcePath")) << row.file;
+    EXPECT_EQ(std::filesystem::weakly_canonical(change.find("savedPath")->as_string()),
+              std::filesystem::weakly_canonical(written)) << row.file;
+    EXPECT_EQ(*change.find("summary")->find("name"), json::Value(row.name)) << row.file;
+  }
+}
+
 TEST(ControlServer, RefusesAWrongTokenWithOneLineAndCloses) {
   ControlHarness h;
   const std::string token = h.server->endpoint().token;

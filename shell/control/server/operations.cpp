@@ -166,8 +166,10 @@ Answer recorded_body(const std::shared_ptr<const ControlContext>& context, const
   if (!*result) return base::Err(control_error_from_core(result->error()));
   if (const auto& changed = (*result)->changed_model_id) {
     const commands::ChangeSource source(client_label);
-    if (change == ChangeKind::kDrawing) {
-      commands::drawings::emit_drawing_changed(context->app(), context->store(), *changed, source);
+    // A save of a drawing comes through the models' route: it is announced as the drawing's change.
+    if (change == ChangeKind::kDrawing || context->store().find_drawing(*changed)) {
+      commands::drawings::emit_drawing_changed(context->app(), context->store(), *changed, source,
+                                               (*result)->saved_path);
     } else {
       commands::emit_model_changed(context->app(), context->store(), *changed, source, (*result)->saved_path);
     }

@@ -101,6 +101,33 @@ describe("accepting states", () => {
     expect(t.toasts().at(-1)).toEqual(["info", "AI assistant updated Box", "2 components · 0 mates"]);
   });
 
+  it("tells its listeners of an assistant's save to a file the window does not name, with the name shown before", async () => {
+    const t = setup(assembly(two, { revision: 2 }));
+    const heard: Array<[string, string, string, string, string | null | undefined, string]> = [];
+    const off = t.ctl.onSavedElsewhere((id, path, author, shown) => {
+      const now = t.state().models[0]!;
+      heard.push([id, path, author, shown, now.sourcePath, now.name]);
+    });
+    const summary = (name: string, revision: number, sourcePath: string) => ({ modelId: "a1", name, kind: "assembly" as const, bodies: [], revision, sourcePath, dirty: false });
+    // Renamed by the shell to the file's name: a new revision; then the same file again; then another file
+    // under the assembly's own name (the same revision).
+    const events = [
+      { source: "Claude", savedPath: "/ai/Frame.vtasm", ...assembly(two, { revision: 3, name: "Frame" }), summary: summary("Frame", 3, "/ai/Frame.vtasm") },
+      { source: "Claude", savedPath: "/ai/Frame.vtasm", ...assembly(two, { revision: 3, name: "Frame" }), summary: summary("Frame", 3, "/ai/Frame.vtasm") },
+      { source: "", savedPath: "/ai/b/frame.vtasm", ...assembly(two, { revision: 3, name: "Frame" }), summary: summary("Frame", 3, "/ai/b/frame.vtasm") },
+    ];
+    for (const e of events) await t.ctl.onModelChanged({ modelId: "a1", kind: "assembly", ...e });
+    expect(heard).toEqual([
+      ["a1", "/ai/Frame.vtasm", "Claude", "Box", "/ai/Frame.vtasm", "Frame"],
+      ["a1", "/ai/b/frame.vtasm", "AI assistant", "Frame", "/ai/b/frame.vtasm", "Frame"],
+    ]);
+    // The save is said by its listener, not as an update of the assembly.
+    expect(t.toasts()).toEqual([]);
+    off();
+    await t.ctl.onModelChanged({ modelId: "a1", kind: "assembly", source: "Claude", savedPath: "/ai/c.vtasm", ...assembly(two, { revision: 4, name: "c" }), summary: summary("c", 4, "/ai/c.vtasm") });
+    expect(heard).toHaveLength(2);
+  });
+
   it("fetches each mesh path once for instances sharing a definition", async () => {
     const t = setup(assembly([]));
     const shared = assembly([{ id: "c1", definition: "bolt" }, { id: "c2", definition: "bolt", at: [20, 0, 0] }], { revision: 2 });

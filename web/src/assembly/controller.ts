@@ -35,6 +35,12 @@ export interface AssemblyControllerDeps {
   settleMs?: number;
 }
 
+/**
+ * Hears an assistant's save of an assembly to a file other than the one the window names: `shownName` is the
+ * name the window showed before (the shell renames an assembly saved under another file's name).
+ */
+export type SavedElsewhereListener = (modelId: string, path: string, author: string, shownName: string) => void;
+
 export interface ApplyError {
   message: string;
   code?: string;
@@ -89,6 +95,7 @@ export class AssemblyController {
   private failing = new Map<string, Set<string>>();
   private explode = new Map<string, number>();
   private drag: Drag | null = null;
+  private savedElsewhere = new Set<SavedElsewhereListener>();
 
   constructor(private deps: AssemblyControllerDeps) {
     this.loader = new AssemblyMeshLoader(
@@ -179,7 +186,7 @@ export class AssemblyController {
   }
 
   /** Takes a state the shell answered or announced. */
-  async accept(modelId: string, state: AssemblyState, options: { summary?: ModelSummary; own: boolean; author?: string | null }): Promise<void> {
+  async accept(modelId: string, state: AssemblyState, options: { summary?: ModelSummary; own: boolean; author?: string | null; saved?: boolean }): Promise<void> {
     const s = this.store;
     const previous = this.state(modelId);
     const open = s.models.find((m) => m.modelId === modelId);
@@ -214,7 +221,8 @@ export class AssemblyController {
     this.failing.set(modelId, now);
 
     const author = (options.author ?? "").trim() || (this.deps.externalAuthor?.() ?? "").trim() || "AI assistant";
-    if (!options.own && open) {
+    // An assistant's save says so itself, with the file it wrote.
+    if (!options.own && open && !options.saved) {
       s.pushToast({
         kind: "info",
         title: `${author} updated ${name}`,
@@ -252,7 +260,22 @@ export class AssemblyController {
     }
     // Only the control server's changes name an author; one without is this window's or the shell's own.
     const own = !authoredElsewhere(e.source) || this.isOwn(e.modelId, state.report.revision);
-    await this.accept(e.modelId, state, { summary: e.summary, own, author: e.source ?? null });
+    const shown = this.store.models.find((m) => m.modelId === e.modelId);
+    const savedTo = typeof e.savedPath === "string" && e.savedPath !== "" && e.savedPath !== (shown?.sourcePath ?? null) ? e.savedPath : null;
+    const shownName = shown?.name ?? e.summary?.name ?? state.document.name;
+    await this.accept(e.modelId, state, { summary: e.summary, own, author: e.source ?? null, saved: savedTo !== null });
+    if (!savedTo || !this.store.models.some((m) => m.modelId === e.modelId)) return;
+    const author = authoredElsewhere(e.source) ? e.source!.trim() : "AI assistant";
+    for (const l of [...this.savedElsewhere]) l(e.modelId, savedTo, author, shownName);
+  }
+
+  /**
+   * Listens for an assistant's save of an assembly to a file other than the one the window names (its first
+   * file included): Save writes there from then on, so the window must say so.
+   */
+  onSavedElsewhere(listener: SavedElsewhereListener): () => void {
+    this.savedElsewhere.add(listener);
+    return () => void this.savedElsewhere.delete(listener);
   }
 
   /** Runs one own operation: counted in flight, its revision remembered, its state accepted as own. */

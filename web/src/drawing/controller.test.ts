@@ -354,6 +354,34 @@ describe("change events", () => {
     expect(h.store.getState().toasts.map((t) => [t.title, t.timeoutMs])).toEqual([["Claude updated Bracket drawing", 4000]]);
   });
 
+  it("tells its listeners of an assistant's save to a file the window does not name, with the name shown before", async () => {
+    let shell = { name: "Bracket drawing", revision: 3, dirty: true };
+    const h = harness({ get_drawing: () => raw((r) => Object.assign(r, { revision: shell.revision, dirty: shell.dirty, document: { ...r.document, name: shell.name } })) });
+    await h.controller.load("m7");
+    const heard: Array<[string, string, string, string, string | null | undefined, string]> = [];
+    const off = h.controller.onSavedElsewhere((id, path, author, shown) => {
+      const now = h.store.getState().models[0]!;
+      heard.push([id, path, author, shown, now.sourcePath, now.name]);
+    });
+    // The shell renamed the drawing to the file's name and wrote it again: one revision on.
+    const saved = (path: string, name: string, revision: number, source?: string) => {
+      shell = { name, revision, dirty: false };
+      return { modelId: "m7", summary: summary({ name, revision, sourcePath: path, dirty: false }), revision, savedPath: path, ...(source !== undefined ? { source } : {}) };
+    };
+    await h.controller.onDrawingChanged(saved("/ai/sheet.vtdrw", "sheet", 4, "Claude"));
+    await h.controller.onDrawingChanged(saved("/ai/sheet.vtdrw", "sheet", 4, "Claude"));
+    await h.controller.onDrawingChanged(saved("/ai/b.vtdrw", "b", 5));
+    expect(heard).toEqual([
+      ["m7", "/ai/sheet.vtdrw", "Claude", "Bracket drawing", "/ai/sheet.vtdrw", "sheet"],
+      ["m7", "/ai/b.vtdrw", "AI assistant", "sheet", "/ai/b.vtdrw", "b"],
+    ]);
+    // A save is said by its listener alone, the same file's save by nobody: no "updated" toast.
+    expect(h.toasts()).toEqual([]);
+    off();
+    await h.controller.onDrawingChanged(saved("/ai/c.vtdrw", "c", 6, "Claude"));
+    expect(heard).toHaveLength(2);
+  });
+
   it("picks up a drawing the store does not know, loads it and makes it active", async () => {
     const h = harness({}, []);
     const store = h.store;

@@ -80,8 +80,15 @@ class Failure {
   constructor(readonly error: unknown) {}
 }
 
+/**
+ * Hears an assistant's save of a drawing to a file other than the one the window names: `shownName` is the
+ * name the window showed before (the shell renames a drawing saved under another file's name).
+ */
+export type DrawingSavedElsewhere = (modelId: string, path: string, author: string, shownName: string) => void;
+
 export class DrawingController {
   readonly enabled: boolean;
+  private savedElsewhere = new Set<DrawingSavedElsewhere>();
 
   constructor(private readonly deps: DrawingControllerDeps) {
     const s = deps.source as Record<string, unknown>;
@@ -399,18 +406,34 @@ export class DrawingController {
     return () => stops.forEach((stop) => stop());
   }
 
+  /**
+   * Listens for an assistant's save of a drawing to a file other than the one the window names (its first
+   * file included): Save writes there from then on, so the window must say so.
+   */
+  onSavedElsewhere(listener: DrawingSavedElsewhere): Unlisten {
+    this.savedElsewhere.add(listener);
+    return () => void this.savedElsewhere.delete(listener);
+  }
+
   async onDrawingChanged(payload: unknown): Promise<void> {
-    const e = (payload ?? {}) as { modelId?: unknown; summary?: unknown; revision?: unknown; source?: unknown };
+    const e = (payload ?? {}) as { modelId?: unknown; summary?: unknown; revision?: unknown; source?: unknown; savedPath?: unknown };
     if (typeof e.modelId !== "string") return;
     const modelId = e.modelId;
     const summary = isSummary(e.summary) ? e.summary : null;
     const source = typeof e.source === "string" && e.source !== "" ? e.source : null;
     const name = summary && typeof summary.name === "string" ? summary.name : modelId;
-    if (this.state.models.some((m) => m.modelId === modelId)) {
+    const shown = this.state.models.find((m) => m.modelId === modelId);
+    if (shown) {
+      const saved = typeof e.savedPath === "string" && e.savedPath !== "" ? e.savedPath : null;
+      const savedTo = saved !== null && saved !== (shown.sourcePath ?? null) ? saved : null;
       if (summary) this.state.updateModel({ ...summary, modelId });
       const stored = this.drawing(modelId);
       if (!stored || stored.revision !== e.revision || source) await this.load(modelId);
-      if (source) this.toast("info", `${source} updated ${name}`, undefined, 4000);
+      // An assistant's save says so itself, with the file it wrote; one to the same file changed nothing shown.
+      if (savedTo && this.state.models.some((m) => m.modelId === modelId)) {
+        const author = source?.trim() || "AI assistant";
+        for (const l of [...this.savedElsewhere]) l(modelId, savedTo, author, shown.name);
+      } else if (source && saved === null) this.toast("info", `${source} updated ${name}`, undefined, 4000);
       return;
     }
     await this.deps.syncModels().catch(() => undefined);

@@ -81,6 +81,9 @@ describe("saving", () => {
     ["renamed by the shell to the file's name", { name: "Pump housing", revision: 5, sourcePath: "/ai/Pump housing.vtpt", dirty: false }, "/ai/Pump housing.vtpt"],
     ["under a name of its own", { sourcePath: "/ai/Bracket.vtpt", dirty: false }, "/ai/Bracket.vtpt"],
     ["while the user's next edit already came in", { name: "copy", revision: 6, sourcePath: "/ai/copy.vtpt", dirty: true }, "/ai/copy.vtpt"],
+    ["of an assembly, renamed by the shell", { kind: "assembly", name: "Frame", revision: 3, sourcePath: "/ai/Frame.vtasm", dirty: false }, "/ai/Frame.vtasm"],
+    ["of a drawing, renamed by the shell", { kind: "drawing", name: "sheet", revision: 7, sourcePath: "/ai/sheet.vtdrw", dirty: false }, "/ai/sheet.vtdrw"],
+    ["of a drawing edited since", { kind: "drawing", name: "sheet", revision: 8, sourcePath: "/ai/sheet.vtdrw", dirty: true }, "/ai/sheet.vtdrw"],
   ])("an assistant's save, %s: the window says which file Save writes to now and writes nothing itself", async (_what, now, path) => {
     const t = setup([part(now)], {}, { renamePart: async () => Promise.reject(new Error("no rename expected")) });
     await t.flow.followSave("p1", path, "Claude", "Bracket");

@@ -103,13 +103,14 @@ export class SaveExportFlow {
   }
 
   /**
-   * An assistant saved the part to a file the window did not name: Save writes there from now on, so the
-   * window says which file. The shell gave the part that file's name, as Save As does, and the summary
-   * brought it to the title and the tabs; `shownName` is the name the window showed before.
+   * An assistant saved a part, an assembly or a drawing to a file the window did not name: Save writes there
+   * from now on, so the window says which file. The shell gave the document that file's name, as Save As
+   * does for a part, and the summary brought it to the title and the tabs; `shownName` is the name the
+   * window showed before.
    */
   async followSave(modelId: string, path: string, author: string, shownName: string): Promise<void> {
     const m = this.model(modelId);
-    if (!m || m.kind !== "part") return;
+    if (!m || (m.kind !== "part" && m.kind !== "assembly" && m.kind !== "drawing")) return;
     this.deps.store.getState().pushToast({ kind: "info", title: `${author} saved ${shownName} as ${baseName(path)}`, message: `Save now writes to ${path}`, timeoutMs: 9000 });
     this.ready(`${author} saved ${shownName} to ${path}`);
     // An edit of the user's that came in since is not in the file: its recovery snapshot stays.

@@ -193,6 +193,8 @@ export function AppShell(props: AppShellProps) {
     [props.store, props.source, recent, deps, linked, partController],
   );
   useEffect(() => partController?.onSavedElsewhere((modelId, path, author, shown) => void files.followSave(modelId, path, author, shown)), [partController, files]);
+  useEffect(() => assemblies?.link.controller.onSavedElsewhere((modelId, path, author, shown) => void files.followSave(modelId, path, author, shown)), [assemblies, files]);
+  useEffect(() => drawings.onSavedElsewhere((modelId, path, author, shown) => void files.followSave(modelId, path, author, shown)), [drawings, files]);
   // Until a part controller takes over part creation, the window creates the part and shows it itself.
   const createPart = async () => {
     const store = props.store;
