@@ -10,6 +10,12 @@ notice's Reload link brings the page back with the part. After another end
 the notice's Quit link asks again, and quitting there ends the program
 cleanly with the part's unsaved work kept for recovery past the exit; the
 next start offers it as kept at quit, not as left by a crash.
+There the part is recovered, and an AI client closes another unsaved part
+(kept for recovery). The page ends until it is given up and is reloaded by
+the notice's link, so the recovered part's work was kept past the exit once
+more; the user's own File > Exit then asks in the page, and Don't Save there
+discards that work: the next start offers only the part the client closed,
+saying an assistant's close kept it.
 Run as: stopped_e2e.py <vantorel-desktop> [STEP fixture] (under xvfb-session).
 """
 import json
@@ -90,6 +96,31 @@ def menu_exit(desktop, profile):
     raise Failure(f"File > Exit asked no question {QUESTION!r}")
 
 
+def quit_without_saving(desktop, profile):
+    """File > Exit from the native menu bar with the page up: the page asks, and Don't Save there quits (a
+    key lost on a loaded machine is typed again)."""
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env,
+                            check=True, capture_output=True, text=True, timeout=20).stdout.split()[0]
+    asked = f"document.querySelector('[role=dialog][aria-label={json.dumps(QUESTION)}]') !== null"
+    for attempt in range(3):
+        if attempt:
+            step("no question in the page after File > Exit; typing it again")
+            subprocess.run(["xdotool", "key", "Escape"], env=profile.env, check=True, timeout=20)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=profile.env, timeout=30, stdout=subprocess.DEVNULL)
+        subprocess.run(["xdotool", "key", "--delay", "300", "F10", "Up", "Return"], env=profile.env, check=True, timeout=20)
+        try:
+            desktop.wait_page(asked, 15, f"the page's question {QUESTION!r}")
+            break
+        except Failure:
+            pass
+    else:
+        raise Failure(f"File > Exit asked no question {QUESTION!r} in the page")
+    # Clicked after the script returned: the program ends with the page.
+    desktop.wait_page(f"(() => {{ const b = [...document.querySelectorAll('[role=dialog][aria-label={json.dumps(QUESTION)}] button')]"
+                      ".find((e) => e.textContent.trim() === \"Don't Save\"); if (!b) return false;"
+                      " setTimeout(() => b.click(), 50); return true; })()", 30, "Don't Save in the page's question")
+
+
 def main(program):
     profile = Profile()
     desktop = None
@@ -144,6 +175,42 @@ def main(program):
         text = desktop.recovery_offer()
         check("kept your unsaved work for recovery when it quit" in text and "did not shut down cleanly" not in text,
               f"the offer calls the chosen quit a crash: {text}")
+
+        step("the part recovered, an AI client closes another unsaved part: its work is kept")
+        desktop.click_text("[role=dialog] button", "Recover part")
+        control = desktop.control()
+        [recovered] = wait_for(lambda: [m["modelId"] for m in control.call("list_models") if m["dirty"]], 60,
+                               "the recovered part, unsaved")
+        closed = control.call("new_part", {"name": "Delta"})["modelId"]
+        control.call("apply_operations", {"modelId": closed, "ops": [
+            {"op": "add_feature", "feature": {"id": "base", "type": "box", "size": [12, 12, 12]}}]})
+        answer = control.call("close_model", {"modelId": closed})
+        check("recovery snapshot" in answer.get("note", ""), f"the client's close keeps no snapshot: {answer}")
+        desktop.wait_page("window.vantorel && window.vantorel.getStats().bodies === 1", 60, "the recovered part alone")
+
+        step("the page is given up and reloaded by the notice: the recovered part's work is kept past the exit")
+        end_until_notice(desktop, control)
+        desktop.evaluate("(document.getElementById('reload').click(), true)")
+        wait_for(lambda: control.call("status").get("uiReady") is True, 90, "the page is ready again")
+        desktop.reattach()
+        desktop.wait_page("window.vantorel && window.vantorel.getStats().bodies === 1", 60, "the recovered part drawn again")
+        check(recovery_record(profile, recovered) is not None, "the recovered part's work was not kept at the page's end")
+
+        step("the user's File > Exit asks in the page; Don't Save discards the work it asked about")
+        quit_without_saving(desktop, profile)
+        check(desktop.wait_exit(60) == 0, f"Don't Save did not end the program cleanly: {desktop.log()[-2000:]}")
+        check(recovery_record(profile, recovered) is None, "the work the user chose not to save was kept for recovery")
+        check(recovery_record(profile, closed) is not None, "the client-closed part's snapshot went at the user's quit")
+
+        step("the next start offers only the part the client closed, as kept at an assistant's close")
+        desktop.stop()
+        desktop = Desktop(program, profile, name="after-dont-save")
+        text = desktop.recovery_offer()
+        check("when an AI assistant closed a model" in text and "did not shut down cleanly" not in text,
+              f"the offer does not name the assistant's close: {text}")
+        offered = desktop.evaluate("[...document.querySelectorAll('[role=dialog][aria-label=\"Recover unsaved work\"]"
+                                   " input[type=checkbox]')].map((e) => e.getAttribute('aria-label'))")
+        check(offered == ["Recover Delta"], f"the offer after Don't Save: {offered}")
     except Failure:
         if desktop:
             print(desktop.log()[-4000:])

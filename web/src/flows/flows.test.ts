@@ -51,8 +51,27 @@ describe("quitting", () => {
   it.each([
     { what: "nothing dirty confirms at once", dirty: [false, false], answers: [], saves: [], log: ["confirm_close"] },
     { what: "cancel keeps the window", dirty: [true, false], answers: ["cancel"], saves: [], log: ["prompt A quitting", "cancel_close"] },
-    { what: "don't save confirms", dirty: [true, true], answers: ["discard"], saves: [], log: ["prompt A,B quitting", "confirm_close"] },
-    { what: "save all then confirm", dirty: [true, true], answers: ["save"], saves: [true, true], log: ["prompt A,B quitting", "save a", "save b", "confirm_close"] },
+    {
+      what: "don't save discards the snapshots of the models it asked about, then confirms",
+      dirty: [true, true],
+      answers: ["discard"],
+      saves: [],
+      log: ["prompt A,B quitting", "clear autosave a", "recovery_remove a", "clear autosave b", "recovery_remove b", "confirm_close"],
+    },
+    {
+      what: "don't save leaves the snapshots of models it did not ask about",
+      dirty: [false, true],
+      answers: ["discard"],
+      saves: [],
+      log: ["prompt B quitting", "clear autosave b", "recovery_remove b", "confirm_close"],
+    },
+    {
+      what: "save all drops the saved models' snapshots, then confirms",
+      dirty: [true, true],
+      answers: ["save"],
+      saves: [true, true],
+      log: ["prompt A,B quitting", "save a", "save b", "clear autosave a", "recovery_remove a", "clear autosave b", "recovery_remove b", "confirm_close"],
+    },
     { what: "a cancelled second save keeps the window", dirty: [true, true], answers: ["save"], saves: [true, false], log: ["prompt A,B quitting", "save a", "save b", "cancel_close"] },
     { what: "a failed first save stops before the second", dirty: [true, true], answers: ["save"], saves: [false], log: ["prompt A,B quitting", "save a", "cancel_close"] },
   ] as const)("$what", async ({ dirty, answers, saves, log }) => {
@@ -64,8 +83,11 @@ describe("quitting", () => {
   it("asks before an update and stops when a save fails", async () => {
     const h = harness([part("a", true)], ["save"], [false]);
     expect(await updateWithUnsaved(h.deps)).toBe(false);
+    expect(h.log).toEqual(["prompt A quitting", "save a"]);
     expect(await updateWithUnsaved(harness([part("a", false)], []).deps)).toBe(true);
-    expect(await updateWithUnsaved(harness([part("a", true)], ["discard"]).deps)).toBe(true);
+    const discarded = harness([part("a", true)], ["discard"]);
+    expect(await updateWithUnsaved(discarded.deps)).toBe(true);
+    expect(discarded.log).toEqual(["prompt A quitting", "clear autosave a", "recovery_remove a"]);
   });
 });
 

@@ -82,6 +82,18 @@ async function saveAll(deps: ShellDeps, models: ModelSummary[]): Promise<boolean
   return true;
 }
 
+/**
+ * The recovery snapshots of models the user answered for: saved, their work is in their files; not saved,
+ * the user chose to lose it. The shell may have kept one past the exit (when the view stopped), which the
+ * next start would offer otherwise. What the user was never asked about (a model an assistant closed) stays.
+ */
+async function dropAnswered(deps: ShellDeps, models: ModelSummary[]): Promise<void> {
+  for (const m of models) {
+    deps.clearAutosave(m.modelId);
+    await deps.recoveryRemove(m.modelId).catch(() => undefined);
+  }
+}
+
 /** Answers the shell's close request: confirm once nothing unsaved is lost, else cancel. */
 export async function quitFlow(deps: ShellDeps): Promise<"confirmed" | "cancelled"> {
   const dirty = dirtyModels(deps.store);
@@ -91,6 +103,7 @@ export async function quitFlow(deps: ShellDeps): Promise<"confirmed" | "cancelle
       await deps.cancelClose();
       return "cancelled";
     }
+    await dropAnswered(deps, dirty);
   }
   await deps.confirmClose();
   return "confirmed";
@@ -101,8 +114,9 @@ export async function updateWithUnsaved(deps: ShellDeps): Promise<boolean> {
   const dirty = dirtyModels(deps.store);
   if (dirty.length === 0) return true;
   const answer = await deps.prompt({ names: dirty.map((m) => m.name), kinds: dirty.map((m) => m.kind), quitting: true, title: "Update with unsaved changes?" });
-  if (answer === "cancel") return false;
-  return answer === "discard" || saveAll(deps, dirty);
+  if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) return false;
+  await dropAnswered(deps, dirty);
+  return true;
 }
 
 /** The window title of the active model. */
