@@ -8,8 +8,9 @@ window keeps its camera when the window shrinks; "f" and a double-click on
 the desk fit it again to the smaller canvas, title block clear of the tabs.
 A hole whose mouth is rounded stays a hole on the sheet: a plate turned
 about x with a vertical bore, its top mouth rounded, gets the bore's whole
-circle in the top view, its callout, centre marks and position dimensions and
-no radius dimensions of pieces; a dimension's runs ("Ø6", then " THRU") are
+circle in the top view, the ring where the bore meets the round in the iso
+view (closing the round's outline), its callout, centre marks and position
+dimensions and no radius dimensions of pieces; a dimension's runs ("Ø6", then " THRU") are
 drawn at the widths they were laid out at, so the window keeps their gap.
 Run as: drawing_e2e.py <vantorel-desktop> [<STEP fixture>, unused] (under xvfb-session).
 """
@@ -78,6 +79,10 @@ def check_rounded_mouth(desktop, control, tilt, r, kind):
     whole = [i for i in state["sheets"][0]["items"] if i.get("view") == "v2" and i["k"] == "circle"
              and i["layer"] == "visible" and i.get("ref") in rim]
     check(edge in rim and whole, f"{what}: the bore's rim {sorted(rim)} is not one whole visible circle in the top view")
+    # Seen at a slant the same ring closes the round's outline: the iso view draws its far half as visible lines.
+    slanted = [i for i in state["sheets"][0]["items"]
+               if i.get("view") == "v4" and i["layer"] == "visible" and i.get("ref") in rim]
+    check(slanted, f"{what}: the iso view draws none of the bore's rim {sorted(rim)}: the hole's outline is open")
     dims = state["document"].get("dimensions", [])
     radii = [d for d in dims if d["kind"] == "radius"]
     check(not radii, f"{what}: pieces dimensioned as radii: {radii}")

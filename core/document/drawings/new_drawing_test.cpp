@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "base/json/json.hpp"
 #include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/drawing/layout/view_frame.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -185,6 +187,79 @@ int rim_degrees_drawn(const drawing::projection::ProjectedView& view, drawing::p
   return static_cast<int>(std::ranges::count(drawn, true));
 }
 
+// The visible lines a view draws by default (tangent edges left out) near
+// the mouth centre c, checked as the hole's outline: how many degrees about
+// c they sweep (gaps narrower than a degree go unseen), and the widest gap
+// from the end of one such line to any other drawn line. The sharp mouth's
+// outline is one closed curve; a rounded mouth's is the round's outline on
+// the near side closed by the ring where the bore begins.
+struct MouthOutline {
+  int degrees = 0;
+  double widest_gap = 0.0;
+  std::set<std::string> keys;  // of the pieces that reach near c
+};
+MouthOutline mouth_outline(const drawing::projection::ProjectedView& view, drawing::projection::Point2 c,
+                           double reach) {
+  using drawing::projection::Point2;
+  std::vector<std::vector<Point2>> drawn;
+  std::vector<std::string> keys;
+  for (const auto& p : view.pieces) {
+    if (!p.visible || p.style == drawing::projection::EdgeClass::Tangent) continue;
+    std::vector<Point2> pts;
+    if (const auto* l = std::get_if<drawing::projection::LineCurve>(&p.geometry)) {
+      pts = {l->a, l->b};
+    } else if (const auto* pl = std::get_if<drawing::projection::PolylineCurve>(&p.geometry)) {
+      pts = pl->points;
+    } else {
+      Point2 centre;
+      double radius = 0, from = 0, sweep = 360;
+      if (const auto* a = std::get_if<drawing::projection::ArcCurve>(&p.geometry))
+        centre = a->center, radius = a->radius, from = a->start, sweep = a->sweep;
+      else if (const auto* circle = std::get_if<drawing::projection::CircleCurve>(&p.geometry))
+        centre = circle->center, radius = circle->radius;
+      for (int k = 0; k <= 360; ++k) {
+        const double t = (from + sweep * k / 360) * std::numbers::pi / 180;
+        pts.push_back({centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)});
+      }
+      if (sweep == 360) pts.back() = pts.front();
+    }
+    drawn.push_back(std::move(pts));
+    keys.push_back(p.key);
+  }
+  const auto near = [&](Point2 q) { return std::hypot(q.x - c.x, q.y - c.y) <= reach; };
+  const auto angle = [&](Point2 q) { return std::atan2(q.y - c.y, q.x - c.x) * 180 / std::numbers::pi; };
+  std::array<bool, 360> swept{};
+  MouthOutline out;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const auto& pts = drawn[i];
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+      if (!near(pts[k]) || !near(pts[k + 1])) continue;
+      out.keys.insert(keys[i]);
+      const double a0 = angle(pts[k]), turn = std::remainder(angle(pts[k + 1]) - a0, 360.0);
+      const int steps = 1 + static_cast<int>(std::ceil(std::abs(turn) * 4));
+      for (int t = 0; t <= steps; ++t)
+        swept[static_cast<std::size_t>(std::fmod(std::floor(a0 + turn * t / steps) + 720, 360))] = true;
+    }
+    if (pts.front() == pts.back()) continue;
+    for (const Point2 end : {pts.front(), pts.back()}) {
+      if (!near(end)) continue;
+      double gap = std::numeric_limits<double>::infinity();
+      for (std::size_t j = 0; j < drawn.size(); ++j) {
+        if (j == i) continue;
+        for (std::size_t k = 0; k + 1 < drawn[j].size(); ++k) {
+          const Point2 a = drawn[j][k], b = drawn[j][k + 1];
+          const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+          const double t = len2 > 0 ? std::clamp(((end.x - a.x) * dx + (end.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+          gap = std::min(gap, std::hypot(a.x + t * dx - end.x, a.y + t * dy - end.y));
+        }
+      }
+      out.widest_gap = std::max(out.widest_gap, gap);
+    }
+  }
+  out.degrees = static_cast<int>(std::ranges::count(swept, true));
+  return out;
+}
+
 TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole) {
   for (const double tilt : {0.0, 30.0, 45.0}) {
     for (const double r : {5.0, 3.0}) {
@@ -213,6 +288,34 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
         EXPECT_TRUE(bore->hole && bore->thru && bore->full);
         ASSERT_TRUE(bore->edge);
         EXPECT_EQ(rim_degrees_drawn(*top->projection, bore->center, r), 360);
+
+        // Every view that sees the top face draws the mouth whole: all round
+        // its centre, no line ending in the open (by more than a tenth of
+        // the 1 mm mouth, under a thin line's width; a chamfer seen almost
+        // edge-on leaves its inner ring that close to the outer one).
+        const double tilt_rad = tilt * std::numbers::pi / 180;
+        const drawing::ModelVector mouth_centre{0, 0, 10 / std::cos(tilt_rad)};
+        const drawing::ModelVector top_normal{0, -std::sin(tilt_rad), std::cos(tilt_rad)};
+        const auto dot3 = [](const drawing::ModelVector& a, const drawing::ModelVector& b) {
+          return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        };
+        for (const auto& view : st.document.views) {
+          const auto axes = drawing::view_frame(st.document, view);
+          ASSERT_TRUE(axes);
+          if (std::abs(dot3(axes->direction, top_normal)) < 0.1) continue;
+          const auto result = std::ranges::find(st.views, view.id, &ViewResult::id);
+          ASSERT_NE(result, st.views.end());
+          const drawing::projection::Point2 seen{dot3(mouth_centre, axes->right), dot3(mouth_centre, axes->up)};
+          const MouthOutline outline = mouth_outline(*result->projection, seen, (r + 1.5) / std::cos(tilt_rad));
+          EXPECT_EQ(outline.degrees, 360) << view.id;
+          EXPECT_LT(outline.widest_gap, 0.1) << view.id;
+          // The sheet, which the window and the PDF both draw, carries them.
+          std::set<std::string> on_sheet;
+          for (const auto& item : st.sheets.at(0).items)
+            if (item.view == view.id && item.layer == drawing::SheetLayer::kVisible && item.ref)
+              on_sheet.insert(*item.ref);
+          EXPECT_TRUE(std::ranges::includes(on_sheet, outline.keys)) << view.id;
+        }
 
         // Called out as the hole, placed from the plate's edges, centre
         // marked, and no piece of it dimensioned as a radius.

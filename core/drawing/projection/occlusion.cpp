@@ -154,9 +154,9 @@ std::weak_ordering edge_piece_order(const EdgePiece& a, const EdgePiece& b,
   if (a.visible != b.visible) return a.visible ? std::weak_ordering::less : std::weak_ordering::greater;
   const ProbedEdge& ea = base::checked_at(edges, a.edge);
   const ProbedEdge& eb = base::checked_at(edges, b.edge);
-  if (ea.edge_class != eb.edge_class) {
-    return static_cast<int>(ea.edge_class) < static_cast<int>(eb.edge_class) ? std::weak_ordering::less
-                                                                             : std::weak_ordering::greater;
+  const EdgeClass ca = ea.piece_class(a.visible), cb = eb.piece_class(b.visible);
+  if (ca != cb) {
+    return static_cast<int>(ca) < static_cast<int>(cb) ? std::weak_ordering::less : std::weak_ordering::greater;
   }
   return base::total_order_compare(ea.mean_depth, eb.mean_depth);
 }

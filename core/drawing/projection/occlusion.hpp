@@ -76,7 +76,8 @@ struct OcclusionTest {
 bool inside_loops(const std::vector<ViewLoop>& loops, double u, double v);
 
 // The order in which pieces claim their place: visible first, then sharp,
-// silhouette, tangent, then nearer edges (mean depth by totalOrder).
+// silhouette (with the seen pieces of a bore's end ring), tangent, then nearer
+// edges (mean depth by totalOrder).
 std::weak_ordering edge_piece_order(const EdgePiece& a, const EdgePiece& b,
                                     std::span<const ProbedEdge> edges);
 

@@ -197,6 +197,30 @@ std::vector<Point3> resample_line(const Point3& first, const Point3& last, const
   return out;
 }
 
+// Whether the samples seen in the view lie within `tol` of one line (their
+// spread across their main direction): a ring seen edge-on outlines nothing.
+bool ring_seen_edge_on(const std::vector<Point3>& samples, const Frame& f, double tol) {
+  double su = 0.0, sv = 0.0;
+  for (const Point3& p : samples) {
+    const Point2 q = f.view(p);
+    su += q.x;
+    sv += q.y;
+  }
+  const double n = static_cast<double>(samples.size());
+  const Point2 mean{su / n, sv / n};
+  double suu = 0.0, svv = 0.0, suv = 0.0;
+  for (const Point3& p : samples) {
+    const Point2 q = f.view(p);
+    const double du = q.x - mean.x, dv = q.y - mean.y;
+    suu += du * du;
+    svv += dv * dv;
+    suv += du * dv;
+  }
+  const double half_sum = (suu + svv) / (2.0 * n), half_diff = (suu - svv) / (2.0 * n);
+  const double across = half_sum - std::sqrt(half_diff * half_diff + (suv / n) * (suv / n));
+  return !(across > tol * tol);
+}
+
 std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionScene& scene, const Frame& f) {
   if (edge.samples.size() < 2) base::panic("scene edge " + edge.key + " has fewer than 2 samples");
   const CylinderGroup* group =
@@ -216,7 +240,12 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
   e.points = edge.curved() ? edge.samples : resample_line(edge.samples.front(), edge.samples.back(), f);
   e.probes = e.points;
   e.rim = rim_outline;
-  if (rim_outline) {
+  // Where a bore ends in a round, the ring outlines the hole in every view
+  // that sees the mouth open, as the bore's sharp end would; edge-on it is
+  // only a line across the bore.
+  e.bore_end = rim != nullptr && rim->hole && !rim_outline &&
+               !ring_seen_edge_on(edge.samples, f, scene.tolerance);
+  if (rim_outline || e.bore_end) {
     // Probed just off the material, like the outlines of curved faces: the
     // tangent face beyond the ring, seen steeply, reaches over the ring by
     // its chords and would hide it.
@@ -504,7 +533,7 @@ ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& 
     drawn[piece.edge] = 1;
     if (piece.visible) visible[piece.edge] = 1;
     for (const Point2& p : piece.view) extend_bounds(out, p);
-    out.pieces.push_back({drawn_geometry(piece, e, f), e.id, piece.visible, e.edge_class});
+    out.pieces.push_back({drawn_geometry(piece, e, f), e.id, piece.visible, e.piece_class(piece.visible)});
   }
   const double j = std::max(f.size, 1.0) * kCoincidencePerSize;
   while (join_one_pair(out.pieces, j)) {

@@ -1,5 +1,6 @@
 #include "core/drawing/projection/projection.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/drawing/projection/projection_impl.hpp"
+#include "core/drawing/projection/projection_test_support.hpp"
 
 namespace vantorel::core::drawing::projection {
 namespace {
@@ -324,6 +326,66 @@ TEST(ProjectBodyEdges, TheRingThatEndsABoreSeenEndOnIsItsWholeOutlineThoughItsRo
     // From the side it is a tangent edge like any other.
     const ProjectedView front = project_body_edges(scene, kFront, std::nullopt);
     for (const ProjectedPiece& piece : front.pieces) EXPECT_EQ(piece.style, EdgeClass::Tangent);
+  }
+}
+
+TEST(ProjectBodyEdges, TheRingWhereABoreEndsInARoundOutlinesTheHoleWhereverTheMouthIsSeen) {
+  // A bore r 10 down z, its mouth rounded (a band rising from the ring at
+  // z 30 to r 12 at z 32), seen from in front and above at 35° or 60°: the
+  // far half of the ring outlines the hole, the near half lies behind the
+  // round. A tangent arc over the ring's first 20° (a round's cross edge
+  // leaving it tangentially), nearer than the far half on average, must not
+  // take that stretch from the outline.
+  for (const double elevation : {35.0, 60.0}) {
+    const double s = std::sin(elevation * pi / 180), c = std::cos(elevation * pi / 180);
+    const ViewFrame oblique{{0, c, -s}, {1, 0, 0}, {0, s, c}};
+    ProjectionScene scene = scene_of_size(100);
+    scene.tolerance = 0.002;
+    CylinderGroup group{{0, 0, 0}, {0, 0, 1}, 10};
+    group.t_min = 0;
+    group.t_max = 30;
+    group.full = group.hole = group.thru = true;
+    scene.cylinder_groups.push_back(group);
+    for (int k = 0; k < 64; ++k) {
+      const double a0 = 2 * pi * k / 64, a1 = 2 * pi * (k + 1) / 64;
+      const auto at = [](double r, double a, double z) { return Point3{r * std::cos(a), r * std::sin(a), z}; };
+      scene.triangles.push_back({at(10, a0, 30), at(10, a1, 30), at(12, a1, 32)});
+      scene.triangles.push_back({at(10, a0, 30), at(12, a1, 32), at(12, a0, 32)});
+    }
+    SceneEdge far = arc_edge("b0:e7", 0, 0, 10, 30, 0, pi, 128);
+    SceneEdge near = arc_edge("b0:e8", 0, 0, 10, 30, pi, 2 * pi, 128);
+    SceneEdge cross = arc_edge("b0:e9", 0, 0, 10, 30, 0, pi / 9, 16);
+    for (SceneEdge* e : {&far, &near, &cross}) e->tangent = 1;
+    far.rim_group = near.rim_group = 0;
+    scene.edges = {far, near, cross};
+    const ProjectedView view = project_body_edges(scene, oblique, std::nullopt);
+
+    double far_drawn = 0.0;
+    for (const ProjectedPiece& piece : view.pieces) {
+      SCOPED_TRACE(piece.key + " at " + std::to_string(elevation));
+      if (piece.key == "b0:e7") {
+        EXPECT_TRUE(piece.visible);
+        EXPECT_EQ(piece.style, EdgeClass::Silhouette);
+        far_drawn += testing::view_length(piece.geometry);
+      } else if (piece.key == "b0:e8") {
+        EXPECT_EQ(piece.style, piece.visible ? EdgeClass::Silhouette : EdgeClass::Tangent);
+      } else {
+        EXPECT_FALSE(piece.visible) << "the cross edge drawn over the outline";
+      }
+    }
+    // The far half seen whole: the half ellipse of semi-axes 10 and 10·s.
+    double half = 0.0;
+    for (int k = 1; k <= 1000; ++k) {
+      const double a0 = pi * (k - 1) / 1000, a1 = pi * k / 1000;
+      half += std::hypot(10 * (std::cos(a1) - std::cos(a0)), 10 * s * (std::sin(a1) - std::sin(a0)));
+    }
+    EXPECT_NEAR(far_drawn, half, 0.002 * half) << elevation;
+    const auto summary = std::ranges::find(view.edges, std::string("b0:e7"), &ProjectedEdge::id);
+    ASSERT_NE(summary, view.edges.end());
+    EXPECT_FALSE(summary->tangent);
+    const auto behind = std::ranges::find(view.edges, std::string("b0:e8"), &ProjectedEdge::id);
+    ASSERT_NE(behind, view.edges.end());
+    EXPECT_EQ(behind->tangent, !behind->visible);
   }
 }
 

@@ -124,6 +124,11 @@ struct ProbedEdge {
   double mean_depth = 0.0;
   EdgeClass edge_class = EdgeClass::Sharp;
   bool rim = false;  // the ring that ends a hole or boss seen end-on
+  // The ring where a bore ends in a tangent face (a round on its mouth):
+  // where seen it outlines the hole, as the bore's sharp end would.
+  bool bore_end = false;
+  // The class of the edge's pieces of one visibility.
+  EdgeClass piece_class(bool visible) const { return bore_end && visible ? EdgeClass::Silhouette : edge_class; }
 };
 
 // A run of an edge along which the visibility does not change.

@@ -71,7 +71,7 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
     }
     s.drawn = base::checked_at(drawn, k) != 0;
     s.visible = base::checked_at(visible, k) != 0;
-    s.tangent = e.edge_class == EdgeClass::Tangent;
+    s.tangent = e.piece_class(s.visible) == EdgeClass::Tangent;
     s.depth = e.mean_depth;
     if (round && (e.edge_class == EdgeClass::Sharp || e.rim) && e.shape == EdgeShape::Circle)
       s.hole = rim_hole(e, axes, j, frame);
