@@ -276,6 +276,7 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
         exact_kept = true;
       }
     }
+    items.reserve(items.size() + regions.value().loops.size());
     for (auto& loop : regions.value().loops) items.push_back(std::move(loop));
   }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "core/sketch/curves/curve_tolerances.hpp"
@@ -30,9 +31,14 @@ using base::Err;
 // grown by kOnBoundary is outside (no edge is near it, and its crossing count
 // is even). Polygons whose strips would grow too large, or that hold
 // non-finite coordinates, are scanned whole.
+//
+// The box is measured from the polygon as it is first sampled; the polygon
+// itself is kept (`keep`) only once a vertex test needs it: a loop whose box
+// meets no other loop's is never tested, and holding every polygon at once
+// (64 points for each small circle) cost more than the drawing's file.
 class EdgeIndex {
  public:
-  explicit EdgeIndex(const std::vector<Point2>& poly) : poly_(poly) {
+  explicit EdgeIndex(const std::vector<Point2>& poly) {
     if (poly.empty()) return;
     boxed_ = true;
     for (const Point2& p : poly) boxed_ = boxed_ && std::isfinite(p.x) && std::isfinite(p.y);
@@ -53,6 +59,14 @@ class EdgeIndex {
             other.max_y_ < min_y_ - kOnBoundary || other.min_y_ > max_y_ + kOnBoundary);
   }
 
+  // The polygon the box was measured from, sampled again.
+  bool kept() const { return kept_ != nullptr; }
+  void keep(std::vector<Point2> poly) {
+    kept_ = std::make_unique<Kept>();
+    kept_->poly = std::move(poly);
+  }
+  const std::vector<Point2>& polygon() const { return kept_->poly; }
+
   // Whether the box is known (a polygon with vertices, all finite), and
   // the box itself.
   bool boxed() const { return boxed_; }
@@ -68,29 +82,31 @@ class EdgeIndex {
   };
 
   void classify(Point2 v, Verdict& verdict) const {
-    if (!built_) build_strips();
+    if (!kept_->built) build_strips();
     if (boxed_ && (v.x < min_x_ - kOnBoundary || v.x > max_x_ + kOnBoundary ||
                    v.y < min_y_ - kOnBoundary || v.y > max_y_ + kOnBoundary)) {
       verdict.outside = true;
       return;
     }
-    if (strips_ == 0) {
+    if (kept_->strips == 0) {
       bool near = false;
       bool inside = false;
-      for (std::size_t i = 0; i < poly_.size() && !near; ++i) near = edge_near(v, i);
+      for (std::size_t i = 0; i < kept_->poly.size() && !near; ++i) near = edge_near(v, i);
       if (near) return;
-      for (std::size_t i = 0; i < poly_.size(); ++i) inside ^= edge_flips(v, i);
+      for (std::size_t i = 0; i < kept_->poly.size(); ++i) inside ^= edge_flips(v, i);
       (inside ? verdict.inside : verdict.outside) = true;
       return;
     }
     const std::size_t lo = strip(v.y - kOnBoundary);
     const std::size_t hi = strip(v.y + kOnBoundary);
-    for (std::size_t k = first_[lo]; k < first_[hi + 1]; ++k) {
-      if (edge_near(v, edges_[k])) return;
+    for (std::size_t k = kept_->first[lo]; k < kept_->first[hi + 1]; ++k) {
+      if (edge_near(v, kept_->edges[k])) return;
     }
     bool inside = false;
     const std::size_t own = strip(v.y);
-    for (std::size_t k = first_[own]; k < first_[own + 1]; ++k) inside ^= edge_flips(v, edges_[k]);
+    for (std::size_t k = kept_->first[own]; k < kept_->first[own + 1]; ++k) {
+      inside ^= edge_flips(v, kept_->edges[k]);
+    }
     (inside ? verdict.inside : verdict.outside) = true;
   }
 
@@ -103,53 +119,53 @@ class EdgeIndex {
   // Built on the first vertex that lands in the box: most loops contain
   // nothing and never need their strips.
   void build_strips() const {
-    built_ = true;
-    const std::vector<Point2>& poly = poly_;
+    kept_->built = true;
+    const std::vector<Point2>& poly = kept_->poly;
     if (!boxed_ || poly.size() < kMinIndexed || poly.size() > UINT32_MAX) return;
     const std::size_t count = std::min(poly.size() / kEdgesPerStrip + 1, kMaxStrips);
-    height_ = (max_y_ - min_y_) / static_cast<double>(count);
-    if (!(height_ > 0.0)) return;
-    strips_ = count;
+    kept_->height = (max_y_ - min_y_) / static_cast<double>(count);
+    if (!(kept_->height > 0.0)) return;
+    kept_->strips = count;
     // Edges by strip in one array: first[s] … first[s + 1] are strip s's.
     std::vector<std::pair<std::size_t, std::size_t>> spans(poly.size());
-    first_.assign(count + 1, 0);
+    kept_->first.assign(count + 1, 0);
     std::size_t entries = 0;
     for (std::size_t i = 0; i < poly.size(); ++i) {
       spans[i] = edge_strips(i);
       entries += spans[i].second - spans[i].first + 1;
       if (entries > kEntriesPerEdge * poly.size()) {
-        strips_ = 0;
+        kept_->strips = 0;
         return;
       }
-      for (std::size_t s = spans[i].first; s <= spans[i].second; ++s) ++first_[s + 1];
+      for (std::size_t s = spans[i].first; s <= spans[i].second; ++s) ++kept_->first[s + 1];
     }
-    for (std::size_t s = 0; s < count; ++s) first_[s + 1] += first_[s];
-    edges_.resize(entries);
-    std::vector<std::size_t> fill(first_.begin(), first_.end() - 1);
+    for (std::size_t s = 0; s < count; ++s) kept_->first[s + 1] += kept_->first[s];
+    kept_->edges.resize(entries);
+    std::vector<std::size_t> fill(kept_->first.begin(), kept_->first.end() - 1);
     for (std::size_t i = 0; i < poly.size(); ++i) {
       for (std::size_t s = spans[i].first; s <= spans[i].second; ++s) {
-        edges_[fill[s]++] = static_cast<std::uint32_t>(i);
+        kept_->edges[fill[s]++] = static_cast<std::uint32_t>(i);
       }
     }
   }
 
   std::size_t strip(double y) const {
-    const double s = std::floor((y - min_y_) / height_);
+    const double s = std::floor((y - min_y_) / kept_->height);
     if (!(s > 0.0)) return 0;
-    return std::min(static_cast<std::size_t>(std::fmin(s, 1e9)), strips_ - 1);
+    return std::min(static_cast<std::size_t>(std::fmin(s, 1e9)), kept_->strips - 1);
   }
 
   std::pair<std::size_t, std::size_t> edge_strips(std::size_t i) const {
-    const Point2 a = poly_[i];
-    const Point2 b = poly_[(i + 1) % poly_.size()];
+    const Point2 a = kept_->poly[i];
+    const Point2 b = kept_->poly[(i + 1) % kept_->poly.size()];
     return {strip(std::fmin(a.y, b.y)), strip(std::fmax(a.y, b.y))};
   }
 
   // Squared, to spare the root: overflow reads as far and underflow as near,
   // both right for a bound of 1e-6.
   bool edge_near(Point2 v, std::size_t i) const {
-    const Point2 a = poly_[i];
-    const Point2 b = poly_[(i + 1) % poly_.size()];
+    const Point2 a = kept_->poly[i];
+    const Point2 b = kept_->poly[(i + 1) % kept_->poly.size()];
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
@@ -164,19 +180,24 @@ class EdgeIndex {
   }
 
   bool edge_flips(Point2 v, std::size_t i) const {
-    const Point2 a = poly_[i];
-    const Point2 b = poly_[(i + 1) % poly_.size()];
+    const Point2 a = kept_->poly[i];
+    const Point2 b = kept_->poly[(i + 1) % kept_->poly.size()];
     return (a.y > v.y) != (b.y > v.y) && v.x < a.x + (v.y - a.y) * (b.x - a.x) / (b.y - a.y);
   }
 
-  const std::vector<Point2>& poly_;
+  // The polygon and its strips, once kept.
+  struct Kept {
+    std::vector<Point2> poly;
+    bool built = false;
+    double height = 0.0;
+    std::size_t strips = 0;  // 0: scan every edge
+    std::vector<std::size_t> first;
+    std::vector<std::uint32_t> edges;
+  };
+
   double min_x_ = 0.0, max_x_ = 0.0, min_y_ = 0.0, max_y_ = 0.0;
   bool boxed_ = false;
-  mutable bool built_ = false;
-  mutable double height_ = 0.0;
-  mutable std::size_t strips_ = 0;  // 0: scan every edge
-  mutable std::vector<std::size_t> first_;
-  mutable std::vector<std::uint32_t> edges_;
+  std::unique_ptr<Kept> kept_;
 };
 
 // The loops worth testing against a loop: a grid of about one cell per
@@ -279,11 +300,12 @@ std::string overlap(std::size_t larger, std::size_t smaller) {
 base::Result<std::vector<SketchProfile>, std::string> nest_sketch_loops(
     std::vector<RegionLoop> loops) {
   const std::size_t n = loops.size();
-  std::vector<std::vector<Point2>> polys(n);
   std::vector<double> area(n, 0.0);
+  std::vector<bool> has_vertices(n, false);
+  std::vector<EdgeIndex> index;
+  index.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    polys[i] = loops[i].polygon();
-    const std::vector<Point2>& p = polys[i];
+    const std::vector<Point2> p = loops[i].polygon();
     double sum = 0.0;
     for (std::size_t k = 0; k < p.size(); ++k) {
       const Point2 a = p[k];
@@ -291,13 +313,16 @@ base::Result<std::vector<SketchProfile>, std::string> nest_sketch_loops(
       sum += a.x * b.y - b.x * a.y;
     }
     area[i] = std::fabs(0.5 * sum);
+    has_vertices[i] = !p.empty();
+    index.emplace_back(p);
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (area[i] < kEmptyArea) return Err("profile " + std::to_string(i) + " encloses no area");
   }
-  std::vector<EdgeIndex> index;
-  index.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) index.emplace_back(polys[i]);
+  const auto polygon_of = [&](std::size_t i) -> const std::vector<Point2>& {
+    if (!index[i].kept()) index[i].keep(loops[i].polygon());
+    return index[i].polygon();
+  };
   std::vector<std::size_t> depth(n, 0);
   std::vector<std::optional<std::size_t>> parent(n);
   std::vector<std::vector<std::size_t>> containers(n);
@@ -306,10 +331,11 @@ base::Result<std::vector<SketchProfile>, std::string> nest_sketch_loops(
   for (std::size_t e = 0; e < n; ++e) {
     grid.candidates(e, near);
     for (const std::size_t k : near) {
-      if (k == e || !(area[e] < area[k]) || polys[e].empty() || polys[k].empty()) continue;
+      if (k == e || !(area[e] < area[k]) || !has_vertices[e] || !has_vertices[k]) continue;
       if (index[k].box_misses(index[e])) continue;
+      polygon_of(k);  // sampled again for its strips
       EdgeIndex::Verdict verdict;
-      for (const Point2& v : polys[e]) {
+      for (const Point2& v : polygon_of(e)) {
         index[k].classify(v, verdict);
         if (verdict.inside && verdict.outside) break;
       }
@@ -324,10 +350,13 @@ base::Result<std::vector<SketchProfile>, std::string> nest_sketch_loops(
   }
   std::vector<std::optional<std::size_t>> profile_of(n);
   std::vector<SketchProfile> profiles;
+  profiles.reserve(static_cast<std::size_t>(
+      std::count_if(depth.begin(), depth.end(), [](std::size_t d) { return d % 2 == 0; })));
+  // Each loop is one outer loop or one hole: moved there, not copied.
   for (std::size_t i = 0; i < n; ++i) {
     if (depth[i] % 2 != 0) continue;
     profile_of[i] = profiles.size();
-    profiles.push_back({loops[i], {}});
+    profiles.push_back({std::move(loops[i]), {}});
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (depth[i] % 2 == 0) continue;
@@ -344,7 +373,7 @@ base::Result<std::vector<SketchProfile>, std::string> nest_sketch_loops(
       }
       return Err(overlap(p, i));
     }
-    profiles[*profile_of[p]].holes.push_back(loops[i]);
+    profiles[*profile_of[p]].holes.push_back(std::move(loops[i]));
   }
   return profiles;
 }

@@ -50,7 +50,7 @@ struct OpenCurve {
 };
 
 struct RegionEdge {
-  std::vector<PathSegment> segments;
+  std::vector<PathSegment> segments;  // only once it survived the pruning
   std::size_t start_node = 0;
   std::size_t end_node = 0;
   Point2 start_probe;
@@ -65,6 +65,7 @@ struct Builder {
   double size = 0.0;
   SketchRegions out;
   std::vector<OpenCurve> open;
+  std::vector<OpenCurve> pieces;  // edge e is pieces[e]
   std::vector<Point2> nodes;
   std::vector<RegionEdge> edges;
   std::vector<std::size_t> edge_entity;
@@ -254,8 +255,8 @@ void Builder::split_and_connect() {
   std::stable_sort(ends.begin(), ends.end(),
                    [](Point2 a, Point2 b) { return base::total_order_less(a.x, b.x); });
 
-  std::vector<OpenCurve> pieces;
-  for (const OpenCurve& oc : open) {
+  pieces.reserve(open.size());
+  for (OpenCurve& oc : open) {
     const Curve2d& c = oc.curve;
     const Box2 b = c.bounding_box();
     const Box2 grown{b.min_x - tol, b.min_y - tol, b.max_x + tol, b.max_y + tol};
@@ -279,7 +280,7 @@ void Builder::split_and_connect() {
       if (kept.empty() || !(t - kept.back() <= kSplitMargin)) kept.push_back(t);
     }
     if (kept.empty()) {
-      pieces.push_back(oc);
+      pieces.push_back(std::move(oc));
       continue;
     }
     double from = 0.0;
@@ -289,6 +290,7 @@ void Builder::split_and_connect() {
     }
     pieces.push_back({c.sub_curve(from, 1.0), oc.entity});
   }
+  std::vector<OpenCurve>().swap(open);
 
   std::vector<double> lengths;
   lengths.reserve(pieces.size());
@@ -305,6 +307,8 @@ void Builder::split_and_connect() {
     grid.add(nodes.size() - 1, p);
     return nodes.size() - 1;
   };
+  edges.reserve(pieces.size());
+  edge_entity.reserve(pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Curve2d& c = pieces[i].curve;
     RegionEdge edge;
@@ -312,10 +316,6 @@ void Builder::split_and_connect() {
     const Point2 p1 = c.point_at(1.0);
     edge.start_node = node_at(p0);
     edge.end_node = node_at(p1);
-    edge.segments = segs(c);
-    if (!edge.segments.empty()) {
-      std::visit([&](auto& s) { s.to = p1; }, edge.segments.back().kind);
-    }
     const double eps =
         std::clamp(base_step / std::max(lengths[i], kTinyMagnitude), kMinProbe, kMaxProbe);
     edge.start_probe = c.point_at(eps);
@@ -395,6 +395,19 @@ void Builder::trace() {
     }
     if (!marked) break;
   }
+  // Only edges that can close a loop are cut into segments: the curves of
+  // a drawing's open lines and splines would otherwise be held as segments
+  // several times the size of the drawing's file, for nothing.
+  for (std::size_t e = 0; e < n; ++e) {
+    if (!alive[e]) continue;
+    const Curve2d& c = pieces[e].curve;
+    edges[e].segments = segs(c);
+    if (!edges[e].segments.empty()) {
+      const Point2 p1 = c.point_at(1.0);
+      std::visit([&](auto& s) { s.to = p1; }, edges[e].segments.back().kind);
+    }
+  }
+  std::vector<OpenCurve>().swap(pieces);
   for (std::size_t e = 0; e < n; ++e) {
     if (alive[e]) continue;
     const std::string& id = part::entity_id(entities[edge_entity[e]]);
@@ -528,7 +541,7 @@ std::vector<Point2> RegionLoop::polygon() const {
 
 base::Result<SketchRegions, std::string> build_sketch_regions(
     const std::vector<part::SketchEntity>& entities, bool exact) {
-  Builder b{entities, exact, 0.0, 0.0, 0.0, {}, {}, {}, {}, {}};
+  Builder b{entities, exact, 0.0, 0.0, 0.0, {}, {}, {}, {}, {}, {}};
   b.size = curves_bounding_box(entities);
   b.tol = std::fmax(b.size, 1.0) * kPointTolerance;
   b.approx = std::clamp(kApproxRelative * b.size, kApproxMin, kApproxMax);

@@ -134,6 +134,38 @@ TEST(SketchRegions, InnerEdgesAndTouchingLinesKeepTheOutline) {
   }
 }
 
+// Curves hanging off a closed outline, or lying apart, are left out
+// without changing the loop the outline makes: its segments (arcs and
+// lines, tilted) are the same as drawn alone, and only the hanging curves
+// are named open.
+TEST(SketchRegions, OpenCurvesPrunedAwayLeaveTheLoopsAsDrawnAlone) {
+  struct Case {
+    double half_length;
+    double radius;
+    double tilt;
+  };
+  const Case cases[] = {{5, 2, 0.0}, {0.8, 3.5, 0.3}, {40, 0.25, 1.1}, {7, 7, 2.9}};
+  for (const Case& c : cases) {
+    const auto at = [&](double u, double v) {
+      return part::SketchPoint{u * std::cos(c.tilt) - v * std::sin(c.tilt), u * std::sin(c.tilt) + v * std::cos(c.tilt)};
+    };
+    const double h = c.half_length;
+    const double r = c.radius;
+    const Entities outline = {line("b", at(-h, -r), at(h, -r)), arc("e", at(h, 0), at(h, -r), at(h, r)),
+                              line("t", at(h, r), at(-h, r)), arc("w", at(-h, 0), at(-h, r), at(-h, -r))};
+    const Entities hanging = {line("spur", at(h, -r), at(h + 3 * r, -2 * r)),
+                              arc("hook", at(-h - r, r), at(-h, r), at(-h - 2 * r, r)),
+                              line("apart", at(0, 5 * r), at(h, 6 * r))};
+    const SketchRegions alone = regions(outline);
+    const SketchRegions with = regions(join(outline, hanging));
+    ASSERT_EQ(alone.loops.size(), 1u) << c.tilt;
+    EXPECT_EQ(with.loops, alone.loops) << c.tilt;
+    const double area = 4 * h * r + kPi * r * r;
+    EXPECT_NEAR(exact_area(with.loops[0]), area, 1e-8 * area) << c.tilt;  // a tilted arc's area to ~1e-9
+    EXPECT_EQ(with.open_entity_ids, (std::vector<std::string>{"spur", "hook", "apart"})) << c.tilt;
+  }
+}
+
 TEST(SketchRegions, ObroundSlotAndRoundedRectangleEncloseTheirExactArea) {
   const Entities obround{line("l1", {0, 0}, {10, 0}), arc("a1", {10, 2}, {10, 0}, {10, 4}),
                          line("l2", {10, 4}, {0, 4}), arc("a2", {0, 2}, {0, 4}, {0, 0})};

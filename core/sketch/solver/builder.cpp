@@ -273,6 +273,34 @@ void push_entity_equations(SketchSystem& system, std::size_t k) {
   }
 }
 
+// The groups and equations the system will hold: those the geometry adds
+// (as push_entity_equations does), and a group and about one equation for
+// each constraint and dimension. Reserved at once, so that a large
+// drawing's equations are not held twice while their array grows.
+struct SystemSize {
+  std::size_t groups = 0;
+  std::size_t equations = 0;
+};
+SystemSize expected_system_size(const SketchSystem& system, const part::Sketch& sketch) {
+  const std::size_t relations = sketch.constraints.size() + sketch.dimensions.size();
+  SystemSize size{relations, relations};
+  for (std::size_t k = 0; k < system.entity_vars.size(); ++k) {
+    const EntityVariables& vars = system.entity_vars[k];
+    if (std::holds_alternative<ArcVars>(vars) || std::holds_alternative<ArcSlotVars>(vars)) {
+      size.groups += 1;
+      size.equations += 1;
+    } else if (std::holds_alternative<EllipticalArcVars>(vars)) {
+      size.groups += 1;
+      size.equations += 2;
+    }
+    if (projected(system.entities[k])) {
+      size.groups += 1;
+      size.equations += entity_variable_listing(vars).size();
+    }
+  }
+  return size;
+}
+
 base::Result<double, std::string> dimension_value(const part::SketchDimension& d,
                                                   const DimensionValueFn& value_of) {
   auto v = value_of(d.value);
@@ -492,6 +520,8 @@ base::Result<SketchSystem, std::string> build_sketch_system(const part::Sketch& 
   SketchSystem system;
   Box box;
   EntityLayout layout{system.variables, box};
+  system.entity_vars.reserve(sketch.entities.size());
+  system.entity_ids.reserve(sketch.entities.size());
   // 1. Entities and their variables.
   for (const part::SketchEntity& entity : sketch.entities) {
     const std::string& id = part::entity_id(entity);
@@ -520,6 +550,9 @@ base::Result<SketchSystem, std::string> build_sketch_system(const part::Sketch& 
   }
   system.scale = scale;
   // 5. The geometry's own equations.
+  const SystemSize size = expected_system_size(system, sketch);
+  system.groups.reserve(size.groups);
+  system.equations.reserve(size.equations);
   for (std::size_t k = 0; k < system.entity_vars.size(); ++k) push_entity_equations(system, k);
   // 6. Constraints.
   for (std::size_t i = 0; i < sketch.constraints.size(); ++i) {

@@ -95,12 +95,14 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
   }
   // 2. Rows.
   std::vector<Row> rows;
+  rows.reserve(system.equations.size());
   for (const Equation& eq : system.equations) {
     if (!active_groups[eq.group]) continue;
     const Dual d = evaluate_equation(eq, solved);
     Row row;
     row.residual = d.value();
     row.group = eq.group;
+    row.entries.reserve(eq.inputs.size());
     for (std::size_t i = 0; i < eq.inputs.size(); ++i) {
       const EquationInput& in = eq.inputs[i];
       if (!in.is_variable) continue;

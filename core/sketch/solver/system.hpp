@@ -94,7 +94,9 @@ struct SketchSystem {
   std::vector<EquationGroup> groups;
   std::vector<EntityVariables> entity_vars;
   std::vector<std::string> entity_ids;
-  std::vector<part::SketchEntity> entities;
+  // The solved sketch's own entities (not a copy): a system is used only
+  // while the sketch it was built from stands.
+  std::span<const part::SketchEntity> entities;
   std::map<std::string, std::size_t, std::less<>> entity_index;
   std::size_t geometry_variable_count = 0;
   double scale = 1.0;
