@@ -12,14 +12,17 @@
 // fillet at a box corner (with the largest angle between the faces along
 // any edge the corner patch meets, and its cut beside the strips' closed
 // form) and of all 12 box edges; every edge of a 200-face planar stair
-// block; and the edge table of a 5,001-edge shell.
+// block; the top mouth of a bore through a plate sloped 30° and 60°,
+// rounded; and the edge table of a 5,001-edge shell.
 // `valid` is 1 when the validity check passes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,8 +32,10 @@
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/fillets/curvature_continuous.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
@@ -222,6 +227,40 @@ void BM_TangentChain20Operation(benchmark::State& state) { run_tangent_chain(sta
 // 500 sides of about 3.1 on a circumradius of 250.
 void BM_TangentChain1kOperation(benchmark::State& state) { run_tangent_chain(state, 500, 250); }
 
+// The top mouth of a vertical bore through a plate side × side × 10 turned
+// about x by the slope, rounded: a closed chain of four fitted edges whose
+// side face changes at every junction.
+struct SlopedMouth {
+  double degrees, r, d, side;
+};
+constexpr SlopedMouth kSlopedMouths[] = {{30, 5, 1, 40}, {60, 5, 1, 120}, {60, 10, 3, 120}};
+
+void BM_SlopedMouthOperation(benchmark::State& state) {
+  const SlopedMouth& m = kSlopedMouths[state.range(0)];
+  const double tilt = m.degrees * kPi / 180, h = m.side / 2;
+  const ShapeHandle plate =
+      ad::transform_operation(ad::box_operation({-h, -h, 0}, {h, h, 10}).value(),
+                              vantorel::kernel::core::Matrix4::from_axis_angle({1, 0, 0}, tilt))
+          .value();
+  const ShapeHandle drill = ad::cylinder_operation({0, 0, -40}, {0, 0, 1}, m.r, 80).value();
+  const ShapeHandle body =
+      ad::boolean_operation(plate, drill, vantorel::kernel::api::BooleanKind::Cut).value();
+  const auto edges = ad::solid_unique_edges(solid_of(body).boundaries());
+  Ids mouth;
+  for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    bool on = true;
+    for (const Point3& p : ad::sample_edge_points(edges[i], 5))
+      on = on && std::abs(std::hypot(p.x, p.y) - m.r) < 1e-6 &&
+           std::abs(-p.y * std::sin(tilt) + p.z * std::cos(tilt) - 10) < 1e-6;
+    if (on) mouth.push_back(i);
+  }
+  state.SetLabel(std::to_string(static_cast<int>(m.degrees)) + " deg, r " +
+                 std::to_string(static_cast<int>(m.r)) + ", round " +
+                 std::to_string(static_cast<int>(m.d)));
+  run_operation(
+      state, body, [&] { return ad::fillet_operation(body, mouth, m.d, false); }, NAN);
+}
+
 // The largest angle between the outward normals of the two faces along any
 // edge of a curved face that is not square (a strip's end on a box face),
 // over nine points per edge.
@@ -334,6 +373,10 @@ void BM_CollectUniqueEdges(benchmark::State& state) {
 BENCHMARK(BM_BoxAllEdgesOperation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentChain20Operation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentChain1kOperation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlopedMouthOperation)
+    ->DenseRange(0, std::size(kSlopedMouths) - 1)
+    ->ArgName("mouth")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvatureContinuousBoxCorner)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvatureContinuousBoxAllEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StairBlockAllEdges)->Unit(benchmark::kMillisecond);

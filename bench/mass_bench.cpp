@@ -18,8 +18,9 @@
 // Gauss-Legendre over their own surfaces), "peak_MB" how far the process's
 // resident size rose above its start during the row. Last, the mouth of a
 // bore through a plate 40 x 40 x 10 turned about x, rounded or chamfered,
-// cold on one thread beside the same blend on the flat plate: "removed_mm3" is
-// the drilled plate's closed form less the volume measured.
+// cold on one thread beside the same blend on the flat plate, and steep mouths
+// (45° and 60°) through a plate 120 x 120 x 10: "removed_mm3" is the drilled
+// plate's closed form less the volume measured.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <tbb/task_arena.h>
@@ -337,22 +338,26 @@ void BM_CostlyBodiesCold(benchmark::State& state) {
   state.counters["error"] = (volume - hard.volume) / hard.volume;
 }
 
+constexpr double kPlateSide = 40, kPlateThickness = 10;
+
 struct Mouth {
   double degrees, r, d;
   bool chamfer;
+  double side = kPlateSide;
 };
 
-constexpr double kPlateSide = 40, kPlateThickness = 10;
-
-constexpr Mouth kMouths[] = {{0, 5, 1, false},  {30, 5, 1, false},  {15, 5, 1, false},
-                             {45, 5, 1, false}, {0, 8, 1.5, false}, {30, 8, 1.5, false},
-                             {0, 5, 1, true},   {30, 5, 1, true}};
+// The last rows are steep mouths on a plate 120 wide (a bore of r 10 at 60°
+// would break through the narrow plate's top).
+constexpr Mouth kMouths[] = {{0, 5, 1, false},        {30, 5, 1, false},     {15, 5, 1, false},
+                             {45, 5, 1, false},       {0, 8, 1.5, false},    {30, 8, 1.5, false},
+                             {0, 5, 1, true},         {30, 5, 1, true},      {60, 5, 1, false, 120},
+                             {60, 10, 3, false, 120}, {45, 5, 3, false, 120}};
 
 // The plate turned by the mouth's slope less the bore, its top mouth blended.
 ShapeHandle blended_mouth(const Mouth& m) {
   const double tilt = m.degrees * std::numbers::pi / 180;
   const ShapeHandle box = checked(adapter::box_operation(
-      {-kPlateSide / 2, -kPlateSide / 2, 0}, {kPlateSide / 2, kPlateSide / 2, kPlateThickness}));
+      {-m.side / 2, -m.side / 2, 0}, {m.side / 2, m.side / 2, kPlateThickness}));
   const ShapeHandle plate = checked(adapter::transform_operation(
       box, vantorel::kernel::core::Matrix4::from_axis_angle({1, 0, 0}, tilt)));
   const ShapeHandle body = checked(
@@ -375,11 +380,15 @@ void BM_MouthBlendCold(benchmark::State& state) {
   const Mouth& m = kMouths[state.range(0)];
   const double volume = measure_cold(state, blended_mouth(m));
   const double tilt = m.degrees * std::numbers::pi / 180;
-  state.SetLabel(std::to_string(static_cast<int>(m.degrees)) + " deg, r " +
-                 std::to_string(m.r).substr(0, 3) + (m.chamfer ? ", chamfer " : ", round ") +
-                 std::to_string(m.d).substr(0, 3));
+  const auto one_decimal = [](double x) {
+    const std::string text = std::to_string(x);
+    return text.substr(0, text.find('.') + 2);
+  };
+  state.SetLabel(std::to_string(static_cast<int>(m.degrees)) + " deg, r " + one_decimal(m.r) +
+                 (m.chamfer ? ", chamfer " : ", round ") + one_decimal(m.d) +
+                 (m.side == kPlateSide ? "" : ", plate " + std::to_string(static_cast<int>(m.side))));
   // Each vertical line through the bore crosses the plate over its thickness / cos(tilt).
-  const double drilled = kPlateSide * kPlateSide * kPlateThickness -
+  const double drilled = m.side * m.side * kPlateThickness -
                          std::numbers::pi * m.r * m.r * kPlateThickness / std::cos(tilt);
   state.counters["removed_mm3"] = drilled - volume;
 }

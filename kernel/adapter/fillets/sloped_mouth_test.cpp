@@ -12,7 +12,14 @@
 // mouth's edges are fitted curves whose spans crowd near the seams: sections
 // at even parameters bunched there, and the round interpolated through them
 // wiggled up to 3e-4 d off the ball (a bore of r 8 rounded 1.5 at 30°, whose
-// body then took 68 s and 3.5 GB to measure).
+// body then took 68 s and 3.5 GB to measure). On the steep side of a mouth
+// sloped 45° to 60° the planes of the sections, square to the two faces'
+// normals at the ball, fold back along the edge: the sections fell behind
+// their edge points and stopped short of the seam ball that ends the round
+// (the last of 24 stood 29° of the bore's turn before it at 60°, r 5, round
+// 1), one span bridged the gap 0.09 d to 0.33 d off the ball, and the body
+// was left to the meshes (that round took off 24.389 mm³ where the ball
+// takes 25.549).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +40,7 @@
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -45,14 +53,23 @@ constexpr double kThickness = 10;
 // of r 8 rounded 1 at 30°); bunched sections left 1.9e-4 to 3e-4 d, the
 // seam fault 3.8e-2 d.
 constexpr double kOnBall = 1e-4;
+// Between the sections the round keeps within 2.6e-4 d of the ball (the bore
+// of r 10 rounded 1 at 60°, whose ball runs six times faster at the steep
+// side than at the seams); where the sections fell behind the spine at a
+// steep side, one span across the gap stood 0.09 d to 0.33 d off.
+constexpr double kOnBallBetweenSections = 5e-4;
 // The quadrature below (720 × 400 cells) comes within 2.7e-4 of the removed
 // volume that 2880 × 1600 give; the seam fault took off 12 % too little.
 constexpr double kRemovedShare = 1e-3;
+// The STEP file reads back within 2.2e-6 of the volume the blend takes off
+// (60°, bore r 2, round 1; the others within 1.2e-7).
+constexpr double kReadBackShare = 1e-5;
 
 const topology::Solid& solid_of(const api::ShapeHandle& body) { return *solid_from_shape(body).value(); }
 
 struct Mouth {
   double tilt, r, d;  // the plate's slope about x (radians), the bore's radius, the round's
+  double side = 40;   // the plate's width and length before it is turned
   Vector3 top() const { return {0, -std::sin(tilt), std::cos(tilt)}; }  // the top's unit normal
   // The ball's centre at angle φ about the bore's axis.
   Point3 centre(double phi) const {
@@ -79,7 +96,9 @@ struct Mouth {
   }
   // The plate less the bore, in closed form: each vertical line through the
   // bore crosses the plate over 10 / cos(tilt).
-  double sharp_volume() const { return 40 * 40 * kThickness - kPi * r * r * kThickness / top().z; }
+  double sharp_volume() const {
+    return side * side * kThickness - kPi * r * r * kThickness / top().z;
+  }
   // The volume the rolling ball takes away, by quadrature over (φ, ρ) about
   // the axis: a point of the plate is taken away when no ball of radius d
   // inside the plate holds it, that is when it lies more than d from every
@@ -138,7 +157,8 @@ double Mouth::removed_volume() const {
 }
 
 api::ShapeHandle sloped_plate_with_bore(const Mouth& m) {
-  const auto box = box_operation({-20, -20, 0}, {20, 20, kThickness}).value();
+  const double h = m.side / 2;
+  const auto box = box_operation({-h, -h, 0}, {h, h, kThickness}).value();
   const auto plate = transform_operation(box, core::Matrix4::from_axis_angle({1, 0, 0}, m.tilt)).value();
   const auto drill = cylinder_operation({0, 0, -40}, {0, 0, 1}, m.r, 80).value();
   return boolean_operation(plate, drill, api::BooleanKind::Cut).value();
@@ -170,6 +190,7 @@ bool on_a_face(const Mouth& m, const std::vector<Point3>& points) {
 struct Row {
   double degrees, r, d;
   bool chamfer;  // its faces are the chords of the balls: only its contact edges lie on them
+  double side = 40;
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -186,26 +207,35 @@ std::string row_name(const Row& row) {
       if (c == '.') c = 'p';
     return text;
   };
-  return "slope" + number(row.degrees) + "_r" + number(row.r) + (row.chamfer ? "_chamfer" : "_round") +
-         number(row.d);
+  return "slope" + number(row.degrees) + "_r" + number(row.r) +
+         (row.chamfer ? "_chamfer" : "_round") + number(row.d) +
+         (row.side == 40 ? "" : "_plate" + number(row.side));
 }
 
 // Each row is a test of its own: measuring one takes about a second.
 class SlopedMouth : public testing::TestWithParam<Row> {};
 
 // A bore of r 8 breaks through the top's far edge at 45° (the top ends at
-// y = 7.07), so the steepest rows keep to smaller bores.
-INSTANTIATE_TEST_SUITE_P(Rows, SlopedMouth,
-                         testing::Values(Row{30, 5, 1, false}, Row{15, 5, 1, false}, Row{45, 5, 1, false},
-                                         Row{30, 5, 2, false}, Row{30, 4, 1, false}, Row{30, 5, 1, true},
-                                         Row{45, 5, 1, true}, Row{30, 8, 1.5, false}, Row{15, 8, 1.5, false},
-                                         Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true},
-                                         Row{45, 6, 1.5, false}),
-                         [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+// y = 7.07), so the steepest rows keep to smaller bores or a plate 120 wide.
+// A bore of r 2 takes no round of 3 (more than its own radius).
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SlopedMouth,
+    testing::Values(Row{30, 5, 1, false}, Row{15, 5, 1, false}, Row{45, 5, 1, false},
+                    Row{30, 5, 2, false}, Row{30, 4, 1, false}, Row{30, 5, 1, true},
+                    Row{45, 5, 1, true}, Row{30, 8, 1.5, false}, Row{15, 8, 1.5, false},
+                    Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true},
+                    Row{45, 6, 1.5, false}, Row{45, 2, 1, false, 120}, Row{45, 10, 1, false, 120},
+                    Row{45, 5, 3, false, 120}, Row{45, 10, 3, false, 120},
+                    Row{60, 2, 1, false, 120}, Row{60, 5, 1, false, 120},
+                    Row{60, 10, 1, false, 120}, Row{60, 5, 3, false, 120},
+                    Row{60, 10, 3, false, 120}, Row{60, 3, 2.5, false, 120},
+                    Row{50, 4, 2, false, 120}, Row{55, 5, 2, false, 120}, Row{60, 5, 1, true, 120},
+                    Row{60, 10, 3, true, 120}, Row{45, 5, 3, true, 120}),
+    [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   const Row& row = GetParam();
-  const Mouth m{row.degrees * kPi / 180, row.r, row.d};
+  const Mouth m{row.degrees * kPi / 180, row.r, row.d, row.side};
   const api::ShapeHandle body = sloped_plate_with_bore(m);
   const auto ids = mouth_edges(body, m);
   ASSERT_FALSE(ids.empty());
@@ -240,6 +270,16 @@ TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
         worst = std::max(worst, m.off_ball(s.evaluate(u.first.value + (u.second.value - u.first.value) * i / 10,
                                                       v.first.value + (v.second.value - v.first.value) * j / 10)));
     EXPECT_LT(worst, kOnBall * m.d);
+    // Between the sections: 200 rows along the round, each at its two
+    // contact lines and its middle.
+    double between = 0;
+    for (int j = 0; j <= 200; ++j)
+      for (int i = 0; i <= 2; ++i)
+        between = std::max(
+            between,
+            m.off_ball(s.evaluate(u.first.value + (u.second.value - u.first.value) * i / 2,
+                                  v.first.value + (v.second.value - v.first.value) * j / 200)));
+    EXPECT_LT(between, kOnBallBetweenSections * m.d);
   }
   EXPECT_EQ(blends, 4u);
 
@@ -252,11 +292,16 @@ TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   ASSERT_TRUE(imported.has_value()) << imported.error();
   ASSERT_EQ(imported->bodies.size(), 1u);
   const double volume = *solid_volume(solid);
+  // The surface measure takes the body (a round off its faces leaves it to
+  // the meshes).
+  EXPECT_TRUE(shell_flux_mass(solid.boundaries()[0], Point3::origin()).has_value());
   if (!row.chamfer) {
     const double removed = m.removed_volume();
     EXPECT_NEAR(volume, m.sharp_volume() - removed, kRemovedShare * removed);
   }
-  EXPECT_NEAR(*solid_volume(solid_of(imported->bodies[0].shape)), volume, 1e-6 * volume);
+  const double read_back = *solid_volume(solid_of(imported->bodies[0].shape));
+  EXPECT_NEAR(read_back, volume, 1e-6 * volume);
+  EXPECT_NEAR(read_back, volume, kReadBackShare * (m.sharp_volume() - volume));
 }
 
 }  // namespace

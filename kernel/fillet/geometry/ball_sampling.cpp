@@ -6,6 +6,7 @@
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/fillet/geometry/tolerances.hpp"
+#include "kernel/geometry/surface_normal.hpp"
 
 namespace vantorel::kernel::fillet {
 
@@ -55,6 +56,77 @@ double parameter_at_length(const SpinePace& pace, double d, double e, double g) 
   const double chord = l[k] - l[k - 1];
   const double w = chord > 0.0 ? (at - l[k - 1]) / chord : 1.0;
   return t[k - 1] + w * (t[k] - t[k - 1]);
+}
+
+// The signed radius ρ of a placed section (its contact on a is c + ρ·n_a).
+double signed_radius(const BallContact& s, const NurbsSurface& a) {
+  const Vector3 to_contact = s.point0 - s.ball_center;
+  const double length = core::magnitude(to_contact);
+  return core::dot(to_contact, geometry::normal(a, s.uv0.x, s.uv0.y)) < 0.0 ? -length : length;
+}
+
+// Whether a fixed end section lies across a gap from its neighbour in the
+// run at positions first … first + n: where the planes of the sections fold
+// back along the spine, the balls of a stretch of the ball's path sit in no
+// plane through a spine point inside the sampling range, and the sections
+// run up to the fixed end short of it, the step to it far wider than the
+// run's others.
+bool fixed_end_gap(const std::vector<BallContact>& contacts, std::size_t first,
+                   const BallSampling& s) {
+  const std::size_t n = s.n;
+  if (n < 3 || (!s.ends.start && !s.ends.end)) return false;
+  const auto step = [&](std::size_t p) {
+    return core::distance(contacts[p].ball_center, contacts[p + 1].ball_center);
+  };
+  double widest = 0.0;
+  for (std::size_t p = first + 1; p + 1 < first + n; ++p) widest = std::max(widest, step(p));
+  if (!(widest > 0.0)) return false;
+  return (s.ends.start && step(first) > kSectionGapSteps * widest) ||
+         (s.ends.end && step(first + n - 1) > kSectionGapSteps * widest);
+}
+
+// The run's inner sections placed again at even lengths along the polyline
+// through its ball centres (the gap one of its sides): each in the plane
+// through its point on the polyline square to that side, started from the
+// ball before it, its signed radius read between the side's two ends. The
+// run keeps its sections as placed when a ball cannot be placed, leaves its
+// side's reach or does not move on along it.
+void respace_across_gap(std::vector<BallContact>& contacts, std::size_t first,
+                        const BallSampling& s) {
+  const std::size_t n = s.n;
+  std::vector<double> along{0.0};
+  double longest = 0.0;
+  for (std::size_t p = first; p < first + n; ++p) {
+    const double side = core::distance(contacts[p].ball_center, contacts[p + 1].ball_center);
+    if (!(side > 0.0)) return;
+    longest = std::max(longest, side);
+    along.push_back(along.back() + side);
+  }
+  std::vector<BallContact> placed;
+  placed.reserve(n - 1);
+  std::size_t k = 0;  // the polyline's side holding the next point: from first + k to first + k + 1
+  for (std::size_t j = 1; j < n; ++j) {
+    cancel_checkpoint();
+    const double at = along.back() * static_cast<double>(j) / static_cast<double>(n);
+    while (k + 1 < n && along[k + 1] < at) ++k;
+    const BallContact& from = contacts[first + k];
+    const BallContact& to = contacts[first + k + 1];
+    const double g = (at - along[k]) / (along[k + 1] - along[k]);
+    const Vector3 side = to.ball_center - from.ball_center;
+    const Vector3 w = side / core::magnitude(side);
+    const Point3 o = from.ball_center + side * g;
+    const double rho_from = signed_radius(from, s.a), rho_to = signed_radius(to, s.a);
+    if (std::signbit(rho_from) != std::signbit(rho_to)) return;
+    const BallContact& last = placed.empty() ? contacts[first] : placed.back();
+    const std::optional<BallContact> ball = rolling_ball_in_plane(
+        o, w, s.a, s.b, (1.0 - g) * rho_from + g * rho_to, last.ball_center, last.uv0, last.uv1);
+    if (!ball || !(core::distance(ball->ball_center, o) <= longest) ||
+        !(core::dot(ball->ball_center - last.ball_center, w) > 0.0))
+      return;
+    placed.push_back(*ball);
+  }
+  std::copy(placed.begin(), placed.end(),
+            contacts.begin() + static_cast<std::ptrdiff_t>(first + 1));
 }
 
 }  // namespace
@@ -114,6 +186,8 @@ std::optional<std::vector<BallContact>> sample_ball_contacts(
     if (!contact) return std::nullopt;
     contacts.push_back(*contact);
   }
+  if (fixed_end_gap(contacts, static_cast<std::size_t>(k), sampling))
+    respace_across_gap(contacts, static_cast<std::size_t>(k), sampling);
   return contacts;
 }
 

@@ -64,7 +64,13 @@ std::optional<BallContact> ball_contact_at_index(std::int64_t i, const BallSampl
 // The sections at i = −k … n + k (k = 1 when `extend`), in order; nothing
 // as soon as one index gives nothing. Checks for cancellation per index.
 // The spine's pace over (d, e) decides between even parameters and even
-// lengths (kUnevenPace).
+// lengths (kUnevenPace). Where the step to a fixed end section is more than
+// kSectionGapSteps of the run's widest other step (the section planes fold
+// back there, and no spine point in range gives the balls in between), the
+// run's inner sections go again at even lengths along the polyline through
+// its ball centres, each in the plane square to the polyline there (the
+// gap's chord across the gap); a run whose balls cannot all be placed so
+// keeps its sections as placed.
 std::optional<std::vector<BallContact>> sample_ball_contacts(
     const FilletCurve& spine, const NurbsSurface& a, const NurbsSurface& b, std::size_t n,
     const RadiusFunction& radius, bool extend, bool flip, const FixedEnds& ends);

@@ -95,6 +95,41 @@ std::optional<BallContact> rolling_ball_contact(const Point3& p, const Vector3& 
   return std::nullopt;
 }
 
+std::optional<BallContact> rolling_ball_in_plane(const Point3& o, const Vector3& w,
+                                                 const NurbsSurface& a, const NurbsSurface& b,
+                                                 double rho, const Point3& start, Point2 uv_a,
+                                                 Point2 uv_b) {
+  Point3 c = start + w * dot(o - start, w);
+  for (std::size_t round = 0; round < kContactRounds; ++round) {
+    const auto foot_a = a.search_nearest_parameter(c, uv_a, kGapTrials);
+    if (!foot_a) return std::nullopt;
+    const auto foot_b = b.search_nearest_parameter(c, uv_b, kGapTrials);
+    if (!foot_b) return std::nullopt;
+    uv_a = *foot_a;
+    uv_b = *foot_b;
+    const Point3 p_a = a.evaluate(uv_a.x, uv_a.y), p_b = b.evaluate(uv_b.x, uv_b.y);
+    const Vector3 n_a = unit_normal(a, uv_a);
+    const Vector3 n_b = unit_normal(b, uv_b);
+    const Vector3 m = cross(n_a, n_b);
+    // The rows' determinant w·(n_A × n_B).
+    const double det = dot(w, m);
+    if (det == 0.0 || !std::isfinite(det)) return std::nullopt;
+    const double rhs_a = dot(n_a, p_a.to_vec()) - rho;
+    const double rhs_b = dot(n_b, p_b.to_vec()) - rho;
+    const double rhs_w = dot(w, o.to_vec());
+    const Vector3 sum = cross(n_b, w) * rhs_a + cross(w, n_a) * rhs_b + m * rhs_w;
+    c = Point3::from_vec(sum / det);
+    if (within(p_a, c + n_a * rho) && within(p_b, c + n_b * rho)) {
+      // The middle of the section arc: its shorter arc between the contacts.
+      const Vector3 middle = (p_a - c) + (p_b - c);
+      const double length = magnitude(middle);
+      if (!(length > 0.0)) return std::nullopt;
+      return BallContact{c, p_a, uv_a, p_b, uv_b, c + middle * (std::abs(rho) / length)};
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<EndGap> rolling_ball_end_gap(EndGapContext& context, double x) {
   const Point3 p = context.spine.evaluate(x);
   const auto uv_a = foot_from(context.a, p, context.a_start);

@@ -38,6 +38,23 @@ std::optional<BallContact> rolling_ball_contact(const Point3& p, const Vector3& 
                                                 const NurbsSurface& a, const NurbsSurface& b,
                                                 double r, bool flip);
 
+// The ball of signed radius ρ (the sign as in the rows above: a contact is
+// c + ρ·n) touching a and b with its centre in the plane through o normal
+// to w. Started from the point `start` moved into the plane and from the
+// contact parameters uv_a and uv_b, each round takes the feet of the centre
+// on a and b (100 trials each, from the last feet) and solves the rows with
+// w·c = w·o for the third, until each foot lies within 1e-6 of its target
+// (at most 100 rounds): a Newton step on the two distances, which converges
+// where stepping the contacts towards their targets crawls (a ball nearly
+// as wide as a bore it touches). Where the planes of the sections fold
+// back along the spine (the ball rolls on while the spine point stands
+// still), this places the balls the spine points cannot. Nothing where w is
+// square to the edge's direction, a search fails or the budget runs out.
+std::optional<BallContact> rolling_ball_in_plane(const Point3& o, const Vector3& w,
+                                                 const NurbsSurface& a, const NurbsSurface& b,
+                                                 double rho, const Point3& start, Point2 uv_a,
+                                                 Point2 uv_b);
+
 struct EndGap {
   Point2 uv;      // foot on the end surface
   Point3 center;  // the approximate ball centre Q

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "kernel/fillet/geometry/test_fixtures.hpp"
 
@@ -47,6 +48,52 @@ TEST(RollingBallContact, NoneBetweenParallelPlanes) {
   const NurbsSurface ceiling = plane_patch({0, -1, 3}, {4, 0, 0}, {0, 6, 0});
   EXPECT_FALSE(rolling_ball_contact({1, 1, 0}, {0, 1, 0}, floor, floor, 1.0, false));
   EXPECT_FALSE(rolling_ball_contact({1, 1, 1.5}, {0, 1, 0}, floor, ceiling, 1.0, false));
+}
+
+// The ball in a plane aslant to the edge: its centre on the line of
+// centres (x = z = ∓2) where that plane crosses it, each contact the
+// centre's foot, the toward point the middle of the arc between them.
+TEST(RollingBallInPlane, LiesWhereTheGivenPlaneCrossesTheLineOfCentres) {
+  const NurbsSurface floor = floor_plane(), wall = wall_plane();
+  const Point3 o{0.5, 1.0, 0.25};
+  const Vector3 w = Vector3{0, 1, 1} / std::sqrt(2.0);
+  for (const double rho : {2.0, -2.0}) {
+    const auto ball =
+        rolling_ball_in_plane(o, w, floor, wall, rho, {-1, 2, -1}, {0.5, 0.5}, {0.5, 0.5});
+    ASSERT_TRUE(ball) << rho;
+    const double side = -rho;  // a contact is c + ρ·n, the normals +z and +x
+    const Point3 c = ball->ball_center;
+    EXPECT_NEAR(c.x, side, 1e-9);
+    EXPECT_NEAR(c.z, side, 1e-9);
+    EXPECT_NEAR(dot(c - o, w), 0.0, 1e-9);
+    EXPECT_NEAR(distance(ball->point0, Point3{c.x, c.y, 0}), 0.0, 1e-6);
+    EXPECT_NEAR(distance(ball->point1, Point3{0, c.y, c.z}), 0.0, 1e-6);
+    EXPECT_NEAR(distance(floor.evaluate(ball->uv0.x, ball->uv0.y), ball->point0), 0.0, 1e-12);
+    EXPECT_NEAR(distance(wall.evaluate(ball->uv1.x, ball->uv1.y), ball->point1), 0.0, 1e-12);
+    const Point3 middle{side - side / std::sqrt(2.0), c.y, side - side / std::sqrt(2.0)};
+    EXPECT_NEAR(distance(ball->toward_point, middle), 0.0, 1e-6);
+  }
+}
+
+// A ball of 1.8 outside a cylinder of 2 that it touches, and a plane that
+// cuts the cylinder: stepping the contacts towards their targets shrinks the
+// cylinder's miss by only 0.9 a round there, the feet converge.
+TEST(RollingBallInPlane, PlacesABallNearlyAsWideAsTheCylinderItTouches) {
+  const double w = std::sqrt(2.0) / 2.0;
+  const Point3 arc[3] = {{2, 0, 0}, {2, 0, 2}, {0, 0, 2}};
+  std::vector<std::vector<Vector4>> rows;
+  for (int i = 0; i < 3; ++i)
+    rows.push_back({core::to_homogeneous(arc[i], i == 1 ? w : 1.0),
+                    core::to_homogeneous(arc[i] + Vector3{0, 3, 0}, i == 1 ? w : 1.0)});
+  // Its normal turns towards the axis; the plane x = 1's towards −x.
+  const NurbsSurface cylinder(KnotVec::bezier_knots(2), KnotVec::bezier_knots(1), rows);
+  const NurbsSurface plane = plane_patch({1, -1, 0}, {0, 0, 4}, {0, 6, 0});
+  const auto ball = rolling_ball_in_plane({0, 0.75, 0}, {0, 1, 0}, plane, cylinder, 1.8,
+                                          {2.5, 0.75, 2.0}, {0.5, 0.3}, {0.5, 0.5});
+  ASSERT_TRUE(ball);
+  const double z = std::sqrt(3.8 * 3.8 - 2.8 * 2.8);
+  EXPECT_NEAR(distance(ball->ball_center, Point3{2.8, 0.75, z}), 0.0, 1e-6);
+  EXPECT_NEAR(distance(ball->point1, Point3{2 * 2.8 / 3.8, 0.75, 2 * z / 3.8}), 0.0, 1e-6);
 }
 
 struct EndGapFixture : ::testing::Test {

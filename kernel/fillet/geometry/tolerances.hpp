@@ -60,6 +60,15 @@ inline constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 inline constexpr double kUnevenPace = 2.0;
 inline constexpr std::size_t kPaceChords = 32;
 inline constexpr std::size_t kPaceChordsPerSection = 4;
+// A fixed end section lies across a gap from its neighbour when the step
+// between their centres is more than this many times the run's widest other
+// step. The steps of one run differ by the spine's pace and the ball's speed
+// along it, within kUnevenPace once the sections go at even lengths; where
+// the section planes fold back, the last step of 24 is 6.6 times the widest
+// other (the mouth of a bore r 5 through a plate sloped 60°, rounded 1:
+// 29° of the bore's turn against 4.4°), and the gap stays as the steps
+// shrink.
+inline constexpr double kSectionGapSteps = 3.0;
 
 // Fillet surfaces.
 
