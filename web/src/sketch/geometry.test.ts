@@ -62,6 +62,29 @@ describe("other curve kinds", () => {
     expect(sampleEntity({ id: "s", type: "spline", kind: "control", points: [[0, 0], [1, 2]], knots: [0, 1] })[0]).toEqual([[0, 0], [1, 2]]);
   });
 
+  it("samples a control-point spline 24 times for each knot span it runs through, empty spans of repeated knots giving none", () => {
+    const bezier = (a: number[], b: number[], c: number[], d: number[], t: number) =>
+      [0, 1].map((j) => (1 - t) ** 3 * a[j]! + 3 * (1 - t) ** 2 * t * b[j]! + 3 * (1 - t) * t * t * c[j]! + t ** 3 * d[j]!);
+    const pieces = [[0, 0], [1, 2], [2, 2], [3, 0], [4, -1], [5, 1], [6, 0], [7, 3], [8, 1], [9, 0]];
+    const cases = [
+      { name: "uniform", points: pieces.slice(0, 6), knots: [0, 0, 0, 0, 1, 2, 3, 3, 3, 3], samples: 73 },
+      { name: "piece by piece", points: pieces, knots: [0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3], samples: 73 },
+      { name: "one span repeated", points: pieces.slice(0, 7), knots: [0, 0, 0, 0, 1, 1, 2, 3, 3, 3, 3], samples: 73 },
+      { name: "every knot one value", points: pieces.slice(0, 4), knots: [2, 2, 2, 2, 2, 2, 2, 2], samples: 9 },
+    ];
+    for (const c of cases) {
+      const s = sampleEntity({ id: "s", type: "spline", kind: "control", degree: 3, points: c.points, knots: c.knots })[0]!;
+      expect(s.length, c.name).toBe(c.samples);
+    }
+    // Written piece by piece, every sample lies on its Bézier piece.
+    const s = sampleEntity({ id: "s", type: "spline", kind: "control", degree: 3, points: pieces, knots: cases[1]!.knots })[0]!;
+    for (let i = 0; i < s.length; i++) {
+      const piece = Math.min(2, Math.floor(i / 24));
+      const q = pieces.slice(3 * piece, 3 * piece + 4);
+      near(s[i]!, bezier(q[0]!, q[1]!, q[2]!, q[3]!, i / 24 - piece) as [number, number]);
+    }
+  });
+
   it("draws a slot with coinciding centres as a circle and an elliptical arc ending at its start as the ellipse", () => {
     const circle = sampleEntity({ id: "k", type: "slot", start: [1, 1], end: [1, 1], width: 4 })[0]!;
     expect(circle.length).toBe(73);

@@ -186,8 +186,18 @@ function sampleControlSpline(spline: SplineEntity): P2[] {
   if (knots.length !== m + p + 1) return spline.points.map((q) => [q[0], q[1]] as P2);
   const t0 = knots[p]!;
   const t1 = knots[m]!;
-  const L = Math.max(8, 24 * (m - p));
+  // 24 samples for each knot span the curve runs through: a span of a
+  // repeated knot is empty, so a spline written piece by piece (each inner
+  // knot repeated to the degree, as imported drawings are) is not drawn with
+  // three times the points for the same curve.
+  let spans = 0;
+  for (let k = p; k < m; k++) if (knots[k]! < knots[k + 1]!) spans++;
+  const L = Math.max(8, 24 * spans);
   const out: P2[] = [];
+  // De Boor's points of one sample, homogeneous (x·w, y·w, w) at 3j…3j+2,
+  // in one array for all samples: a large imported drawing samples millions
+  // of points, and small arrays for each of them were garbage by the GB.
+  const d = new Float64Array(3 * (p + 1));
   for (let i = 0; i <= L; i++) {
     const t = t0 + ((t1 - t0) * i) / L;
     let span = p;
@@ -196,21 +206,22 @@ function sampleControlSpline(spline: SplineEntity): P2[] {
       span = m - 1;
       while (span > p && knots[span] === knots[span + 1]) span--;
     }
-    const d = Array.from({ length: p + 1 }, (_, j) => {
+    for (let j = 0; j <= p; j++) {
       const q = pts[span - p + j]!;
       const w = weights[span - p + j]!;
-      return [q[0] * w, q[1] * w, w];
-    });
+      d[3 * j] = q[0] * w;
+      d[3 * j + 1] = q[1] * w;
+      d[3 * j + 2] = w;
+    }
     for (let r = 1; r <= p; r++) {
       for (let j = p; j >= r; j--) {
         const i0 = span - p + j;
         const denom = knots[i0 + p - r + 1]! - knots[i0]!;
         const alpha = denom === 0 ? 0 : (t - knots[i0]!) / denom;
-        for (let c = 0; c < 3; c++) d[j]![c] = (1 - alpha) * d[j - 1]![c]! + alpha * d[j]![c]!;
+        for (let c = 0; c < 3; c++) d[3 * j + c] = (1 - alpha) * d[3 * (j - 1) + c]! + alpha * d[3 * j + c]!;
       }
     }
-    const h = d[p]!;
-    out.push([h[0]! / h[2]!, h[1]! / h[2]!]);
+    out.push([d[3 * p]! / d[3 * p + 2]!, d[3 * p + 1]! / d[3 * p + 2]!]);
   }
   return out;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { consumedSketches, sketchLineArrays } from "./sketch_lines";
+import { CoordinateBlocks, consumedSketches, entityPolylines, sketchLineArrays } from "./sketch_lines";
 
 const frame = { origin: [0, 0, 5], uAxis: [1, 0, 0], vAxis: [0, 1, 0], normal: [0, 0, 1] };
 const line = (id: string, construction = false) => ({ id, type: "line", start: [0, 0], end: [10, 0], construction });
@@ -15,8 +15,8 @@ describe("sketch lines in 3-D", () => {
 
   it("draws unconsumed sketches through their frame, construction apart, the selected one on its own layer", () => {
     const out = sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: null, openSketchId: null });
-    expect(out.normal).toEqual([0, 0, 5, 10, 0, 5]);
-    expect(out.construction).toEqual([0, 0, 5, 10, 0, 5]);
+    expect(Array.from(out.normal)).toEqual([0, 0, 5, 10, 0, 5]);
+    expect(Array.from(out.construction)).toEqual([0, 0, 5, 10, 0, 5]);
     const sel = sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: "s1", openSketchId: null });
     expect([sel.normal.length, sel.selected.length]).toEqual([0, 6]);
   });
@@ -24,10 +24,51 @@ describe("sketch lines in 3-D", () => {
   it("follows the stored visibility, skips the open sketch, failed sketches and ones without a frame", () => {
     const shown = sketchLineArrays({ modelId: "m", features, report, visibility: { "m:s2": true, "m:s1": false }, selectedFeatureId: null, openSketchId: null });
     expect(shown.normal.length / 6).toBe(96);
-    expect(sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: null, openSketchId: "s1" }).normal).toEqual([]);
+    expect(sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: null, openSketchId: "s1" }).normal.length).toBe(0);
     const failed = { ...report, features: [{ id: "s1", status: "error" }] };
-    expect(sketchLineArrays({ modelId: "m", features, report: failed, visibility: {}, selectedFeatureId: null, openSketchId: null }).normal).toEqual([]);
-    expect(sketchLineArrays({ modelId: "m", features, report: { sketches: {} }, visibility: {}, selectedFeatureId: null, openSketchId: null }).normal).toEqual([]);
+    expect(sketchLineArrays({ modelId: "m", features, report: failed, visibility: {}, selectedFeatureId: null, openSketchId: null }).normal.length).toBe(0);
+    expect(sketchLineArrays({ modelId: "m", features, report: { sketches: {} }, visibility: {}, selectedFeatureId: null, openSketchId: null }).normal.length).toBe(0);
     expect([...consumedSketches([{ type: "loft", sections: ["a", "b"], guides: ["g"] }, { type: "extrude", sketch: "z", suppressed: true }])]).toEqual(["a", "b", "g"]);
+  });
+});
+
+// Element by element: quicker than a deep comparison of long arrays.
+const same = (a: Float32Array, b: Float32Array) => a.length === b.length && a.every((v, i) => Object.is(v, b[i]));
+
+describe("coordinate blocks", () => {
+  it("give back every coordinate in order, in single precision, across any number of blocks", () => {
+    for (const points of [0, 1, 255, 256, 257, 70_000, 200_000]) {
+      const blocks = new CoordinateBlocks();
+      const expected = new Float32Array(3 * points);
+      for (let i = 0; i < points; i++) {
+        const p = [i * 0.1, -i / 3, 5 + i * 1e-7];
+        blocks.push(p[0]!, p[1]!, p[2]!);
+        expected.set(p, 3 * i);
+      }
+      const out = blocks.finish();
+      expect(out.length).toBe(3 * points);
+      expect(same(out, expected)).toBe(true);
+      expect(blocks.finish().length).toBe(0);  // let go: a second finish starts empty
+    }
+  });
+
+  it("hold a large tilted sketch's lines as its plain coordinates rounded once, as the lines were drawn", () => {
+    const spline = (i: number) => ({ id: `s${i}`, type: "spline", kind: "control", degree: 3, knots: [0, 0, 0, 0, 1, 2, 2, 2, 2],
+      points: [[i, 0], [i + 0.3, 1.1], [i + 0.7, -0.4], [i + 1, 0.2], [i + 1.4, 0.9]] });
+    const entities = [...Array.from({ length: 800 }, (_, i) => spline(i)), { id: "c", type: "circle", center: [3, 4], radius: 2.5, construction: true }];
+    const tilted = { origin: [1, 2, 3], uAxis: [0.6, 0.8, 0], vAxis: [0, 0, 1], normal: [0.8, -0.6, 0] };
+    const out = sketchLineArrays({ modelId: "m", features: [{ id: "s", type: "sketch", entities }], report: { sketches: [{ id: "s", frame: tilted }], features: [] },
+      visibility: {}, selectedFeatureId: null, openSketchId: null });
+    const plain = (list: typeof entities) => {
+      const coordinates: number[] = [];
+      for (const e of list)
+        for (const line of entityPolylines(e as never))
+          for (let k = 0; k + 1 < line.length; k++)
+            for (const p of [line[k]!, line[k + 1]!]) for (let j = 0; j < 3; j++) coordinates.push(tilted.origin[j]! + p[0] * tilted.uAxis[j]! + p[1] * tilted.vAxis[j]!);
+      return new Float32Array(coordinates);
+    };
+    expect(out.normal.length).toBeGreaterThan(3 * 65536);  // more than one block
+    expect(same(out.normal, plain(entities.slice(0, 800)))).toBe(true);
+    expect(same(out.construction, plain(entities.slice(800)))).toBe(true);
   });
 });

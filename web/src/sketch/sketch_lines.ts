@@ -82,8 +82,51 @@ export function entityPolylines(e: SketchEntity): P2[][] {
   }
 }
 
-export function sketchLineArrays(input: SketchLineInput): { normal: number[]; selected: number[]; construction: number[] } {
-  const out = { normal: [] as number[], selected: [] as number[], construction: [] as number[] };
+/**
+ * Line coordinates gathered in single precision, the form the GPU takes, in
+ * blocks that are never copied while they grow: an imported drawing's
+ * sketch draws tens of millions of coordinates, which a plain array held at
+ * eight bytes apiece and more (and twice over while it grew).
+ */
+export class CoordinateBlocks {
+  private static readonly kFirstBlock = 3 * 256;
+  private static readonly kLargestBlock = 3 * 65536;
+  private readonly full: Float32Array[] = [];
+  private block = new Float32Array(0);
+  private used = 0;
+  private gathered = 0;
+
+  push(x: number, y: number, z: number): void {
+    if (this.used === this.block.length) {
+      if (this.used > 0) this.full.push(this.block);
+      this.block = new Float32Array(Math.min(Math.max(2 * this.block.length, CoordinateBlocks.kFirstBlock), CoordinateBlocks.kLargestBlock));
+      this.used = 0;
+    }
+    this.block[this.used++] = x;
+    this.block[this.used++] = y;
+    this.block[this.used++] = z;
+    this.gathered += 3;
+  }
+
+  /** Every coordinate pushed, in order, in one array of their number; the blocks are let go. */
+  finish(): Float32Array {
+    const out = new Float32Array(this.gathered);
+    let at = 0;
+    for (const b of this.full) {
+      out.set(b, at);
+      at += b.length;
+    }
+    out.set(this.block.subarray(0, this.used), at);
+    this.full.length = 0;
+    this.block = new Float32Array(0);
+    this.used = 0;
+    this.gathered = 0;
+    return out;
+  }
+}
+
+export function sketchLineArrays(input: SketchLineInput): { normal: Float32Array; selected: Float32Array; construction: Float32Array } {
+  const out = { normal: new CoordinateBlocks(), selected: new CoordinateBlocks(), construction: new CoordinateBlocks() };
   const frames = reportFrames(input.report);
   const consumed = consumedSketches(input.features);
   for (const f of input.features) {
@@ -94,13 +137,19 @@ export function sketchLineArrays(input: SketchLineInput): { normal: number[]; se
     const frame = frames.get(id);
     if (!frame || statusOf(input.report, id) === "error") continue;
     const body = (f.sketch && typeof f.sketch === "object" ? f.sketch : f) as Record<string, unknown>;
-    const to3 = (p: P2): V3 => [
-      frame.origin[0] + p[0] * frame.uAxis[0] + p[1] * frame.vAxis[0],
-      frame.origin[1] + p[0] * frame.uAxis[1] + p[1] * frame.vAxis[1],
-      frame.origin[2] + p[0] * frame.uAxis[2] + p[1] * frame.vAxis[2],
-    ];
-    const push = (target: number[], lines: P2[][]) => {
-      for (const line of lines) for (let k = 0; k + 1 < line.length; k++) target.push(...to3(line[k]!), ...to3(line[k + 1]!));
+    const to3 = (target: CoordinateBlocks, p: P2) =>
+      target.push(
+        frame.origin[0] + p[0] * frame.uAxis[0] + p[1] * frame.vAxis[0],
+        frame.origin[1] + p[0] * frame.uAxis[1] + p[1] * frame.vAxis[1],
+        frame.origin[2] + p[0] * frame.uAxis[2] + p[1] * frame.vAxis[2],
+      );
+    const push = (target: CoordinateBlocks, lines: P2[][]) => {
+      for (const line of lines) {
+        for (let k = 0; k + 1 < line.length; k++) {
+          to3(target, line[k]!);
+          to3(target, line[k + 1]!);
+        }
+      }
     };
     // Each entity's points go out as they are sampled (solid and dashed lines
     // land in different arrays, so the order within each stays): the sampled
@@ -113,5 +162,5 @@ export function sketchLineArrays(input: SketchLineInput): { normal: number[]; se
       push(e.construction ? out.construction : solid, entityPolylines(e));
     }
   }
-  return out;
+  return { normal: out.normal.finish(), selected: out.selected.finish(), construction: out.construction.finish() };
 }

@@ -114,8 +114,13 @@ export class OverlayLayers {
     // drawing's sketch holds millions of coordinates, and each plain-array
     // copy of them costs eight bytes apiece.
     const whole = positions.length - (positions.length % 6);
-    const coordinates = new Float32Array(whole);
-    for (let i = 0; i < whole; i++) coordinates[i] = positions[i]!;
+    let coordinates: Float32Array;
+    if (positions instanceof Float32Array && positions.length === whole) {
+      coordinates = positions;  // already in that form: taken, not copied again
+    } else {
+      coordinates = new Float32Array(whole);
+      for (let i = 0; i < whole; i++) coordinates[i] = positions[i]!;
+    }
     g.setAttribute("position", new THREE.BufferAttribute(coordinates, 3));
     const m = new THREE.LineBasicMaterial({ color: look.colour, transparent: true, opacity: look.opacity, depthTest: look.depthTest, clippingPlanes: look.clipped ? this.clipping : [] });
     const lines = new THREE.LineSegments(g, m);
