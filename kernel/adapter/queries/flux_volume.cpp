@@ -20,6 +20,7 @@
 
 #include "base/hash_mix.hpp"
 #include "base/sharded_memo.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/identity_buffer.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/tolerances.hpp"
@@ -89,6 +90,17 @@ Jet jet(const Surface& s, double u, double v) {
 
 // What a face's loop integral needs of its surface.
 struct FaceFrame {
+  // How far an edge point's foot may lie from it (kFootTolerance of the
+  // shell's size, or of a side shorter than that: face_frame).
+  double foot = 0.0;
+  // The face is slender against the shell (a side shorter than the
+  // shell's foot tolerance): each foot the searches give is polished by one
+  // more Gauss–Newton step. The searches stop once a step is below 1e-6 of
+  // the parameter, which leaves a foot up to about 1e-12 along its edge; on
+  // a rod of length h and radius r its lever's parts round each loop cancel
+  // to r / h of themselves, and tilted rods 1e5 radii long measured up to
+  // 3.2e-9 off their volumes (polished, 4e-10 to 2.6e-9).
+  bool polish = false;
   // Integrated along v from v_lo (the surface closes in u), else along u
   // from u_lo.
   bool along_v = false;
@@ -165,7 +177,11 @@ std::vector<double> angle_breaks(double lo, double hi) {
 }
 
 std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
-  if (std::holds_alternative<geometry::Plane>(s.kind)) return FaceFrame{};
+  if (std::holds_alternative<geometry::Plane>(s.kind)) {
+    FaceFrame flat;
+    flat.foot = kFootTolerance * size;
+    return flat;
+  }
   // Each direction's knots (where the integrand is only as smooth as the
   // surface) and degree.
   struct Direction {
@@ -221,7 +237,7 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
   const std::optional<double> u0 = range.first.first.bound(), u1 = range.first.second.bound();
   const std::optional<double> v0 = range.second.first.bound(), v1 = range.second.second.bound();
   if (!u0 || !u1 || !v0 || !v1 || !(*u1 > *u0) || !(*v1 > *v0)) return std::nullopt;
-  const double near = kFootTolerance * size;
+  double near = kFootTolerance * size;
   const auto at = [&](double u, double v) { return jet(s, u, v); };
   const auto same = [&](const Point3& a, const Point3& b) { return core::distance(a, b) <= near; };
   // A side that shrinks to a point (a pole) makes the foot points there
@@ -229,15 +245,21 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
   // one that collapses to rounding (a ball's poles, a cone's apex) by
   // integrating from the pole, where the primitive is nought, or along the
   // other direction, where the pole's side has no extent. A side shorter
-  // than the foot tolerance but longer than rounding (a slender rod's end)
-  // is left to the meshes, as before.
+  // than the foot tolerance but longer than rounding (the end of a rod a
+  // hundred thousand radii long, a small ball on a large body) is a side
+  // like any other to a mass, whose feet are then held to the foot
+  // tolerance of that side's own extent instead of the shell's: held to
+  // the shell's, a foot on the far side of the rod's circle would pass;
+  // the booleans' check leaves such a face to the meshes.
   const double collapsed = kFineRelative * size;
   std::array<bool, 2> u_poles{}, v_poles{};
   bool short_side = false;
+  double shortest = std::numeric_limits<double>::infinity();
   const auto side = [&](const Point3& a, const Point3& m, const Point3& b, bool& pole) {
     const double da = core::distance(a, m), db = core::distance(b, m);
     pole = da <= collapsed && db <= collapsed;
     short_side = short_side || (!pole && da <= near && db <= near);
+    if (!pole) shortest = std::min(shortest, std::max(da, db));
   };
   for (std::size_t k = 0; k < 2; ++k) {
     const double f = k == 0 ? *u0 : *u1;
@@ -248,7 +270,8 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
     side(at(*u0, f).point, at(0.5 * (*u0 + *u1), f).point, at(*u1, f).point, v_poles[k]);
   }
   const bool u_pole = u_poles[0] || u_poles[1], v_pole = v_poles[0] || v_poles[1];
-  if (short_side || ((u_pole || v_pole) && !fine)) return std::nullopt;
+  if (!fine && (short_side || u_pole || v_pole)) return std::nullopt;
+  if (short_side) near = kFootTolerance * shortest;
   // Closed in a direction where both ends meet along the whole side, with
   // equal partials across it (the integrand then continues across the seam).
   // A mass takes meeting ends alone: each edge's primitive is taken along
@@ -304,6 +327,8 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
                                                                      : same_weights;
   };
   FaceFrame frame;
+  frame.foot = near;
+  frame.polish = short_side;
   frame.along_v = along_v;
   frame.affine = along_v ? affine(dv, same_weights_v) : affine(du, same_weights_u);
   if (along_v) {
@@ -934,7 +959,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
                                 double direction, const Point3& c, double size,
                                 const std::atomic<bool>& refused, bool fine) {
   const bool plane = std::holds_alternative<geometry::Plane>(s.kind);
-  const double near = kFootTolerance * size;
+  const double near = frame.foot;
   // The foot point and the surface's jet there.
   Jet at;
   bool nearest_used = false;
@@ -945,6 +970,11 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       nearest_used = nearest_used || uv.has_value();
     }
     if (uv && frame.turn > 0.0) uv = foot_in_turn(s, frame, p, *uv);
+    if (uv && frame.polish) {
+      const Jet found = jet(s, uv->x, uv->y);
+      if (const std::optional<Point2> step = rates(found, p - found.point))
+        uv = Point2{uv->x + step->x, uv->y + step->y};
+    }
     if (uv && frame.period > 0.0) {
       // The foot brought into the surface's own range where it closes:
       // beyond it a spline only extends its end piece.
@@ -1166,9 +1196,8 @@ Terms pole_gap_terms(const Surface& s, const FaceFrame& f, double qa, double qb,
 // share of the period) are a whole turn.
 constexpr double kPoleTurnSlack = 1e-9;
 
-bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3& c, double size,
-                   Terms& sum) {
-  const double near = kFootTolerance * size;
+bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3& c, Terms& sum) {
+  const double near = f.foot;
   const auto at_pole = [&](const Point3& p) { return core::distance(p, f.far_point) <= near; };
   // The sign of the gaps' steps in the other parameter.
   const double turn = (f.far_pole_max ? 1.0 : -1.0) * (face.orientation() ? 1.0 : -1.0) *
@@ -1397,7 +1426,7 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
   if (m.fine) {
     if (!frame)
       frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size, m.fine); });
-    if (*frame && (*frame)->far_pole && !add_pole_gaps(face, **frame, c, m.size, sum)) return std::nullopt;
+    if (*frame && (*frame)->far_pole && !add_pole_gaps(face, **frame, c, sum)) return std::nullopt;
   }
   return sum;
 }
@@ -1470,7 +1499,16 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
       lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
       hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     });
-  if (first) return std::nullopt;
+  if (first) {
+    // A mass's shell without edges (a whole ball as one face) is sized by
+    // its surfaces; its face is integrated from a pole, and the far pole's
+    // whole turn bounds it.
+    const std::optional<BoundingBox> surfaces =
+        mass ? edgeless_shells_box({&shell, 1}) : std::nullopt;
+    if (!surfaces) return std::nullopt;
+    lo = surfaces->min;
+    hi = surfaces->max;
+  }
   if (!c) c = Point3{0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y), 0.5 * (lo.z + hi.z)};
   const double size = std::max(core::distance(lo, hi), double{kSmallestLength});
   Crossings crossings;

@@ -63,9 +63,12 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell);
 // integrated from a pole, with the other pole's stretches of its parameter
 // line that a loop runs along between two edges; a surface closed both
 // ways (a torus), each face integrated from a cut of its own that none of
-// its edges comes near; and a polyline edge off
+// its edges comes near; a polyline edge off
 // its faces (the end of a fillet's round on a block's side) along the
-// crossing of the two faces' surfaces. None where the volume would have
+// crossing of the two faces' surfaces; a shell without edges (a whole ball
+// as one face), sized by its surface; and a face with a side shorter than
+// the foot tolerance (the end of a rod 1e5 radii long), its feet held to
+// that side's own extent and polished. None where the volume would have
 // none otherwise, or where the constant fields along y or z leave the
 // shell as the one along x may not.
 struct FluxMass {

@@ -1024,6 +1024,184 @@ TEST(MassProperties, BallsConesToriAndRoundedBlocksMeasureTheirClosedForms) {
   }
 }
 
+// Simple curved bodies the measure by surfaces refused, left to the
+// measuring meshes (1e-6 to 1e-8 off) while they were answered as exact: a
+// ball as one face without edges (no vertex to size it by), and faces with
+// a side shorter than the shell's foot tolerance but not collapsed (a rod's
+// end circle 1e5 radii from its other end). Beside them the simple bodies
+// it took: balls made other ways, slender rods, cones, a ring, rounded
+// rods. Each within 1e-9 of its closed forms, centroid included (a slanted
+// rod 1e5 radii long within 5e-9).
+TEST(MassProperties, SimpleCurvedBodiesMeasureTheirClosedFormsByTheirSurfaces) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = std::numbers::pi;
+  struct Case {
+    std::string name;
+    std::function<ShapeHandle()> body;
+    double volume, area;
+    Point3 centroid;
+    double tolerance = 1e-9;
+  };
+  // A profile in the x–z plane turned a whole turn about z.
+  const auto turned = [&](api::skin::ProfileLoop outer) {
+    api::skin::PlanarProfile profile;
+    profile.outer = std::move(outer);
+    profile.plane.x_axis = {1, 0, 0};
+    profile.plane.y_axis = {0, 0, 1};
+    profile.plane.normal = {0, -1, 0};
+    return made(ops.revolve(made(ops.sketch_profile(profile)), {0, 0, 0}, {0, 0, 1}, 360));
+  };
+  const auto path = [](api::skin::Point2 start, std::vector<api::skin::LoopSegment2> segments) {
+    api::skin::PathLoop loop;
+    loop.start = start;
+    loop.segments = std::move(segments);
+    return loop;
+  };
+  // A circle of radius r in the plane through the origin across `axis`,
+  // extruded by h along it.
+  const auto extruded = [&](double r, double h, core::Vector3 axis) {
+    const core::Vector3 n = core::normalize(axis);
+    const core::Vector3 x = core::normalize(
+        core::cross(n, std::abs(n.x) < 0.9 ? core::Vector3(1, 0, 0) : core::Vector3(0, 1, 0)));
+    api::skin::PlanarProfile profile;
+    profile.outer = api::skin::CircleLoop{{0, 0}, r};
+    profile.plane.x_axis = x;
+    profile.plane.y_axis = core::cross(n, x);
+    profile.plane.normal = n;
+    return made(ops.extrude(made(ops.sketch_profile(profile)), n * h));
+  };
+  std::vector<Case> cases;
+  const Point3 c(1, -2, 3);
+  for (const double r : {0.5, 1.0, 50.0}) {
+    const double v = 4 * pi * r * r * r / 3, a = 4 * pi * r * r;
+    const std::string size = " r " + std::to_string(r);
+    cases.push_back({"edgeless ball" + size,
+                     [=] { return make_solid_handle(testing::edgeless_ball(c, r)); }, v, a, c});
+    cases.push_back({"ball" + size, [=, &ops] { return made(ops.sphere(c, r)); }, v, a, c});
+    cases.push_back({"turned half disc" + size,
+                     [=] {
+                       const double s = r * std::sqrt(0.5);
+                       return turned(path({0, -r}, {api::skin::ArcTo{{s, -s}, {r, 0}},
+                                                    api::skin::ArcTo{{s, s}, {0, r}},
+                                                    api::skin::LineTo{{0, -r}}}));
+                     },
+                     v,
+                     a,
+                     {0, 0, 0}});
+  }
+  // A cube with a ball's void as one face without edges, turned inward.
+  cases.push_back(
+      {"box with an edgeless void",
+       [] {
+         const topology::Solid ball = testing::edgeless_ball({5, 4, 6}, 3, true);
+         return make_solid_handle(solid_of({cube_shell({0, 0, 0}, 10), ball.boundaries()[0]}));
+       },
+       1000 - 36 * pi,
+       600 + 36 * pi,
+       {5, 5 + 36 * pi / (1000 - 36 * pi), 5 - 36 * pi / (1000 - 36 * pi)}});
+  const auto rod = [&](std::string name, double r, double h, Point3 base, core::Vector3 axis,
+                       std::function<ShapeHandle()> made_rod) {
+    return Case{name + " r " + std::to_string(r) + " h " + std::to_string(h), std::move(made_rod),
+                pi * r * r * h, 2 * pi * r * (r + h), base + core::normalize(axis) * (h / 2)};
+  };
+  const struct {
+    double r, h;
+  } rods[] = {{0.1, 100}, {0.5, 200}, {0.1, 200}, {0.01, 1000}, {0.001, 100}, {1, 1e5}};
+  for (const auto& [r, h] : rods) {
+    cases.push_back(rod("rod", r, h, {0, 0, 0}, {1, 0, 0}, [=, &ops] {
+      return made(ops.cylinder({0, 0, 0}, {1, 0, 0}, r, h));
+    }));
+    cases.push_back(rod("turned rod", r, h, {0, 0, 0}, {0, 0, 1}, [=] {
+      return turned(path({0, 0}, {api::skin::LineTo{{r, 0}}, api::skin::LineTo{{r, h}},
+                                  api::skin::LineTo{{0, h}}, api::skin::LineTo{{0, 0}}}));
+    }));
+    // Along a slanted axis the lever's parts round each loop cancel to
+    // r / h of themselves: at 1e5 radii rounding leaves a few 1e-9.
+    Case slanted = rod("slanted extruded rod", r, h, {0, 0, 0}, {1, 2, 2}, [=] {
+      return extruded(r, h, {1, 2, 2});
+    });
+    if (h / r >= 1e5) slanted.tolerance = 5e-9;
+    cases.push_back(std::move(slanted));
+  }
+  for (const auto& [r, h] : {std::pair{0.5, 200.0}, std::pair{0.01, 1000.0}}) {
+    const std::string size = " r " + std::to_string(r) + " h " + std::to_string(h);
+    cases.push_back({"cone" + size,
+                     [=] {
+                       return turned(
+                           path({0, 0}, {api::skin::LineTo{{r, 0}}, api::skin::LineTo{{0, h}},
+                                         api::skin::LineTo{{0, 0}}}));
+                     },
+                     pi * r * r * h / 3,
+                     pi * r * r + pi * r * std::hypot(r, h),
+                     {0, 0, h / 4}});
+    const double q = r / 2, sum = r * r + r * q + q * q;
+    cases.push_back({"frustum" + size,
+                     [=] {
+                       return turned(
+                           path({0, 0}, {api::skin::LineTo{{r, 0}}, api::skin::LineTo{{q, h}},
+                                         api::skin::LineTo{{0, h}}, api::skin::LineTo{{0, 0}}}));
+                     },
+                     pi * h * sum / 3,
+                     pi * (r * r + q * q) + pi * (r + q) * std::hypot(r - q, h),
+                     {0, 0, h * (r * r + 2 * r * q + 3 * q * q) / (4 * sum)}});
+    const double s = r * std::sqrt(0.5);
+    cases.push_back(
+        {"capsule" + size,
+         [=] {
+           return turned(path(
+               {0, -r}, {api::skin::ArcTo{{s, -s}, {r, 0}}, api::skin::LineTo{{r, h}},
+                         api::skin::ArcTo{{s, h + s}, {0, h + r}}, api::skin::LineTo{{0, -r}}}));
+         },
+         pi * r * r * h + 4 * pi * r * r * r / 3,
+         2 * pi * r * h + 4 * pi * r * r,
+         {0, 0, h / 2}});
+    cases.push_back({"ring" + size,
+                     [=] {
+                       return turned(api::skin::CircleLoop{{h / 4, 0}, r});
+                     },
+                     2 * pi * pi * (h / 4) * r * r,
+                     4 * pi * pi * (h / 4) * r,
+                     {0, 0, 0}});
+  }
+  // A rod with both end circles rounded ρ: each round takes the corner
+  // square less its quarter disc (area A, centroid x̄ from the axis) turned
+  // about the axis, and turns the strips it replaces into a quarter of a
+  // ring's tube.
+  for (const auto& [big, h, rho] : {std::tuple{5.0, 40.0, 1.0}, std::tuple{0.5, 200.0, 0.2}}) {
+    const double corner = rho * rho * (1 - pi / 4);
+    const double x =
+        (rho * rho * (big - rho / 2) - pi * rho * rho / 4 * (big - rho + 4 * rho / (3 * pi))) /
+        corner;
+    cases.push_back({"rod with rounded ends r " + std::to_string(big) + " h " + std::to_string(h),
+                     [=, &ops] {
+                       const ShapeHandle plain = made(ops.cylinder({0, 0, 0}, {0, 0, 1}, big, h));
+                       std::vector<std::uint32_t> ends;
+                       for (const api::ListedEdge& e : ops.edge_listing(plain).value())
+                         if (e.start.z == e.end.z) ends.push_back(e.index);
+                       return made(ops.fillet(plain, ends, rho, api::EdgeBlend::Fillet));
+                     },
+                     pi * big * big * h - 4 * pi * x * corner,
+                     2 * pi * big * (big + h) -
+                         2 * (pi * (2 * big * rho - rho * rho) + 2 * pi * big * rho) +
+                         2 * pi * pi * rho * (big - rho + 2 * rho / pi),
+                     {0, 0, h / 2}});
+  }
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const ShapeHandle body = k.body();
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    for (const topology::Shell& shell : solid.boundaries())
+      EXPECT_TRUE(shell_flux_mass(shell, Point3::origin()));
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_NEAR(m->volume, k.volume, k.tolerance * k.volume);
+    EXPECT_NEAR(m->area, k.area, k.tolerance * k.area);
+    const double size = core::distance(m->bbox.min, m->bbox.max);
+    expect_near(m->centroid, k.centroid, k.tolerance * size);
+  }
+}
+
 // ---- answers remembered per body
 
 bool same_bits(const MassProperties& a, const MassProperties& b) {
@@ -1038,10 +1216,14 @@ ShapeHandle ball(double x, double y, double z, double radius) {
   return made(sphere_operation({x, y, z}, radius));
 }
 
-// A ball of one face without edges: measured by its meshes (the measure by
-// surfaces sizes a shell by its vertices).
-ShapeHandle meshed_ball(double x, double y, double z, double radius) {
-  return make_solid_handle(testing::edgeless_ball({x, y, z}, radius));
+// A ring of one face without edges, about z: measured by its meshes (the
+// measure by surfaces integrates a face closed both ways from a cut that
+// none of its edges comes near, and this face has none to place it by).
+ShapeHandle meshed_ring(double x, double y, double z, double radius) {
+  const geometry::Surface ring(geometry::ToroidalSurface{
+      geometry::Torus{{x, y, z}, 2 * radius, radius}, core::Matrix4::identity(), true});
+  return make_solid_handle(solid_of({topology::Shell{
+      {topology::Face::new_unchecked({}, topology::Shared<geometry::Surface>(ring))}}}));
 }
 
 // A body measured again (through any copy of its handle) is answered from
@@ -1051,7 +1233,7 @@ ShapeHandle meshed_ball(double x, double y, double z, double radius) {
 TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   meshing::clear_face_mesh_cache();
   clear_body_mass_memo();
-  const ShapeHandle body = meshed_ball(1, 2, 3, 5);
+  const ShapeHandle body = meshed_ring(1, 2, 3, 5);
   const KernelResult<MassProperties> first = mass_properties_operation(body);
   ASSERT_TRUE(first.has_value()) << first.error();
   const meshing::FaceMeshCacheCounts meshed = meshing::face_mesh_cache_counts();
@@ -1067,7 +1249,7 @@ TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   EXPECT_EQ(body_mass_memo_counts().measured, 1u);
   EXPECT_EQ(body_mass_memo_counts().remembered, 2u);
 
-  const ShapeHandle twin = meshed_ball(1, 2, 3, 5);
+  const ShapeHandle twin = meshed_ring(1, 2, 3, 5);
   const KernelResult<MassProperties> measured = mass_properties_operation(twin);
   ASSERT_TRUE(measured.has_value());
   EXPECT_TRUE(same_bits(*measured, *first));
