@@ -9,8 +9,10 @@ the latest revision (it skips the revisions it missed instead of replaying
 each), that close_model is answered and the model is gone, and, as generous
 sanity bounds, that the program's memory after the edits and after the close
 stays far below what holding every revision would take (not under the
-sanitizer, whose allocator keeps what is freed). Prints the figures.
-Every wait is bounded.
+sanitizer, whose allocator keeps what is freed). Then rounds of edits of a
+part with a large document, each closed: every change the page takes
+carries the whole document, and a round leaves the program no larger than
+the round before it. Prints the figures. Every wait is bounded.
 """
 import json
 import os
@@ -27,6 +29,14 @@ BOXES = 100
 # (about 100 MiB here), far below a session that keeps what every edit made.
 OPEN_BOUND_KIB = 600 * 1024
 CLOSED_BOUND_KIB = 200 * 1024
+# A part of many sketches: each change event carries about half a megabyte
+# of document and report, so an event the program kept after the page took
+# it would add some 40 MiB a round; what a round may add once the first has
+# warmed the allocator is well below that and well above its noise.
+WIDE_SKETCHES = 1500
+WIDE_EDITS = 80
+WIDE_ROUNDS = 3
+ROUND_GROWTH_BOUND_KIB = 16 * 1024
 
 failures = []
 with started(program) as running:
@@ -109,6 +119,47 @@ with started(program) as running:
     print(f"after the close: {(after - idle) // 1024} MiB above idle")
     if bounded and after - idle >= CLOSED_BOUND_KIB:
         failures.append(f"after the close: {after - idle} KiB above idle")
+
+    def settled_kib():
+        """The resident memory once two readings half a second apart are within 1 MiB of each other."""
+        last = [memory_kib(running.proc.pid, "VmRSS")]
+
+        def still():
+            time.sleep(0.5)
+            now = memory_kib(running.proc.pid, "VmRSS")
+            steady = abs(now - last[0]) < 1024
+            last[0] = now
+            return steady and now
+        return wait_for(still, 60, "the memory holds still")
+
+    def wide_round(r):
+        name = f"Wide{r}"
+        wide = call("new_part", {"name": name})["result"]["modelId"]
+        sketches = [{"op": "add_feature", "feature": {"id": f"s{k}", "type": "sketch", "plane": {"base": "XY"},
+                                                      "profiles": [{"kind": "rect", "width": 5, "height": 5,
+                                                                    "center": [10 * k, 0]}]}}
+                    for k in range(WIDE_SKETCHES)]
+        if "error" in call("apply_operations", {"modelId": wide, "ops": sketches}):
+            failures.append(f"{name}: the sketches were refused")
+        # Under the sanitizer the figures are not bounded: a few edits walk the same road.
+        for k in range(WIDE_EDITS if bounded else 5):
+            answer = call("apply_operations", {"modelId": wide, "ops": [{"op": "set_parameter", "name": f"p{k}",
+                                                                        "value": k}]})
+            wanted = answer.get("result", {}).get("report", {}).get("revision", 0)
+
+            # Each change reaches the page: every one of them is delivered.
+            def taken():
+                found = re.findall(name + r" rebuilt \(revision (\d+)", open(log_path).read())
+                return found and int(found[-1]) >= wanted
+            wait_for(taken, 60, f"the page shows revision {wanted} of {name}")
+        call("close_model", {"modelId": wide})
+        return settled_kib()
+
+    rounds = [wide_round(r) for r in range(WIDE_ROUNDS)]
+    print("after each round of large-document edits: " +
+          ", ".join(f"{(kib - idle) // 1024} MiB" for kib in rounds) + " above idle")
+    if bounded and rounds[-1] - rounds[-2] >= ROUND_GROWTH_BOUND_KIB:
+        failures.append(f"the last round of large-document edits left {rounds[-1] - rounds[-2]} KiB more")
     s.close()
     if not running.stop():
         failures.append("the program did not end on SIGTERM")

@@ -463,8 +463,14 @@ void DesktopAppGtk::deliver_event(const std::string& event, std::string payload)
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
   g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_take_string(g_strndup(payload.data(), payload.size())));
-  webkit_web_view_call_async_javascript_function(view_, kDeliverBody, -1, g_variant_builder_end(&args), nullptr,
-                                                 nullptr, nullptr, done, done_data);
+  // The toolkit reads the arguments but never sinks a floating reference:
+  // handed over floating, every event's payload (a model's whole document
+  // and report) stayed in the program for good. Held here, it goes once the
+  // call has taken what it needs.
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
+  webkit_web_view_call_async_javascript_function(view_, kDeliverBody, -1, arguments, nullptr, nullptr, nullptr, done,
+                                                 done_data);
+  g_variant_unref(arguments);
 }
 
 void DesktopAppGtk::change_delivered(const std::string& model_id) {
