@@ -220,17 +220,16 @@ class SlopedMouth : public testing::TestWithParam<Row> {};
 // A bore of r 2 takes no round of 3 (more than its own radius).
 INSTANTIATE_TEST_SUITE_P(
     Rows, SlopedMouth,
-    testing::Values(Row{30, 5, 1, false}, Row{15, 5, 1, false}, Row{45, 5, 1, false},
-                    Row{30, 5, 2, false}, Row{30, 4, 1, false}, Row{30, 5, 1, true},
-                    Row{45, 5, 1, true}, Row{30, 8, 1.5, false}, Row{15, 8, 1.5, false},
-                    Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true},
-                    Row{45, 6, 1.5, false}, Row{45, 2, 1, false, 120}, Row{45, 10, 1, false, 120},
-                    Row{45, 5, 3, false, 120}, Row{45, 10, 3, false, 120},
-                    Row{60, 2, 1, false, 120}, Row{60, 5, 1, false, 120},
-                    Row{60, 10, 1, false, 120}, Row{60, 5, 3, false, 120},
-                    Row{60, 10, 3, false, 120}, Row{60, 3, 2.5, false, 120},
-                    Row{50, 4, 2, false, 120}, Row{55, 5, 2, false, 120}, Row{60, 5, 1, true, 120},
-                    Row{60, 10, 3, true, 120}, Row{45, 5, 3, true, 120}),
+    testing::Values(
+        Row{30, 5, 1, false}, Row{15, 5, 1, false}, Row{45, 5, 1, false}, Row{30, 5, 2, false},
+        Row{30, 4, 1, false}, Row{30, 5, 1, true}, Row{45, 5, 1, true}, Row{30, 8, 1.5, false},
+        Row{15, 8, 1.5, false}, Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true},
+        Row{45, 6, 1.5, false}, Row{45, 2, 1, false, 120}, Row{45, 10, 1, false, 120},
+        Row{45, 5, 3, false, 120}, Row{45, 10, 3, false, 120}, Row{60, 2, 1, false, 120},
+        Row{60, 5, 1, false, 120}, Row{60, 10, 1, false, 120}, Row{60, 5, 3, false, 120},
+        Row{60, 10, 3, false, 120}, Row{60, 3, 2.5, false, 120}, Row{50, 4, 2, false, 120},
+        Row{55, 5, 2, false, 120}, Row{60, 5, 1, true, 120}, Row{60, 10, 3, true, 120},
+        Row{45, 5, 3, true, 120}, Row{60, 3, 2.5, true, 120}, Row{60, 2, 1.815, true, 120}),
     [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/fillet/geometry/tolerances.hpp"
@@ -65,52 +66,77 @@ double signed_radius(const BallContact& s, const NurbsSurface& a) {
   return core::dot(to_contact, geometry::normal(a, s.uv0.x, s.uv0.y)) < 0.0 ? -length : length;
 }
 
-// Whether a fixed end section lies across a gap from its neighbour in the
-// run at positions first … first + n: where the planes of the sections fold
-// back along the spine, the balls of a stretch of the ball's path sit in no
-// plane through a spine point inside the sampling range, and the sections
-// run up to the fixed end short of it, the step to it far wider than the
-// run's others.
-bool fixed_end_gap(const std::vector<BallContact>& contacts, std::size_t first,
-                   const BallSampling& s) {
+// Where the run at positions first … first + n has a fixed end section
+// across a gap, the indices of the sections the run is placed again along
+// (its ends and the inner sections in order between them); none otherwise.
+// Where the planes of the sections fold back along the spine, the balls of
+// a stretch of the ball's path sit in no plane through a spine point inside
+// the sampling range: the sections run up to the fixed end short of it, the
+// step to it far wider than the run's others, and beside the gap a ball can
+// land on another stretch of the path (behind the run's start or past its
+// end, read along the chord between its end balls, or off the way between
+// its neighbours), which is left out, as is a ball that falls back.
+std::optional<std::vector<std::size_t>> sections_across_gap(
+    const std::vector<BallContact>& contacts, std::size_t first, const BallSampling& s) {
   const std::size_t n = s.n;
-  if (n < 3 || (!s.ends.start && !s.ends.end)) return false;
-  const auto step = [&](std::size_t p) {
-    return core::distance(contacts[p].ball_center, contacts[p + 1].ball_center);
+  if (n < 3 || (!s.ends.start && !s.ends.end)) return std::nullopt;
+  const Point3& c0 = contacts[first].ball_center;
+  const Vector3 chord = contacts[first + n].ball_center - c0;
+  const double chord2 = core::magnitude2(chord);
+  if (!(chord2 > 0.0)) return std::nullopt;
+  const auto along = [&](std::size_t i) {
+    return core::dot(contacts[first + i].ball_center - c0, chord) / chord2;
   };
+  const auto step = [&](std::size_t i, std::size_t j) {
+    return core::distance(contacts[first + i].ball_center, contacts[first + j].ball_center);
+  };
+  // The inner sections kept: those that lie between the end balls along
+  // the chord, each beyond the one kept before it and not off the way from
+  // it to the next.
+  std::vector<std::size_t> kept{0};
+  for (std::size_t i = 1; i < n; ++i)
+    if (along(i) > along(kept.back()) && along(i) < 1.0 &&
+        step(kept.back(), i) + step(i, i + 1) <= kSectionDetour * step(kept.back(), i + 1))
+      kept.push_back(i);
+  if (kept.size() < 3) return std::nullopt;
   double widest = 0.0;
-  for (std::size_t p = first + 1; p + 1 < first + n; ++p) widest = std::max(widest, step(p));
-  if (!(widest > 0.0)) return false;
-  return (s.ends.start && step(first) > kSectionGapSteps * widest) ||
-         (s.ends.end && step(first + n - 1) > kSectionGapSteps * widest);
+  for (std::size_t k = 1; k + 1 < kept.size(); ++k)
+    widest = std::max(widest, step(kept[k], kept[k + 1]));
+  if (!(widest > 0.0)) return std::nullopt;
+  if (!(s.ends.start && step(0, kept[1]) > kSectionGapSteps * widest) &&
+      !(s.ends.end && step(kept.back(), n) > kSectionGapSteps * widest))
+    return std::nullopt;
+  kept.push_back(n);
+  return kept;
 }
 
-// The run's inner sections placed again at even lengths along the polyline
-// through its ball centres (the gap one of its sides): each in the plane
-// through its point on the polyline square to that side, started from the
-// ball before it, its signed radius read between the side's two ends. The
-// run keeps its sections as placed when a ball cannot be placed, leaves its
-// side's reach or does not move on along it.
+// The run's n − 1 inner sections placed again at even lengths along the
+// polyline through the ball centres of the sections `kept` (the gap one of
+// its sides): each in the plane through its point on the polyline square to
+// that side, started from the ball before it, its signed radius read between
+// the side's two ends. The run keeps its sections as placed when a ball
+// cannot be placed, leaves the polyline's reach or does not move on along it.
 void respace_across_gap(std::vector<BallContact>& contacts, std::size_t first,
-                        const BallSampling& s) {
-  const std::size_t n = s.n;
+                        std::span<const std::size_t> kept, const BallSampling& s) {
+  const std::size_t n = s.n, sides = kept.size() - 1;
+  const auto centre = [&](std::size_t k) { return contacts[first + kept[k]].ball_center; };
   std::vector<double> along{0.0};
   double longest = 0.0;
-  for (std::size_t p = first; p < first + n; ++p) {
-    const double side = core::distance(contacts[p].ball_center, contacts[p + 1].ball_center);
+  for (std::size_t k = 0; k < sides; ++k) {
+    const double side = core::distance(centre(k), centre(k + 1));
     if (!(side > 0.0)) return;
     longest = std::max(longest, side);
     along.push_back(along.back() + side);
   }
   std::vector<BallContact> placed;
   placed.reserve(n - 1);
-  std::size_t k = 0;  // the polyline's side holding the next point: from first + k to first + k + 1
+  std::size_t k = 0;  // the polyline's side holding the next point
   for (std::size_t j = 1; j < n; ++j) {
     cancel_checkpoint();
     const double at = along.back() * static_cast<double>(j) / static_cast<double>(n);
-    while (k + 1 < n && along[k + 1] < at) ++k;
-    const BallContact& from = contacts[first + k];
-    const BallContact& to = contacts[first + k + 1];
+    while (k + 1 < sides && along[k + 1] < at) ++k;
+    const BallContact& from = contacts[first + kept[k]];
+    const BallContact& to = contacts[first + kept[k + 1]];
     const double g = (at - along[k]) / (along[k + 1] - along[k]);
     const Vector3 side = to.ball_center - from.ball_center;
     const Vector3 w = side / core::magnitude(side);
@@ -186,8 +212,8 @@ std::optional<std::vector<BallContact>> sample_ball_contacts(
     if (!contact) return std::nullopt;
     contacts.push_back(*contact);
   }
-  if (fixed_end_gap(contacts, static_cast<std::size_t>(k), sampling))
-    respace_across_gap(contacts, static_cast<std::size_t>(k), sampling);
+  if (const auto kept = sections_across_gap(contacts, static_cast<std::size_t>(k), sampling))
+    respace_across_gap(contacts, static_cast<std::size_t>(k), *kept, sampling);
   return contacts;
 }
 

@@ -69,6 +69,13 @@ inline constexpr std::size_t kPaceChordsPerSection = 4;
 // 29° of the bore's turn against 4.4°), and the gap stays as the steps
 // shrink.
 inline constexpr double kSectionGapSteps = 3.0;
+// Beside such a gap a section is off its run's way when its steps from the
+// section before and to the next are together more than this many times the
+// step between those two (a turn of 97° between them). The sections of a
+// run lie along the ball's path, turning by a few degrees a step; a ball
+// thrown onto another stretch of the path doubles the way (the mouth of a
+// bore r 2 through a plate sloped 60°, rounded 1.8).
+inline constexpr double kSectionDetour = 1.5;
 
 // Fillet surfaces.
 
