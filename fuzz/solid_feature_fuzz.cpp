@@ -137,7 +137,9 @@ void one(std::span<const std::uint8_t> data) {
   context.next_body_number = context.bodies.size();
   for (int i = 0; i < 2; ++i) {
     auto solved = solved_sketch(in, i == 0 ? 0.0 : 5.0);
-    if (solved) context.solved_sketches["s" + std::to_string(i)] = std::move(*solved);
+    if (solved) {
+      context.solved_sketches["s" + std::to_string(i)] = std::make_shared<const regen::SolvedSketch>(std::move(*solved));
+    }
   }
   const part::FeatureKind kind = feature(in);
   auto tools = regen::evaluate_solid_feature(context, kind, regen::kIdentityPlacement);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -104,8 +105,10 @@ struct RegenContext {
 
   std::vector<BodyEntry> bodies;
   // A feature sets only its own entry (under its id) of these two tables:
-  // the reuse snapshots keep that entry alone for it.
-  std::map<std::string, SolvedSketch> solved_sketches;
+  // the reuse snapshots keep that entry alone for it. A solved sketch is
+  // shared with those snapshots, not copied: an imported drawing's sketch
+  // holds as much as its whole file several times over.
+  std::map<std::string, std::shared_ptr<const SolvedSketch>> solved_sketches;
   std::map<std::string, SketchFrame> plane_frames;
   std::uint64_t next_body_number = 0;
   std::uint64_t feature_index = 0;

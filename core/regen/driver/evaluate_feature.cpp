@@ -293,7 +293,7 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
   const std::size_t regions_count = solved_sketch.profiles.size();
   report.regions = regions_count;
   context.sketch_reports.push_back(report);
-  context.solved_sketches.insert_or_assign(id, std::move(solved_sketch));
+  context.solved_sketches.insert_or_assign(id, std::make_shared<const SolvedSketch>(std::move(solved_sketch)));
   return FeatureOutcome::success(joined_notes(std::move(notes), std::to_string(regions_count) + " region(s)"));
 }
 

@@ -134,7 +134,7 @@ SolidsResult evaluate_boundary(RegenContext& context, const part::Boundary& boun
     const std::string& id = boundary.guides[g];
     const SolvedSketch* sketch = nullptr;
     if (auto it = context.solved_sketches.find(id); it != context.solved_sketches.end()) {
-      sketch = &it->second;
+      sketch = it->second.get();
     } else {
       auto missing = find_profile_sketch(context, id);
       return base::Err("guides[" + std::to_string(g) + "]: " +

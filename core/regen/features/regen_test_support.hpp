@@ -267,7 +267,7 @@ struct RegenFixture {
   void add_sketch(const std::string& id, const std::vector<part::SketchEntity>& entities,
                   const SketchFrame& frame = {}) {
     document.features.push_back(feature(id, part::FeatureKind(part::DeepBox<part::Sketch>())));
-    context->solved_sketches[id] = solved_sketch(entities, frame);
+    context->solved_sketches[id] = std::make_shared<const SolvedSketch>(solved_sketch(entities, frame));
     context->feature_index = document.features.size();
   }
 

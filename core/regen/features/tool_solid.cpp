@@ -18,9 +18,9 @@ part::BodyOperation feature_operation(const RegenContext& context,
 base::Result<const SolvedSketch*, std::string> find_profile_sketch(const RegenContext& context,
                                                                   const std::string& id) {
   if (auto it = context.solved_sketches.find(id); it != context.solved_sketches.end()) {
-    if (!it->second.has_closed_profile())
+    if (!it->second->has_closed_profile())
       return base::Err("sketch '" + id + "' has no closed profile");
-    return &it->second;
+    return it->second.get();
   }
   const auto& features = context.document.features;
   for (std::size_t i = 0; i < features.size(); ++i) {

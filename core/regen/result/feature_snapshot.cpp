@@ -102,7 +102,7 @@ struct ContextLayer {
   ListEdit<PlaneReport> plane_reports;
   ListEdit<CachedHole> holes;
   ListEdit<CachedThread> threads;
-  TableEdit<SolvedSketch> solved_sketches;
+  TableEdit<std::shared_ptr<const SolvedSketch>> solved_sketches;
   TableEdit<SketchFrame> plane_frames;
   std::uint64_t next_body_number = 0;
 
