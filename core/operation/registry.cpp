@@ -144,7 +144,7 @@ void OperationRegistry::finish(const std::shared_ptr<OperationState>& operation,
           using O = std::decay_t<decltype(o)>;
           if constexpr (std::is_same_v<O, Committed> || std::is_same_v<O, NoChange>) {
             record.status = std::is_same_v<O, Committed> ? OperationStatus::kCommitted : OperationStatus::kNoChange;
-            record.result = std::move(o.result);
+            record.result = std::make_shared<const base::json::Value>(std::move(o.result));
             record.revision = o.revision;
           } else {
             record.status = std::is_same_v<O, Failed> ? OperationStatus::kFailed : OperationStatus::kCancelled;

@@ -37,7 +37,10 @@ struct OperationRecord {
   std::optional<std::string> request_id;
   std::optional<std::string> stage;
   std::optional<std::string> error;
-  std::optional<base::json::Value> result;  // status writers leave it out
+  // Status writers leave it out. Shared by the copies of the record (the
+  // operation's own, the finished list's, every lookup's): an import's
+  // answer holds its whole document.
+  std::shared_ptr<const base::json::Value> result;
   std::uint64_t started_at = 0;  // ms since the Unix epoch, 0 before 1970
   double elapsed_s = 0.0;
   bool cancel_requested = false;

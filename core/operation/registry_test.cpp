@@ -85,6 +85,11 @@ TEST(OperationRegistryTest, RequestIdsMakeRetriesIdempotent) {
   EXPECT_FALSE(r.stage);
   ASSERT_TRUE(r.result);
   EXPECT_TRUE(r.result->find("ok"));
+  // Every copy of the record shares the stored answer (an import's holds its
+  // whole document): the operation's own, the finished list's, each lookup's.
+  EXPECT_EQ(registry->find("op1")->result.get(), r.result.get());
+  EXPECT_EQ(registry->find("r1")->result.get(), r.result.get());
+  EXPECT_EQ(first.operation()->snapshot().result.get(), r.result.get());
 
   // The model is free again, so the second request starts now as op2.
   OperationGuard second = started(registry->start("apply", "m1", "r2"));

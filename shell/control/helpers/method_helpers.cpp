@@ -52,7 +52,7 @@ base::Result<json::Value, ControlError> OperationLog::replay(OperationRecord rec
     return base::Err(ControlError{"internal", "request " + record.operation_id + " has no stored result",
                                   std::nullopt, std::nullopt, std::nullopt});
   }
-  json::Value result = std::move(*record.result);
+  json::Value result = *record.result;
   if (result.is_object()) {
     result.as_object().insert_or_assign("operationId", json::Value(record.operation_id));
     result.as_object().insert_or_assign("replayed", json::Value(true));

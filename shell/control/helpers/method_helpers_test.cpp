@@ -55,12 +55,12 @@ TEST(BusyAnswers, MessageAndHintNameTheRunningOperation) {
 TEST(Replay, StoredResultGainsTheOperationOtherwiseStillRunningOrInternal) {
   OperationRecord committed = running("m1", 1, std::nullopt);
   committed.status = OperationStatus::kCommitted;
-  committed.result = json::parse(R"({"applied":3,"replayed":false})").value();
+  committed.result = std::make_shared<const json::Value>(json::parse(R"({"applied":3,"replayed":false})").value());
   auto answer = OperationLog::replay(committed);
   ASSERT_TRUE(answer);
   EXPECT_EQ(json::to_text(answer.value()), R"({"applied":3,"operationId":"op7","replayed":true})");
 
-  committed.result = json::Value(json::Value::Array{json::Value(1)});
+  committed.result = std::make_shared<const json::Value>(json::Value::Array{json::Value(1)});
   EXPECT_EQ(json::to_text(OperationLog::replay(committed).value()), "[1]");
 
   OperationRecord failed = running("m1", 1, std::nullopt);
@@ -69,7 +69,7 @@ TEST(Replay, StoredResultGainsTheOperationOtherwiseStillRunningOrInternal) {
             (ControlError{"internal", "request op7 has no stored result", std::nullopt, std::nullopt, std::nullopt}));
 
   OperationRecord still = running("m1", 1, std::nullopt);
-  still.result = json::Value(json::Map{});
+  still.result = std::make_shared<const json::Value>(json::Map{});
   EXPECT_EQ(OperationLog::replay(still).error().code, "still_running");
 }
 
