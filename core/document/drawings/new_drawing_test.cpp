@@ -142,8 +142,8 @@ TEST(NewAssemblyDrawing, GetsA3ABomTableAndABalloonPerItem) {
 // A 40 × 40 × 10 plate turned `tilt` degrees about x, a vertical through
 // hole of radius r at the origin drilled by a hole feature (of the simple
 // kind, which gives it callout lines, or plain), and its top mouth rounded
-// or chamfered 1 ("" leaves it sharp).
-part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth, bool simple) {
+// or chamfered by `size` ("" leaves it sharp).
+part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth, bool simple, double size = 1) {
   const double s = std::sin(tilt * std::numbers::pi / 180), c = std::cos(tilt * std::numbers::pi / 180);
   const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
   std::string text =
@@ -157,7 +157,7 @@ part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth, b
   if (!mouth.empty()) {
     // A point of the top face's rim of the hole: the top face is n·p = 10.
     text += R"(,{"id":"m1","type":")" + std::string(mouth) + R"(","edges":{"near":[[)" + num(r) + ",0," +
-            num(10 / c) + "]]}," + (mouth == "fillet" ? R"("radius":1})" : R"("distance":1})");
+            num(10 / c) + "]]}," + (mouth == "fillet" ? R"("radius":)" : R"("distance":)") + num(size) + "}";
   }
   return part::read_part_document(base::json::parse(text + "]}").value()).value();
 }
@@ -343,6 +343,10 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
         }
         if (simple) EXPECT_EQ(std::ranges::count(texts, "Ø10 THRU"), 1);
         else EXPECT_EQ(std::ranges::count(texts, "Ø6") + std::ranges::count(texts, " THRU"), 2);
+        // The round on the mouth is one line of the hole's callout.
+        if (simple) {
+          EXPECT_EQ(std::ranges::count(texts, "R1"), mouth == "fillet" ? 1 : 0);
+        }
         EXPECT_TRUE(centre_marks);
         std::vector<std::string> located;
         for (const auto& d : st.document.dimensions) {
@@ -355,6 +359,26 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
         }
         EXPECT_EQ(located, (std::vector<std::string>{"v2", "v2"}));
       }
+    }
+  }
+}
+
+TEST(NewPartDrawing, TheRoundOnAHolesMouthIsOneLineOfItsCalloutOfAnySize) {
+  for (const double tilt : {0.0, 30.0}) {
+    for (const auto& [size, text] : {std::pair{0.5, "R0.5"}, {1.5, "R1.5"}}) {
+      SCOPED_TRACE(std::to_string(tilt) + "° " + text);
+      auto store = std::make_shared<ModelStore>(drawing_kernel());
+      auto id = open_part_file(*store, tilted_plate(tilt, 5, "fillet", true, size), std::nullopt, true, {}, std::nullopt);
+      ASSERT_TRUE(id) << id.error().message;
+      NewDrawingRequest request;
+      request.source = id.value();
+      request.auto_dimension = true;
+      auto made = new_drawing(*store, request);
+      ASSERT_TRUE(made) << made.error().message;
+      std::vector<std::string> texts;
+      for (const auto& item : made.value().sheets.at(0).items)
+        if (const auto* t = std::get_if<drawing::SheetText>(&item.shape); t && item.ann) texts.push_back(t->text);
+      EXPECT_EQ(texts, (std::vector<std::string>{"Ø10 THRU", text}));
     }
   }
 }

@@ -73,6 +73,7 @@ drawing::ViewProjection layout_projection(const pj::ProjectedView& view) {
     circle.axis_along_view = c.axis_along_view;
     circle.full = c.full;
     circle.hole = c.hole;
+    circle.mouth_rounds = c.mouth_rounds;
     out.circles.push_back(circle);
   }
   if (view.hatch) {

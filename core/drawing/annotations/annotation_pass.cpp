@@ -145,6 +145,10 @@ Drawn draw_balloon_annotation(std::vector<DrawnShape>& g, const Annotation& a, c
 // Circles of equal size within this fraction of their radius (at least
 // 1 mm) count as the same hole size.
 constexpr double kEqualCircle = 0.000001;
+// The hole's own axis mark lies within this fraction of its radius (at
+// least 1 mm) of the circle's centre: the closeness the recognised hole
+// itself is found by, since a circle fitted to edge samples strays.
+constexpr double kOwnAxisMark = 0.001;
 
 const ViewEdge* find_edge(const ViewProjection& p, std::string_view id) {
   for (const ViewEdge& e : p.edges) {
@@ -165,8 +169,11 @@ Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view
   const PlanePoint centre = circle->center;
   const double r = circle->radius;
   std::size_t equal = 0;
+  const ViewCircle* own = nullptr;  // the hole's own axis mark
   for (const ViewCircle& c : view->projection->circles) {
-    equal += c.axis_along_view && c.hole && std::fabs(c.radius - r) < std::max(r, 1.0) * kEqualCircle;
+    const bool same = c.axis_along_view && c.hole && std::fabs(c.radius - r) < std::max(r, 1.0) * kEqualCircle;
+    equal += same;
+    if (same && std::hypot(c.center.x - centre.x, c.center.y - centre.y) < std::max(r, 1.0) * kOwnAxisMark) own = &c;
   }
   const PlanePoint q = view->mapping.to_sheet(centre);
   const double rho = r * view->mapping.scale;
@@ -176,7 +183,8 @@ Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view
       view->axes && in.holes ? find_hole_at_circle(*in.holes, *view->axes, centre, r) : nullptr;
   if (found) {
     std::vector<std::string> lines =
-        recognised_callout_lines(*found, count_equal_holes(*in.holes, *found, *view->axes));
+        with_mouth_rounds(recognised_callout_lines(*found, count_equal_holes(*in.holes, *found, *view->axes)),
+                          own != nullptr ? own->mouth_rounds : std::vector<double>{});
     if (a.text) {
       std::string joined;
       for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];

@@ -102,6 +102,11 @@ std::vector<std::string> recognised_callout_lines(const CachedHole& found, std::
   return lines;
 }
 
+std::vector<std::string> with_mouth_rounds(std::vector<std::string> lines, const std::vector<double>& rounds) {
+  for (const double r : rounds) lines.push_back("R" + format_dimension_value(r, 2));
+  return lines;
+}
+
 std::string circle_callout_text(double radius, const EdgeHoleInfo& hole, std::size_t equal_circles) {
   const std::string d = format_dimension_value(2 * radius, 2);
   std::string suffix;

@@ -1,7 +1,8 @@
 #pragma once
 // Hole callouts: a recognised hole labelled with its ready-made callout
 // lines (prefixed "4X " when four equal holes of its feature are seen
-// end-on), its counterbore, countersink and depth symbols drawn as small
+// end-on) and a line "R<radius>" for each round on its mouths, its
+// counterbore, countersink and depth symbols drawn as small
 // line graphics; any other circle labelled from its own diameter and hole
 // data like a diameter dimension.
 #include <cstddef>
@@ -40,6 +41,10 @@ std::size_t count_equal_holes(const std::vector<CachedHole>& holes, const Cached
 
 // The found hole's lines, the first prefixed "<n>X " for n ≥ 2.
 std::vector<std::string> recognised_callout_lines(const CachedHole& found, std::size_t count);
+
+// The hole's lines followed by one "R<radius>" line per round on its
+// mouths ("R1", "R0.5").
+std::vector<std::string> with_mouth_rounds(std::vector<std::string> lines, const std::vector<double>& rounds);
 
 // "Ø6.6 THRU", "3X Ø6.6 DEPTH 10".
 std::string circle_callout_text(double radius, const EdgeHoleInfo& hole, std::size_t equal_circles);

@@ -223,6 +223,20 @@ TEST(HoleCalloutPass, RecognisedHolesUseTheirLines) {
   EXPECT_EQ(texts_of(replaced), (std::vector<std::string>{" SEE NOTE "}));
 }
 
+TEST(HoleCalloutPass, TheRoundsOnAHolesMouthsAreOneLineEachOfItsOwnCallout) {
+  CalloutFixture f;
+  f.projection.circles[0].mouth_rounds = {0.5, 1};
+  SheetBuilder rounded;
+  EXPECT_TRUE(f.run(callout("b0:e0"), rounded).empty());
+  EXPECT_EQ(texts_of(rounded), (std::vector<std::string>{"2X L1", "L2", "R0.5", "R1"}));
+  SheetBuilder neighbour;
+  EXPECT_TRUE(f.run(callout("b0:e1"), neighbour).empty());
+  EXPECT_EQ(texts_of(neighbour), (std::vector<std::string>{"2X L1", "L2"}));
+  SheetBuilder embedded;
+  f.run(callout("b0:e0", "<> TYP"), embedded);
+  EXPECT_EQ(texts_of(embedded), (std::vector<std::string>{"2X L1", "L2", "R0.5", "R1 TYP"}));
+}
+
 TEST(HoleCalloutPass, Failures) {
   CalloutFixture f;
   SheetBuilder b;

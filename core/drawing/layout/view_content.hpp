@@ -65,6 +65,7 @@ struct ViewCircle {
   bool axis_along_view = false;
   bool full = false;
   bool hole = false;  // the circle bounds a hole
+  std::vector<double> mouth_rounds{};  // radii of the rounds on the hole's mouths
 };
 
 struct CenterFeatures {

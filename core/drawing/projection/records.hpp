@@ -79,6 +79,7 @@ struct CylinderGroup {
   bool full = false;     // closes on itself around the axis
   bool hole = false;     // concave: a bore
   bool thru = false;     // a full bore open at both ends
+  std::vector<double> mouth_rounds{};  // radii of the rounds its rings end in, ascending
   friend bool operator==(const CylinderGroup&, const CylinderGroup&) = default;
 };
 
@@ -211,6 +212,7 @@ struct ProjectedCircle {
   double depth = 0.0;
   std::optional<std::string> edge;
   bool full = false;
+  std::vector<double> mouth_rounds{};  // the group's
   friend bool operator==(const ProjectedCircle&, const ProjectedCircle&) = default;
 };
 

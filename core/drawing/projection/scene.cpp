@@ -99,6 +99,118 @@ void add_to_group(CylinderGroup& group, GroupWork& work, const kernel::api::Face
   }
 }
 
+// A plane face as m·x = d, m a unit normal of either orientation.
+struct ScenePlane {
+  Vector3 normal;
+  double offset = 0.0;
+};
+
+// A tangent edge that may be a round's far rail, with the box of its samples.
+struct RailEdge {
+  const SceneEdge* edge = nullptr;
+  Point3 min{kInf, kInf, kInf};
+  Point3 max{-kInf, -kInf, -kInf};
+};
+
+bool near_box(const RailEdge& rail, const Point3& q, double tol) {
+  for (std::size_t a = 0; a < 3; ++a)
+    if (!(q[a] >= rail.min[a] - tol && q[a] <= rail.max[a] + tol)) return false;
+  return true;
+}
+
+double distance_to_polyline(const Point3& q, const std::vector<Point3>& line) {
+  double best = kInf;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const Vector3 ab = line[i + 1] - line[i];
+    const double len2 = dot(ab, ab);
+    const double t = len2 > 0.0 ? std::clamp(dot(q - line[i], ab) / len2, 0.0, 1.0) : 0.0;
+    best = std::min(best, magnitude(line[i] + ab * t - q));
+  }
+  return best;
+}
+
+// The radius ρ of the round a bore's ring ends it in. A ball of radius ρ
+// rolling between the bore and a plane touches the bore at a ring point p
+// (u the unit radial there) with its centre at c = p + ρu, inside the
+// material, and the plane (m its unit normal out of the material, m·x = d)
+// at q = c + ρm: so ρ = (d − m·p) / (1 + m·u) at every p. A plane face that
+// gives one ρ all along the ring, with touch points on another tangent
+// edge of the body (the round's far rail), names the round. None for a ring
+// on no such plane (a round between the bore and a curved face).
+std::optional<double> mouth_round_radius(const SceneEdge& ring, const CylinderGroup& bore,
+                                         const std::vector<ScenePlane>& planes,
+                                         const std::vector<RailEdge>& rails, double tol) {
+  const auto radial = [&](const Point3& p) {
+    const Vector3 w = p - bore.center;
+    return unit_or_zero(w - bore.axis * dot(w, bore.axis));
+  };
+  for (const ScenePlane& plane : planes) {
+    for (const double side : {1.0, -1.0}) {
+      const Vector3 m = plane.normal * side;
+      const double d = plane.offset * side;
+      const auto radius_at = [&](const Point3& p) {
+        return (d - dot(m, p.to_vec())) / (1.0 + dot(m, radial(p)));
+      };
+      const double rho = radius_at(ring.samples.front());
+      if (!(rho > tol) || !std::isfinite(rho)) continue;
+      const bool one_radius = std::all_of(ring.samples.begin(), ring.samples.end(),
+                                          [&](const Point3& p) { return std::abs(radius_at(p) - rho) <= tol; });
+      if (!one_radius) continue;
+      // The touch points of the ring's ends and middle lie on a rail.
+      const auto touches_rail = [&](const Point3& p) {
+        const Point3 q = p + (radial(p) + m) * rho;
+        return std::ranges::any_of(rails, [&](const RailEdge& rail) {
+          return near_box(rail, q, tol) && distance_to_polyline(q, rail.edge->samples) <= tol;
+        });
+      };
+      const std::size_t n = ring.samples.size();
+      if (touches_rail(ring.samples[0]) && touches_rail(ring.samples[n / 2]) && touches_rail(ring.samples[n - 1]))
+        return rho;
+    }
+  }
+  return std::nullopt;
+}
+
+// Each ring of a bore ending in a round (the body's edges from `first`)
+// adds the round's radius to its group, once per distinct radius.
+template <typename Moved>
+void add_mouth_rounds(ProjectionScene& scene, std::size_t first, const MeasuredBody& m, const Moved& moved,
+                      double tol) {
+  std::vector<const SceneEdge*> rings;
+  std::vector<RailEdge> rails;
+  for (std::size_t k = first; k < scene.edges.size(); ++k) {
+    const SceneEdge& e = scene.edges[k];
+    if (e.tangent == 0 || !e.curved()) continue;
+    if (e.rim_group) {
+      if (base::checked_at(scene.cylinder_groups, *e.rim_group).hole) rings.push_back(&e);
+      continue;
+    }
+    RailEdge rail{&e};
+    for (const Point3& p : e.samples) {
+      for (std::size_t a = 0; a < 3; ++a) {
+        rail.min[a] = std::min(rail.min[a], p[a]);
+        rail.max[a] = std::max(rail.max[a], p[a]);
+      }
+    }
+    rails.push_back(rail);
+  }
+  if (rings.empty() || rails.empty()) return;
+  std::vector<ScenePlane> planes;
+  for (const auto& face : m.faces) {
+    if (face.kind != SurfaceFitKind::Plane || !face.normal || !face.origin) continue;
+    const Vector3 n = unit_or_zero(*face.normal);
+    if (n == Vector3::zero()) continue;
+    planes.push_back({n, dot(n, moved(*face.origin).to_vec())});
+  }
+  for (const SceneEdge* ring : rings) {
+    CylinderGroup& bore = scene.cylinder_groups[*ring->rim_group];
+    const auto rho = mouth_round_radius(*ring, bore, planes, rails, tol);
+    if (!rho) continue;
+    if (std::ranges::any_of(bore.mouth_rounds, [&](double r) { return std::abs(r - *rho) <= tol; })) continue;
+    bore.mouth_rounds.insert(std::ranges::upper_bound(bore.mouth_rounds, *rho), *rho);
+  }
+}
+
 ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
   ProjectionScene scene;
   // Step 1: moved copies of the points (only the points are read below).
@@ -206,9 +318,10 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
     }
   }
 
-  // Step 9: edges.
+  // Step 9: edges, and the rounds on bores' mouths.
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     const SceneBody& body = bodies[b];
+    const std::size_t first_edge = scene.edges.size();
     for (const auto& edge : body.measured->edges) {
       if (edge.samples.size() < 2) continue;
       SceneEdge out;
@@ -251,6 +364,7 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       }
       scene.edges.push_back(std::move(out));
     }
+    add_mouth_rounds(scene, first_edge, *body.measured, [&](const Point3& p) { return moved(b, p); }, seam_tol);
   }
   scene.tolerance = std::max(tolerance, 1e-6 * scene.size);
   return scene;

@@ -188,3 +188,78 @@ TEST(SceneGroups, ANonFiniteCornerMarksNoSector) {
 
 }  // namespace
 }  // namespace vantorel::core::drawing::projection
+
+namespace vantorel::core::drawing::projection {
+namespace {
+
+// A bore r 10 whose top ends in a rolling-ball round of radius rho under a
+// top plane turned `tilt` degrees about x (through (0, 0, 20)): the ring
+// where the ball touches the bore, p + rho·(u + m) its far rail on the plane.
+struct MouthEdges {
+  EdgeInfo ring;
+  EdgeInfo rail;
+};
+MouthEdges rounded_mouth(double tilt, double rho) {
+  const Vector3 m{0, -std::sin(tilt * kDeg), std::cos(tilt * kDeg)};
+  const double d = 20 * m.z;
+  MouthEdges out;
+  out.ring.kind = out.rail.kind = EdgeKind::Curve;
+  out.ring.index = 0;
+  out.rail.index = 1;
+  for (int k = 0; k <= 72; ++k) {
+    const double a = k * 5.0 * kDeg;
+    const Vector3 u{std::cos(a), std::sin(a), 0};
+    const double z = (d - rho * (1 + dot(m, u)) - m.y * 10 * u.y) / m.z;
+    const Point3 p{10 * u.x, 10 * u.y, z};
+    out.ring.samples.push_back(p);
+    out.rail.samples.push_back(p + (u + m) * rho);
+  }
+  return out;
+}
+
+// A plane through `origin` turned `tilt` degrees about x from facing +z.
+FaceMeasurement plane_face(double tilt, Point3 origin, std::uint32_t id) {
+  FaceMeasurement f;
+  f.kind = SurfaceFitKind::Plane;
+  f.normal = Vector3{0, -std::sin(tilt * kDeg), std::cos(tilt * kDeg)};
+  f.origin = origin;
+  f.index = id;
+  const Vector3 y = cross(*f.normal, Vector3{1, 0, 0});
+  for (const auto& [a, b] : {std::pair{-30.0, -30.0}, {30.0, -30.0}, {30.0, 30.0}, {-30.0, 30.0}})
+    f.positions.push_back(*f.origin + Vector3{a, 0, 0} + y * b);
+  f.triangles = {{0, 1, 2}, {0, 2, 3}};
+  return f;
+}
+
+TEST(SceneGroups, ABoreWhoseRingEndsInARoundUnderAPlaneKnowsTheRoundsRadius) {
+  struct Case {
+    double tilt, rho;
+    bool rail;        // the round's far rail is an edge
+    double rail_off;  // lifted off the plane this far
+    std::vector<double> rounds;
+  };
+  const Case cases[] = {
+      {0, 2, true, 0, {2}},      {30, 0.5, true, 0, {0.5}}, {45, 2, true, 0, {2}},
+      {30, 2, false, 0, {}},     {30, 2, true, 0.05, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tilt) + "° rho " + std::to_string(c.rho));
+    MouthEdges mouth = rounded_mouth(c.tilt, c.rho);
+    for (Point3& q : mouth.rail.samples) q.z += c.rail_off;
+    std::vector<EdgeInfo> edges = {mouth.ring};
+    if (c.rail) edges.push_back(mouth.rail);
+    // The bottom face, parallel to a flat top, gives one radius all round
+    // too (the ball reaching down to it), but touches it on no edge.
+    const ProjectionScene s = scene_of({cylinder_face({0, 0, -10}, 10, 0, 360, 25, true, 1),
+                                        plane_face(180, {0, 0, -10}, 2), plane_face(c.tilt, {0, 0, 20}, 3)},
+                                       edges, {1, 1});
+    ASSERT_EQ(s.cylinder_groups.size(), 1u);
+    ASSERT_EQ(s.edges.at(0).rim_group, std::optional<std::size_t>(0));
+    ASSERT_EQ(s.cylinder_groups[0].mouth_rounds.size(), c.rounds.size());
+    for (std::size_t k = 0; k < c.rounds.size(); ++k)
+      EXPECT_NEAR(s.cylinder_groups[0].mouth_rounds[k], c.rounds[k], 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing::projection

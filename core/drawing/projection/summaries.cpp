@@ -142,6 +142,7 @@ std::vector<ProjectedCircle> axis_marks(std::span<const CylinderGroup> axes,
     m.depth = hi - lo;
     m.hole = x.hole;
     m.thru = x.thru;
+    m.mouth_rounds = x.mouth_rounds;
     out.push_back(std::move(m));
   }
   return out;
