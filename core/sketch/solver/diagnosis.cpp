@@ -14,6 +14,7 @@
 // take this pass only when the factor leaves the rank open.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "base/number_text.hpp"
@@ -39,6 +40,15 @@ struct BasisVector {
   std::vector<double> v;
   std::size_t lo = 0;
   std::size_t hi = 0;
+};
+
+// A cluster judged once all its rows are known: its unit rows, their
+// indices among all rows, and the factors' verdict. Kept only for such
+// clusters: a drawing of many small shapes has as many clusters as shapes.
+struct LaterCluster {
+  std::vector<RankRow> rows;
+  std::vector<std::size_t> row_index;
+  std::optional<RankProfile> profile;
 };
 
 std::string joined(const std::vector<std::string>& names) {
@@ -132,8 +142,9 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
     return clusters[cluster].unknowns.size() > kGramDiagnosisUnknowns;
   };
   std::vector<std::vector<BasisVector>> basis(clusters.size());
-  std::vector<std::vector<RankRow>> sparse_rows(clusters.size());
-  std::vector<std::vector<std::size_t>> sparse_row_index(clusters.size());
+  std::map<std::size_t, LaterCluster> later;
+  for (std::size_t c = 0; c < clusters.size(); ++c)
+    if (judged_later(c)) later.emplace(c, LaterCluster{});
   std::size_t rank = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Row& r = rows[i];
@@ -148,8 +159,9 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
     if (judged_later(r.owner)) {
       RankRow unit;
       for (const auto& e : r.entries) unit.emplace_back(e.first, e.second / norm);
-      sparse_rows[r.owner].push_back(std::move(unit));
-      sparse_row_index[r.owner].push_back(i);
+      LaterCluster& held = later.at(r.owner);
+      held.rows.push_back(std::move(unit));
+      held.row_index.push_back(i);
       continue;
     }
     const std::size_t m = clusters[r.owner].unknowns.size();
@@ -164,31 +176,29 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
     if (reduce_and_append(basis[r.owner], std::move(v), lo, hi)) ++rank;
     else r.dependent = true;
   }
-  std::vector<std::optional<RankProfile>> profiles(clusters.size());
-  for (std::size_t c = 0; c < clusters.size(); ++c) {
-    if (!judged_later(c)) continue;
+  for (auto& [c, held] : later) {
     const std::size_t m = clusters[c].unknowns.size();
-    if (judged_sparsely(c)) profiles[c] = sparse_rank_profile(sparse_rows[c], m);
-    else profiles[c] = gram_rank_profile(sparse_rows[c], m);
-    if (profiles[c]) {
-      rank += profiles[c]->rank;
-      for (std::size_t k = 0; k < sparse_row_index[c].size(); ++k)
-        if (profiles[c]->dependent[k]) rows[sparse_row_index[c][k]].dependent = true;
+    if (judged_sparsely(c)) held.profile = sparse_rank_profile(held.rows, m);
+    else held.profile = gram_rank_profile(held.rows, m);
+    if (held.profile) {
+      rank += held.profile->rank;
+      for (std::size_t k = 0; k < held.row_index.size(); ++k)
+        if (held.profile->dependent[k]) rows[held.row_index[k]].dependent = true;
       continue;
     }
     // The dense pass over the same unit rows in their order.
-    for (std::size_t k = 0; k < sparse_rows[c].size(); ++k) {
+    for (std::size_t k = 0; k < held.rows.size(); ++k) {
       if (k % 256 == 0) kernel::cancel_checkpoint();
       std::vector<double> v(m, 0.0);
       std::size_t lo = m;
       std::size_t hi = 0;
-      for (const auto& [col, value] : sparse_rows[c][k]) {
+      for (const auto& [col, value] : held.rows[k]) {
         v[col] += value;
         lo = std::min(lo, col);
         hi = std::max(hi, col + 1);
       }
       if (reduce_and_append(basis[c], std::move(v), lo, hi)) ++rank;
-      else rows[sparse_row_index[c][k]].dependent = true;
+      else rows[held.row_index[k]].dependent = true;
     }
   }
   // 5, 6. Determined variables and the entities that can still move.
@@ -196,8 +206,8 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
   for (std::size_t var = 0; var < system.geometry_variable_count; ++var) {
     if (cluster_of[var] == kNone) continue;
     const std::size_t c = column[var];
-    if (profiles[cluster_of[var]]) {
-      determined[var] = profiles[cluster_of[var]]->determined[c];
+    if (const auto held = later.find(cluster_of[var]); held != later.end() && held->second.profile) {
+      determined[var] = held->second.profile->determined[c];
       continue;
     }
     double s = 0.0;
