@@ -393,6 +393,8 @@ struct Terms {
   // and whether any edge point was taken by its nearest foot.
   Vector3 loop, chord;
   bool off_edges = false;
+  // The face has a side shorter than the shell's foot tolerance (face_frame).
+  bool slender = false;
   double volume() const { return lever.x; }
   // The integrands only: the loop check is an edge's, added by add_edge.
   Terms& add(const Terms& t, double w) {
@@ -1427,6 +1429,7 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
     if (!frame)
       frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size, m.fine); });
     if (*frame && (*frame)->far_pole && !add_pole_gaps(face, **frame, c, sum)) return std::nullopt;
+    if (*frame) sum.slender = (*frame)->polish;
   }
   return sum;
 }
@@ -1558,8 +1561,15 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
   });
   missed = std::move(m.missed);
   Terms sum;
+  // A shell with a slender face is held to the same check: its faces lie
+  // far from the reference against their own size (a rod's ends 1e5 radii
+  // apart), where a cap whose plane misses its edge by 1.4e-7 (fitted to
+  // a circle of radius 0.1 far from the origin) turned the lever of the
+  // cap's area and measured the rod 8e-7 low, its loops closing all the
+  // same.
   bool off_edges = false;
-  for (const FaceTerms& t : terms) off_edges = off_edges || (t.terms && t.terms->off_edges);
+  for (const FaceTerms& t : terms)
+    off_edges = off_edges || (t.terms && (t.terms->off_edges || t.terms->slender));
   for (std::size_t i = 0; i < terms.size(); ++i) {
     if (terms[i].escaped) std::rethrow_exception(terms[i].escaped);
     const std::optional<Terms>& t = terms[i].terms;

@@ -1202,6 +1202,31 @@ TEST(MassProperties, SimpleCurvedBodiesMeasureTheirClosedFormsByTheirSurfaces) {
   }
 }
 
+// A slanted rod 1e5 radii long whose base lies far from the origin: the
+// plane fitted to its small base circle there is tilted by about 1e-6 and
+// misses the circle by 1e-7, which turns the lever of the cap's area at
+// half the rod's length. Measured by its surfaces, whose loops close all
+// the same, it came out up to 8e-7 low; its faces are held to their edges'
+// own vector areas, so it is left to the meshes, within 2e-7.
+TEST(MassProperties, ASlenderRodWhoseCapMissesItsEdgeIsLeftToTheMeshes) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = std::numbers::pi;
+  const struct {
+    double r, h;
+    core::Vector3 axis;
+  } rods[] = {{0.1, 1e4, {1, 1, 1}}, {0.05, 5e3, {1, 2, 2}}, {0.1, 2e4, {2, 1, 1}}};
+  for (const auto& [r, h, axis] : rods) {
+    SCOPED_TRACE(h / r);
+    const Point3 base = Point3(0, 0, 0) + core::normalize(axis) * (-0.5 * h);
+    const ShapeHandle body = made(ops.cylinder(base, axis, r, h));
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_NEAR(m->volume, pi * r * r * h, 2e-7 * pi * r * r * h);
+    EXPECT_NEAR(m->area, 2 * pi * r * (r + h), 2e-7 * 2 * pi * r * (r + h));
+  }
+}
+
 // ---- answers remembered per body
 
 bool same_bits(const MassProperties& a, const MassProperties& b) {
