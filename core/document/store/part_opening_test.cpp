@@ -184,7 +184,7 @@ TEST(PartOpening, ByRegenerationAndFromACache) {
   const auto done = store.registry()->wait(*op, std::chrono::seconds(30));
   ASSERT_TRUE(done.has_value());
   EXPECT_EQ(done->status, operation::OperationStatus::kNoChange);
-  ASSERT_TRUE(done->result.has_value());
+  ASSERT_NE(done->result, nullptr);
   EXPECT_EQ(base::json::to_text(*done->result), R"({"modelId":")" + second + R"(","sameAsCache":true})");
   {
     std::shared_lock lock(cached->state_lock());
@@ -283,7 +283,7 @@ TEST(PartOpening, ACachedSolidOtherThanTheFeaturesMakeIsReplacedAfterOpening) {
     const auto done = store.registry()->wait(*op, std::chrono::seconds(60));
     ASSERT_TRUE(done.has_value()) << c.what;
     EXPECT_EQ(done->status, operation::OperationStatus::kCommitted) << c.what;
-    ASSERT_TRUE(done->result.has_value()) << c.what;
+    ASSERT_NE(done->result, nullptr) << c.what;
     EXPECT_EQ(base::json::to_text(*done->result), R"({"modelId":")" + id + R"(","sameAsCache":false})") << c.what;
     std::shared_lock lock(part->state_lock());
     EXPECT_FALSE(part->state().cache_blob.has_value()) << c.what;  // the next save writes a true cache
