@@ -52,28 +52,46 @@ base::Result<PartCopy, OpError> copy_part(const document::ModelStore& store, con
   return copy;
 }
 
-base::Result<json::Value, OpError> payload_of(const document::ModelStore& store, const std::string& model_id) {
+// The event's members: a part's document apart, as the text its records
+// write (the same values as its value tree, whose nodes cost more than ten
+// bytes for each byte of an imported drawing while the event was made);
+// every other member, an assembly's document too, as a value.
+struct ChangedPayload {
+  std::optional<std::string> document_text;
+  json::Map members;
+};
+
+base::Result<ChangedPayload, OpError> payload_of(const document::ModelStore& store, const std::string& model_id) {
   const auto model = store.find_model(model_id);
   const bool assembly = model && std::holds_alternative<std::shared_ptr<document::OpenAssembly>>(model->model);
-  json::Map payload;
-  payload.insert_or_assign("modelId", json::Value(model_id));
+  ChangedPayload payload;
+  payload.members.insert_or_assign("modelId", json::Value(model_id));
   if (assembly) {
     auto snapshot = document::assembly_snapshot(store, model_id);
     if (!snapshot) return base::Err(snapshot.error());
     auto summary = document::describe_model(store, model_id);
     if (!summary) return base::Err(summary.error());
-    payload.insert_or_assign("kind", json::Value("assembly"));
-    payload.insert_or_assign("document", core::assembly::to_json_value(snapshot->document));
-    payload.insert_or_assign("report", core::assembly::to_json_value(snapshot->report));
-    payload.insert_or_assign("summary", regen::to_json_value(*summary));
+    payload.members.insert_or_assign("kind", json::Value("assembly"));
+    payload.members.insert_or_assign("document", core::assembly::to_json_value(snapshot->document));
+    payload.members.insert_or_assign("report", core::assembly::to_json_value(snapshot->report));
+    payload.members.insert_or_assign("summary", regen::to_json_value(*summary));
   } else {
     auto copy = copy_part(store, model_id);
     if (!copy) return base::Err(copy.error());
-    payload.insert_or_assign("document", core::part::to_json_value(copy->document));
-    payload.insert_or_assign("report", regen::to_json_value(copy->report));
-    payload.insert_or_assign("summary", regen::to_json_value(copy->summary));
+    payload.document_text = writers::part_document_text(copy->document);
+    payload.members.insert_or_assign("report", regen::to_json_value(copy->report));
+    payload.members.insert_or_assign("summary", regen::to_json_value(copy->summary));
   }
-  return json::Value(std::move(payload));
+  return payload;
+}
+
+// The members in key order ("document" sorts first of them all).
+std::string payload_text(const ChangedPayload& payload) {
+  std::string out = "{";
+  if (payload.document_text) writers::append_member(out, "document", *payload.document_text);
+  for (const auto& member : payload.members) writers::append_member(out, member.key, json::to_text(member.value));
+  out.push_back('}');
+  return out;
 }
 
 }  // namespace
@@ -86,10 +104,10 @@ void emit_model_changed(AppHandle& app, const document::ModelStore& store, const
     return;
   }
   if (source) {
-    payload->as_object().insert_or_assign("source", json::Value(source->value_or("AI assistant")));
+    payload->members.insert_or_assign("source", json::Value(source->value_or("AI assistant")));
   }
-  if (saved_path) payload->as_object().insert_or_assign("savedPath", json::Value(*saved_path));
-  if (auto sent = app.emit(kModelChangedEvent, json::to_text(*payload)); !sent) {
+  if (saved_path) payload->members.insert_or_assign("savedPath", json::Value(*saved_path));
+  if (auto sent = app.emit(kModelChangedEvent, payload_text(*payload)); !sent) {
     log_line(std::string("[vantorel] cannot emit ") + kModelChangedEvent + ": " + sent.error());
   }
 }

@@ -48,6 +48,9 @@ TEST(ModelChanged, APartPayloadCarriesTheWholeStateInKeyOrder) {
   const json::Value payload = f.last_payload();
   EXPECT_EQ(keys_of(payload), (std::vector<std::string>{"document", "modelId", "report", "summary"}));
   EXPECT_EQ(written_keys(f.app.events[0].second), keys_of(payload));
+  // The document goes as the text its records write, not through a value tree.
+  EXPECT_TRUE(f.app.events[0].second.starts_with(R"({"document":{"schema":"vantorel.part/1",)"))
+      << f.app.events[0].second.substr(0, 80);
   const auto snapshot = f.store->find_part(f.part).value();
   std::shared_lock lock(snapshot->state_lock());
   EXPECT_EQ(*payload.find("document"), core::part::to_json_value(snapshot->state().document));
