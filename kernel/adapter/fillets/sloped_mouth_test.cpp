@@ -22,6 +22,7 @@
 // takes 25.549).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <ostream>
@@ -58,7 +59,7 @@ constexpr double kOnBall = 1e-4;
 // side than at the seams); where the sections fell behind the spine at a
 // steep side, one span across the gap stood 0.09 d to 0.33 d off.
 constexpr double kOnBallBetweenSections = 5e-4;
-// The quadrature below (720 × 400 cells) comes within 2.7e-4 of the removed
+// The quadrature below (720 × 400 cells) comes within 3.1e-4 of the removed
 // volume that 2880 × 1600 give; the seam fault took off 12 % too little.
 constexpr double kRemovedShare = 1e-3;
 // The STEP file reads back within 2.2e-6 of the volume the blend takes off
@@ -105,32 +106,80 @@ struct Mouth {
   // centre the ball may take (d or more below the top, r + d or more from
   // the axis). Along each vertical line the taken part runs down from the
   // top to where that distance falls to d (bisection). The plate is
-// symmetric about x = 0, so half the turn is summed twice.
+  // symmetric about x = 0, so half the turn is summed twice.
   double removed_volume() const;
 };
 
-// Distance from p to the set of centres: to the top's offset plane, to the
-// bore's offset cylinder, or to the path along which the two meet.
-double distance_to_centres(const Mouth& m, const Point3& p, double phi) {
+// The stretch of the centres' path that can come within d of the vertical
+// line at angle φ about the axis: a centre more than asin(d / (r + d)) of
+// the turn from φ lies more than d across from every point of that line.
+// Sampled at even angles once per line, since every point the bisection
+// tries on the line asks for the same centres. The reach is at most 30° (a
+// round no wider than the bore), so 48 steps keep the samples 1.25° apart
+// or less: the verdicts below then agree with a search of the path at
+// 20,000 angles on 240,000 points of each of seven rows, the steepest among
+// them.
+constexpr int kMouthPathSteps = 48;
+struct MouthPathNearLine {
+  double step = 0;               // between two samples, radians
+  std::vector<double> angles;    // kMouthPathSteps + 1 of them, ascending
+  std::vector<Point3> centres;   // the path at those angles
+};
+
+MouthPathNearLine mouth_path_near_line(const Mouth& m, double phi) {
+  const double reach = std::asin(m.d / (m.r + m.d));
+  MouthPathNearLine path;
+  path.step = 2 * reach / kMouthPathSteps;
+  for (int k = 0; k <= kMouthPathSteps; ++k) {
+    path.angles.push_back(phi - reach + path.step * k);
+    path.centres.push_back(m.centre(path.angles.back()));
+  }
+  return path;
+}
+
+// Whether p lies within d of a centre: of the top's offset plane, of the
+// bore's offset cylinder, or of the path along which the two meet. On the
+// path, from the nearest of the line's samples Newton steps on the angle
+// stay within the samples beside it. Where the round is nearly as wide as
+// the bore, the path bends at the steep side's end with a radius of
+// (r + d)·cos(slope), hardly more than d, so the distance from a point near
+// the round barely changes along the path there: Newton from the point's
+// own angle overshot by up to 100° and settled on the path's far side (13.3
+// away instead of 1.79), and the quadrature took off 0.25 % more than the
+// rolling ball (60°, bore r 2, round 1.8: 36.69 mm³ where the ball takes
+// 36.60).
+bool held_by_a_mouth_ball(const Mouth& m, const Point3& p, const MouthPathNearLine& path) {
   const Vector3 n = m.top();
   const double rho = std::hypot(p.x, p.y), w = core::dot(p - Point3::origin(), n), R = m.r + m.d;
   const double level = kThickness - m.d;
-  if (w <= level && rho >= R) return 0;
-  double best = INFINITY;
-  if (w > level) {
+  if (w <= level && rho >= R) return true;
+  if (w > level && w - level <= m.d) {
     const Point3 foot = p - n * (w - level);
-    if (std::hypot(foot.x, foot.y) >= R) best = w - level;
+    if (std::hypot(foot.x, foot.y) >= R) return true;
   }
-  if (rho < R && n.y * p.y * (R / rho) + n.z * p.z <= level) best = std::min(best, R - rho);
-  for (int step = 0; step < 10; ++step) {  // Newton on the path's angle
+  if (rho < R && R - rho <= m.d && n.y * p.y * (R / rho) + n.z * p.z <= level) return true;
+  const double reach2 = m.d * m.d;
+  std::size_t nearest = 0;
+  double least = INFINITY;
+  for (std::size_t k = 0; k < path.centres.size(); ++k) {
+    const double q = core::magnitude2(p - path.centres[k]);
+    if (q <= reach2) return true;
+    if (q < least) least = q, nearest = k;
+  }
+  const double low = path.angles[nearest] - path.step, high = path.angles[nearest] + path.step;
+  double phi = path.angles[nearest];
+  for (int step = 0; step < 8; ++step) {
     const Point3 c = m.centre(phi);
     const Vector3 t{-(m.r + m.d) * std::sin(phi), (m.r + m.d) * std::cos(phi), 0};
     const Vector3 dc{t.x, t.y, -n.y * t.y / n.z};
     const Vector3 ddc{-(c.x), -(c.y), n.y * c.y / n.z};
     const Vector3 e = p - c;
-    phi += core::dot(e, dc) / (core::dot(dc, dc) - core::dot(e, ddc));
+    const double bend = core::dot(dc, dc) - core::dot(e, ddc);
+    if (!(bend > 0)) break;
+    phi = std::clamp(phi + core::dot(e, dc) / bend, low, high);
+    if (core::magnitude2(p - m.centre(phi)) <= reach2) return true;
   }
-  return std::min(best, core::magnitude(p - m.centre(phi)));
+  return false;
 }
 
 double Mouth::removed_volume() const {
@@ -139,11 +188,12 @@ double Mouth::removed_volume() const {
   double sum = 0;
   for (int i = 0; i < kAngles; ++i) {
     const double phi = -kPi / 2 + (i + 0.5) * kPi / kAngles;
+    const MouthPathNearLine path = mouth_path_near_line(*this, phi);
     for (int j = 0; j < kRadii; ++j) {
       const double rho = r + (j + 0.5) * span / kRadii;
       const double x = rho * std::cos(phi), y = rho * std::sin(phi);
       const double z_top = (kThickness - top().y * y) / top().z;
-      const auto taken = [&](double z) { return distance_to_centres(*this, {x, y, z}, phi) > d; };
+      const auto taken = [&](double z) { return !held_by_a_mouth_ball(*this, {x, y, z}, path); };
       if (!taken(z_top)) continue;
       double low = z_top - span, high = z_top;
       for (int k = 0; k < kHalvings; ++k) {
@@ -229,7 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{60, 5, 1, false, 120}, Row{60, 10, 1, false, 120}, Row{60, 5, 3, false, 120},
         Row{60, 10, 3, false, 120}, Row{60, 3, 2.5, false, 120}, Row{50, 4, 2, false, 120},
         Row{55, 5, 2, false, 120}, Row{60, 5, 1, true, 120}, Row{60, 10, 3, true, 120},
-        Row{45, 5, 3, true, 120}, Row{60, 3, 2.5, true, 120}, Row{60, 2, 1.815, true, 120}),
+        Row{45, 5, 3, true, 120}, Row{60, 3, 2.5, true, 120}, Row{60, 2, 1.815, true, 120},
+        Row{60, 2, 1.8, false, 120}, Row{60, 2, 1.815, false, 120}, Row{60, 3, 2.7, false, 120},
+        Row{55, 3, 2.6, false, 120}),
     [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
