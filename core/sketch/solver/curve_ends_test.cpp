@@ -13,16 +13,15 @@ part::SplineEntity spline(std::vector<SketchPoint> pts) {
   return std::get<part::SplineEntity>(control_spline("s", std::move(pts)));
 }
 
-SketchSystem system_of(std::vector<part::SketchEntity> entities) {
+HeldSystem system_of(std::vector<part::SketchEntity> entities) {
   part::Sketch s;
   s.entities = std::move(entities);
-  auto sys = build(s);
-  EXPECT_TRUE(sys.has_value()) << (sys ? "" : sys.error());
-  return std::move(sys.value());
+  return held_system(std::move(s));
 }
 
 TEST(CurveEndsTest, CubicEndsCarryTheClampedDerivativeFactors) {
-  const SketchSystem sys = system_of({spline({{0, 0}, {1, 1}, {2, 1}, {3, 0}})});
+  const HeldSystem held = system_of({spline({{0, 0}, {1, 1}, {2, 1}, {3, 0}})});
+  const SketchSystem& sys = held.system;
   const auto frames = curve_end_frames(sys, 0);
   ASSERT_TRUE(frames.has_value());
   const EndCurvature& c = *frames->first.curvature;
@@ -120,8 +119,9 @@ TEST(CurveEndsTest, CurvatureBetweenTwoSplineEndsTakesTwelveInputs) {
 }
 
 TEST(CurveEndsTest, DistanceToReferencesMeasuresEachKind) {
-  const SketchSystem sys = system_of({line("l", {0, 0}, {10, 0}), circle("c", {0, 0}, 2),
-                                      part::EllipseEntity{"e", {0, 0}, {4, 0}, 1, false}});
+  const HeldSystem held = system_of({line("l", {0, 0}, {10, 0}), circle("c", {0, 0}, 2),
+                                     part::EllipseEntity{"e", {0, 0}, {4, 0}, 1, false}});
+  const SketchSystem& sys = held.system;
   const auto at = [&](const char* ref, double x, double y) {
     return distance_to_reference(sys, *resolve_ref(sys, ref), x, y, sys.variables);
   };

@@ -9,7 +9,7 @@ namespace {
 
 using namespace solver_testing;
 
-SketchSystem sample() {
+HeldSystem sample() {
   part::Sketch s;
   s.entities = {line("l1", {0, 0}, {10, 0}),
                 control_spline("s", {{0, 0}, {1, 1}, {2, 0}, {3, 1}}),
@@ -19,11 +19,12 @@ SketchSystem sample() {
                 part::SlotEntity{"sl", {0, 0}, {5, 0}, 1, false},
                 part::ArcSlotEntity{"as", {0, 0}, {3, 0}, {0, 3}, 1, false},
                 part::ConicEntity{"k1", {0, 0}, {4, 0}, {2, 2}, 0.5, false}};
-  return std::move(build(s).value());
+  return held_system(std::move(s));
 }
 
 TEST(ReferencesTest, TextsResolveToTheirGeometry) {
-  const SketchSystem sys = sample();
+  const HeldSystem held = sample();
+  const SketchSystem& sys = held.system;
   struct Case {
     const char* text;
     std::size_t kind;  // index in ResolvedRef
@@ -49,7 +50,8 @@ TEST(ReferencesTest, TextsResolveToTheirGeometry) {
 }
 
 TEST(ReferencesTest, UnknownNamesListTheValidOnes) {
-  const SketchSystem sys = sample();
+  const HeldSystem held = sample();
+  const SketchSystem& sys = held.system;
   const char* spline_list = "start, end, p0, p1, ... (the spline points)";
   struct Case {
     const char* text;
@@ -76,7 +78,8 @@ TEST(ReferencesTest, UnknownNamesListTheValidOnes) {
 }
 
 TEST(ReferencesTest, PointAndLineResolversSayWhatToWriteInstead) {
-  const SketchSystem sys = sample();
+  const HeldSystem held = sample();
+  const SketchSystem& sys = held.system;
   EXPECT_EQ(resolve_point_ref(sys, "l1").error(), "'l1' is a line; use 'l1.start' or 'l1.end'");
   EXPECT_EQ(resolve_point_ref(sys, "c1").error(), "'c1' is a curve; use 'c1.center'");
   EXPECT_EQ(resolve_point_ref(sys, "k1").error(), "'k1' is a curve; use 'k1.start' or 'k1.end'");
@@ -87,7 +90,8 @@ TEST(ReferencesTest, PointAndLineResolversSayWhatToWriteInstead) {
 }
 
 TEST(ReferencesTest, RadiusInputsAndSlotWidths) {
-  const SketchSystem sys = sample();
+  const HeldSystem held = sample();
+  const SketchSystem& sys = held.system;
   EquationInputs in;
   const auto c1 = std::get<CircleRef>(*resolve_ref(sys, "c1"));
   EXPECT_EQ(push_radius_inputs(in, c1.radius).form, RadiusPositions::Form::kValue);

@@ -1,7 +1,9 @@
 #pragma once
 // Small builders of sketch records for the solver's tests.
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,20 @@ inline part::SketchDimension dimension(std::string id, DimensionKind kind,
 
 inline base::Result<SketchSystem, std::string> build(const part::Sketch& sketch) {
   return build_sketch_system(sketch, literal_dimension_values());
+}
+
+// A system with the sketch it refers to: a system reads its sketch's own
+// entities, so a helper that returns one must keep the sketch alive.
+struct HeldSystem {
+  std::unique_ptr<const part::Sketch> sketch;
+  SketchSystem system;
+};
+
+inline HeldSystem held_system(part::Sketch sketch) {
+  auto owned = std::make_unique<const part::Sketch>(std::move(sketch));
+  auto built = build(*owned);
+  if (!built) throw std::runtime_error(built.error());
+  return {std::move(owned), std::move(built).value()};
 }
 
 }  // namespace vantorel::core::sketch::solver_testing
