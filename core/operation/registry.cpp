@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/json/json.hpp"
 #include "core/operation/limits.hpp"
 
 namespace vantorel::core::operation {
@@ -33,6 +34,8 @@ bool matches(const OperationRecord& record, std::string_view key) {
 }
 
 }  // namespace
+
+StoredAnswer::StoredAnswer(const base::json::Value& answer) : text(base::json::to_text(answer)) {}
 
 std::string_view operation_status_word(OperationStatus status) {
   switch (status) {
@@ -144,7 +147,7 @@ void OperationRegistry::finish(const std::shared_ptr<OperationState>& operation,
           using O = std::decay_t<decltype(o)>;
           if constexpr (std::is_same_v<O, Committed> || std::is_same_v<O, NoChange>) {
             record.status = std::is_same_v<O, Committed> ? OperationStatus::kCommitted : OperationStatus::kNoChange;
-            record.result = std::make_shared<const base::json::Value>(std::move(o.result));
+            record.result = std::make_shared<const std::string>(std::move(o.result.text));
             record.revision = o.revision;
           } else {
             record.status = std::is_same_v<O, Failed> ? OperationStatus::kFailed : OperationStatus::kCancelled;

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -37,10 +39,10 @@ struct OperationRecord {
   std::optional<std::string> request_id;
   std::optional<std::string> stage;
   std::optional<std::string> error;
-  // Status writers leave it out. Shared by the copies of the record (the
-  // operation's own, the finished list's, every lookup's): an import's
-  // answer holds its whole document.
-  std::shared_ptr<const base::json::Value> result;
+  // The answer as compact JSON text; status writers leave it out. Shared by
+  // the copies of the record (the operation's own, the finished list's,
+  // every lookup's): an import's answer holds its whole document.
+  std::shared_ptr<const std::string> result;
   std::uint64_t started_at = 0;  // ms since the Unix epoch, 0 before 1970
   double elapsed_s = 0.0;
   bool cancel_requested = false;
@@ -76,12 +78,25 @@ class OperationState {
   std::chrono::steady_clock::time_point started_;
 };
 
+// An operation's answer kept for a replayed request, written as its compact
+// JSON text when the outcome is made: a value tree of an import's answer
+// holds ten bytes and more for each byte of that text, and the caller still
+// holds its own tree to answer with.
+struct StoredAnswer {
+  StoredAnswer(const base::json::Value& answer);  // NOLINT: implicit, as the answer it keeps
+  template <class T>
+    requires(std::is_constructible_v<base::json::Value, T> &&
+             !std::is_same_v<std::remove_cvref_t<T>, base::json::Value>)
+  StoredAnswer(T&& answer) : StoredAnswer(base::json::Value(std::forward<T>(answer))) {}  // NOLINT
+  std::string text;
+};
+
 struct Committed {
-  base::json::Value result;
+  StoredAnswer result;
   std::optional<std::uint64_t> revision;
 };
 struct NoChange {
-  base::json::Value result;
+  StoredAnswer result;
   std::optional<std::uint64_t> revision;
 };
 struct Failed {

@@ -84,7 +84,7 @@ TEST(OperationRegistryTest, RequestIdsMakeRetriesIdempotent) {
   EXPECT_EQ(r.revision, 7u);
   EXPECT_FALSE(r.stage);
   ASSERT_TRUE(r.result);
-  EXPECT_TRUE(r.result->find("ok"));
+  EXPECT_EQ(*r.result, R"({"ok":true})");  // kept as the answer's text, not its tree
   // Every copy of the record shares the stored answer (an import's holds its
   // whole document): the operation's own, the finished list's, each lookup's.
   EXPECT_EQ(registry->find("op1")->result.get(), r.result.get());

@@ -107,7 +107,7 @@ std::vector<std::string> verify_one(ModelStore& store, BackgroundCheckJob& job) 
         job.source->stale.store(true);
         refreshed = refresh_dependent_assemblies(store);
         base::json::Value::Array models;
-        for (const std::string& id : refreshed) models.push_back(base::json::Value(id));
+        for (const std::string& id : refreshed) models.emplace_back(id);
         value.insert_or_assign("sameAsCache", base::json::Value(false));
         value.insert_or_assign("models", base::json::Value(std::move(models)));
         outcome = operation::Committed{base::json::Value(std::move(value)), std::nullopt};

@@ -155,7 +155,11 @@ std::optional<std::string> confirming_regeneration(ModelStore& store, OpenPart& 
   if (std::optional<std::string> op = part.background_operation()) return op;
   for (const auto& record : store.registry()->list()) {
     if (record.tool != "background_regen") continue;
-    const base::json::Value* named = record.result && record.result->is_object() ? record.result->find("modelId") : nullptr;
+    std::optional<base::json::Value> answer;
+    if (record.result) {
+      if (auto read = base::json::parse(*record.result)) answer = std::move(read).value();
+    }
+    const base::json::Value* named = answer && answer->is_object() ? answer->find("modelId") : nullptr;
     const bool ours = record.model_id == id || (named != nullptr && named->is_string() && named->as_string() == id);
     if (ours || record.status == operation::OperationStatus::kRunning) return record.operation_id;
   }
@@ -185,7 +189,7 @@ TEST(PartOpening, ByRegenerationAndFromACache) {
   ASSERT_TRUE(done.has_value());
   EXPECT_EQ(done->status, operation::OperationStatus::kNoChange);
   ASSERT_NE(done->result, nullptr);
-  EXPECT_EQ(base::json::to_text(*done->result), R"({"modelId":")" + second + R"(","sameAsCache":true})");
+  EXPECT_EQ(*done->result, R"({"modelId":")" + second + R"(","sameAsCache":true})");
   {
     std::shared_lock lock(cached->state_lock());
     EXPECT_EQ(cached->state().saved_revision, std::nullopt);  // opened as unsaved
@@ -284,7 +288,7 @@ TEST(PartOpening, ACachedSolidOtherThanTheFeaturesMakeIsReplacedAfterOpening) {
     ASSERT_TRUE(done.has_value()) << c.what;
     EXPECT_EQ(done->status, operation::OperationStatus::kCommitted) << c.what;
     ASSERT_NE(done->result, nullptr) << c.what;
-    EXPECT_EQ(base::json::to_text(*done->result), R"({"modelId":")" + id + R"(","sameAsCache":false})") << c.what;
+    EXPECT_EQ(*done->result, R"({"modelId":")" + id + R"(","sameAsCache":false})") << c.what;
     std::shared_lock lock(part->state_lock());
     EXPECT_FALSE(part->state().cache_blob.has_value()) << c.what;  // the next save writes a true cache
     ASSERT_EQ(part->state().result->bodies.size(), 1u) << c.what;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/json/json.hpp"
 #include "shell/control/results/control_texts.hpp"
 
 namespace vantorel::shell::control::helpers {
@@ -52,7 +53,8 @@ base::Result<json::Value, ControlError> OperationLog::replay(OperationRecord rec
     return base::Err(ControlError{"internal", "request " + record.operation_id + " has no stored result",
                                   std::nullopt, std::nullopt, std::nullopt});
   }
-  json::Value result = *record.result;
+  // Kept as the compact text the registry wrote of a tree: it reads back.
+  json::Value result = json::parse(*record.result).value();
   if (result.is_object()) {
     result.as_object().insert_or_assign("operationId", json::Value(record.operation_id));
     result.as_object().insert_or_assign("replayed", json::Value(true));

@@ -55,12 +55,20 @@ TEST(BusyAnswers, MessageAndHintNameTheRunningOperation) {
 TEST(Replay, StoredResultGainsTheOperationOtherwiseStillRunningOrInternal) {
   OperationRecord committed = running("m1", 1, std::nullopt);
   committed.status = OperationStatus::kCommitted;
-  committed.result = std::make_shared<const json::Value>(json::parse(R"({"applied":3,"replayed":false})").value());
+  // Whole floats, negative and large integers read back as the kinds they were written from.
+  committed.result = std::make_shared<const std::string>(
+      json::to_text(json::Value(json::Map{{"applied", json::Value(3)},
+                                          {"offset", json::Value(-4)},
+                                          {"replayed", json::Value(false)},
+                                          {"scale", json::Value(2.0)},
+                                          {"tiny", json::Value(1.5e-7)},
+                                          {"total", json::Value(std::uint64_t{18446744073709551615u})}})));
   auto answer = OperationLog::replay(committed);
   ASSERT_TRUE(answer);
-  EXPECT_EQ(json::to_text(answer.value()), R"({"applied":3,"operationId":"op7","replayed":true})");
+  EXPECT_EQ(json::to_text(answer.value()), R"({"applied":3,"offset":-4,"operationId":"op7","replayed":true,)"
+                                           R"("scale":2.0,"tiny":1.5e-7,"total":18446744073709551615})");
 
-  committed.result = std::make_shared<const json::Value>(json::Value::Array{json::Value(1)});
+  committed.result = std::make_shared<const std::string>("[1]");
   EXPECT_EQ(json::to_text(OperationLog::replay(committed).value()), "[1]");
 
   OperationRecord failed = running("m1", 1, std::nullopt);
@@ -69,7 +77,7 @@ TEST(Replay, StoredResultGainsTheOperationOtherwiseStillRunningOrInternal) {
             (ControlError{"internal", "request op7 has no stored result", std::nullopt, std::nullopt, std::nullopt}));
 
   OperationRecord still = running("m1", 1, std::nullopt);
-  still.result = std::make_shared<const json::Value>(json::Map{});
+  still.result = std::make_shared<const std::string>("{}");
   EXPECT_EQ(OperationLog::replay(still).error().code, "still_running");
 }
 

@@ -369,7 +369,9 @@ Answer operation_status(const ControlContext& context, const json::Value& params
                                   {}, {}, {}});
   }
   json::Value out = operation_record_json(*record);
-  if (record->tool == "open_file" && record->result) out.as_object().insert_or_assign("model", *record->result);
+  if (record->tool == "open_file" && record->result) {
+    if (auto model = json::parse(*record->result)) out.as_object().insert_or_assign("model", std::move(model).value());
+  }
   return out;
 }
 
