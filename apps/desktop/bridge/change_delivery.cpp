@@ -1,6 +1,7 @@
 #include "apps/desktop/bridge/change_delivery.hpp"
 
 #include "base/json/json.hpp"
+#include "base/json/member_scan.hpp"
 
 namespace vantorel::apps::desktop::bridge {
 
@@ -11,11 +12,15 @@ namespace {
 // The members of a replaced event its replacement keeps when it has none.
 constexpr const char* kCarriedMembers[] = {"savedPath", "source"};
 
+// Far above any model id the store makes ("m" and a counter).
+constexpr std::size_t kModelIdScanBytes = 4096;
+
+// Scanned, not parsed: the payload holds the model's whole document, whose
+// tree took four bytes and more for each byte of an imported drawing, next
+// to the answer the control server was building meanwhile.
 std::string model_of(const std::string& payload) {
-  auto value = json::parse(payload);
-  if (!value || !value.value().is_object()) return {};
-  const json::Value* id = value.value().find("modelId");
-  return id != nullptr && id->is_string() ? id->as_string() : std::string();
+  const std::optional<json::Value> id = json::scan_member(payload, "modelId", kModelIdScanBytes);
+  return id && id->is_string() ? id->as_string() : std::string();
 }
 
 // `newer` with the carried members of `older` it lacks.

@@ -97,5 +97,27 @@ TEST(ChangeDeliveries, ALostDeliveryAndAnUnnamedPayloadHoldNothing) {
   EXPECT_EQ(d.models(), 0u);
 }
 
+// The model is the payload's own member, wherever it stands and whatever
+// the document before it holds: nested ids, brackets and quotes in strings.
+TEST(ChangeDeliveries, TheModelIsThePayloadsOwnMemberAfterAnyDocument) {
+  const std::string document =
+      R"({"features":[{"id":"s1","modelId":"m9","name":"a \"}{[\" b","entities":[[1.5,2],[3,4]]}],"name":"P"})";
+  const struct {
+    std::string payload;
+    std::string model;
+  } rows[] = {
+      {R"({"document":)" + document + R"(,"modelId":"m1","report":{"revision":2}})", "m1"},
+      {R"({"modelId":"m2","document":)" + document + "}", "m2"},
+      {R"({"document":)" + document + R"(,"report":{"modelId":"m3"}})", ""},
+  };
+  for (const auto& row : rows) {
+    ChangeDeliveries d;
+    const auto sent = d.offer(row.payload, Clock::now());
+    ASSERT_TRUE(sent) << row.payload;
+    EXPECT_EQ(sent->model_id, row.model) << row.payload;
+    EXPECT_EQ(sent->payload, row.payload);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::apps::desktop::bridge

@@ -34,7 +34,11 @@ struct PartCopy {
   regen::ModelInfo summary;
 };
 
-base::Result<PartCopy, OpError> copy_part(const document::ModelStore& store, const std::string& model_id) {
+// `document_text` set: the document goes as its text, written under the
+// lock, instead of a copy (as large again as the part's own, and alive
+// next to the text while an imported drawing's event is made).
+base::Result<PartCopy, OpError> copy_part(const document::ModelStore& store, const std::string& model_id,
+                                          std::string* document_text = nullptr) {
   auto found = store.find_part(model_id);
   if (!found) return base::Err(found.error());
   const auto& part = found.value();
@@ -46,7 +50,12 @@ base::Result<PartCopy, OpError> copy_part(const document::ModelStore& store, con
   if (s.path) source = document::text_lossy(s.path->native());
   std::optional<std::string> origin;
   if (s.origin_path) origin = document::text_lossy(s.origin_path->native());
-  PartCopy copy{s.document, regen::regen_report(model_id, s.revision, result), {}};
+  PartCopy copy{{}, regen::regen_report(model_id, s.revision, result), {}};
+  if (document_text != nullptr) {
+    *document_text = writers::part_document_text(s.document);
+  } else {
+    copy.document = s.document;
+  }
   copy.summary = regen::describe_part(
       model_id, regen::PartState{s.document, result, source, origin, s.revision, s.saved_revision});
   return copy;
@@ -76,9 +85,10 @@ base::Result<ChangedPayload, OpError> payload_of(const document::ModelStore& sto
     payload.members.insert_or_assign("report", core::assembly::to_json_value(snapshot->report));
     payload.members.insert_or_assign("summary", regen::to_json_value(*summary));
   } else {
-    auto copy = copy_part(store, model_id);
+    std::string document_text;
+    auto copy = copy_part(store, model_id, &document_text);
     if (!copy) return base::Err(copy.error());
-    payload.document_text = writers::part_document_text(copy->document);
+    payload.document_text = std::move(document_text);
     payload.members.insert_or_assign("report", regen::to_json_value(copy->report));
     payload.members.insert_or_assign("summary", regen::to_json_value(copy->summary));
   }
@@ -86,9 +96,13 @@ base::Result<ChangedPayload, OpError> payload_of(const document::ModelStore& sto
 }
 
 // The members in key order ("document" sorts first of them all).
-std::string payload_text(const ChangedPayload& payload) {
+std::string payload_text(ChangedPayload& payload) {
   std::string out = "{";
-  if (payload.document_text) writers::append_member(out, "document", *payload.document_text);
+  if (payload.document_text) {
+    out.reserve(payload.document_text->size() + 4096);
+    writers::append_member(out, "document", *payload.document_text);
+    std::string().swap(*payload.document_text);  // its bytes are in the event's text now
+  }
   for (const auto& member : payload.members) writers::append_member(out, member.key, json::to_text(member.value));
   out.push_back('}');
   return out;
