@@ -35,7 +35,9 @@ bool matches(const OperationRecord& record, std::string_view key) {
 
 }  // namespace
 
-StoredAnswer::StoredAnswer(const base::json::Value& answer) : text(base::json::to_text(answer)) {}
+// Kept as long as the record is, so at the text's own size rather than
+// what its growth left reserved (up to twice as much).
+StoredAnswer::StoredAnswer(const base::json::Value& answer) : text(base::json::to_text(answer)) { text.shrink_to_fit(); }
 
 std::string_view operation_status_word(OperationStatus status) {
   switch (status) {
