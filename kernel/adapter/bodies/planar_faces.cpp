@@ -35,12 +35,17 @@ std::vector<Point3> sample_polygon(const topology::Wire& wire) {
 // The plane through closed point loops: its normal the loops' summed vector
 // area, its points three corners of the loops' bounding rectangle in a frame
 // around that normal; none for loops without area or off one plane by more
-// than 1e-6.
+// than 1e-6. The vector area is taken about the points' centroid: about a
+// point far from a small wire, the cross products cancel to the wire's size
+// and keep only its rounding, which tilts the normal.
 std::optional<geometry::Plane> fit_wire_plane(std::span<const std::vector<Point3>> loops) {
   Vector3 sum_of_points;
-  for (const auto& loop : loops)
+  std::size_t point_count = 0;
+  for (const auto& loop : loops) {
     for (const Point3& p : loop) sum_of_points += p.to_vec();
-  const Point3 r = Point3::from_vec(sum_of_points / static_cast<double>(loops.size()));
+    point_count += loop.size();
+  }
+  const Point3 r = Point3::from_vec(sum_of_points / static_cast<double>(point_count));
   Vector3 area;
   for (const auto& loop : loops)
     for (std::size_t i = 0; i < loop.size(); ++i)

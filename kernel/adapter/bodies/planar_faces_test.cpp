@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <variant>
 
 #include "kernel/adapter/bodies/profile_edges.hpp"
@@ -43,6 +46,69 @@ TEST(PlanarFaces, TheNormalFollowsTheOuterWiresWindingAndTheFacesFlag) {
   const Vector3 n = *planar_face_normal(disc.value());
   EXPECT_NEAR(n.x, 1, 1e-12);
   EXPECT_NEAR(std::hypot(n.y, n.z), 0, 1e-12);
+}
+
+// A small wire far from the origin: the plane fitted to it holds every
+// point of its edges to the rounding of their coordinates, and its normal is
+// the wire's own axis to that rounding over the wire's size. Circles of four
+// arcs and regular hexagons at a few distances, sizes and tilts.
+TEST(PlanarFaces, ThePlaneOfASmallWireFarFromTheOriginHoldsTheWiresPoints) {
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  struct Case {
+    Point3 centre;
+    double radius;
+    Vector3 axis;
+    bool circle;
+  };
+  const Case cases[] = {
+      {{-5773.5, -5773.5, -5773.5}, 0.1, {1, 1, 1}, true},
+      {{-1666.7, -3333.3, -3333.3}, 0.05, {1, 2, 2}, true},
+      {{-16330, -8165, -8165}, 0.1, {2, 1, 1}, true},
+      {{1e5, -2e4, 3e3}, 1, {0.3, -0.2, 1}, true},
+      {{-16666.7, -33333.3, -33333.3}, 1, {1, 2, 2}, true},
+      {{250, 40, -70}, 1e-3, {0, 1, 0}, true},
+      {{3e4, 3e4, 0}, 0.5, {1, 1, 0}, false},
+      {{-7e3, 2e3, 9e3}, 0.02, {1, -3, 2}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "centre " << c.centre.x << ", " << c.centre.y << ", "
+                                      << c.centre.z << " radius " << c.radius);
+    const Vector3 axis = core::normalize(c.axis);
+    const Vector3 seed = std::abs(axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+    const Vector3 u = core::normalize(seed - core::dot(seed, axis) * axis);
+    const Vector3 v = core::cross(axis, u);
+    Wire wire;
+    if (c.circle) {
+      wire = revolve_vertex_edge(c.centre + c.radius * u, c.centre, axis);
+    } else {
+      std::vector<Vertex> corners;
+      for (int k = 0; k < 6; ++k) {
+        const double t = k * std::numbers::pi / 3;
+        corners.emplace_back(c.centre + c.radius * (std::cos(t) * u + std::sin(t) * v));
+      }
+      wire = loop(corners);
+    }
+    auto face = planar_face_from_wires({wire});
+    ASSERT_TRUE(face.has_value());
+    const geometry::Plane plane = std::get<geometry::Plane>(face.value().surface().kind);
+    const Vector3 n = *planar_face_normal(face.value());
+    // Each coordinate of a point carries up to half an ulp of the distance
+    // from the origin; a few such roundings along the normal.
+    const double reach = core::magnitude(c.centre.to_vec()) + c.radius;
+    const double off_plane = 8 * eps * reach;
+    double farthest = 0;
+    for (const topology::Edge& e : wire) {
+      const geometry::Curve curve = e.curve();
+      const auto [t0, t1] = curve.parameter_range();
+      for (int k = 0; k <= 8; ++k) {
+        const Point3 p = curve.evaluate(t0 + (t1 - t0) * k / 8);
+        farthest = std::max(farthest, std::abs(core::dot(p - plane.o, n)));
+      }
+    }
+    EXPECT_LE(farthest, off_plane);
+    EXPECT_LE(core::magnitude(core::cross(n, axis)), off_plane / c.radius);
+    EXPECT_GT(core::dot(n, axis), 0);
+  }
 }
 
 TEST(PlanarFaces, WiresThatCannotBoundAFaceAreRefusedWithTheFirstProblem) {

@@ -1202,28 +1202,37 @@ TEST(MassProperties, SimpleCurvedBodiesMeasureTheirClosedFormsByTheirSurfaces) {
   }
 }
 
-// A slanted rod 1e5 radii long whose base lies far from the origin: the
-// plane fitted to its small base circle there is tilted by about 1e-6 and
-// misses the circle by 1e-7, which turns the lever of the cap's area at
-// half the rod's length. Measured by its surfaces, whose loops close all
-// the same, it came out up to 8e-7 low; its faces are held to their edges'
-// own vector areas, so it is left to the meshes, within 2e-7.
-TEST(MassProperties, ASlenderRodWhoseCapMissesItsEdgeIsLeftToTheMeshes) {
+// Slanted rods centred on the origin, their small end circles far from it.
+// Each cap's plane must hold its circle: a plane tilted by 1e-6 misses it by
+// 1e-7 and turns the lever of the cap's area at half the rod's length (a
+// cap 5e4 out on a circle of radius 1 would be refused as off one plane).
+// Holding it, the rod is taken by the measure by surfaces, not left to the
+// meshes (up to 1.4e-7 off). What rounding is left grows with the rod's
+// slenderness, as for the slanted rods above: the lever's parts round each
+// loop cancel to r / h of themselves, a few 1e-9 at 1e5 radii.
+TEST(MassProperties, ASlenderRodFarFromTheOriginIsMeasuredByItsSurfaces) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   constexpr double pi = std::numbers::pi;
   const struct {
     double r, h;
     core::Vector3 axis;
-  } rods[] = {{0.1, 1e4, {1, 1, 1}}, {0.05, 5e3, {1, 2, 2}}, {0.1, 2e4, {2, 1, 1}}};
+  } rods[] = {{0.1, 1e4, {1, 1, 1}}, {0.05, 5e3, {1, 2, 2}}, {0.1, 2e4, {2, 1, 1}},
+              {1, 3e4, {1, 2, 2}},   {1, 3e4, {1, 1, 1}},    {1, 1e5, {1, 2, 2}},
+              {0.01, 1e3, {1, 2, 2}}};
   for (const auto& [r, h, axis] : rods) {
-    SCOPED_TRACE(h / r);
+    SCOPED_TRACE(::testing::Message() << "r " << r << " h " << h);
     const Point3 base = Point3(0, 0, 0) + core::normalize(axis) * (-0.5 * h);
     const ShapeHandle body = made(ops.cylinder(base, axis, r, h));
+    for (const topology::Shell& shell : solid_from_shape(body).value()->boundaries())
+      EXPECT_TRUE(shell_flux_mass(shell, Point3::origin()));
     const KernelResult<MassProperties> m = mass_properties_operation(body);
     ASSERT_TRUE(m) << m.error();
-    EXPECT_NEAR(m->volume, pi * r * r * h, 2e-7 * pi * r * r * h);
-    EXPECT_NEAR(m->area, 2 * pi * r * (r + h), 2e-7 * 2 * pi * r * (r + h));
+    const double tolerance = std::max(1e-9, 1e-13 * h / r);
+    EXPECT_NEAR(m->volume, pi * r * r * h, tolerance * pi * r * r * h);
+    EXPECT_NEAR(m->area, 2 * pi * r * (r + h), tolerance * 2 * pi * r * (r + h));
+    const double size = core::distance(m->bbox.min, m->bbox.max);
+    expect_near(m->centroid, Point3::origin(), tolerance * size);
   }
 }
 
