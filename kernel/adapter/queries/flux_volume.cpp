@@ -1563,10 +1563,10 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
   Terms sum;
   // A shell with a slender face is held to the same check: its faces lie
   // far from the reference against their own size (a rod's ends 1e5 radii
-  // apart), where a cap whose plane misses its edge by 1.4e-7 (fitted to
-  // a circle of radius 0.1 far from the origin) turned the lever of the
-  // cap's area and measured the rod 8e-7 low, its loops closing all the
-  // same.
+  // apart), where a cap whose plane misses its edge by even 1e-7 turns the
+  // lever of the cap's area by 1e5 times that (8e-7 of a rod of radius 0.1
+  // whose cap planes were once fitted that far off), its loops closing all
+  // the same.
   bool off_edges = false;
   for (const FaceTerms& t : terms)
     off_edges = off_edges || (t.terms && (t.terms->off_edges || t.terms->slender));
