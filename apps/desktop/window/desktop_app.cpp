@@ -1,6 +1,7 @@
 #include "apps/desktop/window/desktop_app.hpp"
 
 #include <glib-unix.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -216,6 +217,7 @@ DesktopAppGtk::DesktopAppGtk(WindowContent content, WindowOptions options) : con
 DesktopAppGtk::~DesktopAppGtk() {
   queue_->close();
   if (reload_source_ != 0) g_source_remove(reload_source_);
+  if (trim_source_ != 0) g_source_remove(trim_source_);
   for (guint id : signal_sources_) g_source_remove(id);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -439,7 +441,31 @@ void DesktopAppGtk::exit_now(int code) {
   ::_exit(code);
 }
 
+// How long the models' changes must pause before the allocator is trimmed:
+// longer than the gap between the edits of a client's burst (a few to a few
+// hundred milliseconds each), so a burst is trimmed once, after its last
+// edit, while nothing waits on the program.
+constexpr guint kTrimAfterQuietMs = 1000;
+
+void DesktopAppGtk::trim_when_quiet() {
+  if (trim_source_ != 0) g_source_remove(trim_source_);
+  trim_source_ = g_timeout_add(
+      kTrimAfterQuietMs,
+      [](gpointer data) -> gboolean {
+        self_of(data)->trim_source_ = 0;
+        // Every edit frees what its regeneration and the revision it
+        // replaced held, spread over the arenas of the workers that ran
+        // it; glibc gives those pages back only when asked. Without this,
+        // a session of a few thousand edits kept a hundred megabytes and
+        // more of freed memory resident until the part was closed.
+        ::malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 void DesktopAppGtk::deliver_event(const std::string& event, std::string payload) {
+  if (event == shell::commands::kModelChangedEvent) trim_when_quiet();
   if (view_ == nullptr) return;
   // Only the embedded interface hears the shell's events.
   const char* uri = webkit_web_view_get_uri(view_);

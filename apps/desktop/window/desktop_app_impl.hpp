@@ -101,6 +101,9 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   std::shared_ptr<const shell::commands::SchemeHandler> kmesh_handler_;
 
   bridge::ChangeDeliveries changes_;  // main thread
+  // The allocator's trim once the models' changes have paused (main thread).
+  guint trim_source_ = 0;
+  void trim_when_quiet();
 
   bool page_given_up_ = false;  // the page ended again soon after a reload and was not reloaded
  public:
