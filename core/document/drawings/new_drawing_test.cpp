@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/json/json.hpp"
+#include "base/number_text.hpp"
 #include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/drawing/layout/view_frame.hpp"
@@ -348,6 +349,19 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
           EXPECT_EQ(std::ranges::count(texts, "R1"), mouth == "fillet" ? 1 : 0);
         }
         EXPECT_TRUE(centre_marks);
+        // Nothing but a circle is dimensioned as a radius: a chamfer's outer
+        // ring is one on the flat plate only; on a sloped one arcs fitted to
+        // it come near it, but it has no radius.
+        std::vector<std::string> radius_views;
+        for (const auto& d : st.document.dimensions)
+          if (d.kind == drawing::DrawingDimensionKind::kRadius) radius_views.push_back(d.view);
+        const bool round_outer_ring = mouth == "chamfer" && tilt == 0;
+        if (mouth == "chamfer") {
+          EXPECT_EQ(radius_views, round_outer_ring ? std::vector<std::string>{"v2"} : std::vector<std::string>{});
+        }
+        if (round_outer_ring) {
+          EXPECT_EQ(std::ranges::count(texts, "R" + base::plain_number(r + 1)), 1);
+        }
         std::vector<std::string> located;
         for (const auto& d : st.document.dimensions) {
           if (d.kind == drawing::DrawingDimensionKind::kRadius && d.view == "v2") {

@@ -148,7 +148,7 @@ std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f
 
 // The circle through the view points, or none when they are collinear, stray
 // from it, or form a short and nearly straight arc.
-std::optional<std::pair<Point2, double>> fit_circle(const std::vector<Point2>& p) {
+std::optional<FittedCircle> fit_circle(const std::vector<Point2>& p) {
   const std::size_t n = p.size();
   if (n < 5) return std::nullopt;
   double su = 0.0, sv = 0.0;
@@ -175,13 +175,15 @@ std::optional<std::pair<Point2, double>> fit_circle(const std::vector<Point2>& p
   const Point2 c{mu + xc, mv + yc};
   const double r = std::sqrt(xc * xc + yc * yc + (sxx + syy) / static_cast<double>(n));
   if (r == 0.0 || !std::isfinite(r)) return std::nullopt;
-  double length = 0.0;
+  double length = 0.0, deviation = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (std::abs(view_distance(p[i], c) - r) > kFitDeviation * r) return std::nullopt;
+    const double off = std::abs(view_distance(p[i], c) - r);
+    if (off > kFitDeviation * r) return std::nullopt;
+    deviation = std::max(deviation, off);
     if (i + 1 < n) length += view_distance(p[i], p[i + 1]);
   }
   if (view_distance(p[0], p[n - 1]) < kShortArc * r && length < kShortArc * r) return std::nullopt;
-  return std::pair{c, r};
+  return FittedCircle{c, r, deviation};
 }
 
 std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f) {
@@ -276,8 +278,12 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
     for (const Point3& p : e.points) view.push_back(f.view(p));
     if (const auto fit = fit_circle(view)) {
       e.shape = EdgeShape::Circle;
-      e.center = fit->first;
-      e.radius = fit->second;
+      e.center = fit->center;
+      e.radius = fit->radius;
+      // A circle's samples lie on their fit to rounding; a curve that only
+      // comes near one (a chamfer's ring on a sloped face) strays from it by
+      // far more than the coincidence tolerance.
+      e.approximate_circle = !(fit->deviation <= std::max(f.size, 1.0) * kCoincidencePerSize);
     } else {
       e.shape = EdgeShape::Curve;
     }

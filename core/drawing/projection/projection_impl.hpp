@@ -22,9 +22,15 @@ struct Frame {
 // The points of a straight edge: 8 to 400 equal segments of about size/400.
 std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f);
 
-// The circle through the view points (centre, radius), or none when they
-// are collinear, stray from it, or form a short and nearly straight arc.
-std::optional<std::pair<Point2, double>> fit_circle(const std::vector<Point2>& p);
+// The circle through the view points, with the farthest any point lies off
+// it, or none when they are collinear, stray from it, or form a short and
+// nearly straight arc.
+struct FittedCircle {
+  Point2 center;
+  double radius = 0.0;
+  double deviation = 0.0;
+};
+std::optional<FittedCircle> fit_circle(const std::vector<Point2>& p);
 
 // Gives pieces shorter than size·0.002 the visibility of a neighbour and
 // merges equal neighbours, until no short piece is left among two or more.

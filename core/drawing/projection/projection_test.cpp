@@ -110,7 +110,13 @@ std::vector<Point2> tilted_circle(double degrees) {
 TEST(ProjectionSteps, TheCircleFitKeepsNearCirclesAndRejectsTheRest) {
   const auto kept = detail::fit_circle(tilted_circle(0.5));
   ASSERT_TRUE(kept.has_value());
-  EXPECT_NEAR(kept->second, 10.0, 0.01);
+  EXPECT_NEAR(kept->radius, 10.0, 0.01);
+  // The farthest any point lies off the fit: rounding for a circle, far more
+  // for an ellipse that only comes near one.
+  EXPECT_GT(kept->deviation, 1e-4);
+  const auto exact = detail::fit_circle(tilted_circle(0));
+  ASSERT_TRUE(exact.has_value());
+  EXPECT_LT(exact->deviation, 1e-12);
   EXPECT_FALSE(detail::fit_circle(tilted_circle(10)).has_value());
   EXPECT_FALSE(detail::fit_circle({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}).has_value());  // collinear
   EXPECT_FALSE(detail::fit_circle({{10, 0}, {0, 10}, {-10, 0}, {0, -10}}).has_value());           // too few

@@ -130,6 +130,9 @@ struct ProbedEdge {
   bool bore_end = false;
   // The class of the edge's pieces of one visibility.
   EdgeClass piece_class(bool visible) const { return bore_end && visible ? EdgeClass::Silhouette : edge_class; }
+  // A Circle fitted to a curve that only comes near one: drawn as arcs, but
+  // with no radius of its own.
+  bool approximate_circle = false;
 };
 
 // A run of an edge along which the visibility does not change.
@@ -194,6 +197,8 @@ struct ProjectedEdge {
   bool visible = false;
   bool drawn = false;
   bool tangent = false;  // between two tangent-continuous faces, not on an outline
+  // A Circle or Arc whose curve only comes near its circle (see ProbedEdge).
+  bool approximate_circle = false;
   double depth = 0.0;
   std::optional<HoleInfo> hole;
   friend bool operator==(const ProjectedEdge&, const ProjectedEdge&) = default;
