@@ -264,12 +264,16 @@ MouthOutline mouth_outline(const drawing::projection::ProjectedView& view, drawi
 TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole) {
   for (const double tilt : {0.0, 30.0, 45.0}) {
     for (const double r : {5.0, 3.0}) {
-      for (const std::string_view mouth : {"", "fillet", "chamfer"}) {
-        SCOPED_TRACE(std::to_string(tilt) + "° r " + std::to_string(r) + " " + std::string(mouth));
+      for (const auto& [mouth, size] : {std::pair<std::string_view, double>{"", 1.0},
+                                         {"fillet", 1.0},
+                                         {"chamfer", 1.0},
+                                         {"chamfer", 1.5}}) {
+        SCOPED_TRACE(std::to_string(tilt) + "° r " + std::to_string(r) + " " + std::string(mouth) + " " +
+                     std::to_string(size));
         // The r 5 hole has callout lines; the r 3 hole's diameter is dimensioned.
         const bool simple = r == 5;
         auto store = std::make_shared<ModelStore>(drawing_kernel());
-        auto id = open_part_file(*store, tilted_plate(tilt, r, mouth, simple), std::nullopt, true, {}, std::nullopt);
+        auto id = open_part_file(*store, tilted_plate(tilt, r, mouth, simple, size), std::nullopt, true, {}, std::nullopt);
         ASSERT_TRUE(id) << id.error().message;
         NewDrawingRequest request;
         request.source = id.value();
@@ -291,9 +295,11 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
         EXPECT_EQ(rim_degrees_drawn(*top->projection, bore->center, r), 360);
 
         // Every view that sees the top face draws the mouth whole: all round
-        // its centre, no line ending in the open (by more than a tenth of
-        // the 1 mm mouth, under a thin line's width; a chamfer seen almost
-        // edge-on leaves its inner ring that close to the outer one).
+        // its centre, no line ending in the open by more than 0.045 mm (a
+        // line meeting another at a slant may stop short by up to twice the
+        // 0.019 mm within which coincident lines are drawn once; a fifth of a
+        // thin line's width), though the iso view sees a chamfer's inner ring
+        // almost edge-on where it passes under the outer one.
         const double tilt_rad = tilt * std::numbers::pi / 180;
         const drawing::ModelVector mouth_centre{0, 0, 10 / std::cos(tilt_rad)};
         const drawing::ModelVector top_normal{0, -std::sin(tilt_rad), std::cos(tilt_rad)};
@@ -307,9 +313,10 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
           const auto result = std::ranges::find(st.views, view.id, &ViewResult::id);
           ASSERT_NE(result, st.views.end());
           const drawing::projection::Point2 seen{dot3(mouth_centre, axes->right), dot3(mouth_centre, axes->up)};
-          const MouthOutline outline = mouth_outline(*result->projection, seen, (r + 1.5) / std::cos(tilt_rad));
+          const MouthOutline outline =
+              mouth_outline(*result->projection, seen, (r + 1.5 * size) / std::cos(tilt_rad));
           EXPECT_EQ(outline.degrees, 360) << view.id;
-          EXPECT_LT(outline.widest_gap, 0.1) << view.id;
+          EXPECT_LT(outline.widest_gap, 0.045) << view.id;
           // The sheet, which the window and the PDF both draw, carries them.
           std::set<std::string> on_sheet;
           for (const auto& item : st.sheets.at(0).items)
@@ -360,7 +367,7 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
           EXPECT_EQ(radius_views, round_outer_ring ? std::vector<std::string>{"v2"} : std::vector<std::string>{});
         }
         if (round_outer_ring) {
-          EXPECT_EQ(std::ranges::count(texts, "R" + base::plain_number(r + 1)), 1);
+          EXPECT_EQ(std::ranges::count(texts, "R" + base::plain_number(r + size)), 1);
         }
         std::vector<std::string> located;
         for (const auto& d : st.document.dimensions) {

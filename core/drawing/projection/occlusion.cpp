@@ -136,7 +136,7 @@ bool OcclusionTest::is_hidden(double u, double v, double depth) const {
         const double wc = t.wc_u * du + t.wc_v * dv;
         const double wa = 1.0 - wb - wc;
         if (wa < -kWeightSlack || wb < -kWeightSlack || wc < -kWeightSlack) continue;
-        if (depth - tol > wa * t.depth_a + wb * t.depth_b + wc * t.depth_c) {
+        if (depth - std::max(tol, t.facet_slack) > wa * t.depth_a + wb * t.depth_b + wc * t.depth_c) {
           stack.clear();
           return true;
         }

@@ -28,6 +28,9 @@ struct OccluderTriangle {
   Point2 a, b, c;
   Point2 min, max;
   double depth_a = 0.0, depth_b = 0.0, depth_c = 0.0;
+  // The depth behind the triangle within which a point still lies on the
+  // face it stands for; the test's own tolerance where that is larger.
+  double facet_slack = 0.0;
 };
 
 // The occluder of the view triangle (a, b, c) with those depths; callers
@@ -66,8 +69,9 @@ struct OcclusionTest {
   const std::vector<ViewLoop>* section = nullptr;
   std::optional<double> section_depth;
 
-  // Hidden when some triangle lies more than tol in front of the point, or
-  // when the point is more than tol behind the cut and inside the loops.
+  // Hidden when some triangle lies more than tol (or its facet slack, where
+  // larger) in front of the point, or when the point is more than tol behind
+  // the cut and inside the loops.
   bool is_hidden(double u, double v, double depth) const;
 };
 

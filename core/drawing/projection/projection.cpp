@@ -56,7 +56,14 @@ void add_occluder(std::vector<OccluderTriangle>& out, const Point3& p0, const Po
   const double area2 = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
   // Seen edge-on (or not a number): occludes nothing.
   if (!(area2 > f.tiny2)) return;
-  out.push_back(make_occluder(a, b, c, f.depth(p0), f.depth(p1), f.depth(p2)));
+  OccluderTriangle t = make_occluder(a, b, c, f.depth(p0), f.depth(p1), f.depth(p2));
+  // A facet lies within one meshing tolerance of its face, measured along
+  // its normal n; seen at the facing |n·D| = area2 / |(p1 − p0) × (p2 − p0)|
+  // that is tolerance / |n·D| of depth. Whatever lies no deeper behind a
+  // steep facet is on the face it stands for (the sharp edge of a face seen
+  // almost edge-on, over which the facets' chords reach), not behind it.
+  t.facet_slack = f.tolerance * magnitude(cross(p1 - p0, p2 - p0)) / area2;
+  out.push_back(t);
 }
 
 std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
@@ -501,6 +508,7 @@ ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& 
   f.eps = ten_tolerances != ten_tolerances ? f.size * kDepthSlackPerSize
                                            : std::max(f.size * kDepthSlackPerSize, ten_tolerances);
   f.tiny2 = f.size * f.size * kTinySquaredPerSize2;
+  f.tolerance = scene.tolerance;
   std::optional<double> d0;
   if (section_point) d0 = f.depth(*section_point);
 

@@ -15,6 +15,7 @@ struct Frame {
   double size = 1.0;
   double eps = 0.0;
   double tiny2 = 0.0;
+  double tolerance = 0.0;  // the scene's meshing tolerance
   double depth(const Point3& p) const { return dot(p.to_vec(), d); }
   Point2 view(const Point3& p) const { return {dot(p.to_vec(), x), dot(p.to_vec(), y)}; }
 };
