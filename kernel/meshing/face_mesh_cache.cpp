@@ -404,6 +404,14 @@ class Cache {
     return before;
   }
 
+  // Drops the least recently used entries until at most `bytes` are held;
+  // the budget stays.
+  void shrink_to(std::size_t bytes) {
+    std::vector<Entry> dropped;  // destroyed after the locks are released
+    while (held_.load(std::memory_order_relaxed) > bytes)
+      if (!take_oldest(dropped)) return;
+  }
+
   FaceMeshCacheCounts counts() {
     FaceMeshCacheCounts out;
     for (Shard& shard : shards_) {
@@ -499,9 +507,10 @@ class Cache {
   // While over the budget: the least recently used entry of all, found as
   // the oldest of the shards' least recently used, is dropped. Only one
   // shard's lock is held at a time; going over the budget is rare.
-  void drop_beyond_budget() {
-    std::vector<Entry> dropped;  // destroyed after the locks are released
-    while (over_budget()) {
+  // Moves the least recently used entry of all into `dropped`; false when
+  // the cache is empty.
+  bool take_oldest(std::vector<Entry>& dropped) {
+    for (;;) {
       Shard* oldest = nullptr;
       std::uint64_t oldest_use = 0;
       for (Shard& shard : shards_) {
@@ -512,11 +521,18 @@ class Cache {
           oldest_use = shard.order.back().used;
         }
       }
-      if (!oldest) return;
+      if (!oldest) return false;
       std::lock_guard<std::mutex> lock(oldest->mutex);
       if (oldest->order.empty()) continue;
       dropped.push_back(oldest->take(oldest->index.find(*oldest->order.back().key), held_, held_large_));
+      return true;
     }
+  }
+
+  void drop_beyond_budget() {
+    std::vector<Entry> dropped;  // destroyed after the locks are released
+    while (over_budget())
+      if (!take_oldest(dropped)) return;
     while (held_large_.load(std::memory_order_relaxed) > budget_.load(std::memory_order_relaxed) / kLargeShare) {
       Shard* oldest = nullptr;
       std::uint64_t oldest_use = 0;
@@ -554,6 +570,8 @@ FaceMeshCacheCounts face_mesh_cache_counts() { return cache().counts(); }
 void clear_face_mesh_cache() { cache().clear(); }
 
 std::size_t set_face_mesh_cache_budget(std::size_t bytes) { return cache().set_budget(bytes); }
+
+void shrink_face_mesh_cache(std::size_t bytes) { cache().shrink_to(bytes); }
 
 struct FaceMeshKeyWords {
   Key key;

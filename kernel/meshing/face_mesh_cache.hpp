@@ -56,6 +56,11 @@ void clear_face_mesh_cache();
 // the process starts at 256 MiB).
 std::size_t set_face_mesh_cache_budget(std::size_t bytes);
 
+// Drops the least recently used entries until at most `bytes` are held,
+// keeping the budget for the passes to come: for a pause in the work, when
+// what the last passes met is worth keeping and the rest is not.
+void shrink_face_mesh_cache(std::size_t bytes);
+
 using SharedFaceMesh = topology::Shared<topology::FaceMesh>;
 
 // A face's key under one set of options and search, opaque outside the

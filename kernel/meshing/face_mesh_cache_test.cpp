@@ -286,6 +286,41 @@ TEST(FaceMeshCache, LargeMeshesShareAnEighthOfTheBudget) {
   clear_face_mesh_cache();
 }
 
+// A shrink keeps the most recently used entries that fit the bytes it is
+// given, however the budget stands, and leaves the budget for later stores.
+TEST(FaceMeshCache, AShrinkKeepsTheMostRecentlyUsedAndTheBudget) {
+  const topology::Face face = cylinder_faces()[0];
+  const PointSearchSettings search{PointSearchKind::kFirstPass, 0, 0.0};
+  const auto store = [&](int k) {
+    FaceMeshKey key;
+    EXPECT_FALSE(find_face_mesh(face, options(0.01 + 0.001 * k), search, key));
+    store_face_mesh(std::move(key), mesh_of_size(2000));  // about 48 KB each
+  };
+  const auto held = [&](int k) {
+    FaceMeshKey unused;
+    return find_face_mesh(face, options(0.01 + 0.001 * k), search, unused).has_value();
+  };
+  struct Case {
+    int stored;
+    std::size_t keep_bytes;
+    int kept;  // the newest this many
+  };
+  for (const Case c : {Case{20, std::size_t{220} << 10, 4}, Case{12, std::size_t{100} << 10, 2},
+                       Case{6, std::size_t{16} << 20, 6}, Case{5, 0, 0}}) {
+    clear_face_mesh_cache();
+    for (int k = 0; k < c.stored; ++k) store(k);
+    // A look-up makes the first the newest.
+    ASSERT_TRUE(held(0));
+    shrink_face_mesh_cache(c.keep_bytes);
+    EXPECT_EQ(held(0), c.kept > 0) << c.stored;
+    for (int k = 1; k < c.stored; ++k) EXPECT_EQ(held(k), k > c.stored - c.kept) << c.stored << " " << k;
+    // The budget stays: as many are stored again as before.
+    for (int k = 100; k < 100 + c.stored; ++k) store(k);
+    for (int k = 100; k < 100 + c.stored; ++k) EXPECT_TRUE(held(k)) << k;
+  }
+  clear_face_mesh_cache();
+}
+
 // Answers share the remembered cell, so a caller that empties a meshed
 // face's cell in place (instead of giving the face a cell of its own) must
 // not make the cache answer later passes with the emptied mesh.

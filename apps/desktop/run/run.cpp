@@ -25,7 +25,10 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "apps/desktop/config/app_config.hpp"
@@ -140,6 +143,36 @@ void register_states(commands::Shell& shell) {
   shell.states.manage(std::make_shared<shell::files::PathAccess>());
 }
 
+// At a pause in the changes, the kernel's shared caches keep what the faces
+// of the open parts' current revisions need. Other models (assemblies,
+// drawings, imports) draw on meshes that no part's count tells, and a part
+// still being changed or regenerated is meeting meshes of its own, so while
+// one of those is open the caches stay as they are.
+void rest_caches(const commands::Shell& shell) {
+  const auto state = shell.states.get<commands::VantorelState>();
+  if (!state || !state->store) return;
+  std::uint64_t faces = 0;
+  bool at_rest = true;
+  state->store->visit_models([&](const core::document::OpenModel& m) {
+    const auto* part = std::get_if<std::shared_ptr<core::document::OpenPart>>(&m.model);
+    std::unique_lock<std::mutex> idle;
+    if (part != nullptr && !(*part)->background_operation())
+      idle = std::unique_lock((*part)->edit_lock(), std::try_to_lock);
+    if (!idle.owns_lock()) {
+      at_rest = false;
+      return;
+    }
+    std::shared_lock lock((*part)->state_lock());
+    const auto& result = (*part)->state().result;
+    if (!result) {
+      at_rest = false;
+      return;
+    }
+    for (const auto& body : result->bodies) faces += body.face_count;
+  });
+  if (at_rest) kernel::adapter::rest_shared_caches(faces);
+}
+
 // After an installation the running executable is the old one (moved aside
 // and removed), so the restart starts the installed program.
 [[noreturn]] void restart(const commands::Shell& shell, char** argv) {
@@ -231,6 +264,7 @@ int run(int argc, char** argv) {
         return commands::page_not_restarted_html(window::interface_address(app_config, true),
                                                  window::kStoppedQuitAddress);
       },
+      .changes_paused = [&shell] { rest_caches(shell); },
   });
   // Without a page nobody asks about unsaved work at a close: the window asks
   // itself, after keeping the latest of it for recovery.

@@ -452,7 +452,9 @@ void DesktopAppGtk::trim_when_quiet() {
   trim_source_ = g_timeout_add(
       kTrimAfterQuietMs,
       [](gpointer data) -> gboolean {
-        self_of(data)->trim_source_ = 0;
+        DesktopAppGtk* self = self_of(data);
+        self->trim_source_ = 0;
+        if (self->events_.changes_paused) self->events_.changes_paused();
         // Every edit frees what its regeneration and the revision it
         // replaced held, spread over the arenas of the workers that ran
         // it; glibc gives those pages back only when asked. Without this,

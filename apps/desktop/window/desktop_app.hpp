@@ -55,6 +55,10 @@ struct WindowEvents {
   // The page's process ended ("crashed" or "ended"): none reloads the page
   // (marked as restarted), a text is shown in its place instead.
   std::function<std::optional<std::string>(const std::string& reason)> page_ended;
+  // The models' changes have paused for a second: the program lets go of
+  // what only the burst's own work needed, before the window trims the
+  // allocator.
+  std::function<void()> changes_paused;
 };
 
 // What the window serves and injects.
