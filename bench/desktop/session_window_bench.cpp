@@ -5,14 +5,16 @@
 // the previous box's extrude (5 edits a box), each edit followed by a save.
 // Counters, in MB above the figures of the idle program: the program's own
 // resident size ("desktop_MB") and that of its page's web processes
-// ("web_MB") once the page shows the last revision and the program's
-// figure holds still, and both again once the part is closed
-// ("closed_desktop_MB", "closed_web_MB").
+// ("web_MB") once the page shows the last revision, the program has had
+// its pause after the last change (a second, when it lets go of the
+// burst's caches and trims its allocator) and its figure holds still, and
+// both again once the part is closed ("closed_desktop_MB", "closed_web_MB").
 //
 // Needs a display; without one it starts itself again under xvfb-session.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <thread>
 
 #include "bench/desktop/window_session.hpp"
 
@@ -23,6 +25,10 @@ using namespace std::chrono_literals;
 using vantorel::bench::window::Figures;
 using vantorel::bench::window::Session;
 using vantorel::bench::window::wait_until;
+
+// Past the program's one second without changes, with room for a loaded
+// machine.
+constexpr auto kProgramPause = 3s;
 
 void BM_WindowSessionOfSingleEdits(benchmark::State& state) {
   const int boxes = static_cast<int>(state.range(0));
@@ -54,6 +60,9 @@ void BM_WindowSessionOfSingleEdits(benchmark::State& state) {
       }
     }
     wait_until([&] { return s.shown_revision("Long") >= revision; }, 120s, "page showing the last revision");
+    // The program's pause comes a second after the last change reached the
+    // page; a still figure before it is not the one the session keeps.
+    std::this_thread::sleep_for(kProgramPause);
     const Figures open = s.settled();
     s.call("close_model", R"({"modelId":")" + model + R"("})");
     const Figures closed = s.settled();
