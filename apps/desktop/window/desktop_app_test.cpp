@@ -76,6 +76,7 @@ class WindowClose : public ::testing::Test {
         .files_dropped = nullptr,
         .closed = [this] { closed_ = true; },
         .page_ended = nullptr,
+        .changes_paused = nullptr,
     });
     ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(app_->web_view()); }));
     // The host script is in the page: the close event has a listener there.
