@@ -47,6 +47,14 @@ bool within(const Point3& a, const Point3& b) {
          std::abs(a.z - b.z) <= kContactTolerance;
 }
 
+// The point c on the three planes n_a·c = rhs_a, n_b·c = rhs_b and w·c =
+// rhs_w, `det` being w·(n_a × n_b) as the caller has it.
+Point3 meet_of_planes(const Vector3& n_a, double rhs_a, const Vector3& n_b, double rhs_b, const Vector3& w,
+                      double rhs_w, double det) {
+  const Vector3 sum = cross(n_b, w) * rhs_a + cross(w, n_a) * rhs_b + cross(n_a, n_b) * rhs_w;
+  return Point3::from_vec(sum / det);
+}
+
 std::optional<Point2> foot_from(const NurbsSurface& s, const Point3& p,
                                 const std::optional<Point2>& cached) {
   return s.search_nearest_parameter(p, cached ? *cached : presearch(s, p), kGapTrials);
@@ -75,9 +83,7 @@ std::optional<BallContact> rolling_ball_contact(const Point3& p, const Vector3& 
 
     const double rhs_a = dot(n_a, p_a.to_vec()) - rho;
     const double rhs_b = dot(n_b, p_b.to_vec()) - rho;
-    const double rhs_m = dot(m, p.to_vec());
-    const Vector3 sum = cross(n_b, m) * rhs_a + cross(m, n_a) * rhs_b + cross(n_a, n_b) * rhs_m;
-    const Point3 c = Point3::from_vec(sum / det);
+    const Point3 c = meet_of_planes(n_a, rhs_a, n_b, rhs_b, m, dot(m, p.to_vec()), det);
     const Point3 q_a = c + n_a * rho;
     const Point3 q_b = c + n_b * rho;
 
@@ -116,9 +122,7 @@ std::optional<BallContact> rolling_ball_in_plane(const Point3& o, const Vector3&
     if (det == 0.0 || !std::isfinite(det)) return std::nullopt;
     const double rhs_a = dot(n_a, p_a.to_vec()) - rho;
     const double rhs_b = dot(n_b, p_b.to_vec()) - rho;
-    const double rhs_w = dot(w, o.to_vec());
-    const Vector3 sum = cross(n_b, w) * rhs_a + cross(w, n_a) * rhs_b + m * rhs_w;
-    c = Point3::from_vec(sum / det);
+    c = meet_of_planes(n_a, rhs_a, n_b, rhs_b, w, dot(w, o.to_vec()), det);
     if (within(p_a, c + n_a * rho) && within(p_b, c + n_b * rho)) {
       // The middle of the section arc: its shorter arc between the contacts.
       const Vector3 middle = (p_a - c) + (p_b - c);
