@@ -158,13 +158,12 @@ ExecutorResult run_save_part(Store& store, const ControlParams& p) {
   const auto before = doc::describe_model(store, id);
   auto saved = doc::save_part(store, id, p.path);
   if (!saved) return base::Err(std::move(saved).error());
-  // The file as the model records it (an assembly's resolved through links), which the window compares.
-  const auto recorded = [&] {
-    const auto now = doc::describe_model(store, id);
-    return now && !now->source_path.empty() ? now->source_path : saved->path;
-  };
+  // The file as the model records it (an assembly's resolved through links), which the window compares; a
+  // rename below leaves it as it is.
+  const auto now = doc::describe_model(store, id);
+  const std::string recorded = now && !now->source_path.empty() ? now->source_path : saved->path;
   const std::string_view extension = before ? document_extension(before->kind) : std::string_view();
-  if (!extension.empty() && before->source_path != recorded()) {
+  if (!extension.empty() && before->source_path != recorded) {
     const std::string name = document_name_of_file(saved->path, extension);
     if (!name.empty() && !same_ignoring_case(name, before->name) &&
         rename_document(store, id, before->kind, name)) {
@@ -172,7 +171,7 @@ ExecutorResult run_save_part(Store& store, const ControlParams& p) {
     }
   }
   ControlOutcome out = changed(save_result_json(*saved), id);
-  out.saved_path = recorded();
+  out.saved_path = recorded;
   return out;
 }
 
