@@ -3,7 +3,7 @@
 // shows the bodies, tells own changes from outside ones, and moves bodies by
 // display transforms only (explode, drag) until a drag is committed.
 import { documentRejection, errorText, type ErrorBody } from "../bridge/errors";
-import { authoredElsewhere, type ModelChangedEvent, type ModelSource, type ModelSummary } from "../bridge/model_source";
+import { authoredElsewhere, type ModelChangedEvent, type ModelSource, type ModelSummary, type SavedElsewhereListener } from "../bridge/model_source";
 import { AssemblyMeshLoader, BodyPalette, type AssemblyBodyRecord, type MeshViewport } from "../viewport/mesh_loading";
 import { bodyKey, splitBodyKey } from "../store/body_keys";
 import type { UiStore } from "../store/ui_store";
@@ -34,12 +34,6 @@ export interface AssemblyControllerDeps {
   /** How long an own operation still counts as in flight after it settled. */
   settleMs?: number;
 }
-
-/**
- * Hears an assistant's save of an assembly to a file other than the one the window names: `shownName` is the
- * name the window showed before (the shell renames an assembly saved under another file's name).
- */
-export type SavedElsewhereListener = (modelId: string, path: string, author: string, shownName: string) => void;
 
 export interface ApplyError {
   message: string;

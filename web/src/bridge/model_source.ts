@@ -246,6 +246,12 @@ export interface ModelChangedEvent {
 
 export type ModelSource = ReturnType<typeof createModelSource>;
 
+/**
+ * Hears an assistant's save of a part, an assembly or a drawing to a file other than the one the window names:
+ * `shownName` is the name the window showed before (the shell renames a document saved under another file's name).
+ */
+export type SavedElsewhereListener = (modelId: string, path: string, author: string, shownName: string) => void;
+
 /** Whether a change names an author other than this window: the shell names one only for changes that came
  * through its control server, so a change without one is the window's own or the shell's (a background rebuild). */
 export function authoredElsewhere(source: unknown): boolean {

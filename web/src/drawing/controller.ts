@@ -2,7 +2,7 @@
 // bridge. Every answer replaces the local drawing state whole; every user
 // action becomes one list of operations sent in one call (one undo step).
 import { errorText, isErrorBody } from "../bridge/errors";
-import { hasCapability, type DrawingRequest, type ModelSummary } from "../bridge/model_source";
+import { hasCapability, type DrawingRequest, type ModelSummary, type SavedElsewhereListener } from "../bridge/model_source";
 import type { Unlisten } from "../bridge/host";
 import type { UiStore } from "../store/ui_store";
 import { baseName } from "../flows/recent_files";
@@ -80,15 +80,9 @@ class Failure {
   constructor(readonly error: unknown) {}
 }
 
-/**
- * Hears an assistant's save of a drawing to a file other than the one the window names: `shownName` is the
- * name the window showed before (the shell renames a drawing saved under another file's name).
- */
-export type DrawingSavedElsewhere = (modelId: string, path: string, author: string, shownName: string) => void;
-
 export class DrawingController {
   readonly enabled: boolean;
-  private savedElsewhere = new Set<DrawingSavedElsewhere>();
+  private savedElsewhere = new Set<SavedElsewhereListener>();
 
   constructor(private readonly deps: DrawingControllerDeps) {
     const s = deps.source as Record<string, unknown>;
@@ -410,7 +404,7 @@ export class DrawingController {
    * Listens for an assistant's save of a drawing to a file other than the one the window names (its first
    * file included): Save writes there from then on, so the window must say so.
    */
-  onSavedElsewhere(listener: DrawingSavedElsewhere): Unlisten {
+  onSavedElsewhere(listener: SavedElsewhereListener): Unlisten {
     this.savedElsewhere.add(listener);
     return () => void this.savedElsewhere.delete(listener);
   }

@@ -4,7 +4,7 @@
 // summary, meshes, saved revision, and the notices saying who changed what.
 import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
 import { findSelection, markSelection, type CarriedRef } from "./selection_carry";
-import { authoredElsewhere, type ApplyOptions, type BodyRecord, type ModelChangedEvent, type ModelSummary } from "../bridge/model_source";
+import { authoredElsewhere, type ApplyOptions, type BodyRecord, type ModelChangedEvent, type ModelSummary, type SavedElsewhereListener } from "../bridge/model_source";
 import type { Unlisten } from "../bridge/host";
 import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { bodyKey } from "../store/body_keys";
@@ -136,7 +136,7 @@ export class PartController {
   private held = new Map<string, CarriedRef[]>();
   /** The folder last used for file proposals. */
   lastFolder: string | null = null;
-  private savedElsewhere = new Set<(modelId: string, path: string, author: string, shownName: string) => void>();
+  private savedElsewhere = new Set<SavedElsewhereListener>();
 
   constructor(private deps: PartControllerDeps) {}
 
@@ -324,7 +324,7 @@ export class PartController {
    * included): Save writes there from then on, so the window must say so. `shownName` is the name the part
    * had in the window before (the shell renames a part saved under another file's name).
    */
-  onSavedElsewhere(listener: (modelId: string, path: string, author: string, shownName: string) => void): Unlisten {
+  onSavedElsewhere(listener: SavedElsewhereListener): Unlisten {
     this.savedElsewhere.add(listener);
     return () => this.savedElsewhere.delete(listener);
   }
