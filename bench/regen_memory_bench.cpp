@@ -24,9 +24,11 @@
 #include "base/json/json.hpp"
 #include "bench/bench_support.hpp"
 #include "core/document/store/model_store.hpp"
+#include "core/document/store/part_edits.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/part/part_document.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/shared_caches.hpp"
 
 namespace {
 
@@ -128,6 +130,79 @@ void polygons(benchmark::State& state) {
   open_and_measure(state, sketches_then_extrude(static_cast<int>(state.range(0)), polygon(100)));
 }
 BENCHMARK(polygons)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The window session's edits made straight on the store: per box k, a
+// sketch of a 5 × 5 rectangle and its extrude, two changes of the
+// extrude's distance, then a new parameter or the delete of the previous
+// box's extrude (5 edits a box). "heap_MB" the heap the part holds after
+// the edits, "rested_MB" once the kernel's shared caches are cut back as
+// the program cuts them at a pause, "history_MB" the share of it that
+// emptying its undo list gives back, "closed_MB" what stays once it is
+// closed and those caches emptied, "edit_s" the time of the edits.
+void session(benchmark::State& state) {
+  const int boxes = static_cast<int>(state.range(0));
+  double heap = 0.0, rested = 0.0, history = 0.0, closed = 0.0, seconds = 0.0;
+  for (auto _ : state) {
+    doc::ModelStore store(vantorel::kernel::adapter::make_kernel());
+    const double heap_before = heap_megabytes();
+    auto empty = part::read_part_document(
+        vantorel::base::json::parse(R"({"schema":"vantorel.part/1","name":"Long","features":[]})").value());
+    auto id = doc::open_part_file(store, std::move(empty.value()), std::nullopt, true, {}, std::nullopt);
+    if (!id) {
+      state.SkipWithError(id.error().message.c_str());
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto edit = [&](const std::string& op) {
+      const vantorel::base::json::Value value = vantorel::base::json::parse(op).value();
+      auto done = doc::apply_part_operations(store, id.value(), std::span(&value, 1), false, true);
+      if (!done) {
+        state.SkipWithError(done.error().message.c_str());
+        return false;
+      }
+      return true;
+    };
+    for (int k = 0; k < boxes; ++k) {
+      const std::string n = std::to_string(k);
+      bool ok = edit(R"({"op":"add_feature","feature":{"id":"s)" + n + R"(","type":"sketch","plane":{"base":"XY"},)" +
+                     R"("profiles":[{"kind":"rect","width":5,"height":5,"center":[)" + std::to_string(10 * k) +
+                     R"(,0]}]}})") &&
+                edit(R"({"op":"add_feature","feature":{"id":"e)" + n + R"(","type":"extrude","sketch":"s)" + n +
+                     R"(","distance":5}})") &&
+                edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":6}})") &&
+                edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":7}})") &&
+                edit(k % 2 == 0 ? R"({"op":"set_parameter","name":"p)" + n + R"(","value":)" + n + "}"
+                                : R"({"op":"delete_feature","id":"e)" + std::to_string(k - 1) + R"("})");
+      if (!ok) return;
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    heap = heap_megabytes() - heap_before;
+    {
+      const auto open = store.find_part(id.value()).value();
+      std::unique_lock lock(open->state_lock());
+      std::uint64_t faces = 0;
+      for (const auto& body : open->state().result->bodies) faces += body.face_count;
+      vantorel::kernel::adapter::rest_shared_caches(faces);
+      rested = heap_megabytes() - heap_before;
+      std::vector<doc::PartHistoryEntry> undo = std::move(open->state().undo);
+      open->state().undo.clear();
+      lock.unlock();
+      const double with = heap_megabytes();
+      undo.clear();
+      undo.shrink_to_fit();
+      history = with - heap_megabytes();
+    }
+    (void)store.close_model(id.value());
+    vantorel::kernel::adapter::release_shared_caches();
+    closed = heap_megabytes() - heap_before;
+  }
+  state.counters["heap_MB"] = heap;
+  state.counters["rested_MB"] = rested;
+  state.counters["history_MB"] = history;
+  state.counters["closed_MB"] = closed;
+  state.counters["edit_s"] = seconds;
+}
+BENCHMARK(session)->Arg(80)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -31,8 +31,9 @@ base::Result<base::json::Value, OpError> undo_redo(ModelStore& store, const std:
     if (source.empty()) return base::Err(OpError::make(ErrorCode::kBadRequest, undo ? "nothing to undo" : "nothing to redo"));
     PartHistoryEntry taken = std::move(source.back());
     source.pop_back();
-    target.push_back({s.document, s.result});
-    part.commit(std::move(taken.document), std::move(taken.result));
+    // The state left shares its pieces with the one taken, its neighbour.
+    target.emplace_back(s.document, s.result, &taken);
+    part.commit(taken.document(), std::move(taken.result));
     document = s.document;
     report = regen::regen_report(model_id, s.revision, *s.result);
   }

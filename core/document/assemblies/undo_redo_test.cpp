@@ -77,6 +77,67 @@ TEST(UndoRedo, StepsBackAndForwardWithTheSameResults) {
   EXPECT_EQ(part->state().result_history.back(), std::make_pair(std::uint64_t{4}, edited.result));
 }
 
+// History entries share the pieces of a document that equal their
+// neighbour's; every kind of edit must still step back and forth to exactly
+// the state it replaced, through more edits than the history keeps.
+TEST(UndoRedo, EveryKindOfEditStepsBackAndForthToItsExactState) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  auto part = part_of(store, id);
+  const std::vector<std::string> edits = {
+      R"({"op":"add_feature","feature":{"id":"s2","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":4,"height":4,"center":[30,0]}]}})",
+      R"({"op":"add_feature","feature":{"id":"e2","type":"extrude","sketch":"s2","distance":2}})",
+      R"({"op":"update_feature","id":"e2","patch":{"distance":3}})",
+      R"({"op":"set_parameter","name":"d","value":4})",
+      R"({"op":"update_feature","id":"e1","patch":{"distance":"d"}})",
+      R"({"op":"set_parameter","name":"d","value":6})",
+      R"({"op":"move_feature","id":"s2","after":"s1"})",
+      R"({"op":"suppress_feature","id":"e2","suppressed":true})",
+      R"({"op":"rename_part","name":"round <r>"})",
+      R"({"op":"set_material","material":"aluminium_6061"})",
+      R"({"op":"set_rollback","to":"e1"})",
+      R"({"op":"set_rollback"})",
+      R"({"op":"delete_feature","id":"e2"})",
+      R"({"op":"update_feature","id":"e1","patch":{"distance":5}})",
+      R"({"op":"delete_parameter","name":"d"})",
+      R"({"op":"delete_feature","id":"s2"})",
+      R"({"op":"set_material"})",
+  };
+  // More edits than the history keeps, so that its oldest entries go too;
+  // each round ends with the part it started from.
+  std::vector<part::PartDocument> states = {state_of(*part).document};
+  const auto edit = [&](const std::string& op) {
+    auto done = apply_part_operations(store, id, ops_from(("[" + op + "]").c_str()), false, true);
+    ASSERT_TRUE(done) << op << ": " << done.error().message;
+    states.push_back(state_of(*part).document);
+  };
+  for (int round = 0; states.size() <= kHistoryLimit + 20 && !HasFatalFailure(); ++round) {
+    for (std::string op : edits) {
+      if (const auto at = op.find("<r>"); at != std::string::npos) op.replace(at, 3, std::to_string(round));
+      edit(op);
+    }
+  }
+  ASSERT_FALSE(HasFatalFailure());
+  const std::size_t last = states.size() - 1;
+  for (std::size_t j = 1; j <= kHistoryLimit; ++j) {
+    auto undone = undo_redo(store, id, true);
+    ASSERT_TRUE(undone) << undone.error().message;
+    ASSERT_EQ(state_of(*part).document, states[last - j]) << "undo " << j;
+  }
+  EXPECT_EQ(undo_redo(store, id, true).error().message, "nothing to undo");
+  for (std::size_t j = kHistoryLimit; j-- > 0;) {
+    auto redone = undo_redo(store, id, false);
+    ASSERT_TRUE(redone) << redone.error().message;
+    ASSERT_EQ(state_of(*part).document, states[last - j]) << "redo to " << j;
+  }
+  EXPECT_EQ(undo_redo(store, id, false).error().message, "nothing to redo");
+  // Half way back, an edit starts a new line of history from there.
+  for (int j = 0; j < 50; ++j) ASSERT_TRUE(undo_redo(store, id, true));
+  edit(R"({"op":"rename_part","name":"branch"})");
+  ASSERT_TRUE(undo_redo(store, id, true));
+  EXPECT_EQ(state_of(*part).document, states[last - 50]);
+}
+
 TEST(UndoRedo, ResultHistoryKeepsTheLastSixteenRevisions) {
   ModelStore store(real_kernel());
   const std::string id = open_small_part(store);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/check/design/report.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -32,8 +34,64 @@ void OpenPart::set_background_operation(std::optional<std::string> id) {
   background_operation_ = std::move(id);
 }
 
+namespace {
+
+// The document without its features and parameters.
+part::PartDocument history_frame(const part::PartDocument& d) {
+  part::PartDocument frame;
+  frame.schema = d.schema;
+  frame.name = d.name;
+  frame.units = d.units;
+  frame.rollback = d.rollback;
+  frame.references = d.references;
+  frame.material = d.material;
+  frame.appearance = d.appearance;
+  frame.body_styles = d.body_styles;
+  return frame;
+}
+
+}  // namespace
+
+PartHistoryEntry::PartHistoryEntry(const part::PartDocument& document, ResultHandle r,
+                                   const PartHistoryEntry* neighbour)
+    : result(std::move(r)) {
+  part::PartDocument frame = history_frame(document);
+  if (neighbour != nullptr && *neighbour->frame_ == frame)
+    frame_ = neighbour->frame_;
+  else
+    frame_ = std::make_shared<const part::PartDocument>(std::move(frame));
+  if (neighbour != nullptr && *neighbour->parameters_ == document.parameters)
+    parameters_ = neighbour->parameters_;
+  else
+    parameters_ = std::make_shared<const std::vector<part::Parameter>>(document.parameters);
+  // Features are matched by id (unique in a valid document), so an insert
+  // or a delete shares everything around it.
+  std::unordered_map<std::string_view, const std::shared_ptr<const part::Feature>*> shared;
+  if (neighbour != nullptr) {
+    shared.reserve(neighbour->features_.size());
+    for (const auto& f : neighbour->features_) shared.emplace(f->id, &f);
+  }
+  features_.reserve(document.features.size());
+  for (const part::Feature& f : document.features) {
+    const auto found = shared.find(f.id);
+    if (found != shared.end() && **found->second == f)
+      features_.push_back(*found->second);
+    else
+      features_.push_back(std::make_shared<const part::Feature>(f));
+  }
+}
+
+part::PartDocument PartHistoryEntry::document() const {
+  part::PartDocument out = *frame_;
+  out.parameters = *parameters_;
+  out.features.reserve(features_.size());
+  for (const auto& f : features_) out.features.push_back(*f);
+  return out;
+}
+
 void push_undo(PartState& state) {
-  state.undo.push_back({state.document, state.result});
+  PartHistoryEntry entry(state.document, state.result, state.undo.empty() ? nullptr : &state.undo.back());
+  state.undo.push_back(std::move(entry));
   if (state.undo.size() > kHistoryLimit) state.undo.erase(state.undo.begin());
   state.redo.clear();
 }

@@ -40,9 +40,26 @@ namespace vantorel::core::document {
 using ResultHandle = std::shared_ptr<const regen::RegenResult>;
 
 // A state an edit replaced: the document and the result that belonged to it.
-struct PartHistoryEntry {
-  part::PartDocument document;
+// Neighbouring states of a part differ mostly in one feature, and a hundred
+// whole copies of a large part held most of what it kept open; so an entry
+// keeps its document in pieces (the features one by one, the parameters,
+// the rest) and shares each piece that equals its neighbour's.
+class PartHistoryEntry {
+ public:
+  // `neighbour` is the entry whose pieces this one may share (the newest
+  // entry of the list it joins, or the state it replaces), if any.
+  PartHistoryEntry(const part::PartDocument& document, ResultHandle result,
+                   const PartHistoryEntry* neighbour = nullptr);
+
+  // The whole document, built anew from its pieces.
+  part::PartDocument document() const;
+
   ResultHandle result;
+
+ private:
+  std::shared_ptr<const part::PartDocument> frame_;  // without features and parameters
+  std::shared_ptr<const std::vector<part::Parameter>> parameters_;
+  std::vector<std::shared_ptr<const part::Feature>> features_;
 };
 
 struct PartState {

@@ -47,7 +47,7 @@ TEST(ApplyPartOperations, CommitsANewRevisionWithOneUndoEntry) {
   EXPECT_EQ(s.document, done.value().document);
   EXPECT_EQ(s.document.features.size(), 3u);
   ASSERT_EQ(s.undo.size(), 1u);
-  EXPECT_EQ(s.undo[0].document, small_part());
+  EXPECT_EQ(s.undo[0].document(), small_part());
   EXPECT_EQ(s.undo[0].result, before);
   EXPECT_TRUE(s.redo.empty());
   ASSERT_EQ(s.result_history.size(), 2u);
@@ -197,7 +197,7 @@ TEST(ApplyPartOperations, HistoriesStayBounded) {
   const PartState& s = part->state();
   EXPECT_EQ(s.revision, 102u);
   ASSERT_EQ(s.undo.size(), kHistoryLimit);
-  EXPECT_EQ(s.undo.front().document.name, "n0");  // the opened state was dropped
+  EXPECT_EQ(s.undo.front().document().name, "n0");  // the opened state was dropped
   ASSERT_EQ(s.result_history.size(), kResultHistoryLimit);
   EXPECT_EQ(s.result_history.front().first, 87u);
 }
