@@ -80,16 +80,15 @@ base::Result<void, OpError> check_saveable(const ModelStore& store, const std::s
 }
 
 // The entities as the part's feature reader reads them, one at a time
-// (each as the only entity of the sketch's feature value), taken from
-// `entities` as they go: the same numbers and refusals as one value of the
-// whole sketch, whose tree and the reader's copy of it held 50 bytes and
-// more for each byte of the file while the records were built. The first
-// entity the reader refuses is returned as the error, for the part
-// operation to refuse as it refuses any feature it cannot read.
-base::Result<std::vector<part::SketchEntity>, part::SketchEntity> read_back_entities(
-    std::vector<part::SketchEntity>& entities, const base::json::Value& plane) {
-  std::vector<part::SketchEntity> read;
-  read.reserve(entities.size());
+// (each as the only entity of the sketch's feature value), each replaced by
+// what the reader made of it: the same numbers and refusals as one value of
+// the whole sketch, whose tree and the reader's copy of it held 50 bytes and
+// more for each byte of the file while the records were built, and no
+// second list of them beside the first. The first entity the reader refuses
+// is returned, taken out of `entities`, for the part operation to refuse as
+// it refuses any feature it cannot read.
+std::optional<part::SketchEntity> read_back_entities(std::vector<part::SketchEntity>& entities,
+                                                     const base::json::Value& plane) {
   std::vector<part::SketchEntity> one(1);
   for (part::SketchEntity& entity : entities) {
     one[0] = std::move(entity);
@@ -98,10 +97,10 @@ base::Result<std::vector<part::SketchEntity>, part::SketchEntity> read_back_enti
                                                   {"entities", base::json::to_value(one)}});
     auto feature = part::read_feature(value);
     part::Sketch* sketch = feature ? part::feature_body<part::Sketch>(feature.value().kind) : nullptr;
-    if (sketch == nullptr || sketch->entities.size() != 1) return base::Err(std::move(one[0]));
-    read.push_back(std::move(sketch->entities[0]));
+    if (sketch == nullptr || sketch->entities.size() != 1) return std::move(one[0]);
+    entity = std::move(sketch->entities[0]);
   }
-  return read;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -173,20 +172,23 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
     return base::Err(saveable.error());
   }
   const std::size_t entities = conversion.entities.size();
-  auto read_back = read_back_entities(conversion.entities, options.plane);
-  std::vector<part::SketchEntity>().swap(conversion.entities);  // read back, or refused below
+  std::vector<part::SketchEntity> read_back = std::move(conversion.entities);
+  std::optional<part::SketchEntity> refused_entity = read_back_entities(read_back, options.plane);
   // The operation adds the sketch without its entities; they are moved into
   // the working copy once it is added, before the part checks it.
   std::vector<part::SketchEntity> refused;
-  if (!read_back) refused.push_back(std::move(read_back.error()));
+  if (refused_entity) {
+    refused.push_back(std::move(*refused_entity));
+    std::vector<part::SketchEntity>().swap(read_back);
+  }
   std::vector<base::json::Value> ops;
   ops.push_back(exchange::dxf_sketch_operation(feature_id, stem, options.plane, refused));
   const WorkingCopyStep move_entities = [&](part::PartDocument& document) {
-    if (!read_back) return;
+    if (refused_entity) return;
     for (part::Feature& feature : document.features) {
       if (feature.id != feature_id) continue;
       if (part::Sketch* sketch = part::feature_body<part::Sketch>(feature.kind)) {
-        sketch->entities = std::move(read_back.value());
+        sketch->entities = std::move(read_back);
       }
       return;
     }

@@ -369,6 +369,7 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
 
   std::vector<std::pair<Curve2d, bool>> curves;
   std::vector<WorkItem> others;
+  curves.reserve(items.size());  // a curve at most for each item
   {  // the index of kept curves is let go before welding
     DuplicateIndex kept(tol);
     for (auto& [shape, construction] : items) {
@@ -403,6 +404,9 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
   }
   const std::vector<Point2> welded = weld_points(weld, tol);
 
+  // One entity at most for each curve, point and text: reserved exactly, as
+  // a list grown by doubling would hold up to twice the sketch's entities.
+  out.entities.reserve(curves.size() + others.size());
   Builder builder{out, {}};
   std::size_t w = 0;
   for (std::size_t i = 0; i < curves.size(); ++i) {
