@@ -63,6 +63,8 @@ struct SolvedSketch {
   // The same regions with splines kept exact, when the sketch has splines
   // and that pass gave as many regions.
   std::optional<std::vector<sketch::SketchProfile>> exact_profiles;
+  // The solved entities; empty when the solve moved none of them, which the
+  // document's sketch of the same id then holds as they are.
   std::vector<part::SketchEntity> entities;
 
   bool has_closed_profile() const { return !profiles.empty(); }

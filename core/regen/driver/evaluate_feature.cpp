@@ -255,21 +255,26 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
     if (!r.solved) return fail(r.message.value_or(sketch::sketch_unsatisfiable_error()));
     notes.push_back(r.dof != 0 || !r.redundant.empty() ? std::to_string(r.dof) + " DOF" : std::string("fully defined"));
     if (r.message) notes.push_back(*r.message);
-    solved_sketch.entities = std::move(r.entities);
+    // A sketch the solve moved nothing of is kept once, in its document:
+    // a drawing's sketch holds several times its file.
+    if (r.unmoved && !projected_sketch) std::vector<part::SketchEntity>().swap(r.entities);
+    else solved_sketch.entities = std::move(r.entities);
+    const std::vector<part::SketchEntity>& solved_entities =
+        solved_sketch.entities.empty() ? working.entities : solved_sketch.entities;
 
-    auto regions = sketch::build_sketch_regions(solved_sketch.entities, false);
+    auto regions = sketch::build_sketch_regions(solved_entities, false);
     if (!regions) return fail(regions.error());
     if (!regions.value().open_entity_ids.empty()) {
       std::string names;
       for (const std::string& n : regions.value().open_entity_ids) names += (names.empty() ? "" : ", ") + n;
       notes.push_back("open segments not used as profiles: " + names);
     }
-    const bool has_spline = std::any_of(solved_sketch.entities.begin(), solved_sketch.entities.end(), [](const auto& e) {
+    const bool has_spline = std::any_of(solved_entities.begin(), solved_entities.end(), [](const auto& e) {
       const auto* s = std::get_if<part::SplineEntity>(&e);
       return s != nullptr && !s->construction;
     });
     if (has_spline) {
-      auto exact = sketch::build_sketch_regions(solved_sketch.entities, true);
+      auto exact = sketch::build_sketch_regions(solved_entities, true);
       if (exact && exact.value().loops.size() == regions.value().loops.size()) {
         exact_items = items;
         for (auto& loop : exact.value().loops) exact_items.push_back(std::move(loop));

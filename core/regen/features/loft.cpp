@@ -141,6 +141,18 @@ SolidsResult evaluate_boundary(RegenContext& context, const part::Boundary& boun
                        (missing ? std::string("sketch '" + id + "' is not available")
                                 : missing.error()));
     }
+    // A sketch its solve moved nothing of keeps its entities in the document.
+    SolvedSketch as_drawn;
+    if (sketch->entities.empty()) {
+      for (const part::Feature& feature : context.document.features) {
+        const auto* drawn = feature.id == id ? part::feature_body<part::Sketch>(feature.kind) : nullptr;
+        if (drawn == nullptr) continue;
+        as_drawn.frame = sketch->frame;
+        as_drawn.entities = drawn->entities;
+        sketch = &as_drawn;
+        break;
+      }
+    }
     auto guide = guide_from_sketch(*sketch, "guide sketch '" + id + "'");
     if (!guide) return base::Err(guide.error());
     guides.push_back(std::move(guide).value());

@@ -106,6 +106,28 @@ TEST(Boundary, ConditionsAndWeightsReachTheKernelWithTheBodyTheyContinue) {
   EXPECT_NEAR(fx.volume(tools.value()[0].solid), 4 * 4 * 10, 1e-3);
 }
 
+// A guide sketch whose solve moved nothing holds no copy of its entities;
+// the boundary reads them from the document's sketch of that id, so each
+// refusal names what the document's sketch holds.
+TEST(Boundary, ReadsAGuideTheSolveLeftAsDrawnFromTheDocumentsSketch) {
+  const std::pair<std::vector<part::SketchEntity>, const char*> cases[] = {
+      {{circle("c1", 0, 0, 2)}, "guide sketch 'g': guides are open curves, but circle 'c1' is closed"},
+      {{line("a", 0, 0, 1, 0), line("b", 0, 0, 0, 1), line("c", 0, 0, -1, 0)},
+       "guide sketch 'g': the guide curves branch at (0.000, 0.000); a guide must be one chain"},
+      {{line("a", 0, 0, 1, 0), line("b", 5, 5, 6, 5)},
+       "guide sketch 'g' has more than one separate curve chain; use one sketch per guide"},
+  };
+  for (const auto& [entities, message] : cases) {
+    SectionsFixture fx;
+    part::Feature guide = testing::feature("g", part::FeatureKind(part::DeepBox<part::Sketch>()));
+    part::feature_body<part::Sketch>(guide.kind)->entities = entities;
+    fx.document.features.push_back(std::move(guide));
+    fx.context->solved_sketches["g"] = std::make_shared<const SolvedSketch>();
+    fx.context->feature_index = fx.document.features.size();
+    EXPECT_EQ(fx.apply(R"({"type":"boundary","sections":["s0","s1"],"guides":["g"]})"), message);
+  }
+}
+
 TEST(GuideFromSketch, JoinsOpenCurvesIntoOneChainInModelSpace) {
   SketchFrame xz;
   xz.x_axis = {1, 0, 0};

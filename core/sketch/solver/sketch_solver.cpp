@@ -1,7 +1,9 @@
 #include "core/sketch/solver/sketch_solver.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/sketch/solver/cluster_solve.hpp"
 #include "core/sketch/solver/references.hpp"
@@ -125,72 +127,91 @@ DragResult apply_drag(const SketchSystem& system, const DragSpec& drag, DragPins
   return {};
 }
 
-SketchPoint solved_point(const VarPoint& p, std::span<const double> v) { return {v[p.x], v[p.y]}; }
-
 // Overwrites an entity's geometry from the solved values; sizes are written
 // as magnitudes (a radius, minor radius or width that crossed zero flips
-// the geometry's side, which the next build re-picks).
+// the geometry's side, which the next build re-picks). `moved` is set when
+// a value written differs in any bit from the one it replaces.
 struct WriteBack {
   std::span<const double> v;
   const EntityVariables& vars;
+  bool& moved;
 
-  void operator()(part::PointEntity& e) const { e.at = solved_point(std::get<PointVars>(vars).at, v); }
+  void put(double& field, double value) const {
+    if (std::bit_cast<std::uint64_t>(field) != std::bit_cast<std::uint64_t>(value)) moved = true;
+    field = value;
+  }
+  void put(SketchPoint& field, const VarPoint& p) const {
+    put(field[0], v[p.x]);
+    put(field[1], v[p.y]);
+  }
+  void put(std::optional<SketchPoint>& field, const VarPoint& p) const {
+    if (!field) {
+      moved = true;
+      field.emplace();
+    }
+    put(*field, p);
+  }
+
+  void operator()(part::PointEntity& e) const { put(e.at, std::get<PointVars>(vars).at); }
   void operator()(part::LineEntity& e) const {
     const auto& l = std::get<LineVars>(vars);
-    e.start = solved_point(l.start, v);
-    e.end = solved_point(l.end, v);
+    put(e.start, l.start);
+    put(e.end, l.end);
   }
   void operator()(part::ArcEntity& e) const {
     const auto& a = std::get<ArcVars>(vars);
-    e.center = solved_point(a.center, v);
-    e.start = solved_point(a.start, v);
-    e.end = solved_point(a.end, v);
+    put(e.center, a.center);
+    put(e.start, a.start);
+    put(e.end, a.end);
   }
   void operator()(part::CircleEntity& e) const {
     const auto& c = std::get<CircleVars>(vars);
-    e.center = solved_point(c.center, v);
-    e.radius = std::fabs(v[c.radius]);
+    put(e.center, c.center);
+    put(e.radius, std::fabs(v[c.radius]));
   }
   void operator()(part::SplineEntity& e) const {
     const auto& s = std::get<SplineVars>(vars);
-    e.points.clear();
-    for (const VarPoint& p : s.points) e.points.push_back(solved_point(p, v));
-    if (s.start_tangent) e.start_tangent = solved_point(*s.start_tangent, v);
-    if (s.end_tangent) e.end_tangent = solved_point(*s.end_tangent, v);
+    if (e.points.size() != s.points.size()) {
+      moved = true;
+      e.points.resize(s.points.size());
+    }
+    for (std::size_t i = 0; i < s.points.size(); ++i) put(e.points[i], s.points[i]);
+    if (s.start_tangent) put(e.start_tangent, *s.start_tangent);
+    if (s.end_tangent) put(e.end_tangent, *s.end_tangent);
   }
   void operator()(part::EllipseEntity& e) const {
     const auto& s = std::get<EllipseVars>(vars);
-    e.center = solved_point(s.center, v);
-    e.major = solved_point(s.major, v);
-    e.minor_radius = std::fabs(v[s.minor_radius]);
+    put(e.center, s.center);
+    put(e.major, s.major);
+    put(e.minor_radius, std::fabs(v[s.minor_radius]));
   }
   void operator()(part::EllipticalArcEntity& e) const {
     const auto& s = std::get<EllipticalArcVars>(vars);
-    e.center = solved_point(s.center, v);
-    e.major = solved_point(s.major, v);
-    e.minor_radius = std::fabs(v[s.minor_radius]);
-    e.start = solved_point(s.start, v);
-    e.end = solved_point(s.end, v);
+    put(e.center, s.center);
+    put(e.major, s.major);
+    put(e.minor_radius, std::fabs(v[s.minor_radius]));
+    put(e.start, s.start);
+    put(e.end, s.end);
   }
   void operator()(part::SlotEntity& e) const {
     const auto& s = std::get<SlotVars>(vars);
-    e.start = solved_point(s.start, v);
-    e.end = solved_point(s.end, v);
-    e.width = std::fabs(v[s.width]);
+    put(e.start, s.start);
+    put(e.end, s.end);
+    put(e.width, std::fabs(v[s.width]));
   }
   void operator()(part::ArcSlotEntity& e) const {
     const auto& s = std::get<ArcSlotVars>(vars);
-    e.center = solved_point(s.center, v);
-    e.start = solved_point(s.start, v);
-    e.end = solved_point(s.end, v);
-    e.width = std::fabs(v[s.width]);
+    put(e.center, s.center);
+    put(e.start, s.start);
+    put(e.end, s.end);
+    put(e.width, std::fabs(v[s.width]));
   }
-  void operator()(part::TextEntity& e) const { e.at = solved_point(std::get<TextVars>(vars).at, v); }
+  void operator()(part::TextEntity& e) const { put(e.at, std::get<TextVars>(vars).at); }
   void operator()(part::ConicEntity& e) const {
     const auto& s = std::get<ConicVars>(vars);
-    e.start = solved_point(s.start, v);
-    e.end = solved_point(s.end, v);
-    e.control = solved_point(s.control, v);
+    put(e.start, s.start);
+    put(e.end, s.end);
+    put(e.control, s.control);
   }
 };
 
@@ -206,15 +227,18 @@ bool is_projected(const part::SketchEntity& e) {
       e);
 }
 
+// The entities with the solved values; `moved` tells whether any differs
+// from the sketch's own.
 std::vector<part::SketchEntity> write_back(const part::Sketch& sketch, const SketchSystem& system,
-                                           std::span<const double> values) {
+                                           std::span<const double> values, bool& moved) {
   std::vector<part::SketchEntity> out;
   const std::size_t n = std::min(sketch.entities.size(), system.entity_vars.size());
+  moved = n != sketch.entities.size();
   out.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     part::SketchEntity copy = sketch.entities[k];
     if (!is_projected(copy) && copy.index() == system.entity_vars[k].index())
-      std::visit(WriteBack{values, system.entity_vars[k]}, copy);
+      std::visit(WriteBack{values, system.entity_vars[k], moved}, copy);
     out.push_back(std::move(copy));
   }
   return out;
@@ -280,7 +304,9 @@ base::Result<SketchSolveResult, std::string> SketchSolver::solve(
   SketchSolveResult result;
   result.iterations = kept->iterations;
   diagnose(system, kept->values, without_drag, working, pins.weights, result);
-  result.entities = write_back(sketch, system, kept->values);
+  bool moved = false;
+  result.entities = write_back(sketch, system, kept->values, moved);
+  result.unmoved = !moved;
   return result;
 }
 

@@ -45,6 +45,9 @@ struct SketchSolveResult {
   double max_residual = 0.0;
   bool solved = false;
   SketchSolveStatus status = SketchSolveStatus::kFailed;
+  // True when `entities` equal the sketch's own bit for bit (the solve moved
+  // nothing): a caller that keeps the sketch may keep it alone.
+  bool unmoved = false;
 };
 
 struct SketchSolver {

@@ -12,6 +12,7 @@
 #include "base/number_text.hpp"
 #include "kernel/cancel/cancel.hpp"
 
+#include "core/part/values/writing.hpp"
 #include "core/sketch/regions/sketch_regions.hpp"
 #include "core/sketch/solver/solver_test_support.hpp"
 
@@ -259,6 +260,50 @@ TEST(SketchSolverTest, NegativeSolvedRadiusIsWrittenAsItsMagnitude) {
   const SketchSolveResult r = solve_ok(s);
   EXPECT_TRUE(r.solved);
   EXPECT_NEAR(std::get<part::CircleEntity>(r.entities[0]).radius, 2.0, 1e-9);
+}
+
+// The radius that the tangent pulls through zero (see above): written as
+// its magnitude.
+part::Sketch tangent_through_zero() {
+  part::Sketch s;
+  s.entities = {circle("c1", {0, 0}, 5), line("l1", {-10, 3}, {10, 3}), point("p1", {-10, -2}),
+                point("p2", {10, -2})};
+  s.constraints = {constraint("f", ConstraintKind::kFix, {"c1.center", "p1", "p2"}),
+                   constraint("a", ConstraintKind::kCoincident, {"l1.start", "p1"}),
+                   constraint("b", ConstraintKind::kCoincident, {"l1.end", "p2"}),
+                   constraint("t", ConstraintKind::kTangent, {"c1", "l1"})};
+  return s;
+}
+
+TEST(SketchSolverTest, UnmovedTellsWhetherTheSolveChangedAnyBitOfTheEntities) {
+  part::SplineEntity spline;
+  spline.id = "s1";
+  spline.points = {{0, 0}, {3, 4}, {6, 0}};
+  spline.start_tangent = SketchPoint{1, 1};
+  spline.end_tangent = SketchPoint{1, -1};
+  const auto sketch_of = [](std::vector<part::SketchEntity> entities) {
+    part::Sketch s;
+    s.entities = std::move(entities);
+    return s;
+  };
+  const std::pair<part::Sketch, bool> cases[] = {
+      {sketch_of({point("p1", {1, 2}), line("l1", {3, 4}, {5, 6}), circle("c1", {0, 0}, 5)}), true},
+      {sketch_of({spline, arc("a1", {0, 0}, {5, 0}, {0, 5})}), true},
+      {sketch_of({line("l1", {-0.0, 0}, {5, -0.0}), circle("c1", {-0.0, -0.0}, 2)}), true},
+      {rectangle(true), false},
+      {tangent_through_zero(), false},
+  };
+  for (const auto& [sketch, unmoved] : cases) {
+    const SketchSolveResult r = solve_ok(sketch);
+    EXPECT_EQ(r.unmoved, unmoved) << part::entity_id(sketch.entities.back());
+    if (unmoved) {
+      ASSERT_EQ(r.entities.size(), sketch.entities.size());
+      for (std::size_t k = 0; k < r.entities.size(); ++k)
+        EXPECT_EQ(part::to_compact_text(r.entities[k]), part::to_compact_text(sketch.entities[k]));
+    }
+  }
+  part::Sketch dragged = sketch_of({line("l1", {0, 0}, {10, 0})});
+  EXPECT_FALSE(solve_ok(dragged, DragSpec{{5, 3}, "l1", std::nullopt}).unmoved);
 }
 
 TEST(SketchSolverTest, ProjectedLineKeepsItsStoredGeometry) {
