@@ -258,7 +258,8 @@ std::vector<Cluster> find_clusters(const SketchSystem& system, const std::vector
   for (const Equation& eq : system.equations) {
     if (!active_groups[eq.group]) continue;
     std::optional<std::size_t> anchor;
-    for (const EquationInput& in : eq.inputs.view()) {
+    for (std::size_t i = 0; i < eq.inputs.size(); ++i) {
+      const EquationInput in = eq.inputs[i];
       if (!in.is_variable) continue;
       used[in.index] = true;
       if (anchor) uf.unite(*anchor, in.index);
@@ -280,11 +281,10 @@ std::vector<Cluster> find_clusters(const SketchSystem& system, const std::vector
   for (std::size_t e = 0; e < system.equations.size(); ++e) {
     const Equation& eq = system.equations[e];
     if (!active_groups[eq.group]) continue;
-    const auto inputs = eq.inputs.view();
-    const auto first = std::find_if(inputs.begin(), inputs.end(),
-                                    [](const EquationInput& in) { return in.is_variable; });
-    if (first == inputs.end()) constant_only.push_back(e);
-    else clusters[cluster_of_root[uf.find(first->index)]].equations.push_back(e);
+    std::size_t first = 0;
+    while (first < eq.inputs.size() && !eq.inputs[first].is_variable) ++first;
+    if (first == eq.inputs.size()) constant_only.push_back(e);
+    else clusters[cluster_of_root[uf.find(eq.inputs[first].index)]].equations.push_back(e);
   }
   if (!constant_only.empty()) clusters.push_back(Cluster{{}, std::move(constant_only)});
   return clusters;

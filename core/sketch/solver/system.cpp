@@ -1,5 +1,7 @@
 #include "core/sketch/solver/system.hpp"
 
+#include <limits>
+
 #include "base/panic.hpp"
 
 namespace vantorel::core::sketch {
@@ -40,7 +42,8 @@ struct Listing {
 
 Pos EquationInputs::push(const EquationInput& input) {
   if (count_ >= kMaxEquationInputs) base::panic("equation with too many inputs");
-  items_[count_] = input;
+  if (input.index > std::numeric_limits<std::uint32_t>::max()) base::panic("equation input index out of range");
+  items_[count_] = Packed{input.constant, static_cast<std::uint32_t>(input.index), input.is_variable};
   return static_cast<Pos>(count_++);
 }
 

@@ -34,15 +34,26 @@ struct EquationInput {
 
 // At most kMaxEquationInputs inputs in a fixed array; one more stops the
 // program with "equation with too many inputs" (no builder reaches it).
+// They are held packed, a variable's index in 32 bits (a system has far
+// fewer unknowns than a part file may hold values): every equation holds
+// room for twelve, and a drawing's sketch has an equation or more for each
+// of its entities.
 class EquationInputs {
  public:
   Pos push(const EquationInput& input);
   std::size_t size() const { return count_; }
-  const EquationInput& operator[](std::size_t i) const { return items_[i]; }
-  std::span<const EquationInput> view() const { return {items_.data(), count_}; }
+  EquationInput operator[](std::size_t i) const {
+    const Packed& p = items_[i];
+    return {p.is_variable, p.index, p.constant};
+  }
 
  private:
-  std::array<EquationInput, kMaxEquationInputs> items_{};
+  struct Packed {
+    double constant = 0.0;
+    std::uint32_t index = 0;
+    bool is_variable = false;
+  };
+  std::array<Packed, kMaxEquationInputs> items_{};
   std::size_t count_ = 0;
 };
 
