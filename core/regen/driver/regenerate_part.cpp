@@ -28,7 +28,8 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-const FeatureSnapshot* find_snapshot(const std::vector<RegenCacheHandle>& caches, std::uint64_t signature) {
+const std::shared_ptr<const FeatureSnapshot>* find_snapshot(const std::vector<RegenCacheHandle>& caches,
+                                                           std::uint64_t signature) {
   for (const RegenCacheHandle& cache : caches) {
     if (!cache) continue;
     if (auto hit = cache->snapshots.find(signature); hit != cache->snapshots.end()) return &hit->second;
@@ -220,7 +221,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
         // Later regenerations restore this feature without cutting again.
         replay->snapshot.state = state;
         replay->snapshot.replay_from.reset();
-        cache->snapshots.insert_or_assign(replay->signature, replay->snapshot);
+        cache->snapshots.insert_or_assign(replay->signature, std::make_shared<const FeatureSnapshot>(replay->snapshot));
       }
     }
     state_restored = false;
@@ -246,13 +247,14 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
       result.features.push_back({feature.id, FeatureStatus::kSuppressed, std::nullopt, 0.0});
       continue;
     }
-    if (const FeatureSnapshot* hit = find_snapshot(caches, signature)) {
+    if (const std::shared_ptr<const FeatureSnapshot>* found = find_snapshot(caches, signature)) {
+      const std::shared_ptr<const FeatureSnapshot> hit = *found;
       state = hit->state;
       state_restored = true;
       replay.reset();
       if (hit->replay_from) replay = Replay{*hit->replay_from, i, signature, *hit};
       result.features.push_back({feature.id, hit->status, hit->message, 0.0});
-      cache->snapshots.insert_or_assign(signature, *hit);
+      cache->snapshots.insert_or_assign(signature, hit);
       failed = hit->status == FeatureStatus::kError;
       continue;
     }
@@ -276,7 +278,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
             state = capture_context(before, bodies_before, context, report.id);
             snapshot = FeatureSnapshot{report.status, report.message, state, std::nullopt};
           }
-          cache->snapshots.insert_or_assign(run[k], std::move(snapshot));
+          cache->snapshots.insert_or_assign(run[k], std::make_shared<const FeatureSnapshot>(std::move(snapshot)));
         }
         signature = run[outcomes->size() - 1];
         i += outcomes->size() - 1;
@@ -309,7 +311,8 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
     }
     result.features.push_back(report);
     state = capture_context(state, kept_bodies, context, feature.id);
-    cache->snapshots.insert_or_assign(signature, FeatureSnapshot{report.status, report.message, state, std::nullopt});
+    cache->snapshots.insert_or_assign(
+        signature, std::make_shared<const FeatureSnapshot>(FeatureSnapshot{report.status, report.message, state, std::nullopt}));
   }
   kernel::cancel_checkpoint();
   take_restored_state();

@@ -183,7 +183,7 @@ std::size_t snapshot_records(const RegenCache& cache) {
   std::unordered_set<const ContextLayer*> counted;
   std::size_t records = 0;
   for (const auto& [signature, snapshot] : cache.snapshots)
-    for (const ContextLayer* layer = snapshot.state.get(); layer != nullptr && counted.insert(layer).second;
+    for (const ContextLayer* layer = snapshot->state.get(); layer != nullptr && counted.insert(layer).second;
          layer = layer->below.get())
       records += layer->records();
   return records;

@@ -24,7 +24,10 @@
 namespace vantorel::core::regen {
 
 struct RegenCache {
-  std::unordered_map<std::uint64_t, FeatureSnapshot> snapshots;  // by feature signature
+  // By feature signature. Each regeneration makes a cache of its own, and
+  // the results an undo history keeps each hold theirs; a snapshot reused
+  // from an earlier cache is the same object, not a copy of its report.
+  std::unordered_map<std::uint64_t, std::shared_ptr<const FeatureSnapshot>> snapshots;
   operation::DisplayBodyIndex body_records;                       // by solid identity
 };
 
