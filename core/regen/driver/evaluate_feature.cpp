@@ -247,7 +247,9 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
   std::vector<sketch::RegionLoop> exact_items;
   bool exact_kept = false;
   if (needs_solving) {
-    auto solved = sketch::SketchSolver::solve(working, value_of);
+    auto solved = sketch::SketchSolver::solve(working, value_of, std::nullopt,
+                                              projected_sketch ? sketch::SolvedEntities::kAlways
+                                                               : sketch::SolvedEntities::kWhenMoved);
     if (!solved) return fail(solved.error());
     sketch::SketchSolveResult& r = solved.value();
     report.solve = SketchSolveReport{static_cast<SketchSolveStatus>(static_cast<int>(r.status)), r.solved, r.dof, r.redundant, r.conflicting,
@@ -257,8 +259,7 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
     if (r.message) notes.push_back(*r.message);
     // A sketch the solve moved nothing of is kept once, in its document:
     // a drawing's sketch holds several times its file.
-    if (r.unmoved && !projected_sketch) std::vector<part::SketchEntity>().swap(r.entities);
-    else solved_sketch.entities = std::move(r.entities);
+    if (!r.unmoved || projected_sketch) solved_sketch.entities = std::move(r.entities);
     const std::vector<part::SketchEntity>& solved_entities =
         solved_sketch.entities.empty() ? working.entities : solved_sketch.entities;
 

@@ -228,17 +228,25 @@ bool is_projected(const part::SketchEntity& e) {
 }
 
 // The entities with the solved values; `moved` tells whether any differs
-// from the sketch's own.
+// from the sketch's own. Unless `always`, none are given back while none
+// has moved: those before the first that moved are then its own, as they
+// equal them bit for bit.
 std::vector<part::SketchEntity> write_back(const part::Sketch& sketch, const SketchSystem& system,
-                                           std::span<const double> values, bool& moved) {
+                                           std::span<const double> values, bool always, bool& moved) {
   std::vector<part::SketchEntity> out;
   const std::size_t n = std::min(sketch.entities.size(), system.entity_vars.size());
   moved = n != sketch.entities.size();
-  out.reserve(n);
+  if (always || moved) out.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     part::SketchEntity copy = sketch.entities[k];
     if (!is_projected(copy) && copy.index() == system.entity_vars[k].index())
       std::visit(WriteBack{values, system.entity_vars[k], moved}, copy);
+    if (!always && !moved) continue;
+    if (out.size() < k) {
+      out.reserve(n);
+      out.insert(out.end(), sketch.entities.begin() + static_cast<std::ptrdiff_t>(out.size()),
+                 sketch.entities.begin() + static_cast<std::ptrdiff_t>(k));
+    }
     out.push_back(std::move(copy));
   }
   return out;
@@ -260,7 +268,7 @@ std::string sketch_unsatisfiable_error() { return "the sketch constraints cannot
 
 base::Result<SketchSolveResult, std::string> SketchSolver::solve(
     const part::Sketch& sketch, const DimensionValueFn& parameters,
-    const std::optional<DragSpec>& drag) {
+    const std::optional<DragSpec>& drag, SolvedEntities entities) {
   // 1. The system.
   auto built = build_sketch_system(sketch, parameters);
   if (!built) return Err(built.error());
@@ -305,7 +313,7 @@ base::Result<SketchSolveResult, std::string> SketchSolver::solve(
   result.iterations = kept->iterations;
   diagnose(system, kept->values, without_drag, working, pins.weights, result);
   bool moved = false;
-  result.entities = write_back(sketch, system, kept->values, moved);
+  result.entities = write_back(sketch, system, kept->values, entities == SolvedEntities::kAlways, moved);
   result.unmoved = !moved;
   return result;
 }

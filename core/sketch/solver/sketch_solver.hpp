@@ -45,15 +45,21 @@ struct SketchSolveResult {
   double max_residual = 0.0;
   bool solved = false;
   SketchSolveStatus status = SketchSolveStatus::kFailed;
-  // True when `entities` equal the sketch's own bit for bit (the solve moved
-  // nothing): a caller that keeps the sketch may keep it alone.
+  // True when the solved entities equal the sketch's own bit for bit (the
+  // solve moved nothing): a caller that keeps the sketch may keep it alone.
   bool unmoved = false;
 };
+
+// What a solve gives back in `entities`: always the solved entities, or,
+// for a caller that keeps the sketch, nothing when the solve moved nothing
+// (a drawing's sketch holds several times its file).
+enum class SolvedEntities { kAlways, kWhenMoved };
 
 struct SketchSolver {
   static base::Result<SketchSolveResult, std::string> solve(
       const part::Sketch& sketch, const DimensionValueFn& parameters,
-      const std::optional<DragSpec>& drag = std::nullopt);
+      const std::optional<DragSpec>& drag = std::nullopt,
+      SolvedEntities entities = SolvedEntities::kAlways);
 
   // Judges the solved values: fills solved, max_residual, dof,
   // under_constrained, redundant, conflicting, status and message. The

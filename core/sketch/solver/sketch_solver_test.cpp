@@ -286,21 +286,35 @@ TEST(SketchSolverTest, UnmovedTellsWhetherTheSolveChangedAnyBitOfTheEntities) {
     s.entities = std::move(entities);
     return s;
   };
+  // Free entities before the first that moves, and after it.
+  part::Sketch moved_late = rectangle(true);
+  moved_late.entities.insert(moved_late.entities.begin(), {point("p0", {7, 7}), spline});
+  moved_late.entities.push_back(circle("c9", {50, 50}, 3));
   const std::pair<part::Sketch, bool> cases[] = {
       {sketch_of({point("p1", {1, 2}), line("l1", {3, 4}, {5, 6}), circle("c1", {0, 0}, 5)}), true},
       {sketch_of({spline, arc("a1", {0, 0}, {5, 0}, {0, 5})}), true},
       {sketch_of({line("l1", {-0.0, 0}, {5, -0.0}), circle("c1", {-0.0, -0.0}, 2)}), true},
       {rectangle(true), false},
       {tangent_through_zero(), false},
+      {moved_late, false},
+  };
+  const auto texts = [](const std::vector<part::SketchEntity>& entities) {
+    std::vector<std::string> out;
+    for (const part::SketchEntity& e : entities) out.push_back(part::to_compact_text(e));
+    return out;
   };
   for (const auto& [sketch, unmoved] : cases) {
     const SketchSolveResult r = solve_ok(sketch);
     EXPECT_EQ(r.unmoved, unmoved) << part::entity_id(sketch.entities.back());
     if (unmoved) {
-      ASSERT_EQ(r.entities.size(), sketch.entities.size());
-      for (std::size_t k = 0; k < r.entities.size(); ++k)
-        EXPECT_EQ(part::to_compact_text(r.entities[k]), part::to_compact_text(sketch.entities[k]));
+      EXPECT_EQ(texts(r.entities), texts(sketch.entities));
     }
+    // A caller that keeps the sketch gets the same entities, or none when
+    // nothing moved.
+    auto kept = SketchSolver::solve(sketch, literal_dimension_values(), std::nullopt, SolvedEntities::kWhenMoved);
+    ASSERT_TRUE(kept.has_value()) << kept.error();
+    EXPECT_EQ(kept->unmoved, unmoved);
+    EXPECT_EQ(texts(kept->entities), unmoved ? std::vector<std::string>{} : texts(r.entities));
   }
   part::Sketch dragged = sketch_of({line("l1", {0, 0}, {10, 0})});
   EXPECT_FALSE(solve_ok(dragged, DragSpec{{5, 3}, "l1", std::nullopt}).unmoved);
