@@ -6,6 +6,7 @@
 #include "base/codec/siphash.hpp"
 #include "base/json/json.hpp"
 #include "core/part/expr/expression.hpp"
+#include "core/part/values/writing.hpp"
 #include "core/regen/imports/import_source.hpp"
 
 namespace vantorel::core::regen {
@@ -13,6 +14,48 @@ namespace {
 
 bool is_non_expression_key(std::string_view key) {
   return std::find(std::begin(kNonExpressionKeys), std::end(kNonExpressionKeys), key) != std::end(kNonExpressionKeys);
+}
+
+void feed_whole_value(base::codec::SipHasher13& hash, const part::Feature& feature, std::vector<std::string>& texts) {
+  const base::json::Value value = feature.to_value();
+  hash.write(base::json::to_text(value));
+  collect_expression_texts(value, "", texts);
+}
+
+// Feeds the text of the feature's value and collects its expression texts.
+// A sketch's entities become values one at a time, fed where a stand-in
+// entity stands in the text of the rest of the feature: the compact text of
+// an array is its elements' texts between commas, so the bytes are those of
+// the whole value's text, whose tree held about 13 bytes for each byte of a
+// drawing's file. The stand-in's strings are its type and id, which hold no
+// expression; its text cannot stand inside a string (whose quotes are
+// escaped), so it stands once, as the array's one element.
+void feed_feature_value(base::codec::SipHasher13& hash, const part::Feature& feature, std::vector<std::string>& texts) {
+  const auto* sketch = part::feature_body<part::Sketch>(feature.kind);
+  if (sketch == nullptr || sketch->entities.empty()) return feed_whole_value(hash, feature, texts);
+  const part::SketchEntity stand_in = part::PointEntity{"entities stand-in", {0.0, 0.0}, false, std::nullopt};
+  part::Feature rest{feature.id, feature.name, feature.suppressed, part::FeatureKind(part::DeepBox<part::Sketch>())};
+  part::Sketch& rest_body = *part::feature_body<part::Sketch>(rest.kind);
+  rest_body.plane = sketch->plane;
+  rest_body.profiles = sketch->profiles;
+  rest_body.entities = {stand_in};
+  rest_body.constraints = sketch->constraints;
+  rest_body.dimensions = sketch->dimensions;
+  const base::json::Value rest_value = rest.to_value();
+  const std::string rest_text = base::json::to_text(rest_value);
+  const std::string stand_in_text = base::json::to_text(part::to_json_value(stand_in));
+  const std::size_t at = rest_text.find("[" + stand_in_text + "]");
+  if (at == std::string::npos || rest_text.find(stand_in_text, at + 2) != std::string::npos)
+    return feed_whole_value(hash, feature, texts);
+  collect_expression_texts(rest_value, "", texts);
+  hash.write(std::string_view(rest_text).substr(0, at + 1));
+  for (std::size_t k = 0; k < sketch->entities.size(); ++k) {
+    if (k != 0) hash.write_u8(',');
+    const base::json::Value entity = part::to_json_value(sketch->entities[k]);
+    hash.write(base::json::to_text(entity));
+    collect_expression_texts(entity, "entities", texts);
+  }
+  hash.write(std::string_view(rest_text).substr(at + 1 + stand_in_text.size()));
 }
 
 }  // namespace
@@ -32,12 +75,10 @@ std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& fea
                                 const PartFiles* files) {
   base::codec::SipHasher13 hash;
   hash.write_u64(previous);
-  const base::json::Value value = feature.to_value();
-  hash.write(base::json::to_text(value));
+  std::vector<std::string> texts;
+  feed_feature_value(hash, feature, texts);
   hash.write_u8(0xFF);
 
-  std::vector<std::string> texts;
-  collect_expression_texts(value, "", texts);
   std::vector<std::string> names;
   for (const std::string& text : texts) {
     auto tree = part::parse_expression(text);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+
+#include "base/codec/siphash.hpp"
 #include "base/json/json.hpp"
+#include "core/part/expr/expression.hpp"
 
 namespace vantorel::core::regen {
 namespace {
@@ -84,6 +89,59 @@ TEST(FeatureSignature, ExpressionTexts) {
 
 namespace vantorel::core::regen {
 namespace {
+
+// The signature as the whole feature value gives it: its text, then the
+// names of its expression texts with their values and errors.
+std::uint64_t whole_value_signature(std::uint64_t previous, const part::Feature& feature,
+                                    const part::ParameterScope& parameters) {
+  base::codec::SipHasher13 hash;
+  hash.write_u64(previous);
+  const base::json::Value value = feature.to_value();
+  hash.write(base::json::to_text(value));
+  hash.write_u8(0xFF);
+  std::vector<std::string> texts;
+  collect_expression_texts(value, "", texts);
+  std::vector<std::string> names;
+  for (const std::string& text : texts)
+    if (auto tree = part::parse_expression(text)) part::collect_expression_names(tree.value(), names);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    hash.write(name);
+    hash.write_u8(0xFF);
+    const auto v = parameters.values.find(name);
+    hash.write_u64(v != parameters.values.end() ? 1 : 0);
+    if (v != parameters.values.end()) hash.write_u64(std::bit_cast<std::uint64_t>(v->second));
+    const auto e = parameters.errors.find(name);
+    hash.write_u64(e != parameters.errors.end() ? 1 : 0);
+    if (e != parameters.errors.end()) {
+      hash.write(e->second);
+      hash.write_u8(0xFF);
+    }
+  }
+  return hash.finish();
+}
+
+// A sketch's entities are hashed one at a time, into the same bytes.
+TEST(FeatureSignature, ASketchHashesAsItsWholeValue) {
+  part::ParameterScope params;
+  params.values["w"] = 10.0;
+  params.errors["h"] = "bad";
+  const char* const sketches[] = {
+      R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[{"type":"line","id":"a","start":[0,0],"end":[2.5,1e-7]}]})",
+      R"({"id":"s2","name":"entities [x] \"q\"","suppressed":true,"type":"sketch","plane":{"base":"XZ","offset":"w"},)"
+      R"("entities":[{"type":"circle","id":"c","center":[1,2],"radius":3},{"type":"point","id":"entities stand-in","at":[0,0]},)"
+      R"({"type":"arc","id":"b","center":[0,0],"start":[1,0],"end":[0,1],"construction":true},)"
+      R"({"type":"text","id":"t","at":[0,0],"text":"w+h","height":2}],)"
+      R"("constraints":[{"type":"fix","refs":["c.center"]}],"dimensions":[{"type":"radius","refs":["c"],"value":"w/2+h"}]})",
+      R"({"id":"s3","type":"sketch","plane":{"base":"YZ"},"profiles":[{"kind":"circle","center":["w",0],"radius":"h"}],)"
+      R"("entities":[{"type":"spline","id":"s","points":[[0,0],[1,1],[2,0]],"kind":"control","degree":2}]})",
+  };
+  for (const char* text : sketches) {
+    const part::Feature f = feature(text);
+    EXPECT_EQ(feature_signature(3, f, params), whole_value_signature(3, f, params)) << text;
+  }
+}
 
 TEST(FeatureSignature, LinkedImportsCarryTheirFileStamp) {
   PartFiles files;
