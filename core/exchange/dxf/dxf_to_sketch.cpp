@@ -102,15 +102,17 @@ Extent curve_extent(const std::vector<WorkItem>& items) {
 // grid cells (side d) of their start and end, once per direction, so a
 // lookup visits the 3 x 3 cells around each end (81 buckets) and compares
 // real distances: curves that merely share an end, or lie within one cell,
-// are never taken for each other.
+// are never taken for each other. A bucket is filed under its key's hash
+// alone: keys that share a hash only add candidates the distances refuse
+// (a curve within d of a kept one is filed under a neighbouring key), and a
+// drawing's curves each take two small entries instead of two keys and two
+// lists.
 using CurveKey = std::array<std::int64_t, 5>;
-struct CurveKeyHash {
-  std::size_t operator()(const CurveKey& k) const noexcept {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    for (const std::int64_t v : k) h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
-    return static_cast<std::size_t>(h);
-  }
-};
+std::uint64_t curve_key_hash(const CurveKey& k) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (const std::int64_t v : k) h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+  return h;
+}
 
 struct CurveEnds {
   Point2 start, end, mid;
@@ -123,7 +125,11 @@ CurveEnds curve_ends(const Curve2d& curve) {
 
 class DuplicateIndex {
  public:
-  explicit DuplicateIndex(double tol) : d_(std::max(tol, kMinDuplicateTolerance)) {}
+  // `expected` curves at most are filed.
+  DuplicateIndex(double tol, std::size_t expected) : d_(std::max(tol, kMinDuplicateTolerance)) {
+    kept_.reserve(expected);
+    buckets_.reserve(2 * expected);
+  }
 
   // Files the curve unless it repeats one filed before; answers whether it was new.
   bool insert(const Curve2d& curve) {
@@ -131,8 +137,8 @@ class DuplicateIndex {
     if (repeats(e)) return false;
     const std::size_t at = kept_.size();
     kept_.push_back(e);
-    buckets_[key(e.start, e.end, e.kind)].push_back(at);
-    buckets_[key(e.end, e.start, e.kind)].push_back(at);
+    buckets_.emplace(curve_key_hash(key(e.start, e.end, e.kind)), at);
+    buckets_.emplace(curve_key_hash(key(e.end, e.start, e.kind)), at);
     return true;
   }
 
@@ -158,17 +164,16 @@ class DuplicateIndex {
     for (int i = 0; i < 81; ++i) {
       const CurveKey k{beside(centre[0], i % 3 - 1), beside(centre[1], i / 3 % 3 - 1),
                        beside(centre[2], i / 9 % 3 - 1), beside(centre[3], i / 27 - 1), e.kind};
-      const auto found = buckets_.find(k);
-      if (found == buckets_.end()) continue;
-      for (const std::size_t at : found->second)
-        if (same(kept_[at], e)) return true;
+      const auto [first, last] = buckets_.equal_range(curve_key_hash(k));
+      for (auto it = first; it != last; ++it)
+        if (same(kept_[it->second], e)) return true;
     }
     return false;
   }
 
   double d_;
   std::vector<CurveEnds> kept_;
-  std::unordered_map<CurveKey, std::vector<std::size_t>, CurveKeyHash> buckets_;
+  std::unordered_multimap<std::uint64_t, std::size_t> buckets_;
 };
 
 part::SketchPoint sp(Point2 p) { return {p.x, p.y}; }
@@ -371,7 +376,7 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
   std::vector<WorkItem> others;
   curves.reserve(items.size());  // a curve at most for each item
   {  // the index of kept curves is let go before welding
-    DuplicateIndex kept(tol);
+    DuplicateIndex kept(tol, items.size());
     for (auto& [shape, construction] : items) {
       auto* curve = std::get_if<Curve2d>(&shape);
       if (curve == nullptr) {
@@ -392,6 +397,7 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
   std::vector<WorkItem>().swap(items);
 
   std::vector<WeldPoint> weld;
+  weld.reserve(2 * curves.size());
   std::vector<bool> closed(curves.size());
   for (std::size_t i = 0; i < curves.size(); ++i) {
     const Curve2d& c = curves[i].first;
@@ -403,6 +409,7 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
     weld.push_back(WeldPoint{b.x, b.y, preferred});
   }
   const std::vector<Point2> welded = weld_points(weld, tol);
+  std::vector<WeldPoint>().swap(weld);
 
   // One entity at most for each curve, point and text: reserved exactly, as
   // a list grown by doubling would hold up to twice the sketch's entities.
