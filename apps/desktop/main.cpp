@@ -11,5 +11,12 @@ int main(int argc, char** argv) {
   // is trimmed when freed.
   ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
+  // Left to itself glibc gives each thread that allocates an arena of its
+  // own, up to eight per processor, and every regeneration worker's arena
+  // keeps the pages its few lasting blocks sit on among the freed ones: a
+  // long session's resting size came to twice what it held. Eight arenas
+  // for all threads keep those blocks closer together, and regeneration
+  // runs no slower with them.
+  ::mallopt(M_ARENA_MAX, 8);
   return vantorel::apps::desktop::run::run(argc, argv);
 }
