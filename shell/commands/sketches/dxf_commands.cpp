@@ -1,5 +1,7 @@
 #include "shell/commands/sketches/dxf_commands.hpp"
 
+#include <malloc.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,7 +43,9 @@ std::string import_answer_text(const doc::DxfImportOutcome& outcome) {
   w.end_object();
   std::string out = std::move(w).text();
   out.pop_back();
-  writers::append_member(out, "document", writers::part_document_text(outcome.state.document));
+  // The document's text is written into the answer itself, not beside it.
+  writers::append_member(out, "document", "");
+  core::part::PartDocument::write_compact_json(outcome.state.document, out);
   writers::append_member(out, "report", writers::regen_report_text(outcome.state.report));
   json::Writer report;
   doc::write_dxf_import_report(report, outcome);
@@ -79,8 +83,16 @@ void import_dxf(CommandCall& call) {
   frame::start_command<doc::DxfImportOutcome>(
       call, {.body = [store, path, options = std::move(options)] { return doc::import_dxf(*store, path, options); },
              .answer = [shell, store](doc::DxfImportOutcome& outcome) -> frame::Written {
+               // Written before the change is announced, so that the
+               // outcome's copy of the document is gone before the event's
+               // text is made; the event still goes out first. What the
+               // conversion and the regeneration freed goes back to the
+               // system first too (glibc keeps it resident unless asked).
+               std::string answer = import_answer_text(outcome);
+               outcome.state.document = core::part::PartDocument();
+               ::malloc_trim(0);
                frame::announce_model_change(*shell, *store, outcome.model_id);
-               return import_answer_text(outcome);
+               return answer;
              },
              .changes_model = std::move(target)});
 }

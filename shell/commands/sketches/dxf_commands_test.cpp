@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/document/store/part_access.hpp"
 #include "shell/commands/frame/frame_test_support.hpp"
+#include "shell/commands/writers/part_results.hpp"
 
 namespace vantorel::shell::commands::sketches {
 namespace {
@@ -69,6 +71,11 @@ TEST(DxfCommands, InspectImportExportAndInspectAgain) {
   EXPECT_TRUE(result.find("newPart")->as_bool());
   EXPECT_EQ(result.find("document")->find("name")->as_string(), "plate");
   EXPECT_EQ(result.find("import")->find("entities")->as_number().u64(), 5u);
+  // The document goes as the part's own records text, byte for byte.
+  const auto stored = core::document::part_snapshot(*s.store, id);
+  ASSERT_TRUE(stored);
+  EXPECT_NE(imported.json.find(R"(,"document":)" + writers::part_document_text(stored->document) + R"(,"report":)"),
+            std::string::npos);
   auto entries = s.log->copy();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[1].kind, Log::Entry::kEvent);

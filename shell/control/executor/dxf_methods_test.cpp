@@ -9,6 +9,8 @@
 #include "core/document/exchange/dxf_inspection.hpp"
 #include "core/document/store/part_access.hpp"
 #include "shell/control/results/dxf_results.hpp"
+#include "shell/control/results/part_results.hpp"
+#include "shell/control/results/written_result.hpp"
 #include "shell/control/testing/control_harness.hpp"
 
 namespace vantorel::shell::control {
@@ -87,6 +89,65 @@ TEST(ControlDxf, ImportsIntoANewPartThenIntoTheOpenOneAndExportsTheSketch) {
   EXPECT_EQ(written, target.string() + ".dxf");
   EXPECT_EQ(exported.find("bytes")->as_number().u64(), std::filesystem::file_size(written));
   EXPECT_EQ(f.changes(), 2);
+}
+
+// A drawing of `count` splines and as many lines, each in a cell of its own.
+std::string splines_and_lines_dxf(int count) {
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  const auto real = [&](int code, double v) { text += std::to_string(code) + "\n" + std::to_string(v) + "\n"; };
+  for (int i = 0; i < count; ++i) {
+    const double x = 20.0 * (i % 10), y = 20.0 * (i / 10);
+    text += "0\nLINE\n8\n0\n";
+    real(10, x), real(20, y), real(11, x + 6), real(21, y + 3);
+    text += "0\nSPLINE\n8\nholes\n70\n8\n71\n3\n";
+    for (int j = 0; j < 10; ++j) real(40, j < 4 ? 0 : j >= 6 ? 3 : j - 3);
+    for (int j = 0; j < 6; ++j) real(10, x + 1.7 * j), real(20, y + 5 + (j % 3) * 0.25);
+  }
+  return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+// The reply line as the import's value tree printed it: the part's document
+// and report as the store holds them, the other members as answered.
+std::string tree_reply_line(const doc::ModelStore& store, const json::Value& answered) {
+  const json::Value& result = *answered.find("result");
+  auto snapshot = doc::part_snapshot(store, result.find("modelId")->as_string());
+  json::Value tree = part_state_json(snapshot->document, snapshot->report);
+  for (const char* key : {"import", "modelId", "newPart", "operationId", "replayed", "sketchId"}) {
+    if (const json::Value* v = result.find(key)) tree.as_object().insert_or_assign(key, *v);
+  }
+  return json::to_text(json::Value(json::Map{{"id", *answered.find("id")}, {"result", std::move(tree)}}));
+}
+
+TEST(ControlDxf, AnswersAnImportWithTheTextItsValueTreePrinted) {
+  // Small drawings and ones whose document is taken apart to be written.
+  for (const int count : {1, 12, 150}) {
+    Fixture f;
+    std::ofstream(f.file, std::ios::binary | std::ios::trunc) << splines_and_lines_dxf(count);
+    const std::string path = R"({"path":")" + f.file + "\"";
+    const auto line_of = [&](const std::string& params) {
+      EXPECT_TRUE(f.client->send_line(R"({"id":"i","method":"import_dxf","params":)" + params + "}"));
+      return f.client->read_line().value_or("");
+    };
+    const std::string first = line_of(path + R"(,"requestId":"r-1","name":"Holes"})");
+    const json::Value answered = json::parse(first).value();
+    ASSERT_TRUE(answered.find("result")) << first.substr(0, 400);
+    if (count == 150) {
+      EXPECT_GT(first.size(), 3 * kWholeValueBytes);
+    }
+    EXPECT_EQ(first, tree_reply_line(*f.h.store, answered)) << count;
+    const std::string part = answered.find("result")->find("modelId")->as_string();
+
+    // Into the open part, and the same request again: answered from its record.
+    const std::string into = path + R"(,"requestId":"r-2","plane":{"base":"XZ"},"modelId":")" + part + "\"}";
+    const std::string second = line_of(into);
+    const json::Value second_answered = json::parse(second).value();
+    EXPECT_EQ(second, tree_reply_line(*f.h.store, second_answered)) << count;
+    const std::string again = line_of(into);
+    const json::Value replayed = json::parse(again).value();
+    EXPECT_TRUE(replayed.find("result")->find("replayed")->as_bool());
+    EXPECT_EQ(again, tree_reply_line(*f.h.store, replayed)) << count;
+    EXPECT_EQ(f.changes(), 2);
+  }
 }
 
 TEST(DxfReportResult, LeavesOutWhatTheFileDoesNotStateAndMarksOnlyTrueLayerFlags) {

@@ -1,5 +1,7 @@
 #include "shell/control/executor/executor.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -216,7 +218,15 @@ ExecutorResult run_import_dxf(Store& store, const ControlParams& p) {
     options.as_object().erase("requestId");
   }
   return outcome(doc::import_dxf(store, p.path.value_or(""), options), [](doc::DxfImportOutcome& o) {
-    return changed(dxf_import_result_json(o), o.model_id);
+    // Written as text: the result holds the whole drawing's sketch.
+    ControlOutcome out = changed(json::Value(), o.model_id);
+    out.written = dxf_import_result(o);
+    // The conversion and the regeneration freed several times the file's
+    // size across the workers' arenas, which glibc keeps resident unless
+    // asked; given back now, the record's, the change event's and the
+    // reply's texts that come next are not held on top of it.
+    ::malloc_trim(0);
+    return out;
   });
 }
 

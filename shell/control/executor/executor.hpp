@@ -13,6 +13,7 @@
 #include "core/document/store/model_store.hpp"
 #include "core/operation/op_error.hpp"
 #include "shell/control/requests/control_params.hpp"
+#include "shell/control/results/written_result.hpp"
 
 namespace vantorel::shell::control {
 
@@ -22,6 +23,8 @@ struct ControlOutcome {
   std::optional<std::string> changed_model_id;
   // The file a save wrote: the window names it and takes it as the model's file.
   std::optional<std::string> saved_path = std::nullopt;
+  // Set in place of `value` (then null) for a result too large to build as a value tree.
+  std::optional<WrittenResult> written = std::nullopt;
 };
 
 using ExecutorResult = base::Result<ControlOutcome, core::operation::OpError>;

@@ -23,6 +23,11 @@ json::Value point2_json(const std::array<double, 2>& p) {
   return json::Value(json::Value::Array{json::Value(p[0]), json::Value(p[1])});
 }
 
+// Room for the import result's members besides the document: the summary,
+// the ids and the part's report, a few hundred bytes each for a part of a
+// few features; a larger report grows the text once.
+constexpr std::size_t kImportMembersBytes = 64 * 1024;
+
 }  // namespace
 
 json::Value dxf_report_json(const doc::DxfReport& r) {
@@ -77,14 +82,23 @@ json::Value dxf_import_summary_json(const doc::DxfImportOutcome& outcome) {
   return json::Value(std::move(out));
 }
 
-json::Value dxf_import_result_json(const doc::DxfImportOutcome& outcome) {
-  json::Value out = part_state_json(outcome.state.document, outcome.state.report);
-  json::Map& m = out.as_object();
-  m.insert_or_assign("import", dxf_import_summary_json(outcome));
-  m.insert_or_assign("modelId", json::Value(outcome.model_id));
-  m.insert_or_assign("newPart", json::Value(outcome.new_part));
-  m.insert_or_assign("sketchId", json::Value(outcome.sketch_id));
-  return out;
+WrittenResult dxf_import_result(doc::DxfImportOutcome& outcome) {
+  WrittenResult::Builder out;
+  {
+    std::string records;
+    core::part::PartDocument::write_compact_json(outcome.state.document, records);
+    // The part holds the same document; the copy goes before the answer's text grows.
+    outcome.state.document = core::part::PartDocument();
+    // The value's text spells the same numbers and strings, in another order.
+    out.reserve(records.size() + kImportMembersBytes);
+    append_value_text(records, out.begin_member("document"));
+  }
+  out.member("import", dxf_import_summary_json(outcome));
+  out.member("modelId", json::Value(outcome.model_id));
+  out.member("newPart", json::Value(outcome.new_part));
+  out.member("report", core::regen::to_json_value(outcome.state.report));
+  out.member("sketchId", json::Value(outcome.sketch_id));
+  return std::move(out).finish(outcome.state.report.revision);
 }
 
 }  // namespace vantorel::shell::control

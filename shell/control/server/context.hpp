@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -28,6 +30,18 @@ namespace vantorel::shell::control {
 
 class RoomQueue;
 using Answer = base::Result<base::json::Value, ControlError>;
+
+// What a request is answered with: an answer, or a result already written
+// as its text in place of the answer's value (then null).
+struct Reply {
+  template <class A>
+    requires std::is_constructible_v<Answer, A&&>
+  Reply(A&& answer) : answer(std::forward<A>(answer)) {}  // NOLINT: implicit, as the answer it carries
+  explicit Reply(WrittenResult result) : answer(base::json::Value()), written(std::move(result)) {}
+
+  Answer answer;
+  std::optional<WrittenResult> written;
+};
 
 // Services of other parts of the program, installed when it starts the
 // server; an empty one means the service is absent.
@@ -73,7 +87,7 @@ Answer ask_page(const ControlContext& context, const std::string& method, base::
 // One request of an admitted session, on a blocking-pool thread: waits for
 // core work, the page or an operation as long as the method's limit says.
 // The params are the request's own: a page request takes them on uncopied.
-Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                base::json::Value params, const std::optional<std::string>& client_label);
+Reply dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+               base::json::Value params, const std::optional<std::string>& client_label);
 
 }  // namespace vantorel::shell::control

@@ -112,7 +112,7 @@ void grant_for_run(const ControlContext& context, const std::string& path) {
   if (context.paths) context.paths->grant(path, false);
 }
 
-Answer open_file(const std::shared_ptr<const ControlContext>& context, const json::Value& params) {
+Reply open_file(const std::shared_ptr<const ControlContext>& context, const json::Value& params) {
   auto given = required_str_param(params, "path");
   if (!given) return base::Err(std::move(given).error());
   auto path = absolute_path_param(params);
@@ -142,8 +142,8 @@ bool names_drawing(const ControlContext& context, const json::Value& params) {
   return info && info->kind == core::regen::ModelKind::kDrawing;
 }
 
-Answer core_route(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                  const json::Value& params, const std::optional<std::string>& label) {
+Reply core_route(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                 const json::Value& params, const std::optional<std::string>& label) {
   auto read = read_core_params(method, params);
   if (!read) return base::Err(std::move(read).error());
   if (method == "save_part" && read->path) grant_for_run(*context, *read->path);
@@ -160,8 +160,8 @@ Answer ask_page(const ControlContext& context, const std::string& method, json::
   return context.bridge->request(emit, method, std::move(params), context.timings.ui_request);
 }
 
-Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                json::Value params, const std::optional<std::string>& label) {
+Reply dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+               json::Value params, const std::optional<std::string>& label) {
   const ControlContext& c = *context;
   if (is_editing_method(method) && c.hooks.version_blocked && c.hooks.version_blocked()) {
     return base::Err(ControlError{"version_blocked", kVersionBlocked, {}, {}, {}});

@@ -72,8 +72,8 @@ ExecutorResult run_drawing_body(doc::ModelStore& store, const std::string& metho
   return base::Err(OpError::make(ErrorCode::kInternal, "not a drawing method: " + method));
 }
 
-Answer run_drawing_request(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                           const json::Value& params, const std::optional<std::string>& client_label) {
+Reply run_drawing_request(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                          const json::Value& params, const std::optional<std::string>& client_label) {
   auto read = read_drawing_request(method, params);
   if (!read) return base::Err(std::move(read).error());
   // Granted for this run only, as every path an AI client writes.

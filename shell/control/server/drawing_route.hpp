@@ -19,7 +19,7 @@ namespace vantorel::shell::control {
 ExecutorResult run_drawing_body(core::document::ModelStore& store, const std::string& method,
                                 const DrawingRequest& request);
 
-Answer run_drawing_request(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                           const base::json::Value& params, const std::optional<std::string>& client_label);
+Reply run_drawing_request(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                          const base::json::Value& params, const std::optional<std::string>& client_label);
 
 }  // namespace vantorel::shell::control

@@ -24,7 +24,7 @@ inline constexpr const char* kOpenEvent = "vantorel://open-event";
 // The import tolerance the window's own open passes.
 inline constexpr double kOpenImportTolerance = 0.05;
 
-void AnswerSlot::set(Answer answer) {
+void AnswerSlot::set(Reply answer) {
   {
     std::lock_guard lock(lock_);
     if (answer_) return;
@@ -33,7 +33,7 @@ void AnswerSlot::set(Answer answer) {
   set_.notify_all();
 }
 
-std::optional<Answer> AnswerSlot::wait(std::optional<milliseconds> timeout) {
+std::optional<Reply> AnswerSlot::wait(std::optional<milliseconds> timeout) {
   std::unique_lock lock(lock_);
   const auto ready = [&] { return answer_.has_value(); };
   if (timeout) {
@@ -69,11 +69,11 @@ struct SlotKeeper {
 };
 
 void spawn_body(const ControlContext& context, const std::shared_ptr<AnswerSlot>& slot,
-                std::function<Answer()> body) {
+                std::function<Reply()> body) {
   auto keeper = std::make_shared<SlotKeeper>();
   keeper->slot = slot;
   context.runtime().spawn_blocking([keeper, body = std::move(body)] {
-    Answer answer = body();
+    Reply answer = body();
     keeper->slot->set(std::move(answer));
   });
 }
@@ -83,7 +83,12 @@ constexpr const char* kNotShownNote =
     "the window has not shown this model yet (it may still be loading it there); the model is open and every call "
     "on it works now";
 
-void add_operation_id(Answer& answer, const std::string& operation_id) {
+void add_operation_id(Reply& reply, const std::string& operation_id) {
+  if (reply.written) {
+    reply.written->insert_or_assign("operationId", json::Value(operation_id));
+    return;
+  }
+  Answer& answer = reply.answer;
   if (answer && answer->is_object()) answer->as_object().insert_or_assign("operationId", json::Value(operation_id));
 }
 
@@ -95,14 +100,31 @@ Answer after_wait(const ControlContext& context, const std::string& operation_id
   return base::Err(opening ? still_opening_error(*record) : still_running_error(*record));
 }
 
-op::OperationOutcome outcome_of(const ExecutorResult& result) {
+// A written result's text is handed to the record, not copied: the record
+// keeps it and the reply takes it back from there.
+op::OperationOutcome outcome_of(ExecutorResult& result) {
   if (!result) {
     if (result.error().code == op::ErrorCode::kCancelled) return op::CancelledOutcome{result.error().message};
     return op::Failed{result.error().message};
   }
+  const bool committed = result->changed_model_id.has_value();
+  if (result->written) {
+    op::StoredAnswer stored(json::Value{});  // its text is the written one, not the null it starts from
+    stored.text = result->written->release_text();
+    const auto revision = result->written->revision();
+    if (committed) return op::Committed{std::move(stored), revision};
+    return op::NoChange{std::move(stored), revision};
+  }
   const auto revision = result_revision(result->value);
-  if (result->changed_model_id) return op::Committed{result->value, revision};
+  if (committed) return op::Committed{result->value, revision};
   return op::NoChange{result->value, revision};
+}
+
+// The written result's text again, from the record that took it (a
+// finished record keeps every committed or unchanged answer's text).
+void share_recorded_text(ExecutorResult& result, const op::OperationState& operation) {
+  if (!result || !result->written) return;
+  result->written->share_text(operation.snapshot().result);
 }
 
 }  // namespace
@@ -119,6 +141,22 @@ std::optional<std::uint64_t> result_revision(const json::Value& result) {
   return whole(result.find("revision"));
 }
 
+namespace {
+
+// A repeated request's answer: the record's text with the operation's id and
+// the replay's mark written into it, as its parsed value would print them
+// without parsing it (an import's holds the whole drawing).
+Reply replay_of(const op::OperationRecord& earlier) {
+  const bool object = earlier.result && !earlier.result->empty() && earlier.result->front() == '{';
+  if (earlier.status == op::OperationStatus::kRunning || !object) return replay(earlier);
+  WrittenResult again = WrittenResult::of_text(earlier.result);
+  again.insert_or_assign("operationId", json::Value(earlier.operation_id));
+  again.insert_or_assign("replayed", json::Value(true));
+  return Reply(std::move(again));
+}
+
+}  // namespace
+
 StartedCall start_recorded(const ControlContext& context, const std::string& tool,
                            const std::optional<std::string>& model_id, const json::Value& params) {
   auto request_id = request_id_param(params);
@@ -132,7 +170,7 @@ StartedCall start_recorded(const ControlContext& context, const std::string& too
                                                                 "' belongs to " + earlier.tool + " (operation " +
                                                                 earlier.operation_id + "); use a new requestId")))};
     }
-    return StartedCall{nullptr, replay(earlier)};
+    return StartedCall{nullptr, replay_of(earlier)};
   }
   if (auto* busy = std::get_if<op::Busy>(&started)) return StartedCall{nullptr, Answer(base::Err(busy_error(busy->record)))};
   auto guard = std::make_shared<op::OperationGuard>(std::move(std::get<op::OperationGuard>(started)));
@@ -145,9 +183,9 @@ namespace {
 // One body on the blocking pool: the work in the operation's scope, the
 // record finished, the change announced (a drawing's or a model's), the
 // answer handed on.
-Answer recorded_body(const std::shared_ptr<const ControlContext>& context, const std::function<ExecutorResult()>& work,
-                     std::shared_ptr<op::OperationGuard> guard, const std::optional<std::string>& client_label,
-                     ChangeKind change) {
+Reply recorded_body(const std::shared_ptr<const ControlContext>& context, const std::function<ExecutorResult()>& work,
+                    std::shared_ptr<op::OperationGuard> guard, const std::optional<std::string>& client_label,
+                    ChangeKind change) {
   std::optional<ExecutorResult> result;
   std::exception_ptr crash;
   {
@@ -162,7 +200,10 @@ Answer recorded_body(const std::shared_ptr<const ControlContext>& context, const
     guard.reset();  // records "the operation stopped unexpectedly"
     return base::Err(internal_error("worker failed: " + core::check::panic_message(crash)));
   }
-  if (guard) guard->finish(outcome_of(*result));
+  if (guard) {
+    guard->finish(outcome_of(*result));
+    share_recorded_text(*result, *guard->operation());
+  }
   if (!*result) return base::Err(control_error_from_core(result->error()));
   if (const auto& changed = (*result)->changed_model_id) {
     const commands::ChangeSource source(client_label);
@@ -174,13 +215,14 @@ Answer recorded_body(const std::shared_ptr<const ControlContext>& context, const
       commands::emit_model_changed(context->app(), context->store(), *changed, source, (*result)->saved_path);
     }
   }
+  if ((*result)->written) return Reply(std::move(*(*result)->written));
   return std::move((*result)->value);
 }
 
 }  // namespace
 
-Answer run_recorded_call(const std::shared_ptr<const ControlContext>& context, const RecordedCall& call,
-                         std::function<ExecutorResult()> work) {
+Reply run_recorded_call(const std::shared_ptr<const ControlContext>& context, const RecordedCall& call,
+                        std::function<ExecutorResult()> work) {
   std::shared_ptr<op::OperationGuard> guard;
   if (call.recorded) {
     StartedCall started = start_recorded(*context, call.tool, call.model_id, call.params);
@@ -199,8 +241,8 @@ Answer run_recorded_call(const std::shared_ptr<const ControlContext>& context, c
   return std::move(*answer);
 }
 
-Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                     ControlParams params, bool recorded, const std::optional<std::string>& client_label) {
+Reply run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                    ControlParams params, bool recorded, const std::optional<std::string>& client_label) {
   const RecordedCall call{method, params.model_id, params.params, recorded, client_label, ChangeKind::kModel};
   return run_recorded_call(context, call, [context, method, params = std::move(params)] {
     return context->executor(context->store(), method, params);
@@ -217,7 +259,7 @@ Answer run_unrecorded(const ControlContext& context, std::function<Answer()> bod
           base::Err(internal_error("worker failed: " + core::check::panic_message(std::current_exception()))));
     }
   });
-  return std::move(*slot->wait(std::nullopt));
+  return std::move(slot->wait(std::nullopt)->answer);
 }
 
 namespace {
@@ -278,8 +320,8 @@ Answer open_body(const std::shared_ptr<const ControlContext>& context, const std
 
 }  // namespace
 
-Answer run_open_file(const std::shared_ptr<const ControlContext>& context, const std::string& given_path,
-                     const std::string& path, const json::Value& params) {
+Reply run_open_file(const std::shared_ptr<const ControlContext>& context, const std::string& given_path,
+                    const std::string& path, const json::Value& params) {
   StartedCall started = start_recorded(*context, "open_file", std::nullopt, params);
   if (started.answer) return std::move(*started.answer);
   const std::string operation_id = started.guard->operation()->operation_id();
@@ -293,11 +335,12 @@ Answer run_open_file(const std::shared_ptr<const ControlContext>& context, const
   spawn_body(*context, slot, [context, given_path, path, guard = std::move(started.guard)]() mutable {
     return open_body(context, given_path, path, std::move(guard));
   });
-  auto answer = slot->wait(context->timings.open_file_reply);
-  if (!answer) return after_wait(*context, operation_id, true);
-  if (!*answer) return std::move(*answer);
-  add_operation_id(*answer, operation_id);
-  if (const json::Value* id = (*answer)->find("modelId"); id != nullptr) {
+  auto reply = slot->wait(context->timings.open_file_reply);
+  if (!reply) return after_wait(*context, operation_id, true);
+  Answer& answer = reply->answer;  // an open's result is a value, never written
+  if (!answer) return std::move(answer);
+  add_operation_id(*reply, operation_id);
+  if (const json::Value* id = answer->find("modelId"); id != nullptr) {
     // The page shows the model. A page that did not take it in time leaves
     // the model open here and answering; the client is told so instead of
     // reading the long wait as nothing.
@@ -306,9 +349,9 @@ Answer run_open_file(const std::shared_ptr<const ControlContext>& context, const
                                                   context->timings.adopt_model);
     const json::Value* shown = adopted ? adopted.value().find("shown") : nullptr;
     if (!adopted || (shown != nullptr && shown->is_bool() && !shown->as_bool()))
-      (*answer)->as_object().insert_or_assign("windowNote", json::Value(std::string(kNotShownNote)));
+      answer->as_object().insert_or_assign("windowNote", json::Value(std::string(kNotShownNote)));
   }
-  return std::move(*answer);
+  return std::move(answer);
 }
 
 namespace {

@@ -17,18 +17,18 @@
 
 namespace vantorel::shell::control {
 
-// One answer handed from a body to the request waiting for it. A body that
+// One reply handed from a body to the request waiting for it. A body that
 // is dropped without running (the runtime stopping) still answers.
 class AnswerSlot {
  public:
-  void set(Answer answer);
-  // The answer once set, or none when `timeout` passed first (none: no limit).
-  std::optional<Answer> wait(std::optional<std::chrono::milliseconds> timeout);
+  void set(Reply answer);
+  // The reply once set, or none when `timeout` passed first (none: no limit).
+  std::optional<Reply> wait(std::optional<std::chrono::milliseconds> timeout);
 
  private:
   std::mutex lock_;
   std::condition_variable set_;
-  std::optional<Answer> answer_;
+  std::optional<Reply> answer_;
 };
 
 struct ControlContext::StartedOperations {
@@ -41,7 +41,7 @@ struct ControlContext::StartedOperations {
 // The outcome of asking the registry to start a recorded call.
 struct StartedCall {
   std::shared_ptr<core::operation::OperationGuard> guard;  // set when it runs
-  std::optional<Answer> answer;                             // set when refused or repeated
+  std::optional<Reply> answer;                              // set when refused or repeated
 };
 StartedCall start_recorded(const ControlContext& context, const std::string& tool,
                            const std::optional<std::string>& model_id, const base::json::Value& params);
@@ -66,13 +66,15 @@ struct RecordedCall {
 // Runs `work` on the blocking pool (in the operation's scope when
 // recorded), finishes the record, announces a committed change, and
 // answers; a recorded call answers still_running when its wait runs out.
-Answer run_recorded_call(const std::shared_ptr<const ControlContext>& context, const RecordedCall& call,
-                         std::function<ExecutorResult()> work);
+// A result written as text is answered as that text, which the record
+// shares.
+Reply run_recorded_call(const std::shared_ptr<const ControlContext>& context, const RecordedCall& call,
+                        std::function<ExecutorResult()> work);
 
 // The core route: executor in the operation's scope, record finished,
 // model-changed emitted for a committed change, answer handed on.
-Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                     ControlParams params, bool recorded, const std::optional<std::string>& client_label);
+Reply run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                    ControlParams params, bool recorded, const std::optional<std::string>& client_label);
 
 // A body that is no operation (measure, the design check, the surface
 // analysis, the material search): run on the blocking pool, awaited
@@ -80,8 +82,8 @@ Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const
 Answer run_unrecorded(const ControlContext& context, std::function<Answer()> body);
 
 // open_file from a checked, granted, canonical path.
-Answer run_open_file(const std::shared_ptr<const ControlContext>& context, const std::string& given_path,
-                     const std::string& path, const base::json::Value& params);
+Reply run_open_file(const std::shared_ptr<const ControlContext>& context, const std::string& given_path,
+                    const std::string& path, const base::json::Value& params);
 
 Answer operation_status(const ControlContext& context, const base::json::Value& params);
 

@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/json/budget.hpp"
 #include "base/json/json.hpp"
@@ -54,10 +55,12 @@ Answer over_limit_refusal(const json::Error& error) {
 
 }  // namespace
 
-std::string reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
-                       const std::optional<std::string>& client_label, json::MessageBudget::Share* share) {
+std::size_t OutgoingLine::size() const { return text.size() + (result ? result->size() : 0) + end.size(); }
+
+OutgoingLine reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
+                        const std::optional<std::string>& client_label, json::MessageBudget::Share* share) {
   json::Value id;
-  Answer answer = json::Value();
+  Reply answer = json::Value();
   // The parse is bounded by what the tree holds, keys and strings counted:
   // a line of tiny values must not build a tree many times its size.
   if (auto parsed = json::parse_within(request_line, kMaxRequestBytes); !parsed) {
@@ -90,7 +93,14 @@ std::string reply_line(const std::shared_ptr<const ControlContext>& context, std
       answer = base::Err(ControlError{"internal", "worker failed: unknown panic", {}, {}, {}});
     }
   }
-  return reply_text(std::move(id), std::move(answer));
+  if (answer.written) {
+    // {"id", "result"}: the result is written from the text it shares with its record.
+    OutgoingLine line(R"({"id":)" + json::to_text(id) + R"(,"result":)");
+    line.result = std::move(answer.written);
+    line.end = "}";
+    return line;
+  }
+  return reply_text(std::move(id), std::move(answer.answer));
 }
 
 std::string busy_reply_line(std::string_view request_line, std::size_t in_flight_bytes) {
@@ -372,11 +382,12 @@ namespace {
 
 // Hands a reply back even when the blocking pool drops the job unrun.
 struct ReplyKeeper {
-  std::function<void(std::string)> deliver;
+  std::function<void(OutgoingLine)> deliver;
   bool delivered = false;
   ~ReplyKeeper() {
     if (!delivered) {
-      deliver(R"({"error":{"code":"internal","message":"worker failed: the control server is shutting down"},"id":null})");
+      deliver(std::string(
+          R"({"error":{"code":"internal","message":"worker failed: the control server is shutting down"},"id":null})"));
     }
   }
 };
@@ -406,11 +417,11 @@ asio::awaitable<void> Session::start_request(std::string line, json::MessageBudg
   ++in_flight_;
   auto self = shared_from_this();
   auto keeper = std::make_shared<ReplyKeeper>();
-  keeper->deliver = [self](std::string reply) {
+  keeper->deliver = [self](OutgoingLine reply) {
     asio::post(self->strand_, [self, reply = std::move(reply)]() mutable { self->finish_request(std::move(reply)); });
   };
   context_->runtime().spawn_blocking([keeper, context = context_, label = label_, line = std::move(line), share]() mutable {
-    std::string reply = reply_line(context, line, label, share.get());
+    OutgoingLine reply = reply_line(context, line, label, share.get());
     // The line and the parsed request are gone: their room goes back.
     std::string().swap(line);
     *share = json::MessageBudget::Share();
@@ -420,15 +431,15 @@ asio::awaitable<void> Session::start_request(std::string line, json::MessageBudg
   });
 }
 
-void Session::queue(std::string line) {
+void Session::queue(OutgoingLine line) {
   if (write_failed_) return;  // nobody reads any more: dropped
-  line.push_back('\n');
+  (line.result ? line.end : line.text).push_back('\n');
   out_bytes_ += line.size();
   out_.push_back(std::move(line));
   writer_wake_.cancel();
 }
 
-void Session::finish_request(std::string line) {
+void Session::finish_request(OutgoingLine line) {
   --in_flight_;
   queue(std::move(line));
   reader_wake_.cancel();
@@ -444,8 +455,19 @@ asio::awaitable<void> Session::write_loop() {
       continue;
     }
     std::error_code ec;
-    co_await asio::async_write(socket_, asio::buffer(out_.front()), asio::redirect_error(asio::use_awaitable, ec));
-    out_bytes_ -= out_.front().size();
+    // A deque's elements stay where they are while others are queued.
+    const OutgoingLine& line = out_.front();
+    if (line.result) {
+      std::vector<asio::const_buffer> pieces{asio::buffer(line.text)};
+      for (const std::string_view piece : line.result->pieces()) {
+        pieces.push_back(asio::buffer(piece.data(), piece.size()));
+      }
+      pieces.push_back(asio::buffer(line.end));
+      co_await asio::async_write(socket_, pieces, asio::redirect_error(asio::use_awaitable, ec));
+    } else {
+      co_await asio::async_write(socket_, asio::buffer(line.text), asio::redirect_error(asio::use_awaitable, ec));
+    }
+    out_bytes_ -= line.size();
     out_.pop_front();
     if (ec) {
       write_failed_ = true;

@@ -26,6 +26,17 @@
 
 namespace vantorel::shell::control {
 
+// A reply line on its way out: its text, or for a written result the text
+// before it, the result (written from the text it shares with its record,
+// not copied into the line) and the end after it.
+struct OutgoingLine {
+  OutgoingLine(std::string line) : text(std::move(line)) {}  // NOLINT: implicit, as the text it is
+  std::string text;
+  std::optional<WrittenResult> result = std::nullopt;
+  std::string end = {};
+  std::size_t size() const;
+};
+
 // The sessions that wait for room in the budget of requests in flight, in
 // the order they came: only the first in line takes room, so a large
 // request is not passed over for ever by a stream of smaller ones. Safe
@@ -82,8 +93,8 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::awaitable<bool> wait_for_room(const std::function<bool()>& take);
   asio::awaitable<void> start_request(std::string line, base::json::MessageBudget::Share collected);
   // On the strand.
-  void queue(std::string line);
-  void finish_request(std::string line);
+  void queue(OutgoingLine line);
+  void finish_request(OutgoingLine line);
 
   std::shared_ptr<const ControlContext> context_;
   Strand strand_;
@@ -97,7 +108,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<std::string> label_;  // fixed at admission, before any request runs
 
   // Guarded by the strand.
-  std::deque<std::string> out_;
+  std::deque<OutgoingLine> out_;
   std::size_t out_bytes_ = 0;
   std::size_t in_flight_ = 0;
   bool reading_done_ = false;
@@ -114,9 +125,9 @@ class Session : public std::enable_shared_from_this<Session> {
 // A refusal of a line too large, or nested too deeply, to parse echoes the
 // id wherever in the line it stands. Once parsed, `share` (when given)
 // keeps only what the line and the request hold.
-std::string reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
-                       const std::optional<std::string>& client_label,
-                       base::json::MessageBudget::Share* share = nullptr);
+OutgoingLine reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
+                        const std::optional<std::string>& client_label,
+                        base::json::MessageBudget::Share* share = nullptr);
 // The "busy" refusal of a line that found no room in the budget of requests
 // in flight (`in_flight_bytes` taken), with the line's id when it has one
 // (read from all of the line), or with the id already read.
