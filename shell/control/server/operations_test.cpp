@@ -12,6 +12,7 @@
 
 #include "base/json/json.hpp"
 #include "core/operation/scope.hpp"
+#include "shell/control/helpers/method_helpers.hpp"
 #include "shell/control/testing/control_harness.hpp"
 
 namespace vantorel::shell::control {
@@ -89,6 +90,40 @@ TEST(ControlOperations, RefusesASecondChangeRepeatsACommittedOneAndKeepsToolsApa
   EXPECT_EQ(error_of(next_reply(*client)),
             *json::parse(R"({"code":"bad_request","message":"requestId 'r1' belongs to apply_operations (operation op1); use a new requestId"})"));
   EXPECT_EQ(core.runs.load(), 1);
+}
+
+// A repeated request answers the record's text with the operation's id and
+// the replay's mark set in it, byte for byte as the text read back as a
+// value: whole floats, exponents, the largest integers, escapes, an earlier
+// "replayed" member replaced, and a result without members.
+TEST(ControlOperations, ARepeatedRequestIsAnsweredAsItsRecordReadBack) {
+  const json::Value results[] = {
+      json::Value(json::Map{{"applied", json::Value(3)},
+                            {"offset", json::Value(-4)},
+                            {"replayed", json::Value(false)},
+                            {"report", json::Value(json::Map{{"revision", json::Value(7)}})},
+                            {"scale", json::Value(2.0)},
+                            {"text", json::Value("a \"quoted\"\n\u00e9 line")},
+                            {"tiny", json::Value(1.5e-7)},
+                            {"total", json::Value(std::uint64_t{18446744073709551615u})}}),
+      json::Value(json::Map{}),
+  };
+  for (const json::Value& result : results) {
+    ControlServerOptions options;
+    options.executor = [&](core::document::ModelStore&, const std::string&, const ControlParams& p) -> ExecutorResult {
+      return ControlOutcome{result, p.model_id};
+    };
+    testing::ControlHarness h(std::move(options));
+    auto client = h.admitted();
+    client->send_line(R"({"id":1,"method":"apply_operations","params":{"modelId":"m1","ops":[],"requestId":"r1"}})");
+    ASSERT_TRUE(client->read_line());
+    client->send_line(R"({"id":"again","method":"apply_operations","params":{"modelId":"m1","ops":[],"requestId":"r1"}})");
+    const auto again = client->read_line();
+    const auto record = h.store->registry()->find("op1");
+    ASSERT_TRUE(again && record);
+    const json::Value read_back = helpers::OperationLog::replay(*record).value();
+    EXPECT_EQ(*again, json::to_text(json::Value(json::Map{{"id", json::Value("again")}, {"result", read_back}})));
+  }
 }
 
 TEST(ControlOperations, AFailedAttemptRunsAgainUnderANewOperation) {
