@@ -32,7 +32,6 @@ struct Row {
   double residual = 0.0;
   std::size_t group = 0;
   std::size_t owner = kNone;
-  std::vector<std::pair<std::size_t, double>> entries;  // (local column, summed partial)
   bool dependent = false;
 };
 
@@ -103,38 +102,11 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
       column[clusters[c].unknowns[k]] = k;
     }
   }
-  // 2. Rows.
-  std::vector<Row> rows;
-  rows.reserve(system.equations.size());
-  for (const Equation& eq : system.equations) {
-    if (!active_groups[eq.group]) continue;
-    const Dual d = evaluate_equation(eq, solved);
-    Row row;
-    row.residual = d.value();
-    row.group = eq.group;
-    row.entries.reserve(eq.inputs.size());
-    for (std::size_t i = 0; i < eq.inputs.size(); ++i) {
-      const EquationInput& in = eq.inputs[i];
-      if (!in.is_variable) continue;
-      row.owner = cluster_of[in.index];
-      const std::size_t c = column[in.index];
-      auto it = std::find_if(row.entries.begin(), row.entries.end(),
-                             [c](const auto& e) { return e.first == c; });
-      if (it == row.entries.end()) row.entries.emplace_back(c, d.partial(i));
-      else it->second += d.partial(i);
-    }
-    rows.push_back(std::move(row));
-  }
-  // 3. Solved and the largest residual.
-  result.solved = true;
-  result.max_residual = 0.0;
-  for (const Row& r : rows) {
-    if (std::isnan(r.residual) || std::fabs(r.residual) > t) result.solved = false;
-    result.max_residual = std::fmax(result.max_residual, std::fabs(r.residual));
-  }
-  // 4. Rank. Mid-sized and large clusters are judged after all their rows
-  // are known: by the Gram factor first, then by the dense pass (mid-sized)
-  // or the QR (large) when it declines.
+  // 2. Rows, each judged (4) as soon as it is known: their entries are
+  // needed by the rank alone, so only one row's are held at a time. Mid-sized
+  // and large clusters are judged after all their rows are known: by the
+  // Gram factor first, then by the dense pass (mid-sized) or the QR (large)
+  // when it declines.
   auto judged_sparsely = [&](std::size_t cluster) {
     return clusters[cluster].unknowns.size() > kDenseDiagnosisUnknowns;
   };
@@ -146,19 +118,39 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
   for (std::size_t c = 0; c < clusters.size(); ++c)
     if (judged_later(c)) later.emplace(c, LaterCluster{});
   std::size_t rank = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    Row& r = rows[i];
+  std::vector<Row> rows;
+  rows.reserve(static_cast<std::size_t>(std::count_if(
+      system.equations.begin(), system.equations.end(), [&](const Equation& eq) { return active_groups[eq.group]; })));
+  std::vector<std::pair<std::size_t, double>> entries;  // (local column, summed partial) of the row
+  for (const Equation& eq : system.equations) {
+    if (!active_groups[eq.group]) continue;
+    const Dual d = evaluate_equation(eq, solved);
+    Row r;
+    r.residual = d.value();
+    r.group = eq.group;
+    entries.clear();
+    for (std::size_t i = 0; i < eq.inputs.size(); ++i) {
+      const EquationInput& in = eq.inputs[i];
+      if (!in.is_variable) continue;
+      r.owner = cluster_of[in.index];
+      const std::size_t c = column[in.index];
+      auto it = std::find_if(entries.begin(), entries.end(), [c](const auto& e) { return e.first == c; });
+      if (it == entries.end()) entries.emplace_back(c, d.partial(i));
+      else it->second += d.partial(i);
+    }
+    const std::size_t i = rows.size();
+    rows.push_back(r);
     if (i % 256 == 0) kernel::cancel_checkpoint();
     double norm2 = 0.0;
-    for (const auto& e : r.entries) norm2 += e.second * e.second;
+    for (const auto& e : entries) norm2 += e.second * e.second;
     const double norm = std::sqrt(norm2);
     if (!(norm >= kZeroRowNorm) || r.owner == kNone) {
-      r.dependent = true;
+      rows[i].dependent = true;
       continue;
     }
     if (judged_later(r.owner)) {
       RankRow unit;
-      for (const auto& e : r.entries) unit.emplace_back(e.first, e.second / norm);
+      for (const auto& e : entries) unit.emplace_back(e.first, e.second / norm);
       LaterCluster& held = later.at(r.owner);
       held.rows.push_back(std::move(unit));
       held.row_index.push_back(i);
@@ -168,13 +160,20 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
     std::vector<double> v(m, 0.0);
     std::size_t lo = m;
     std::size_t hi = 0;
-    for (const auto& e : r.entries) {
+    for (const auto& e : entries) {
       v[e.first] += e.second / norm;
       lo = std::min(lo, e.first);
       hi = std::max(hi, e.first + 1);
     }
     if (reduce_and_append(basis[r.owner], std::move(v), lo, hi)) ++rank;
-    else r.dependent = true;
+    else rows[i].dependent = true;
+  }
+  // 3. Solved and the largest residual.
+  result.solved = true;
+  result.max_residual = 0.0;
+  for (const Row& r : rows) {
+    if (std::isnan(r.residual) || std::fabs(r.residual) > t) result.solved = false;
+    result.max_residual = std::fmax(result.max_residual, std::fabs(r.residual));
   }
   for (auto& [c, held] : later) {
     const std::size_t m = clusters[c].unknowns.size();
@@ -215,15 +214,23 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
       if (c >= b.lo && c < b.hi) s += b.v[c] * b.v[c];
     determined[var] = s > kDeterminedProjection;
   }
-  result.under_constrained.clear();
+  // Counted first: the names of a drawing's free entities are as many as
+  // its entities.
+  std::vector<bool> moves(system.entity_vars.size(), false);
+  std::size_t moving = 0;
   for (std::size_t k = 0; k < system.entity_vars.size(); ++k) {
     for (std::size_t v : entity_variable_listing(system.entity_vars[k])) {
       if (!determined[v]) {
-        result.under_constrained.push_back(system.entity_ids[k]);
+        moves[k] = true;
+        ++moving;
         break;
       }
     }
   }
+  result.under_constrained.clear();
+  result.under_constrained.reserve(moving);
+  for (std::size_t k = 0; k < system.entity_vars.size(); ++k)
+    if (moves[k]) result.under_constrained.push_back(system.entity_ids[k]);
   // 7, 8. Degrees of freedom and redundant relations.
   result.dof = system.geometry_variable_count - rank;
   result.redundant.clear();
