@@ -157,10 +157,16 @@ std::optional<std::string> Builder::read_entities() {
 // sit in square cells of side tol, so a match lies in the 3 × 3 cells around
 // the point. Points too large or not finite for a cell index are kept aside
 // and compared with every query, and such a query compares with every node,
-// so the answer is the linear scan's.
+// so the answer is the linear scan's. A cell holds its newest node, and each
+// node the one filed in its cell before it: a drawing's open curves give
+// about two cells for each, and a list for each cell held several times
+// what its nodes need.
 class NodeGrid {
  public:
-  explicit NodeGrid(double tol) : tol_(tol), usable_(tol > 0.0 && std::isfinite(tol)) {}
+  NodeGrid(double tol, std::size_t expected) : tol_(tol), usable_(tol > 0.0 && std::isfinite(tol)) {
+    cells_.reserve(expected);
+    earlier_.reserve(expected);
+  }
 
   std::optional<std::size_t> find(const std::vector<Point2>& nodes, Point2 p) const {
     std::optional<std::size_t> best;
@@ -176,16 +182,22 @@ class NodeGrid {
       for (std::int64_t dy = -1; dy <= 1; ++dy) {
         auto it = cells_.find(Cell{cell->x + dx, cell->y + dy});
         if (it == cells_.end()) continue;
-        for (std::size_t i : it->second) consider(i);
+        for (std::size_t i = it->second; i != kNoNode; i = earlier_[i]) consider(i);
       }
     }
     for (std::size_t i : aside_) consider(i);
     return best;
   }
 
+  // Nodes are added in creation order, `index` counting from 0.
   void add(std::size_t index, Point2 p) {
+    if (earlier_.size() <= index) earlier_.resize(index + 1, kNoNode);
     if (const std::optional<Cell> cell = cell_of(p)) {
-      cells_[*cell].push_back(index);
+      const auto [it, fresh] = cells_.try_emplace(*cell, index);
+      if (!fresh) {
+        earlier_[index] = it->second;
+        it->second = index;
+      }
     } else {
       aside_.push_back(index);
     }
@@ -214,9 +226,12 @@ class NodeGrid {
     return Cell{static_cast<std::int64_t>(cx), static_cast<std::int64_t>(cy)};
   }
 
+  static constexpr std::size_t kNoNode = std::numeric_limits<std::size_t>::max();
+
   double tol_;
   bool usable_;
-  std::unordered_map<Cell, std::vector<std::size_t>, CellHash> cells_;
+  std::unordered_map<Cell, std::size_t, CellHash> cells_;  // the newest node filed there
+  std::vector<std::size_t> earlier_;                        // per node, the one before it in its cell
   std::vector<std::size_t> aside_;
 };
 
@@ -291,6 +306,7 @@ void Builder::split_and_connect() {
     pieces.push_back({c.sub_curve(from, 1.0), oc.entity});
   }
   std::vector<OpenCurve>().swap(open);
+  std::vector<Point2>().swap(ends);
 
   std::vector<double> lengths;
   lengths.reserve(pieces.size());
@@ -300,7 +316,7 @@ void Builder::split_and_connect() {
     shortest = std::fmin(shortest, lengths.back());
   }
   const double base_step = kProbeFraction * std::fmin(size, shortest);
-  NodeGrid grid(tol);
+  NodeGrid grid(tol, 2 * pieces.size());
   auto node_at = [&](Point2 p) {
     if (const std::optional<std::size_t> found = grid.find(nodes, p)) return *found;
     nodes.push_back(p);
