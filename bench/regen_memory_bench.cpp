@@ -132,7 +132,8 @@ void polygons(benchmark::State& state) {
 BENCHMARK(polygons)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The window session's edits made straight on the store: per box k, a
-// sketch of a 5 × 5 rectangle and its extrude, two changes of the
+// sketch of a 5 × 5 rectangle (session/<boxes>/0) or of a circle of
+// radius 3 (session/<boxes>/1, cylinders) and its extrude, two changes of the
 // extrude's distance, then a new parameter or the delete of the previous
 // box's extrude (5 edits a box). "heap_MB" the heap the part holds after
 // the edits, "rested_MB" once the kernel's shared caches are cut back as
@@ -141,6 +142,7 @@ BENCHMARK(polygons)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)
 // closed and those caches emptied, "edit_s" the time of the edits.
 void session(benchmark::State& state) {
   const int boxes = static_cast<int>(state.range(0));
+  const bool round = state.range(1) != 0;
   double heap = 0.0, rested = 0.0, history = 0.0, closed = 0.0, seconds = 0.0;
   for (auto _ : state) {
     doc::ModelStore store(vantorel::kernel::adapter::make_kernel());
@@ -164,9 +166,10 @@ void session(benchmark::State& state) {
     };
     for (int k = 0; k < boxes; ++k) {
       const std::string n = std::to_string(k);
+      const std::string profile = round ? R"({"kind":"circle","radius":3,"center":[)"
+                                        : R"({"kind":"rect","width":5,"height":5,"center":[)";
       bool ok = edit(R"({"op":"add_feature","feature":{"id":"s)" + n + R"(","type":"sketch","plane":{"base":"XY"},)" +
-                     R"("profiles":[{"kind":"rect","width":5,"height":5,"center":[)" + std::to_string(10 * k) +
-                     R"(,0]}]}})") &&
+                     R"("profiles":[)" + profile + std::to_string(10 * k) + R"(,0]}]}})") &&
                 edit(R"({"op":"add_feature","feature":{"id":"e)" + n + R"(","type":"extrude","sketch":"s)" + n +
                      R"(","distance":5}})") &&
                 edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":6}})") &&
@@ -202,7 +205,7 @@ void session(benchmark::State& state) {
   state.counters["closed_MB"] = closed;
   state.counters["edit_s"] = seconds;
 }
-BENCHMARK(session)->Arg(80)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(session)->Args({80, 0})->Args({400, 0})->Args({80, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

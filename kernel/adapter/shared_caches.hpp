@@ -1,6 +1,7 @@
 #pragma once
 // The kernel's process-wide caches of meshing work (face meshes, boundary
-// polylines and projected wires, remembered triangulations): keyed by
+// polylines and projected wires, remembered triangulations) and of the
+// nearest-point presearch on spline surfaces (their sampled grids): keyed by
 // geometry, shared by every open model, and bounded, but held until
 // something pushes them out.
 
@@ -13,7 +14,7 @@ namespace vantorel::kernel::adapter {
 // anew, and a long session leaves them at their full budget.
 void release_shared_caches();
 
-// Keeps of those caches about what the meshes of `open_faces` faces take,
+// Keeps of the meshing caches about what the meshes of `open_faces` faces take,
 // the most recently used first, and drops the rest. Meant for a pause in
 // the work while only parts are open, their current faces counted: a
 // session of many edits fills the caches with the meshes of revisions long

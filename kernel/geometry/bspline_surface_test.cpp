@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,7 @@ using testing::plainly_scanned_node;
 using testing::remembered_basis_table_count;
 using testing::sampled_presearch_grid;
 using testing::stop_text;
+using testing::stored_presearch_grid_count;
 
 using Grid3 = std::vector<std::vector<Point3>>;
 
@@ -795,6 +797,44 @@ TEST(NurbsSurface, PresearchGridsAreThePlainScansPointsWithRememberedBases) {
   for (const NurbsSurface* s : {&quadratic, &linear})
     EXPECT_TRUE(same_bits(sampled_presearch_grid(*s, 0, 1, 0, 1), evaluated_presearch_grid(*s, unit)))
         << s->u_degree();
+}
+
+// Letting go of the kept grids (as the program does once no model is open)
+// changes no answer: the next searches sample them again, on this thread
+// and on another that remembered them too.
+TEST(NurbsSurface, ReleasedPresearchGridsAnswerAlike) {
+  const std::vector<NurbsSurface> surfaces = {random_rational_patch(3, 2, 0.4, 0.6, Vector3(0, 0, 0), 21),
+                                              random_rational_patch(2, 3, 0.3, 0.7, Vector3(1, 0, 0), 22)};
+  Lcg rng(23);
+  std::vector<Point3> points;
+  for (int k = 0; k < 40; ++k) points.emplace_back(rng.uniform(-1, 4), rng.uniform(-1, 4), rng.uniform(-1, 1));
+  const auto search = [&] {
+    std::vector<Point2> found;
+    for (const NurbsSurface& s : surfaces)
+      for (const Point3& p : points) found.push_back(s.nearest_parameter_presearch(p, 0, 1, 0, 1));
+    return found;
+  };
+  const std::vector<Point2> before = search();
+  // Another thread remembers the grids before the release and searches
+  // again after it.
+  std::promise<void> searched, released;
+  std::vector<Point2> other_before, other_after;
+  std::thread other([&] {
+    other_before = search();
+    searched.set_value();
+    released.get_future().wait();
+    other_after = search();
+  });
+  searched.get_future().wait();
+  EXPECT_GE(stored_presearch_grid_count(), surfaces.size());
+  release_presearch_grids();
+  EXPECT_EQ(stored_presearch_grid_count(), 0u);
+  released.set_value();
+  other.join();
+  EXPECT_EQ(search(), before);
+  EXPECT_EQ(other_before, before);
+  EXPECT_EQ(other_after, before);
+  EXPECT_GE(stored_presearch_grid_count(), surfaces.size());
 }
 
 // A thread keeps a bounded number of basis tables however many knot vectors

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -507,6 +508,23 @@ class PresearchGridStore {
     shard.entries.push_back({hash, ++shard.clock, std::move(grid)});
   }
 
+  void clear() {
+    for (Shard& shard : shards_) {
+      std::vector<Entry> dropped;  // released after the lock
+      const std::lock_guard lock(shard.mutex);
+      dropped.swap(shard.entries);
+    }
+  }
+
+  std::size_t size() {
+    std::size_t n = 0;
+    for (Shard& shard : shards_) {
+      const std::lock_guard lock(shard.mutex);
+      n += shard.entries.size();
+    }
+    return n;
+  }
+
  private:
   struct Entry {
     std::uint64_t hash;
@@ -577,7 +595,12 @@ thread_local PresearchTrustState presearch_trust;
 struct RecentGrids {
   std::array<RecentGrid, kRecentGrids> entries;
   std::size_t next = 0;
+  std::uint64_t generation = 0;
 };
+
+// Raised by each release of the grids: a thread's recent grids of an
+// earlier generation are let go at its next search.
+std::atomic<std::uint64_t> presearch_generation{0};
 
 // The first control point, zeros for a surface without one.
 Vector4 first_control_point(const NurbsSurface& s) {
@@ -587,6 +610,11 @@ Vector4 first_control_point(const NurbsSurface& s) {
 
 RecentGrid& recent_grid(const NurbsSurface& s, const GridBox& box) {
   thread_local RecentGrids recent;
+  if (const std::uint64_t generation = presearch_generation.load(std::memory_order_relaxed);
+      recent.generation != generation) {
+    recent = RecentGrids{};
+    recent.generation = generation;
+  }
   const bool named = presearch_trust.surfaces[0] == &s || presearch_trust.surfaces[1] == &s;
   const std::uint64_t trusted = named ? presearch_trust.scope : std::uint64_t{0};
   if (trusted != 0)
@@ -608,6 +636,11 @@ RecentGrid& recent_grid(const NurbsSurface& s, const GridBox& box) {
 
 }  // namespace
 
+void release_presearch_grids() {
+  presearch_generation.fetch_add(1, std::memory_order_relaxed);
+  presearch_grid_store().clear();
+}
+
 PresearchTrust::PresearchTrust(const NurbsSurface* first, const NurbsSurface* second)
     : outer_surfaces_(presearch_trust.surfaces), outer_scope_(presearch_trust.scope) {
   presearch_trust.surfaces = {first, second};
@@ -625,6 +658,8 @@ std::vector<Point3> sampled_presearch_grid(const NurbsSurface& s, double u_min, 
                                            double v_max) {
   return sample_presearch_grid(s, u_min, u_max, v_min, v_max);
 }
+
+std::size_t stored_presearch_grid_count() { return presearch_grid_store().size(); }
 
 std::size_t remembered_basis_table_count() {
   const BasisTables& tables = basis_tables();

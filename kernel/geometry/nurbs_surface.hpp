@@ -101,6 +101,12 @@ class NurbsSurface {
   BsplineSurface<Vector4> surface_;
 };
 
+// Drops every sampled grid the nearest-point presearch keeps for reuse:
+// the process-wide store at once, each thread's recent ones at its next
+// search. Meant for the moment no model is open any more; the grids are
+// keyed by geometry, and a long session leaves the store full.
+void release_presearch_grids();
+
 // While one lives, the nearest-point presearch on this thread takes
 // `first` and `second` as unchanged: the grid it remembers for each is
 // checked against the surface's whole geometry on its first search only,

@@ -15,6 +15,8 @@ namespace vantorel::kernel::geometry::testing {
 // grids does not).
 std::vector<core::Point3> sampled_presearch_grid(const NurbsSurface& s, double u_min, double u_max, double v_min,
                                                  double v_max);
+// How many sampled grids the process-wide store keeps.
+std::size_t stored_presearch_grid_count();
 // How many basis tables this thread keeps for the presearch's sampling.
 std::size_t remembered_basis_table_count();
 
