@@ -244,7 +244,7 @@ std::size_t add_group(SketchSystem& system, std::string name, bool auxiliary) {
 }
 
 void push_entity_equations(SketchSystem& system, std::size_t k) {
-  const std::string& id = system.entity_ids[k];
+  const std::string& id = system_entity_id(system, k);
   const EntityVariables& vars = system.entity_vars[k];
   const auto equal_radius = [&](const VarPoint& c, const VarPoint& s, const VarPoint& e) {
     const std::size_t g = add_group(system, "arc '" + id + "'", true);
@@ -521,20 +521,31 @@ base::Result<SketchSystem, std::string> build_sketch_system(const part::Sketch& 
   Box box;
   EntityLayout layout{system.variables, box};
   system.entity_vars.reserve(sketch.entities.size());
-  system.entity_ids.reserve(sketch.entities.size());
+  // An entity repeats an id when an earlier one has it: among the entities
+  // of one id in sketch order, all but the first.
+  std::vector<bool> repeats(sketch.entities.size(), false);
+  {
+    std::vector<std::size_t> by_id(sketch.entities.size());
+    for (std::size_t k = 0; k < by_id.size(); ++k) by_id[k] = k;
+    const auto id_of = [&](std::size_t k) -> const std::string& { return part::entity_id(sketch.entities[k]); };
+    std::stable_sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) { return id_of(a) < id_of(b); });
+    for (std::size_t i = 1; i < by_id.size(); ++i)
+      if (id_of(by_id[i]) == id_of(by_id[i - 1])) repeats[by_id[i]] = true;
+  }
   // 1. Entities and their variables.
-  for (const part::SketchEntity& entity : sketch.entities) {
+  for (std::size_t k = 0; k < sketch.entities.size(); ++k) {
+    const part::SketchEntity& entity = sketch.entities[k];
     const std::string& id = part::entity_id(entity);
     if (!valid_entity_id(id))
       return Err("invalid sketch entity id '" + id +
                  "' (use letters, digits, '_' or '-'; not origin/x_axis/y_axis)");
-    if (!system.entity_index.emplace(id, system.entity_vars.size()).second)
-      return Err("duplicate sketch entity id '" + id + "'");
+    if (repeats[k]) return Err("duplicate sketch entity id '" + id + "'");
     auto vars = std::visit(layout, entity);
     if (!vars) return Err("entity '" + id + "': " + vars.error());
     system.entity_vars.push_back(std::move(*vars));
-    system.entity_ids.push_back(id);
   }
+  std::vector<bool>().swap(repeats);
+  system.entity_index.assign(sketch.entities);
   // 2. Equations add no variables after this.
   system.geometry_variable_count = system.variables.size();
   system.entities = sketch.entities;

@@ -97,6 +97,13 @@ TEST(BuilderTest, InvalidSketchesAreRefusedAtTheFirstProblem) {
       {{point("", {0, 0})}, {}, "invalid sketch entity id '" + id_rule},
       {{point("a.b", {0, 0})}, {}, "invalid sketch entity id 'a.b" + id_rule},
       {{point("Ab-_9", {0, 0}), point("Ab-_9", {0, 0})}, {}, "duplicate sketch entity id 'Ab-_9'"},
+      // The first problem in sketch order, whichever kind it is.
+      {{point("z", {0, 0}), point("a", {0, 0}), point("m", {0, 0}), point("a", {1, 1}), circle("c", {0, 0}, 0)},
+       {},
+       "duplicate sketch entity id 'a'"},
+      {{point("b", {0, 0}), circle("c", {0, 0}, 0), point("b", {1, 1})}, {}, "entity 'c': radius must be > 0 (got 0)"},
+      {{point("b", {0, 0}), point("x_axis", {0, 0}), point("b", {1, 1})}, {}, "invalid sketch entity id 'x_axis" + id_rule},
+      {{point("q", {0, 0}), point("p", {0, 0}), point("q", {1, 1}), point("p", {2, 2})}, {}, "duplicate sketch entity id 'q'"},
       {{circle("c", {NAN, 0}, 0)}, {}, "entity 'c': radius must be > 0 (got 0)"},
       {{circle("c", {NAN, 0}, 5)}, {}, "entity 'c': coordinates must be finite numbers (got [NaN, 0.0])"},
       {{line("l", {1, 0}, {INFINITY, 2.5})}, {}, "entity 'l': coordinates must be finite numbers (got [inf, 2.5])"},

@@ -90,7 +90,7 @@ base::Result<void, std::string> push_curve_curve(SketchSystem& system, std::size
   const auto [ex, ey] = point_now(frames->second.point, values);
   const CurveEnd& o = distance(sx, sy, px, py) <= distance(ex, ey, px, py) ? frames->first
                                                                             : frames->second;
-  const std::string& other_id = system.entity_ids[other];
+  const std::string& other_id = system_entity_id(system, other);
   if (o.missing_handle) return Err(handle_error(other_id, *o.missing_handle));
   const double k = system.scale;
   {
@@ -137,7 +137,7 @@ std::optional<EndCurvature> end_curvature(const std::vector<VarPoint>& points, s
 
 base::Result<std::pair<CurveEnd, CurveEnd>, std::string> curve_end_frames(
     const SketchSystem& system, std::size_t entity) {
-  const std::string& id = system.entity_ids[entity];
+  const std::string& id = system_entity_id(system, entity);
   const EntityVariables& vars = system.entity_vars[entity];
   if (const auto* c = std::get_if<ConicVars>(&vars)) {
     const InputPoint start = input_point(c->start);
@@ -228,7 +228,7 @@ base::Result<void, std::string> push_curve_end_equations(SketchSystem& system, s
   auto frames = curve_end_frames(system, curve);
   if (!frames) return Err(frames.error());
   const CurveEnd& end = nearer_end(*frames, other, system, values);
-  const std::string& id = system.entity_ids[curve];
+  const std::string& id = system_entity_id(system, curve);
   if (end.missing_handle) return Err(handle_error(id, *end.missing_handle));
   if (mode == CurveEndMode::kCurvature && !end.curvature) return Err(curvature_error(id));
   const double k = system.scale;

@@ -230,7 +230,7 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
   result.under_constrained.clear();
   result.under_constrained.reserve(moving);
   for (std::size_t k = 0; k < system.entity_vars.size(); ++k)
-    if (moves[k]) result.under_constrained.push_back(system.entity_ids[k]);
+    if (moves[k]) result.under_constrained.push_back(system_entity_id(system, k));
   // 7, 8. Degrees of freedom and redundant relations.
   result.dof = system.geometry_variable_count - rank;
   result.redundant.clear();

@@ -1,5 +1,6 @@
 #include "core/sketch/solver/system.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/panic.hpp"
@@ -39,6 +40,19 @@ struct Listing {
 };
 
 }  // namespace
+
+void EntityIndex::assign(std::span<const part::SketchEntity> entities) {
+  entries_.clear();
+  entries_.reserve(entities.size());
+  for (std::size_t k = 0; k < entities.size(); ++k) entries_.emplace_back(part::entity_id(entities[k]), k);
+  std::sort(entries_.begin(), entries_.end());
+}
+
+const EntityIndex::Entry* EntityIndex::find(std::string_view id) const {
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                   [](const Entry& e, std::string_view key) { return e.first < key; });
+  return it != entries_.end() && it->first == id ? &*it : nullptr;
+}
 
 Pos EquationInputs::push(const EquationInput& input) {
   if (count_ >= kMaxEquationInputs) base::panic("equation with too many inputs");

@@ -13,6 +13,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -98,23 +100,44 @@ using EntityVariables =
 // arc, whose minor radius comes last (centre, major, start, end, minor).
 std::vector<std::size_t> entity_variable_listing(const EntityVariables& vars);
 
+// Entity indices by id, for a system's lookups: the ids are the sketch's
+// own (not copies), sorted once all are known; a map of copied ids held
+// about 80 bytes for each entity of a drawing's sketch.
+class EntityIndex {
+ public:
+  using Entry = std::pair<std::string_view, std::size_t>;
+
+  // The entities' ids, every one distinct.
+  void assign(std::span<const part::SketchEntity> entities);
+  // The entry of `id`, or end().
+  const Entry* find(std::string_view id) const;
+  const Entry* end() const { return nullptr; }
+
+ private:
+  std::vector<Entry> entries_;  // by id
+};
+
 struct SketchSystem {
   std::optional<std::size_t> drag_group;
   std::vector<double> variables;
   std::vector<Equation> equations;
   std::vector<EquationGroup> groups;
   std::vector<EntityVariables> entity_vars;
-  std::vector<std::string> entity_ids;
   // The solved sketch's own entities (not a copy): a system is used only
   // while the sketch it was built from stands.
   std::span<const part::SketchEntity> entities;
-  std::map<std::string, std::size_t, std::less<>> entity_index;
+  EntityIndex entity_index;
   std::size_t geometry_variable_count = 0;
   double scale = 1.0;
 };
 
 void push_equation(SketchSystem& system, std::size_t group, const EquationInputs& inputs,
                    const Residual& residual);
+
+// The id of entity k, as its sketch holds it.
+inline const std::string& system_entity_id(const SketchSystem& system, std::size_t k) {
+  return part::entity_id(system.entities[k]);
+}
 
 // The input's value in `values` (a variable) or its constant.
 inline double input_value(const EquationInput& input, std::span<const double> values) {
