@@ -131,10 +131,10 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
   const exchange::DxfImportParams& options = read.value();
   std::size_t file_bytes = 0;
   auto converted = [&]() -> base::Result<exchange::DxfConversion, OpError> {
-    auto bytes = read_input_file(path);  // let go once converted
+    auto bytes = read_input_file(path);  // let go once read
     if (!bytes) return base::Err(std::move(bytes).error());
     file_bytes = bytes.value().size();
-    auto made = exchange::dxf_to_sketch(bytes.value(), options.options);
+    auto made = exchange::dxf_to_sketch(std::move(bytes.value()), options.options);
     if (!made) return base::Err(bad_request(made.error()));
     return std::move(made).value();
   }();

@@ -280,13 +280,7 @@ struct Builder {
   }
 };
 
-}  // namespace
-
-base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint8_t> bytes,
-                                                       const DxfImportOptions& options) {
-  auto read = read_dxf(bytes);
-  if (!read) return base::Err(std::move(read.error()));
-  DxfDrawing& drawing = read.value();
+base::Result<DxfConversion, std::string> read_drawing_to_sketch(DxfDrawing& drawing, const DxfImportOptions& options) {
 
   std::optional<std::string_view> unit_option;
   if (options.units) unit_option = *options.units;
@@ -434,6 +428,23 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
   }
   if (out.entities.empty()) return base::Err(std::string("nothing to import (no supported entities on the selected layers)"));
   return out;
+}
+
+}  // namespace
+
+base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint8_t> bytes,
+                                                       const DxfImportOptions& options) {
+  auto read = read_dxf(bytes);
+  if (!read) return base::Err(std::move(read.error()));
+  return read_drawing_to_sketch(read.value(), options);
+}
+
+base::Result<DxfConversion, std::string> dxf_to_sketch(std::vector<std::uint8_t>&& bytes,
+                                                       const DxfImportOptions& options) {
+  auto read = read_dxf(bytes);
+  std::vector<std::uint8_t>().swap(bytes);
+  if (!read) return base::Err(std::move(read.error()));
+  return read_drawing_to_sketch(read.value(), options);
 }
 
 }  // namespace vantorel::core::exchange

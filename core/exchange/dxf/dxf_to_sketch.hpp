@@ -40,5 +40,9 @@ struct DxfConversion {
 
 base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint8_t> bytes,
                                                        const DxfImportOptions& options);
+// The same, letting go of the file's bytes once they are read: the
+// conversion holds what the drawing became, not the file beside it.
+base::Result<DxfConversion, std::string> dxf_to_sketch(std::vector<std::uint8_t>&& bytes,
+                                                       const DxfImportOptions& options);
 
 }  // namespace vantorel::core::exchange

@@ -267,5 +267,27 @@ TEST(DxfToSketch, RationalSplinesKeepWeightsAndKnots) {
   EXPECT_TRUE(s.knots.has_value());
 }
 
+// Handing the file's bytes over changes nothing of the conversion or its
+// refusal.
+TEST(DxfToSketch, BytesHandedOverConvertAsBytesLent) {
+  const std::string files[] = {testing::generated_dxf("mixed", 40), testing::generated_dxf("LWPOLYLINE", 7),
+                               testing::generated_dxf("SPLINE", 3, 5), "not a drawing"};
+  for (const std::string& file : files) {
+    const auto lent = dxf_to_sketch(bytes_of(file), {});
+    const auto handed = dxf_to_sketch(std::vector<std::uint8_t>(file.begin(), file.end()), {});
+    ASSERT_EQ(lent.has_value(), handed.has_value());
+    if (!lent) {
+      EXPECT_EQ(handed.error(), lent.error());
+      continue;
+    }
+    EXPECT_EQ(handed->entities, lent->entities);
+    EXPECT_EQ(handed->counts, lent->counts);
+    EXPECT_EQ(handed->skipped, lent->skipped);
+    EXPECT_EQ(handed->warnings, lent->warnings);
+    EXPECT_EQ(handed->merged_points, lent->merged_points);
+    EXPECT_EQ(handed->duplicates, lent->duplicates);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::exchange
