@@ -193,13 +193,18 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
       return;
     }
   };
-  auto applied = apply_part_operations(store, target, ops, false, true, move_entities);
+  std::string records;
+  const CommittedStep write_records = [&](const part::PartDocument& document) {
+    part::PartDocument::write_compact_json(document, records);
+  };
+  auto applied = apply_part_operations(store, target, ops, false, true, move_entities, write_records);
   if (!applied) {
     if (created) (void)store.close_model(target);
     return base::Err(applied.error());
   }
   DxfImportOutcome outcome;
   outcome.state = std::move(applied.value());
+  outcome.document_records = std::move(records);
   outcome.model_id = target;
   outcome.sketch_id = feature_id;
   outcome.new_part = created;

@@ -17,7 +17,11 @@
 namespace vantorel::core::document {
 
 struct DxfImportOutcome {
-  PartOpsResult state;  // as the part operation answered it
+  PartOpsResult state;  // as the part operation answered it, without the document
+  // The committed document's compact records text (PartDocument's
+  // write_compact_json): the part holds the document itself, and a copy of
+  // a drawing's sketch beside it held several bytes for each byte of the file.
+  std::string document_records;
   std::string model_id;
   std::string sketch_id;
   bool new_part = false;

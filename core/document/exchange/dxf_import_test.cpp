@@ -42,6 +42,19 @@ struct Fixture {
   Fixture() { write_file(file, rectangle_dxf()); }
 };
 
+// The imported part's document as the part holds it. The outcome carries
+// none, only its records text, which must be that document's.
+part::PartDocument imported_document(const ModelStore& store, const DxfImportOutcome& o) {
+  const auto part = testing::part_of(store, o.model_id);
+  std::shared_lock lock(part->state_lock());
+  const part::PartDocument& held = part->state().document;
+  std::string records;
+  part::PartDocument::write_compact_json(held, records);
+  EXPECT_EQ(o.document_records, records);
+  EXPECT_TRUE(o.state.document.features.empty());
+  return held;
+}
+
 TEST(ImportDxfTest, ANewPartGetsTheSketchNamedAfterTheFile) {
   Fixture f;
   auto done = import_dxf(*f.store, f.file, params("{}"));
@@ -52,10 +65,11 @@ TEST(ImportDxfTest, ANewPartGetsTheSketchNamedAfterTheFile) {
   EXPECT_EQ(o.sketch_id, "dxf1");
   EXPECT_EQ(o.entities, 4u);
   EXPECT_TRUE(o.state.committed);
-  EXPECT_EQ(o.state.document.name, "bracket.rev");
-  ASSERT_EQ(o.state.document.features.size(), 1u);
-  EXPECT_EQ(o.state.document.features[0].id, "dxf1");
-  EXPECT_EQ(o.state.document.features[0].name, "DXF bracket.rev");
+  const part::PartDocument document = imported_document(*f.store, o);
+  EXPECT_EQ(document.name, "bracket.rev");
+  ASSERT_EQ(document.features.size(), 1u);
+  EXPECT_EQ(document.features[0].id, "dxf1");
+  EXPECT_EQ(document.features[0].name, "DXF bracket.rev");
   json::Writer w;
   write_dxf_import_report(w, o);
   EXPECT_EQ(
@@ -75,8 +89,9 @@ TEST(ImportDxfTest, AnOpenPartGetsTheFirstFreeDxfId) {
   ASSERT_TRUE(done) << done.error().message;
   EXPECT_FALSE(done.value().new_part);
   EXPECT_EQ(done.value().sketch_id, "dxf2");
-  EXPECT_EQ(done.value().state.document.name, "kept");
-  EXPECT_EQ(done.value().state.document.features.size(), 3u);
+  const part::PartDocument document = imported_document(*f.store, done.value());
+  EXPECT_EQ(document.name, "kept");
+  EXPECT_EQ(document.features.size(), 3u);
   // A feature id in use is refused by the strict batch and changes nothing.
   auto taken = import_dxf(*f.store, f.file, params(R"({"modelId": "m1", "featureId": "dxf2"})"));
   ASSERT_FALSE(taken);
@@ -141,7 +156,7 @@ TEST(ImportDxfTest, TheSketchOfEveryKindOfEntityIsCountedAsItsSaveCountsIt) {
     auto done = import_dxf(*f.store, f.file, params("{}"));
     ASSERT_TRUE(done) << kind << ": " << done.error().message;
     // A sketch alone makes no body, so the save carries no geometry cache.
-    auto counted = count_part_file_values(done.value().state.document, {});
+    auto counted = count_part_file_values(imported_document(*f.store, done.value()), {});
     ASSERT_TRUE(counted);
     EXPECT_EQ(counted.value(), saved_values(*f.store, "m1", f.temp.path() / "p.vtpt") + kGeometryCacheEntryValues)
         << kind;
@@ -178,10 +193,9 @@ TEST(ImportDxfTest, TheSketchIsTheFeatureItsOperationValueReadsAs) {
                                                           converted.value().entities);
     auto expected = part::read_feature(*op.find("feature"));
     ASSERT_TRUE(expected) << expected.error();
-    const part::PartDocument& document = done.value().state.document;
+    const part::PartDocument document = imported_document(*f.store, done.value());
     ASSERT_EQ(document.features.size(), 2u) << row.kind;
     EXPECT_EQ(json::to_text(document.features[1]), json::to_text(expected.value())) << row.kind;
-    EXPECT_EQ(document, testing::part_of(*f.store, "m1")->state().document) << row.kind;
   }
 }
 

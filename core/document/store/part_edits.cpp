@@ -33,7 +33,8 @@ base::Result<PartOpsResult, OpError> apply_part_operations(ModelStore& store, co
 
 base::Result<PartOpsResult, OpError> apply_part_operations(ModelStore& store, const std::string& model_id,
                                                            std::span<const base::json::Value> ops, bool dry_run,
-                                                           bool strict, const WorkingCopyStep& complete) {
+                                                           bool strict, const WorkingCopyStep& complete,
+                                                           const CommittedStep& committed) {
   const kernel::api::Kernel& kernel = *store.kernel();
   const kernel::api::KernelOperations* kernel_ops = kernel.operations();
   if (kernel_ops == nullptr)
@@ -127,11 +128,16 @@ base::Result<PartOpsResult, OpError> apply_part_operations(ModelStore& store, co
     if (operation::current_operation_cancelled() || s.revision != base_revision)
       return base::Err(operation::cancelled_before_commit_error());
     push_undo(s);
-    part.commit(applied.document, fresh);
+    if (committed) {
+      part.commit(std::move(applied.document), fresh);
+      committed(s.document);
+    } else {
+      part.commit(applied.document, fresh);
+      answer.document = std::move(applied.document);
+    }
     answer.report = regen::regen_report(model_id, s.revision, *fresh);
   }
   store.touch_recent(fresh->regen_cache);
-  answer.document = std::move(applied.document);
   answer.committed = true;
   return answer;
 }

@@ -43,9 +43,15 @@ base::Result<PartOpsResult, operation::OpError> apply_part_operations(ModelStore
 // (a converted drawing's sketch entities), which it moves in. Runs only when
 // every operation applied.
 using WorkingCopyStep = std::function<void(part::PartDocument& document)>;
+// Given, it reads the committed document under the part's state lock right
+// after the commit, and the document moves into the part: the result's
+// document is then left empty, for an answer that must not hold a second
+// copy of such content.
+using CommittedStep = std::function<void(const part::PartDocument& document)>;
 base::Result<PartOpsResult, operation::OpError> apply_part_operations(ModelStore& store, const std::string& model_id,
                                                                       std::span<const base::json::Value> ops,
                                                                       bool dry_run, bool strict,
-                                                                      const WorkingCopyStep& complete);
+                                                                      const WorkingCopyStep& complete,
+                                                                      const CommittedStep& committed = {});
 
 }  // namespace vantorel::core::document

@@ -45,7 +45,7 @@ std::string import_answer_text(const doc::DxfImportOutcome& outcome) {
   out.pop_back();
   // The document's text is written into the answer itself, not beside it.
   writers::append_member(out, "document", "");
-  core::part::PartDocument::write_compact_json(outcome.state.document, out);
+  out += outcome.document_records;
   writers::append_member(out, "report", writers::regen_report_text(outcome.state.report));
   json::Writer report;
   doc::write_dxf_import_report(report, outcome);
@@ -84,12 +84,12 @@ void import_dxf(CommandCall& call) {
       call, {.body = [store, path, options = std::move(options)] { return doc::import_dxf(*store, path, options); },
              .answer = [shell, store](doc::DxfImportOutcome& outcome) -> frame::Written {
                // Written before the change is announced, so that the
-               // outcome's copy of the document is gone before the event's
+               // outcome's text of the document is gone before the event's
                // text is made; the event still goes out first. What the
                // conversion and the regeneration freed goes back to the
                // system first too (glibc keeps it resident unless asked).
                std::string answer = import_answer_text(outcome);
-               outcome.state.document = core::part::PartDocument();
+               outcome.document_records = std::string();
                ::malloc_trim(0);
                frame::announce_model_change(*shell, *store, outcome.model_id);
                return answer;

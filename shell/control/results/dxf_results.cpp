@@ -85,10 +85,7 @@ json::Value dxf_import_summary_json(const doc::DxfImportOutcome& outcome) {
 WrittenResult dxf_import_result(doc::DxfImportOutcome& outcome) {
   WrittenResult::Builder out;
   {
-    std::string records;
-    core::part::PartDocument::write_compact_json(outcome.state.document, records);
-    // The part holds the same document; the copy goes before the answer's text grows.
-    outcome.state.document = core::part::PartDocument();
+    const std::string records = std::move(outcome.document_records);
     // The value's text spells the same numbers and strings, in another order.
     out.reserve(records.size() + kImportMembersBytes);
     append_value_text(records, out.begin_member("document"));
