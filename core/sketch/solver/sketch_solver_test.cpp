@@ -247,23 +247,8 @@ TEST(SketchSolverTest, UnmetAuxiliaryEquationsFailWithTheLargestResidual) {
                                         base::fixed_number(r.max_residual, 3) + " mm)");
 }
 
-TEST(SketchSolverTest, NegativeSolvedRadiusIsWrittenAsItsMagnitude) {
-  // The tangent's side is chosen with the line above the centre; the line is
-  // then pulled below it, so the radius variable ends at -2.
-  part::Sketch s;
-  s.entities = {circle("c1", {0, 0}, 5), line("l1", {-10, 3}, {10, 3}), point("p1", {-10, -2}),
-                point("p2", {10, -2})};
-  s.constraints = {constraint("f", ConstraintKind::kFix, {"c1.center", "p1", "p2"}),
-                   constraint("a", ConstraintKind::kCoincident, {"l1.start", "p1"}),
-                   constraint("b", ConstraintKind::kCoincident, {"l1.end", "p2"}),
-                   constraint("t", ConstraintKind::kTangent, {"c1", "l1"})};
-  const SketchSolveResult r = solve_ok(s);
-  EXPECT_TRUE(r.solved);
-  EXPECT_NEAR(std::get<part::CircleEntity>(r.entities[0]).radius, 2.0, 1e-9);
-}
-
-// The radius that the tangent pulls through zero (see above): written as
-// its magnitude.
+// The tangent's side is chosen with the line above the centre; the line is
+// then pulled below it, so the radius variable ends at -2.
 part::Sketch tangent_through_zero() {
   part::Sketch s;
   s.entities = {circle("c1", {0, 0}, 5), line("l1", {-10, 3}, {10, 3}), point("p1", {-10, -2}),
@@ -273,6 +258,12 @@ part::Sketch tangent_through_zero() {
                    constraint("b", ConstraintKind::kCoincident, {"l1.end", "p2"}),
                    constraint("t", ConstraintKind::kTangent, {"c1", "l1"})};
   return s;
+}
+
+TEST(SketchSolverTest, NegativeSolvedRadiusIsWrittenAsItsMagnitude) {
+  const SketchSolveResult r = solve_ok(tangent_through_zero());
+  EXPECT_TRUE(r.solved);
+  EXPECT_NEAR(std::get<part::CircleEntity>(r.entities[0]).radius, 2.0, 1e-9);
 }
 
 TEST(SketchSolverTest, UnmovedTellsWhetherTheSolveChangedAnyBitOfTheEntities) {
