@@ -20,7 +20,7 @@
 namespace vantorel::core::document {
 
 struct PartOpsResult {
-  part::PartDocument document;  // the edited copy
+  part::PartDocument document;  // the edited copy; empty once committed with a CommittedStep
   regen::RegenReport report;
   std::vector<regen::OpFailure> op_errors;  // lenient batches only, in operation order
   std::uint64_t applied = 0;
