@@ -23,6 +23,7 @@
 
 #include "base/json/json.hpp"
 #include "bench/bench_support.hpp"
+#include "bench/session_edits.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/part_opening.hpp"
@@ -164,20 +165,9 @@ void session(benchmark::State& state) {
       }
       return true;
     };
-    for (int k = 0; k < boxes; ++k) {
-      const std::string n = std::to_string(k);
-      const std::string profile = round ? R"({"kind":"circle","radius":3,"center":[)"
-                                        : R"({"kind":"rect","width":5,"height":5,"center":[)";
-      bool ok = edit(R"({"op":"add_feature","feature":{"id":"s)" + n + R"(","type":"sketch","plane":{"base":"XY"},)" +
-                     R"("profiles":[)" + profile + std::to_string(10 * k) + R"(,0]}]}})") &&
-                edit(R"({"op":"add_feature","feature":{"id":"e)" + n + R"(","type":"extrude","sketch":"s)" + n +
-                     R"(","distance":5}})") &&
-                edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":6}})") &&
-                edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":7}})") &&
-                edit(k % 2 == 0 ? R"({"op":"set_parameter","name":"p)" + n + R"(","value":)" + n + "}"
-                                : R"({"op":"delete_feature","id":"e)" + std::to_string(k - 1) + R"("})");
-      if (!ok) return;
-    }
+    for (int k = 0; k < boxes; ++k)
+      for (const std::string& op : vantorel::bench::session_box_edits(k, round))
+        if (!edit(op)) return;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     heap = heap_megabytes() - heap_before;
     {

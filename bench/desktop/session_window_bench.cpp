@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "bench/desktop/window_session.hpp"
+#include "bench/session_edits.hpp"
 
 namespace {
 
@@ -45,20 +46,8 @@ void BM_WindowSessionOfSingleEdits(benchmark::State& state) {
       s.call("save_part", R"({"modelId":")" + model + R"(","path":")" + path + R"("})");
       ++edits;
     };
-    for (int k = 0; k < boxes; ++k) {
-      const std::string n = std::to_string(k);
-      edit(R"({"op":"add_feature","feature":{"id":"s)" + n + R"(","type":"sketch","plane":{"base":"XY"},)" +
-           R"("profiles":[{"kind":"rect","width":5,"height":5,"center":[)" + std::to_string(10 * k) + R"(,0]}]}})");
-      edit(R"({"op":"add_feature","feature":{"id":"e)" + n + R"(","type":"extrude","sketch":"s)" + n +
-           R"(","distance":5}})");
-      edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":6}})");
-      edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":7}})");
-      if (k % 2 == 0) {
-        edit(R"({"op":"set_parameter","name":"p)" + n + R"(","value":)" + n + "}");
-      } else {
-        edit(R"({"op":"delete_feature","id":"e)" + std::to_string(k - 1) + R"("})");
-      }
-    }
+    for (int k = 0; k < boxes; ++k)
+      for (const std::string& op : vantorel::bench::session_box_edits(k)) edit(op);
     wait_until([&] { return s.shown_revision("Long") >= revision; }, 120s, "page showing the last revision");
     // The program's pause comes a second after the last change reached the
     // page; a still figure before it is not the one the session keeps.

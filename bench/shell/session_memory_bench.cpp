@@ -20,6 +20,7 @@
 
 #include "bench/bench_support.hpp"
 #include "bench/shell/command_bench_support.hpp"
+#include "bench/session_edits.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "kernel/adapter/shared_caches.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
@@ -76,20 +77,8 @@ void BM_SessionOfSingleEdits(benchmark::State& state) {
         if (!saved) vantorel::bench::give_up(saved.error().message);
       }
     };
-    for (int k = 0; k < boxes; ++k) {
-      const std::string n = std::to_string(k);
-      edit(R"({"op":"add_feature","feature":{"id":"s)" + n + R"(","type":"sketch","plane":{"base":"XY"},)" +
-           R"("profiles":[{"kind":"rect","width":5,"height":5,"center":[)" + std::to_string(10 * k) + R"(,0]}]}})");
-      edit(R"({"op":"add_feature","feature":{"id":"e)" + n + R"(","type":"extrude","sketch":"s)" + n +
-           R"(","distance":5}})");
-      edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":6}})");
-      edit(R"({"op":"update_feature","id":"e)" + n + R"(","patch":{"distance":7}})");
-      if (k % 2 == 0) {
-        edit(R"({"op":"set_parameter","name":"p)" + n + R"(","value":)" + n + "}");
-      } else {
-        edit(R"({"op":"delete_feature","id":"e)" + std::to_string(k - 1) + R"("})");
-      }
-    }
+    for (int k = 0; k < boxes; ++k)
+      for (const std::string& op : vantorel::bench::session_box_edits(k)) edit(op);
     state.counters["edits"] = edits;
     state.counters["heap_MB"] = heap_megabytes() - heap_before;
     state.counters["added_MB"] = vantorel::bench::status_megabytes("VmRSS") - rss_before;
