@@ -14,6 +14,7 @@
 #include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/queries/turned_body_test_support.hpp"
 #include "kernel/api/kernel.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -24,6 +25,7 @@ namespace {
 using api::PieceInfo;
 using core::Point3;
 using testing::cube_shell;
+using testing::made;
 using testing::solid_of;
 
 ShapeHandle mesh_only(meshing::BoundingBox box) {
@@ -55,11 +57,6 @@ TEST(BodyBoundingBox, ExactSolidsAndMeshOnlyBodies) {
             cancelled_error());
 }
 
-ShapeHandle made(KernelResult<ShapeHandle> r) {
-  if (!r) ADD_FAILURE() << r.error();
-  return r.value();
-}
-
 // The box shown and answered for curved bodies holds them and is their
 // closed-form box: the size box of vertices and 17 points an edge left a ball
 // r 50 at 99.25 × 98.22 × 98.88 (its extremes lie inside its face), a ball
@@ -71,14 +68,7 @@ ShapeHandle made(KernelResult<ShapeHandle> r) {
 TEST(EnclosingBox, CurvedBodiesAreHeldByTheirClosedFormBox) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
-  const auto turned = [&](api::skin::ProfileLoop outer) {
-    api::skin::PlanarProfile profile;
-    profile.outer = std::move(outer);
-    profile.plane.x_axis = {1, 0, 0};
-    profile.plane.y_axis = {0, 0, 1};
-    profile.plane.normal = {0, -1, 0};
-    return made(ops.revolve(made(ops.sketch_profile(profile)), {0, 0, 0}, {0, 0, 1}, 360));
-  };
+  const auto turned = [&](api::skin::ProfileLoop outer) { return testing::turned_about_z(ops, std::move(outer)); };
   const auto imported = [&](const std::string& file) {
     std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/" + file,
                      std::ios::binary);

@@ -29,6 +29,7 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/queries/turned_body_test_support.hpp"
 #include "kernel/api/kernel.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
@@ -53,6 +54,7 @@ namespace {
 using core::Point3;
 using testing::cube_shell;
 using testing::inside_out;
+using testing::made;
 using testing::solid_of;
 
 void expect_near(const Point3& p, const Point3& q, double tolerance) {
@@ -264,11 +266,6 @@ TEST(MassProperties, CentroidOfAZeroVolumeIsTheOrigin) {
   EXPECT_EQ(answer.value().volume, 0.0);
   EXPECT_NEAR(answer.value().area, 2.0, 1e-12);
   EXPECT_EQ(answer.value().centroid, Point3(0, 0, 0));
-}
-
-ShapeHandle made(KernelResult<ShapeHandle> r) {
-  if (!r) ADD_FAILURE() << r.error();
-  return r.value();
 }
 
 // Sums taken about the body's box centre: a small body far from the origin
@@ -889,15 +886,7 @@ TEST(MassProperties, BallsConesToriAndRoundedBlocksMeasureTheirClosedForms) {
     std::function<ShapeHandle()> body;
     double volume, area;
   };
-  // A profile in the x–z plane turned a whole turn about z.
-  const auto turned = [&](api::skin::ProfileLoop outer) {
-    api::skin::PlanarProfile profile;
-    profile.outer = std::move(outer);
-    profile.plane.x_axis = {1, 0, 0};
-    profile.plane.y_axis = {0, 0, 1};
-    profile.plane.normal = {0, -1, 0};
-    return made(ops.revolve(made(ops.sketch_profile(profile)), {0, 0, 0}, {0, 0, 1}, 360));
-  };
+  const auto turned = [&](api::skin::ProfileLoop outer) { return testing::turned_about_z(ops, std::move(outer)); };
   const auto cone = [&](double r, double h) {
     return Case{"cone r " + std::to_string(r) + " h " + std::to_string(h),
                 [=, &ops] {
@@ -1043,21 +1032,8 @@ TEST(MassProperties, SimpleCurvedBodiesMeasureTheirClosedFormsByTheirSurfaces) {
     Point3 centroid;
     double tolerance = 1e-9;
   };
-  // A profile in the x–z plane turned a whole turn about z.
-  const auto turned = [&](api::skin::ProfileLoop outer) {
-    api::skin::PlanarProfile profile;
-    profile.outer = std::move(outer);
-    profile.plane.x_axis = {1, 0, 0};
-    profile.plane.y_axis = {0, 0, 1};
-    profile.plane.normal = {0, -1, 0};
-    return made(ops.revolve(made(ops.sketch_profile(profile)), {0, 0, 0}, {0, 0, 1}, 360));
-  };
-  const auto path = [](api::skin::Point2 start, std::vector<api::skin::LoopSegment2> segments) {
-    api::skin::PathLoop loop;
-    loop.start = start;
-    loop.segments = std::move(segments);
-    return loop;
-  };
+  const auto turned = [&](api::skin::ProfileLoop outer) { return testing::turned_about_z(ops, std::move(outer)); };
+  constexpr auto path = testing::path_loop;
   // A circle of radius r in the plane through the origin across `axis`,
   // extruded by h along it.
   const auto extruded = [&](double r, double h, core::Vector3 axis) {
