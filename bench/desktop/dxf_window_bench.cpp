@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/desktop/window_session.hpp"
+#include "core/exchange/dxf/dxf_test_support.hpp"
 
 namespace {
 
@@ -25,34 +26,13 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using namespace vantorel::bench::window;
 
-// A drawing of `count` entities of `kind` ("SPLINE", "CIRCLE", "ARC", "LINE").
-std::string generated_drawing(const std::string& kind, int count) {
-  std::string out = "0\nSECTION\n2\nENTITIES\n";
-  const auto real = [&](int code, double v) { out += std::to_string(code) + "\n" + std::to_string(v) + "\n"; };
-  for (int i = 0; i < count; ++i) {
-    const double x = 10.0 * (i % 1000), y = 10.0 * (i / 1000);
-    out += "0\n" + kind + "\n8\n0\n";
-    if (kind == "LINE") {
-      real(10, x), real(20, y), real(11, x + 6), real(21, y + 3);
-    } else if (kind == "ARC" || kind == "CIRCLE") {
-      real(10, x + 4), real(20, y + 4), real(40, 3);
-      if (kind == "ARC") real(50, 10), real(51, 200);
-    } else {
-      out += "70\n8\n71\n3\n";
-      for (int j = 0; j < 16; ++j) real(40, j < 4 ? 0 : j >= 12 ? 9 : j - 3);
-      for (int j = 0; j < 12; ++j) real(10, x + 8.0 * j / 11), real(20, y + j % 3);
-    }
-  }
-  return out + "0\nENDSEC\n0\nEOF\n";
-}
-
 void import_drawing(benchmark::State& state, const std::string& kind) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Session s(VANTOREL_DESKTOP_PROGRAM);
     const Figures idle = s.settled();
     const std::string path = s.temp_folder() + "/drawing.dxf";
-    const std::string text = generated_drawing(kind, count);
+    const std::string text = vantorel::core::exchange::testing::generated_dxf(kind, static_cast<std::size_t>(count));
     std::ofstream(path, std::ios::binary) << text;
     const std::vector<pid_t> webs = web_processes(s.program());
     reset_peak(s.program());
