@@ -77,44 +77,35 @@ def answer_question(profile, key):
     raise Failure(f"the dialog {QUESTION!r} stayed open")
 
 
-def menu_exit(desktop, profile):
-    """File > Exit from the native menu bar, until the question it asks is up (a key lost on a loaded machine
-    is typed again)."""
+def exit_until_asked(profile, asked, where):
+    """File > Exit from the native menu bar until `asked` (which raises Failure while the question is not up)
+    returns; a key lost on a loaded machine is typed again."""
     window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env,
                             check=True, capture_output=True, text=True, timeout=20).stdout.split()[0]
     for attempt in range(3):
         if attempt:
-            step("no question after File > Exit; typing it again")
+            step(f"no question {where} after File > Exit; typing it again")
             subprocess.run(["xdotool", "key", "Escape"], env=profile.env, check=True, timeout=20)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=profile.env, timeout=30, stdout=subprocess.DEVNULL)
         subprocess.run(["xdotool", "key", "--delay", "300", "F10", "Up", "Return"], env=profile.env, check=True, timeout=20)
         try:
-            wait_for(lambda: question_windows(profile), 15, f"the dialog {QUESTION!r}", every=0.3)
+            asked()
             return
         except Failure:
             pass
-    raise Failure(f"File > Exit asked no question {QUESTION!r}")
+    raise Failure(f"File > Exit asked no question {QUESTION!r} {where}")
+
+
+def menu_exit(desktop, profile):
+    """File > Exit from the native menu bar, until the question it asks is up."""
+    exit_until_asked(profile, lambda: wait_for(lambda: question_windows(profile), 15, f"the dialog {QUESTION!r}",
+                                               every=0.3), "in its dialog")
 
 
 def quit_without_saving(desktop, profile):
-    """File > Exit from the native menu bar with the page up: the page asks, and Don't Save there quits (a
-    key lost on a loaded machine is typed again)."""
-    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vantorel$"], env=profile.env,
-                            check=True, capture_output=True, text=True, timeout=20).stdout.split()[0]
+    """File > Exit from the native menu bar with the page up: the page asks, and Don't Save there quits."""
     asked = f"document.querySelector('[role=dialog][aria-label={json.dumps(QUESTION)}]') !== null"
-    for attempt in range(3):
-        if attempt:
-            step("no question in the page after File > Exit; typing it again")
-            subprocess.run(["xdotool", "key", "Escape"], env=profile.env, check=True, timeout=20)
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=profile.env, timeout=30, stdout=subprocess.DEVNULL)
-        subprocess.run(["xdotool", "key", "--delay", "300", "F10", "Up", "Return"], env=profile.env, check=True, timeout=20)
-        try:
-            desktop.wait_page(asked, 15, f"the page's question {QUESTION!r}")
-            break
-        except Failure:
-            pass
-    else:
-        raise Failure(f"File > Exit asked no question {QUESTION!r} in the page")
+    exit_until_asked(profile, lambda: desktop.wait_page(asked, 15, f"the page's question {QUESTION!r}"), "in the page")
     # Clicked after the script returned: the program ends with the page.
     desktop.wait_page(f"(() => {{ const b = [...document.querySelectorAll('[role=dialog][aria-label={json.dumps(QUESTION)}] button')]"
                       ".find((e) => e.textContent.trim() === \"Don't Save\"); if (!b) return false;"
