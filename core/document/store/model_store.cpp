@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/check/design/report.hpp"
@@ -36,18 +37,11 @@ void OpenPart::set_background_operation(std::optional<std::string> id) {
 
 namespace {
 
-// The document without its features and parameters.
-part::PartDocument history_frame(const part::PartDocument& d) {
-  part::PartDocument frame;
-  frame.schema = d.schema;
-  frame.name = d.name;
-  frame.units = d.units;
-  frame.rollback = d.rollback;
-  frame.references = d.references;
-  frame.material = d.material;
-  frame.appearance = d.appearance;
-  frame.body_styles = d.body_styles;
-  return frame;
+// Everything of a document but its features and parameters, to compare or
+// to assign.
+template <class Document>
+auto frame_fields(Document& d) {
+  return std::tie(d.schema, d.name, d.units, d.rollback, d.references, d.material, d.appearance, d.body_styles);
 }
 
 }  // namespace
@@ -55,11 +49,13 @@ part::PartDocument history_frame(const part::PartDocument& d) {
 PartHistoryEntry::PartHistoryEntry(const part::PartDocument& document, ResultHandle r,
                                    const PartHistoryEntry* neighbour)
     : result(std::move(r)) {
-  part::PartDocument frame = history_frame(document);
-  if (neighbour != nullptr && *neighbour->frame_ == frame)
+  if (neighbour != nullptr && frame_fields(*neighbour->frame_) == frame_fields(document)) {
     frame_ = neighbour->frame_;
-  else
+  } else {
+    part::PartDocument frame;
+    frame_fields(frame) = frame_fields(document);
     frame_ = std::make_shared<const part::PartDocument>(std::move(frame));
+  }
   if (neighbour != nullptr && *neighbour->parameters_ == document.parameters)
     parameters_ = neighbour->parameters_;
   else
