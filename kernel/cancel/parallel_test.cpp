@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -226,11 +227,13 @@ TEST(ParallelMapInOrder, StartsJobsInTheGivenOrderAndAnswersInIndexOrder) {
     std::vector<std::atomic<int>> runs(kJobs);
     std::atomic<std::size_t> started{0};
     std::vector<std::size_t> start_of(kJobs);
+    std::vector<std::thread::id> thread_of(kJobs);
     std::vector<std::size_t> squares;
     arena.execute([&] {
       squares = parallel_map_in_order(order, [&](std::size_t i) {
         ++runs[i];
         start_of[i] = started++;
+        thread_of[i] = std::this_thread::get_id();
         return i * i;
       });
     });
@@ -242,11 +245,23 @@ TEST(ParallelMapInOrder, StartsJobsInTheGivenOrderAndAnswersInIndexOrder) {
     if (threads == 1) {
       for (std::size_t i = 0; i < kJobs; ++i) EXPECT_EQ(start_of[i], i);
     } else {
-      // Each thread takes the next of the list: the first listed job is
-      // among the first started, the last listed among the last.
+      // Each thread takes the next of the list. A thread may be held up
+      // between taking a job and starting it, so how early a job starts has
+      // no bound; but every thread runs its jobs in list order, and when the
+      // job at list position k starts, the k before it were all taken, of
+      // which at most one per other thread is not started yet.
       const std::size_t takers = static_cast<std::size_t>(threads);
-      EXPECT_LT(start_of[kJobs - 1], takers);
-      EXPECT_GE(start_of[0], kJobs - takers);
+      std::map<std::thread::id, std::size_t> last_position;
+      for (std::size_t k = 0; k < kJobs; ++k) {
+        const std::size_t job = order[k];
+        EXPECT_GE(start_of[job] + (takers - 1), k) << k;
+        const auto [seen, first] = last_position.try_emplace(thread_of[job], k);
+        if (!first) {
+          EXPECT_LT(start_of[order[seen->second]], start_of[job]) << k;
+          seen->second = k;
+        }
+      }
+      EXPECT_LE(last_position.size(), takers);
     }
     bool got_panic = false;
     try {
