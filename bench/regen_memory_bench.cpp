@@ -140,11 +140,13 @@ BENCHMARK(polygons)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)
 // the edits, "rested_MB" once the kernel's shared caches are cut back as
 // the program cuts them at a pause, "history_MB" the share of it that
 // emptying its undo list gives back, "closed_MB" what stays once it is
-// closed and those caches emptied, "edit_s" the time of the edits.
+// closed and those caches emptied, "edit_s" the time of the edits,
+// "next_edit_ms" that of one more change of the last extrude's distance
+// after the cut.
 void session(benchmark::State& state) {
   const int boxes = static_cast<int>(state.range(0));
   const bool round = state.range(1) != 0;
-  double heap = 0.0, rested = 0.0, history = 0.0, closed = 0.0, seconds = 0.0;
+  double heap = 0.0, rested = 0.0, history = 0.0, closed = 0.0, seconds = 0.0, next_edit = 0.0;
   for (auto _ : state) {
     doc::ModelStore store(vantorel::kernel::adapter::make_kernel());
     const double heap_before = heap_megabytes();
@@ -173,10 +175,14 @@ void session(benchmark::State& state) {
     {
       const auto open = store.find_part(id.value()).value();
       std::unique_lock lock(open->state_lock());
-      std::uint64_t faces = 0;
-      for (const auto& body : open->state().result->bodies) faces += body.face_count;
-      vantorel::kernel::adapter::rest_shared_caches(faces);
+      vantorel::kernel::adapter::rest_shared_caches();
       rested = heap_megabytes() - heap_before;
+      lock.unlock();
+      const auto again = std::chrono::steady_clock::now();
+      if (!edit(R"({"op":"update_feature","id":"e)" + std::to_string(boxes - 1) + R"(","patch":{"distance":8}})"))
+        return;
+      next_edit = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count();
+      lock.lock();
       std::vector<doc::PartHistoryEntry> undo = std::move(open->state().undo);
       open->state().undo.clear();
       lock.unlock();
@@ -194,8 +200,53 @@ void session(benchmark::State& state) {
   state.counters["history_MB"] = history;
   state.counters["closed_MB"] = closed;
   state.counters["edit_s"] = seconds;
+  state.counters["next_edit_ms"] = next_edit;
 }
 BENCHMARK(session)->Args({80, 0})->Args({400, 0})->Args({80, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The first edit after a pause on a body whose unchanged faces are costly
+// to mesh: a 200 × 100 × 10 plate drilled by <holes> separate through-holes
+// of diameter 4, opened, the kernel's shared caches cut back as at a pause,
+// then one more hole where none was. "next_edit_ms" the time of that edit,
+// "rested_MB" the heap held after the cut.
+void pause(benchmark::State& state) {
+  const int holes = static_cast<int>(state.range(0));
+  const auto hole = [](int k, double x, double y) {
+    return R"({"id":"h)" + std::to_string(k) + R"(","type":"hole","plane":{"base":"XY","offset":10},"points":[[)" +
+           num(x) + "," + num(y) + R"(]],"diameter":4,"through":true})";
+  };
+  std::string features = R"({"id":"plate","type":"box","size":[200,100,10],"corner":[0,0,0]})";
+  for (int k = 0; k < holes; ++k) features += "," + hole(k, 10 + 10 * (k % 12), 10 + 10 * (k / 12));
+  double rested = 0.0, next_edit = 0.0;
+  for (auto _ : state) {
+    doc::ModelStore store(vantorel::kernel::adapter::make_kernel());
+    const double heap_before = heap_megabytes();
+    auto document = part::read_part_document(
+        vantorel::base::json::parse(R"({"schema":"vantorel.part/1","name":"Plate","features":[)" + features + "]}")
+            .value());
+    auto id = doc::open_part_file(store, std::move(document.value()), std::nullopt, true, {}, std::nullopt);
+    if (!id) {
+      state.SkipWithError(id.error().message.c_str());
+      return;
+    }
+    vantorel::kernel::adapter::rest_shared_caches();
+    rested = heap_megabytes() - heap_before;
+    const vantorel::base::json::Value op =
+        vantorel::base::json::parse(R"({"op":"add_feature","feature":)" + hole(holes, 190, 90) + "}").value();
+    const auto again = std::chrono::steady_clock::now();
+    auto done = doc::apply_part_operations(store, id.value(), std::span(&op, 1), false, true);
+    next_edit = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count();
+    if (!done) {
+      state.SkipWithError(done.error().message.c_str());
+      return;
+    }
+    (void)store.close_model(id.value());
+    vantorel::kernel::adapter::release_shared_caches();
+  }
+  state.counters["rested_MB"] = rested;
+  state.counters["next_edit_ms"] = next_edit;
+}
+BENCHMARK(pause)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

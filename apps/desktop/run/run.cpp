@@ -143,15 +143,14 @@ void register_states(commands::Shell& shell) {
   shell.states.manage(std::make_shared<shell::files::PathAccess>());
 }
 
-// At a pause in the changes, the kernel's shared caches keep what the faces
-// of the open parts' current revisions need. Other models (assemblies,
-// drawings, imports) draw on meshes that no part's count tells, and a part
-// still being changed or regenerated is meeting meshes of its own, so while
-// one of those is open the caches stay as they are.
+// At a pause in the changes, the kernel's face-mesh cache is emptied.
+// Other models (assemblies, drawings, imports) draw on meshes that are not
+// made again at their next edit, and a part still being changed or
+// regenerated is meeting meshes of its own, so while one of those is open
+// the cache stays as it is.
 void rest_caches(const commands::Shell& shell) {
   const auto state = shell.states.get<commands::VantorelState>();
   if (!state || !state->store) return;
-  std::uint64_t faces = 0;
   bool at_rest = true;
   state->store->visit_models([&](const core::document::OpenModel& m) {
     const auto* part = std::get_if<std::shared_ptr<core::document::OpenPart>>(&m.model);
@@ -163,14 +162,9 @@ void rest_caches(const commands::Shell& shell) {
       return;
     }
     std::shared_lock lock((*part)->state_lock());
-    const auto& result = (*part)->state().result;
-    if (!result) {
-      at_rest = false;
-      return;
-    }
-    for (const auto& body : result->bodies) faces += body.face_count;
+    if (!(*part)->state().result) at_rest = false;
   });
-  if (at_rest) kernel::adapter::rest_shared_caches(faces);
+  if (at_rest) kernel::adapter::rest_shared_caches();
 }
 
 // After an installation the running executable is the old one (moved aside

@@ -39,6 +39,7 @@
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
+#include "kernel/adapter/shared_caches.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
@@ -1271,6 +1272,31 @@ TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
   const KernelResult<MassProperties> cancelled = mass_properties_operation(body);
   ASSERT_FALSE(cancelled.has_value());
   EXPECT_EQ(cancelled.error(), cancelled_error());
+}
+
+// An equal body made anew finds its face meshes in the cache; after a
+// pause has emptied it, the next one meshes every face again, to the same
+// bits.
+TEST(MassProperties, AfterAPauseAnEqualBodyIsMeshedAgainToTheSameBits) {
+  meshing::clear_face_mesh_cache();
+  clear_body_mass_memo();
+  const KernelResult<MassProperties> first = mass_properties_operation(meshed_ring(1, 2, 3, 5));
+  ASSERT_TRUE(first.has_value()) << first.error();
+  const meshing::FaceMeshCacheCounts meshed = meshing::face_mesh_cache_counts();
+  ASSERT_GT(meshed.meshed, 0u);
+  const KernelResult<MassProperties> found = mass_properties_operation(meshed_ring(1, 2, 3, 5));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_TRUE(same_bits(*found, *first));
+  EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, meshed.meshed);
+  const std::uint64_t reused = meshing::face_mesh_cache_counts().reused;
+  EXPECT_GT(reused, meshed.reused);
+
+  rest_shared_caches();
+  const KernelResult<MassProperties> again = mass_properties_operation(meshed_ring(1, 2, 3, 5));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(same_bits(*again, *first));
+  EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 2 * meshed.meshed);
+  EXPECT_EQ(meshing::face_mesh_cache_counts().reused, reused);
 }
 
 // Threads measuring the same bodies at once, first and again, all get the
