@@ -466,6 +466,23 @@ void DesktopAppGtk::trim_when_quiet() {
       this);
 }
 
+namespace {
+
+// A string value that owns `text`'s own bytes: a model's document and
+// report can be megabytes, and a copy of them for the call came on top of
+// the one the toolkit makes to send them to the page's process. `text` must
+// be valid UTF-8 without a NUL byte, as a string value is.
+GVariant* string_variant(std::string text) {
+  auto* owned = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->c_str(), owned->size() + 1,
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GVariant* value = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
+  g_bytes_unref(bytes);
+  return value;
+}
+
+}  // namespace
+
 void DesktopAppGtk::deliver_event(const std::string& event, std::string payload) {
   if (event == shell::commands::kModelChangedEvent) trim_when_quiet();
   if (view_ == nullptr) return;
@@ -490,7 +507,7 @@ void DesktopAppGtk::deliver_event(const std::string& event, std::string payload)
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
-  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_take_string(g_strndup(payload.data(), payload.size())));
+  g_variant_builder_add(&args, "{sv}", "payload", string_variant(std::move(payload)));
   // The toolkit reads the arguments but never sinks a floating reference:
   // handed over floating, every event's payload (a model's whole document
   // and report) stayed in the program for good. Held here, it goes once the

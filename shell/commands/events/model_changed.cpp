@@ -1,6 +1,8 @@
 #include "shell/commands/events/model_changed.hpp"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <mutex>
 #include <shared_mutex>
 
@@ -95,15 +97,34 @@ base::Result<ChangedPayload, OpError> payload_of(const document::ModelStore& sto
   return payload;
 }
 
-// The members in key order ("document" sorts first of them all).
+// The members in key order ("document" sorts first of them all). The text
+// is made in the document's own text, sized once for the members after it:
+// an imported drawing's report can be as long as its document, and texts
+// grown by doubling, one copied into the other, held four times its size.
 std::string payload_text(ChangedPayload& payload) {
-  std::string out = "{";
-  if (payload.document_text) {
-    out.reserve(payload.document_text->size() + 4096);
-    writers::append_member(out, "document", *payload.document_text);
-    std::string().swap(*payload.document_text);  // its bytes are in the event's text now
+  std::vector<std::string> texts;
+  texts.reserve(payload.members.size());
+  std::size_t size = 2;
+  for (const auto& member : payload.members) {
+    texts.push_back(json::to_text(member.value));
+    size += texts.back().size() + member.key.size() + 8;
   }
-  for (const auto& member : payload.members) writers::append_member(out, member.key, json::to_text(member.value));
+  std::string out;
+  if (payload.document_text) {
+    out = std::move(*payload.document_text);
+    const std::string key = "{" + json::to_text(json::Value("document")) + ":";
+    size += out.size() + key.size();
+    if (out.capacity() < size) out.reserve(size);
+    out.insert(0, key);
+  } else {
+    out.reserve(size);
+    out = "{";
+  }
+  std::size_t k = 0;
+  for (const auto& member : payload.members) {
+    writers::append_member(out, member.key, texts[k]);
+    std::string().swap(texts[k++]);
+  }
   out.push_back('}');
   return out;
 }
