@@ -1,10 +1,10 @@
 #include "shell/commands/events/model_changed.hpp"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
+#include <vector>
 
 #include "base/json/json.hpp"
 #include "core/assembly/values/document_values.hpp"
