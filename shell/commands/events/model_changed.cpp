@@ -107,6 +107,7 @@ std::string payload_text(ChangedPayload& payload) {
   std::size_t size = 2;
   for (const auto& member : payload.members) {
     texts.push_back(json::to_text(member.value));
+    *payload.members.find(member.key) = json::Value();  // a report's tree takes several times its text
     size += texts.back().size() + member.key.size() + 8;
   }
   std::string out;
