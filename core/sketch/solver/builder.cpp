@@ -521,17 +521,7 @@ base::Result<SketchSystem, std::string> build_sketch_system(const part::Sketch& 
   Box box;
   EntityLayout layout{system.variables, box};
   system.entity_vars.reserve(sketch.entities.size());
-  // An entity repeats an id when an earlier one has it: among the entities
-  // of one id in sketch order, all but the first.
-  std::vector<bool> repeats(sketch.entities.size(), false);
-  {
-    std::vector<std::size_t> by_id(sketch.entities.size());
-    for (std::size_t k = 0; k < by_id.size(); ++k) by_id[k] = k;
-    const auto id_of = [&](std::size_t k) -> const std::string& { return part::entity_id(sketch.entities[k]); };
-    std::stable_sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) { return id_of(a) < id_of(b); });
-    for (std::size_t i = 1; i < by_id.size(); ++i)
-      if (id_of(by_id[i]) == id_of(by_id[i - 1])) repeats[by_id[i]] = true;
-  }
+  std::vector<bool> repeats = system.entity_index.assign(sketch.entities);
   // 1. Entities and their variables.
   for (std::size_t k = 0; k < sketch.entities.size(); ++k) {
     const part::SketchEntity& entity = sketch.entities[k];
@@ -545,7 +535,6 @@ base::Result<SketchSystem, std::string> build_sketch_system(const part::Sketch& 
     system.entity_vars.push_back(std::move(*vars));
   }
   std::vector<bool>().swap(repeats);
-  system.entity_index.assign(sketch.entities);
   // 2. Equations add no variables after this.
   system.geometry_variable_count = system.variables.size();
   system.entities = sketch.entities;

@@ -41,11 +41,16 @@ struct Listing {
 
 }  // namespace
 
-void EntityIndex::assign(std::span<const part::SketchEntity> entities) {
+std::vector<bool> EntityIndex::assign(std::span<const part::SketchEntity> entities) {
   entries_.clear();
   entries_.reserve(entities.size());
   for (std::size_t k = 0; k < entities.size(); ++k) entries_.emplace_back(part::entity_id(entities[k]), k);
+  // Entries of one id lie together, in sketch order: all but the first repeat it.
   std::sort(entries_.begin(), entries_.end());
+  std::vector<bool> repeats(entities.size(), false);
+  for (std::size_t i = 1; i < entries_.size(); ++i)
+    if (entries_[i].first == entries_[i - 1].first) repeats[entries_[i].second] = true;
+  return repeats;
 }
 
 const EntityIndex::Entry* EntityIndex::find(std::string_view id) const {

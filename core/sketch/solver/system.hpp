@@ -107,8 +107,9 @@ class EntityIndex {
  public:
   using Entry = std::pair<std::string_view, std::size_t>;
 
-  // The entities' ids, every one distinct.
-  void assign(std::span<const part::SketchEntity> entities);
+  // The entities' ids. Answers, per entity, whether an earlier one has its
+  // id; a system is built only from entities whose ids are distinct.
+  std::vector<bool> assign(std::span<const part::SketchEntity> entities);
   // The entry of `id`, or end().
   const Entry* find(std::string_view id) const;
   const Entry* end() const { return nullptr; }
