@@ -257,9 +257,10 @@ FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string&
     if (!r.solved) return fail(r.message.value_or(sketch::sketch_unsatisfiable_error()));
     notes.push_back(r.dof != 0 || !r.redundant.empty() ? std::to_string(r.dof) + " DOF" : std::string("fully defined"));
     if (r.message) notes.push_back(*r.message);
-    // A sketch the solve moved nothing of is kept once, in its document:
-    // a drawing's sketch holds several times its file.
-    if (!r.unmoved || projected_sketch) solved_sketch.entities = std::move(r.entities);
+    // A sketch the solve moved nothing of is kept once, in its document (the
+    // solve gives none back then): a drawing's sketch holds several times
+    // its file.
+    solved_sketch.entities = std::move(r.entities);
     const std::vector<part::SketchEntity>& solved_entities =
         solved_sketch.entities.empty() ? working.entities : solved_sketch.entities;
 
