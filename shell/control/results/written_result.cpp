@@ -66,6 +66,22 @@ std::string json_key_of(std::string_view token) {
   return key->as_string();
 }
 
+// Calls visit(key, key_at, value_at, value_end) for each member of the
+// object that `object` (a valid JSON text) opens, in the text's order.
+template <class Visit>
+void each_member(std::string_view object, const Visit& visit) {
+  std::size_t at = skip_json_space(object, 1);
+  while (at < object.size() && object[at] != '}') {
+    const std::size_t key_end = json_value_end(object, at);
+    std::string key = json_key_of(object.substr(at, key_end - at));
+    const std::size_t value_at = skip_json_space(object, skip_json_space(object, key_end) + 1);  // past the ':'
+    const std::size_t value_end = json_value_end(object, value_at);
+    visit(std::move(key), at, value_at, value_end);
+    at = skip_json_space(object, value_end);
+    if (at < object.size() && object[at] == ',') at = skip_json_space(object, at + 1);
+  }
+}
+
 struct MemberText {
   std::string key;
   std::string_view value;
@@ -73,16 +89,9 @@ struct MemberText {
 
 void append_object_text(std::string_view text, std::string& out, std::size_t whole_below) {
   std::vector<MemberText> members;
-  std::size_t at = skip_json_space(text, 1);
-  while (at < text.size() && text[at] != '}') {
-    const std::size_t key_end = json_value_end(text, at);
-    std::string key = json_key_of(text.substr(at, key_end - at));
-    const std::size_t value_at = skip_json_space(text, skip_json_space(text, key_end) + 1);  // past the ':'
-    const std::size_t value_end = json_value_end(text, value_at);
+  each_member(text, [&](std::string key, std::size_t, std::size_t value_at, std::size_t value_end) {
     members.push_back({std::move(key), text.substr(value_at, value_end - value_at)});
-    at = skip_json_space(text, value_end);
-    if (at < text.size() && text[at] == ',') at = skip_json_space(text, at + 1);
-  }
+  });
   // As a parsed object holds them: in key order, the last of equal keys.
   std::stable_sort(members.begin(), members.end(),
                    [](const MemberText& a, const MemberText& b) { return a.key < b.key; });
@@ -158,18 +167,10 @@ WrittenResult WrittenResult::Builder::finish(std::optional<std::uint64_t> revisi
 }
 
 WrittenResult WrittenResult::of_text(std::shared_ptr<const std::string> text) {
-  const std::string_view object = *text;
   std::vector<Member> members;
-  std::size_t at = skip_json_space(object, 1);
-  while (at < object.size() && object[at] != '}') {
-    const std::size_t key_end = json_value_end(object, at);
-    std::string key = json_key_of(object.substr(at, key_end - at));
-    const std::size_t value_at = skip_json_space(object, skip_json_space(object, key_end) + 1);
-    const std::size_t value_end = json_value_end(object, value_at);
-    members.push_back({std::move(key), at, value_end});
-    at = skip_json_space(object, value_end);
-    if (at < object.size() && object[at] == ',') at = skip_json_space(object, at + 1);
-  }
+  each_member(*text, [&](std::string key, std::size_t key_at, std::size_t, std::size_t value_end) {
+    members.push_back({std::move(key), key_at, value_end});
+  });
   WrittenResult result({}, std::move(members), std::nullopt);
   result.shared_ = std::move(text);
   return result;
