@@ -1,15 +1,26 @@
 #include "kernel/adapter/shared_caches.hpp"
 
+#include "kernel/adapter/bodies/face_triangles.hpp"
+#include "kernel/adapter/bodies/shell_facts_memo.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 #include "kernel/meshing/cdt.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 
 namespace vantorel::kernel::adapter {
 
+// The mass memo, the face triangles and the threads' shell memos hold the
+// bodies they were made for. After a session of 2,000 edits of a part of
+// 200 boxes was closed, they kept 17 MB of its bodies once the store's
+// recently used regenerations had moved on to others, and 10 MB beside the
+// one it keeps of the closed part.
 void release_shared_caches() {
   meshing::clear_face_mesh_cache();
   meshing::clear_remembered_triangulations();
   geometry::release_presearch_grids();
+  clear_face_triangle_cache();
+  release_shell_facts_memos();
+  clear_body_mass_memo();
 }
 
 // The face-mesh cache's entries are small and many, and they were made on

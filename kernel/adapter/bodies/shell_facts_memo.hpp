@@ -13,10 +13,15 @@
 // many entries as it met, those it did not meet are dropped. So the memo
 // holds at most about twice the shells of the last body measured on the
 // thread, and a body that only grows never pays for a sweep.
+//
+// The memos live on the pool's threads as long as the program, so what they
+// hold of the last body outlives the model it came from: when no model is
+// open any more, release_shell_facts_memos() empties every thread's memo.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,20 +30,68 @@
 
 namespace vantorel::kernel::adapter {
 
-template <class Facts>
-class ShellFactsMemo {
+// What every memo has, whatever its facts: its place in the list of live
+// memos that a release walks, and the lock that keeps a release from
+// emptying a memo while a round on its thread reads it.
+class ShellFactsMemoBase {
  public:
+  ShellFactsMemoBase(const ShellFactsMemoBase&) = delete;
+  ShellFactsMemoBase& operator=(const ShellFactsMemoBase&) = delete;
+
+ protected:
+  ShellFactsMemoBase() = default;
+  ~ShellFactsMemoBase() = default;
+
+  // Enters the memo in the list a release walks, and takes it out: called
+  // by the memo's own constructor and destructor, so that a release never
+  // meets a memo being taken apart.
+  void enlist();
+  void delist();
+
+  // Drops every entry; called with `lock_` held and no round open.
+  virtual void forget() = 0;
+
+  std::mutex lock_;       // held to open or close an outermost round, and by a release
+  bool in_round_ = false;  // under `lock_`
+  int depth_ = 0;          // the owning thread's rounds open, read by that thread only
+
+ private:
+  friend void release_shell_facts_memos();
+};
+
+// Empties the memo of every thread that has no round open on it. Meant for
+// the moment no model is open any more.
+void release_shell_facts_memos();
+
+template <class Facts>
+class ShellFactsMemo final : public ShellFactsMemoBase {
+ public:
+  ShellFactsMemo() { enlist(); }
+  ~ShellFactsMemo() { delist(); }
+
   // Opens a round on the thread's memo; nested rounds join the outer one.
   class Round {
    public:
     explicit Round(ShellFactsMemo& memo) : memo_(memo) {
-      if (memo_.depth_++ == 0) {
-        ++memo_.round_;
-        memo_.met_ = 0;
+      if (memo_.depth_ != 0) {
+        ++memo_.depth_;
+        return;
       }
+      const std::lock_guard lock(memo_.lock_);
+      memo_.depth_ = 1;
+      memo_.in_round_ = true;
+      ++memo_.round_;
+      memo_.met_ = 0;
     }
     ~Round() {
-      if (--memo_.depth_ == 0 && memo_.table_.size() > 2 * memo_.met_) std::erase_if(memo_.table_, [&](const auto& item) {
+      if (memo_.depth_ > 1) {
+        --memo_.depth_;
+        return;
+      }
+      const std::lock_guard lock(memo_.lock_);
+      memo_.depth_ = 0;
+      memo_.in_round_ = false;
+      if (memo_.table_.size() > 2 * memo_.met_) std::erase_if(memo_.table_, [&](const auto& item) {
         return item.second.round != memo_.round_;
       });
     }
@@ -92,6 +145,8 @@ class ShellFactsMemo {
     return true;
   }
 
+  void forget() override { Table().swap(table_); }
+
   Entry* find(std::uintptr_t key, const topology::Shell& shell) {
     auto [first, last] = table_.equal_range(key);
     for (auto it = first; it != last; ++it)
@@ -102,7 +157,6 @@ class ShellFactsMemo {
   Table table_;
   std::uint64_t round_ = 0;
   std::size_t met_ = 0;  // entries the open round has met
-  int depth_ = 0;
   std::uint64_t measured_ = 0;
 };
 

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <span>
+#include <thread>
+
+#include "kernel/adapter/bodies/bounding_box.hpp"
 
 #include "kernel/adapter/bodies/adapter_test_solids.hpp"
 
@@ -57,6 +63,44 @@ TEST(ShellFactsMemo, CopiesAreLookedUpAndOnlyTheLastRoundIsKept) {
   // `two` was last met three rounds ago.
   EXPECT_EQ(facts(two), 2.0);
   EXPECT_EQ(memo.measured(), 5u);
+}
+
+// A thread that keeps living after it measured a shell (as the pool's
+// threads do) keeps no copy of it once the memos are released, unless a
+// round on it is still open then: that round's shells stay until it ends.
+TEST(ShellFactsMemo, AReleaseLetsGoOfTheShellsOfEveryThreadOutsideARound) {
+  for (const bool in_round : {false, true}) {
+    const topology::Shell shell = cube_shell({0, 0, 0}, 3);
+    const std::uint32_t alone = shell.faces[0].surface_handle().use_count();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool measured = false, released = false;
+    std::thread other([&] {
+      std::optional<ShellBoxRound> round;
+      if (in_round) round.emplace();
+      EXPECT_TRUE(remembered_shells_box(std::span(&shell, 1)));
+      std::unique_lock hold(lock);
+      measured = true;
+      changed.notify_all();
+      changed.wait(hold, [&] { return released; });
+    });
+    {
+      std::unique_lock hold(lock);
+      changed.wait(hold, [&] { return measured; });
+    }
+    EXPECT_GT(shell.faces[0].surface_handle().use_count(), alone) << in_round;
+    release_shell_facts_memos();
+    if (in_round)
+      EXPECT_GT(shell.faces[0].surface_handle().use_count(), alone);
+    else
+      EXPECT_EQ(shell.faces[0].surface_handle().use_count(), alone);
+    {
+      const std::lock_guard hold(lock);
+      released = true;
+    }
+    changed.notify_all();
+    other.join();
+  }
 }
 
 }  // namespace

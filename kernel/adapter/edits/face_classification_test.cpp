@@ -12,6 +12,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/patch_test_faces.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
+#include "kernel/adapter/shared_caches.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
@@ -252,6 +253,18 @@ TEST(FaceClassification, OneTessellationServesRepeatedCallsOnABody) {
       area += 0.5 * core::magnitude(core::cross(t[1] - t[0], t[2] - t[0]));
     EXPECT_DOUBLE_EQ(first.face_classes[i].area, area);
   }
+}
+
+// Once no model is open, the triangles kept for a body (and with them the
+// body) are let go.
+TEST(FaceClassification, TheKeptTrianglesGoWithTheSharedCaches) {
+  const api::ShapeHandle body = body_of(cylinder_boss(1.0, 2.0));
+  (void)classified(body);
+  ASSERT_TRUE(face_triangle_cache_holds(body));
+  release_shared_caches();
+  EXPECT_FALSE(face_triangle_cache_holds(body));
+  (void)classified(body);
+  EXPECT_TRUE(face_triangle_cache_holds(body));
 }
 
 TEST(FaceClassification, ARaisedCancelFlagIsReportedAfterTheWork) {

@@ -1299,6 +1299,23 @@ TEST(MassProperties, AfterAPauseAnEqualBodyIsMeshedAgainToTheSameBits) {
   EXPECT_EQ(meshing::face_mesh_cache_counts().reused, reused);
 }
 
+// Once no model is open the memo lets go of the bodies it measured: a body
+// asked about again is measured again, to the same bits.
+TEST(MassProperties, ReleasingTheSharedCachesForgetsTheMeasuredBodies) {
+  clear_body_mass_memo();
+  const ShapeHandle body = meshed_ring(1, 2, 3, 5);
+  const KernelResult<MassProperties> first = mass_properties_operation(body);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(mass_properties_operation(body).has_value());
+  EXPECT_EQ(body_mass_memo_counts().remembered, 1u);
+  release_shared_caches();
+  const KernelResult<MassProperties> again = mass_properties_operation(body);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(same_bits(*again, *first));
+  EXPECT_EQ(body_mass_memo_counts().measured, 1u);
+  EXPECT_EQ(body_mass_memo_counts().remembered, 0u);
+}
+
 // Threads measuring the same bodies at once, first and again, all get the
 // answers one thread gets alone.
 TEST(MassProperties, ThreadsMeasuringTheSameBodiesGetEqualAnswers) {
