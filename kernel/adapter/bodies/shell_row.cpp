@@ -25,11 +25,17 @@ std::shared_ptr<ShellRow> ShellRow::make(std::span<const topology::Shell> shells
 
 std::shared_ptr<ShellRow> ShellRow::copy_of(ShellRow& from, std::size_t count, std::size_t room) {
   std::shared_ptr<ShellRow> row = make(from.shells(count), room);
-  from.with_facts([&](const RowFacts& facts) {
+  from.with_facts([&](RowFacts& facts) {
     const auto control = facts.control.begin();
     const auto extent = facts.extent.begin();
     row->facts_.control.assign(control, control + static_cast<std::ptrdiff_t>(std::min(count, facts.control.size())));
     row->facts_.extent.assign(extent, extent + static_cast<std::ptrdiff_t>(std::min(count, facts.extent.size())));
+    // The row copied from is seldom grown again: it is full, or the body
+    // grown now is not its latest. Its lists were doubled as they grew, and
+    // a regeneration cache keeps such a row for every feature an edit
+    // regenerated from.
+    facts.control.shrink_to_fit();
+    facts.extent.shrink_to_fit();
   });
   return row;
 }
