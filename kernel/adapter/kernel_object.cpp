@@ -203,11 +203,11 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ValidityReport> validity_check(const ShapeHandle& body) const override {
     if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body))
       return mesh_only_validity(mesh->mesh);
-    auto solid = solid_from_shape(body);
+    auto solid = solid_shape_from(body);
     if (!solid.has_value()) return base::Err(std::move(solid.error()));
     // The check guards its own work and words a stop or a cancellation in
     // the report it gives.
-    return adapter::validity_check(*solid.value(), wire_check_);
+    return adapter::validity_check(solid.value()->shells(), wire_check_);
   }
 
   KernelResult<std::vector<api::PieceInfo>> piece_count(const ShapeHandle& body) const override {

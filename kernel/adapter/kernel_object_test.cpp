@@ -257,6 +257,46 @@ TEST(KernelObject, ModelingSlotsBuildBodiesThatTheOthersRead) {
   EXPECT_EQ(ops.serialize_body(*back), text);
 }
 
+// Bodies grown by pieces apart share a row of shells; checking, meshing or
+// measuring one reads the row and keeps no whole copy of its shells beside
+// it, which a regeneration cache would hold for every body it keeps.
+TEST(KernelObject, TheCheckAndMeasuresOfABodyOfSeparatePiecesKeepNoCopyOfItsShells) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const int pieces : {2, 3, 5}) {
+    auto body = ops.box({0, 0, 0}, {1, 1, 1});
+    ASSERT_TRUE(body);
+    for (int k = 1; k < pieces; ++k) {
+      const auto more = ops.box({3.0 * k, 0, 0}, {3.0 * k + 1, 1.0 + k, 1});
+      ASSERT_TRUE(more);
+      body = ops.boolean(*body, *more, api::BooleanKind::Union);
+      ASSERT_TRUE(body) << body.error();
+    }
+    const auto shape = solid_shape_from(*body);
+    ASSERT_TRUE(shape);
+    ASSERT_NE(shape.value()->row(), nullptr) << pieces;
+    const auto& surface = shape.value()->shells().back().faces.front().surface_handle();
+    const std::uint32_t held = surface.use_count();
+    const auto validity = ops.validity_check(*body);
+    ASSERT_TRUE(validity);
+    EXPECT_TRUE(validity->valid) << pieces;
+    EXPECT_EQ(validity->shells, static_cast<std::size_t>(pieces));
+    const auto mesh = ops.tessellation(*body, 0.01);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->face_ranges.size(), 6u * pieces);
+    const auto mass = ops.mass_properties(*body);
+    ASSERT_TRUE(mass);
+    double volume = 0.0;
+    for (int k = 0; k < pieces; ++k) volume += 1.0 + k;
+    EXPECT_NEAR(mass->volume, volume, 1e-9 * volume) << pieces;
+    EXPECT_EQ(surface.use_count(), held) << pieces;
+    // Made whole, the same body does hold a copy, and checks the same.
+    ASSERT_TRUE(solid_from_shape(*body));
+    EXPECT_GT(surface.use_count(), held);
+    EXPECT_EQ(validity_check(*solid_from_shape(*body).value(), {}), *validity);
+  }
+}
+
 TEST(KernelObject, SkinPreparationsWordTheirRefusals) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();

@@ -90,18 +90,22 @@ meshing::DisplayMesh build_display_mesh(std::span<const meshing::MeshShell> shel
 
 KernelResult<meshing::DisplayMesh> tessellate_body(const api::ShapeHandle& body, double tolerance) {
   if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) return mesh->mesh;
-  return framed_on_solid(
-      kTessellationLabel, body, no_refusal, [&](const topology::Solid& solid) {
-        const std::optional<BoundingBox> box =
-            with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
-        const double chord = display_chord_tolerance(
-            tolerance, box ? std::optional<double>(box->diagonal()) : std::nullopt);
-        std::vector<meshing::MeshShell> shells;
-        shells.reserve(solid.boundaries().size());
-        for (const topology::Shell& shell : solid.boundaries())
-          shells.push_back(meshing::tessellate_shells_with_angle_limit(shell.faces, chord));
-        return build_display_mesh(shells);
-      });
+  // The shells as the body holds them: a body that shares a row with
+  // others is not made whole, which would keep a copy of every shell with
+  // each body a regeneration cache holds.
+  KernelResult<const KernelShape::Solid*> admitted = solid_shape_from(body);
+  if (!admitted) return base::Err(std::move(admitted.error()));
+  const std::span<const topology::Shell> boundaries = admitted.value()->shells();
+  return guarded(kTessellationLabel, [&] {
+    const std::optional<BoundingBox> box = with_edgeless_shells(shells_bounding_box(boundaries), boundaries);
+    const double chord =
+        display_chord_tolerance(tolerance, box ? std::optional<double>(box->diagonal()) : std::nullopt);
+    std::vector<meshing::MeshShell> shells;
+    shells.reserve(boundaries.size());
+    for (const topology::Shell& shell : boundaries)
+      shells.push_back(meshing::tessellate_shells_with_angle_limit(shell.faces, chord));
+    return build_display_mesh(shells);
+  });
 }
 
 }  // namespace vantorel::kernel::adapter

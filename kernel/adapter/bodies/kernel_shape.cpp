@@ -47,16 +47,18 @@ KernelShape::Solid::Solid(std::shared_ptr<ShellRow> row, std::size_t count, std:
 
 const topology::Solid& KernelShape::Solid::solid() const {
   Held& held = *held_;
-  if (held.row != nullptr) {
-    std::call_once(held.made, [&] {
-      const std::span<const topology::Shell> shells = held.row->shells(held.count);
-      topology::Solid made = topology::Solid::new_unchecked(std::vector<topology::Shell>(shells.begin(), shells.end()));
-      made.set_id_allocator(held.id_allocator);
-      made.set_attributes(*held.attributes);
-      held.solid.emplace(std::move(made));
-    });
-  }
+  if (held.row != nullptr) std::call_once(held.made, [&] { held.solid.emplace(whole_copy()); });
   return *held.solid;
+}
+
+topology::Solid KernelShape::Solid::whole_copy() const {
+  const Held& held = *held_;
+  if (held.row == nullptr) return *held.solid;
+  const std::span<const topology::Shell> shells = held.row->shells(held.count);
+  topology::Solid made = topology::Solid::new_unchecked(std::vector<topology::Shell>(shells.begin(), shells.end()));
+  made.set_id_allocator(held.id_allocator);
+  made.set_attributes(*held.attributes);
+  return made;
 }
 
 std::span<const topology::Shell> KernelShape::Solid::shells() const {

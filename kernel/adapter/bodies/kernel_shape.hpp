@@ -55,6 +55,9 @@ struct KernelShape {
           std::shared_ptr<const topology::SolidAttributes> attributes);
 
     const topology::Solid& solid() const;
+    // The solid made whole as solid() makes it, for a caller that needs it
+    // only for a while: a row's body then keeps no copy of its shells.
+    topology::Solid whole_copy() const;
     // The shells, the next stable id and the attributes, read without making
     // a row's body whole.
     std::span<const topology::Shell> shells() const;

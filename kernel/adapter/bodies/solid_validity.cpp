@@ -493,9 +493,8 @@ std::optional<std::string> wire_warnings(std::span<const Shell> shells,
   return text;
 }
 
-ValidityReport check_solid(const Solid& solid, const FaceWireCheck& wire_check,
+ValidityReport check_solid(std::span<const Shell> shells, const FaceWireCheck& wire_check,
                            const ShellTessellator& tessellate) {
-  const std::span<const Shell> shells = solid.boundaries();
   ValidityReport report;
   report.shells = shells.size();
   for (const Shell& shell : shells) {
@@ -585,10 +584,10 @@ Solid orient_solid_outward_with(Solid solid, const ShellTessellator& tessellate)
   return solid;
 }
 
-ValidityReport validity_check_with(const Solid& solid, const FaceWireCheck& wire_check,
+ValidityReport validity_check_with(std::span<const Shell> shells, const FaceWireCheck& wire_check,
                                    const ShellTessellator& tessellate) {
   KernelResult<ValidityReport> report =
-      guarded(kValidityCheckLabel, [&] { return check_solid(solid, wire_check, tessellate); });
+      guarded(kValidityCheckLabel, [&] { return check_solid(shells, wire_check, tessellate); });
   if (!report) return ValidityReport::failure(std::move(report).error().message);
   return std::move(report).value();
 }
@@ -602,7 +601,11 @@ Solid orient_solid_outward(Solid solid) {
 }
 
 ValidityReport validity_check(const Solid& solid, const FaceWireCheck& wire_check) {
-  return validity_check_with(solid, wire_check, driver_tessellator());
+  return validity_check_with(solid.boundaries(), wire_check, driver_tessellator());
+}
+
+ValidityReport validity_check(std::span<const Shell> shells, const FaceWireCheck& wire_check) {
+  return validity_check_with(shells, wire_check, driver_tessellator());
 }
 
 ValidityReport mesh_only_validity(const meshing::DisplayMesh& mesh) {

@@ -106,6 +106,10 @@ topology::Solid orient_solid_outward(topology::Solid solid);
 // Until the adapter's face wire check exists, callers pass it in; an empty
 // function finds nothing.
 ValidityReport validity_check(const topology::Solid& solid, const FaceWireCheck& wire_check);
+// The same on a solid's shells: a body that shares a row of shells with
+// others is checked without making it whole, which would keep a copy of
+// every shell with each body a regeneration cache holds.
+ValidityReport validity_check(std::span<const topology::Shell> shells, const FaceWireCheck& wire_check);
 
 // A body that holds only a display mesh: one shell, its face and edge ranges
 // counted, valid when it has a triangle's worth of indices.

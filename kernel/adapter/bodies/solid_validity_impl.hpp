@@ -17,7 +17,11 @@ double solid_signed_volume_with(std::span<const topology::Shell> shells, double 
                                 const ShellTessellator& tessellate);
 topology::Solid orient_solid_outward_with(topology::Solid solid,
                                           const ShellTessellator& tessellate);
-ValidityReport validity_check_with(const topology::Solid& solid, const FaceWireCheck& wire_check,
+ValidityReport validity_check_with(std::span<const topology::Shell> shells, const FaceWireCheck& wire_check,
                                    const ShellTessellator& tessellate);
+inline ValidityReport validity_check_with(const topology::Solid& solid, const FaceWireCheck& wire_check,
+                                          const ShellTessellator& tessellate) {
+  return validity_check_with(solid.boundaries(), wire_check, tessellate);
+}
 
 }  // namespace vantorel::kernel::adapter

@@ -789,9 +789,14 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
     if (mesh->mass.bbox.empty()) return base::Err(KernelError::invalid("empty mesh-only body"));
     return mesh->mass;
   }
-  KernelResult<const topology::Solid*> admitted = solid_from_shape(body);
+  KernelResult<const KernelShape::Solid*> admitted = solid_shape_from(body);
   if (!admitted) return base::Err(std::move(admitted.error()));
-  const topology::Solid& solid = *admitted.value();
+  // A body that shares a row with others is made whole for this measurement
+  // only: kept with the body, the copy of every shell would stay with each
+  // body a regeneration cache holds.
+  std::optional<topology::Solid> whole;
+  if (admitted.value()->row() != nullptr) whole.emplace(admitted.value()->whole_copy());
+  const topology::Solid& solid = whole ? *whole : admitted.value()->solid();
   return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
     const BodyOutline outline = body_outline(solid);
     const std::optional<BoundingBox>& box = outline.box;
@@ -933,7 +938,7 @@ BodyMassMemo& body_mass_memo() {
 KernelResult<MassProperties> mass_properties_operation(const ShapeHandle& body) {
   static const TriangulationPasses passes = measuring_triangulation_passes();
   // A raised token is answered by the measurement as before, not from memory.
-  if (mesh_only_body(body) || !solid_from_shape(body) || is_cancelled())
+  if (mesh_only_body(body) || !solid_shape_from(body) || is_cancelled())
     return mass_properties_with(body, passes);
   if (const std::optional<MassProperties> known = body_mass_memo().find(body)) return *known;
   KernelResult<MassProperties> answer = mass_properties_with(body, passes);
