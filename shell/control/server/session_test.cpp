@@ -348,11 +348,15 @@ TEST(ControlSession, ALineCutOffIsAnsweredUnderTheIdReadSoFarBeforeItsSessionClo
     EXPECT_TRUE(client->closed_by_server()) << c.sent.substr(0, 40);
     sender.join();
   }
-  // A line trickled byte by byte is cut off at the wait all the same.
+  // A line trickled byte by byte is cut off at the wait all the same. Its
+  // id goes in one piece, well before the wait even on a loaded machine:
+  // trickled too, it came in only as the wait ran out.
   auto client = h.admitted();
-  const std::string trickled = R"({"id":9,"method":"status","params":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0)";
+  const std::string id_part = R"({"id":9,)";
+  const std::string trickled = R"("method":"status","params":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0)";
   const auto started = std::chrono::steady_clock::now();
   std::thread sender([&] {
+    if (!client->send(id_part)) return;
     for (const char c : trickled) {
       if (!client->send(std::string_view(&c, 1))) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
