@@ -257,9 +257,9 @@ TEST(KernelObject, ModelingSlotsBuildBodiesThatTheOthersRead) {
   EXPECT_EQ(ops.serialize_body(*back), text);
 }
 
-// Bodies grown by pieces apart share a row of shells; checking, meshing or
-// measuring one reads the row and keeps no whole copy of its shells beside
-// it, which a regeneration cache would hold for every body it keeps.
+// Bodies grown by pieces apart share a row of shells; checking, meshing,
+// measuring or writing one keeps no whole copy of its shells beside it,
+// which a regeneration cache would hold for every body it keeps.
 TEST(KernelObject, TheCheckAndMeasuresOfABodyOfSeparatePiecesKeepNoCopyOfItsShells) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();
@@ -289,11 +289,14 @@ TEST(KernelObject, TheCheckAndMeasuresOfABodyOfSeparatePiecesKeepNoCopyOfItsShel
     double volume = 0.0;
     for (int k = 0; k < pieces; ++k) volume += 1.0 + k;
     EXPECT_NEAR(mass->volume, volume, 1e-9 * volume) << pieces;
+    const auto text = ops.serialize_body(*body);
+    ASSERT_TRUE(text) << text.error();
     EXPECT_EQ(surface.use_count(), held) << pieces;
     // Made whole, the same body does hold a copy, and checks the same.
     ASSERT_TRUE(solid_from_shape(*body));
     EXPECT_GT(surface.use_count(), held);
     EXPECT_EQ(validity_check(*solid_from_shape(*body).value(), {}), *validity);
+    EXPECT_EQ(ops.serialize_body(*body), text);
   }
 }
 

@@ -119,6 +119,11 @@ KernelResult<const topology::Solid*> solid_from_shape(const ShapeHandle& handle)
   return &solid.value()->solid();
 }
 
+const topology::Solid& whole_for_now(const KernelShape::Solid& shape, std::optional<topology::Solid>& scratch) {
+  if (shape.row() == nullptr) return shape.solid();
+  return scratch.emplace(shape.whole_copy());
+}
+
 KernelResult<const topology::Face*> face_from_shape(const ShapeHandle& handle) {
   if (std::optional<KernelError> refusal = refusal_before_kind(handle))
     return base::Err(std::move(*refusal));

@@ -105,6 +105,11 @@ const meshing::MeshOnlyBody* mesh_only_body(const ShapeHandle& handle);
 KernelResult<const topology::Solid*> solid_from_shape(const ShapeHandle& handle);
 // The same admission, without making a row's body whole.
 KernelResult<const KernelShape::Solid*> solid_shape_from(const ShapeHandle& handle);
+// The admitted body's solid for a caller that needs it whole only for a
+// while: a row's body is copied into `scratch` (kept with the body, the copy
+// of every shell would stay with each body a regeneration cache holds), any
+// other is borrowed.
+const topology::Solid& whole_for_now(const KernelShape::Solid& shape, std::optional<topology::Solid>& scratch);
 // The face inside, the same way.
 KernelResult<const topology::Face*> face_from_shape(const ShapeHandle& handle);
 

@@ -791,12 +791,8 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
   }
   KernelResult<const KernelShape::Solid*> admitted = solid_shape_from(body);
   if (!admitted) return base::Err(std::move(admitted.error()));
-  // A body that shares a row with others is made whole for this measurement
-  // only: kept with the body, the copy of every shell would stay with each
-  // body a regeneration cache holds.
   std::optional<topology::Solid> whole;
-  if (admitted.value()->row() != nullptr) whole.emplace(admitted.value()->whole_copy());
-  const topology::Solid& solid = whole ? *whole : admitted.value()->solid();
+  const topology::Solid& solid = whole_for_now(*admitted.value(), whole);
   return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
     const BodyOutline outline = body_outline(solid);
     const std::optional<BoundingBox>& box = outline.box;
