@@ -2,9 +2,10 @@
 // The kernel's process-wide caches of meshing work (face meshes, boundary
 // polylines and projected wires, remembered triangulations, the triangles of
 // bodies a boolean classified faces against), of the nearest-point presearch
-// on spline surfaces (their sampled grids) and of the facts measured on
-// shells (each thread's boxes and extents): keyed by geometry, shared by
-// every open model, and bounded, but held until something pushes them out.
+// on spline surfaces (their sampled grids), of the facts measured on shells
+// (each thread's boxes and extents) and of bodies' mass properties: keyed by
+// geometry, shared by every open model, and bounded, but held until
+// something pushes them out.
 
 namespace vantorel::kernel::adapter {
 

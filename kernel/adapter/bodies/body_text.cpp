@@ -146,7 +146,7 @@ KernelResult<std::string> serialize_body_operation(const ShapeHandle& body) {
   auto shape = solid_shape_from(body);
   if (!shape) return base::Err(shape.error());
   std::optional<topology::Solid> whole;
-  const topology::Solid* solid = &whole_for_now(*shape.value(), whole);
+  const topology::Solid& solid = shape.value()->solid_for_now(whole);
   const auto unwritable = [](std::string why) {
     return base::Err(KernelError{"cannot serialize the solid: " + std::move(why), std::nullopt,
                                  KernelErrorKind::Unsupported});
@@ -156,7 +156,7 @@ KernelResult<std::string> serialize_body_operation(const ShapeHandle& body) {
   // unwinding into the caller.
   std::optional<CompressedSolid> record;
   try {
-    record = topology::compress_solid(*solid);
+    record = topology::compress_solid(solid);
   } catch (const std::exception& e) {
     return unwritable(e.what());
   }

@@ -47,13 +47,17 @@ KernelShape::Solid::Solid(std::shared_ptr<ShellRow> row, std::size_t count, std:
 
 const topology::Solid& KernelShape::Solid::solid() const {
   Held& held = *held_;
-  if (held.row != nullptr) std::call_once(held.made, [&] { held.solid.emplace(whole_copy()); });
+  if (held.row != nullptr) std::call_once(held.made, [&] { held.solid.emplace(made_whole()); });
   return *held.solid;
 }
 
-topology::Solid KernelShape::Solid::whole_copy() const {
+const topology::Solid& KernelShape::Solid::solid_for_now(std::optional<topology::Solid>& scratch) const {
+  if (held_->row == nullptr) return *held_->solid;
+  return scratch.emplace(made_whole());
+}
+
+topology::Solid KernelShape::Solid::made_whole() const {
   const Held& held = *held_;
-  if (held.row == nullptr) return *held.solid;
   const std::span<const topology::Shell> shells = held.row->shells(held.count);
   topology::Solid made = topology::Solid::new_unchecked(std::vector<topology::Shell>(shells.begin(), shells.end()));
   made.set_id_allocator(held.id_allocator);
@@ -117,11 +121,6 @@ KernelResult<const topology::Solid*> solid_from_shape(const ShapeHandle& handle)
   KernelResult<const KernelShape::Solid*> solid = solid_shape_from(handle);
   if (!solid) return base::Err(std::move(solid.error()));
   return &solid.value()->solid();
-}
-
-const topology::Solid& whole_for_now(const KernelShape::Solid& shape, std::optional<topology::Solid>& scratch) {
-  if (shape.row() == nullptr) return shape.solid();
-  return scratch.emplace(shape.whole_copy());
 }
 
 KernelResult<const topology::Face*> face_from_shape(const ShapeHandle& handle) {

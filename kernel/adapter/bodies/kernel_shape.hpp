@@ -55,9 +55,11 @@ struct KernelShape {
           std::shared_ptr<const topology::SolidAttributes> attributes);
 
     const topology::Solid& solid() const;
-    // The solid made whole as solid() makes it, for a caller that needs it
-    // only for a while: a row's body then keeps no copy of its shells.
-    topology::Solid whole_copy() const;
+    // The solid for a caller that needs it whole only for a while: a row's
+    // body is made whole into `scratch` (kept with the body, the copy of
+    // every shell would stay with each body a regeneration cache holds),
+    // any other is borrowed.
+    const topology::Solid& solid_for_now(std::optional<topology::Solid>& scratch) const;
     // The shells, the next stable id and the attributes, read without making
     // a row's body whole.
     std::span<const topology::Shell> shells() const;
@@ -79,6 +81,9 @@ struct KernelShape {
       std::once_flag made;
       std::optional<topology::Solid> solid;
     };
+    // A row's body made whole.
+    topology::Solid made_whole() const;
+
     std::shared_ptr<Held> held_;
   };
   struct MeshOnly {
@@ -105,11 +110,6 @@ const meshing::MeshOnlyBody* mesh_only_body(const ShapeHandle& handle);
 KernelResult<const topology::Solid*> solid_from_shape(const ShapeHandle& handle);
 // The same admission, without making a row's body whole.
 KernelResult<const KernelShape::Solid*> solid_shape_from(const ShapeHandle& handle);
-// The admitted body's solid for a caller that needs it whole only for a
-// while: a row's body is copied into `scratch` (kept with the body, the copy
-// of every shell would stay with each body a regeneration cache holds), any
-// other is borrowed.
-const topology::Solid& whole_for_now(const KernelShape::Solid& shape, std::optional<topology::Solid>& scratch);
 // The face inside, the same way.
 KernelResult<const topology::Face*> face_from_shape(const ShapeHandle& handle);
 

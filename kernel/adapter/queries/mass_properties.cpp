@@ -792,7 +792,7 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
   KernelResult<const KernelShape::Solid*> admitted = solid_shape_from(body);
   if (!admitted) return base::Err(std::move(admitted.error()));
   std::optional<topology::Solid> whole;
-  const topology::Solid& solid = whole_for_now(*admitted.value(), whole);
+  const topology::Solid& solid = admitted.value()->solid_for_now(whole);
   return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
     const BodyOutline outline = body_outline(solid);
     const std::optional<BoundingBox>& box = outline.box;
