@@ -140,15 +140,13 @@ BENCHMARK(polygons)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)
 // the edits, "rested_MB" once the kernel's shared caches are cut back as
 // the program cuts them at a pause, "history_MB" the share of it that
 // emptying its undo list gives back, "closed_MB" what stays once it is
-// closed and those caches emptied, "evicted_MB" what stays once the store's
-// recently used regenerations have moved on to eight others (the closed
-// part's is kept until then), "edit_s" the time of the edits,
+// closed and those caches emptied, "edit_s" the time of the edits,
 // "next_edit_ms" that of one more change of the last extrude's distance
 // after the cut.
 void session(benchmark::State& state) {
   const int boxes = static_cast<int>(state.range(0));
   const bool round = state.range(1) != 0;
-  double heap = 0.0, rested = 0.0, history = 0.0, closed = 0.0, evicted = 0.0, seconds = 0.0, next_edit = 0.0;
+  double heap = 0.0, rested = 0.0, history = 0.0, closed = 0.0, seconds = 0.0, next_edit = 0.0;
   for (auto _ : state) {
     doc::ModelStore store(vantorel::kernel::adapter::make_kernel());
     const double heap_before = heap_megabytes();
@@ -196,14 +194,11 @@ void session(benchmark::State& state) {
     (void)store.close_model(id.value());
     vantorel::kernel::adapter::release_shared_caches();
     closed = heap_megabytes() - heap_before;
-    for (int i = 0; i < 8; ++i) store.touch_recent(std::make_shared<const vantorel::core::regen::RegenCache>());
-    evicted = heap_megabytes() - heap_before;
   }
   state.counters["heap_MB"] = heap;
   state.counters["rested_MB"] = rested;
   state.counters["history_MB"] = history;
   state.counters["closed_MB"] = closed;
-  state.counters["evicted_MB"] = evicted;
   state.counters["edit_s"] = seconds;
   state.counters["next_edit_ms"] = next_edit;
 }

@@ -177,10 +177,21 @@ base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
   part.reset();
   removed.clear();
   bool none_open = false;
+  std::deque<regen::RegenCacheHandle> unused;  // released after the locks
   {
     std::shared_lock lock(models_lock_);
     none_open = models_.empty();
+    // With nothing open, no regeneration is offered these caches but that
+    // of a file opened again. The last part's cache shares bodies made all
+    // through its session, scattered over the arenas: kept, its 40 MB held
+    // three times that resident after a long session, and a close gave back
+    // a third of what the part had taken.
+    if (none_open) {
+      std::lock_guard recent(recent_lock_);
+      unused.swap(recent_);
+    }
   }
+  unused.clear();
   if (none_open) {
     std::function<void()> hook;
     {

@@ -226,7 +226,8 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // Cancels a part's background regeneration, then removes every entry of
   // the id. Of a part's regeneration caches only its current one stays on
   // the recently used list (for a reopen or a component load of the same
-  // file); what the model held goes back to the system.
+  // file), and only while another model is open: the close that leaves
+  // none empties the list. What the model held goes back to the system.
   base::Result<void, operation::OpError> close_model(const std::string& id);
   std::vector<std::string> model_ids() const;
   // A copy of the entry under this id (its shared handle), if any.

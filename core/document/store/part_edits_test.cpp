@@ -344,5 +344,35 @@ TEST(ApplyPartOperations, TheLastCloseCallsTheHookOnce) {
   }
 }
 
+// The recently used caches outlive the close of one part of several, for a
+// reopen beside the others; the close that leaves nothing open lets go of
+// them all, whichever part they came from.
+TEST(ApplyPartOperations, TheLastCloseLetsGoOfEveryRecentCache) {
+  for (const int parts : {1, 3}) {
+    SCOPED_TRACE(parts);
+    ModelStore store(real_kernel());
+    std::vector<std::string> ids;
+    std::vector<std::weak_ptr<const regen::RegenCache>> caches;
+    for (int k = 0; k < parts; ++k) {
+      ids.push_back(open_small_part(store));
+      ASSERT_TRUE(apply_part_operations(store, ids.back(), ops_from(kAddExtrude), false, true));
+      std::shared_lock lock(part_of(store, ids.back())->state_lock());
+      caches.push_back(part_of(store, ids.back())->state().result->regen_cache);
+    }
+    for (int k = 0; k + 1 < parts; ++k) {
+      ASSERT_TRUE(store.close_model(ids[k]));
+      const auto kept = store.collect_regen_caches();
+      EXPECT_NE(std::ranges::find(kept, caches[k].lock()), kept.end());
+    }
+    ASSERT_TRUE(store.close_model(ids.back()));
+    EXPECT_TRUE(store.collect_regen_caches().empty());
+    for (const auto& cache : caches) EXPECT_TRUE(cache.expired());
+    // A part opened afterwards regenerates and is kept as before.
+    const std::string again = open_small_part(store);
+    EXPECT_FALSE(store.collect_regen_caches().empty());
+    ASSERT_TRUE(store.close_model(again));
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::document
