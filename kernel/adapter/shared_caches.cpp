@@ -11,9 +11,7 @@ namespace vantorel::kernel::adapter {
 
 // The mass memo, the face triangles and the threads' shell memos hold the
 // bodies they were made for. After a session of 2,000 edits of a part of
-// 200 boxes was closed, they kept 17 MB of its bodies once the store's
-// recently used regenerations had moved on to others, and 10 MB beside the
-// one it keeps of the closed part.
+// 200 boxes was closed, they kept 17 MB of its bodies.
 void release_shared_caches() {
   meshing::clear_face_mesh_cache();
   meshing::clear_remembered_triangulations();
