@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { FakeHost } from "../bridge/fake_host";
 import { createModelSource } from "../bridge/model_source";
-import { createUiStore } from "../store/ui_store";
+import { createUiStore, isModelDirty } from "../store/ui_store";
 import { AssemblyController } from "./controller";
 import { linkAssemblies } from "./link";
 import { translation } from "./matrix";
@@ -62,6 +62,26 @@ describe("accepting states", () => {
     expect(t.ctl.state("a1")!.document.components).toHaveLength(2);
     expect(t.state().models[0]!.name).toBe("Renamed");
     expect(t.state().toasts).toEqual([]);
+  });
+
+  it("follows an assistant's save of the revision shown or of one its event is the first to bring", async () => {
+    const cases = [
+      { what: "the save of the revision shown", edits: [3], saved: 3, dirty: false },
+      { what: "the save brings the last edits", edits: [3, 4], saved: 9, dirty: false },
+      { what: "an edit that follows the save", edits: [3], saved: 3, after: 4, dirty: true },
+    ];
+    for (const c of cases) {
+      const t = setup(assembly(two, { revision: 2 }));
+      t.store.getState().markSaved("a1", 2);
+      const summary = (revision: number, dirty: boolean) => ({ modelId: "a1", name: "Box", kind: "assembly" as const, bodies: [], revision, sourcePath: "/w/box.vtasm", dirty });
+      const event = (revision: number, dirty: boolean, saved = false) =>
+        t.ctl.onModelChanged({ modelId: "a1", kind: "assembly", source: "Claude", ...assembly(two, { revision }), summary: summary(revision, dirty), ...(saved ? { savedPath: "/w/box.vtasm" } : {}) });
+      for (const r of c.edits) await event(r, true);
+      await event(c.saved, false, true);
+      if (c.after !== undefined) await event(c.after, true);
+      const s = t.state();
+      expect(isModelDirty(s.models[0]!, s.savedRevisions), c.what).toBe(c.dirty);
+    }
   });
 
   it("announces a failing mate once per distinct message", async () => {

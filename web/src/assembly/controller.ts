@@ -186,16 +186,20 @@ export class AssemblyController {
     const open = s.models.find((m) => m.modelId === modelId);
     const revision = state.report.revision;
     if (previous && revision < previous.report.revision) return;
+    // The shell's summary says whether the file holds this revision, whoever saved it.
+    const saved = options.summary?.dirty === false;
     if (previous && revision === previous.report.revision) {
       const name = options.summary?.name ?? state.document.name;
       const path = options.summary?.sourcePath;
       if (open && (open.name !== name || (path && path !== open.sourcePath))) s.updateModel({ ...open, name, sourcePath: path || open.sourcePath });
+      if (saved) s.markSaved(modelId, revision);
       return;
     }
     s.setAssembly(modelId, state);
     const built = options.summary ? { ...options.summary } : this.summaryOf(modelId, state, open);
     if (!built.sourcePath && open?.sourcePath) built.sourcePath = open.sourcePath;
     s.updateModel(built);
+    if (saved) s.markSaved(modelId, revision);
     const name = built.name;
 
     const before = this.failing.get(modelId) ?? new Set<string>();

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeHost } from "../bridge/fake_host";
 import { createModelSource, type BodyRecord } from "../bridge/model_source";
-import { createUiStore, type UiStore } from "../store/ui_store";
+import { createUiStore, isModelDirty, type UiStore } from "../store/ui_store";
+import { windowTitle } from "../flows/flows";
 import { mapError, PartController } from "./part_controller";
 import { regenBusy } from "./regen_busy";
 import { changeSummary, featureBodies, featureWarnings, partSummary, type PartDocument, type PartReport, type ReportBody } from "./part_state";
@@ -120,6 +121,34 @@ describe("adopting changes", () => {
     expect(s.savedRevisions.p1).toBe(2);
     expect(s.toasts).toEqual([]);
     expect(meshes.loads).toEqual([]);
+  });
+
+  it("follows an assistant's save whichever revision its event is the first to bring", () => {
+    // The part opened from its file at revision 2. `edits` are the edit events that reach the page before the
+    // save's; the window hands the page only the newest event while it takes one in, so the save's event may
+    // carry revisions the page has not seen.
+    const cases: Array<{ what: string; edits: number[]; saved: number; after: number[]; dirty: boolean }> = [
+      { what: "the save brings the last edit", edits: [3, 4, 5, 6, 7, 8, 9, 10, 11], saved: 12, after: [], dirty: false },
+      { what: "the save brings every edit", edits: [], saved: 12, after: [], dirty: false },
+      { what: "the save brings three hundred edits", edits: [100], saved: 302, after: [], dirty: false },
+      { what: "every edit came before the save", edits: [3, 12], saved: 12, after: [], dirty: false },
+      { what: "an edit after the save", edits: [5], saved: 12, after: [13], dirty: true },
+    ];
+    for (const c of cases) {
+      setup();
+      controller.adoptPart("p1", doc(2), { ...partSummary("p1", doc(2)), sourcePath: "/w/b.vtpt", dirty: false }, true);
+      store.getState().markSaved("p1", 2); // as the open flow records it
+      const event = (revision: number, dirty: boolean, savedPath?: string) => {
+        const d = doc(revision, { parameters: [{ name: "width", value: revision }] });
+        emit({ modelId: "p1", ...d, source: "Claude", summary: { ...partSummary("p1", d), sourcePath: "/w/b.vtpt", dirty }, ...(savedPath ? { savedPath } : {}) });
+      };
+      for (const r of c.edits) event(r, true);
+      event(c.saved, false, "/w/b.vtpt");
+      for (const r of c.after) event(r, true);
+      const s = store.getState();
+      expect(isModelDirty(s.models[0]!, s.savedRevisions), c.what).toBe(c.dirty);
+      expect(windowTitle(store).startsWith("• "), c.what).toBe(c.dirty);
+    }
   });
 
   it("drops answers older than the stored state", () => {

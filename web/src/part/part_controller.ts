@@ -229,6 +229,9 @@ export class PartController {
     }
     if (current) s.updateModel(next);
     else s.addModel(next);
+    // A save's event can be the first to bring its revision: while the page is still taking in one event of a
+    // model, the window keeps only the newest that follows, so an assistant's last edits can arrive in its save.
+    if (next.dirty === false) s.markSaved(modelId, revision);
 
     const features = featuresOf(state.document);
     const ids = new Set(features.map((f) => f.id));

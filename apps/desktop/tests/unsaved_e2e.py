@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Unsaved work in the window as AI clients save and change it, with the real program.
+
+An open part that has a file (and an assembly an AI client made) gets a burst
+of a client's edits, then the client's save to the model's file: the window's
+title, the Model info and Ctrl+W all say it is saved, whichever of the edits'
+announcements the save's own overtook.
+Run as: unsaved_e2e.py <vantorel-desktop> (under xvfb-session).
+"""
+import json
+import subprocess
+
+from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+
+BLOCK = [
+    {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
+                                      "profiles": [{"kind": "rect", "width": 60, "height": 40}]}},
+    {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
+]
+
+TITLE_TAIL = " \u2014 Vantorel"
+CLOSE = "[role=dialog][aria-label=\"Close with unsaved changes?\"]"
+
+# (what, kind, edits): a part opened from its file, and an assembly a client made and saved.
+SAVES_AFTER_EDITS = [
+    ("ten edits of a part", "part", 10),
+    ("forty edits of a part", "part", 40),
+    ("three renames of an assembly", "assembly", 3),
+]
+
+
+def burst(control, requests):
+    """Sends the requests one after another, each as soon as the one before is answered, as a busy client does."""
+    for method, params in requests:
+        control.call(method, params)
+
+
+def shown_saved(name):
+    """A page expression: the title names the model without the unsaved mark, and no Model info says otherwise."""
+    return (f"document.title === {json.dumps(name + TITLE_TAIL)}"
+            " && !document.body.innerText.includes('Unsaved changes')")
+
+
+def open_part(desktop, control, profile, name):
+    """A part with a block, saved by a client, closed and opened again from its file."""
+    made = control.call("new_part", {"name": name})["modelId"]
+    control.call("apply_operations", {"modelId": made, "ops": BLOCK})
+    path = profile.path(f"{name}.vtpt")
+    control.call("save_part", {"modelId": made, "path": path})
+    control.call("close_model", {"modelId": made})
+    desktop.wait_page(f"!document.title.includes({json.dumps(name)})", 30, f"{name} closes")
+    opened = control.call("open_file", {"path": path})
+    model = opened.get("modelId") or opened["model"]["modelId"]
+    desktop.wait_page(f"window.vantorel.hasBody({json.dumps(model + '/b0')})", 60, f"{name} opened again")
+    return model, path
+
+
+def save_after_edits(desktop, control, profile, what, kind, edits):
+    step(f"{what}, then the client's save to its file")
+    name = f"{kind}{edits}"
+    if kind == "part":
+        model, path = open_part(desktop, control, profile, name)
+        requests = [("apply_operations", {"modelId": model, "ops": [{"op": "set_parameter", "name": "t", "value": i + 1}]})
+                    for i in range(edits)]
+    else:
+        model = control.call("new_assembly", {"name": name})["modelId"]
+        path = profile.path(f"{name}.vtasm")
+        control.call("save_part", {"modelId": model, "path": path})
+        desktop.wait_page(f"document.title.includes({json.dumps(name)})", 30, f"{name} shown")
+        # The names go back and forth, so that the file the client saves to keeps its own name.
+        requests = [("apply_assembly_operations",
+                     {"modelId": model, "ops": [{"op": "rename_assembly", "name": name if i % 2 else name + "x"}]})
+                    for i in range(edits - 1)] + [
+            ("apply_assembly_operations", {"modelId": model, "ops": [{"op": "rename_assembly", "name": name}]})]
+    desktop.wait_page(shown_saved(name), 30, f"{name} is shown as saved")
+    desktop.evaluate("(window.changes.length = 0, true)")
+    burst(control, requests)
+    control.call("save_part", {"modelId": model, "path": path})
+    summary = control.call("get_model", {"modelId": model})
+    check(summary["dirty"] is False, f"the client's save left {name} unsaved in the shell: {summary}")
+    try:
+        desktop.wait_page(shown_saved(name), 30, f"the window shows {name} saved")
+    except Failure:
+        raise Failure(f"after {what} and the client's save the window still shows unsaved changes: "
+                      f"{desktop.page_text()}") from None
+    finally:
+        # Whether the case was met: the save's announcement was the first to bring its revision to the page.
+        seen = desktop.evaluate("JSON.stringify(window.changes.map((e) => [e.report && e.report.revision,"
+                                " !!e.savedPath, e.summary && e.summary.dirty]))")
+        step(f"announcements the page took in (revision, save, dirty): {seen}")
+    # Closed at once: nothing would be lost, so nothing is asked.
+    desktop.activate(name)
+    subprocess.run(["xdotool", "mousemove", "800", "500"], env=profile.env, check=True, timeout=20)
+    desktop.evaluate("(document.querySelector('canvas').focus(), true)")
+    subprocess.run(["xdotool", "key", "ctrl+w"], env=profile.env, check=True, timeout=20)
+    closed = lambda: not any(m["modelId"] == model for m in control.call("list_models"))
+    try:
+        wait_for(lambda: closed() or desktop.evaluate(f"!!document.querySelector({json.dumps(CLOSE)})"), 30,
+                 f"Ctrl+W closes {name}")
+    except Failure:
+        raise Failure(f"Ctrl+W left {name} open without a question: {desktop.page_text()}") from None
+    check(closed(), f"Ctrl+W asked about unsaved changes of the saved {name}: {desktop.page_text()}")
+
+
+def main(program):
+    profile = Profile()
+    desktop = None
+    try:
+        desktop = Desktop(program, profile)
+        control = desktop.control()
+        desktop.listen("vantorel://model-changed", "changes")
+        for what, kind, edits in SAVES_AFTER_EDITS:
+            save_after_edits(desktop, control, profile, what, kind, edits)
+        control.close()
+    except Failure:
+        if desktop:
+            print(desktop.log()[-4000:])
+        raise
+    finally:
+        if desktop:
+            desktop.stop()
+        profile.remove()
+
+
+scenario(main)
