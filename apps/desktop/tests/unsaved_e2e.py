@@ -4,7 +4,10 @@
 An open part that has a file (and an assembly an AI client made) gets a burst
 of a client's edits, then the client's save to the model's file: the window's
 title, the Model info and Ctrl+W all say it is saved, whichever of the edits'
-announcements the save's own overtook.
+announcements the save's own overtook. Then three saved parts, One and Two
+changed, Three clean: File > Exit asks about One and Two; a client changes
+Three while the question is up; after Save All the window asks about Three,
+and its Save writes it before the program ends.
 Run as: unsaved_e2e.py <vantorel-desktop> (under xvfb-session).
 """
 import json
@@ -19,6 +22,7 @@ BLOCK = [
 ]
 
 TITLE_TAIL = " \u2014 Vantorel"
+QUIT = "[role=dialog][aria-label=\"Quit with unsaved changes?\"]"
 CLOSE = "[role=dialog][aria-label=\"Close with unsaved changes?\"]"
 
 # (what, kind, edits): a part opened from its file, and an assembly a client made and saved.
@@ -102,6 +106,53 @@ def save_after_edits(desktop, control, profile, what, kind, edits):
     check(closed(), f"Ctrl+W asked about unsaved changes of the saved {name}: {desktop.page_text()}")
 
 
+def quit_while_changed(desktop, control, profile):
+    step("three saved parts, One and Two changed: File > Exit asks about them")
+    parts = {}
+    for name in ("One", "Two", "Three"):
+        parts[name] = open_part(desktop, control, profile, name)
+    for name in ("One", "Two"):
+        control.call("apply_operations", {"modelId": parts[name][0], "ops": [{"op": "set_parameter", "name": "t", "value": 2}]})
+    for name in ("One", "Two"):
+        desktop.activate(name)
+        desktop.wait_page(f"document.title.startsWith('\u2022 {name}')", 30, f"{name} shown with unsaved changes")
+    desktop.keys("F10", "Up", "Return")  # File > Exit, the menu's last item
+    text = desktop.wait_page(f"document.querySelector({json.dumps(QUIT)})?.innerText ?? false", 30, "the quit question")
+    check("One" in text and "Two" in text and "Three" not in text, f"the first question: {text}")
+
+    step("a client changes Three while the question is up; Save All")
+    control.call("apply_operations", {"modelId": parts["Three"][0], "ops": [{"op": "set_parameter", "name": "t", "value": 7}]})
+    desktop.click_text(f"{QUIT} button", "Save All")
+    try:
+        again = desktop.wait_page(f"(() => {{ const d = document.querySelector({json.dumps(QUIT)});"
+                                  " return d && d.innerText.includes('Three') ? d.innerText : false; })()", 30,
+                                  "the question about Three")
+    except Failure:
+        ended = desktop.wait_exit(5)
+        raise Failure(f"after Save All the program did not ask about Three (ended with {ended})") from None
+    check("One" not in again and "Two" not in again, f"the second question names saved parts: {again}")
+    desktop.click_text(f"{QUIT} button", "Save")
+    check(desktop.wait_exit(60) == 0, f"the program did not end cleanly after the saves: {desktop.log()[-2000:]}")
+    for name, value in (("One", 2), ("Two", 2), ("Three", 7)):
+        with open(parts[name][1], encoding="utf-8") as f:
+            found = parameter(json.load(f), "t")
+        check(found is not None and str(found.get("value")) in (str(value), str(float(value))),
+              f"{name}'s file does not hold its last change (t = {value}): {found}")
+
+
+def parameter(record, name):
+    """The parameter record named `name` wherever the saved document keeps its parameters."""
+    if isinstance(record, dict):
+        for item in record.get("parameters", []) if isinstance(record.get("parameters"), list) else []:
+            if isinstance(item, dict) and item.get("name") == name:
+                return item
+        for value in record.values():
+            found = parameter(value, name)
+            if found is not None:
+                return found
+    return None
+
+
 def main(program):
     profile = Profile()
     desktop = None
@@ -111,6 +162,7 @@ def main(program):
         desktop.listen("vantorel://model-changed", "changes")
         for what, kind, edits in SAVES_AFTER_EDITS:
             save_after_edits(desktop, control, profile, what, kind, edits)
+        quit_while_changed(desktop, control, profile)
         control.close()
     except Failure:
         if desktop:

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
-import { createUiStore } from "../store/ui_store";
+import { createUiStore, type UiStore } from "../store/ui_store";
 import {
   closeAll,
   durationText,
@@ -17,8 +17,20 @@ import {
 
 const part = (modelId: string, dirty: boolean): ModelSummary => ({ modelId, name: modelId.toUpperCase(), kind: "part", bodies: [], dirty, revision: 1 });
 
-function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean[] = [], closeFails: string[] = []) {
+interface Outside {
+  /** Runs while the nth question (from 0) is up: an assistant's change. */
+  asked?: (store: UiStore, n: number) => void;
+  /** Runs after a model's save: an assistant's change that follows it. */
+  saved?: (store: UiStore, modelId: string) => void;
+  /** The shell's summaries of the open models after `asked` questions, when it answers. */
+  held?: (asked: number) => ModelSummary[];
+  /** The revision a save wrote, when newer than the one the page shows. */
+  written?: (modelId: string) => number | undefined;
+}
+
+function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean[] = [], closeFails: string[] = [], outside: Outside = {}) {
   const store = createUiStore();
+  let asked = 0;
   models.forEach((m) => store.getState().addModel(m));
   const log: string[] = [];
   const deps: ShellDeps = {
@@ -35,12 +47,19 @@ function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean
     },
     prompt: async (r) => {
       log.push(`prompt ${r.names.join(",")}${r.quitting ? " quitting" : ""}`);
+      outside.asked?.(store, asked);
+      asked++;
       return answers.shift() ?? "cancel";
     },
     saveModel: async (m) => {
       log.push(`save ${m.modelId}`);
-      return saves.shift() ?? true;
+      const ok = saves.shift() ?? true;
+      // As the window does: the file holds the model's revision now.
+      if (ok) store.getState().markSaved(m.modelId, outside.written?.(m.modelId) ?? store.getState().models.find((x) => x.modelId === m.modelId)?.revision ?? 0);
+      if (ok) outside.saved?.(store, m.modelId);
+      return ok;
     },
+    ...(outside.held ? { openModels: async () => outside.held!(asked) } : {}),
     removeBodies: (id) => void log.push(`remove bodies ${id}`),
     clearAutosave: (id) => void log.push(`clear autosave ${id}`),
   };
@@ -78,6 +97,82 @@ describe("quitting", () => {
     const h = harness([part("a", dirty[0]), part("b", dirty[1])], [...answers], [...saves]);
     await quitFlow(h.deps);
     expect(h.log).toEqual(log);
+  });
+
+  it("asks again about what changed while the question was up, leaving the models the user chose to lose", async () => {
+    // One and Two saved then changed, Three saved and clean, Four new and empty: the first question names One and Two.
+    const models = () => [
+      { ...part("one", true), name: "One" },
+      { ...part("two", true), name: "Two" },
+      { ...part("three", false), name: "Three" },
+      { ...part("four", false), name: "Four" },
+    ];
+    // An assistant's committed edit of a model, as the page takes it in from its event.
+    const edit = (store: UiStore, modelId: string) => {
+      const m = store.getState().models.find((x) => x.modelId === modelId)!;
+      store.getState().updateModel({ ...m, revision: (m.revision ?? 0) + 1, dirty: true });
+    };
+    const clean = (store: UiStore) => store.getState().models.forEach((m) => store.getState().markSaved(m.modelId, m.dirty ? -1 : (m.revision ?? 0)));
+    const cases: Array<{ what: string; answers: PromptAnswer[]; outside: () => Outside; log: string[] }> = [
+      {
+        what: "Three changed while asked, then Save All and Save",
+        answers: ["save", "save"],
+        outside: () => ({ asked: (store, n) => n === 0 && edit(store, "three") }),
+        log: ["prompt One,Two quitting", "save one", "save two", "prompt Three quitting", "save three", "confirm_close"],
+      },
+      {
+        what: "Three changed while asked, its change not yet in the page: the shell's summary names it",
+        answers: ["save", "discard"],
+        outside: () => ({ held: (n) => [{ ...part("three", n > 0), name: "Three", revision: n > 0 ? 2 : 1 }] }),
+        log: ["prompt One,Two quitting", "save one", "save two", "prompt Three quitting", "confirm_close"],
+      },
+      {
+        what: "One changed while asked, its change reaching the page after its save: the shell holds it saved",
+        answers: ["save"],
+        outside: () => ({
+          written: (id) => (id === "one" ? 2 : undefined),
+          held: (n) => [{ ...part("one", n === 0), name: "One", revision: n + 1 }, { ...part("two", n === 0), name: "Two" }, { ...part("three", false), name: "Three" }],
+        }),
+        log: ["prompt One,Two quitting", "save one", "save two", "confirm_close"],
+      },
+      {
+        what: "Three's file no longer holds it, and a new part never saved stays clean",
+        answers: ["save", "discard"],
+        outside: () => ({
+          held: (n) => [
+            { ...part("one", n === 0), name: "One" },
+            { ...part("two", n === 0), name: "Two" },
+            { ...part("three", n > 0), name: "Three", sourcePath: "/w/three.vtpt" },
+            { ...part("four", true), name: "Four", sourcePath: "" },
+          ],
+        }),
+        log: ["prompt One,Two quitting", "save one", "save two", "prompt Three quitting", "confirm_close"],
+      },
+      {
+        what: "One and Two not saved, then One and Three changed: only Three is asked about",
+        answers: ["discard", "discard"],
+        outside: () => ({ asked: (store, n) => n === 0 && (edit(store, "one"), edit(store, "three")) }),
+        log: ["prompt One,Two quitting", "prompt Three quitting", "confirm_close"],
+      },
+      {
+        what: "One changed after its save: asked about again",
+        answers: ["save", "save"],
+        outside: () => ({ saved: (store, id) => id === "one" && store.getState().models.find((m) => m.modelId === "one")!.revision === 1 && edit(store, "one") }),
+        log: ["prompt One,Two quitting", "save one", "save two", "prompt One quitting", "save one", "confirm_close"],
+      },
+      {
+        what: "Three changed while asked, the second question cancelled",
+        answers: ["save", "cancel"],
+        outside: () => ({ asked: (store, n) => n === 0 && edit(store, "three") }),
+        log: ["prompt One,Two quitting", "save one", "save two", "prompt Three quitting", "cancel_close"],
+      },
+    ];
+    for (const c of cases) {
+      const h = harness(models(), [...c.answers], [], [], c.outside());
+      clean(h.store);
+      await quitFlow(h.deps);
+      expect(h.log.filter((l) => !l.startsWith("recovery_remove") && !l.startsWith("clear autosave")), c.what).toEqual(c.log);
+    }
   });
 
   it("asks before an update and stops when a save fails", async () => {

@@ -25,6 +25,8 @@ export interface ShellDeps {
   prompt(request: PromptRequest): Promise<PromptAnswer>;
   /** Saves by kind through its controller; false when the save failed or was cancelled. */
   saveModel(model: ModelSummary): Promise<boolean>;
+  /** The shell's summaries of the open models now, which know of changes whose events are still on their way. */
+  openModels?(): Promise<ModelSummary[]>;
   removeBodies(modelId: string): void;
   clearAutosave(modelId: string): void;
 }
@@ -94,29 +96,63 @@ async function dropAnswered(deps: ShellDeps, models: ModelSummary[]): Promise<vo
   }
 }
 
+/**
+ * The models with unsaved changes now. The page's view lags the shell's by the events on their way: where the
+ * shell answers, a model it holds saved is saved (its file holds its revision), and a model it holds changed is
+ * changed when the page has not seen that revision yet (an assistant's change) or its file does not hold it. A
+ * new model the page has shown clean since it was made stays clean.
+ */
+async function unsavedNow(deps: ShellDeps): Promise<ModelSummary[]> {
+  const dirty = dirtyModels(deps.store);
+  if (!deps.openModels) return dirty;
+  let held: ModelSummary[];
+  try {
+    held = await deps.openModels();
+  } catch {
+    return dirty;
+  }
+  const byId = new Map((Array.isArray(held) ? held : []).filter((m) => m && typeof m.modelId === "string").map((m) => [m.modelId, m]));
+  const out = dirty.filter((m) => byId.get(m.modelId)?.dirty !== false);
+  const shown = deps.store.getState().models;
+  for (const m of byId.values()) {
+    if (out.some((o) => o.modelId === m.modelId) || !isModelDirty(m, {})) continue;
+    const seen = shown.find((s) => s.modelId === m.modelId);
+    if (seen && (seen.revision ?? 0) === (m.revision ?? 0) && !m.sourcePath) continue;
+    out.push(seen ? { ...seen, revision: m.revision ?? 0 } : m);
+  }
+  return out;
+}
+
+/**
+ * Asks about the models with unsaved changes until none is left unanswered: a model changed while the question
+ * was up (an assistant's edit) is in no file unless it is asked about too, so after each answer and its saves
+ * the changed models are taken again. A model the user chose not to save is not asked about again.
+ */
+async function answerUnsaved(deps: ShellDeps, title?: string): Promise<boolean> {
+  const discarded = new Set<string>();
+  for (;;) {
+    const dirty = (await unsavedNow(deps)).filter((m) => !discarded.has(m.modelId));
+    if (dirty.length === 0) return true;
+    const answer = await deps.prompt({ names: dirty.map((m) => m.name), kinds: dirty.map((m) => m.kind), quitting: true, ...(title ? { title } : {}) });
+    if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) return false;
+    if (answer === "discard") for (const m of dirty) discarded.add(m.modelId);
+    await dropAnswered(deps, dirty);
+  }
+}
+
 /** Answers the shell's close request: confirm once nothing unsaved is lost, else cancel. */
 export async function quitFlow(deps: ShellDeps): Promise<"confirmed" | "cancelled"> {
-  const dirty = dirtyModels(deps.store);
-  if (dirty.length > 0) {
-    const answer = await deps.prompt({ names: dirty.map((m) => m.name), kinds: dirty.map((m) => m.kind), quitting: true });
-    if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) {
-      await deps.cancelClose();
-      return "cancelled";
-    }
-    await dropAnswered(deps, dirty);
+  if (!(await answerUnsaved(deps))) {
+    await deps.cancelClose();
+    return "cancelled";
   }
   await deps.confirmClose();
   return "confirmed";
 }
 
 /** Before an update is installed: true when it may go on. */
-export async function updateWithUnsaved(deps: ShellDeps): Promise<boolean> {
-  const dirty = dirtyModels(deps.store);
-  if (dirty.length === 0) return true;
-  const answer = await deps.prompt({ names: dirty.map((m) => m.name), kinds: dirty.map((m) => m.kind), quitting: true, title: "Update with unsaved changes?" });
-  if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) return false;
-  await dropAnswered(deps, dirty);
-  return true;
+export function updateWithUnsaved(deps: ShellDeps): Promise<boolean> {
+  return answerUnsaved(deps, "Update with unsaved changes?");
 }
 
 /** The window title of the active model. */

@@ -147,13 +147,20 @@ export function AppShell(props: AppShellProps) {
       saveModel: async (m) => {
         try {
           const saver = m.kind === "assembly" ? props.source.saveAssembly : m.kind === "drawing" ? props.source.saveDrawing : props.source.savePart;
-          await saver(m.modelId, m.sourcePath ?? null);
-          if (m.kind !== "drawing") props.store.getState().markSaved(m.modelId, m.revision ?? 0);
+          const answer = (await saver(m.modelId, m.sourcePath ?? null)) as { revision?: unknown } | null;
+          // The file holds the revision the shell wrote, which may be newer than the one the question named.
+          const written = typeof answer?.revision === "number" ? answer.revision : (m.revision ?? 0);
+          if (m.kind !== "drawing") props.store.getState().markSaved(m.modelId, written);
+          else {
+            const now = props.store.getState().models.find((x) => x.modelId === m.modelId);
+            if (now) props.store.getState().updateModel({ ...now, dirty: false });
+          }
           return true;
         } catch {
           return false;
         }
       },
+      openModels: () => props.source.listModels(),
       removeBodies: () => undefined,
       clearAutosave: (id) => autosave.clear(id),
     }),
