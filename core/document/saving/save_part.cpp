@@ -1,10 +1,14 @@
 #include "core/document/saving/save_part.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
+#include <vector>
 
+#include "base/white_space.hpp"
 #include "core/document/files/assembly_file.hpp"
 #include "core/document/files/drawing_file.hpp"
 #include "core/document/files/file_access.hpp"
@@ -13,6 +17,7 @@
 #include "core/document/files/path_names.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/document/saving/drawing_source_reference.hpp"
+#include "core/document/store/part_opening.hpp"
 #include "core/operation/profile.hpp"
 
 namespace vantorel::core::document {
@@ -30,6 +35,113 @@ base::Result<fs::path, OpError> given_path(const std::optional<std::string>& pat
     return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, std::string(needs)),
                                         kSaveDialogHint));
   return fs::path(*path);
+}
+
+// What a save of one kind of model writes, in the words of its refusals.
+struct SavedKind {
+  std::string_view article;    // "a part"
+  std::string_view extension;  // its files' own, without the dot
+};
+constexpr SavedKind kPartKind{"a part", "vtpt"};
+constexpr SavedKind kAssemblyKind{"an assembly", "vtasm"};
+constexpr SavedKind kDrawingKind{"a drawing", "vtdrw"};
+
+// The models the files of another document kind hold, by their extension.
+std::optional<std::string_view> kind_of_extension(std::string_view lowered) {
+  if (lowered == "vtpt") return "parts";
+  if (lowered == "vtasm") return "assemblies";
+  if (lowered == "vtdrw") return "drawings";
+  return std::nullopt;
+}
+
+// A path ending in another kind's extension would be written with the own
+// one appended ("bee.vtasm.vtpt") and the model named after it; `swapped`
+// is the one other extension the kind replaces instead.
+base::Result<void, OpError> refuse_other_kinds_extension(const fs::path& given, const SavedKind& kind,
+                                                         std::string_view swapped = {}) {
+  const std::optional<std::string> extension = path_extension(given);
+  if (!extension) return {};
+  const std::string lowered = ascii_lowercase(*extension);
+  if (lowered == kind.extension || lowered == swapped) return {};
+  const auto holds = kind_of_extension(lowered);
+  if (!holds) return {};
+  return base::Err(OpError::make(
+      ErrorCode::kBadRequest, "cannot save " + std::string(kind.article) + " as " + text_lossy(given.native()) +
+                                  ": ." + *extension + " files hold " + std::string(*holds) + "; " +
+                                  std::string(kind.article) + "'s file ends in ." + std::string(kind.extension)));
+}
+
+// A file another open model records as its own.
+struct RecordedFile {
+  std::string kind;  // "part", "assembly", "drawing", "imported model"
+  std::string name;
+  fs::path path;
+};
+
+std::vector<RecordedFile> files_of_other_models(const ModelStore& store, const std::string& self) {
+  std::vector<RecordedFile> files;
+  store.visit_models([&](const OpenModel& m) {
+    if (m.id == self) return;
+    const auto add = [&](std::string kind, const std::string& name, const std::optional<fs::path>& path) {
+      if (path && !path->empty()) files.push_back({std::move(kind), name, *path});
+    };
+    if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&m.model)) {
+      std::shared_lock lock((*part)->state_lock());
+      add("part", (*part)->state().document.name, (*part)->state().path);
+    } else if (const auto* assembly = std::get_if<std::shared_ptr<OpenAssembly>>(&m.model)) {
+      std::shared_lock lock((*assembly)->state_lock);
+      add("assembly", (*assembly)->document.name, (*assembly)->path);
+    } else if (const auto* drawing = std::get_if<std::shared_ptr<OpenDrawing>>(&m.model)) {
+      std::shared_lock lock((*drawing)->document_lock);
+      add("drawing", (*drawing)->document.name, (*drawing)->path);
+    } else if (const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&m.model)) {
+      add("imported model", (*import)->name, (*import)->source);
+    }
+  });
+  return files;
+}
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The file a path names (links followed), when there is one.
+std::optional<FileIdentity> identity_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+fs::path resolved_or_normal(const fs::path& path) {
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+  return error ? path.lexically_normal() : resolved;
+}
+
+// Whether two paths name one file: the same file of one device (through
+// links, hard ones too), or, where either is not there now, the same path
+// once links, "." and ".." are resolved.
+bool same_file(const fs::path& a, const fs::path& b) {
+  const auto x = identity_of(a);
+  const auto y = identity_of(b);
+  if (x && y) return *x == *y;
+  return resolved_or_normal(a) == resolved_or_normal(b);
+}
+
+// Called with the store's saving lock held, up to the record of the file.
+base::Result<void, OpError> refuse_file_of_another_model(const ModelStore& store, const std::string& self,
+                                                         const fs::path& target) {
+  for (const RecordedFile& file : files_of_other_models(store, self)) {
+    if (!same_file(file.path, target)) continue;
+    const std::string name = "\"" + file.name + "\"";
+    return base::Err(OpError::make(ErrorCode::kBadRequest,
+                                   "cannot save to " + text_lossy(target.native()) + ": it is the file of the open " +
+                                       file.kind + " " + name + "; save under another name, or close " + name +
+                                       " first"));
+  }
+  return {};
 }
 
 // The cache blob to embed: the held one while its key still matches, else a
@@ -64,6 +176,8 @@ base::Result<SavedFile, OpError> save_part_route(ModelStore& store, const std::s
   if (!part) return base::Err(part.error());
   auto given = given_path(path, "save_part needs a path");
   if (!given) return base::Err(given.error());
+  if (auto refused = refuse_other_kinds_extension(given.value(), kPartKind); !refused)
+    return base::Err(refused.error());
   const fs::path target = path_with_extension(given.value(), "vtpt");
 
   std::optional<part::PartDocument> document;
@@ -91,6 +205,8 @@ base::Result<SavedFile, OpError> save_part_route(ModelStore& store, const std::s
     return base::Err(
         OpError::make(users ? ErrorCode::kBadRequest : ErrorCode::kInternal, text.error()));
   }
+  std::lock_guard saving(store.saving_lock());
+  if (auto held = refuse_file_of_another_model(store, id, target); !held) return base::Err(held.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
 
@@ -134,10 +250,13 @@ void reanchor_components(assembly::AssemblyDocument& document, const fs::path& f
   }
 }
 
-base::Result<SavedFile, OpError> save_assembly_route(const std::shared_ptr<OpenAssembly>& assembly,
+base::Result<SavedFile, OpError> save_assembly_route(ModelStore& store, const std::string& id,
+                                                     const std::shared_ptr<OpenAssembly>& assembly,
                                                      const std::optional<std::string>& path) {
   auto given = given_path(path, "save needs a path");
   if (!given) return base::Err(given.error());
+  if (auto refused = refuse_other_kinds_extension(given.value(), kAssemblyKind, "vtpt"); !refused)
+    return base::Err(refused.error());
   const fs::path target = assembly_file_path(given.value());
 
   std::optional<assembly::AssemblyDocument> copy;
@@ -155,6 +274,8 @@ base::Result<SavedFile, OpError> save_assembly_route(const std::shared_ptr<OpenA
   auto text = write_assembly_file(
       *copy, final_component(target.native()) ? std::optional(target_folder) : std::nullopt);
   if (!text) return base::Err(text.error());
+  std::lock_guard saving(store.saving_lock());
+  if (auto held = refuse_file_of_another_model(store, id, target); !held) return base::Err(held.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
 
@@ -179,6 +300,8 @@ base::Result<SavedFile, OpError> save_drawing_route(ModelStore& store, const std
   if (!drawing) return base::Err(drawing.error());
   auto given = given_path(path, "saving needs a path");
   if (!given) return base::Err(given.error());
+  if (auto refused = refuse_other_kinds_extension(given.value(), kDrawingKind); !refused)
+    return base::Err(refused.error());
   const fs::path target = path_with_extension(given.value(), "vtdrw");
   const std::shared_ptr<OpenDrawing>& entry = drawing.value();
 
@@ -198,6 +321,8 @@ base::Result<SavedFile, OpError> save_drawing_route(ModelStore& store, const std
   copy->schema = drawing::DrawingDocument::storage_schema(*copy);
   auto text = write_drawing_file(*copy);
   if (!text) return base::Err(text.error());
+  std::lock_guard saving(store.saving_lock());
+  if (auto held = refuse_file_of_another_model(store, id, target); !held) return base::Err(held.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
 
@@ -215,8 +340,78 @@ base::Result<SavedFile, OpError> save_part(ModelStore& store, const std::string&
                                            const std::optional<std::string>& path) {
   if (store.find_drawing(model_id)) return save_drawing_route(store, model_id, path);
   if (auto assembly = find_open_assembly(store, model_id))
-    return save_assembly_route(assembly, path);
+    return save_assembly_route(store, model_id, assembly, path);
   return save_part_route(store, model_id, path);
+}
+
+namespace {
+
+// Each entry's document under `name`, every piece that equals its
+// neighbour's shared again.
+void rename_history(std::vector<PartHistoryEntry>& entries, const std::string& name) {
+  const PartHistoryEntry* previous = nullptr;
+  for (PartHistoryEntry& entry : entries) {
+    entry.rename(name, previous);
+    previous = &entry;
+  }
+}
+
+template <class Document>
+void rename_documents(std::vector<Document>& documents, const std::string& name) {
+  for (Document& d : documents) d.name = name;
+}
+
+bool take_part_name(OpenPart& part, const std::string& name) {
+  auto edit = wait_for_background_regen(part);
+  if (!edit) return false;
+  std::unique_lock lock(part.state_lock());
+  PartState& s = part.state();
+  if (s.document.name == name) return true;
+  part::PartDocument renamed = s.document;
+  renamed.name = name;
+  part.commit(std::move(renamed), s.result);
+  rename_history(s.undo, name);
+  rename_history(s.redo, name);
+  return true;
+}
+
+bool take_assembly_name(OpenAssembly& assembly, const std::string& name) {
+  std::lock_guard batch(assembly.batch_lock);
+  std::unique_lock lock(assembly.state_lock);
+  if (assembly.document.name == name) return true;
+  assembly.document.name = name;
+  assembly.revision += 1;
+  for (AssemblyHistoryEntry& entry : assembly.undo) entry.document.name = name;
+  for (AssemblyHistoryEntry& entry : assembly.redo) entry.document.name = name;
+  return true;
+}
+
+bool take_drawing_name(OpenDrawing& drawing, const std::string& given) {
+  // Drawing names are kept without their outer white space, as a rename
+  // keeps them.
+  const std::string name(base::trim_white_space(given));
+  std::lock_guard operation(drawing.operation_lock);
+  std::unique_lock lock(drawing.document_lock);
+  if (drawing.document.name == name) return true;
+  drawing.document.name = name;
+  drawing.revision += 1;
+  rename_documents(drawing.undo, name);
+  rename_documents(drawing.redo, name);
+  return true;
+}
+
+}  // namespace
+
+bool take_file_name(ModelStore& store, const std::string& model_id, const std::string& name) {
+  if (base::trim_white_space(name).empty()) return false;
+  const auto found = store.find_model(model_id);
+  if (!found) return false;
+  if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&found->model)) return take_part_name(**part, name);
+  if (const auto* assembly = std::get_if<std::shared_ptr<OpenAssembly>>(&found->model))
+    return take_assembly_name(**assembly, name);
+  if (const auto* drawing = std::get_if<std::shared_ptr<OpenDrawing>>(&found->model))
+    return take_drawing_name(**drawing, name);
+  return false;
 }
 
 }  // namespace vantorel::core::document

@@ -21,10 +21,21 @@ inline constexpr std::string_view kSavedWithoutCache =
 // `path` absent or empty: "save_part needs a path" / "save needs a path" /
 // "saving needs a path" (part, assembly, drawing; bad_request, hint "the UI
 // shows a Save dialog when no path is given"); a model is never saved back
-// to its own file implicitly. Lookup errors come first; a failed write
-// changes nothing in the model.
+// to its own file implicitly. A path ending in another kind's extension
+// (an assembly's .vtpt aside, which is swapped) and a file that another
+// open model records as its own (links followed) are refused with a
+// sentence, nothing written: the other model would stay "saved" in a file
+// that no longer holds it. Lookup errors come first; a failed write changes
+// nothing in the model.
 base::Result<SavedFile, operation::OpError> save_part(ModelStore& store,
                                                       const std::string& model_id,
                                                       const std::optional<std::string>& path);
+
+// Gives an open part, assembly or drawing the name of the file it was just
+// saved to: a new revision, but no step of its history, and the name
+// carried into every state of its undo and redo lists, so that nothing the
+// user could redo is lost and no step brings back the name of another file.
+// False when the name is blank or no such model is open.
+bool take_file_name(ModelStore& store, const std::string& model_id, const std::string& name);
 
 }  // namespace vantorel::core::document

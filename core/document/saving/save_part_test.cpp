@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "base/codec/sha256.hpp"
+#include "core/document/assemblies/undo_redo.hpp"
 #include "core/document/files/part_file.hpp"
+#include "core/document/files/path_names.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/recovery_test_support.hpp"
 #include "core/document/store/part_edits.hpp"
@@ -276,6 +278,323 @@ TEST(SaveAssemblyTest, RelativeComponentsFollowTheAssemblyIntoAnotherFolder) {
   EXPECT_NE(read_file(f.temp.path() / "B" / "rig.vtasm")
                 .find("\"path\": \"" + (a / "bolt.vtpt").string() + "\""),
             std::string::npos);
+}
+
+
+// The three kinds a save writes, each opened in a store under a name and
+// never saved.
+enum class Kind { kPart, kAssembly, kDrawing };
+
+std::string open_named(ModelStore& store, Kind kind, const std::string& name) {
+  switch (kind) {
+    case Kind::kPart: {
+      const std::string id = testing::open_small_part(store);
+      auto p = testing::part_of(store, id);
+      std::unique_lock lock(p->state_lock());
+      p->state().document.name = name;
+      return id;
+    }
+    case Kind::kAssembly: {
+      auto a = std::make_shared<OpenAssembly>();
+      a->id = store.next_model_id();
+      a->document = assembly::AssemblyDocument::deserialize(
+                        R"({"schema":"vantorel.assembly/1","name":"-","components":[]})")
+                        .value();
+      a->document.name = name;
+      store.add_model({a->id, a});
+      return a->id;
+    }
+    case Kind::kDrawing: {
+      auto d = std::make_shared<OpenDrawing>();
+      d->id = store.next_model_id();
+      d->document.name = name;
+      d->document.source.model = "bracket.vtpt";
+      store.add_model({d->id, d});
+      return d->id;
+    }
+  }
+  return {};
+}
+
+// The file a model records and the revision it records as saved there.
+std::pair<std::optional<fs::path>, std::optional<std::uint64_t>> record_of(const ModelStore& store,
+                                                                           const std::string& id) {
+  const OpenModel m = store.find_model(id).value();
+  if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&m.model)) {
+    std::shared_lock lock((*part)->state_lock());
+    return {(*part)->state().path, (*part)->state().saved_revision};
+  }
+  if (const auto* a = std::get_if<std::shared_ptr<OpenAssembly>>(&m.model)) {
+    std::shared_lock lock((*a)->state_lock);
+    return {(*a)->path, (*a)->saved_revision};
+  }
+  const auto& d = std::get<std::shared_ptr<OpenDrawing>>(m.model);
+  std::shared_lock lock(d->document_lock);
+  return {d->path, d->saved_revision};
+}
+
+TEST(SaveHeldFileTest, AFileAnotherOpenModelRecordsIsRefusedNamingThatModel) {
+  // How the saved path reaches the file the holder records.
+  enum class Way { kSamePath, kLinkToIt, kHolderThroughLink, kHardLink, kThroughDotDot, kFileGone };
+  struct Row {
+    Kind holder;
+    const char* held;  // the file the holder is saved to, in the test's folder
+    Kind saver;
+    const char* given;  // the path the saver is saved to
+    Way way;
+    const char* kind_word;
+  };
+  const Row rows[] = {
+      {Kind::kPart, "bee0.vtpt", Kind::kPart, "bee0.vtpt", Way::kSamePath, "part"},
+      {Kind::kPart, "bee0.vtpt", Kind::kPart, "bee0", Way::kSamePath, "part"},  // the extension appended
+      {Kind::kPart, "bee0.vtpt", Kind::kPart, "alias.vtpt", Way::kLinkToIt, "part"},
+      {Kind::kPart, "alias.vtpt", Kind::kPart, "bee0.vtpt", Way::kHolderThroughLink, "part"},
+      {Kind::kPart, "bee0.vtpt", Kind::kPart, "hard.vtpt", Way::kHardLink, "part"},
+      {Kind::kPart, "bee0.vtpt", Kind::kPart, "sub/../bee0.vtpt", Way::kThroughDotDot, "part"},
+      {Kind::kPart, "bee0.vtpt", Kind::kPart, "bee0.vtpt", Way::kFileGone, "part"},
+      {Kind::kAssembly, "rig.vtasm", Kind::kAssembly, "rig.vtasm", Way::kSamePath, "assembly"},
+      {Kind::kAssembly, "rig.vtasm", Kind::kAssembly, "rig.vtpt", Way::kSamePath, "assembly"},  // swapped
+      {Kind::kAssembly, "rig.vtasm", Kind::kAssembly, "alias.vtasm", Way::kLinkToIt, "assembly"},
+      {Kind::kDrawing, "sheet.vtdrw", Kind::kDrawing, "sheet.vtdrw", Way::kSamePath, "drawing"},
+      {Kind::kDrawing, "sheet.vtdrw", Kind::kDrawing, "alias.vtdrw", Way::kLinkToIt, "drawing"},
+      // Across kinds only a link can join two files.
+      {Kind::kPart, "bee0.vtpt", Kind::kAssembly, "alias.vtasm", Way::kLinkToIt, "part"},
+      {Kind::kAssembly, "rig.vtasm", Kind::kDrawing, "alias.vtdrw", Way::kLinkToIt, "assembly"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.held) + " / " + row.given);
+    TempFolder temp;
+    ModelStore store(testing::real_kernel());
+    fs::create_directories(temp.path() / "sub");
+    const fs::path held = temp.path() / row.held;
+    const fs::path given = temp.path() / row.given;
+    if (row.way == Way::kHolderThroughLink) {
+      testing::write_file(given, "");
+      fs::create_symlink(given, held);
+    }
+    const std::string holder = open_named(store, row.holder, "bee0");
+    ASSERT_TRUE(save_part(store, holder, held.string()));
+    const auto holder_record = record_of(store, holder);
+    switch (row.way) {
+      case Way::kLinkToIt: fs::create_symlink(held, given); break;
+      case Way::kHardLink: fs::create_hard_link(held, given); break;
+      case Way::kFileGone: fs::remove(held); break;
+      default: break;
+    }
+    const std::string bytes = fs::exists(held) ? read_file(held) : std::string();
+
+    const std::string saver = open_named(store, row.saver, "A");
+    auto saved = save_part(store, saver, given.string());
+    ASSERT_FALSE(saved);
+    const fs::path target = row.saver == Kind::kAssembly ? assembly_file_path(given)
+                                                         : path_with_extension(given, row.saver == Kind::kPart ? "vtpt" : "vtdrw");
+    EXPECT_EQ(saved.error().code, ErrorCode::kBadRequest);
+    EXPECT_EQ(saved.error().message, "cannot save to " + target.string() + ": it is the file of the open " +
+                                         row.kind_word + " \"bee0\"; save under another name, or close \"bee0\" first");
+    // Nothing was written and neither model changed its record.
+    EXPECT_EQ(fs::exists(held) ? read_file(held) : std::string(), bytes);
+    EXPECT_EQ(fs::exists(held), row.way != Way::kFileGone);
+    EXPECT_EQ(record_of(store, holder), holder_record);
+    EXPECT_EQ(record_of(store, saver), (std::pair<std::optional<fs::path>, std::optional<std::uint64_t>>()));
+    // Once the holder is closed the file is free to take (across kinds the
+    // write itself refuses the file of another format).
+    ASSERT_TRUE(store.close_model(holder));
+    auto again = save_part(store, saver, given.string());
+    if (row.holder == row.saver) {
+      EXPECT_TRUE(again) << again.error().message;
+    } else {
+      ASSERT_FALSE(again);
+      EXPECT_EQ(again.error().message.find("it is the file of the open"), std::string::npos) << again.error().message;
+    }
+  }
+}
+
+TEST(SaveHeldFileTest, TwoSavesToOneNewFileAtOnceLeaveOneModelRecordingIt) {
+  TempFolder temp;
+  ModelStore store(testing::real_kernel());
+  const std::string target = (temp.path() / "one.vtpt").string();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(target);
+    const std::string x = open_named(store, Kind::kPart, "x");
+    const std::string y = open_named(store, Kind::kPart, "y");
+    bool saved_x = false;
+    bool saved_y = false;
+    std::thread first([&] { saved_x = static_cast<bool>(save_part(store, x, target)); });
+    std::thread second([&] { saved_y = static_cast<bool>(save_part(store, y, target)); });
+    first.join();
+    second.join();
+    ASSERT_NE(saved_x, saved_y);
+    EXPECT_EQ(record_of(store, saved_x ? x : y).first, std::optional(fs::path(target)));
+    EXPECT_EQ(record_of(store, saved_x ? y : x).first, std::nullopt);
+    EXPECT_NE(read_file(target).find(saved_x ? "\"name\": \"x\"" : "\"name\": \"y\""), std::string::npos);
+    ASSERT_TRUE(store.close_model(x));
+    ASSERT_TRUE(store.close_model(y));
+  }
+}
+
+TEST(SaveKindTest, AnotherKindsExtensionIsRefusedWithNothingWritten) {
+  struct Row {
+    Kind kind;
+    const char* given;
+    const char* written;  // none: refused
+    const char* message;
+  };
+  const Row rows[] = {
+      {Kind::kPart, "bee3.vtasm", nullptr, "cannot save a part as {}: .vtasm files hold assemblies; a part's file ends in .vtpt"},
+      {Kind::kPart, "bee3.VTDRW", nullptr, "cannot save a part as {}: .VTDRW files hold drawings; a part's file ends in .vtpt"},
+      {Kind::kAssembly, "rig.vtdrw", nullptr,
+       "cannot save an assembly as {}: .vtdrw files hold drawings; an assembly's file ends in .vtasm"},
+      {Kind::kDrawing, "sheet.vtpt", nullptr, "cannot save a drawing as {}: .vtpt files hold parts; a drawing's file ends in .vtdrw"},
+      {Kind::kDrawing, "sheet.Vtasm", nullptr,
+       "cannot save a drawing as {}: .Vtasm files hold assemblies; a drawing's file ends in .vtdrw"},
+      // Kept as they were: the own extension, an assembly's part extension
+      // swapped, and any other extension with the own one appended.
+      {Kind::kPart, "bee3.VTPT", "bee3.VTPT", nullptr},
+      {Kind::kAssembly, "rig.vtpt", "rig.vtasm", nullptr},
+      {Kind::kPart, "plan.dxf", "plan.dxf.vtpt", nullptr},
+      {Kind::kDrawing, "sheet.pdf", "sheet.pdf.vtdrw", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.given);
+    TempFolder temp;
+    ModelStore store(testing::real_kernel());
+    const std::string id = open_named(store, row.kind, "m");
+    const fs::path given = temp.path() / row.given;
+    auto saved = save_part(store, id, given.string());
+    if (row.written != nullptr) {
+      ASSERT_TRUE(saved) << saved.error().message;
+      EXPECT_EQ(saved.value().path, (temp.path() / row.written).string());
+      continue;
+    }
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, ErrorCode::kBadRequest);
+    std::string message = row.message;
+    message.replace(message.find("{}"), 2, given.string());
+    EXPECT_EQ(saved.error().message, message);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_EQ(record_of(store, id).first, std::nullopt);
+  }
+}
+
+TEST(TakeFileNameTest, APartTakesTheNameWithItsUndoAndRedoListsWhole) {
+  TempFolder temp;
+  ModelStore store(testing::real_kernel());
+  const std::string id = open_named(store, Kind::kPart, "Stepper");
+  ASSERT_TRUE(save_part(store, id, (temp.path() / "Stepper.vtpt").string()));
+  for (const char* distance : {"6", "7", "8"}) {
+    const std::string ops = std::string(R"([{"op":"update_feature","id":"e1","patch":{"distance":)") + distance + "}}]";
+    ASSERT_TRUE(apply_part_operations(store, id, testing::ops_from(ops.c_str()), false, true));
+  }
+  ASSERT_TRUE(undo_redo(store, id, true));
+  ASSERT_TRUE(undo_redo(store, id, true));
+  const PartState before = [&] {
+    auto p = testing::part_of(store, id);
+    std::shared_lock lock(p->state_lock());
+    return p->state();
+  }();
+  ASSERT_EQ(before.undo.size(), 1u);
+  ASSERT_EQ(before.redo.size(), 2u);
+
+  ASSERT_TRUE(take_file_name(store, id, "copy-for-review"));
+  const auto now = [&] {
+    auto p = testing::part_of(store, id);
+    std::shared_lock lock(p->state_lock());
+    return p->state();
+  };
+  PartState after = now();
+  EXPECT_EQ(after.document.name, "copy-for-review");
+  EXPECT_EQ(after.revision, before.revision + 1);
+  EXPECT_EQ(after.result, before.result);  // nothing regenerated
+  ASSERT_EQ(after.undo.size(), 1u);
+  ASSERT_EQ(after.redo.size(), 2u);
+  // Every state of the history keeps its features and takes the name.
+  for (std::size_t i = 0; i < 2; ++i) {
+    part::PartDocument expected = before.redo[i].document();
+    expected.name = "copy-for-review";
+    EXPECT_EQ(after.redo[i].document(), expected) << i;
+  }
+  part::PartDocument oldest = before.undo[0].document();
+  oldest.name = "copy-for-review";
+  EXPECT_EQ(after.undo[0].document(), oldest);
+
+  // Both redos and all three undos step through the edits under the new name.
+  for (std::size_t i : {1u, 0u}) {
+    ASSERT_TRUE(undo_redo(store, id, false)) << i;
+    part::PartDocument expected = before.redo[i].document();
+    expected.name = "copy-for-review";
+    EXPECT_EQ(now().document, expected) << i;
+  }
+  EXPECT_FALSE(undo_redo(store, id, false));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(undo_redo(store, id, true)) << i;
+  EXPECT_EQ(now().document.name, "copy-for-review");
+  EXPECT_FALSE(undo_redo(store, id, true));
+
+  // A blank name or a model that is not open changes nothing.
+  const std::uint64_t revision = now().revision;
+  EXPECT_FALSE(take_file_name(store, id, "  "));
+  EXPECT_FALSE(take_file_name(store, "m99", "x"));
+  EXPECT_EQ(now().revision, revision);
+}
+
+TEST(TakeFileNameTest, AssembliesAndDrawingsKeepTheirHistoryLengths) {
+  struct Row {
+    Kind kind;
+    const char* given;
+    const char* name;  // as kept
+  };
+  const Row rows[] = {
+      {Kind::kAssembly, "Bench frame", "Bench frame"},
+      {Kind::kDrawing, "Bracket sheet", "Bracket sheet"},
+      {Kind::kDrawing, " sheet ", "sheet"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.given);
+    ModelStore store(testing::real_kernel());
+    const std::string id = open_named(store, row.kind, "Frame");
+    const OpenModel m = store.find_model(id).value();
+    std::vector<std::string> names;
+    std::uint64_t revision = 0;
+    std::size_t undo = 0;
+    std::size_t redo = 0;
+    const auto read = [&] {
+      names.clear();
+      if (row.kind == Kind::kAssembly) {
+        const auto& a = std::get<std::shared_ptr<OpenAssembly>>(m.model);
+        names.push_back(a->document.name);
+        for (const auto& e : a->undo) names.push_back(e.document.name);
+        for (const auto& e : a->redo) names.push_back(e.document.name);
+        revision = a->revision;
+        undo = a->undo.size();
+        redo = a->redo.size();
+      } else {
+        const auto& d = std::get<std::shared_ptr<OpenDrawing>>(m.model);
+        names.push_back(d->document.name);
+        for (const auto& e : d->undo) names.push_back(e.name);
+        for (const auto& e : d->redo) names.push_back(e.name);
+        revision = d->revision;
+        undo = d->undo.size();
+        redo = d->redo.size();
+      }
+    };
+    if (row.kind == Kind::kAssembly) {
+      const auto& a = std::get<std::shared_ptr<OpenAssembly>>(m.model);
+      a->undo.push_back({a->document, nullptr});
+      a->redo.assign(3, {a->document, nullptr});
+    } else {
+      const auto& d = std::get<std::shared_ptr<OpenDrawing>>(m.model);
+      d->undo.push_back(d->document);
+      d->redo.assign(3, d->document);
+    }
+    read();
+    const std::uint64_t before = revision;
+    ASSERT_TRUE(take_file_name(store, id, row.given));
+    read();
+    EXPECT_EQ(names, std::vector<std::string>(5, row.name));
+    EXPECT_EQ(revision, before + 1);
+    EXPECT_EQ(undo, 1u);
+    EXPECT_EQ(redo, 3u);
+  }
 }
 
 }  // namespace

@@ -85,6 +85,15 @@ part::PartDocument PartHistoryEntry::document() const {
   return out;
 }
 
+void PartHistoryEntry::rename(const std::string& name, const PartHistoryEntry* neighbour) {
+  part::PartDocument frame = *frame_;
+  frame.name = name;
+  if (neighbour != nullptr && frame_fields(*neighbour->frame_) == frame_fields(frame))
+    frame_ = neighbour->frame_;
+  else
+    frame_ = std::make_shared<const part::PartDocument>(std::move(frame));
+}
+
 void push_undo(PartState& state) {
   PartHistoryEntry entry(state.document, state.result, state.undo.empty() ? nullptr : &state.undo.back());
   state.undo.push_back(std::move(entry));

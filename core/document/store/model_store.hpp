@@ -54,6 +54,11 @@ class PartHistoryEntry {
   // The whole document, built anew from its pieces.
   part::PartDocument document() const;
 
+  // The entry's document under another name, its other pieces kept; its
+  // frame is shared with `neighbour`'s (an entry renamed just before) when
+  // the two then agree.
+  void rename(const std::string& name, const PartHistoryEntry* neighbour);
+
   ResultHandle result;
 
  private:
@@ -264,6 +269,11 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
       const kernel::api::ShapeHandle& body) const;
 
 
+  // Held by a save from its check that no other open model records the
+  // file it writes to the record of that file, so that two saves cannot
+  // both take one file.
+  std::mutex& saving_lock() const { return saving_lock_; }
+
   // Whether opened part files may use their geometry cache (on in the
   // program; a switch for comparing against a full regeneration).
   bool use_geometry_cache() const { return use_geometry_cache_.load(); }
@@ -289,6 +299,7 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
       measured_;
 
   std::atomic<bool> use_geometry_cache_{true};
+  mutable std::mutex saving_lock_;
 
   // Drops from the recently used list the caches of the part's earlier
   // results (undo, redo, result history, previews), which only it reaches.

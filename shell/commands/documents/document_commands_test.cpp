@@ -182,5 +182,40 @@ TEST(SavePartCommand, SavesOnlyToAGrantedPathAndAnswersTheWrittenBytes) {
   EXPECT_TRUE(s.log->events().size() == 1u);  // only new_part's
 }
 
+TEST(SavePartCommand, TheUsersSaveOntoTheFileOfAnotherOpenModelIsRefusedNamingIt) {
+  struct Row {
+    const char* given;  // the user's Save As target, in the folder
+    bool link;          // a link to the other part's file
+  };
+  const Row rows[] = {{"held.vtpt", false}, {"held", false}, {"alias.vtpt", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.given);
+    CommandShell s;
+    TempDir dir;
+    const fs::path held = dir.path / "held.vtpt";
+    const std::string other = parse(s.call("new_part", R"({"name":"Stepper"})").json).find("modelId")->as_string();
+    s.access->grant(held.string(), false);
+    ASSERT_EQ(s.call("save_part", R"({"modelId":")" + other + R"(","path":)" + quoted(held.string()) + "}").kind,
+              Log::Entry::kResolved);
+    const std::string bytes = read_file(held);
+    const fs::path given = dir.path / row.given;
+    if (row.link) fs::create_symlink(held, given);
+    s.access->grant(given.string(), false);
+
+    const std::string id = parse(s.call("new_part", R"({"name":"Mine"})").json).find("modelId")->as_string();
+    const Log::Entry refused =
+        s.call("save_part", R"({"modelId":")" + id + R"(","path":)" + quoted(given.string()) + "}");
+    EXPECT_EQ(refused.kind, Log::Entry::kRejected);
+    const fs::path target = row.link ? given : held;
+    EXPECT_EQ(parse(refused.json).find("message")->as_string(),
+              "cannot save to " + target.string() +
+                  ": it is the file of the open part \"Stepper\"; save under another name, or close \"Stepper\" first");
+    EXPECT_EQ(read_file(held), bytes);
+    // The other part saves to its own file as before.
+    EXPECT_EQ(s.call("save_part", R"({"modelId":")" + other + R"(","path":)" + quoted(held.string()) + "}").kind,
+              Log::Entry::kResolved);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::shell::commands::documents

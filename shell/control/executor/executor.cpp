@@ -6,7 +6,6 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "core/document/assemblies/assembly_solve.hpp"
 #include "core/document/assemblies/mate_options.hpp"
 #include "core/document/assemblies/undo_redo.hpp"
-#include "core/document/drawings/drawing_batch.hpp"
 #include "core/document/exchange/dxf_import.hpp"
 #include "core/document/exchange/dxf_inspection.hpp"
 #include "core/document/exchange/sketch_dxf_export.hpp"
@@ -131,29 +129,11 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
-// Renames an open part, assembly or drawing with its kind's own operation, as one committed edit; false when
-// it was refused.
-bool rename_document(Store& store, const std::string& id, core::regen::ModelKind kind, const std::string& name) {
-  using core::regen::ModelKind;
-  const char* op = kind == ModelKind::kPart       ? "rename_part"
-                   : kind == ModelKind::kAssembly ? "rename_assembly"
-                                                  : "rename_drawing";
-  const std::vector<json::Value> ops{
-      json::Value(json::Map{{"op", json::Value(op)}, {"name", json::Value(name)}})};
-  if (kind == ModelKind::kPart) {
-    return static_cast<bool>(doc::apply_part_operations(store, id, std::span(ops), false, true));
-  }
-  if (kind == ModelKind::kAssembly) {
-    const auto renamed = doc::apply_assembly_operations(store, id, ops, false, true);
-    return renamed && renamed->committed;
-  }
-  const auto renamed = doc::apply_drawing_operations(store, id, ops, false);
-  return renamed && renamed->committed;
-}
-
 // A document the client saves to another file takes that file's name, as a part does after the window's own
 // Save As: the title and the tabs then name the file the user's next Save writes to, and the file holds that
 // name. It is renamed and written again within this call, so no later request of the client comes between.
+// The name is that of the file the model records (an assembly saved through a link records the file the
+// link names), and the rename is no step of the history: the user's undo and redo lists stay as they were.
 // A file named as the document in another case leaves the name alone.
 ExecutorResult run_save_part(Store& store, const ControlParams& p) {
   const std::string& id = model_id(p);
@@ -166,9 +146,8 @@ ExecutorResult run_save_part(Store& store, const ControlParams& p) {
   const std::string recorded = now && !now->source_path.empty() ? now->source_path : saved->path;
   const std::string_view extension = before ? document_extension(before->kind) : std::string_view();
   if (!extension.empty() && before->source_path != recorded) {
-    const std::string name = document_name_of_file(saved->path, extension);
-    if (!name.empty() && !same_ignoring_case(name, before->name) &&
-        rename_document(store, id, before->kind, name)) {
+    const std::string name = document_name_of_file(recorded, extension);
+    if (!name.empty() && !same_ignoring_case(name, before->name) && doc::take_file_name(store, id, name)) {
       if (auto again = doc::save_part(store, id, saved->path)) saved = std::move(again);
     }
   }

@@ -39,6 +39,11 @@ std::string read_file(const std::filesystem::path& path) {
   return out.str();
 }
 
+void testing_write(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << "";
+}
+
 mode_t mode_of(const std::filesystem::path& path) {
   struct stat st {};
   ::lstat(path.c_str(), &st);
@@ -272,6 +277,168 @@ TEST(ControlServer, AnAssemblyOrADrawingSavedUnderAnotherFileNameTakesItAndIsAnn
               std::filesystem::weakly_canonical(written)) << row.file;
     EXPECT_EQ(*change.find("summary")->find("name"), json::Value(row.name)) << row.file;
   }
+}
+
+// A model of one kind made over the socket: its id. A drawing is made of a
+// part saved as bracket.vtpt.
+std::string make_model(LineClient& client, const std::filesystem::path& folder, const std::string& kind,
+                       const std::string& name) {
+  if (kind == "part") {
+    const std::string id = call(client, R"({"id":1,"method":"new_part","params":{"name":")" + name + "\"}}")
+                               .find("result")->find("modelId")->as_string();
+    call(client, R"({"id":2,"method":"apply_operations","params":{"modelId":")" + id + R"(","ops":)" + kBoxOps + "}}");
+    return id;
+  }
+  if (kind == "assembly") {
+    return call(client, R"({"id":3,"method":"new_assembly","params":{"name":")" + name + "\"}}")
+        .find("result")->find("modelId")->as_string();
+  }
+  const std::string part = make_model(client, folder, "part", "Bracket " + name);
+  call(client, R"({"id":4,"method":"save_part","params":{"modelId":")" + part + R"(","path":")" +
+                   (folder / ("bracket " + name + ".vtpt")).string() + "\"}}");
+  return call(client, R"({"id":5,"method":"new_drawing","params":{"source":")" + part + R"(","name":")" + name + "\"}}")
+      .find("result")->find("modelId")->as_string();
+}
+
+json::Value save(LineClient& client, const std::string& model, const std::filesystem::path& path) {
+  return call(client, R"({"id":6,"method":"save_part","params":{"modelId":")" + model + R"(","path":")" +
+                          path.string() + "\"}}");
+}
+
+json::Value model_of(LineClient& client, const std::string& model) {
+  return *call(client, R"({"id":7,"method":"get_model","params":{"modelId":")" + model + "\"}}").find("result");
+}
+
+TEST(ControlServer, ASaveOntoTheFileOfAnotherOpenModelIsRefusedNamingIt) {
+  struct Row {
+    const char* kind;
+    const char* extension;
+    bool through_link;  // the client's path is a link to the held file
+  };
+  const Row rows[] = {
+      {"part", ".vtpt", false},     {"part", ".vtpt", true},      {"assembly", ".vtasm", false},
+      {"assembly", ".vtasm", true}, {"drawing", ".vtdrw", false}, {"drawing", ".vtdrw", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.kind) + (row.through_link ? " through a link" : ""));
+    ControlHarness h;
+    auto client = h.admitted(R"({"name":"e2e"})");
+    const std::filesystem::path folder = h.home.root();
+    const std::filesystem::path held = folder / (std::string("bee0") + row.extension);
+    // B, saved by the user's side, takes its file's name.
+    const std::string b = make_model(*client, folder, row.kind, "B");
+    ASSERT_NE(save(*client, b, held).find("result"), nullptr);
+    const json::Value b_before = model_of(*client, b);
+    ASSERT_EQ(b_before.find("name")->as_string(), "bee0");
+    const std::string bytes = read_file(held);
+
+    const std::string a = make_model(*client, folder, row.kind, "A");
+    std::filesystem::path given = held;
+    if (row.through_link) {
+      given = folder / (std::string("alias") + row.extension);
+      std::filesystem::create_symlink(held, given);
+    }
+    const json::Value refused = save(*client, a, given);
+    const json::Value* error = refused.find("error");
+    ASSERT_NE(error, nullptr) << json::to_text(refused);
+    EXPECT_EQ(error->find("code")->as_string(), "bad_request");
+    EXPECT_EQ(error->find("message")->as_string(),
+              "cannot save to " + given.string() + ": it is the file of the open " + row.kind +
+                  " \"bee0\"; save under another name, or close \"bee0\" first");
+    // B is still saved in its file, which still holds it; A is still unsaved, under its own name.
+    EXPECT_EQ(read_file(held), bytes);
+    EXPECT_EQ(model_of(*client, b), b_before);
+    const json::Value a_now = model_of(*client, a);
+    EXPECT_EQ(a_now.find("name")->as_string(), "A");
+    EXPECT_EQ(a_now.find("sourcePath")->as_string(), "");
+    // Saved elsewhere, A takes that file.
+    ASSERT_NE(save(*client, a, folder / (std::string("bee1") + row.extension)).find("result"), nullptr);
+    EXPECT_EQ(model_of(*client, a).find("name")->as_string(), "bee1");
+  }
+}
+
+TEST(ControlServer, TheRenameAfterASaveUnderAnotherNameKeepsTheRedoList) {
+  struct Row {
+    const char* file;   // saved as, after three edits and some undos
+    int undone;         // of the three edits
+    const char* name;   // the part's name after the save
+  };
+  const Row rows[] = {
+      {"copy-for-review.vtpt", 3, "copy-for-review"},
+      {"copy-for-review.vtpt", 1, "copy-for-review"},
+      {"Stepper.vtpt", 2, "Stepper"},  // its own file: nothing renamed
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " after " + std::to_string(row.undone) + " undos");
+    ControlHarness h;
+    auto client = h.admitted(R"({"name":"e2e"})");
+    const std::string part = make_model(*client, h.home.root(), "part", "Stepper");
+    ASSERT_NE(save(*client, part, h.home.root() / "Stepper.vtpt").find("result"), nullptr);
+    for (int distance = 6; distance <= 8; ++distance) {
+      const json::Value edited = call(*client, R"({"id":8,"method":"apply_operations","params":{"modelId":")" + part +
+                                                   R"(","ops":[{"op":"update_feature","id":"e1","patch":{"distance":)" +
+                                                   std::to_string(distance) + "}}]}}");
+      ASSERT_TRUE(edited.find("result")->find("committed")->as_bool()) << json::to_text(edited);
+    }
+    const auto history = [&](const char* method) {
+      return call(*client, std::string(R"({"id":9,"method":")") + method + R"(","params":{"modelId":")" + part + "\"}}");
+    };
+    for (int i = 0; i < row.undone; ++i) ASSERT_NE(history("undo").find("result"), nullptr);
+    ASSERT_NE(save(*client, part, h.home.root() / row.file).find("result"), nullptr);
+    EXPECT_EQ(model_of(*client, part).find("name")->as_string(), row.name);
+    for (int i = 0; i < row.undone; ++i) {
+      const json::Value redone = history("redo");
+      ASSERT_NE(redone.find("result"), nullptr) << i << ": " << json::to_text(redone);
+      EXPECT_EQ(redone.find("result")->find("document")->find("name")->as_string(), row.name);
+    }
+    const json::Value past_the_end = history("redo");
+    const json::Value* last = past_the_end.find("error");
+    ASSERT_NE(last, nullptr) << json::to_text(past_the_end);
+    EXPECT_EQ(last->find("message")->as_string(), "nothing to redo");
+    const json::Value document = *call(*client, R"({"id":10,"method":"get_document","params":{"modelId":")" + part + "\"}}")
+                                      .find("result")->find("document");
+    EXPECT_EQ(json::to_text(*document.find("features")->as_array().at(1).find("distance")), "8");
+  }
+}
+
+TEST(ControlServer, AModelsNameAgreesWithTheFileItRecordsAfterASave) {
+  ControlHarness h;
+  auto client = h.admitted(R"({"name":"e2e"})");
+  const std::filesystem::path root = h.home.root();
+  std::filesystem::create_directories(root / "targets");
+  struct Row {
+    const char* kind;
+    const char* alias;   // the path the client names
+    const char* target;  // the file the link names, or none for no link
+    const char* name;    // the model's name after the save
+    const char* recorded;  // its sourcePath, in the test's folder
+  };
+  const Row rows[] = {
+      {"assembly", "asm-alias.vtasm", "targets/asm-target.vtasm", "asm-target", "targets/asm-target.vtasm"},
+      {"part", "part-alias.vtpt", "targets/part-target.vtpt", "part-alias", "part-alias.vtpt"},
+      {"drawing", "sheet-alias.vtdrw", "targets/sheet-target.vtdrw", "sheet-alias", "sheet-alias.vtdrw"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.alias);
+    testing_write(root / row.target);
+    std::filesystem::create_symlink(root / row.target, root / row.alias);
+    const std::string model = make_model(*client, root, row.kind, "M");
+    ASSERT_NE(save(*client, model, root / row.alias).find("result"), nullptr);
+    const json::Value now = model_of(*client, model);
+    EXPECT_EQ(now.find("name")->as_string(), row.name);
+    EXPECT_EQ(std::filesystem::path(now.find("sourcePath")->as_string()), root / row.recorded);
+    EXPECT_NE(read_file(root / row.target).find(std::string("\"name\": \"") + row.name + "\""), std::string::npos);
+  }
+  // Another kind's extension is refused, and the part keeps its name.
+  const std::string part = make_model(*client, root, "part", "bee3");
+  const json::Value refused = save(*client, part, root / "bee3.vtasm");
+  ASSERT_NE(refused.find("error"), nullptr) << json::to_text(refused);
+  EXPECT_EQ(refused.find("error")->find("message")->as_string(),
+            "cannot save a part as " + (root / "bee3.vtasm").string() +
+                ": .vtasm files hold assemblies; a part's file ends in .vtpt");
+  EXPECT_FALSE(std::filesystem::exists(root / "bee3.vtasm.vtpt"));
+  EXPECT_FALSE(std::filesystem::exists(root / "bee3.vtasm"));
+  EXPECT_EQ(model_of(*client, part).find("name")->as_string(), "bee3");
 }
 
 TEST(ControlServer, RefusesAWrongTokenWithOneLineAndCloses) {
