@@ -4,8 +4,9 @@
 Starts vantorel-desktop (under the caller's X server) with fresh HOME and XDG
 folders, reads control.json, says hello with its token, creates a part and
 adds a sketch and an extrusion, and checks that the document holds the block,
-that the page heard of the change from that client, and that a stop removes
-control.json and the socket. Every wait is bounded.
+that the page heard of the change from that client, that a save onto the file
+another open part records is refused and leaves that part saved in it, and
+that a stop removes control.json and the socket. Every wait is bounded.
 """
 import json
 import os
@@ -54,6 +55,36 @@ with started(program, check_control_file) as running:
     # The page shows the part's new revision and names who changed it.
     wait_for(lambda: "Block rebuilt (revision 2 · e2e)" in open(log_path).read(), 30,
              "the page reports the AI client's change")
+
+    # Saved to bee0.vtpt the part takes the file's name. Another part saved
+    # onto that file, by its path or through a link, is refused with a
+    # sentence naming "bee0", which stays saved in the file that holds it;
+    # so its close loses nothing, and the file opens again as that part.
+    folder = os.path.realpath(os.path.dirname(log_path))
+    held = os.path.join(folder, "bee0.vtpt")
+    saved = call({"id": 10, "method": "save_part", "params": {"modelId": model, "path": held}})
+    assert saved.get("result", {}).get("path") == held, saved
+    held_bytes = open(held, "rb").read()
+    alias = os.path.join(folder, "alias.vtpt")
+    os.symlink(held, alias)
+    other = call({"id": 11, "method": "new_part", "params": {"name": "A"}})["result"]["modelId"]
+    for path in (held, os.path.join(folder, "bee0"), alias):
+        refused = call({"id": 12, "method": "save_part", "params": {"modelId": other, "path": path}})
+        target = path if path.endswith(".vtpt") else path + ".vtpt"
+        expected = (f"cannot save to {target}: it is the file of the open part \"bee0\"; "
+                    f"save under another name, or close \"bee0\" first")
+        assert refused.get("error", {}).get("message") == expected, refused
+    held_model = call({"id": 13, "method": "get_model", "params": {"modelId": model}})["result"]
+    assert (held_model["name"], held_model["sourcePath"], held_model["dirty"]) == ("bee0", held, False), held_model
+    mine = call({"id": 14, "method": "get_model", "params": {"modelId": other}})["result"]
+    assert (mine["name"], mine["sourcePath"]) == ("A", ""), mine
+    assert open(held, "rb").read() == held_bytes, "the refused save changed the held file"
+    closed = call({"id": 15, "method": "close_model", "params": {"modelId": model}})
+    assert "error" not in closed, closed
+    reopened = call({"id": 16, "method": "open_file", "params": {"path": held}})
+    again = call({"id": 17, "method": "get_document", "params": {"modelId": reopened["result"]["modelId"]}})
+    bodies = again["result"]["report"]["bodies"]
+    assert again["result"]["document"]["name"] == "bee0" and abs(bodies[0]["volume"] - 1000.0) < 1e-6, again
 
     # A part of 5,000 features (a sketch and an extrude each, no geometry
     # cache): the window takes it while the open waits for it, so the answer
