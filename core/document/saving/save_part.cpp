@@ -79,9 +79,13 @@ struct RecordedFile {
 };
 
 std::vector<RecordedFile> files_of_other_models(const ModelStore& store, const std::string& self) {
-  std::vector<RecordedFile> files;
+  // Each model's own lock is taken with the store's list free.
+  std::vector<OpenModel> others;
   store.visit_models([&](const OpenModel& m) {
-    if (m.id == self) return;
+    if (m.id != self) others.push_back(m);
+  });
+  std::vector<RecordedFile> files;
+  for (const OpenModel& m : others) {
     const auto add = [&](std::string kind, const std::string& name, const std::optional<fs::path>& path) {
       if (path && !path->empty()) files.push_back({std::move(kind), name, *path});
     };
@@ -97,7 +101,7 @@ std::vector<RecordedFile> files_of_other_models(const ModelStore& store, const s
     } else if (const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&m.model)) {
       add("imported model", (*import)->name, (*import)->source);
     }
-  });
+  }
   return files;
 }
 
