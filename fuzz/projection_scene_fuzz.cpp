@@ -9,7 +9,8 @@
 //     range;
 //   * a scene holds one triangle per index triple and one edge per edge of
 //     two or more samples; its size is at least 1e-6 and its tolerance at
-//     least size × 1e-6; every cylinder group that is thru is full and a hole.
+//     least size × 1e-6; every cylinder group that is thru is full and a hole;
+//     only tangent edges have the faces beside them.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -66,6 +67,9 @@ pj::MeasuredBody body_from(Reader& r, bool& index_out_of_range) {
     if (r.byte() % 2) face.origin = r.point();
     if (r.byte() % 2) face.axis = pj::Vector3{r.coordinate(), r.coordinate(), r.coordinate()};
     if (r.byte() % 2) face.radius = std::abs(r.coordinate());
+    // A plane's normal, from the axis bytes so that older inputs decode as
+    // they did: the faces beside tangent edges are read from it.
+    if (face.kind == SurfaceFitKind::Plane) face.normal = face.axis;
     face.index = r.byte();
     body.faces.push_back(std::move(face));
   }
@@ -119,6 +123,9 @@ void one(std::span<const std::uint8_t> input) {
   if (s.triangles.size() != triangles) vantorel::fuzz::fail("triangle count differs", input);
   if (s.edges.size() != edges) vantorel::fuzz::fail("edge count differs", input);
   if (!(s.size >= 1e-6) || !(s.tolerance >= s.size * 1e-6)) vantorel::fuzz::fail("size or tolerance too small", input);
+  for (const pj::SceneEdge& e : s.edges) {
+    if (!e.tangent_stations.empty() && e.tangent == 0) vantorel::fuzz::fail("stations on an edge that is not tangent", input);
+  }
   for (const pj::CylinderGroup& g : s.cylinder_groups) {
     if (g.thru && !(g.full && g.hole)) vantorel::fuzz::fail("a thru group that is not a full hole", input);
   }

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "base/json/json.hpp"
 #include "base/number_text.hpp"
@@ -138,6 +141,213 @@ TEST(NewAssemblyDrawing, GetsA3ABomTableAndABalloonPerItem) {
   EXPECT_TRUE(bare.value().document.annotations.empty());
   ASSERT_TRUE(s.document.sheet.scale && bare.value().document.sheet.scale);
   EXPECT_GE(bare.value().document.sheet.scale->value, s.document.sheet.scale->value);
+}
+
+// A 60 × 40 × 15 block on a sketch plane turned `tilt` degrees about x, the
+// edges across the plane at the corners `corners` names (of "abcd": (0, 0),
+// (60, 0), (60, 40), (0, 40) in the plane) rounded or chamfered by `size`.
+part::PartDocument blended_block(double tilt, std::string_view blend, double size, std::string_view corners) {
+  const double s = std::sin(tilt * std::numbers::pi / 180), c = std::cos(tilt * std::numbers::pi / 180);
+  const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
+  std::string near;
+  for (const char corner : corners) {
+    const double u = corner == 'b' || corner == 'c' ? 60 : 0, v = corner == 'c' || corner == 'd' ? 40 : 0;
+    // Half way up the edge: u·x + v·(0, c, s) + 7.5·(0, −s, c).
+    near += std::string(near.empty() ? "" : ",") + "[" + num(u) + "," + num(v * c - 7.5 * s) + "," +
+            num(v * s + 7.5 * c) + "]";
+  }
+  const std::string text =
+      R"({"schema":"vantorel.part/1","name":"block","features":[)"
+      R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"normal":[0,)" + num(-s) + "," + num(c) +
+      R"(],"xDir":[1,0,0]},"profiles":[{"kind":"rect","corner":[0,0],"width":60,"height":40}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":15},)"
+      R"({"id":"f1","type":")" + std::string(blend) + R"(","edges":{"near":[)" + near + "]}," +
+      (blend == "fillet" ? R"("radius":)" : R"("distance":)") + num(size) + "}]}";
+  return part::read_part_document(base::json::parse(text).value()).value();
+}
+
+part::PartDocument part_of(std::string_view text) {
+  return part::read_part_document(base::json::parse(text).value()).value();
+}
+
+// What a view must draw as its outline, in view coordinates: segments and
+// circles about the origin.
+struct ExpectedOutline {
+  std::string view;
+  std::vector<std::pair<drawing::projection::Point2, drawing::projection::Point2>> segments;
+  std::vector<double> circles{};
+};
+
+// The sides of the polygon through the points.
+std::vector<std::pair<drawing::projection::Point2, drawing::projection::Point2>> closed(
+    std::vector<drawing::projection::Point2> p) {
+  std::vector<std::pair<drawing::projection::Point2, drawing::projection::Point2>> out;
+  for (std::size_t i = 0; i < p.size(); ++i) out.push_back({p[i], p[(i + 1) % p.size()]});
+  return out;
+}
+
+// The block's cross-section seen from the right: its 40 × 15 rectangle turned by the tilt.
+ExpectedOutline block_side(double tilt) {
+  const double s = std::sin(tilt * std::numbers::pi / 180), c = std::cos(tilt * std::numbers::pi / 180);
+  return {"v3", closed({{0, 0}, {40 * c, 40 * s}, {40 * c - 15 * s, 40 * s + 15 * c}, {-15 * s, 15 * c}})};
+}
+
+// The distance from q to the nearest visible piece the view draws by default
+// (tangent edges left out), and that piece's key.
+std::pair<double, std::string> nearest_drawn(const drawing::projection::ProjectedView& view,
+                                             drawing::projection::Point2 q) {
+  using drawing::projection::Point2;
+  const auto to_segment = [&](Point2 a, Point2 b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(a.x + t * dx - q.x, a.y + t * dy - q.y);
+  };
+  std::pair<double, std::string> best{std::numeric_limits<double>::infinity(), ""};
+  for (const auto& p : view.pieces) {
+    if (!p.visible || p.style == drawing::projection::EdgeClass::Tangent) continue;
+    double d = std::numeric_limits<double>::infinity();
+    if (const auto* l = std::get_if<drawing::projection::LineCurve>(&p.geometry)) {
+      d = to_segment(l->a, l->b);
+    } else if (const auto* pl = std::get_if<drawing::projection::PolylineCurve>(&p.geometry)) {
+      for (std::size_t k = 0; k + 1 < pl->points.size(); ++k) d = std::min(d, to_segment(pl->points[k], pl->points[k + 1]));
+    } else if (const auto* circle = std::get_if<drawing::projection::CircleCurve>(&p.geometry)) {
+      d = std::abs(std::hypot(q.x - circle->center.x, q.y - circle->center.y) - circle->radius);
+    } else {
+      const auto& a = std::get<drawing::projection::ArcCurve>(p.geometry);
+      const double angle = std::atan2(q.y - a.center.y, q.x - a.center.x) * 180 / std::numbers::pi;
+      if (std::fmod(angle - a.start + 720.0, 360.0) <= a.sweep) {
+        d = std::abs(std::hypot(q.x - a.center.x, q.y - a.center.y) - a.radius);
+      } else {
+        for (const double end : {a.start, a.start + a.sweep}) {
+          const double t = end * std::numbers::pi / 180;
+          d = std::min(d, std::hypot(a.center.x + a.radius * std::cos(t) - q.x, a.center.y + a.radius * std::sin(t) - q.y));
+        }
+      }
+    }
+    if (d < best.first) best = {d, p.key};
+  }
+  return best;
+}
+
+// The edge a dimension reference names by one of its ends, and that end's
+// view point; none for a centre or a whole edge.
+std::optional<std::pair<drawing::projection::ProjectedEdge, drawing::projection::Point2>> referenced_end(
+    const drawing::projection::ProjectedView& view, const std::string& ref) {
+  for (const auto& [suffix, start] : {std::pair<std::string_view, bool>{".start", true}, {".end", false}}) {
+    if (!ref.ends_with(suffix)) continue;
+    const auto e = std::ranges::find(view.edges, ref.substr(0, ref.size() - suffix.size()),
+                                     &drawing::projection::ProjectedEdge::id);
+    if (e == view.edges.end()) return std::nullopt;
+    return std::pair{*e, start ? e->a : e->b};
+  }
+  return std::nullopt;
+}
+
+TEST(NewPartDrawing, EveryViewDrawsTheBodysOutlineAndItsDimensionsHangOnDrawnEdges) {
+  const std::string cylinder = R"({"schema":"vantorel.part/1","name":"post","features":[)"
+                               R"({"id":"c1","type":"cylinder","radius":10,"height":20}]})";
+  // A frustum: radius 15 at z = 0 to 8 at z = 20, revolved about z.
+  const std::string cone =
+      R"({"schema":"vantorel.part/1","name":"cone","features":[{"id":"s1","type":"sketch","plane":{"base":"XZ"},)"
+      R"("profiles":[{"kind":"path","start":[0,0],"segments":[{"line":[15,0]},{"line":[8,20]},{"line":[0,20]}]}]},)"
+      R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}}]})";
+  const std::string spring =
+      R"({"schema":"vantorel.part/1","name":"spring","features":[{"id":"wire_sk","type":"sketch",)"
+      R"("plane":{"base":"XZ"},"profiles":[{"kind":"circle","center":[20,0],"diameter":3}]},)"
+      R"({"id":"spring","type":"sweep","sketch":"wire_sk","path":{"helix":{"radius":20,"pitch":8,"turns":5}}}]})";
+  const auto front = [](std::vector<drawing::projection::Point2> p) { return ExpectedOutline{"v1", closed(std::move(p))}; };
+  const auto side = [](std::vector<drawing::projection::Point2> p) { return ExpectedOutline{"v3", closed(std::move(p))}; };
+  // The top view's straight sides, where the rounds leave them.
+  const auto top_sides = [](double r) {
+    return ExpectedOutline{"v2", {{{r, 0}, {60 - r, 0}}, {{r, 40}, {60 - r, 40}}, {{0, r}, {0, 40 - r}}, {{60, r}, {60, 40 - r}}}};
+  };
+  const std::vector<drawing::projection::Point2> block_front{{0, 0}, {60, 0}, {60, 15}, {0, 15}};
+  struct Case {
+    std::string name;
+    part::PartDocument part;
+    std::vector<ExpectedOutline> outlines;
+    // How far the body's outline may lie from the exact one.
+    double off_outline = 0.02;
+  };
+  std::vector<Case> cases;
+  // Rounds up to half the edge's length come from the fillet engine as
+  // free-form faces, larger ones as cylinders; a chamfer has no round.
+  for (const double r : {3.0, 5.0, 7.0, 8.0, 12.0})
+    cases.push_back({"round " + base::plain_number(r) + " on four edges", blended_block(0, "fillet", r, "abcd"),
+                     {front(block_front), block_side(0), top_sides(r)}});
+  cases.push_back({"round 5 on three edges", blended_block(0, "fillet", 5, "abc"),
+                   {front(block_front), block_side(0), top_sides(5)}});
+  cases.push_back({"chamfer 5", blended_block(0, "chamfer", 5, "abcd"), {front(block_front), block_side(0)}});
+  cases.push_back({"tilted 30°, round 5", blended_block(30, "fillet", 5, "abcd"), {block_side(30)}});
+  cases.push_back({"tilted 20°, round 3 on three edges", blended_block(20, "fillet", 3, "bcd"), {block_side(20)}});
+  cases.push_back({"cylinder", part_of(cylinder),
+                   {front({{-10, 0}, {10, 0}, {10, 20}, {-10, 20}}), side({{-10, 0}, {10, 0}, {10, 20}, {-10, 20}})}});
+  cases.push_back({"cone", part_of(cone),
+                   {front({{-15, 0}, {15, 0}, {8, 20}, {-8, 20}}), side({{-15, 0}, {15, 0}, {8, 20}, {-8, 20}})}});
+  // Seen along its axis a coil of wire Ø3 on radius 20 is the ring between
+  // radii 18.5 and 21.5; the body, built through profile copies every 15°,
+  // strays from the exact coil by up to 0.06.
+  cases.push_back({"spring", part_of(spring), {ExpectedOutline{"v2", {}, {18.5, 21.5}}}, 0.1});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<ModelStore>(drawing_kernel());
+    auto id = open_part_file(*store, c.part, std::nullopt, true, {}, std::nullopt);
+    ASSERT_TRUE(id) << id.error().message;
+    NewDrawingRequest request;
+    request.source = id.value();
+    request.auto_dimension = true;
+    auto made = new_drawing(*store, request);
+    ASSERT_TRUE(made) << made.error().message;
+    const DrawingState& st = made.value();
+    const auto on_sheet = [&](const std::string& view) {
+      std::set<std::string> keys;
+      for (const auto& item : st.sheets.at(0).items)
+        if (item.view == view && item.layer == drawing::SheetLayer::kVisible && item.ref) keys.insert(*item.ref);
+      return keys;
+    };
+
+    for (const ExpectedOutline& expected : c.outlines) {
+      SCOPED_TRACE(expected.view);
+      const auto result = std::ranges::find(st.views, expected.view, &ViewResult::id);
+      ASSERT_NE(result, st.views.end());
+      std::vector<drawing::projection::Point2> samples;
+      for (const auto& [a, b] : expected.segments)
+        for (int k = 0; k <= 40; ++k) samples.push_back({a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40});
+      for (const double r : expected.circles)
+        for (int k = 0; k < 72; ++k)
+          samples.push_back({r * std::cos(k * std::numbers::pi / 36), r * std::sin(k * std::numbers::pi / 36)});
+      std::set<std::string> keys;
+      int missed = 0;
+      for (const auto& q : samples) {
+        const auto [distance, key] = nearest_drawn(*result->projection, q);
+        if (distance > c.off_outline) {
+          if (++missed <= 3) ADD_FAILURE() << "nothing drawn at (" << q.x << ", " << q.y << "): " << distance;
+        } else {
+          keys.insert(key);
+        }
+      }
+      EXPECT_EQ(missed, 0);
+      // The sheet, which the window and the exports draw, carries them.
+      EXPECT_TRUE(std::ranges::includes(on_sheet(expected.view), keys));
+    }
+
+    // Every dimension measures from the ends of edges its view draws (a
+    // tangent edge is left out), on lines the sheet carries.
+    for (const auto& d : st.document.dimensions) {
+      const auto result = std::ranges::find(st.views, d.view, &ViewResult::id);
+      ASSERT_NE(result, st.views.end());
+      for (const std::string& ref : d.refs) {
+        const auto end = referenced_end(*result->projection, ref);
+        if (!end) continue;
+        EXPECT_TRUE(end->first.drawn && end->first.visible && !end->first.tangent) << d.id << " " << ref;
+        const auto [distance, key] = nearest_drawn(*result->projection, end->second);
+        EXPECT_LE(distance, 1e-6) << d.id << " " << ref;
+        EXPECT_TRUE(on_sheet(d.view).contains(key)) << d.id << " " << ref;
+      }
+    }
+    EXPECT_FALSE(st.document.dimensions.empty());
+  }
 }
 
 // A 40 × 40 × 10 plate turned `tilt` degrees about x, a vertical through

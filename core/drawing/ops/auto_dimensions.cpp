@@ -86,10 +86,14 @@ struct RunState {
   std::set<std::int64_t> radius_keys;
 };
 
-std::vector<Candidate> candidate_points(const ProjectedView& p) {
+// The ends of the lines and arcs the view draws: a tangent edge that it
+// leaves out (where a round meets a flat face) holds no dimension.
+std::vector<Candidate> candidate_points(const View& v, const ProjectedView& p) {
+  const bool tangents_shown = v.show_tangent.value_or(false);
+  const auto shown = [&](const ProjectedEdge& e) { return e.drawn && (tangents_shown || !e.tangent); };
   std::vector<const ProjectedEdge*> lines;
   for (const ProjectedEdge& e : p.edges) {
-    if (e.drawn && e.shape == SummaryShape::Line && e.id.find(":s") == std::string::npos) lines.push_back(&e);
+    if (shown(e) && e.shape == SummaryShape::Line && e.id.find(":s") == std::string::npos) lines.push_back(&e);
   }
   // Visible first, then nearer; NaN depths compare equal to everything.
   std::stable_sort(lines.begin(), lines.end(), [](const ProjectedEdge* a, const ProjectedEdge* b) {
@@ -102,7 +106,7 @@ std::vector<Candidate> candidate_points(const ProjectedView& p) {
     out.push_back({e->id + ".end", e->b});
   }
   for (const ProjectedEdge& e : p.edges) {
-    if (e.drawn && e.shape == SummaryShape::Arc) {
+    if (shown(e) && e.shape == SummaryShape::Arc) {
       out.push_back({e.id + ".start", e.a});
       out.push_back({e.id + ".end", e.b});
     }
@@ -268,7 +272,7 @@ std::vector<Dimension> generate_auto_dimensions(const DrawingDocument& document,
   for (const SelectedView& s : views) {
     const auto axes = axes_of(*s.view);
     if (!axes || s.projection->edges.empty()) continue;
-    const std::vector<Candidate> cands = candidate_points(*s.projection);
+    const std::vector<Candidate> cands = candidate_points(*s.view, *s.projection);
     overall_sizes(*s.view, *s.projection, *axes, cands, run, ids, out);
     hole_dimensions(*s.view, *s.projection, *axes, cands, run, ids, value_text, out);
     radius_dimensions(*s.view, *s.projection, run, ids, out);

@@ -14,6 +14,7 @@
 #include "core/drawing/projection/outlines.hpp"
 #include "core/drawing/projection/projection_impl.hpp"
 #include "core/drawing/projection/summaries.hpp"
+#include "core/drawing/projection/tangent_sides.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 
 namespace vantorel::core::drawing::projection {
@@ -519,8 +520,15 @@ ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& 
 
   // Steps 3 to 5: the edges to project, cut at the section plane.
   std::vector<ProbedEdge> edges;
-  for (const SceneEdge& edge : scene.edges)
-    if (auto e = prepare_edge(edge, scene, f)) edges.push_back(std::move(*e));
+  for (const SceneEdge& edge : scene.edges) {
+    std::optional<ProbedEdge> e = prepare_edge(edge, scene, f);
+    if (!e) continue;
+    // A tangent edge along which its two faces turn across the line of
+    // sight is where the body's outline runs.
+    if (e->edge_class == EdgeClass::Tangent && lies_on_tangent_outline(edge, f.d))
+      e->edge_class = EdgeClass::Silhouette;
+    edges.push_back(std::move(*e));
+  }
   for (ProbedEdge& e : face_outlines(scene.smooth_faces, f.d, scene.tolerance)) edges.push_back(std::move(e));
   if (d0) {
     std::vector<ProbedEdge> behind;

@@ -36,6 +36,9 @@ struct SceneEdge {
   std::optional<std::size_t> rim_group;       // the full cylinder a tangent ring ends
   std::string key;                       // "b0:e12"
   std::vector<Point3> samples;
+  // A tangent edge on no cylinder or sphere: the normals of its two faces at
+  // points along it (tangent_sides.hpp), empty when it has none.
+  std::vector<std::array<Vector3, 2>> tangent_stations{};
   std::uint8_t tangent = 0;              // between two tangent-continuous faces
   std::uint8_t seam = 0;                 // the seam of a closed smooth face
   std::uint8_t kind = 0;                 // 0 line, 1 circle or arc, 2 other curve

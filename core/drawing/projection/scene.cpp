@@ -7,6 +7,7 @@
 #include "base/checked.hpp"
 #include "core/drawing/projection/mesh_cylinder.hpp"
 #include "core/drawing/projection/projection.hpp"
+#include "core/drawing/projection/tangent_sides.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 
 namespace vantorel::core::drawing::projection {
@@ -365,6 +366,8 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       scene.edges.push_back(std::move(out));
     }
     add_mouth_rounds(scene, first_edge, *body.measured, [&](const Point3& p) { return moved(b, p); }, seam_tol);
+    add_tangent_stations(scene.edges, first_edge, *body.measured, explode > 0.0 ? offsets[b] : Vector3::zero(),
+                         std::max(tolerance, 1e-6 * scene.size), scene.size);
   }
   scene.tolerance = std::max(tolerance, 1e-6 * scene.size);
   return scene;

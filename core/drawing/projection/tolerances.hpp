@@ -94,6 +94,14 @@ inline constexpr double kFitSettled = 1e-13;
 inline constexpr int kFitMaxSteps = 50;
 inline constexpr double kFitPivotShare = 1e-14;
 
+// Tangent edges on the outline: a face's boundary vertex lies on the edge
+// it borders within its chord tolerance, and a fitted edge curve strays
+// from its face's mesh by a little more, so within three meshing
+// tolerances; the faces' vertices are matched to the edges in cells of
+// size/200, at least four such reaches.
+inline constexpr double kBorderTolerances = 3.0;
+inline constexpr double kStationCellDivisor = 200.0;
+
 // An axis parallel to the section plane within this cosine.
 inline constexpr double kParallelToPlane = 1e-12;
 

@@ -1,0 +1,353 @@
+#include "core/drawing/projection/tangent_sides.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "base/checked.hpp"
+#include "base/hash_mix.hpp"
+#include "base/saturating_cast.hpp"
+#include "core/drawing/projection/tolerances.hpp"
+#include "kernel/api/query_records.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+namespace {
+
+using kernel::api::FaceMeasurement;
+using kernel::api::SurfaceFitKind;
+
+using Cell = std::array<std::int64_t, 3>;
+
+struct CellHash {
+  std::size_t operator()(const Cell& c) const noexcept {
+    std::uint64_t h = base::splitmix64_finaliser(static_cast<std::uint64_t>(c[0]));
+    h = base::splitmix64_finaliser(h ^ static_cast<std::uint64_t>(c[1]));
+    return static_cast<std::size_t>(
+        base::splitmix64_finaliser(h ^ static_cast<std::uint64_t>(c[2])));
+  }
+};
+
+std::int64_t cell_of(double w, double cell) {
+  return base::saturating_cast<std::int64_t>(std::floor(w / cell));
+}
+
+// Calls f for lo … hi without stepping past the integer's top.
+template <class F>
+void for_each_cell(std::int64_t lo, std::int64_t hi, F&& f) {
+  if (lo > hi) return;
+  for (std::int64_t i = lo;; ++i) {
+    f(i);
+    if (i == hi) return;
+  }
+}
+
+bool finite(const Point3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+Vector3 unit_or_zero(const Vector3& v) {
+  const double len = magnitude(v);
+  return std::isfinite(len) && len > kDegenerateLength ? v / len : Vector3::zero();
+}
+
+// An axis-aligned box of points.
+struct Box {
+  Point3 lo{kInf, kInf, kInf};
+  Point3 hi{-kInf, -kInf, -kInf};
+  void include(const Point3& p) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], p[a]);
+      hi[a] = std::max(hi[a], p[a]);
+    }
+  }
+  bool holds(const Point3& p, double reach) const {
+    for (std::size_t a = 0; a < 3; ++a)
+      if (!(p[a] >= lo[a] - reach && p[a] <= hi[a] + reach)) return false;
+    return true;
+  }
+  bool meets(const Box& other, double reach) const {
+    for (std::size_t a = 0; a < 3; ++a)
+      if (!(lo[a] <= other.hi[a] + reach && other.lo[a] <= hi[a] + reach)) return false;
+    return true;
+  }
+};
+
+// The box of a face's points as the scene moved them.
+Box box_of(const FaceMeasurement& face, const Vector3& offset) {
+  Box box;
+  for (const Point3& q : face.positions) box.include(q + offset);
+  return box;
+}
+
+// A boundary vertex of a curved face on the edge: how far along the edge
+// it lies, and the face's normal there.
+struct OnEdge {
+  double along = 0.0;
+  Vector3 normal;
+};
+
+// One tangent edge that may lie on an outline, with what borders it.
+struct Candidate {
+  std::size_t edge = 0;
+  std::vector<double> along;    // arc length at each sample
+  std::vector<Vector3> planes;  // plane faces through it, one per direction
+  std::vector<std::size_t> curved_faces;
+  std::vector<std::vector<OnEdge>> curved;  // per entry of curved_faces
+  Box box;
+};
+
+struct SegmentRef {
+  std::uint32_t candidate = 0;
+  std::uint32_t segment = 0;
+};
+
+// The candidates' segments, each stored in every cell that comes within
+// `reach` of it.
+struct SegmentCells {
+  double cell = 1.0;
+  double reach = 0.0;
+  std::unordered_map<Cell, std::vector<SegmentRef>, CellHash> cells;
+
+  void insert(const Point3& a, const Point3& b, SegmentRef ref) {
+    // Pieces no longer than a cell, so that each spans few cells.
+    const double pieces = std::ceil(magnitude(b - a) / cell);
+    const auto n = std::max<std::int64_t>(1, base::saturating_cast<std::int64_t>(pieces));
+    for (std::int64_t k = 0; k < n; ++k) {
+      const Point3 p = a + (b - a) * (static_cast<double>(k) / static_cast<double>(n));
+      const Point3 q = a + (b - a) * (static_cast<double>(k + 1) / static_cast<double>(n));
+      Cell lo, hi;
+      for (std::size_t i = 0; i < 3; ++i) {
+        lo[i] = cell_of(std::min(p[i], q[i]) - reach, cell);
+        hi[i] = cell_of(std::max(p[i], q[i]) + reach, cell);
+      }
+      // A piece spans at most three cells an axis (a cell is at least four
+      // reaches and the piece no longer than one), or one where the cells
+      // saturate far out.
+      for_each_cell(lo[0], hi[0], [&](std::int64_t x) {
+        for_each_cell(lo[1], hi[1], [&](std::int64_t y) {
+          for_each_cell(lo[2], hi[2], [&](std::int64_t z) {
+            std::vector<SegmentRef>& list = cells[Cell{x, y, z}];
+            if (list.empty() || list.back().candidate != ref.candidate ||
+                list.back().segment != ref.segment)
+              list.push_back(ref);
+          });
+        });
+      });
+    }
+  }
+};
+
+// The point's distance from segment ab and the share of ab at its foot.
+std::pair<double, double> segment_distance(const Point3& p, const Point3& a, const Point3& b) {
+  const Vector3 ab = b - a;
+  const double len2 = dot(ab, ab);
+  const double t = len2 > 0.0 ? std::clamp(dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+  return {magnitude(a + ab * t - p), t};
+}
+
+void add_plane(Candidate& c, const Vector3& n) {
+  for (const Vector3& m : c.planes)
+    if (std::abs(dot(m, n)) > kAlongSight) return;
+  c.planes.push_back(n);
+}
+
+// A plane face borders the edge when every sample lies on its plane and
+// within its box; coplanar faces give the same normal, so a face of the
+// same plane that the edge only passes changes nothing.
+void plane_sides(std::vector<Candidate>& candidates, const std::vector<SceneEdge>& edges,
+                 const FaceMeasurement& face, const Vector3& offset, double reach) {
+  if (!face.normal || !face.origin || face.positions.empty()) return;
+  const Vector3 n = unit_or_zero(*face.normal);
+  if (n == Vector3::zero()) return;
+  const double d = dot(n, (*face.origin + offset).to_vec());
+  const Box box = box_of(face, offset);
+  for (Candidate& c : candidates) {
+    const std::vector<Point3>& samples = edges[c.edge].samples;
+    const bool on = std::all_of(samples.begin(), samples.end(), [&](const Point3& p) {
+      return std::abs(dot(n, p.to_vec()) - d) <= reach && box.holds(p, reach);
+    });
+    if (on) add_plane(c, n);
+  }
+}
+
+// The boundary vertices of a curved face that lie on candidate edges, with
+// the mean of the face's facet normals there.
+void curved_sides(std::vector<Candidate>& candidates, const std::vector<SceneEdge>& edges,
+                  const SegmentCells& grid, std::size_t face_index, const FaceMeasurement& face,
+                  const Vector3& offset) {
+  struct Hit {
+    std::uint32_t vertex;
+    std::uint32_t candidate;
+    double along;
+    double distance;
+  };
+  std::vector<Hit> hits;
+  for (std::size_t v = 0; v < face.positions.size(); ++v) {
+    const Point3 p = face.positions[v] + offset;
+    if (!finite(p)) continue;
+    const auto found = grid.cells.find(
+        Cell{cell_of(p.x, grid.cell), cell_of(p.y, grid.cell), cell_of(p.z, grid.cell)});
+    if (found == grid.cells.end()) continue;
+    // The nearest segment of each candidate within reach.
+    const std::size_t first_hit = hits.size();
+    for (const SegmentRef& ref : found->second) {
+      const Candidate& c = candidates[ref.candidate];
+      const std::vector<Point3>& s = edges[c.edge].samples;
+      const auto [dist, t] = segment_distance(p, s[ref.segment], s[ref.segment + 1]);
+      if (!(dist <= grid.reach)) continue;
+      const double along =
+          c.along[ref.segment] + t * (c.along[ref.segment + 1] - c.along[ref.segment]);
+      auto same = std::find_if(hits.begin() + static_cast<std::ptrdiff_t>(first_hit), hits.end(),
+                               [&](const Hit& h) { return h.candidate == ref.candidate; });
+      if (same == hits.end()) {
+        hits.push_back({static_cast<std::uint32_t>(v), ref.candidate, along, dist});
+      } else if (dist < same->distance) {
+        same->along = along;
+        same->distance = dist;
+      }
+    }
+  }
+  if (hits.empty()) return;
+
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> slot(face.positions.size(), kNone);
+  std::vector<Vector3> sums;
+  for (const Hit& h : hits) {
+    if (slot[h.vertex] != kNone) continue;
+    slot[h.vertex] = static_cast<std::uint32_t>(sums.size());
+    sums.push_back(Vector3::zero());
+  }
+  for (const auto& tri : face.triangles) {
+    if (base::checked_at(slot, tri[0]) == kNone && base::checked_at(slot, tri[1]) == kNone &&
+        base::checked_at(slot, tri[2]) == kNone)
+      continue;
+    const Point3& c0 = face.positions[tri[0]];
+    const Vector3 n = cross(face.positions[tri[1]] - c0, face.positions[tri[2]] - c0);
+    for (std::uint32_t i : tri)
+      if (slot[i] != kNone) sums[slot[i]] += n;
+  }
+  for (const Hit& h : hits) {
+    const Vector3 n = unit_or_zero(sums[slot[h.vertex]]);
+    if (n == Vector3::zero()) continue;
+    Candidate& c = candidates[h.candidate];
+    auto entry = std::find(c.curved_faces.begin(), c.curved_faces.end(), face_index);
+    if (entry == c.curved_faces.end()) {
+      c.curved_faces.push_back(face_index);
+      c.curved.emplace_back();
+      entry = c.curved_faces.end() - 1;
+    }
+    c.curved[static_cast<std::size_t>(entry - c.curved_faces.begin())].push_back({h.along, n});
+  }
+}
+
+// A curved face borders an open edge when it meets it away from its ends,
+// or at both ends; one that touches an end only meets it at a corner.
+bool borders(const std::vector<OnEdge>& on, double length, bool closed, double reach) {
+  if (closed) return true;
+  bool start = false, end = false;
+  for (const OnEdge& o : on) {
+    if (o.along > reach && o.along < length - reach) return true;
+    start = start || o.along <= reach;
+    end = end || o.along >= length - reach;
+  }
+  return start && end;
+}
+
+std::vector<std::array<Vector3, 2>> stations_of(Candidate& c, double reach, bool closed) {
+  const double length = c.along.back();
+  std::vector<std::vector<OnEdge>> sides;
+  for (std::vector<OnEdge>& on : c.curved)
+    if (borders(on, length, closed, reach)) sides.push_back(std::move(on));
+  std::vector<std::array<Vector3, 2>> out;
+  const auto add = [&](const Vector3& a, Vector3 b) {
+    out.push_back({a, dot(a, b) < 0.0 ? b * -1.0 : b});
+  };
+  if (c.planes.size() == 1 && sides.size() == 1) {
+    for (const OnEdge& o : sides[0]) add(c.planes[0], o.normal);
+  } else if (c.planes.empty() && sides.size() == 2) {
+    if (sides[1].size() < sides[0].size()) std::swap(sides[0], sides[1]);
+    std::vector<OnEdge>& other = sides[1];
+    std::stable_sort(other.begin(), other.end(),
+                     [](const OnEdge& a, const OnEdge& b) { return a.along < b.along; });
+    for (const OnEdge& o : sides[0]) {
+      auto next = std::lower_bound(other.begin(), other.end(), o.along,
+                                   [](const OnEdge& e, double s) { return e.along < s; });
+      if (next == other.end() ||
+          (next != other.begin() && o.along - (next - 1)->along < next->along - o.along))
+        --next;
+      add(o.normal, next->normal);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void add_tangent_stations(std::vector<SceneEdge>& edges, std::size_t first,
+                          const kernel::api::BodyMeasurement& body, const Vector3& offset,
+                          double tolerance, double size) {
+  const double reach = kBorderTolerances * tolerance;
+  std::vector<Candidate> candidates;
+  for (std::size_t k = first; k < edges.size(); ++k) {
+    const SceneEdge& e = edges[k];
+    if (e.tangent == 0 || e.seam != 0 || e.cylinder_group || e.rim_group || e.samples.size() < 2)
+      continue;
+    if (!std::all_of(e.samples.begin(), e.samples.end(), finite)) continue;
+    Candidate c;
+    c.edge = k;
+    c.along.push_back(0.0);
+    for (std::size_t i = 1; i < e.samples.size(); ++i)
+      c.along.push_back(c.along.back() + magnitude(e.samples[i] - e.samples[i - 1]));
+    for (const Point3& p : e.samples) c.box.include(p);
+    candidates.push_back(std::move(c));
+  }
+  if (candidates.empty() || !(reach > 0.0) || !std::isfinite(reach)) return;
+
+  SegmentCells grid;
+  grid.reach = reach;
+  grid.cell = std::max(size / kStationCellDivisor, 4.0 * reach);
+  Box all;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const std::vector<Point3>& s = edges[candidates[c].edge].samples;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+      grid.insert(s[i], s[i + 1], {static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(i)});
+    all.include(candidates[c].box.lo);
+    all.include(candidates[c].box.hi);
+  }
+
+  for (std::size_t f = 0; f < body.faces.size(); ++f) {
+    const FaceMeasurement& face = body.faces[f];
+    if (face.kind == SurfaceFitKind::Plane) {
+      plane_sides(candidates, edges, face, offset, reach);
+      continue;
+    }
+    if (!box_of(face, offset).meets(all, reach)) continue;
+    curved_sides(candidates, edges, grid, f, face, offset);
+  }
+
+  for (Candidate& c : candidates) {
+    const std::vector<Point3>& s = edges[c.edge].samples;
+    const bool closed = magnitude(s.back() - s.front()) <= reach;
+    edges[c.edge].tangent_stations = stations_of(c, reach, closed);
+  }
+}
+
+bool lies_on_tangent_outline(const SceneEdge& edge, const Vector3& d) {
+  if (edge.tangent_stations.empty()) return false;
+  if (edge.kind == 0) {
+    const Vector3 along = unit_or_zero(edge.samples.back() - edge.samples.front());
+    if (std::abs(dot(along, d)) > kAlongSight) return false;
+  }
+  return std::all_of(edge.tangent_stations.begin(), edge.tangent_stations.end(),
+                     [&](const auto& station) {
+                       const double fa = dot(station[0], d), fb = dot(station[1], d);
+                       return !((fa > kFacingFloor && fb > kFacingFloor) ||
+                                (fa < -kFacingFloor && fb < -kFacingFloor));
+                     });
+}
+
+}  // namespace vantorel::core::drawing::projection
