@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
+#include <string>
 
 #include "base/number_text.hpp"
 
@@ -135,6 +137,49 @@ TEST(Revolve, ARingTurnedFromTheBlocksBottomFaceCutsIt) {
     }
     EXPECT_GT(kept[1], 0.1);
     EXPECT_NEAR(kept[0] + kept[1], 1000.0, 1e-6);
+  }
+}
+
+// A circle drawn on the XZ plane and turned about Z starts at its point
+// farthest from the axis, so the ring's seams lie in z = 0 (there and
+// nearest the axis). A box feature below z = h cuts the ring there or keeps
+// what it holds; the part above is 2πR times the circle's segment above h.
+TEST(Revolve, ARingTurnedFromACircleIsHalvedThroughItsSeams) {
+  struct Case {
+    double large, small, h;
+  };
+  const Case cases[] = {{10, 3, 0}, {10, 3, 1e-6}, {10, 3, -1e-6}, {20, 5, 0}, {5, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::plain_number(c.large) + " " + base::plain_number(c.small) + " at " +
+                 base::plain_number(c.h));
+    const double whole = 2 * kPi * kPi * c.large * c.small * c.small;
+    const double above = 2 * kPi * c.large *
+                         (c.small * c.small * std::acos(c.h / c.small) -
+                          c.h * std::sqrt(c.small * c.small - c.h * c.h));
+    for (const std::string operation : {"cut", "intersect"}) {
+      RegenFixture fx;
+      SketchFrame frame;  // the XZ plane: u along X, v along Z
+      frame.x_axis = {1, 0, 0};
+      frame.y_axis = {0, 0, 1};
+      frame.normal = {0, -1, 0};
+      fx.add_sketch("s1", {testing::circle("c", c.large, 0, c.small)}, frame);
+      ASSERT_EQ(
+          fx.apply(R"({"type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}})"),
+          "");
+      const double reach = 2 * (c.large + c.small);
+      const std::string box = R"({"type":"box","size":[)" + base::plain_number(2 * reach) + "," +
+                              base::plain_number(2 * reach) + "," +
+                              base::plain_number(reach + c.h) + "],\"corner\":[" +
+                              base::plain_number(-reach) + "," + base::plain_number(-reach) + "," +
+                              base::plain_number(-reach) + "],\"operation\":\"" + operation + "\"}";
+      EXPECT_EQ(fx.apply(box), "") << operation;
+      ASSERT_EQ(fx.context->bodies.size(), 1u) << operation;
+      const auto report = fx.kernel.validity_check(fx.context->bodies.at(0).body);
+      ASSERT_TRUE(report.has_value());
+      EXPECT_TRUE(report.value().valid) << report.value().message.value_or("");
+      EXPECT_NEAR(fx.body_volume(0), operation == "cut" ? above : whole - above, 1e-9 * whole)
+          << operation;
+    }
   }
 }
 

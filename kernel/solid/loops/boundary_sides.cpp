@@ -28,6 +28,23 @@ Point3 longest_segment_midpoint(const std::vector<Point3>& p) {
   return p[best] + (p[best + 1] - p[best]) * 0.5;
 }
 
+// The point halfway along the polyline's length: the origin for an empty
+// polyline, the first point for one of no length. On a polyline of one
+// segment it is the chord's midpoint A + 0.5·(B − A), bit for bit.
+Point3 polyline_middle(const std::vector<Point3>& p) {
+  if (p.empty()) return Point3{};
+  double length = 0.0;
+  for (std::size_t k = 0; k + 1 < p.size(); ++k) length += core::distance(p[k], p[k + 1]);
+  if (!(length > 0.0)) return p.front();
+  double left = 0.5 * length;
+  for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+    const double segment = core::distance(p[k], p[k + 1]);
+    if (left <= segment && segment > 0.0) return p[k] + (p[k + 1] - p[k]) * (left / segment);
+    left -= segment;
+  }
+  return p.back();
+}
+
 }  // namespace
 
 std::optional<core::Vector3> normal_at_point(const Point3& p, const geometry::Surface& surface) {
@@ -56,7 +73,11 @@ void mark_coincident_boundary_sides(const std::vector<Point3>& polyline,
 
   const Point3 a = polyline.empty() ? Point3{} : polyline.front();
   const Point3 b = polyline.empty() ? Point3{} : polyline.back();
-  const Point3 c = a + (b - a) * 0.5;
+  // The face's own normal is read on the polyline itself, at its middle: the
+  // chord's midpoint leaves a curved edge, and inside a torus's tube the
+  // nearest surface point of the chord's midpoint across the outer equator
+  // lies on the inner one, whose normal points the other way.
+  const Point3 c = polyline_middle(polyline);
   const std::size_t count = std::min(loops.size(), faces.size());
   for (std::size_t i = 0; i < count; ++i) {
     const geometry::Surface copy = faces[i].surface();

@@ -6,7 +6,8 @@
 //   M      the midpoint of the polyline's longest segment (the first of equal
 //          ones), the probe on the partner face
 //   N1     the partner face's unit normal at M, its orientation applied
-//   A, B   the polyline's first and last point; C their midpoint
+//   A, B   the polyline's first and last point
+//   C      the point halfway along the polyline, on the edge it runs along
 //   F, K   the oriented front and back of the loop edge whose ends match A, B
 //          (either way round) strictly within 100 × 1e-6
 //   N2     the face's own surface normal at C (no orientation applied)
