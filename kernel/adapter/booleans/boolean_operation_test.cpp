@@ -30,6 +30,7 @@
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
@@ -1132,12 +1133,14 @@ TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
   }
 }
 
-// A ring turned a whole turn about z from a circle or a path of arcs, its
-// profile's vertices sweeping seams around it, halved (or cut at a height)
-// by a box whose top runs through a seam, 1e-6 off it, or elsewhere. The
-// kept part above the plane z = h of a tube of radius r about the circle of
-// radius R is 2πR times the circle's segment above h (the segment's centroid
-// lies at R); below, the rest. The intersection keeps the other side.
+// A ring about z, its profile's vertices sweeping seams around it (an
+// imported torus is split at its seams into four faces, each a half turn of
+// half the tube), cut by a box whose side runs through a seam, 1e-6 off it,
+// or elsewhere. The kept part above the plane z = h of a tube of radius r
+// about the circle of radius R is 2πR times the circle's segment above h
+// (the segment's centroid lies at R); a plane through the axis halves it.
+// The cut keeps what lies above (or beyond) the box; the intersection the
+// rest.
 TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
   using testing::path_loop;
   using testing::turned_about_z;
@@ -1152,56 +1155,80 @@ TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
     for (int i = 0; i < n; ++i)
       segments.push_back(api::skin::ArcTo{on_circle(R, r, start + 2 * kPi * (i + 0.5) / n),
                                           on_circle(R, r, start + 2 * kPi * (i + 1) / n)});
-    return api::skin::ProfileLoop{path_loop(on_circle(R, r, start), std::move(segments))};
+    return turned_about_z(ops, path_loop(on_circle(R, r, start), std::move(segments)));
   };
-  const auto circle = [](double R, double r) {
-    return api::skin::ProfileLoop{api::skin::CircleLoop{{R, 0}, r}};
-  };
-  const auto above = [](double R, double r, double h) {
-    return 2 * kPi * R * (r * r * std::acos(h / r) - h * std::sqrt(r * r - h * h));
+  const auto circle = [&](double R, double r) {
+    return turned_about_z(ops, api::skin::CircleLoop{{R, 0}, r});
   };
   // A slot drawn upright: the walls x = R ± r from z = −2 to 2, closed by
   // half circles about (R, ±2); turned, two cylinders and two half tori
   // meeting smoothly at z = ±2.
-  const auto slot = [](double R, double r) {
-    return api::skin::ProfileLoop{path_loop(
-        {R - r, -2}, {api::skin::ArcTo{{R, -2 - r}, {R + r, -2}}, api::skin::LineTo{{R + r, 2}},
-                      api::skin::ArcTo{{R, 2 + r}, {R - r, 2}}, api::skin::LineTo{{R - r, -2}}})};
+  const auto slot = [&](double R, double r) {
+    return turned_about_z(
+        ops, path_loop({R - r, -2},
+                       {api::skin::ArcTo{{R, -2 - r}, {R + r, -2}}, api::skin::LineTo{{R + r, 2}},
+                        api::skin::ArcTo{{R, 2 + r}, {R - r, 2}}, api::skin::LineTo{{R - r, -2}}}));
   };
+  // R 10, r 2, as one closed face.
+  std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/torus.step",
+                   std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  const KernelResult<api::StepImportResult> imported = import_step_file(bytes, {});
+  ASSERT_TRUE(imported && imported->bodies.size() == 1);
+  const ShapeHandle torus = imported->bodies[0].shape;
+
+  const auto above = [](double R, double r, double h) {
+    return 2 * kPi * R * (r * r * std::acos(h / r) - h * std::sqrt(r * r - h * h));
+  };
+  const auto whole = [](double R, double r) { return 2 * kPi * kPi * R * r * r; };
   const double slot_whole = 2 * kPi * 10 * (kPi * 9 + 6 * 4);
   struct Case {
     const char* name;
-    api::skin::ProfileLoop profile;
-    double h;     // the box's top
-    double kept;  // the part above h, which the cut keeps
+    ShapeHandle ring;
+    int axis;     // the coordinate the box stops at
+    double h;     // where it stops
+    double kept;  // the part beyond h, which the cut keeps
     double whole;
     // Of the whole: a plane along seams only cuts exact edges; one that also
     // crosses a face is measured on its intersection curve, to a few 1e-9.
     double within = 1e-9;
     bool moved = false;  // both turned 30 degrees about x and moved far out
   };
-  const double R10r3 = 2 * kPi * kPi * 10 * 9;
   const Case cases[] = {
-      {"circle R 10 r 3 halved through its seams", circle(10, 3), 0, R10r3 / 2, R10r3},
-      {"the same 1e-6 above", circle(10, 3), 1e-6, above(10, 3, 1e-6), R10r3},
-      {"the same 1e-6 below", circle(10, 3), -1e-6, above(10, 3, -1e-6), R10r3},
-      {"the same turned and moved far out", circle(10, 3), 0, R10r3 / 2, R10r3, 1e-9, true},
-      {"circle R 20 r 5 halved", circle(20, 5), 0, above(20, 5, 0), 2 * kPi * kPi * 20 * 25},
-      {"circle R 5 r 1 halved", circle(5, 1), 0, above(5, 1, 0), 2 * kPi * kPi * 5},
-      {"circle R 10 r 5 halved", circle(10, 5), 0, above(10, 5, 0), 2 * kPi * kPi * 10 * 25},
-      {"circle R 50 r 4 halved", circle(50, 4), 0, above(50, 4, 0), 2 * kPi * kPi * 50 * 16},
-      {"two arcs from 0 degrees halved", arcs(10, 3, 0, 2), 0, R10r3 / 2, R10r3},
-      {"two arcs from 90 degrees halved", arcs(10, 3, kPi / 2, 2), 0, R10r3 / 2, R10r3},
-      {"two arcs from 30 degrees cut at the outer seam", arcs(10, 3, kPi / 6, 2), 1.5,
-       above(10, 3, 1.5), R10r3, 4e-9},
-      {"two arcs from 30 degrees cut at the inner seam", arcs(10, 3, kPi / 6, 2), -1.5,
-       above(10, 3, -1.5), R10r3, 4e-9},
-      {"four arcs from 60 degrees cut at the top seam", arcs(10, 3, kPi / 3, 4),
-       3 * std::sin(kPi / 3), above(10, 3, 3 * std::sin(kPi / 3)), R10r3, 4e-9},
-      {"a slot cut where its walls meet its top", slot(10, 3), 2, 2 * kPi * 10 * kPi * 9 / 2,
+      {"circle R 10 r 3 halved through its seams", circle(10, 3), 2, 0, whole(10, 3) / 2,
+       whole(10, 3)},
+      {"the same 1e-6 above", circle(10, 3), 2, 1e-6, above(10, 3, 1e-6), whole(10, 3)},
+      {"the same 1e-6 below", circle(10, 3), 2, -1e-6, above(10, 3, -1e-6), whole(10, 3)},
+      {"the same turned and moved far out", circle(10, 3), 2, 0, whole(10, 3) / 2, whole(10, 3),
+       1e-9, true},
+      {"circle R 20 r 5 halved", circle(20, 5), 2, 0, whole(20, 5) / 2, whole(20, 5)},
+      {"circle R 5 r 1 halved", circle(5, 1), 2, 0, whole(5, 1) / 2, whole(5, 1)},
+      {"circle R 10 r 5 halved", circle(10, 5), 2, 0, whole(10, 5) / 2, whole(10, 5)},
+      {"circle R 50 r 4 halved", circle(50, 4), 2, 0, whole(50, 4) / 2, whole(50, 4)},
+      {"circle R 10 r 3 halved through the axis", circle(10, 3), 0, 0, whole(10, 3) / 2,
+       whole(10, 3)},
+      {"two arcs from 0 degrees halved", arcs(10, 3, 0, 2), 2, 0, whole(10, 3) / 2, whole(10, 3)},
+      {"two arcs from 90 degrees halved", arcs(10, 3, kPi / 2, 2), 2, 0, whole(10, 3) / 2,
+       whole(10, 3)},
+      {"two arcs halved through the axis at their start", arcs(10, 3, 0, 2), 1, 0, whole(10, 3) / 2,
+       whole(10, 3)},
+      {"two arcs halved through the axis a quarter on", arcs(10, 3, kPi / 6, 2), 0, 0,
+       whole(10, 3) / 2, whole(10, 3)},
+      {"two arcs from 30 degrees cut at the outer seam", arcs(10, 3, kPi / 6, 2), 2, 1.5,
+       above(10, 3, 1.5), whole(10, 3), 4e-9},
+      {"two arcs from 30 degrees cut at the inner seam", arcs(10, 3, kPi / 6, 2), 2, -1.5,
+       above(10, 3, -1.5), whole(10, 3), 4e-9},
+      {"four arcs from 60 degrees cut at the top seam", arcs(10, 3, kPi / 3, 4), 2,
+       3 * std::sin(kPi / 3), above(10, 3, 3 * std::sin(kPi / 3)), whole(10, 3), 4e-9},
+      {"a slot cut where its walls meet its top", slot(10, 3), 2, 2, 2 * kPi * 10 * kPi * 9 / 2,
        slot_whole},
-      {"a slot cut where its walls meet its foot", slot(10, 3), -2,
+      {"a slot cut where its walls meet its foot", slot(10, 3), 2, -2,
        slot_whole - 2 * kPi * 10 * kPi * 9 / 2, slot_whole},
+      {"an imported torus halved through its equator", torus, 2, 0, whole(10, 2) / 2, whole(10, 2)},
+      {"the same 1e-6 above", torus, 2, 1e-6, above(10, 2, 1e-6), whole(10, 2)},
+      {"an imported torus halved through its seam about the tube", torus, 1, 0, whole(10, 2) / 2,
+       whole(10, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1209,11 +1236,13 @@ TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
         c.moved ? core::Matrix4::mul(core::Matrix4::from_translation({1000, -2000, 500}),
                                      core::Matrix4::from_axis_angle({1, 0, 0}, kPi / 6))
                 : core::Matrix4::identity();
-    const ShapeHandle ring = made(transform_operation(turned_about_z(ops, c.profile), placed));
+    const ShapeHandle ring = made(transform_operation(c.ring, placed));
     EXPECT_NEAR(mass_properties_operation(ring)->volume, c.whole, 1e-9 * c.whole);
     const double reach = 60;
-    const ShapeHandle below = made(
-        transform_operation(primitive_box({-reach, -reach, -reach}, {reach, reach, c.h}), placed));
+    Point3 top{reach, reach, reach};
+    (c.axis == 0 ? top.x : c.axis == 1 ? top.y : top.z) = c.h;
+    const ShapeHandle below =
+        made(transform_operation(primitive_box({-reach, -reach, -reach}, top), placed));
     for (const BooleanKind kind : {BooleanKind::Cut, BooleanKind::Intersect}) {
       const KernelResult<ShapeHandle> r = boolean_operation(ring, below, kind);
       if (!r) {

@@ -64,6 +64,11 @@ inline constexpr double kOnLineFloor = 1e-8;
 // The reach of a boundary segment allows for rounding by this share of the
 // largest coordinate it is measured at.
 inline constexpr double kReachRounding = 1e-9;
+// An edge runs along an intersection polyline when its middle lies within
+// this many loops-store tolerances of it: the polyline keeps within one of
+// the edge's meshed form, which keeps within half of one (its chord) of the
+// edge; the same reach lets a split piece end at a boundary vertex.
+inline constexpr double kAlongEdgeReach = 4.0;
 // A side product N1 · (N2 × d) within this share of its scale
 // (|N2 × d| · |N1|) decides no side.
 inline constexpr double kSideScale = 1.0e-9;

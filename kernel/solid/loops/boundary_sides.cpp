@@ -7,6 +7,7 @@
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
@@ -45,6 +46,19 @@ Point3 polyline_middle(const std::vector<Point3>& p) {
   return p.back();
 }
 
+// Whether the edge's middle lies within `reach` of some segment of the
+// polyline (or of its one point).
+bool edge_runs_along(const WorkingEdge& e, const std::vector<Point3>& polyline, double reach) {
+  const Point3 middle = e.curve_handle().read([](const BooleanCurve& curve) {
+    const auto [t0, t1] = curve.parameter_range();
+    return curve.evaluate(t0 + (t1 - t0) * 0.5);
+  });
+  if (polyline.size() == 1) return core::distance(middle, polyline.front()) < reach;
+  for (std::size_t k = 0; k + 1 < polyline.size(); ++k)
+    if (segment_distance(middle, polyline[k], polyline[k + 1]) < reach) return true;
+  return false;
+}
+
 }  // namespace
 
 std::optional<core::Vector3> normal_at_point(const Point3& p, const geometry::Surface& surface) {
@@ -59,7 +73,8 @@ std::optional<core::Vector3> normal_at_point(const Point3& p, const geometry::Su
 
 void mark_coincident_boundary_sides(const std::vector<Point3>& polyline,
                                     std::uint8_t coincident_operand, const PolylineFacePair& pair,
-                                    GeometricStore& loops, const std::vector<WorkingFace>& faces) {
+                                    GeometricStore& loops, const std::vector<WorkingFace>& faces,
+                                    double tol) {
   const Point3 m = longest_segment_midpoint(polyline);
   const bool partner_is_first = coincident_operand == 0;
   const geometry::Surface& s1 =
@@ -91,7 +106,9 @@ void mark_coincident_boundary_sides(const std::vector<Point3>& polyline,
             core::distance(a, f) < kHundredTolerances && core::distance(b, k) < kHundredTolerances;
         const bool backward =
             core::distance(b, f) < kHundredTolerances && core::distance(a, k) < kHundredTolerances;
-        if (forward || backward) {
+        // Two edges may share both ends (the halves of a circle): only the
+        // one the polyline runs along takes the mark.
+        if ((forward || backward) && edge_runs_along(e, polyline, kAlongEdgeReach * tol)) {
           match = &loop;
           edge = &e;
           break;

@@ -9,7 +9,8 @@
 //   A, B   the polyline's first and last point
 //   C      the point halfway along the polyline, on the edge it runs along
 //   F, K   the oriented front and back of the loop edge whose ends match A, B
-//          (either way round) strictly within 100 × 1e-6
+//          (either way round) strictly within 100 × 1e-6 and whose middle
+//          lies within kAlongEdgeReach loops-store tolerances of the polyline
 //   N2     the face's own surface normal at C (no orientation applied)
 //   s      N1 · (N2 × (K − F)): side Or (2) when positive, And (1) otherwise,
 //          left alone when |s| is within 1e-9 of its scale
@@ -36,9 +37,11 @@ struct PolylineFacePair {
 
 // Sets the side of the first matching loop of each face (only where it is
 // still Unknown). `loops` and `faces` are those of the operand named by
-// `coincident_operand`; the first min(loops, faces) faces are visited.
+// `coincident_operand`; the first min(loops, faces) faces are visited. `tol`
+// is the loops store's tolerance.
 void mark_coincident_boundary_sides(const std::vector<Point3>& polyline,
                                     std::uint8_t coincident_operand, const PolylineFacePair& pair,
-                                    GeometricStore& loops, const std::vector<WorkingFace>& faces);
+                                    GeometricStore& loops, const std::vector<WorkingFace>& faces,
+                                    double tol);
 
 }  // namespace vantorel::kernel::solid

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/loops_store/test_edges.hpp"
+#include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
@@ -43,7 +46,7 @@ struct Fixture {
   FaceStatus mark(const std::vector<Point3>& polyline, const geometry::Surface& wall, bool orientation) {
     const geometry::Surface unused = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     mark_coincident_boundary_sides(polyline, 0, PolylineFacePair{wall, orientation, unused, true},
-                                   loops, faces);
+                                   loops, faces, 2e-6);
     return loops.faces[0][0].status;
   }
 };
@@ -62,6 +65,32 @@ TEST(MarkCoincidentBoundarySides, TheTripleProductSignDecidesAndTheFirstDecision
   EXPECT_EQ(f.mark({{0, 0, 0}, {1, 0, 0}}, wall, false), FaceStatus::Or);
 }
 
+// Arcs of the circle of radius rho about z in z = 0, from angle a0 to a1
+// (less than a half turn apart), and points along them.
+WorkingEdge arc(const Vertex& from, const Vertex& to, double rho, double a0, double a1) {
+  const double w = std::cos((a1 - a0) / 2);
+  const double m = (a0 + a1) / 2;
+  const geometry::NurbsCurve<core::Vector4> curve(
+      geometry::KnotVec::bezier_knots(2),
+      {core::Vector4(rho * std::cos(a0), rho * std::sin(a0), 0, 1),
+       core::Vector4(rho * std::cos(m), rho * std::sin(m), 0, w),
+       core::Vector4(rho * std::cos(a1), rho * std::sin(a1), 0, 1)});
+  return WorkingEdge(from, to, BooleanCurve(geometry::Curve(curve)));
+}
+std::vector<Point3> arc_points(double rho, double a0, double a1) {
+  std::vector<Point3> points;
+  for (int k = 0; k <= 16; ++k) {
+    const double a = a0 + (a1 - a0) * k / 16;
+    points.push_back({rho * std::cos(a), rho * std::sin(a), 0});
+  }
+  return points;
+}
+WorkingFace torus_face(const WorkingWire& w, double large, double small) {
+  return WorkingFace::new_unchecked(
+      {w}, topology::Shared<geometry::Surface>(geometry::ToroidalSurface{
+               geometry::Torus{{0, 0, 0}, large, small}, core::Matrix4::identity(), true}));
+}
+
 // A face on a torus about z (normal outward) whose loop holds a quarter of
 // its outer or inner equator, and the polyline of the plane z = 0 running
 // along it. The face's normal belongs on the edge: the chord's midpoint lies
@@ -78,27 +107,52 @@ TEST(MarkCoincidentBoundarySides, TheFacesNormalIsReadOnItsCurvedEdge) {
       {10, 5, true, FaceStatus::Or}, {50, 4, false, FaceStatus::And},
   };
   const geometry::Surface floor = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});  // normal +z
+  const double quarter = std::numbers::pi / 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.large) + " " + std::to_string(c.small) +
                  (c.outer ? " outer" : " inner"));
-    const double radius = c.outer ? c.large + c.small : c.large - c.small;
-    std::vector<Point3> polyline;
-    for (int k = 0; k <= 16; ++k) {
-      const double a = std::numbers::pi / 2 * k / 16;
-      polyline.push_back({radius * std::cos(a), radius * std::sin(a), 0});
-    }
+    const double rho = c.outer ? c.large + c.small : c.large - c.small;
+    const std::vector<Point3> polyline = arc_points(rho, 0, quarter);
     for (const bool facing_up : {true, false}) {
       const std::vector<Vertex> v{Vertex(polyline.front()), Vertex(polyline.back())};
-      const WorkingWire w{line(v[0], v[1]), line(v[1], v[0])};
+      const WorkingWire w{arc(v[0], v[1], rho, 0, quarter), line(v[1], v[0])};
       GeometricStore loops;
       loops.faces = {{{w, FaceStatus::Unknown}}};
-      std::vector<WorkingFace> faces{WorkingFace::new_unchecked(
-          {w},
-          topology::Shared<geometry::Surface>(geometry::ToroidalSurface{
-              geometry::Torus{{0, 0, 0}, c.large, c.small}, core::Matrix4::identity(), true}))};
+      const std::vector<WorkingFace> faces{torus_face(w, c.large, c.small)};
       mark_coincident_boundary_sides(polyline, 0, PolylineFacePair{floor, facing_up, floor, true},
-                                     loops, faces);
+                                     loops, faces, 2e-6);
       EXPECT_EQ(loops.faces[0][0].status, facing_up ? c.status : complement(c.status)) << facing_up;
+    }
+  }
+}
+
+// The torus's outer equator in two halves that share both ends, each the
+// edge of its own face (as a closed torus face split at its seams leaves
+// them): a polyline along one half marks that half's face alone, whichever
+// half it runs along and whichever way.
+TEST(MarkCoincidentBoundarySides, OnlyTheEdgeThePolylineRunsAlongIsMarked) {
+  const double pi = std::numbers::pi;
+  const geometry::Surface floor = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});  // normal +z
+  for (const bool second_half : {false, true}) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(second_half ? "-y half" : "+y half") +
+                   (reversed ? " reversed" : ""));
+      const std::vector<Vertex> v{Vertex(Point3{13, 0, 0}), Vertex(Point3{-13, 0, 0})};
+      const WorkingEdge upper(v[0], v[1], BooleanCurve(topology::testing::half_circle(13, 0, 0)));
+      const WorkingEdge lower(v[1], v[0], BooleanCurve(topology::testing::half_circle(13, 0, pi)));
+      const WorkingWire w0{upper, line(v[1], v[0])}, w1{lower, line(v[0], v[1])};
+      GeometricStore loops;
+      loops.faces = {{{w0, FaceStatus::Unknown}}, {{w1, FaceStatus::Unknown}}};
+      const std::vector<WorkingFace> faces{torus_face(w0, 10, 3), torus_face(w1, 10, 3)};
+      std::vector<Point3> polyline =
+          second_half ? arc_points(13, pi, 2 * pi) : arc_points(13, 0, pi);
+      if (reversed) std::reverse(polyline.begin(), polyline.end());
+      mark_coincident_boundary_sides(polyline, 0, PolylineFacePair{floor, true, floor, true}, loops,
+                                     faces, 2e-6);
+      // Each half runs counter-clockwise about +z in its loop, its face's
+      // normal pointing outward: N2 × D points up, along the floor's normal.
+      EXPECT_EQ(loops.faces[0][0].status, second_half ? FaceStatus::Unknown : FaceStatus::Or);
+      EXPECT_EQ(loops.faces[1][0].status, second_half ? FaceStatus::Or : FaceStatus::Unknown);
     }
   }
 }

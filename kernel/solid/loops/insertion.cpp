@@ -139,9 +139,9 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
   const bool along_first = record.leaves_first_boundary == 0;  // runs along f0's boundary
   auto mark_sides = [&] {
     if (along_first) {
-      mark_coincident_boundary_sides(polyline, 0, pair, c.geometric0, c.working0);
+      mark_coincident_boundary_sides(polyline, 0, pair, c.geometric0, c.working0, c.tol);
     } else {
-      mark_coincident_boundary_sides(polyline, 1, pair, c.geometric1, c.working1);
+      mark_coincident_boundary_sides(polyline, 1, pair, c.geometric1, c.working1, c.tol);
     }
   };
 
