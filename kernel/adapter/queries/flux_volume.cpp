@@ -1439,8 +1439,11 @@ using Crossings = std::unordered_map<std::uintptr_t, CurveNodes>;
 // One pass over the shell's faces with the crossings given (none, or the
 // edges an earlier pass missed); `missed` gets the edges this one did not
 // take.
+// `face_areas`, when given, gets each face's outward area in face order
+// where the pass takes the shell (and is left alone where it does not).
 std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size, bool mass,
-                                const Crossings& crossings, std::vector<std::uintptr_t>& missed);
+                                const Crossings& crossings, std::vector<std::uintptr_t>& missed,
+                                std::vector<double>* face_areas);
 
 // An edge's nodes along the crossing of its two faces' surfaces, its own
 // polyline the leader: the fillet engine ends a round on a box's side with
@@ -1488,7 +1491,7 @@ std::optional<CurveNodes> crossing_nodes(const topology::Shell& shell, std::uint
 // (`mass`) the rules across the spans are the fine ones (inner_nodes) and
 // the loops must close along y and z as well.
 std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Point3> c,
-                                 bool mass) {
+                                 bool mass, std::vector<double>* face_areas = nullptr) {
   // The reference and the size from the vertices.
   bool first = true;
   Point3 lo, hi;
@@ -1523,7 +1526,7 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
   // number of threads.
   for (;;) {
     missed.clear();
-    std::optional<Terms> sum = shell_pass(shell, *c, size, mass, crossings, missed);
+    std::optional<Terms> sum = shell_pass(shell, *c, size, mass, crossings, missed, face_areas);
     if (sum || !mass || missed.empty()) return sum;
     // An edge both of whose faces missed it comes twice.
     for (const std::uintptr_t id : missed) {
@@ -1536,7 +1539,8 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
 }
 
 std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size, bool mass,
-                                const Crossings& crossings, std::vector<std::uintptr_t>& missed) {
+                                const Crossings& crossings, std::vector<std::uintptr_t>& missed,
+                                std::vector<double>* face_areas) {
   ShellMeasure m;
   m.fine = mass;
   m.size = size;
@@ -1561,6 +1565,8 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
   });
   missed = std::move(m.missed);
   Terms sum;
+  std::vector<double> areas;
+  areas.reserve(terms.size());
   // A shell with a slender face is held to the same check: its faces lie
   // far from the reference against their own size (a rod's ends 1e5 radii
   // apart), where a cap whose plane misses its edge by even 1e-7 turns the
@@ -1587,11 +1593,13 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
     Terms outward = *t;
     outward.area = facing;
     sum.add(outward, 1.0);
+    areas.push_back(facing);
   }
   const double closure = kClosure * sum.area;
   if (!(std::abs(sum.flux.x) <= closure)) return std::nullopt;
   if (mass && !(std::abs(sum.flux.y) <= closure && std::abs(sum.flux.z) <= closure))
     return std::nullopt;
+  if (face_areas) *face_areas = std::move(areas);
   return sum;
 }
 
@@ -1607,6 +1615,12 @@ std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const Poin
   const std::optional<Terms> sum = shell_terms(shell, reference, true);
   if (!sum) return std::nullopt;
   return FluxMass{sum->volume(), sum->area, sum->moment};
+}
+
+std::optional<std::vector<double>> shell_flux_face_areas(const topology::Shell& shell) {
+  std::vector<double> areas;
+  if (!shell_terms(shell, std::nullopt, true, &areas)) return std::nullopt;
+  return areas;
 }
 
 FluxVolumeMemoCounts flux_volume_memo_counts() {

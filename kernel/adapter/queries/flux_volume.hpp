@@ -46,6 +46,7 @@
 // plate's new top) is not measured again.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "kernel/topology/topology.hpp"
 
@@ -77,6 +78,13 @@ struct FluxMass {
   core::Vector3 moment;
 };
 std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const core::Point3& reference);
+
+// Each face's area in the shell's face order, by the measure of
+// shell_flux_mass (whose area is their sum): a face's own surface over its
+// own loops, where a mesh of it falls short by its chords and a plane's
+// boundary integral by the chords of a polyline edge (the end of a round).
+// None where that measure does not take the shell.
+std::optional<std::vector<double>> shell_flux_face_areas(const topology::Shell& shell);
 
 // Counts since the process started (or the last clear): edges measured on
 // a face and edges answered from memory.

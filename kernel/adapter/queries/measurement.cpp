@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/checked.hpp"
@@ -15,9 +18,11 @@
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/listings.hpp"
 #include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/api/fitting.hpp"
+#include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -117,11 +122,27 @@ void drop_disagreeing_normals(FaceMesh& m) {
   }
 }
 
-std::optional<api::SurfaceFit> fit_face(const FaceMesh& m) {
+// The positions on the mesh's border: corners of a side that only one
+// triangle has.
+std::vector<bool> border_positions(const FaceMesh& m) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> sides;
+  for (const Triangle& t : m.triangles)
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint32_t a = t[k], b = t[(k + 1) % 3];
+      ++sides[{std::min(a, b), std::max(a, b)}];
+    }
+  std::vector<bool> border(m.positions.size(), false);
+  for (const auto& [side, uses] : sides)
+    if (uses == 1) border[side.first] = border[side.second] = true;
+  return border;
+}
+
+template <class Fit>
+std::optional<api::SurfaceFit> fit_points(const FaceMesh& m, const std::vector<bool>* border, Fit&& fit) {
   std::vector<Point3> points;
   std::vector<Vector3> normals;
   for (std::size_t i = 0; i < m.positions.size(); ++i) {
-    if (!m.vertex_normals[i]) continue;
+    if (!m.vertex_normals[i] || (border && (*border)[i])) continue;
     points.push_back(m.positions[i]);
     normals.push_back(*m.vertex_normals[i]);
   }
@@ -137,7 +158,19 @@ std::optional<api::SurfaceFit> fit_face(const FaceMesh& m) {
     box->max = Point3(std::max(box->max.x, p.x), std::max(box->max.y, p.y), std::max(box->max.z, p.z));
   }
   const double distance = box ? 1e-7 * std::max(box->diagonal(), 1.0) : 1e-7;
-  return api::fit_analytic_surface(points, normals, distance, kFitAngle);
+  return fit(points, normals, distance, kFitAngle);
+}
+
+// The face's form from every mesh position, else from the positions inside
+// its border alone: those lie on the surface itself, where the border's lie
+// on the edges, and an edge may stand off the surface by its own chords (a
+// round ends on a block's side in a polyline through its arc's points, up
+// to r·(1 − cos(π/32)) inside the round's cylinder).
+std::optional<api::SurfaceFit> fit_face(const FaceMesh& m) {
+  const auto simple = [](auto&&... a) { return api::fit_analytic_surface(a...); };
+  if (std::optional<api::SurfaceFit> fit = fit_points(m, nullptr, simple)) return fit;
+  const std::vector<bool> border = border_positions(m);
+  return fit_points(m, &border, simple);
 }
 
 // ---- refined areas
@@ -295,6 +328,36 @@ FaceMeasurement measured(const mesh::PolygonMesh& mesh, const topology::Face& fa
   return record;
 }
 
+bool has_curved_face(const topology::Solid& solid) {
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces)
+      if (face.surface_handle().read(
+              [](const geometry::Surface& s) { return !std::holds_alternative<geometry::Plane>(s.kind); }))
+        return true;
+  return false;
+}
+
+// A shell with a curved face takes every face's area from the measure its
+// body's mass properties use (the surfaces over their own loops), where
+// that measure takes the shell: the mesh's and the boundary's values fall
+// short by their chords, and a polyline edge's chords stay in a plane's
+// boundary integral. Faces without a mesh keep their empty record. A stop
+// inside the measure leaves the areas as they were; a cancellation is let
+// through.
+void take_surface_areas(const topology::Shell& shell, std::span<FaceMeasurement> records) {
+  std::optional<std::vector<double>> areas;
+  try {
+    areas = shell_flux_face_areas(shell);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (...) {
+    areas.reset();
+  }
+  if (!areas || areas->size() != shell.faces.size()) return;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!records[i].triangles.empty()) records[i].area = (*areas)[i];
+}
+
 }  // namespace
 
 FaceMeasurement measure_face(const std::optional<mesh::PolygonMesh>& mesh,
@@ -317,12 +380,15 @@ KernelResult<BodyMeasurement> measure_solid(const topology::Solid& solid) {
   if (!box) return base::Err(KernelError::invalid("empty solid"));
   BodyMeasurement body;
   body.tolerance = chord_tolerance(*box);
+  const bool curved = has_curved_face(solid);
   for (const topology::Shell& shell : solid.boundaries()) {
     const meshing::MeshShell meshed = tessellate_shells(shell.faces, body.tolerance);
     const std::size_t pairs = std::min(meshed.faces.size(), shell.faces.size());
+    const std::size_t first = body.faces.size();
     for (std::size_t i = 0; i < pairs; ++i)
       body.faces.push_back(measure_face(meshed.faces[i].surface_handle().get(), shell.faces[i],
                                         static_cast<std::uint32_t>(body.faces.size())));
+    if (curved) take_surface_areas(shell, std::span(body.faces).subspan(first));
   }
   for (const topology::Shell& shell : solid.boundaries())
     for (const topology::Edge& edge : shell_unique_edges(shell.faces))

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/queries/turned_body_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/core/gauss_legendre.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -144,7 +150,10 @@ TEST(Measurement, RecognisedFormsGetTheirRefinedAreas) {
   EXPECT_NEAR(sphere.area, 36.0 * kPi, 1e-5 * 36.0 * kPi);
 }
 
-TEST(Measurement, FreeformFacesKeepTheirMeshAreaAndBadFacesTheEmptyRecord) {
+// A freeform face is named by no form; its area is its surface's own
+// (|S_u × S_v| over its whole parameter square here, by a Gauss rule of 40
+// × 40 points), which its mesh missed by 5.3e-6.
+TEST(Measurement, FreeformFacesTakeTheirSurfacesAreaAndBadFacesTheEmptyRecord) {
   const solid::testing::SplineBlock block = solid::testing::spline_block(
       1, 0, 4, 0, 4, 0, [](double u, double v) { return 2.0 + u * u * v - 0.5 * v * v; });
   const BodyMeasurement m = measured(solid_of({{block.faces}}));
@@ -153,11 +162,19 @@ TEST(Measurement, FreeformFacesKeepTheirMeshAreaAndBadFacesTheEmptyRecord) {
     if (f.kind != SurfaceFitKind::None) continue;
     ++freeform;
     EXPECT_FALSE(f.normal || f.axis || f.origin || f.radius);
-    double mesh_area = 0.0;
-    for (const auto& t : f.triangles)
-      mesh_area += core::magnitude(core::cross(f.positions[t[1]] - f.positions[t[0]],
-                                               f.positions[t[2]] - f.positions[t[0]])) / 2.0;
-    EXPECT_NEAR(f.area, mesh_area, 1e-12 * mesh_area);
+    const geometry::Surface surface = block.faces.at(f.index).surface();
+    const auto [u, v] = surface.parameter_range();
+    const core::GaussLegendreRule rule = core::gauss_legendre_rule(40);
+    const double u0 = u.first.value, u1 = u.second.value, v0 = v.first.value, v1 = v.second.value;
+    double area = 0.0;
+    for (std::size_t i = 0; i < rule.nodes.size(); ++i)
+      for (std::size_t j = 0; j < rule.nodes.size(); ++j) {
+        const double s = u0 + (u1 - u0) * (rule.nodes[i] + 1) / 2, t = v0 + (v1 - v0) * (rule.nodes[j] + 1) / 2;
+        area += rule.weights[i] * rule.weights[j] *
+                core::magnitude(core::cross(surface.u_derivative(s, t), surface.v_derivative(s, t)));
+      }
+    area *= (u1 - u0) * (v1 - v0) / 4;
+    EXPECT_NEAR(f.area, area, 1e-10 * area);
   }
   EXPECT_EQ(freeform, 1);
 
@@ -191,6 +208,128 @@ TEST(Measurement, MeshOnlyBodiesAreRefusedAndCancellationWins) {
   token.cancel();
   EXPECT_EQ(measurement_operation(make_solid_handle(solid_of({cube_shell({0, 0, 0}, 1)}))).error(),
             cancelled_error());
+}
+
+using testing::made;
+
+// Bodies the part regeneration makes (rounded blocks, a rounded rim, a
+// bored block), each face's area against its closed form and the faces
+// named by the form they are. A round ends on a block's side in a polyline
+// through its arc's points: its cylinder was not recognised through the
+// mesh points on that polyline (kind none, the mesh area 2.4e-5 short),
+// and the side's boundary integral took the polyline's chords (5.3e-5 of a
+// side of 40 × 30 × 20 under a round of 5). A removed edge of length L
+// turns a strip of 2r into a quarter turn πr/2 · L, and each side the
+// round ends on loses the corner r² − πr²/4.
+TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = kPi;
+  // `faces` of that kind (and radius, where there is one) whose area is `area`.
+  struct Faces {
+    SurfaceFitKind kind;
+    std::optional<double> radius;
+    double area;
+    std::size_t faces;
+  };
+  struct Case {
+    std::string name;
+    std::function<api::ShapeHandle()> body;
+    double area;  // the body's
+    std::vector<Faces> expected;
+  };
+  const auto rounded = [&](Point3 size, double r, std::function<bool(const api::ListedEdge&)> pick) {
+    const api::ShapeHandle box = made(ops.box({0, 0, 0}, size));
+    std::vector<std::uint32_t> ids;
+    for (const api::ListedEdge& e : ops.edge_listing(box).value())
+      if (pick(e)) ids.push_back(e.index);
+    return made(ops.fillet(box, ids, r, api::EdgeBlend::Fillet));
+  };
+  const auto corner_left = [](double r) { return r * r - pi * r * r / 4; };
+  // The edge along x at y = 0, z = c rounded r.
+  const auto edge_along_x = [&](double a, double b, double c, double r, double z) {
+    return Case{"block " + std::to_string(a) + " edge along x at z " + std::to_string(z) + " rounded " +
+                    std::to_string(r),
+                [=] {
+                  return rounded({a, b, c}, r, [z](const api::ListedEdge& e) {
+                    return e.start.y == 0 && e.end.y == 0 && e.start.z == z && e.end.z == z;
+                  });
+                },
+                2 * (a * b + a * c + b * c) - 2 * r * a + pi * r / 2 * a - 2 * corner_left(r),
+                {{SurfaceFitKind::Plane, std::nullopt, b * c - corner_left(r), 2},
+                 {SurfaceFitKind::Plane, std::nullopt, a * (b - r), 1},
+                 {SurfaceFitKind::Plane, std::nullopt, a * (c - r), 1},
+                 {SurfaceFitKind::Cylinder, r, pi * r / 2 * a, 1}}};
+  };
+  // The four edges along z rounded r: top and bottom bounded by arcs.
+  const auto upright_edges = [&](double a, double b, double c, double r) {
+    return Case{"block " + std::to_string(a) + " four upright edges rounded " + std::to_string(r),
+                [=] {
+                  return rounded({a, b, c}, r, [](const api::ListedEdge& e) {
+                    return e.start.x == e.end.x && e.start.y == e.end.y;
+                  });
+                },
+                2 * (a * b - 4 * corner_left(r)) + c * (2 * (a + b) - 8 * r + 2 * pi * r),
+                {{SurfaceFitKind::Plane, std::nullopt, a * b - 4 * corner_left(r), 2},
+                 {SurfaceFitKind::Plane, std::nullopt, (a - 2 * r) * c, 2},
+                 {SurfaceFitKind::Plane, std::nullopt, (b - 2 * r) * c, 2},
+                 {SurfaceFitKind::Cylinder, r, pi * r / 2 * c, 4}}};
+  };
+  // A block bored through along z by a hole of radius r: its wall in four
+  // quarters, top and bottom bounded by the hole's circle.
+  const auto bored = [&](double a, double b, double c, double r) {
+    return Case{"block " + std::to_string(a) + " bored " + std::to_string(r),
+                [=, &ops] {
+                  return made(ops.boolean(made(ops.box({0, 0, 0}, {a, b, c})),
+                                          made(ops.cylinder({a / 2, b / 2, -1}, {0, 0, 1}, r, c + 2)),
+                                          api::BooleanKind::Cut));
+                },
+                2 * (a * b + a * c + b * c) - 2 * pi * r * r + 2 * pi * r * c,
+                {{SurfaceFitKind::Plane, std::nullopt, a * b - pi * r * r, 2},
+                 {SurfaceFitKind::Cylinder, r, pi * r * c / 2, 4}}};
+  };
+  // A cylinder R h whose top rim is rounded r: the round is a quarter of a
+  // tube about the circle of R − r, in four faces (Pappus: its profile's
+  // arc πr/2 about a centroid at R − r + 2r/π).
+  const auto rim = [&](double R, double h, double r) {
+    const double round = 2 * pi * r * ((R - r) * pi / 2 + r);
+    return Case{"cylinder " + std::to_string(R) + " rim rounded " + std::to_string(r),
+                [=, &ops] {
+                  const api::ShapeHandle cylinder = made(ops.cylinder({0, 0, 0}, {0, 0, 1}, R, h));
+                  std::vector<std::uint32_t> rims;
+                  for (const api::ListedEdge& e : ops.edge_listing(cylinder).value())
+                    if (e.start.z == h && e.end.z == h) rims.push_back(e.index);
+                  return made(ops.fillet(cylinder, rims, r, api::EdgeBlend::Fillet));
+                },
+                pi * R * R + pi * (R - r) * (R - r) + 2 * pi * R * (h - r) + round,
+                {{SurfaceFitKind::Plane, std::nullopt, pi * R * R, 1},
+                 {SurfaceFitKind::Plane, std::nullopt, pi * (R - r) * (R - r), 1},
+                 {SurfaceFitKind::Cylinder, R, pi * R * (h - r) / 2, 4},
+                 {SurfaceFitKind::None, std::nullopt, round / 4, 4}}};
+  };
+  const Case cases[] = {
+      edge_along_x(40, 30, 20, 5, 20), edge_along_x(20, 16, 24, 3, 0), edge_along_x(75, 12, 8, 2.5, 8),
+      upright_edges(60, 40, 15, 6),    upright_edges(80, 50, 15, 3),   bored(30, 20, 10, 4),
+      rim(5, 10, 1),                   rim(12, 6, 2.5),
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BodyMeasurement m = measured(*solid_from_shape(c.body()).value());
+    double sum = 0.0;
+    for (const FaceMeasurement& f : m.faces) sum += f.area;
+    EXPECT_NEAR(sum, c.area, 1e-9 * c.area);
+    for (const Faces& e : c.expected) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(e.kind)) + " of area " + std::to_string(e.area));
+      std::size_t found = 0;
+      for (const FaceMeasurement& f : m.faces) {
+        if (f.kind != e.kind || std::abs(f.area - e.area) > 1e-9 * e.area) continue;
+        if (e.radius.has_value() != f.radius.has_value()) continue;
+        if (e.radius && std::abs(*f.radius - *e.radius) > 1e-6 * *e.radius) continue;
+        ++found;
+      }
+      EXPECT_EQ(found, e.faces);
+    }
+  }
 }
 
 }  // namespace
