@@ -173,7 +173,139 @@ std::optional<SurfaceFit> sphere_fit(std::span<const Point3> points, std::span<c
   return SurfaceFit{SurfaceFitKind::Sphere, std::nullopt, std::nullopt, centre, radius};
 }
 
+// The unit eigenvector of the symmetric matrix m for its smallest
+// eigenvalue, by cyclic Jacobi rotations.
+template <std::size_t N>
+std::array<double, N> smallest_eigenvector(std::array<std::array<double, N>, N> m) {
+  std::array<std::array<double, N>, N> v{};
+  for (std::size_t i = 0; i < N; ++i) v[i][i] = 1.0;
+  for (int sweep = 0; sweep < 64; ++sweep) {
+    double off = 0.0, all = 0.0;
+    for (std::size_t i = 0; i < N; ++i)
+      for (std::size_t j = 0; j < N; ++j) {
+        all += m[i][j] * m[i][j];
+        if (i != j) off += m[i][j] * m[i][j];
+      }
+    if (!(off > 1e-32 * all)) break;
+    for (std::size_t p = 0; p + 1 < N; ++p)
+      for (std::size_t q = p + 1; q < N; ++q) {
+        if (m[p][q] == 0.0) continue;
+        const double theta = (m[q][q] - m[p][p]) / (2.0 * m[p][q]);
+        const double t = std::copysign(1.0, theta) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+        for (std::size_t k = 0; k < N; ++k) {
+          const double mkp = m[k][p], mkq = m[k][q];
+          m[k][p] = c * mkp - s * mkq;
+          m[k][q] = s * mkp + c * mkq;
+        }
+        for (std::size_t k = 0; k < N; ++k) {
+          const double mpk = m[p][k], mqk = m[q][k];
+          m[p][k] = c * mpk - s * mqk;
+          m[q][k] = s * mpk + c * mqk;
+        }
+        for (std::size_t k = 0; k < N; ++k) {
+          const double vkp = v[k][p], vkq = v[k][q];
+          v[k][p] = c * vkp - s * vkq;
+          v[k][q] = s * vkp + c * vkq;
+        }
+      }
+  }
+  std::size_t smallest = 0;
+  for (std::size_t i = 1; i < N; ++i)
+    if (m[i][i] < m[smallest][smallest]) smallest = i;
+  std::array<double, N> x{};
+  for (std::size_t k = 0; k < N; ++k) x[k] = v[k][smallest];
+  return x;
+}
+
 }  // namespace
+
+std::optional<SurfaceFit> fit_torus(std::span<const Point3> points, std::span<const Vector3> normals,
+                                    double distance_tolerance, double angle_tolerance) {
+  if (points.size() < 6 || normals.size() != points.size()) return std::nullopt;
+  std::vector<Vector3> unit;
+  unit.reserve(normals.size());
+  for (const Vector3& n : normals) {
+    const double length = core::magnitude(n);
+    if (!usable(length)) return std::nullopt;
+    unit.push_back(n / length);
+  }
+  const double cos_angle = std::min(std::cos(angle_tolerance), 0.999999999999);
+  // The axis (a, m), m = o × a for a point o on it, meets the normal line
+  // through q along n where a · (q × n) + n · m = 0: a null vector of
+  // Σ w wᵀ, w = (q × n, n), with q taken from the samples' mean and scaled
+  // by their spread so that both halves weigh alike.
+  const Point3 g = mean_of(points);
+  double spread = 0.0;
+  for (const Point3& p : points) spread = std::max(spread, core::distance(p, g));
+  if (!usable(spread)) return std::nullopt;
+  std::array<std::array<double, 6>, 6> m{};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3 q = (points[i] - g) / spread;
+    const Vector3 c = core::cross(q, unit[i]);
+    const std::array<double, 6> w{c.x, c.y, c.z, unit[i].x, unit[i].y, unit[i].z};
+    for (std::size_t r = 0; r < 6; ++r)
+      for (std::size_t k = 0; k < 6; ++k) m[r][k] += w[r] * w[k];
+  }
+  const std::array<double, 6> x = smallest_eigenvector(m);
+  const Vector3 raw(x[0], x[1], x[2]);
+  const double a_length = core::magnitude(raw);
+  if (!usable(a_length)) return std::nullopt;
+  const Vector3 a = raw / a_length;
+  const Vector3 moment = Vector3(x[3], x[4], x[5]) * (spread / a_length);
+  const Point3 o = g + core::cross(a, moment);
+
+  // The tube: the circle (h − ch)² + (ρ − cr)² = r² through the samples'
+  // places along the axis h and distances from it ρ, in least squares,
+  // taken about their means (a thin tube far from its axis leaves ρ and 1
+  // nearly alike otherwise).
+  std::vector<core::Point2> profile;
+  profile.reserve(points.size());
+  double h_mean = 0.0, rho_mean = 0.0;
+  for (const Point3& p : points) {
+    profile.emplace_back(core::dot(p - o, a), core::magnitude(across(p - o, a)));
+    h_mean += profile.back().x;
+    rho_mean += profile.back().y;
+  }
+  h_mean /= static_cast<double>(points.size());
+  rho_mean /= static_cast<double>(points.size());
+  std::array<std::array<double, 4>, 3> s{};
+  for (const core::Point2& q : profile) {
+    const double h = q.x - h_mean, rho = q.y - rho_mean;
+    const std::array<double, 3> row{2.0 * h, 2.0 * rho, 1.0};
+    const double rhs = h * h + rho * rho;
+    for (std::size_t r = 0; r < 3; ++r) {
+      for (std::size_t k = 0; k < 3; ++k) s[r][k] += row[r] * row[k];
+      s[r][3] += row[r] * rhs;
+    }
+  }
+  // Cramer's rule on the 3 × 3 normal equations.
+  const auto det3 = [&](std::size_t replaced) {
+    auto at = [&](std::size_t r, std::size_t k) { return k == replaced ? s[r][3] : s[r][k]; };
+    return at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
+           at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+           at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+  };
+  const double d = det3(3);
+  double diagonal = 1e-300;
+  for (std::size_t r = 0; r < 3; ++r) diagonal = std::max(diagonal, std::abs(s[r][r]));
+  if (!(std::abs(d) > kSingularShare * diagonal * diagonal * diagonal)) return std::nullopt;
+  const double ch0 = det3(0) / d, cr0 = det3(1) / d, k = det3(2) / d;
+  const double r = std::sqrt(std::max(k + ch0 * ch0 + cr0 * cr0, 0.0));
+  const double ch = ch0 + h_mean, cr = cr0 + rho_mean;
+  if (!std::isfinite(r) || !(r > distance_tolerance) || !(cr > distance_tolerance)) return std::nullopt;
+  const Point3 centre = o + a * ch;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3 out = across(points[i] - centre, a);
+    const double rho = core::magnitude(out);
+    if (!usable(rho)) return std::nullopt;
+    const Vector3 tube = points[i] - (centre + out * (cr / rho));
+    const double off = core::magnitude(tube);
+    if (!(std::abs(off - r) <= distance_tolerance) || !usable(off)) return std::nullopt;
+    if (!(std::abs(core::dot(tube / off, unit[i])) >= cos_angle)) return std::nullopt;
+  }
+  return SurfaceFit{SurfaceFitKind::Torus, std::nullopt, a, centre, r};
+}
 
 std::optional<SurfaceFit> fit_analytic_surface(std::span<const Point3> points,
                                                std::span<const Vector3> normals,

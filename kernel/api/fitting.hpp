@@ -15,10 +15,13 @@ using core::Point3;
 using core::Vector3;
 
 // None: for records of faces that no simple shape fits (never a fit's kind).
-enum class SurfaceFitKind { Plane, Cylinder, Sphere, None };
+// Torus comes after None so that the first four keep their numbers; only
+// fit_torus answers it.
+enum class SurfaceFitKind { Plane, Cylinder, Sphere, None, Torus };
 
 // A plane has its unit normal and the samples' centroid; a cylinder its unit
-// axis, a point on it and the radius; a sphere its centre and radius.
+// axis, a point on it and the radius; a sphere its centre and radius; a
+// torus its unit axis, its centre and the radius of its tube.
 struct SurfaceFit {
   SurfaceFitKind kind = SurfaceFitKind::Plane;
   std::optional<Vector3> normal;
@@ -35,6 +38,16 @@ struct SurfaceFit {
 std::optional<SurfaceFit> fit_analytic_surface(std::span<const Point3> points,
                                                std::span<const Vector3> normals,
                                                double distance_tolerance, double angle_tolerance);
+
+// A torus through the samples, held to the tolerances as above, each point
+// within `distance_tolerance` of it and each normal within
+// `angle_tolerance` of its own: the axis is the line every normal line
+// meets, the tube the circle that fits the samples in the plane through
+// the axis. None where the samples lie on no such torus, or where its tube
+// centres come within the distance tolerance of the axis (a sphere) or
+// its tube is no larger than it. Needs at least six samples.
+std::optional<SurfaceFit> fit_torus(std::span<const Point3> points, std::span<const Vector3> normals,
+                                    double distance_tolerance, double angle_tolerance);
 
 struct CurveFit {
   struct Line {

@@ -127,6 +127,72 @@ TEST(AnalyticFitting, ZeroAngleToleranceKeepsItsFloor) {
   EXPECT_FALSE(fit(s, 1e-6, 0.0));
 }
 
+// A patch of the torus about `axis` through `centre`, tube centres R from
+// it, tube radius r: azimuths φ over [0, dphi], tube angles ψ over
+// [psi0, psi0 + dpsi] (ψ = 0 outward, π/2 along the axis), 5 × 5 samples,
+// normals out of the tube times `side`.
+Samples torus_patch(const Point3& centre, const Vector3& axis, double R, double r, double dphi, double psi0,
+                    double dpsi, double side) {
+  const Vector3 a = axis / core::magnitude(axis);
+  const Vector3 u = perpendicular_unit_vector(a), v = core::cross(a, u);
+  Samples s;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      const double phi = dphi * i / 4, psi = psi0 + dpsi * j / 4;
+      const Vector3 out = u * std::cos(phi) + v * std::sin(phi);
+      const Vector3 n = out * std::cos(psi) + a * std::sin(psi);
+      s.points.push_back(centre + out * R + n * r);
+      s.normals.push_back(n * side);
+    }
+  return s;
+}
+
+// Tori whole or in the quarter patches a round along a circular edge makes,
+// tilted and off the origin, their normals either way: each is found with
+// its axis, centre and tube radius. A sphere (tube centres on the axis), a
+// cylinder and a torus bent beyond the tolerance are not tori.
+TEST(AnalyticFitting, ToriByTheAxisEveryNormalMeets) {
+  struct Case {
+    const char* name;
+    Point3 centre;
+    Vector3 axis;
+    double R, r, dphi, psi0, dpsi, side;
+  };
+  const Case cases[] = {
+      {"whole tube, quarter turn", {0, 0, 0}, {0, 0, 1}, 10, 2, kPi / 2, 0, 2 * kPi, 1},
+      {"rim round, inward normals", {1, -2, 9}, {0, 0, 1}, 4, 1, kPi / 2, 0, kPi / 2, -1},
+      {"tilted corner round", {-30, 12, 5}, {1, 2, 3}, 4, 2, kPi / 2, 0, kPi / 2, 1},
+      {"thin tube, short arc", {100, 100, 100}, {0, 1, 0}, 50, 0.5, 0.3, kPi / 4, kPi / 3, 1},
+      {"inner side of the tube", {0, 0, 0}, {1, 0, 0}, 6, 5, kPi, kPi / 2, kPi, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Samples s = torus_patch(c.centre, c.axis, c.R, c.r, c.dphi, c.psi0, c.dpsi, c.side);
+    const std::optional<SurfaceFit> torus = fit_torus(s.points, s.normals, 1e-7 * (c.R + c.r), 0.01);
+    ASSERT_TRUE(torus);
+    EXPECT_EQ(torus->kind, SurfaceFitKind::Torus);
+    EXPECT_NEAR(*torus->radius, c.r, 1e-9 * c.R);
+    const Vector3 a = c.axis / core::magnitude(c.axis);
+    EXPECT_NEAR(std::abs(core::dot(*torus->axis, a)), 1.0, 1e-12);
+    expect_near(torus->point->to_vec(), c.centre.to_vec(), 1e-8 * (c.R + c.r));
+    EXPECT_FALSE(torus->normal);
+  }
+  Samples bent = torus_patch({0, 0, 0}, {0, 0, 1}, 10, 2, kPi / 2, 0, kPi / 2, 1);
+  bent.points[12] = bent.points[12] + bent.normals[12] * 1e-4;
+  const std::vector<std::pair<const char*, Samples>> refused{
+      {"sphere", hemisphere(1)},
+      {"cylinder", cylinder_samples(5, 1)},
+      {"bent torus", bent},
+      {"five samples", [] {
+         Samples few = torus_patch({0, 0, 0}, {0, 0, 1}, 10, 2, kPi / 2, 0, kPi / 2, 1);
+         few.points.resize(5);
+         few.normals.resize(5);
+         return few;
+       }()},
+  };
+  for (const auto& [name, samples] : refused) EXPECT_FALSE(fit_torus(samples.points, samples.normals, 1e-6, 0.01)) << name;
+}
+
 TEST(CurveFitting, LinesAndCircles) {
   const std::vector<Point3> segment{{0, 0, 0}, {0.5, 0.5, 0}, {1, 1, 0}};
   const std::optional<CurveFit> line = fit_line_or_circle(segment, 1e-6);

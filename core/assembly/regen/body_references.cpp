@@ -75,6 +75,7 @@ MateFaceKind face_kind(kernel::api::SurfaceFitKind kind) {
       return MateFaceKind::kCylinder;
     case kernel::api::SurfaceFitKind::Sphere:
       return MateFaceKind::kSphere;
+    case kernel::api::SurfaceFitKind::Torus:
     case kernel::api::SurfaceFitKind::None:
       break;
   }

@@ -23,15 +23,17 @@ const char* surface_word(SurfaceFitKind kind) {
     case SurfaceFitKind::Plane: return "plane";
     case SurfaceFitKind::Cylinder: return "cylinder";
     case SurfaceFitKind::Sphere: return "sphere";
+    case SurfaceFitKind::Torus: return "torus";
     case SurfaceFitKind::None: return "surface";
   }
   return "surface";
 }
 
-// The face's point field is the plane point for planes: only cylinders and
-// spheres report it as their centre.
+// The face's point field is the plane point for planes: only cylinders,
+// spheres and tori report it as their centre (a torus's on its axis).
 std::optional<Point3> face_center(const FaceMeasurement& f) {
-  if (f.kind == SurfaceFitKind::Cylinder || f.kind == SurfaceFitKind::Sphere) return f.origin;
+  if (f.kind == SurfaceFitKind::Cylinder || f.kind == SurfaceFitKind::Sphere || f.kind == SurfaceFitKind::Torus)
+    return f.origin;
   return std::nullopt;
 }
 
@@ -46,6 +48,7 @@ AnalyticShape face_shape(const FaceMeasurement& f) {
     case SurfaceFitKind::Sphere:
       if (f.origin && f.radius) return AnalyticShape::sphere(*f.origin, *f.radius);
       break;
+    case SurfaceFitKind::Torus:  // no closest-point form of its own: distances come from its triangles
     case SurfaceFitKind::None: break;
   }
   return AnalyticShape{};

@@ -116,6 +116,37 @@ TEST(BodyEntity, FacesNumberTheirShapes) {
   EXPECT_FALSE(face_entity(body, 0).has_value());
 }
 
+// Curved faces are named by their form with its radius and centre (a
+// round along a circular edge is a torus: its tube's radius, its centre on
+// its axis, and no closest-point shape of its own).
+TEST(FaceEntity, CurvedFacesAreNamedWithTheirRadius) {
+  struct Case {
+    api::SurfaceFitKind kind;
+    const char* word;
+    AnalyticShape::Kind shape;
+  };
+  const Case cases[] = {
+      {api::SurfaceFitKind::Cylinder, "cylinder", AnalyticShape::Kind::kCylinder},
+      {api::SurfaceFitKind::Sphere, "sphere", AnalyticShape::Kind::kSphere},
+      {api::SurfaceFitKind::Torus, "torus", AnalyticShape::Kind::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    api::BodyMeasurement body;
+    body.faces = {square_face(3, 0, c.kind)};
+    body.faces[0].origin = Point3{1, 2, 3};
+    body.faces[0].axis = Vector3{0, 0, 1};
+    body.faces[0].radius = 2.5;
+    const MeasuredEntity face = face_entity(body, 3).value();
+    EXPECT_EQ(face.geometry.geometry, c.word);
+    EXPECT_EQ(face.geometry.radius, 2.5);
+    EXPECT_EQ(face.geometry.diameter, 5.0);
+    EXPECT_EQ(face.geometry.center, (Point3{1, 2, 3}));
+    ASSERT_EQ(face.shapes.size(), 1u);
+    EXPECT_EQ(face.shapes[0].kind, c.shape);
+  }
+}
+
 TEST(PlaceEntity, MovesPointsTurnsDirectionsAndRegrowsTheBox) {
   api::BodyMeasurement body;
   body.faces = {square_face(0, 0, api::SurfaceFitKind::Plane)};

@@ -34,7 +34,7 @@ struct EntityGeometry {
   std::optional<std::string> model_id;
   std::optional<std::string> body_id;  // in an assembly "<componentId>/<bodyId>"
   std::optional<std::uint32_t> id;
-  // "plane", "cylinder", "sphere", "surface"; "line", "arc", "circle",
+  // "plane", "cylinder", "sphere", "torus", "surface"; "line", "arc", "circle",
   // "curve"; "solid"; "point".
   std::string geometry;
   std::optional<double> area;

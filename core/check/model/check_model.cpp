@@ -45,6 +45,7 @@ ModelFaceKind kind_of(kernel::api::SurfaceFitKind kind) {
     case kernel::api::SurfaceFitKind::Plane: return ModelFaceKind::kPlane;
     case kernel::api::SurfaceFitKind::Cylinder: return ModelFaceKind::kCylinder;
     case kernel::api::SurfaceFitKind::Sphere: return ModelFaceKind::kSphere;
+    case kernel::api::SurfaceFitKind::Torus:
     case kernel::api::SurfaceFitKind::None: return ModelFaceKind::kOther;
   }
   return ModelFaceKind::kOther;

@@ -152,6 +152,7 @@ std::optional<MeasuredEntity> measure_face(const DisplayMesh& mesh, std::uint32_
       case kernel::api::SurfaceFitKind::Plane: out.geometry_name = "plane"; break;
       case kernel::api::SurfaceFitKind::Cylinder: out.geometry_name = "cylinder"; break;
       case kernel::api::SurfaceFitKind::Sphere: out.geometry_name = "sphere"; break;
+      case kernel::api::SurfaceFitKind::Torus:
       case kernel::api::SurfaceFitKind::None: break;
     }
     g.normal = fit->normal;

@@ -165,12 +165,16 @@ std::optional<api::SurfaceFit> fit_points(const FaceMesh& m, const std::vector<b
 // its border alone: those lie on the surface itself, where the border's lie
 // on the edges, and an edge may stand off the surface by its own chords (a
 // round ends on a block's side in a polyline through its arc's points, up
-// to r·(1 − cos(π/32)) inside the round's cylinder).
+// to r·(1 − cos(π/32)) inside the round's cylinder). A plane, cylinder or
+// sphere first, then a torus (a round along a circular edge).
 std::optional<api::SurfaceFit> fit_face(const FaceMesh& m) {
   const auto simple = [](auto&&... a) { return api::fit_analytic_surface(a...); };
+  const auto torus = [](auto&&... a) { return api::fit_torus(a...); };
   if (std::optional<api::SurfaceFit> fit = fit_points(m, nullptr, simple)) return fit;
   const std::vector<bool> border = border_positions(m);
-  return fit_points(m, &border, simple);
+  if (std::optional<api::SurfaceFit> fit = fit_points(m, &border, simple)) return fit;
+  if (std::optional<api::SurfaceFit> fit = fit_points(m, nullptr, torus)) return fit;
+  return fit_points(m, &border, torus);
 }
 
 // ---- refined areas
@@ -291,6 +295,7 @@ double refined_area(const FaceMesh& m, const topology::Face& face, const api::Su
       const double s = subdivided_sphere_area(m, *fit.point, *fit.radius);
       return accepted(s, mesh_area, 0.05) ? s : mesh_area;
     }
+    case SurfaceFitKind::Torus:
     case SurfaceFitKind::None: break;
   }
   return mesh_area;

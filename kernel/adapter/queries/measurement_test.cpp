@@ -13,6 +13,7 @@
 #include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/turned_body_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/core/gauss_legendre.hpp"
@@ -235,7 +236,7 @@ TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
   struct Case {
     std::string name;
     std::function<api::ShapeHandle()> body;
-    double area;  // the body's
+    double area;  // the body's (0: its mass properties' area)
     std::vector<Faces> expected;
   };
   const auto rounded = [&](Point3 size, double r, std::function<bool(const api::ListedEdge&)> pick) {
@@ -305,19 +306,40 @@ TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
                 {{SurfaceFitKind::Plane, std::nullopt, pi * R * R, 1},
                  {SurfaceFitKind::Plane, std::nullopt, pi * (R - r) * (R - r), 1},
                  {SurfaceFitKind::Cylinder, R, pi * R * (h - r) / 2, 4},
-                 {SurfaceFitKind::None, std::nullopt, round / 4, 4}}};
+                 {SurfaceFitKind::Torus, r, round / 4, 4}}};
+  };
+  // A block whose upright edges are rounded R and then its top edges r:
+  // each top corner a quarter turn of a quarter tube about the upright
+  // round's axis, its tube centres R − r from it (Pappus again).
+  const auto torus_corners = [&](double a, double b, double c, double R, double r) {
+    const double corner = pi * pi * r * (R - r) / 4 + pi * r * r / 2;
+    return Case{"block " + std::to_string(a) + " corners rounded " + std::to_string(R) + " then " +
+                    std::to_string(r),
+                [=, &ops] {
+                  const api::ShapeHandle upright = rounded({a, b, c}, R, [](const api::ListedEdge& e) {
+                    return e.start.x == e.end.x && e.start.y == e.end.y;
+                  });
+                  std::vector<std::uint32_t> ids;
+                  for (const api::ListedEdge& e : ops.edge_listing(upright).value())
+                    if (e.start.z == c && e.end.z == c) ids.push_back(e.index);
+                  return made(ops.fillet(upright, ids, r, api::EdgeBlend::Fillet));
+                },
+                0.0,
+                {{SurfaceFitKind::Torus, r, corner, 4}}};
   };
   const Case cases[] = {
       edge_along_x(40, 30, 20, 5, 20), edge_along_x(20, 16, 24, 3, 0), edge_along_x(75, 12, 8, 2.5, 8),
       upright_edges(60, 40, 15, 6),    upright_edges(80, 50, 15, 3),   bored(30, 20, 10, 4),
-      rim(5, 10, 1),                   rim(12, 6, 2.5),
+      rim(5, 10, 1),                   rim(12, 6, 2.5),                torus_corners(60, 40, 15, 6, 2),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const BodyMeasurement m = measured(*solid_from_shape(c.body()).value());
+    const api::ShapeHandle body = c.body();
+    const BodyMeasurement m = measured(*solid_from_shape(body).value());
     double sum = 0.0;
     for (const FaceMeasurement& f : m.faces) sum += f.area;
-    EXPECT_NEAR(sum, c.area, 1e-9 * c.area);
+    const double area = c.area > 0.0 ? c.area : mass_properties_operation(body).value().area;
+    EXPECT_NEAR(sum, area, 1e-9 * area);
     for (const Faces& e : c.expected) {
       SCOPED_TRACE(std::to_string(static_cast<int>(e.kind)) + " of area " + std::to_string(e.area));
       std::size_t found = 0;
