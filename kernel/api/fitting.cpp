@@ -173,6 +173,18 @@ std::optional<SurfaceFit> sphere_fit(std::span<const Point3> points, std::span<c
   return SurfaceFit{SurfaceFitKind::Sphere, std::nullopt, std::nullopt, centre, radius};
 }
 
+// The normals at unit length; none when one is not usable.
+std::optional<std::vector<Vector3>> unit_normals(std::span<const Vector3> normals) {
+  std::vector<Vector3> unit;
+  unit.reserve(normals.size());
+  for (const Vector3& n : normals) {
+    const double length = core::magnitude(n);
+    if (!usable(length)) return std::nullopt;
+    unit.push_back(n / length);
+  }
+  return unit;
+}
+
 // The unit eigenvector of the symmetric matrix m for its smallest
 // eigenvalue, by cyclic Jacobi rotations.
 template <std::size_t N>
@@ -223,13 +235,9 @@ std::array<double, N> smallest_eigenvector(std::array<std::array<double, N>, N> 
 std::optional<SurfaceFit> fit_torus(std::span<const Point3> points, std::span<const Vector3> normals,
                                     double distance_tolerance, double angle_tolerance) {
   if (points.size() < 6 || normals.size() != points.size()) return std::nullopt;
-  std::vector<Vector3> unit;
-  unit.reserve(normals.size());
-  for (const Vector3& n : normals) {
-    const double length = core::magnitude(n);
-    if (!usable(length)) return std::nullopt;
-    unit.push_back(n / length);
-  }
+  const std::optional<std::vector<Vector3>> units = unit_normals(normals);
+  if (!units) return std::nullopt;
+  const std::vector<Vector3>& unit = *units;
   const double cos_angle = std::min(std::cos(angle_tolerance), 0.999999999999);
   // The axis (a, m), m = o × a for a point o on it, meets the normal line
   // through q along n where a · (q × n) + n · m = 0: a null vector of
@@ -311,13 +319,9 @@ std::optional<SurfaceFit> fit_analytic_surface(std::span<const Point3> points,
                                                std::span<const Vector3> normals,
                                                double distance_tolerance, double angle_tolerance) {
   if (points.size() < 3 || normals.size() != points.size()) return std::nullopt;
-  std::vector<Vector3> unit;
-  unit.reserve(normals.size());
-  for (const Vector3& n : normals) {
-    const double length = core::magnitude(n);
-    if (!usable(length)) return std::nullopt;
-    unit.push_back(n / length);
-  }
+  const std::optional<std::vector<Vector3>> units = unit_normals(normals);
+  if (!units) return std::nullopt;
+  const std::vector<Vector3>& unit = *units;
   const Tolerances tol{distance_tolerance, std::min(std::cos(angle_tolerance), 0.999999999999),
                        std::max(std::sin(angle_tolerance), double{kMinAngleSine})};
   if (auto plane = plane_fit(points, unit, tol)) return plane;

@@ -554,15 +554,6 @@ core::Point3 measuring_reference(const BoundingBox& box) {
   return finite ? centre : core::Point3::origin();
 }
 
-bool has_curved_face(const topology::Solid& solid) {
-  for (const topology::Shell& shell : solid.boundaries())
-    for (const topology::Face& face : shell.faces)
-      if (face.surface_handle().read(
-              [](const geometry::Surface& s) { return !std::holds_alternative<geometry::Plane>(s.kind); }))
-        return true;
-  return false;
-}
-
 // The sums of a body with a curved face from its surfaces and curves (the
 // flux measure), where that takes every shell; none otherwise. Meshing a
 // spline face to the measuring tolerance costs hundreds of thousands of
@@ -945,5 +936,14 @@ KernelResult<MassProperties> mass_properties_operation(const ShapeHandle& body) 
 BodyMassMemoCounts body_mass_memo_counts() { return body_mass_memo().counts(); }
 
 void clear_body_mass_memo() { body_mass_memo().clear(); }
+
+bool has_curved_face(const topology::Solid& solid) {
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces)
+      if (face.surface_handle().read(
+              [](const geometry::Surface& s) { return !std::holds_alternative<geometry::Plane>(s.kind); }))
+        return true;
+  return false;
+}
 
 }  // namespace vantorel::kernel::adapter

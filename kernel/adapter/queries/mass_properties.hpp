@@ -74,6 +74,11 @@ BodyMassMemoCounts body_mass_memo_counts();
 // benchmarks).
 void clear_body_mass_memo();
 
+// Whether a face of the solid lies on a surface other than a plane: a body
+// of planes alone is measured exactly by its boundary loops, and only a
+// curved one is measured by its surfaces.
+bool has_curved_face(const topology::Solid& solid);
+
 // A planar face's boundary loops as closed point sequences, each wire's
 // edge polylines walked as the wire stores them, with the plane's normal
 // (unnormalised); none when a face is not planar, a wire is missing or

@@ -8,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/checked.hpp"
@@ -20,6 +19,7 @@
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/listings.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/api/fitting.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -331,15 +331,6 @@ FaceMeasurement measured(const mesh::PolygonMesh& mesh, const topology::Face& fa
   record.positions = std::move(m.positions);
   record.triangles = std::move(m.triangles);
   return record;
-}
-
-bool has_curved_face(const topology::Solid& solid) {
-  for (const topology::Shell& shell : solid.boundaries())
-    for (const topology::Face& face : shell.faces)
-      if (face.surface_handle().read(
-              [](const geometry::Surface& s) { return !std::holds_alternative<geometry::Plane>(s.kind); }))
-        return true;
-  return false;
 }
 
 // A shell with a curved face takes every face's area from the measure its

@@ -127,6 +127,94 @@ TEST(ControlAnalyses, AnswerWhatTheCoreMeasuresAndChangeNothing) {
   EXPECT_TRUE(f.h.store->registry()->running().empty());
 }
 
+// `measure` of each face of rounded parts over the socket: every area is
+// exact to its closed form and adds up to the body's, and a round is named
+// by its form with its radius (it was "surface", its area and the sides it
+// ends on 5e-5 short, all as exact).
+TEST(ControlAnalyses, MeasuredFacesOfRoundedPartsAreExactAndNamed) {
+  constexpr double pi = 3.14159265358979323846;
+  // Faces named `geometry` (with `radius`, 0: none): `faces` of them of
+  // area `area`, or with `faces` 0 all of them together.
+  struct Named {
+    const char* geometry;
+    double radius;
+    double area;
+    std::size_t faces;
+  };
+  struct Case {
+    const char* name;
+    std::vector<const char*> features;
+    double area;
+    std::vector<Named> named;
+  };
+  const Case cases[] = {
+      {"block 40 x 30 x 20, top front edge rounded 5",
+       {R"({"id":"b","type":"box","size":[40,30,20]})",
+        R"({"id":"r","type":"fillet","edges":{"near":[[20,0,20]]},"radius":5})"},
+       4750 + 112.5 * pi,
+       {{"plane", 0, 575 + 6.25 * pi, 2}, {"cylinder", 5, 100 * pi, 1}}},
+      {"block 70 x 20 x 10, an upright edge rounded 4",
+       {R"({"id":"b","type":"box","size":[70,20,10]})",
+        R"({"id":"r","type":"fillet","edges":{"near":[[70,20,5]]},"radius":4})"},
+       2 * (1400 + 700 + 200) - 2 * (16 - 4 * pi) - 80 + 20 * pi,
+       {{"plane", 0, 1400 - (16 - 4 * pi), 2}, {"cylinder", 4, 20 * pi, 1}}},
+      {"cylinder r 8 h 12, top rim rounded 2",
+       {R"({"id":"c","type":"cylinder","radius":8,"height":12})",
+        R"({"id":"r","type":"fillet","edges":{"type":"circle","plane":"max_z"},"radius":2})"},
+       64 * pi + 36 * pi + 2 * pi * 8 * 10 + 2 * pi * 2 * (6 * pi / 2 + 2),
+       {{"plane", 0, 36 * pi, 1}, {"plane", 0, 64 * pi, 1}, {"torus", 2, 2 * pi * 2 * (6 * pi / 2 + 2), 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlHarness h;
+    std::unique_ptr<LineClient> client = h.admitted();
+    auto part = doc::new_part(*h.store, std::nullopt, std::nullopt);
+    ASSERT_TRUE(part);
+    const std::string model = part->report.model_id;
+    std::string ops = "[";
+    for (const char* feature : c.features)
+      ops += std::string(ops.size() > 1 ? "," : "") + R"({"op":"add_feature","feature":)" + feature + "}";
+    const json::Value parsed = *json::parse(ops + "]");
+    auto applied = doc::apply_part_operations(*h.store, model, parsed.as_array(), false, true);
+    ASSERT_TRUE(applied && applied->committed);
+    const std::string body = body_of(*h.store, model);
+    struct Face {
+      std::string geometry;
+      double radius, area;
+    };
+    std::vector<Face> faces;
+    for (int id = 0; id < 64; ++id) {
+      const json::Value reply = call(*client, R"({"id":1,"method":"measure","params":{"modelId":")" + model +
+                                                   R"(","a":{"kind":"face","bodyId":")" + body +
+                                                   R"(","id":)" + std::to_string(id) + "}}}");
+      const json::Value* r = reply.find("result");
+      if (!r) continue;
+      EXPECT_TRUE(r->find("exact")->as_bool());
+      const json::Value& a = *r->find("a");
+      const json::Value* radius = a.find("radius");
+      faces.push_back({a.find("geometry")->as_string(), radius ? radius->as_number().as_f64() : 0.0,
+                       a.find("area")->as_number().as_f64()});
+    }
+    double sum = 0.0;
+    for (const Face& f : faces) sum += f.area;
+    EXPECT_NEAR(sum, c.area, 1e-9 * c.area);
+    for (const Named& n : c.named) {
+      SCOPED_TRACE(std::string(n.geometry) + " of area " + std::to_string(n.area));
+      std::size_t count = 0;
+      double total = 0.0;
+      for (const Face& f : faces) {
+        if (f.geometry != n.geometry || std::abs(f.radius - n.radius) > 1e-6 * std::max(n.radius, 1.0)) continue;
+        total += f.area;
+        if (std::abs(f.area - n.area) <= 1e-9 * n.area) ++count;
+      }
+      if (n.faces == 0)
+        EXPECT_NEAR(total, n.area, 1e-9 * n.area);
+      else
+        EXPECT_EQ(count, n.faces);
+    }
+  }
+}
+
 TEST(ControlAnalyses, RefuseBadArgumentsWithTheirSentence) {
   Fixture f;
   const std::string m = "\"" + f.model + "\"";
