@@ -6,10 +6,14 @@
 //   throughput of status at 1, 8 and 64 sessions at once (requests/s);
 //   one reply of 10 MiB (a part whose document carries 1,000 parameters
 //   with 10 KiB descriptions): bytes/s through the writer and the socket;
-//   one request of 10 MiB: bytes/s through the socket and the line reader.
+//   one request of 10 MiB: bytes/s through the socket and the line reader;
+//   a sketch request of 200 KB alone, and beside a whole line of 100 MB
+//   that waits for room it cannot have while five silent sessions hold
+//   150 MiB of begun lines: seconds from sending it to its answer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -135,6 +139,72 @@ void BM_TenMebibyteRequest(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(line_bytes) * state.iterations());
 }
 BENCHMARK(BM_TenMebibyteRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A sketch of `lines` lines as the "sketch" of solve_sketch: about 55 bytes a line.
+std::string sketch_of_lines(std::size_t lines) {
+  std::string entities;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::string x = std::to_string(i);
+    if (i) entities += ",";
+    entities += R"({"type":"line","id":"l)" + x + R"(","start":[)" + x + R"(,0],"end":[)" + x + ",10]}";
+  }
+  return R"({"type":"sketch","id":"s1","plane":{"base":"XY"},"entities":[)" + entities + "]}";
+}
+
+template <typename Condition>
+void wait_until(Condition done, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) vantorel::bench::give_up(what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Each run has a server of its own, with the program's budget and waits:
+// the request's answer only, in seconds (manual time), with the sketch
+// request's bytes.
+void BM_SketchRequestBesideOneThatCannotFit(benchmark::State& state) {
+  const bool beside = state.range(0) != 0;
+  constexpr std::size_t kSilent = 5;
+  const std::string begun = R"({"id":"begun","method":"status","params":{"x":")" + std::string(30u << 20, 'b');
+  const std::string whole = R"({"id":"whole","method":"status","params":{"x":")" + std::string(100'000'000, 'w') + "\"}}";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto h = std::make_unique<control::testing::ControlHarness>(control::ControlServerOptions{}, program_workers());
+    auto part = vantorel::core::document::new_part(*h->store, std::nullopt, std::nullopt);
+    if (!part) vantorel::bench::give_up(part.error().message);
+    const std::string line = request(1, "solve_sketch", R"({"modelId":")" + part->report.model_id +
+                                                            R"(","sketch":)" + sketch_of_lines(3'600) + "}");
+    bytes = line.size();
+    std::vector<std::unique_ptr<control::testing::LineClient>> silent;
+    std::unique_ptr<control::testing::LineClient> waiting;
+    std::thread sender;
+    if (beside) {
+      for (std::size_t i = 0; i < kSilent; ++i) {
+        silent.push_back(h->admitted());
+        if (!silent.back()->send(begun)) vantorel::bench::give_up("a begun line was not taken");
+      }
+      wait_until([&] { return h->server->bytes_in_flight() >= kSilent * begun.size(); }, "the begun lines were not read");
+      waiting = h->admitted();
+      sender = std::thread([&] { waiting->send_line(whole); });
+      wait_until([&] { return h->server->requests_waiting_for_room() == 1; }, "the whole line did not wait");
+    }
+    auto client = h->admitted();
+    const auto start = std::chrono::steady_clock::now();
+    round_trip(*client, line);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (sender.joinable()) sender.join();
+    h.reset();
+  }
+  state.counters["request_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SketchRequestBesideOneThatCannotFit)
+    ->ArgName("beside")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

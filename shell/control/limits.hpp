@@ -31,9 +31,10 @@ struct ControlTimings {
   // back.
   milliseconds line_wait{30'000};
   // A request that finds no room in the budget of requests in flight waits
-  // this long for its turn (in arrival order) before it is answered busy.
-  // Room comes back as soon as the parses before it are trued up, in well
-  // under a second for a sketch of a few MB.
+  // in line this long before it is answered busy; one that fits meanwhile
+  // passes those before it that cannot fit yet, which keep first claim on
+  // the room that frees up. Room comes back as soon as the parses before it
+  // are trued up, in well under a second for a sketch of a few MB.
   milliseconds room_wait{10'000};
 };
 
@@ -62,8 +63,8 @@ inline constexpr std::size_t kMaxHelloBytes = 4 * 1024;
 // What the requests of all sessions may hold at once, each its line (taken
 // as its bytes arrive) and the most its parse can hold (taken before the
 // parse, trued up after it): one of the largest requests beside many
-// thousands of common ones. A whole request that finds no room waits its
-// turn for ControlTimings::room_wait, then is answered "busy" unread; a
+// thousands of common ones. A whole request that finds no room waits in
+// line for ControlTimings::room_wait, then is answered "busy" unread; a
 // line that outgrows the room while it arrives is answered "busy" at once.
 inline constexpr std::size_t kRequestBytesInFlight = 384u * 1024 * 1024;
 // Whole requests whose line is at most kShortRequestBytes (a status, a

@@ -63,6 +63,10 @@ std::optional<fs::path> control_file_path() {
 
 ControlServer::~ControlServer() = default;
 
+std::size_t ControlServer::bytes_in_flight() const { return context_->requests_in_flight->held(); }
+
+std::size_t ControlServer::requests_waiting_for_room() const { return context_->room_queue->waiting(); }
+
 std::function<std::optional<RecoveryListing>()> current_recovery_entries(commands::Shell& shell) {
   // Looked up at each call: the setup may create the recovery store after
   // the server started, or never (recovery disabled: none).
@@ -131,7 +135,7 @@ std::shared_ptr<ControlServer> ControlServer::start(commands::Shell& shell, Cont
   context->clients = std::make_shared<ControlClientRegistry>();
   context->requests_in_flight = std::make_shared<base::json::MessageBudget>(options.request_bytes_in_flight,
                                                                            options.short_request_reserve);
-  context->room_queue = std::make_shared<RoomQueue>();
+  context->room_queue = std::make_shared<RoomQueue>(context->requests_in_flight);
   context->max_line_bytes = options.max_line_bytes;
   context->started = std::make_shared<ControlContext::StartedOperations>();
   server->context_ = std::move(context);

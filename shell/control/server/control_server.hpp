@@ -56,6 +56,10 @@ class ControlServer : public std::enable_shared_from_this<ControlServer> {
 
   const ControlEndpoint& endpoint() const { return endpoint_; }
   std::size_t connected_clients() const { return context_->clients->size(); }
+  // What the requests in flight hold of their budget, and how many wait in
+  // line for room in it.
+  std::size_t bytes_in_flight() const;
+  std::size_t requests_waiting_for_room() const;
 
   struct Acceptor;
   ~ControlServer();

@@ -58,7 +58,7 @@ Answer over_limit_refusal(const json::Error& error) {
 std::size_t OutgoingLine::size() const { return text.size() + (result ? result->size() : 0) + end.size(); }
 
 OutgoingLine reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
-                        const std::optional<std::string>& client_label, json::MessageBudget::Share* share) {
+                        const std::optional<std::string>& client_label, HeldRoom* room) {
   json::Value id;
   Reply answer = json::Value();
   // The parse is bounded by what the tree holds, keys and strings counted:
@@ -72,11 +72,8 @@ OutgoingLine reply_line(const std::shared_ptr<const ControlContext>& context, st
       answer = base::Err(bad_request("invalid JSON: " + parsed.error().text()));
     }
   } else {
-    if (share != nullptr) {
-      // What the parse did not take goes back at once, to whoever waits.
-      share->keep(request_line.size() + json::held_bytes(*parsed));
-      if (context->room_queue) context->room_queue->room_returned();
-    }
+    // What the parse did not take goes back at once, to whoever waits.
+    if (room != nullptr) room->keep(request_line.size() + json::held_bytes(*parsed));
     json::Map none;  // a line that is no object has no id, method or params
     json::Map& request = parsed->is_object() ? parsed->as_object() : none;
     if (json::Value* given_id = request.find("id")) id = std::move(*given_id);
@@ -143,41 +140,6 @@ std::string line_unfinished_reply_line(json::Value id, std::chrono::milliseconds
                                                          "request as one whole line at once")));
 }
 
-RoomQueue::Ticket RoomQueue::enter(std::function<void()> wake) {
-  std::lock_guard lock(lock_);
-  waiting_.emplace_back(next_, std::move(wake));
-  return next_++;
-}
-
-bool RoomQueue::first(Ticket ticket) const {
-  std::lock_guard lock(lock_);
-  return !waiting_.empty() && waiting_.front().first == ticket;
-}
-
-bool RoomQueue::empty() const {
-  std::lock_guard lock(lock_);
-  return waiting_.empty();
-}
-
-void RoomQueue::leave(Ticket ticket) {
-  std::function<void()> wake;
-  {
-    std::lock_guard lock(lock_);
-    std::erase_if(waiting_, [ticket](const auto& w) { return w.first == ticket; });
-    if (!waiting_.empty()) wake = waiting_.front().second;
-  }
-  if (wake) wake();
-}
-
-void RoomQueue::room_returned() {
-  std::function<void()> wake;
-  {
-    std::lock_guard lock(lock_);
-    if (!waiting_.empty()) wake = waiting_.front().second;
-  }
-  if (wake) wake();
-}
-
 Session::Session(std::shared_ptr<const ControlContext> context, Socket socket, Strand strand, std::string token)
     : context_(std::move(context)),
       strand_(std::move(strand)),
@@ -238,14 +200,13 @@ void Session::stop_line_timer() {
   line_timer_.cancel();
 }
 
-asio::awaitable<bool> Session::wait_for_room(const std::function<bool()>& take) {
+asio::awaitable<bool> Session::wait_for_room(HeldRoom& room, std::size_t bytes, json::MessageBudget::Room kind) {
   RoomQueue& queue = *context_->room_queue;
-  if (queue.empty() && take()) co_return true;
   const auto deadline = std::chrono::steady_clock::now() + context_->timings.room_wait;
   // Room given back where nobody wakes the line (a session that ends with
-  // a line half read) is still seen by the first in line, at this poll.
+  // a line half read) is still seen by the waiters, at this poll.
   constexpr auto kRoomPoll = std::chrono::milliseconds(20);
-  const RoomQueue::Ticket ticket = queue.enter([weak = weak_from_this()] {
+  const RoomQueue::Ticket ticket = queue.enter(bytes, kind, [weak = weak_from_this()] {
     if (auto self = weak.lock()) {
       asio::post(self->strand_, [self] {
         self->room_woken_ = true;
@@ -253,23 +214,18 @@ asio::awaitable<bool> Session::wait_for_room(const std::function<bool()>& take) 
       });
     }
   });
-  bool taken = false;
   for (;;) {
     room_woken_ = false;
-    const bool first = queue.first(ticket);
-    if (first && take()) {
-      taken = true;
-      break;
-    }
+    if (queue.take(ticket, room)) co_return true;
     const auto now = std::chrono::steady_clock::now();
     if (closed_ || now >= deadline) break;
-    room_timer_.expires_at(first ? std::min(deadline, now + kRoomPoll) : deadline);
+    room_timer_.expires_at(std::min(deadline, now + kRoomPoll));
     if (room_woken_) continue;
     std::error_code ignored;
     co_await room_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
   }
   queue.leave(ticket);
-  co_return taken;
+  co_return false;
 }
 
 asio::awaitable<LineReader::Next> Session::read_line(LineReader& reader, std::string& line,
@@ -397,20 +353,21 @@ struct ReplyKeeper {
 asio::awaitable<void> Session::start_request(std::string line, json::MessageBudget::Share collected) {
   // Room for the line (what of it was taken while it was collected) and
   // the most its parse can hold. A short request may use the reserve and
-  // passes the line of waiters; a longer one waits its turn, unless it
-  // could never fit. No room in time: a refusal that lets the line go.
+  // passes the line of waiters; a longer one waits in the room queue,
+  // unless it could never fit. No room in time: a refusal that lets the
+  // line go.
   json::MessageBudget& budget = *context_->requests_in_flight;
   const std::size_t needed = line.size() + json::most_held_bytes(line.size(), kMaxRequestBytes);
+  const std::size_t more = needed - std::min(needed, collected.bytes());
   const bool is_short = line.size() <= kShortRequestBytes;
-  const auto room = is_short ? json::MessageBudget::Room::kWithReserve : json::MessageBudget::Room::kOrdinary;
+  const auto kind = is_short ? json::MessageBudget::Room::kWithReserve : json::MessageBudget::Room::kOrdinary;
   const std::size_t reachable = is_short ? budget.capacity() : budget.capacity() - budget.reserve();
-  auto share = std::make_shared<json::MessageBudget::Share>(std::move(collected));
-  const auto take = [&] { return share->grow(needed - std::min(needed, share->bytes()), room); };
-  bool taken = *share && is_short && take();
-  if (!taken && *share && needed <= reachable) taken = co_await wait_for_room(take);
+  const bool had_share = static_cast<bool>(collected);
+  bool taken = had_share && is_short && collected.grow(more, kind);
+  auto room = std::make_shared<HeldRoom>(context_->room_queue, std::move(collected));
+  if (!taken && had_share && needed <= reachable) taken = co_await wait_for_room(*room, more, kind);
   if (!taken) {
-    *share = json::MessageBudget::Share();
-    context_->room_queue->room_returned();
+    room->release();
     queue(busy_reply_line(line, budget.held()));
     co_return;
   }
@@ -420,12 +377,11 @@ asio::awaitable<void> Session::start_request(std::string line, json::MessageBudg
   keeper->deliver = [self](OutgoingLine reply) {
     asio::post(self->strand_, [self, reply = std::move(reply)]() mutable { self->finish_request(std::move(reply)); });
   };
-  context_->runtime().spawn_blocking([keeper, context = context_, label = label_, line = std::move(line), share]() mutable {
-    OutgoingLine reply = reply_line(context, line, label, share.get());
+  context_->runtime().spawn_blocking([keeper, context = context_, label = label_, line = std::move(line), room]() mutable {
+    OutgoingLine reply = reply_line(context, line, label, room.get());
     // The line and the parsed request are gone: their room goes back.
     std::string().swap(line);
-    *share = json::MessageBudget::Share();
-    context->room_queue->room_returned();
+    room->release();
     keeper->delivered = true;
     keeper->deliver(std::move(reply));
   });

@@ -13,9 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +21,7 @@
 #include "base/json/budget.hpp"
 #include "shell/control/server/context.hpp"
 #include "shell/control/server/framing.hpp"
+#include "shell/control/server/room_queue.hpp"
 
 namespace vantorel::shell::control {
 
@@ -35,29 +34,6 @@ struct OutgoingLine {
   std::optional<WrittenResult> result = std::nullopt;
   std::string end = {};
   std::size_t size() const;
-};
-
-// The sessions that wait for room in the budget of requests in flight, in
-// the order they came: only the first in line takes room, so a large
-// request is not passed over for ever by a stream of smaller ones. Safe
-// from any thread; a waiter's `wake` is called outside the lock.
-class RoomQueue {
- public:
-  using Ticket = std::uint64_t;
-  // Joins the end of the line; `wake` is called whenever the waiter, now
-  // first, may look for room again.
-  Ticket enter(std::function<void()> wake);
-  bool first(Ticket ticket) const;
-  bool empty() const;
-  // Leaves the line, first or not, and wakes whoever is first then.
-  void leave(Ticket ticket);
-  // Room came back: the first looks again.
-  void room_returned();
-
- private:
-  mutable std::mutex lock_;
-  Ticket next_ = 0;
-  std::deque<std::pair<Ticket, std::function<void()>>> waiting_;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -87,10 +63,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // unless stop_line_timer() comes first.
   void start_line_timer();
   void stop_line_timer();
-  // Waits in the room queue until `take` succeeds while first in line
-  // (true), or the room wait has passed or the session closes (false);
-  // nothing waits when nobody is in line and `take` succeeds at once.
-  asio::awaitable<bool> wait_for_room(const std::function<bool()>& take);
+  // Waits in the room queue until `room` has grown by `bytes` in `kind`
+  // (true), or the room wait has passed or the session closes (false).
+  asio::awaitable<bool> wait_for_room(HeldRoom& room, std::size_t bytes, base::json::MessageBudget::Room kind);
   asio::awaitable<void> start_request(std::string line, base::json::MessageBudget::Share collected);
   // On the strand.
   void queue(OutgoingLine line);
@@ -123,11 +98,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
 // The reply line of one request line: {"id", "result"} or {"error", "id"}.
 // A refusal of a line too large, or nested too deeply, to parse echoes the
-// id wherever in the line it stands. Once parsed, `share` (when given)
+// id wherever in the line it stands. Once parsed, `room` (when given)
 // keeps only what the line and the request hold.
 OutgoingLine reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
-                        const std::optional<std::string>& client_label,
-                        base::json::MessageBudget::Share* share = nullptr);
+                        const std::optional<std::string>& client_label, HeldRoom* room = nullptr);
 // The "busy" refusal of a line that found no room in the budget of requests
 // in flight (`in_flight_bytes` taken), with the line's id when it has one
 // (read from all of the line), or with the id already read.

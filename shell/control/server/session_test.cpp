@@ -279,6 +279,73 @@ TEST(ControlSession, ARequestWithoutRoomWaitsItsTurnAndIsAnsweredOnceRoomComesBa
   }
 }
 
+// Waits, up to a deadline, until `done` holds.
+template <typename Condition>
+bool eventually(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(ControlSession, ARequestThatFitsIsServedWhileOnesThatCannotFitYetKeepWaitingInTheirOrder) {
+  // Peers that began lines of 1 MB and went silent hold 3 MB of a budget of
+  // 8 MiB: requests of 240 and 260 KB (their most about 29 times that) find
+  // no room beside them, while ones of 80 and 120 KB do. The waits are long,
+  // so a request held behind the first in line would not be served before
+  // the silent peers leave.
+  ControlServerOptions options;
+  options.request_bytes_in_flight = 8 * 1024 * 1024;
+  options.short_request_reserve = 256 * 1024;
+  options.timings.line_wait = std::chrono::milliseconds(120'000);
+  options.timings.room_wait = std::chrono::milliseconds(120'000);
+  struct Case {
+    std::vector<std::size_t> waiting;  // values (2 bytes each) of the requests that cannot fit yet, in order
+    std::vector<std::size_t> fitting;  // and of those sent after them that fit, one after another
+  } const cases[] = {
+      {{120'000}, {40'000}},
+      {{120'000}, {40'000, 60'000, 40'000}},
+      {{120'000, 130'000}, {60'000, 40'000}},
+  };
+  const std::string partial = R"({"method":"status","params":)" + numbers(500'000).substr(0, 1'000'000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.waiting.size()) + " waiting, " + std::to_string(c.fitting.size()) + " fitting");
+    ControlHarness h(options, 4);
+    std::vector<std::unique_ptr<testing::LineClient>> stalled;
+    for (int i = 0; i < 3; ++i) {
+      stalled.push_back(h.admitted());
+      ASSERT_TRUE(stalled.back()->send(partial));
+    }
+    ASSERT_TRUE(eventually([&] { return h.server->bytes_in_flight() >= 3 * partial.size(); }));
+    std::vector<std::unique_ptr<testing::LineClient>> waiting;
+    for (const std::size_t values : c.waiting) {
+      waiting.push_back(h.admitted());
+      ASSERT_TRUE(waiting.back()->send_line(R"({"id":"w)" + std::to_string(values) + R"(","method":"status","params":)" +
+                                            numbers(values) + "}"));
+      ASSERT_TRUE(eventually([&] { return h.server->requests_waiting_for_room() == waiting.size(); }));
+    }
+    // Each that fits is answered though the ones before it still wait.
+    for (std::size_t i = 0; i < c.fitting.size(); ++i) {
+      const std::string id = "f" + std::to_string(i);
+      const json::Value reply =
+          call(*h.admitted(), R"({"id":")" + id + R"(","method":"status","params":)" + numbers(c.fitting[i]) + "}");
+      ASSERT_NE(reply.find("result"), nullptr) << json::to_text(reply).substr(0, 200);
+      EXPECT_EQ(*reply.find("id"), json::Value(id));
+      EXPECT_EQ(h.server->requests_waiting_for_room(), c.waiting.size());
+    }
+    for (auto& w : waiting) EXPECT_EQ(w->read_line(std::chrono::milliseconds(0)), std::nullopt);
+    // The silent peers leave: the ones that waited are served, none refused.
+    for (auto& peer : stalled) peer->close();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      const auto reply = json::parse(waiting[i]->read_line().value_or("null"));
+      ASSERT_TRUE(reply && reply->find("result") != nullptr) << i;
+      EXPECT_EQ(*reply->find("id"), json::Value("w" + std::to_string(c.waiting[i])));
+    }
+  }
+}
+
 std::string sketch_entities(std::size_t lines) {
   std::string sketch = R"({"type":"sketch","id":"s1","plane":{"base":"XY"},"entities":[)";
   for (std::size_t i = 0; i < lines; ++i) {
