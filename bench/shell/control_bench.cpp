@@ -7,9 +7,10 @@
 //   one reply of 10 MiB (a part whose document carries 1,000 parameters
 //   with 10 KiB descriptions): bytes/s through the writer and the socket;
 //   one request of 10 MiB: bytes/s through the socket and the line reader;
-//   a sketch request of 200 KB alone, and beside a whole line of 100 MB
-//   that waits for room it cannot have while five silent sessions hold
-//   150 MiB of begun lines: seconds from sending it to its answer.
+//   a sketch request of 220 KB alone, beside a whole line of 100 MB that
+//   waits for room it cannot have while five silent sessions hold 150 MiB
+//   of begun lines, and beside eight sessions writing lines of 30 MB at
+//   1.5 MB/s: milliseconds from sending it to its answer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -160,9 +161,30 @@ void wait_until(Condition done, const char* what) {
   }
 }
 
-// Each run has a server of its own, with the program's budget and waits:
-// the request's answer only, in seconds (manual time), with the sketch
-// request's bytes.
+// A server of its own for one run, with the program's budget and waits,
+// and a solve_sketch line of about 220 KB (past the short requests that may
+// use the reserve) on a new part of it.
+struct SketchRun {
+  SketchRun() : h(std::make_unique<control::testing::ControlHarness>(control::ControlServerOptions{}, program_workers())) {
+    auto part = vantorel::core::document::new_part(*h->store, std::nullopt, std::nullopt);
+    if (!part) vantorel::bench::give_up(part.error().message);
+    line = request(1, "solve_sketch",
+                   R"({"modelId":")" + part->report.model_id + R"(","sketch":)" + sketch_of_lines(3'600) + "}");
+  }
+  // The sketch request's answer, in seconds from sending it.
+  double answer_seconds() {
+    auto client = h->admitted();
+    const auto start = std::chrono::steady_clock::now();
+    round_trip(*client, line);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::unique_ptr<control::testing::ControlHarness> h;
+  std::string line;
+};
+
+// The sketch request alone, and beside a whole line of 100 MB that waits
+// for room it cannot have while five silent sessions hold 150 MiB of begun
+// lines (manual time: the answer only).
 void BM_SketchRequestBesideOneThatCannotFit(benchmark::State& state) {
   const bool beside = state.range(0) != 0;
   constexpr std::size_t kSilent = 5;
@@ -170,31 +192,25 @@ void BM_SketchRequestBesideOneThatCannotFit(benchmark::State& state) {
   const std::string whole = R"({"id":"whole","method":"status","params":{"x":")" + std::string(100'000'000, 'w') + "\"}}";
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto h = std::make_unique<control::testing::ControlHarness>(control::ControlServerOptions{}, program_workers());
-    auto part = vantorel::core::document::new_part(*h->store, std::nullopt, std::nullopt);
-    if (!part) vantorel::bench::give_up(part.error().message);
-    const std::string line = request(1, "solve_sketch", R"({"modelId":")" + part->report.model_id +
-                                                            R"(","sketch":)" + sketch_of_lines(3'600) + "}");
-    bytes = line.size();
+    SketchRun run;
+    bytes = run.line.size();
     std::vector<std::unique_ptr<control::testing::LineClient>> silent;
     std::unique_ptr<control::testing::LineClient> waiting;
     std::thread sender;
     if (beside) {
       for (std::size_t i = 0; i < kSilent; ++i) {
-        silent.push_back(h->admitted());
+        silent.push_back(run.h->admitted());
         if (!silent.back()->send(begun)) vantorel::bench::give_up("a begun line was not taken");
       }
-      wait_until([&] { return h->server->bytes_in_flight() >= kSilent * begun.size(); }, "the begun lines were not read");
-      waiting = h->admitted();
+      wait_until([&] { return run.h->server->bytes_in_flight() >= kSilent * begun.size(); },
+                 "the begun lines were not read");
+      waiting = run.h->admitted();
       sender = std::thread([&] { waiting->send_line(whole); });
-      wait_until([&] { return h->server->requests_waiting_for_room() == 1; }, "the whole line did not wait");
+      wait_until([&] { return run.h->server->requests_waiting_for_room() == 1; }, "the whole line did not wait");
     }
-    auto client = h->admitted();
-    const auto start = std::chrono::steady_clock::now();
-    round_trip(*client, line);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(run.answer_seconds());
     if (sender.joinable()) sender.join();
-    h.reset();
+    run.h.reset();
   }
   state.counters["request_bytes"] = static_cast<double>(bytes);
 }
@@ -205,6 +221,35 @@ BENCHMARK(BM_SketchRequestBesideOneThatCannotFit)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The sketch request beside eight sessions that each write a line of 30 MB
+// at 1.5 MB/s, sent once the first of those lines is whole and waits for
+// the most its parse may hold (manual time: the answer only; about 20 s of
+// writing a run).
+void BM_SketchRequestBesideSlowWriters(benchmark::State& state) {
+  constexpr std::size_t kWriters = 8;
+  constexpr std::size_t kChunk = 150'000;  // every 100 ms
+  const std::string line = R"({"id":"written","method":"status","params":{"x":")" + std::string(30'000'000, 'w') + "\"}}\n";
+  for (auto _ : state) {
+    SketchRun run;
+    std::vector<std::unique_ptr<control::testing::LineClient>> writers;
+    for (std::size_t i = 0; i < kWriters; ++i) writers.push_back(run.h->admitted());
+    std::vector<std::thread> threads;
+    for (auto& w : writers) {
+      threads.emplace_back([&line, client = w.get()] {
+        for (std::size_t at = 0; at < line.size(); at += kChunk) {
+          if (!client->send(std::string_view(line).substr(at, kChunk))) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      });
+    }
+    wait_until([&] { return run.h->server->requests_waiting_for_room() >= 1; }, "no written line waited");
+    state.SetIterationTime(run.answer_seconds());
+    for (auto& t : threads) t.join();
+    run.h.reset();
+  }
+}
+BENCHMARK(BM_SketchRequestBesideSlowWriters)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
