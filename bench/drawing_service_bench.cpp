@@ -5,6 +5,14 @@
 // Then the same five-view get_drawing of an imported model whose only body
 // is a display mesh of about 200,000 triangles, and new_drawing of an
 // assembly of 12 holed blocks (its bill of materials included).
+//
+// new_drawing_of_hole_grid/<n>/<counterbored>: the first drawing (four
+// standard views, no dimensions) of a 250 × 250 × 10 plate with n Ø4 through
+// holes on a 10 mm grid, one hole feature, plain (0) or counterbored Ø7 × 3
+// (1): the body measured and every view projected. A drawing should grow
+// with what it shows: 400 holes in at most twice the time of 196. Counters:
+// added_peak_MB, the peak resident memory the drawing adds over the opened
+// part; added_peak_per_hole_MB; curves, the projected pieces of the four views.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "base/json/json.hpp"
 #include "core/document/drawings/drawing_batch.hpp"
 #include "core/document/drawings/new_drawing.hpp"
@@ -254,6 +263,64 @@ void new_drawing_of_box_assembly(benchmark::State& state) {
   state.counters["faces"] = 6.0 * n;
 }
 BENCHMARK(new_drawing_of_box_assembly)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void new_drawing_of_hole_grid(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool counterbored = state.range(1) != 0;
+  const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(n))));
+  std::string points;
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j)
+      points += (points.empty() ? "" : ",") + ("[" + std::to_string(25 + 10 * i) + "," + std::to_string(25 + 10 * j) + "]");
+  const std::string part =
+      R"({"schema":"vantorel.part/1","name":"plate","features":[)"
+      R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","corner":[0,0],"width":250,"height":250}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
+      R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":10},"points":[)" + points + "]," +
+      (counterbored ? R"("kind":"counterbore","counterbore":{"diameter":7,"depth":3},)" : R"("kind":"simple",)") +
+      R"("diameter":4,"through":true}]})";
+  double added = 0, curves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+    auto id = doc::open_part_file(*store, vantorel::core::part::read_part_document(json::parse(part).value()).value(),
+                                  std::nullopt, true, {}, std::nullopt);
+    if (!id) {
+      state.SkipWithError(id.error().message.c_str());
+      return;
+    }
+    doc::NewDrawingRequest request;
+    request.source = id.value();
+    request.views = json::parse(R"(["front","top","right","iso"])").value();
+    const double before = vantorel::bench::resident_megabytes_reset();
+    state.ResumeTiming();
+    auto made = doc::new_drawing(*store, request);
+    state.PauseTiming();
+    added = vantorel::bench::status_megabytes("VmHWM") - before;
+    if (!made) {
+      state.SkipWithError(made.error().message.c_str());
+      return;
+    }
+    curves = 0;
+    auto entry = store->find_drawing(made.value().model_id).value();
+    {
+      std::lock_guard lock(entry->source_lock);
+      std::lock_guard projected_lock(entry->source->projection.projected_lock);
+      for (const auto& [key, view] : entry->source->projection.projected)
+        curves += static_cast<double>(view->pieces.size());
+    }
+    entry.reset();
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.counters["added_peak_MB"] = added;
+  state.counters["added_peak_per_hole_MB"] = added / n;
+  state.counters["curves"] = curves;
+}
+BENCHMARK(new_drawing_of_hole_grid)
+    ->ArgsProduct({{49, 100, 196, 400}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
