@@ -9,6 +9,7 @@
 
 #include "core/drawing/projection/grids.hpp"
 #include "core/drawing/projection/projection.hpp"
+#include "core/drawing/projection/projection_impl.hpp"
 #include "core/drawing/projection/projection_test_support.hpp"
 
 namespace vantorel::core::drawing::projection {
@@ -296,6 +297,73 @@ TEST(ProjectionDeterminism, SaltedHashesAndConcurrentJobsGiveIdenticalViews) {
       EXPECT_EQ(view.id, done.view_id);
       view.id.clear();
       EXPECT_EQ(view, plain);
+    }
+  }
+}
+
+// A plate side × side × 10 from the origin with a square grid of n × n bores
+// Ø4 at a pitch of 10 from (10, 10), through or 6 deep from the top, each
+// counterbored Ø7 × 3 when asked.
+ProjectionScene hole_grid_scene(double side, int n, bool through, bool counterbored) {
+  const auto& ops = kernel_ops();
+  kernel::api::ShapeHandle plate = box_body({0, 0, 0}, {side, side, 10});
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const Point3 top{10.0 + 10 * i, 10.0 + 10 * j, 10};
+      const double depth = through ? 12 : 6;
+      const auto bore = ops.cylinder({top.x, top.y, 10 - depth}, {0, 0, 1}, 2, depth + 1).value();
+      plate = ops.boolean(plate, bore, kernel::api::BooleanKind::Cut).value();
+      if (!counterbored) continue;
+      const auto bore_step = ops.cylinder({top.x, top.y, 7}, {0, 0, 1}, 3.5, 4).value();
+      plate = ops.boolean(plate, bore_step, kernel::api::BooleanKind::Cut).value();
+    }
+  }
+  return scene_of(plate);
+}
+
+ViewFrame tilted_frame() {
+  const Vector3 d = normalize(Vector3{0.3, 0.8, -0.52});
+  const Vector3 x = normalize(cross(d, Vector3{0, 0, 1}));
+  return {d, x, cross(x, d)};
+}
+
+TEST(ThinnedOccluders, ViewsOfHoleGridsKeepTheirLineWorkWithAFractionOfTheTriangles) {
+  struct Case {
+    const char* name;
+    ProjectionScene scene;
+  };
+  const Case cases[] = {
+      {"3 x 3 through", hole_grid_scene(40, 3, true, false)},
+      {"2 x 2 counterbored", hole_grid_scene(30, 2, true, true)},
+      {"2 x 2 blind", hole_grid_scene(30, 2, false, false)},
+      {"holed block", holed_block_scene()},
+  };
+  struct View {
+    const char* name;
+    ViewFrame frame;
+    std::optional<Point3> cut;
+  };
+  const View views[] = {{"front", front_frame(), std::nullopt},
+                        {"top", top_frame(), std::nullopt},
+                        {"right", right_frame(), std::nullopt},
+                        {"iso", iso_frame(), std::nullopt},
+                        {"tilted", tilted_frame(), std::nullopt},
+                        {"section", front_frame(), Point3{0, 20, 0}}};
+  for (const Case& c : cases) {
+    for (const View& v : views) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      std::size_t thinned = 0, every = 0;
+      const ProjectedView kept = detail::project_view(c.scene, v.frame, v.cut, true, &thinned);
+      const ProjectedView reference = detail::project_view(c.scene, v.frame, v.cut, false, &every);
+      EXPECT_EQ(kept, reference);
+      EXPECT_FALSE(kept.pieces.empty());
+      EXPECT_EQ(kept, project_body_edges(c.scene, v.frame, v.cut));
+      // The bores' walls, finely meshed, lie far from the edges seen from the
+      // side: a view keeps the triangles near what it draws, not every one.
+      if (v.frame.direction.z == 0.0 && !v.cut) {
+        EXPECT_LT(thinned, every / 2) << thinned << " of " << every;
+      }
+      EXPECT_LE(thinned, every);
     }
   }
 }

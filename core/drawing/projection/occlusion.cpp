@@ -1,6 +1,8 @@
 #include "core/drawing/projection/occlusion.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "base/checked.hpp"
 #include "base/total_order.hpp"
@@ -24,6 +26,42 @@ double max_ignoring_nan(double a, double b) {
 
 bool in_closed_box(const Point2& min, const Point2& max, double u, double v) {
   return !(min.x > u || u > max.x || min.y > v || v > max.y);
+}
+
+bool finite_point(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The cell of the coordinate w on an axis of n cells from lo, clamped to
+// 0 … n−1: never decreasing in w, so a point inside two boxes has its cell
+// inside the cell ranges of both.
+std::size_t cell_index(double w, double lo, double cell, std::size_t n) {
+  const double k = std::floor((w - lo) / cell);
+  if (!(k > 0.0)) return 0;
+  if (k >= static_cast<double>(n - 1)) return n - 1;
+  return static_cast<std::size_t>(k);
+}
+
+// Calls visit(p, min, max) with every probe p and the view box of the
+// probes from the last box's end to it, every kAskedSegmentsPerBox segments
+// and at each edge's last probe; false as soon as a probe is off the finite
+// numbers.
+template <typename Visit>
+bool visit_asked_boxes(std::span<const ProbedEdge> edges, const Vector3& x, const Vector3& y,
+                       const Visit& visit) {
+  const auto view = [&](const Point3& p) { return Point2{dot(p.to_vec(), x), dot(p.to_vec(), y)}; };
+  for (const ProbedEdge& e : edges) {
+    if (e.probes.empty()) continue;
+    Point2 lo{kInf, kInf}, hi{-kInf, -kInf};
+    for (std::size_t i = 0; i < e.probes.size(); ++i) {
+      const Point2 q = view(e.probes[i]);
+      if (!finite_point(q)) return false;
+      lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+      hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+      if (i % kAskedSegmentsPerBox != 0 && i + 1 != e.probes.size()) continue;
+      visit(e.probes[i], lo, hi);
+      lo = hi = q;  // the next box starts at this probe
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -95,6 +133,74 @@ OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles) {
   for (std::size_t i = 0; i < n; ++i) bvh.order[i] = i;
   if (n >= 1) build_occluder_bvh(bvh.triangles, bvh.order, 0, n, bvh.nodes);
   return bvh;
+}
+
+AskedCells asked_cells(std::span<const ProbedEdge> edges, const Vector3& x_axis, const Vector3& y_axis) {
+  AskedCells out;
+  double magnitude = 0.0;
+  const bool finite = visit_asked_boxes(edges, x_axis, y_axis, [&](const Point3& p, Point2 lo, Point2 hi) {
+    magnitude = std::max(magnitude, std::abs(p.x) + std::abs(p.y) + std::abs(p.z));
+    out.boxes.push_back({lo, hi});
+  });
+  if (!finite || !std::isfinite(magnitude) || out.boxes.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    out.everywhere = true;
+    out.boxes.clear();
+    return out;
+  }
+  if (out.boxes.empty()) return out;  // no probes: nothing is asked
+  const double margin = magnitude * kAskedMarginPerMagnitude;
+  for (AskedCells::Box& box : out.boxes) {
+    box.min = {box.min.x - margin, box.min.y - margin};
+    box.max = {box.max.x + margin, box.max.y + margin};
+    out.min = {std::min(out.min.x, box.min.x), std::min(out.min.y, box.min.y)};
+    out.max = {std::max(out.max.x, box.max.x), std::max(out.max.y, box.max.y)};
+  }
+  const double extent_u = out.max.x - out.min.x, extent_v = out.max.y - out.min.y;
+  out.cell = std::max(extent_u, extent_v) / kAskedCellsPerSide;
+  if (!(out.cell > 0.0) || !std::isfinite(out.cell)) out.cell = 1.0;
+  const auto cells_along = [&](double extent) {
+    return static_cast<std::size_t>(std::clamp(std::floor(extent / out.cell) + 1.0, 1.0, kAskedCellsPerSide));
+  };
+  out.nu = cells_along(extent_u);
+  out.nv = cells_along(extent_v);
+
+  // Each box's cells: counted, then listed in box order.
+  const auto each_cell = [&](const AskedCells::Box& box, const auto& act) {
+    const std::size_t i0 = cell_index(box.min.x, out.min.x, out.cell, out.nu);
+    const std::size_t i1 = cell_index(box.max.x, out.min.x, out.cell, out.nu);
+    const std::size_t j0 = cell_index(box.min.y, out.min.y, out.cell, out.nv);
+    const std::size_t j1 = cell_index(box.max.y, out.min.y, out.cell, out.nv);
+    for (std::size_t i = i0; i <= i1; ++i)
+      for (std::size_t j = j0; j <= j1; ++j) act(i * out.nv + j);
+  };
+  out.first.assign(out.nu * out.nv + 1, 0);
+  for (const AskedCells::Box& box : out.boxes) each_cell(box, [&](std::size_t c) { ++out.first[c + 1]; });
+  for (std::size_t c = 0; c < out.nu * out.nv; ++c) out.first[c + 1] += out.first[c];
+  out.listed.resize(out.first.back());
+  std::vector<std::uint32_t> next(out.first.begin(), out.first.end() - 1);
+  for (std::size_t k = 0; k < out.boxes.size(); ++k)
+    each_cell(out.boxes[k], [&](std::size_t c) { out.listed[next[c]++] = static_cast<std::uint32_t>(k); });
+  return out;
+}
+
+bool AskedCells::may_ask_within(const Point2& box_min, const Point2& box_max) const {
+  if (everywhere || !finite_point(box_min) || !finite_point(box_max)) return true;
+  if (boxes.empty()) return false;
+  if (box_max.x < min.x || box_min.x > max.x || box_max.y < min.y || box_min.y > max.y) return false;
+  const std::size_t i0 = cell_index(box_min.x, min.x, cell, nu), i1 = cell_index(box_max.x, min.x, cell, nu);
+  const std::size_t j0 = cell_index(box_min.y, min.y, cell, nv), j1 = cell_index(box_max.y, min.y, cell, nv);
+  if ((i1 - i0 + 1) * (j1 - j0 + 1) > kAskedCellsLooked) return true;
+  for (std::size_t i = i0; i <= i1; ++i) {
+    for (std::size_t j = j0; j <= j1; ++j) {
+      const std::size_t c = i * nv + j;
+      for (std::uint32_t k = first[c]; k < first[c + 1]; ++k) {
+        const Box& b = boxes[listed[k]];
+        if (!(b.max.x < box_min.x || b.min.x > box_max.x || b.max.y < box_min.y || b.min.y > box_max.y))
+          return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool inside_loops(const std::vector<ViewLoop>& loops, double u, double v) {

@@ -61,6 +61,39 @@ std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
 // The hierarchy over all the triangles (no nodes when there are none).
 OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles);
 
+// Where a view's hidden test will be asked. Every asked point is an edge's
+// probe or lies between two consecutive probes (where its visibility
+// changes), so it falls in the view box of that pair's segment, grown by a
+// margin for rounding; `boxes` holds those boxes, a few consecutive segments
+// of one edge to a box. They are listed by the cells of a grid over their
+// extent (at most kAskedCellsPerSide cells a side): cell (i, j) at
+// i·nv + j lists the boxes that meet it in `listed`, from first[cell] to
+// first[cell + 1]. An occluder whose box meets none of the boxes holds no
+// asked point: the hidden test skips every triangle whose box does not hold
+// the point, so leaving such occluders out changes no answer, and a view
+// keeps only the triangles near its edges.
+struct AskedCells {
+  struct Box {
+    Point2 min, max;
+  };
+  bool everywhere = false;  // a probe off the finite numbers: keep every occluder
+  Point2 min{kInf, kInf};
+  Point2 max{-kInf, -kInf};
+  double cell = 1.0;
+  std::size_t nu = 0, nv = 0;
+  std::vector<Box> boxes;
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> listed;
+
+  // Whether a box may hold an asked point: it meets one of the boxes, spans
+  // too many cells to look (kAskedCellsLooked), or is not finite (such a
+  // box excludes no point).
+  bool may_ask_within(const Point2& box_min, const Point2& box_max) const;
+};
+
+// The asked boxes of the probes of `edges` seen with the view axes x, y.
+AskedCells asked_cells(std::span<const ProbedEdge> edges, const Vector3& x_axis, const Vector3& y_axis);
+
 // A short-lived view of the inputs of the occlusion test. `section` holds
 // closed loops of view points (the last point connects to the first).
 struct OcclusionTest {

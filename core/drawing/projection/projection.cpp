@@ -52,12 +52,13 @@ double reduce_degrees(double a) {
 // ---- Step 1: occluder triangles ------------------------------------------------
 
 void add_occluder(std::vector<OccluderTriangle>& out, const Point3& p0, const Point3& p1,
-                  const Point3& p2, const Frame& f) {
+                  const Point3& p2, const Frame& f, const AskedCells& asked) {
   const Point2 a = f.view(p0), b = f.view(p1), c = f.view(p2);
   const double area2 = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
   // Seen edge-on (or not a number): occludes nothing.
   if (!(area2 > f.tiny2)) return;
   OccluderTriangle t = make_occluder(a, b, c, f.depth(p0), f.depth(p1), f.depth(p2));
+  if (!asked.may_ask_within(t.min, t.max)) return;
   // A facet lies within one meshing tolerance of its face, measured along
   // its normal n; seen at the facing |n·D| = area2 / |(p1 − p0) × (p2 − p0)|
   // that is tolerance / |n·D| of depth. Whatever lies no deeper behind a
@@ -67,18 +68,19 @@ void add_occluder(std::vector<OccluderTriangle>& out, const Point3& p0, const Po
   out.push_back(t);
 }
 
+// The occluders of the scene's triangles that may hide an asked point.
 std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
-                                                 std::optional<double> d0) {
+                                                 std::optional<double> d0, const AskedCells& asked) {
   std::vector<OccluderTriangle> out;
   for (const Triangle3& tri : scene.triangles) {
     if (!d0) {
-      add_occluder(out, tri[0], tri[1], tri[2], f);
+      add_occluder(out, tri[0], tri[1], tri[2], f, asked);
       continue;
     }
     const double s[3] = {f.depth(tri[0]) - *d0, f.depth(tri[1]) - *d0, f.depth(tri[2]) - *d0};
     const bool keep[3] = {s[0] >= 0.0, s[1] >= 0.0, s[2] >= 0.0};
     if (keep[0] && keep[1] && keep[2]) {
-      add_occluder(out, tri[0], tri[1], tri[2], f);
+      add_occluder(out, tri[0], tri[1], tri[2], f, asked);
       continue;
     }
     if (!keep[0] && !keep[1] && !keep[2]) continue;
@@ -88,7 +90,7 @@ std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, c
       if (keep[i]) poly.push_back(tri[i]);
       if (keep[i] != keep[j]) poly.push_back(lerp(tri[i], tri[j], s[i] / (s[i] - s[j])));
     }
-    for (std::size_t k = 1; k + 1 < poly.size(); ++k) add_occluder(out, poly[0], poly[k], poly[k + 1], f);
+    for (std::size_t k = 1; k + 1 < poly.size(); ++k) add_occluder(out, poly[0], poly[k], poly[k + 1], f, asked);
   }
   return out;
 }
@@ -497,12 +499,8 @@ bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j) {
   return false;
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& frame,
-                                 const std::optional<Point3>& section_point) {
+ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
+                           const std::optional<Point3>& section_point, bool thin, std::size_t* occluders) {
   Frame f{frame.direction, frame.x_axis, frame.y_axis};
   f.size = scene.size;
   const double ten_tolerances = kDepthSlackPerTolerance * scene.tolerance;
@@ -514,8 +512,7 @@ ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& 
   if (section_point) d0 = f.depth(*section_point);
 
   ProjectedView out;
-  // Steps 1 and 2: what hides, and the cut face.
-  const OccluderBvh bvh = make_occluder_bvh(occluder_triangles(scene, f, d0));
+  // Step 2: the cut face.
   if (d0) out.hatch = section_loops(scene, f, *d0);
 
   // Steps 3 to 5: the edges to project, cut at the section plane.
@@ -535,6 +532,14 @@ ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& 
     for (const ProbedEdge& e : edges) cut_edge(e, *d0, f, behind);
     edges = std::move(behind);
   }
+
+  // Step 1: what hides, of the triangles near the edges' probes (the only
+  // points whose visibility is asked).
+  AskedCells asked;
+  if (thin) asked = asked_cells(edges, f.x, f.y);
+  else asked.everywhere = true;
+  const OccluderBvh bvh = make_occluder_bvh(occluder_triangles(scene, f, d0, asked));
+  if (occluders != nullptr) *occluders = bvh.triangles.size();
 
   // Steps 6 to 8: pieces of one visibility, flicker absorbed, in claiming order.
   const OcclusionTest test{&bvh, f.eps, out.hatch ? &*out.hatch : nullptr, d0};
@@ -574,6 +579,13 @@ ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& 
     for (const ViewLoop& loop : *out.hatch)
       for (const Point2& p : loop) extend_bounds(out, p);
   return out;
+}
+
+}  // namespace detail
+
+ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& frame,
+                                 const std::optional<Point3>& section_point) {
+  return detail::project_view(scene, frame, section_point, true, nullptr);
 }
 
 GuardedView project_body_edges_guarded(const ViewJob& job) {

@@ -43,4 +43,11 @@ ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r);
 // Joins the first pair of arcs that continue one another; false when none does.
 bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j);
 
+// The projection of project_body_edges, its occluders thinned to those whose
+// box meets the asked boxes or (thin = false, the reference the thinning
+// must reproduce) all of them; `occluders`, when given, receives how many
+// the view kept.
+ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
+                           const std::optional<Point3>& section_point, bool thin, std::size_t* occluders);
+
 }  // namespace vantorel::core::drawing::projection::detail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "base/checked.hpp"
 #include "core/drawing/projection/mesh_cylinder.hpp"
@@ -306,17 +307,25 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
     }
   }
 
-  // Step 8: group flags.
+  // Step 8: group flags; a full bore is through when the points just past
+  // both its ends lie outside the body (tested together, two per bore).
+  std::vector<Point3> beyond_ends;
   for (std::size_t g = 0; g < scene.cylinder_groups.size(); ++g) {
     CylinderGroup& group = scene.cylinder_groups[g];
     group.full = std::count(work[g].sectors.begin(), work[g].sectors.end(), 1) >= kFullSectors;
     group.hole = work[g].inward > work[g].outward;
     if (group.hole && group.full) {
       const double e = 0.001 * scene.size;
-      const Point3 p_low = group.center + group.axis * (group.t_min - e);
-      const Point3 p_high = group.center + group.axis * (group.t_max + e);
-      group.thru = !point_inside_triangles(scene.triangles, p_low) && !point_inside_triangles(scene.triangles, p_high);
+      beyond_ends.push_back(group.center + group.axis * (group.t_min - e));
+      beyond_ends.push_back(group.center + group.axis * (group.t_max + e));
     }
+  }
+  const std::vector<char> inside = points_inside_triangles(scene.triangles, beyond_ends);
+  std::size_t next_end = 0;
+  for (CylinderGroup& group : scene.cylinder_groups) {
+    if (!group.hole || !group.full) continue;
+    group.thru = inside[next_end] == 0 && inside[next_end + 1] == 0;
+    next_end += 2;
   }
 
   // Step 9: edges, and the rounds on bores' mouths.
@@ -375,23 +384,120 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
 
 }  // namespace
 
+namespace {
+
+// The inside tests' ray direction, off every axis and diagonal.
+const Vector3 kRay{0.537691883602275, 0.27309587764884014, 0.7976879589911379};
+
+// One triangle of the ray test: its edges e1, e2 from t0, q = kRay × e2 and
+// det = e1·q. A triangle with |det| below 1e-14·|e1|·|e2| lies along the ray
+// and is crossed by none.
+struct RayTriangle {
+  Vector3 e1, e2, q;
+  double det = 0.0;
+  bool along_ray = false;
+  explicit RayTriangle(const Triangle3& t)
+      : e1(t[1] - t[0]), e2(t[2] - t[0]), q(cross(kRay, e2)), det(dot(e1, q)),
+        along_ray(std::abs(det) < 1e-14 * magnitude(e1) * magnitude(e2)) {}
+};
+
+// Whether the ray from p crosses the triangle (Möller–Trumbore, the
+// crossing strictly ahead of p).
+bool ray_crosses(const Triangle3& t, const RayTriangle& r, const Point3& p) {
+  if (r.along_ray) return false;
+  const Vector3 s = p - t[0];
+  const double u = dot(s, r.q) / r.det;
+  if (!(u >= 0.0 && u <= 1.0)) return false;
+  const Vector3 w = cross(s, r.e1);
+  const double v = dot(kRay, w) / r.det;
+  if (!(v >= 0.0 && u + v <= 1.0)) return false;
+  return dot(r.e2, w) / r.det > 1e-12;
+}
+
+// Rounding of the ray test's u and v relative to |s|·|q|/|det| and
+// |s|·|e1|/|det| (|s| ≤ S, the largest coordinate sum), with a wide margin
+// over the few units in the last place the products and sums lose.
+constexpr double kRayRounding = 1e-12;
+
+double coordinate_sum(const Point3& p) { return std::abs(p.x) + std::abs(p.y) + std::abs(p.z); }
+
+}  // namespace
+
 bool point_inside_triangles(const std::vector<Triangle3>& triangles, const Point3& p) {
-  const Vector3 d{0.537691883602275, 0.27309587764884014, 0.7976879589911379};
   std::size_t count = 0;
-  for (const Triangle3& t : triangles) {
-    const Vector3 e1 = t[1] - t[0], e2 = t[2] - t[0];
-    const Vector3 q = cross(d, e2);
-    const double det = dot(e1, q);
-    if (std::abs(det) < 1e-14 * magnitude(e1) * magnitude(e2)) continue;
-    const Vector3 s = p - t[0];
-    const double u = dot(s, q) / det;
-    if (!(u >= 0.0 && u <= 1.0)) continue;
-    const Vector3 r = cross(s, e1);
-    const double v = dot(d, r) / det;
-    if (!(v >= 0.0 && u + v <= 1.0)) continue;
-    if (dot(e2, r) / det > 1e-12) ++count;
-  }
+  for (const Triangle3& t : triangles)
+    if (ray_crosses(t, RayTriangle(t), p)) ++count;
   return count % 2 == 1;
+}
+
+// Seen along the ray (coordinates a = p·b1, b = p·b2 across it), a point
+// whose ray crosses a triangle lies in the triangle's seen box, grown by how
+// far rounding may carry u and v past their bounds (each bounded as above,
+// times the seen lengths of e1 and e2). Points are sorted by a; a triangle
+// tries the points of its grown box's range of a, then checks b, and runs
+// the same test as point_inside_triangles on those that remain.
+std::vector<char> points_inside_triangles(const std::vector<Triangle3>& triangles, std::span<const Point3> points,
+                                          std::size_t* tried) {
+  std::vector<char> inside(points.size(), 0);
+  std::size_t pairs = 0;
+  if (tried != nullptr) *tried = 0;
+  if (points.empty()) return inside;
+  const Vector3 b1 = normalize(cross(kRay, Vector3{0, 0, 1}));
+  const Vector3 b2 = cross(kRay, b1);
+  const auto across = [&](const Point3& p) { return std::pair{dot(p.to_vec(), b1), dot(p.to_vec(), b2)}; };
+  struct Seen {
+    double a = 0.0, b = 0.0;
+    std::size_t index = 0;
+  };
+  std::vector<Seen> seen;
+  std::vector<std::size_t> everywhere;  // points off the finite numbers: tried on every triangle
+  double largest = 0.0;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const auto [a, b] = across(points[k]);
+    const double sum = coordinate_sum(points[k]);
+    if (std::isfinite(a) && std::isfinite(b) && std::isfinite(sum)) {
+      seen.push_back({a, b, k});
+      largest = std::max(largest, sum);
+    } else {
+      everywhere.push_back(k);
+    }
+  }
+  std::sort(seen.begin(), seen.end(), [](const Seen& x, const Seen& y) { return x.a < y.a; });
+  const auto test = [&](const Triangle3& t, const RayTriangle& r, std::size_t k) {
+    ++pairs;
+    if (ray_crosses(t, r, points[k])) inside[k] = inside[k] == 0 ? 1 : 0;
+  };
+  for (const Triangle3& t : triangles) {
+    const RayTriangle r(t);
+    if (r.along_ray) continue;
+    for (std::size_t k : everywhere) test(t, r, k);
+    const double reach = std::max({largest, coordinate_sum(t[0]), coordinate_sum(t[1]), coordinate_sum(t[2])});
+    // |s| ≤ 2·reach bounds how far u and v may slip past their bounds
+    // together; the corners of the slipped triangle then move by at most
+    // twice that along e1 and e2 (a factor 3 covers the seen lengths).
+    const double slip = kRayRounding * 2.0 * reach * (magnitude(r.q) + magnitude(r.e1)) / std::abs(r.det);
+    const double grow = 3.0 * slip * (magnitude(r.e1) + magnitude(r.e2)) + kRayRounding * reach;
+    double a_lo = kInf, a_hi = -kInf, b_lo = kInf, b_hi = -kInf;
+    bool usable = std::isfinite(grow);
+    for (const Point3& corner : t) {
+      const auto [a, b] = across(corner);
+      usable = usable && std::isfinite(a) && std::isfinite(b);
+      a_lo = std::min(a_lo, a - grow);
+      a_hi = std::max(a_hi, a + grow);
+      b_lo = std::min(b_lo, b - grow);
+      b_hi = std::max(b_hi, b + grow);
+    }
+    if (!usable) {
+      // No usable box (a corner or the growth off the finite numbers): every point.
+      for (const Seen& s : seen) test(t, r, s.index);
+      continue;
+    }
+    auto it = std::lower_bound(seen.begin(), seen.end(), a_lo, [](const Seen& s, double a) { return s.a < a; });
+    for (; it != seen.end() && it->a <= a_hi; ++it)
+      if (it->b >= b_lo && it->b <= b_hi) test(t, r, it->index);
+  }
+  if (tried != nullptr) *tried = pairs;
+  return inside;
 }
 
 kernel::api::KernelResult<ProjectionScene> build_projection_scene(const std::vector<SceneBody>& bodies,

@@ -106,5 +106,39 @@ TEST(PointInsideTriangles, CountsTheCrossingsOfOneFixedRay) {
   EXPECT_FALSE(point_inside_triangles(cube, {5, 5, -1}));
 }
 
+TEST(ProjectionScene, PointsTestedTogetherAreInsideExactlyWhenTestedAloneAndTryOnlyNearbyTriangles) {
+  const auto& ops = kernel_ops();
+  kernel::api::ShapeHandle plate = box_body({0, 0, 0}, {60, 60, 10});
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      plate = ops.boolean(plate, ops.cylinder({12.0 + 12 * i, 12.0 + 12 * j, -1}, {0, 0, 1}, 3, 12).value(),
+                          kernel::api::BooleanKind::Cut)
+                  .value();
+  const ProjectionScene scene = scene_of(plate);
+  ASSERT_EQ(scene.cylinder_groups.size(), 16u);
+  for (const CylinderGroup& g : scene.cylinder_groups) EXPECT_TRUE(g.thru);
+
+  // Points beyond and inside the bores, inside the material, on its faces,
+  // edges and corners, a mesh vertex, and points off the finite numbers.
+  std::vector<Point3> points = {{12, 12, -0.3}, {12, 12, 10.3}, {12, 12, 5}, {18, 18, 5}, {0, 0, 0},
+                                {60, 60, 10},   {30, 0, 5},     {30, 30, 10}, {-1, 30, 5}, {15, 12, 5},
+                                scene.triangles[7][1]};
+  for (int k = 0; k < 200; ++k)
+    points.push_back({-2 + 64 * std::fmod(k * 0.6180339887, 1.0), -2 + 64 * std::fmod(k * 0.7548776662, 1.0),
+                      -1 + 12 * std::fmod(k * 0.5698402910, 1.0)});
+  points.push_back({std::nan(""), 1, 1});
+  points.push_back({kInf, 0, 0});
+  const std::vector<char> together = points_inside_triangles(scene.triangles, points);
+  ASSERT_EQ(together.size(), points.size());
+  for (std::size_t k = 0; k < points.size(); ++k)
+    EXPECT_EQ(together[k] != 0, point_inside_triangles(scene.triangles, points[k])) << k;
+  // Every pair would be triangles × points; only the triangles whose box a
+  // point's ray may cross are tried.
+  std::size_t tried = 0;
+  points_inside_triangles(scene.triangles, std::span(points).first(points.size() - 2), &tried);
+  EXPECT_LT(tried, scene.triangles.size()) << tried << " pairs of " << scene.triangles.size() << " triangles";
+  EXPECT_TRUE(points_inside_triangles(scene.triangles, {}).empty());
+}
+
 }  // namespace
 }  // namespace vantorel::core::drawing::projection

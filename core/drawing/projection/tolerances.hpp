@@ -33,6 +33,17 @@ inline constexpr double kFitDeviation = 0.002;
 inline constexpr double kShortArc = 0.09;
 inline constexpr double kCollinearShare = 1e-12;
 
+// Where a view's hidden test is asked: boxes of up to four consecutive
+// probe segments, grown by this share of the largest coordinate magnitude
+// (far above the rounding of a point interpolated between two probes and
+// moved into the view), listed on a grid of at most 512 cells along the
+// longer side of their extent; an occluder box over more than 4096 cells is
+// kept without looking.
+inline constexpr std::size_t kAskedSegmentsPerBox = 4;
+inline constexpr double kAskedMarginPerMagnitude = 1e-9;
+inline constexpr double kAskedCellsPerSide = 512.0;
+inline constexpr std::size_t kAskedCellsLooked = 4096;
+
 // Bisection steps that locate a change of visibility on one segment.
 inline constexpr int kBisectionSteps = 12;
 // Pieces shorter than this share of size are absorbed by a neighbour.
