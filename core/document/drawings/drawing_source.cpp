@@ -2,6 +2,8 @@
 
 #include "core/assembly/bom/bill_of_materials.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -379,6 +381,10 @@ base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelS
     built = step_bodies(store, *source_id, *import);
   }
   if (!built) return base::Err(std::move(built.error()));
+  // Measuring meshed every face finely, on the kernel's workers: their
+  // arenas keep the freed scratch (several times the measurement) resident
+  // unless asked, under the scene and the views that come next.
+  ::malloc_trim(0);
 
   auto source = std::make_shared<DrawingSource>();
   source->model_id = *source_id;

@@ -77,8 +77,6 @@ OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, dou
   t.wc_u = -bv / det;
   t.wc_v = bu / det;
   t.a = a;
-  t.b = b;
-  t.c = c;
   t.min = {min_ignoring_nan(min_ignoring_nan(a.x, b.x), c.x),
            min_ignoring_nan(min_ignoring_nan(a.y, b.y), c.y)};
   t.max = {max_ignoring_nan(max_ignoring_nan(a.x, b.x), c.x),

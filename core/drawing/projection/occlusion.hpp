@@ -25,7 +25,9 @@ namespace vantorel::core::drawing::projection {
 struct OccluderTriangle {
   double wb_u = 0.0, wb_v = 0.0;
   double wc_u = 0.0, wc_v = 0.0;
-  Point2 a, b, c;
+  // Only A is kept of the corners: the weights need no other, and a view
+  // may hold hundreds of thousands of occluders.
+  Point2 a;
   Point2 min, max;
   double depth_a = 0.0, depth_b = 0.0, depth_c = 0.0;
   // The depth behind the triangle within which a point still lies on the

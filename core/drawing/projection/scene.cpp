@@ -233,6 +233,12 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       hi[a] = std::max(hi[a], p[a]);
     }
   };
+  // Sized once: a finely meshed body has millions of triangles, and a
+  // vector grown by doubling would hold up to twice their room.
+  std::size_t triangle_count = 0;
+  for (const SceneBody& body : bodies)
+    for (const auto& face : body.measured->faces) triangle_count += face.triangles.size();
+  scene.triangles.reserve(triangle_count);
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     const MeasuredBody& m = *bodies[b].measured;
     for (const auto& face : m.faces) {
@@ -266,6 +272,8 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       if (face.kind == SurfaceFitKind::Plane || face.positions.empty()) continue;
       SmoothFace smooth;
       smooth.key = bodies[b].id + ":s" + std::to_string(face.index);
+      smooth.vertices.reserve(face.positions.size());
+      smooth.normals.reserve(face.positions.size());
       for (const Point3& p : face.positions) smooth.vertices.push_back(moved(b, p));
       smooth.triangles = face.triangles;
       const Point3 origin = face.origin ? moved(b, *face.origin) : Point3{};
@@ -339,6 +347,7 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       out.center = edge.center ? std::optional<Point3>(moved(b, *edge.center)) : std::nullopt;
       out.radius = edge.radius;
       if (edge.axis && usable_length(magnitude(*edge.axis))) out.axis = *edge.axis / magnitude(*edge.axis);
+      out.samples.reserve(edge.samples.size());
       for (const Point3& p : edge.samples) out.samples.push_back(moved(b, p));
       out.tangent = edge.index < body.tangent_flags.size() ? body.tangent_flags[edge.index] : 0;
       out.kind = static_cast<std::uint8_t>(edge.kind);
