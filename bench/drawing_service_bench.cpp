@@ -12,17 +12,24 @@
 // (1): the body measured and every view projected. A drawing should grow
 // with what it shows: 400 holes in at most twice the time of 196. Counters:
 // added_peak_MB, the peak resident memory the drawing adds over the opened
-// part; added_peak_per_hole_MB; curves, the projected pieces of the four views.
+// part, measured in a fresh run of this program per row (`--added-peak <n>
+// <counterbored>`); added_peak_per_hole_MB; curves, the projected pieces of
+// the four views.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_support.hpp"
@@ -264,9 +271,13 @@ void new_drawing_of_box_assembly(benchmark::State& state) {
 }
 BENCHMARK(new_drawing_of_box_assembly)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void new_drawing_of_hole_grid(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const bool counterbored = state.range(1) != 0;
+// The plate of new_drawing_of_hole_grid with n holes, opened in the store:
+// its model id, or the reason it did not open.
+struct OpenedGrid {
+  std::optional<std::string> id;
+  std::string error;
+};
+OpenedGrid open_hole_grid(doc::ModelStore& store, int n, bool counterbored) {
   const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(n))));
   std::string points;
   for (int i = 0; i < side; ++i)
@@ -279,24 +290,73 @@ void new_drawing_of_hole_grid(benchmark::State& state) {
       R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":10},"points":[)" + points + "]," +
       (counterbored ? R"("kind":"counterbore","counterbore":{"diameter":7,"depth":3},)" : R"("kind":"simple",)") +
       R"("diameter":4,"through":true}]})";
-  double added = 0, curves = 0;
+  auto id = doc::open_part_file(store, vantorel::core::part::read_part_document(json::parse(part).value()).value(),
+                                std::nullopt, true, {}, std::nullopt);
+  if (!id) return {std::nullopt, id.error().message};
+  return {id.value(), {}};
+}
+
+doc::NewDrawingRequest four_views(const std::string& source) {
+  doc::NewDrawingRequest request;
+  request.source = source;
+  request.views = json::parse(R"(["front","top","right","iso"])").value();
+  return request;
+}
+
+// In a fresh process: the peak resident memory the hole grid's drawing adds
+// to the process that holds the opened part, in MB on standard output.
+int print_hole_grid_peak(int n, bool counterbored) {
+  auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+  const auto opened = open_hole_grid(*store, n, counterbored);
+  if (!opened.id) return 1;
+  const double before = vantorel::bench::resident_megabytes_reset();
+  const auto made = doc::new_drawing(*store, four_views(*opened.id));
+  std::printf("%.3f\n", vantorel::bench::status_megabytes("VmHWM") - before);
+  return made ? 0 : 1;
+}
+
+// Runs this program again for one hole grid, so that the rows share no
+// high-water mark and no memory an earlier row left with the allocator.
+double hole_grid_peak_mb(int n, bool counterbored) {
+  int out[2];
+  if (pipe(out) != 0) return std::nan("");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string holes = std::to_string(n), kind = counterbored ? "1" : "0";
+  char flag[] = "--added-peak";
+  char* const argv[] = {flag, flag, const_cast<char*>(holes.c_str()), const_cast<char*>(kind.c_str()), nullptr};
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  if (spawned != 0) return std::nan("");
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nan("");
+  return std::atof(text.c_str());
+}
+
+void new_drawing_of_hole_grid(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool counterbored = state.range(1) != 0;
+  double curves = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
-    auto id = doc::open_part_file(*store, vantorel::core::part::read_part_document(json::parse(part).value()).value(),
-                                  std::nullopt, true, {}, std::nullopt);
-    if (!id) {
-      state.SkipWithError(id.error().message.c_str());
+    const auto opened = open_hole_grid(*store, n, counterbored);
+    if (!opened.id) {
+      state.SkipWithError(opened.error.c_str());
       return;
     }
-    doc::NewDrawingRequest request;
-    request.source = id.value();
-    request.views = json::parse(R"(["front","top","right","iso"])").value();
-    const double before = vantorel::bench::resident_megabytes_reset();
     state.ResumeTiming();
-    auto made = doc::new_drawing(*store, request);
+    auto made = doc::new_drawing(*store, four_views(*opened.id));
     state.PauseTiming();
-    added = vantorel::bench::status_megabytes("VmHWM") - before;
     if (!made) {
       state.SkipWithError(made.error().message.c_str());
       return;
@@ -313,6 +373,7 @@ void new_drawing_of_hole_grid(benchmark::State& state) {
     store.reset();
     state.ResumeTiming();
   }
+  const double added = hole_grid_peak_mb(n, counterbored);
   state.counters["added_peak_MB"] = added;
   state.counters["added_peak_per_hole_MB"] = added / n;
   state.counters["curves"] = curves;
@@ -324,4 +385,12 @@ BENCHMARK(new_drawing_of_hole_grid)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--added-peak")
+    return print_hole_grid_peak(std::atoi(argv[2]), std::string_view(argv[3]) == "1");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
