@@ -3,9 +3,13 @@
 // bench/*.cpp only).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -35,6 +39,37 @@ inline double resident_megabytes_reset() {
   malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
   return status_megabytes("VmRSS");
+}
+
+// Runs this program again with argv[1…] = `arguments` and gives the number
+// it prints (NaN when it cannot run or fails): a figure taken in a fresh
+// process, so that rows share no high-water mark and no memory an earlier
+// row left with the allocator.
+inline double number_from_fresh_run(const std::vector<std::string>& arguments) {
+  int out[2];
+  if (pipe(out) != 0) return std::nan("");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string program = "/proc/self/exe";
+  std::vector<char*> argv{program.data()};
+  std::vector<std::string> copies = arguments;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  if (spawned != 0) return std::nan("");
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nan("");
+  return std::atof(text.c_str());
 }
 
 // Tolerance 10^-arg.

@@ -16,9 +16,6 @@
 // <counterbored>`); added_peak_per_hole_MB; curves, the projected pieces of
 // the four views.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -315,33 +312,6 @@ int print_hole_grid_peak(int n, bool counterbored) {
   return made ? 0 : 1;
 }
 
-// Runs this program again for one hole grid, so that the rows share no
-// high-water mark and no memory an earlier row left with the allocator.
-double hole_grid_peak_mb(int n, bool counterbored) {
-  int out[2];
-  if (pipe(out) != 0) return std::nan("");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string holes = std::to_string(n), kind = counterbored ? "1" : "0";
-  char flag[] = "--added-peak";
-  char* const argv[] = {flag, flag, const_cast<char*>(holes.c_str()), const_cast<char*>(kind.c_str()), nullptr};
-  pid_t child = -1;
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[64];
-  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-  close(out[0]);
-  if (spawned != 0) return std::nan("");
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nan("");
-  return std::atof(text.c_str());
-}
-
 void new_drawing_of_hole_grid(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool counterbored = state.range(1) != 0;
@@ -373,7 +343,8 @@ void new_drawing_of_hole_grid(benchmark::State& state) {
     store.reset();
     state.ResumeTiming();
   }
-  const double added = hole_grid_peak_mb(n, counterbored);
+  const double added =
+      vantorel::bench::number_from_fresh_run({"--added-peak", std::to_string(n), counterbored ? "1" : "0"});
   state.counters["added_peak_MB"] = added;
   state.counters["added_peak_per_hole_MB"] = added / n;
   state.counters["curves"] = curves;

@@ -27,9 +27,6 @@
 // Their peak_mb is what opening the part adds (for an edit row, what the
 // edit adds while the opened part is held), in a fresh run.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -149,31 +146,9 @@ int print_added_peak(std::string_view kind, int n) {
   return error.empty() ? 0 : 1;
 }
 
-// Runs this program again for one row, so that the rows share no
-// high-water mark and no memory an earlier row left with the allocator.
+// The row's peak, from a fresh run of this program.
 double added_peak_mb(std::string_view kind, int n) {
-  int out[2];
-  if (pipe(out) != 0) return std::nan("");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string row(kind), count = std::to_string(n);
-  char flag[] = "--added-peak";
-  char* const argv[] = {flag, flag, const_cast<char*>(row.c_str()), const_cast<char*>(count.c_str()), nullptr};
-  pid_t child = -1;
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[64];
-  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-  close(out[0]);
-  if (spawned != 0) return std::nan("");
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nan("");
-  return std::atof(text.c_str());
+  return vantorel::bench::number_from_fresh_run({"--added-peak", std::string(kind), std::to_string(n)});
 }
 
 Plate plate_of(std::string_view kind, int n) {
