@@ -345,6 +345,8 @@ std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t inde
   };
   std::vector<EdgePiece> pieces;
   EdgePiece run{{base::checked_at(e.points, 0)}, index, visible(base::checked_at(e.probes, 0))};
+  // Most edges are one run: room for the rest of the edge, not a doubling.
+  run.points.reserve(e.points.size());
   for (std::size_t i = 1; i < e.points.size(); ++i) {
     const Point3& probe = base::checked_at(e.probes, i);
     const bool vis = visible(probe);
@@ -362,6 +364,7 @@ std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t inde
     run.points.push_back(x);
     pieces.push_back(std::move(run));
     run = EdgePiece{{x, e.points[i]}, index, vis};
+    run.points.reserve(e.points.size() - i + 1);
   }
   pieces.push_back(std::move(run));
   return pieces;
@@ -546,6 +549,8 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
   std::vector<EdgePiece> pieces;
   for (std::size_t k = 0; k < edges.size(); ++k) {
     std::vector<EdgePiece> own = split_by_visibility(edges[k], k, test, f);
+    // Its probes are asked nothing more: their room goes to the pieces.
+    std::vector<Point3>().swap(edges[k].probes);
     absorb_short_pieces(own, f);
     for (EdgePiece& piece : own) pieces.push_back(std::move(piece));
   }
