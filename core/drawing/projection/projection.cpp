@@ -536,8 +536,9 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
     edges = std::move(behind);
   }
 
-  // Step 1: what hides, of the triangles near the edges' probes (the only
-  // points whose visibility is asked).
+  // Step 1: what hides, of the triangles near the edges' probes: the only
+  // points whose visibility is asked (a point asked anywhere else must be
+  // among them, or the triangles that would hide it are left out).
   AskedCells asked;
   if (thin) asked = asked_cells(edges, f.x, f.y);
   else asked.everywhere = true;
