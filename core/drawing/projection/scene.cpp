@@ -423,11 +423,6 @@ bool ray_crosses(const Triangle3& t, const RayTriangle& r, const Point3& p) {
   return dot(r.e2, w) / r.det > 1e-12;
 }
 
-// Rounding of the ray test's u and v relative to |s|·|q|/|det| and
-// |s|·|e1|/|det| (|s| ≤ S, the largest coordinate sum), with a wide margin
-// over the few units in the last place the products and sums lose.
-constexpr double kRayRounding = 1e-12;
-
 double coordinate_sum(const Point3& p) { return std::abs(p.x) + std::abs(p.y) + std::abs(p.z); }
 
 }  // namespace

@@ -44,6 +44,12 @@ inline constexpr double kAskedMarginPerMagnitude = 1e-9;
 inline constexpr double kAskedCellsPerSide = 512.0;
 inline constexpr std::size_t kAskedCellsLooked = 4096;
 
+// Rounding of the inside test's ray weights u and v, relative to
+// |s|·|q|/|det| and |s|·|e1|/|det| (s from a corner to the point): a wide
+// margin over the few units in the last place its products and sums lose,
+// by which points tested together are sought around a triangle's box.
+inline constexpr double kRayRounding = 1e-12;
+
 // Bisection steps that locate a change of visibility on one segment.
 inline constexpr int kBisectionSteps = 12;
 // Pieces shorter than this share of size are absorbed by a neighbour.
