@@ -539,10 +539,12 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
   // Step 1: what hides, of the triangles near the edges' probes: the only
   // points whose visibility is asked (a point asked anywhere else must be
   // among them, or the triangles that would hide it are left out).
-  AskedCells asked;
-  if (thin) asked = asked_cells(edges, f.x, f.y);
-  else asked.everywhere = true;
-  const OccluderBvh bvh = make_occluder_bvh(occluder_triangles(scene, f, d0, asked));
+  const OccluderBvh bvh = [&] {
+    AskedCells asked;  // released before the pieces are made
+    if (thin) asked = asked_cells(edges, f.x, f.y);
+    else asked.everywhere = true;
+    return make_occluder_bvh(occluder_triangles(scene, f, d0, asked));
+  }();
   if (occluders != nullptr) *occluders = bvh.triangles.size();
 
   // Steps 6 to 8: pieces of one visibility, flicker absorbed, in claiming order.
