@@ -639,6 +639,66 @@ TEST(BooleanOperation, ADrilledPlateKeepsTheRecordedShape) {
 // as a timed probe of its first point decides, and the two divisions may
 // differ in the last bits, so a slow run (a sanitizer's) could tell them
 // apart by time alone.
+// A ball drilled, bored or pinned by a tool whose crossing with the ball
+// lies inside one lune of the ball (small bores, away from its seams): the
+// lune is walked from a pole, where the sphere has no area element, and was
+// taken for a sliver and dropped, so no shell closed.
+TEST(BooleanOperation, ABallTakesBoresAndPinsOfEverySize) {
+  const auto ball_volume = [](double r) { return 4.0 / 3.0 * kPi * r * r * r; };
+  const auto bored = [](double ball, double bore) {
+    return 4.0 / 3.0 * kPi * std::pow(ball * ball - bore * bore, 1.5);
+  };
+  // The cap of the ball of radius 50 above the bore of radius 3's mouth.
+  const double mouth = std::sqrt(2500.0 - 9.0);
+  const double cap = kPi * (50.0 - mouth) * (50.0 - mouth) * (100.0 + mouth) / 3.0;
+  struct Case {
+    std::string name;
+    ShapeHandle ball, tool;
+    BooleanKind kind;
+    double volume;
+    // Relative. The measure of a sphere face is extrapolated from two of
+    // its meshes, which is exact on the ball's own grid but leaves a few
+    // 1e-7 where a hole sits in the face beside a crossed seam.
+    double tolerance = 1e-9;
+  };
+  std::vector<Case> cases;
+  for (const double big : {10.0, 20.0, 30.0, 40.0, 100.0})
+    for (const double small : {1.0, 2.0, 3.0, 5.0})
+      cases.push_back({"ball " + std::to_string(big) + " bored " + std::to_string(small),
+                       made(sphere_operation({0, 0, 0}, big)),
+                       primitive_cylinder({0, 0, -2 * big}, {0, 0, 1}, small, 4 * big), BooleanKind::Cut,
+                       bored(big, small)});
+  const ShapeHandle ball = made(sphere_operation({0, 0, 0}, 50.0));
+  const core::Vector3 diagonal = core::normalize(core::Vector3(1, 1, 1));
+  const Case more[] = {
+      {"bore along x", ball, primitive_cylinder({-100, 0, 0}, {1, 0, 0}, 3, 200), BooleanKind::Cut, bored(50, 3)},
+      {"bore along the diagonal", ball, primitive_cylinder(Point3(0, 0, 0) - 100.0 * diagonal, diagonal, 3, 200),
+       BooleanKind::Cut, bored(50, 3)},
+      {"bore off the centre at (20, 5)", ball, primitive_cylinder({20, 5, -100}, {0, 0, 1}, 3, 200),
+       BooleanKind::Cut, 521025.94382576061},
+      {"bore off the centre at (-7, 11)", ball, primitive_cylinder({-7, 11, -100}, {0, 0, 1}, 2, 200),
+       BooleanKind::Cut, 522386.15617762179, 1e-6},
+      {"blind bore from the top to the centre", ball, primitive_cylinder({0, 0, 0}, {0, 0, 1}, 3, 100),
+       BooleanKind::Cut, ball_volume(50) - 9 * kPi * mouth - cap},
+      {"square bar 6 x 6 through", ball, primitive_box({-3, -3, -100}, {3, 3, 100}), BooleanKind::Cut,
+       520003.09923431721},
+      {"square bar 3 x 3 through", ball, primitive_box({-1.5, -1.5, -100}, {1.5, 1.5, 100}), BooleanKind::Cut,
+       522699.04565502701},
+      {"pin from the centre to z 80", ball, primitive_cylinder({0, 0, 0}, {0, 0, 1}, 3, 80), BooleanKind::Union,
+       ball_volume(50) + 9 * kPi * (80 - mouth) - cap},
+      {"ball and bore one rounding apart", made(sphere_operation({0, 0, 0}, std::nextafter(50.0, 100.0))),
+       primitive_cylinder({0, 0, -100}, {0, 0, 1}, std::nextafter(3.0, 0.0), 200), BooleanKind::Cut,
+       bored(std::nextafter(50.0, 100.0), std::nextafter(3.0, 0.0))},
+  };
+  cases.insert(cases.end(), std::begin(more), std::end(more));
+  for (const Case& c : cases) {
+    const KernelResult<ShapeHandle> r = boolean_operation(c.ball, c.tool, c.kind);
+    expect_valid_closed(r, c.name);
+    if (!r) continue;
+    EXPECT_NEAR(mass_properties_operation(*r)->volume, c.volume, c.tolerance * c.volume) << c.name;
+  }
+}
+
 TEST(BooleanOperation, ResultsAreTheSameBitForBitOnOneThreadAndOnMany) {
   const ShapeHandle z_cylinder = primitive_cylinder({0, 0, -5}, {0, 0, 1}, 2.0, 10.0);
   const ShapeHandle x_cylinder = primitive_cylinder({-5, 0, 0}, {1, 0, 0}, 1.5, 10.0);

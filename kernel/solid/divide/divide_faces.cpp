@@ -222,8 +222,13 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
   for (LoopEntry& e : entries) {
     e.area = signed_area(e.polygon);
     const Point2 at = e.polygon.empty() ? Point2{0.0, 0.0} : e.polygon.front();
-    // A sliver whose weighed area is below tol² makes no face.
-    if (tol.area > std::abs(e.area * area_element(copy, at))) continue;
+    // A sliver whose weighed area is below tol² makes no face. A loop that
+    // starts at a pole (a sphere's lune from its north vertex) has no area
+    // element there, so a loop that the first point calls a sliver is
+    // weighed once more at its centroid before it is dropped.
+    if (tol.area > std::abs(e.area * area_element(copy, at)) &&
+        tol.area > std::abs(e.area * area_element(copy, centroid(e.polygon))))
+      continue;
     kept.push_back(std::move(e));
   }
 

@@ -267,6 +267,52 @@ TEST(DivideFaceWithLoops, ACircleAroundAWholeSphereCutsOffACap) {
   for (const DividedFace& d : *out) EXPECT_EQ(face_of(d).boundaries().size(), 1u);
 }
 
+TEST(DivideFaceWithLoops, ALuneWalkedFromAPoleKeepsTheHoleCutInIt) {
+  // A lune of the unit sphere between the meridians v = 0.5 and v = 2,
+  // (u, v) = (polar angle, azimuth), and a small square loop inside it run
+  // both ways: the lune with its hole and the square's patch. The sphere has
+  // no area element at its poles, and the lune's polygon starts at one.
+  const geometry::Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}};
+  const auto uv_edge = [&](const Vertex& from, const Vertex& to, Point2 p, Point2 q) {
+    return WorkingEdge(from, to, BooleanCurve(geometry::Curve(geometry::ParameterCurve(
+                                     geometry::UvCurve(geometry::Line<Point2>{p, q}), sphere))));
+  };
+  const Vertex north(sphere.evaluate(0.0, 0.0)), south(sphere.evaluate(M_PI, 0.0));
+  const WorkingEdge west = uv_edge(north, south, {0.0, 0.5}, {M_PI, 0.5});
+  const WorkingEdge east = uv_edge(south, north, {M_PI, 2.0}, {0.0, 2.0});
+  const auto square_loop = [&](double u0, double v0, double size) {
+    const Point2 c[] = {{u0, v0}, {u0, v0 + size}, {u0 + size, v0 + size}, {u0 + size, v0}};
+    std::vector<Vertex> v;
+    for (const Point2& p : c) v.emplace_back(sphere.evaluate(p.x, p.y));
+    std::vector<WorkingEdge> edges;
+    for (std::size_t k = 0; k < 4; ++k) edges.push_back(uv_edge(v[k], v[(k + 1) % 4], c[k], c[(k + 1) % 4]));
+    return WorkingWire(std::move(edges));
+  };
+  const struct {
+    const char* name;
+    WorkingWire lune;
+    double u0, v0, size;
+  } cases[] = {
+      {"from the north pole, near it", WorkingWire{west, east}, 0.2, 1.0, 0.1},
+      {"from the south pole, mid-way", WorkingWire{east, west}, 1.2, 1.0, 0.3},
+      {"from the north pole, near the south", WorkingWire{west, east}, 2.7, 0.8, 0.2},
+  };
+  for (const auto& c : cases) {
+    const WorkingWire hole = square_loop(c.u0, c.v0, c.size);
+    const WorkingFace face =
+        WorkingFace::new_unchecked({c.lune}, topology::Shared<geometry::Surface>(sphere));
+    const auto out = divide_face_with_loops(
+        face, {{c.lune, FaceStatus::And}, {hole, FaceStatus::And}, {hole.inverse(), FaceStatus::Or}}, {},
+        1e-4);
+    ASSERT_TRUE(out) << c.name;
+    ASSERT_EQ(out->size(), 2u) << c.name;
+    EXPECT_EQ(std::get<MarkedFace>((*out)[0]).side, FaceStatus::And) << c.name;
+    EXPECT_EQ(face_of((*out)[0]).boundaries().size(), 2u) << c.name;
+    EXPECT_EQ(std::get<MarkedFace>((*out)[1]).side, FaceStatus::Or) << c.name;
+    EXPECT_EQ(face_of((*out)[1]).boundaries().size(), 1u) << c.name;
+  }
+}
+
 TEST(DivideFaceWithLoops, AHoleOneTurnAwayOnACylinderIsMovedBackIntoItsOuterLoop) {
   // The cylinder x² + y² = 1, (u, v) = (height, angle). The outer loop spans
   // the angles −0.3 … 0.3 and starts where the search answers 2π − 0.3; the
