@@ -183,7 +183,17 @@ std::optional<Point2> revolution_find_parameter(const RevolutedCurve& surface, c
   const Vector3 radial = (q - o) - a * height;
   const double rho = core::magnitude(radial);
   const double t_start = h ? h->x : revolution_detail::profile_presearch(entity, q);
-  const std::optional<double> t = meridian_gauss_newton(entity, height, rho, t_start, trials);
+  std::optional<double> t = meridian_gauss_newton(entity, height, rho, t_start, trials);
+  // At a pole (the profile meeting the axis, as a turned half disc does)
+  // the distance from the axis has no rate, nor the height where the
+  // profile meets the axis square: the iteration cannot leave such a start,
+  // which a hint from the pole or the nearest sample of a point beside it
+  // gives. It starts again a thousandth of the profile inside.
+  if (!t && on_axis(entity.curve.evaluate(t_start))) {
+    const double step = kPoleStartStep * (t1 - t0);
+    t = meridian_gauss_newton(entity, height, rho, t_start - t0 < t1 - t_start ? t_start + step : t_start - step,
+                              trials);
+  }
   if (!t) return std::nullopt;
   const ProfileMeridian m = profile_meridian(entity, *t);
   if (!(std::abs(m.height - height) <= kPointTolerance &&

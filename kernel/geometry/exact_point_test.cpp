@@ -110,6 +110,25 @@ TEST(FindParameter, RevolutionPolesAndTheAxis) {
   }
 }
 
+// A walk along a turned half disc's edge comes from its pole, and a point
+// beside the pole has the pole for its nearest sample: a start there gives
+// the profile no rate of distance from the axis nor of height, and the
+// search still finds every point of the surface, with a hint or without.
+TEST(FindParameter, RevolutionPointsFromAHintAtAPole) {
+  const Surface sphere = testing::revolved_half_circle();
+  for (const std::optional<Point2> hint :
+       {std::optional<Point2>(), std::optional(Point2(0, 2.5)), std::optional(Point2(1, 2.5)),
+        std::optional(Point2(0, 0)), std::optional(Point2(1, kTestTwoPi))})
+    for (const double t : {0.002, 0.3, 0.998})
+      for (const double angle : {0.0, 0.7, 4.0}) {
+        const Point3 p = sphere.evaluate(t, angle);
+        const std::optional<Point2> found = find_parameter(sphere, p, hint, 100);
+        ASSERT_TRUE(found.has_value()) << (hint ? hint->y : -1.0) << " " << t << " " << angle;
+        EXPECT_TRUE(matches(sphere.evaluate(found->x, found->y), p)) << t << " " << angle;
+        EXPECT_NEAR(found->x, t, 1e-9) << t << " " << angle;
+      }
+}
+
 TEST(FindParameter, SplineArmsAgreeWithTheRationalInversion) {
   // The polynomial arm runs the rational search on unit weights: the same
   // answers, and the rational arm is that search.

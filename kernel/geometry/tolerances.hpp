@@ -35,6 +35,13 @@ inline constexpr double kSineTolerance = 1e-6;
 // this has no plane.
 inline constexpr double kAreaTolerance = 1e-6;
 
+// How far inside its profile, as a share of the profile's parameter range,
+// a revolution's meridian search starts again when its start lies on the
+// axis (a pole, where the profile's distance from the axis has no rate):
+// within the nearest of the presearch's samples, and far enough from the
+// pole for the profile's rates to lead the iteration.
+inline constexpr double kPoleStartStep = 1e-3;
+
 // A point whose squared distance from a sphere's centre is at most this (so
 // within 1e-3 model units of it) starts the foot-point search at the pole.
 inline constexpr double kNearCentre2 = 1e-6;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json/json.hpp"
+#include "base/number_text.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/body_extent.hpp"
@@ -616,6 +617,64 @@ TEST(RegeneratePart, ARunOfHolesRestoresEveryStateBetweenItsHoles) {
   expect_same_part(shifted, fresh_apart(edited, ""), "h5 moved");
   const RegenResult whole = regenerate_part(real(), run.doc(false), {shifted.regen_cache}, kNoFiles);
   expect_same_part(whole, first, "marker taken away");
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen
+
+namespace vantorel::core::regen {
+namespace {
+
+// A ball, turned from a half disc or made as a sphere, drilled, bored or
+// pinned along z: each bore's crossing lies inside one face of the ball, or
+// runs through the turned ball's poles.
+TEST(RegeneratePart, BallsTakeBoresHolesAndPinsOfEverySize) {
+  const double pi = std::numbers::pi;
+  const auto n = [](double x) { return base::plain_number(x); };
+  const auto bored = [&](double ball, double bore) { return 4.0 / 3.0 * pi * std::pow(ball * ball - bore * bore, 1.5); };
+  const auto sphere = [&](double r) { return R"({"id":"ball","type":"sphere","radius":)" + n(r) + "},"; };
+  const auto turned = [&](double r) {
+    return R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[{"kind":"path","start":[0,)" + n(-r) +
+           R"(],"segments":[{"arc":{"through":[)" + n(r) + R"(,0],"to":[0,)" + n(r) + R"(]}},{"line":[0,)" + n(-r) +
+           R"(]}]}]},{"id":"ball","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)";
+  };
+  const auto cylinder = [&](double r, double z, double height, const char* operation) {
+    return R"({"id":"tool","type":"cylinder","radius":)" + n(r) + R"(,"height":)" + n(height) + R"(,"base":[0,0,)" +
+           n(z) + R"(],"operation":")" + operation + R"(","target":"b0"})";
+  };
+  const auto hole = [&](double above, double diameter) {
+    return R"({"id":"tool","type":"hole","plane":{"base":"XY","offset":)" + n(above) +
+           R"(},"points":[[0,0]],"diameter":)" + n(diameter) + R"(,"through":true})";
+  };
+  // The cap of a ball of radius 50 above a bore of radius 3's mouth.
+  const double mouth = std::sqrt(2500.0 - 9.0);
+  const double cap = pi * (50.0 - mouth) * (50.0 - mouth) * (100.0 + mouth) / 3.0;
+  const struct {
+    const char* name;
+    std::string features;
+    double volume;
+  } cases[] = {
+      {"ball 10 bored 1", sphere(10) + cylinder(1, -20, 40, "cut"), bored(10, 1)},
+      {"ball 30 bored 2", sphere(30) + cylinder(2, -60, 120, "cut"), bored(30, 2)},
+      {"ball 50 bored 5", sphere(50) + cylinder(5, -100, 200, "cut"), bored(50, 5)},
+      {"ball 50 drilled by a hole of 6 from above", sphere(50) + hole(60, 6), bored(50, 3)},
+      {"ball 50 pinned from the centre to z 80", sphere(50) + cylinder(3, 0, 80, "add"),
+       4.0 / 3.0 * pi * 125000.0 + 9.0 * pi * (80.0 - mouth) - cap},
+      {"turned ball 10 bored 3", turned(10) + cylinder(3, -20, 40, "cut"), bored(10, 3)},
+      {"turned ball 50 bored 3", turned(50) + cylinder(3, -100, 200, "cut"), bored(50, 3)},
+      {"turned ball 100 bored 1", turned(100) + cylinder(1, -200, 400, "cut"), bored(100, 1)},
+  };
+  for (const auto& c : cases) {
+    const RegenResult r = regenerate_part(real(), document(c.features), {}, kNoFiles);
+    ASSERT_FALSE(r.features.empty()) << c.name;
+    const FeatureReport& last = r.features.back();
+    EXPECT_EQ(last.status, FeatureStatus::kOk) << c.name << ": " << last.message.value_or("");
+    ASSERT_EQ(r.bodies.size(), 1u) << c.name;
+    EXPECT_NEAR(volume(r, 0), c.volume, 1e-9 * c.volume) << c.name;
+    const auto report = real().validity_check(r.bodies[0].solid);
+    ASSERT_TRUE(report) << c.name;
+    EXPECT_TRUE(report->valid) << c.name << ": " << report->message.value_or("");
+  }
 }
 
 }  // namespace
