@@ -625,10 +625,10 @@ TEST(RegeneratePart, ARunOfHolesRestoresEveryStateBetweenItsHoles) {
 namespace vantorel::core::regen {
 namespace {
 
-// A ball, turned from a half disc or made as a sphere, drilled, bored or
-// pinned along z: each bore's crossing lies inside one face of the ball, or
-// runs through the turned ball's poles.
-TEST(RegeneratePart, BallsTakeBoresHolesAndPinsOfEverySize) {
+// A ball, turned from a half disc or made as a sphere, and a dome drilled,
+// bored or pinned along z: each bore's crossing lies inside one face of the
+// ball, or runs through the turned body's poles.
+TEST(RegeneratePart, BallsAndDomesTakeBoresHolesAndPinsOfEverySize) {
   const double pi = std::numbers::pi;
   const auto n = [](double x) { return base::plain_number(x); };
   const auto bored = [&](double ball, double bore) { return 4.0 / 3.0 * pi * std::pow(ball * ball - bore * bore, 1.5); };
@@ -649,11 +649,12 @@ TEST(RegeneratePart, BallsTakeBoresHolesAndPinsOfEverySize) {
   // The cap of a ball of radius 50 above a bore of radius 3's mouth.
   const double mouth = std::sqrt(2500.0 - 9.0);
   const double cap = pi * (50.0 - mouth) * (50.0 - mouth) * (100.0 + mouth) / 3.0;
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::string features;
     double volume;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"ball 10 bored 1", sphere(10) + cylinder(1, -20, 40, "cut"), bored(10, 1)},
       {"ball 30 bored 2", sphere(30) + cylinder(2, -60, 120, "cut"), bored(30, 2)},
       {"ball 50 bored 5", sphere(50) + cylinder(5, -100, 200, "cut"), bored(50, 5)},
@@ -664,7 +665,25 @@ TEST(RegeneratePart, BallsTakeBoresHolesAndPinsOfEverySize) {
       {"turned ball 50 bored 3", turned(50) + cylinder(3, -100, 200, "cut"), bored(50, 3)},
       {"turned ball 100 bored 1", turned(100) + cylinder(1, -200, 400, "cut"), bored(100, 1)},
   };
-  for (const auto& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // A dome: a quarter disc turned about z, its arc through a point of the
+  // 45° line given as r cos 45° and as r / √2 and their neighbours (three
+  // points put the arc's end a rounding past the axis or short of it),
+  // bored from below through its apex or drilled from above.
+  for (const double r : {10.0, 50.0, 100.0})
+    for (const double through : {r * std::cos(pi / 4), r / std::sqrt(2.0), std::nextafter(r / std::sqrt(2.0), 0.0),
+                                 std::nextafter(r * std::cos(pi / 4), 2 * r)}) {
+      const std::string dome =
+          R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[{"kind":"path","start":[0,0],"segments":[{"line":[)" +
+          n(r) + R"(,0]},{"arc":{"through":[)" + n(through) + "," + n(through) + R"(],"to":[0,)" + n(r) +
+          R"(]}},{"line":[0,0]}]}]},{"id":"dome","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)";
+      const double h = std::sqrt(r * r - 9.0);
+      const double kept = 2.0 / 3.0 * pi * r * r * r - 9.0 * pi * h - pi * (r - h) * (r - h) * (2.0 * r + h) / 3.0;
+      const std::string at = std::to_string(r) + " through " + n(through);
+      all.push_back({"dome " + at + " bored", dome + cylinder(3, -10, r + 20, "cut"), kept});
+      all.push_back({"dome " + at + " drilled from above", dome + hole(r + 10, 6), kept});
+    }
+  for (const auto& c : all) {
     const RegenResult r = regenerate_part(real(), document(c.features), {}, kNoFiles);
     ASSERT_FALSE(r.features.empty()) << c.name;
     const FeatureReport& last = r.features.back();

@@ -1,6 +1,7 @@
 #include "kernel/adapter/modeling/revolve.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -150,6 +151,53 @@ std::vector<Wire> presented_wires(const Face& face) {
   return wires;
 }
 
+// The edge with its curve's ends that lie on the axis (within the axis
+// test) moved onto it exactly. A profile arc drawn through three points
+// ends a rounding away from its end vertex, on either side of the axis;
+// turned, an end past the axis folds a sliver of the surface over the pole,
+// where the meshes and the boolean take the pole's far side for its near
+// one. Only an end control point that is the curve's end is moved (a
+// clamped spline's), by no more than the axis test's slack.
+Edge with_ends_on_axis(const Edge& e, const Axis& axis) {
+  geometry::Curve curve = e.curve();
+  const auto [t0, t1] = curve.parameter_range();
+  const std::array<Point3, 2> ends{curve.evaluate(t0), curve.evaluate(t1)};
+  bool moved = false;
+  // The point moved onto the axis, when it is an end of the curve that
+  // lies near the axis but off it.
+  const auto settled = [&](const Point3& p, const Point3& end) -> std::optional<Point3> {
+    if (!axis.holds(p) || !(core::distance(p, end) <= kRevolveEndSlack * (core::magnitude(end.to_vec()) + 1.0)))
+      return std::nullopt;
+    const Point3 q = axis.origin + axis.unit * core::dot(p - axis.origin, axis.unit);
+    if (q == p) return std::nullopt;
+    moved = true;
+    return q;
+  };
+  if (const auto* nurbs = std::get_if<geometry::NurbsCurve<Vector4>>(&curve.kind)) {
+    std::vector<Vector4> points = nurbs->control_points();
+    if (points.size() < 2) return e;
+    for (const std::size_t k : {std::size_t{0}, points.size() - 1}) {
+      Vector4& h = points[k];
+      if (!(h.w != 0.0)) continue;
+      if (const std::optional<Point3> q = settled(Point3(h.x / h.w, h.y / h.w, h.z / h.w), ends[k == 0 ? 0 : 1]))
+        h = Vector4(q->x * h.w, q->y * h.w, q->z * h.w, h.w);
+    }
+    if (moved)
+      curve = geometry::Curve(geometry::NurbsCurve<Vector4>::new_unchecked(nurbs->knot_vec(), std::move(points)));
+  } else if (const auto* spline = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind)) {
+    std::vector<Point3> points = spline->control_points();
+    if (points.size() < 2) return e;
+    for (const std::size_t k : {std::size_t{0}, points.size() - 1})
+      if (const std::optional<Point3> q = settled(points[k], ends[k == 0 ? 0 : 1])) points[k] = *q;
+    if (moved)
+      curve = geometry::Curve(geometry::BsplineCurve<Point3>::new_unchecked(spline->knot_vec(), std::move(points)));
+  }
+  if (!moved) return e;
+  Edge out(e.vertices().first, e.vertices().second, std::move(curve));
+  if (!e.orientation()) out.invert();
+  return out;
+}
+
 KernelResult<std::vector<topology::Shell>> touching_shells(const Face& copy, const Axis& axis,
                                                            double angle) {
   if (!(std::abs(angle) >= kFullTurn))
@@ -167,7 +215,7 @@ KernelResult<std::vector<topology::Shell>> touching_shells(const Face& copy, con
   if (!on_axis) return base::Err(refusal("on-axis edge not found"));
   Wire chain;
   for (std::size_t i = 1; i < wire.size(); ++i)
-    chain.push_back(wire.at((*on_axis + i) % wire.size()));
+    chain.push_back(with_ends_on_axis(wire.at((*on_axis + i) % wire.size()), axis));
   std::vector<topology::Shell> shells;
   shells.push_back(revolve_wire_full_turn(chain, axis.origin, axis.unit));
   return shells;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/profile_faces.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/shell_condition.hpp"
@@ -176,6 +179,47 @@ TEST(Revolve, ProfileTouchingTheAxisClosesAtPoles) {
   const KernelResult<ShapeHandle> cone = revolve_operation(triangle, kOrigin, kUp, 90);
   ASSERT_TRUE(cone.has_value()) << cone.error();
   EXPECT_EQ(solid_of(cone).boundaries()[0].faces.size(), 5u);
+}
+
+// A dome: the quarter disc (0, 0), (r, 0), an arc through a point of the
+// 45° line to (0, r), turned about z. Its arc drawn through three points
+// ends a rounding past the axis or short of it; turned, an end past the axis
+// folded a sliver of the surface over the apex, and the bore through the
+// apex was refused ("the sew phase failed", "the loops_store phase failed").
+// Every turned profile ends on the axis exactly, and the dome takes the bore.
+TEST(Revolve, ProfileArcsEndingAtTheAxisAreTurnedWithTheirEndsOnIt) {
+  for (const double r : {10.0, 50.0, 100.0})
+    for (const double through : {r * std::cos(kPi / 4), r / std::sqrt(2.0), std::nextafter(r / std::sqrt(2.0), 0.0)}) {
+      SCOPED_TRACE(std::to_string(r) + " through " + std::to_string(through));
+      api::skin::PathLoop loop;
+      loop.start = {0, 0};
+      loop.segments = {api::skin::LineTo{{r, 0}}, api::skin::ArcTo{{through, through}, {0, r}},
+                       api::skin::LineTo{{0, 0}}};
+      api::skin::PlanarProfile quarter;
+      quarter.outer = loop;
+      quarter.plane = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+      const KernelResult<ShapeHandle> face = sketch_profile_operation(quarter);
+      ASSERT_TRUE(face.has_value()) << face.error();
+      const KernelResult<ShapeHandle> dome = revolve_operation(*face, kOrigin, kUp, 360);
+      ASSERT_TRUE(dome.has_value()) << dome.error();
+      for (const topology::Face& f : solid_of(dome).boundaries()[0].faces) {
+        const geometry::Surface surface = f.surface();
+        const auto* turned = std::get_if<geometry::RevolutedCurve>(&surface.kind);
+        if (!turned) continue;
+        for (const Point3& end : {turned->entity.curve.start_point(), turned->entity.curve.end_point()})
+          if (std::hypot(end.x, end.y) < 1e-6) {
+            EXPECT_EQ(end.x, 0.0);
+            EXPECT_EQ(end.y, 0.0);
+          }
+      }
+      const KernelResult<ShapeHandle> bore = cylinder_operation({0, 0, -10}, kUp, 3, r + 20);
+      const KernelResult<ShapeHandle> bored = boolean_operation(*dome, *bore, api::BooleanKind::Cut);
+      ASSERT_TRUE(bored.has_value()) << bored.error();
+      expect_sound(solid_of(bored));
+      const double h = std::sqrt(r * r - 9.0);
+      const double kept = 2.0 / 3.0 * kPi * r * r * r - 9.0 * kPi * h - kPi * (r - h) * (r - h) * (2.0 * r + h) / 3.0;
+      EXPECT_NEAR(mass_properties_operation(*bored)->volume, kept, 1e-9 * kept);
+    }
 }
 
 TEST(Revolve, ProfileFacingTheOtherWayGivesTheSameSolid) {

@@ -17,6 +17,11 @@ inline constexpr double kSlabTolerance = 1e-5;
 // A revolve angle below this, in degrees, is no sweep.
 inline constexpr double kSmallestRevolveAngle = 1e-6;
 
+// A profile curve's end control point is its end point when within this
+// share of the point's distance from the origin (plus one) of it: a few
+// roundings. Revolve moves only such a point onto the axis.
+inline constexpr double kRevolveEndSlack = 1e-12;
+
 // A rational weight within this of 1 is a plain weight: the curve or
 // surface is polynomial there.
 inline constexpr double kUnitWeight = 1e-12;
