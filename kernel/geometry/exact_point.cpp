@@ -191,8 +191,8 @@ std::optional<Point2> revolution_find_parameter(const RevolutedCurve& surface, c
   // gives. It starts again a thousandth of the profile inside.
   if (!t && on_axis(entity.curve.evaluate(t_start))) {
     const double step = kPoleStartStep * (t1 - t0);
-    t = meridian_gauss_newton(entity, height, rho, t_start - t0 < t1 - t_start ? t_start + step : t_start - step,
-                              trials);
+    t = meridian_gauss_newton(
+        entity, height, rho, t_start - t0 < t1 - t_start ? t_start + step : t_start - step, trials);
   }
   if (!t) return std::nullopt;
   const ProfileMeridian m = profile_meridian(entity, *t);

@@ -631,16 +631,21 @@ namespace {
 TEST(RegeneratePart, BallsAndDomesTakeBoresHolesAndPinsOfEverySize) {
   const double pi = std::numbers::pi;
   const auto n = [](double x) { return base::plain_number(x); };
-  const auto bored = [&](double ball, double bore) { return 4.0 / 3.0 * pi * std::pow(ball * ball - bore * bore, 1.5); };
-  const auto sphere = [&](double r) { return R"({"id":"ball","type":"sphere","radius":)" + n(r) + "},"; };
+  const auto bored = [&](double ball, double bore) {
+    return 4.0 / 3.0 * pi * std::pow(ball * ball - bore * bore, 1.5);
+  };
+  const auto sphere = [&](double r) {
+    return R"({"id":"ball","type":"sphere","radius":)" + n(r) + "},";
+  };
   const auto turned = [&](double r) {
-    return R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[{"kind":"path","start":[0,)" + n(-r) +
-           R"(],"segments":[{"arc":{"through":[)" + n(r) + R"(,0],"to":[0,)" + n(r) + R"(]}},{"line":[0,)" + n(-r) +
+    return R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[{"kind":"path","start":[0,)" +
+           n(-r) + R"(],"segments":[{"arc":{"through":[)" + n(r) + R"(,0],"to":[0,)" + n(r) +
+           R"(]}},{"line":[0,)" + n(-r) +
            R"(]}]}]},{"id":"ball","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)";
   };
   const auto cylinder = [&](double r, double z, double height, const char* operation) {
-    return R"({"id":"tool","type":"cylinder","radius":)" + n(r) + R"(,"height":)" + n(height) + R"(,"base":[0,0,)" +
-           n(z) + R"(],"operation":")" + operation + R"(","target":"b0"})";
+    return R"({"id":"tool","type":"cylinder","radius":)" + n(r) + R"(,"height":)" + n(height) +
+           R"(,"base":[0,0,)" + n(z) + R"(],"operation":")" + operation + R"(","target":"b0"})";
   };
   const auto hole = [&](double above, double diameter) {
     return R"({"id":"tool","type":"hole","plane":{"base":"XY","offset":)" + n(above) +
@@ -671,14 +676,17 @@ TEST(RegeneratePart, BallsAndDomesTakeBoresHolesAndPinsOfEverySize) {
   // points put the arc's end a rounding past the axis or short of it),
   // bored from below through its apex or drilled from above.
   for (const double r : {10.0, 50.0, 100.0})
-    for (const double through : {r * std::cos(pi / 4), r / std::sqrt(2.0), std::nextafter(r / std::sqrt(2.0), 0.0),
-                                 std::nextafter(r * std::cos(pi / 4), 2 * r)}) {
+    for (const double through :
+         {r * std::cos(pi / 4), r / std::sqrt(2.0), std::nextafter(r / std::sqrt(2.0), 0.0),
+          std::nextafter(r * std::cos(pi / 4), 2 * r)}) {
       const std::string dome =
           R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[{"kind":"path","start":[0,0],"segments":[{"line":[)" +
-          n(r) + R"(,0]},{"arc":{"through":[)" + n(through) + "," + n(through) + R"(],"to":[0,)" + n(r) +
+          n(r) + R"(,0]},{"arc":{"through":[)" + n(through) + "," + n(through) + R"(],"to":[0,)" +
+          n(r) +
           R"(]}},{"line":[0,0]}]}]},{"id":"dome","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)";
       const double h = std::sqrt(r * r - 9.0);
-      const double kept = 2.0 / 3.0 * pi * r * r * r - 9.0 * pi * h - pi * (r - h) * (r - h) * (2.0 * r + h) / 3.0;
+      const double kept =
+          2.0 / 3.0 * pi * r * r * r - 9.0 * pi * h - pi * (r - h) * (r - h) * (2.0 * r + h) / 3.0;
       const std::string at = std::to_string(r) + " through " + n(through);
       all.push_back({"dome " + at + " bored", dome + cylinder(3, -10, r + 20, "cut"), kept});
       all.push_back({"dome " + at + " drilled from above", dome + hole(r + 10, 6), kept});

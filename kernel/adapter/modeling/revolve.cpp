@@ -166,7 +166,8 @@ Edge with_ends_on_axis(const Edge& e, const Axis& axis) {
   // The point moved onto the axis, when it is an end of the curve that
   // lies near the axis but off it.
   const auto settled = [&](const Point3& p, const Point3& end) -> std::optional<Point3> {
-    if (!axis.holds(p) || !(core::distance(p, end) <= kRevolveEndSlack * (core::magnitude(end.to_vec()) + 1.0)))
+    if (!axis.holds(p) ||
+        !(core::distance(p, end) <= kRevolveEndSlack * (core::magnitude(end.to_vec()) + 1.0)))
       return std::nullopt;
     const Point3 q = axis.origin + axis.unit * core::dot(p - axis.origin, axis.unit);
     if (q == p) return std::nullopt;
@@ -179,18 +180,21 @@ Edge with_ends_on_axis(const Edge& e, const Axis& axis) {
     for (const std::size_t k : {std::size_t{0}, points.size() - 1}) {
       Vector4& h = points[k];
       if (!(h.w != 0.0)) continue;
-      if (const std::optional<Point3> q = settled(Point3(h.x / h.w, h.y / h.w, h.z / h.w), ends[k == 0 ? 0 : 1]))
+      if (const std::optional<Point3> q =
+              settled(Point3(h.x / h.w, h.y / h.w, h.z / h.w), ends[k == 0 ? 0 : 1]))
         h = Vector4(q->x * h.w, q->y * h.w, q->z * h.w, h.w);
     }
     if (moved)
-      curve = geometry::Curve(geometry::NurbsCurve<Vector4>::new_unchecked(nurbs->knot_vec(), std::move(points)));
+      curve = geometry::Curve(
+          geometry::NurbsCurve<Vector4>::new_unchecked(nurbs->knot_vec(), std::move(points)));
   } else if (const auto* spline = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind)) {
     std::vector<Point3> points = spline->control_points();
     if (points.size() < 2) return e;
     for (const std::size_t k : {std::size_t{0}, points.size() - 1})
       if (const std::optional<Point3> q = settled(points[k], ends[k == 0 ? 0 : 1])) points[k] = *q;
     if (moved)
-      curve = geometry::Curve(geometry::BsplineCurve<Point3>::new_unchecked(spline->knot_vec(), std::move(points)));
+      curve = geometry::Curve(
+          geometry::BsplineCurve<Point3>::new_unchecked(spline->knot_vec(), std::move(points)));
   }
   if (!moved) return e;
   Edge out(e.vertices().first, e.vertices().second, std::move(curve));

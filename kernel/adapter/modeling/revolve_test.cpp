@@ -189,7 +189,8 @@ TEST(Revolve, ProfileTouchingTheAxisClosesAtPoles) {
 // Every turned profile ends on the axis exactly, and the dome takes the bore.
 TEST(Revolve, ProfileArcsEndingAtTheAxisAreTurnedWithTheirEndsOnIt) {
   for (const double r : {10.0, 50.0, 100.0})
-    for (const double through : {r * std::cos(kPi / 4), r / std::sqrt(2.0), std::nextafter(r / std::sqrt(2.0), 0.0)}) {
+    for (const double through :
+         {r * std::cos(kPi / 4), r / std::sqrt(2.0), std::nextafter(r / std::sqrt(2.0), 0.0)}) {
       SCOPED_TRACE(std::to_string(r) + " through " + std::to_string(through));
       api::skin::PathLoop loop;
       loop.start = {0, 0};
@@ -206,18 +207,21 @@ TEST(Revolve, ProfileArcsEndingAtTheAxisAreTurnedWithTheirEndsOnIt) {
         const geometry::Surface surface = f.surface();
         const auto* turned = std::get_if<geometry::RevolutedCurve>(&surface.kind);
         if (!turned) continue;
-        for (const Point3& end : {turned->entity.curve.start_point(), turned->entity.curve.end_point()})
+        for (const Point3& end :
+             {turned->entity.curve.start_point(), turned->entity.curve.end_point()})
           if (std::hypot(end.x, end.y) < 1e-6) {
             EXPECT_EQ(end.x, 0.0);
             EXPECT_EQ(end.y, 0.0);
           }
       }
       const KernelResult<ShapeHandle> bore = cylinder_operation({0, 0, -10}, kUp, 3, r + 20);
-      const KernelResult<ShapeHandle> bored = boolean_operation(*dome, *bore, api::BooleanKind::Cut);
+      const KernelResult<ShapeHandle> bored =
+          boolean_operation(*dome, *bore, api::BooleanKind::Cut);
       ASSERT_TRUE(bored.has_value()) << bored.error();
       expect_sound(solid_of(bored));
       const double h = std::sqrt(r * r - 9.0);
-      const double kept = 2.0 / 3.0 * kPi * r * r * r - 9.0 * kPi * h - kPi * (r - h) * (r - h) * (2.0 * r + h) / 3.0;
+      const double kept = 2.0 / 3.0 * kPi * r * r * r - 9.0 * kPi * h -
+                          kPi * (r - h) * (r - h) * (2.0 * r + h) / 3.0;
       EXPECT_NEAR(mass_properties_operation(*bored)->volume, kept, 1e-9 * kept);
     }
 }

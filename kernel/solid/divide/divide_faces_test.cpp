@@ -274,8 +274,9 @@ TEST(DivideFaceWithLoops, ALuneWalkedFromAPoleKeepsTheHoleCutInIt) {
   // no area element at its poles, and the lune's polygon starts at one.
   const geometry::Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}};
   const auto uv_edge = [&](const Vertex& from, const Vertex& to, Point2 p, Point2 q) {
-    return WorkingEdge(from, to, BooleanCurve(geometry::Curve(geometry::ParameterCurve(
-                                     geometry::UvCurve(geometry::Line<Point2>{p, q}), sphere))));
+    return WorkingEdge(from, to,
+                       BooleanCurve(geometry::Curve(geometry::ParameterCurve(
+                           geometry::UvCurve(geometry::Line<Point2>{p, q}), sphere))));
   };
   const Vertex north(sphere.evaluate(0.0, 0.0)), south(sphere.evaluate(M_PI, 0.0));
   const WorkingEdge west = uv_edge(north, south, {0.0, 0.5}, {M_PI, 0.5});
@@ -285,7 +286,8 @@ TEST(DivideFaceWithLoops, ALuneWalkedFromAPoleKeepsTheHoleCutInIt) {
     std::vector<Vertex> v;
     for (const Point2& p : c) v.emplace_back(sphere.evaluate(p.x, p.y));
     std::vector<WorkingEdge> edges;
-    for (std::size_t k = 0; k < 4; ++k) edges.push_back(uv_edge(v[k], v[(k + 1) % 4], c[k], c[(k + 1) % 4]));
+    for (std::size_t k = 0; k < 4; ++k)
+      edges.push_back(uv_edge(v[k], v[(k + 1) % 4], c[k], c[(k + 1) % 4]));
     return WorkingWire(std::move(edges));
   };
   const struct {
@@ -302,7 +304,8 @@ TEST(DivideFaceWithLoops, ALuneWalkedFromAPoleKeepsTheHoleCutInIt) {
     const WorkingFace face =
         WorkingFace::new_unchecked({c.lune}, topology::Shared<geometry::Surface>(sphere));
     const auto out = divide_face_with_loops(
-        face, {{c.lune, FaceStatus::And}, {hole, FaceStatus::And}, {hole.inverse(), FaceStatus::Or}}, {},
+        face,
+        {{c.lune, FaceStatus::And}, {hole, FaceStatus::And}, {hole.inverse(), FaceStatus::Or}}, {},
         1e-4);
     ASSERT_TRUE(out) << c.name;
     ASSERT_EQ(out->size(), 2u) << c.name;
