@@ -3,17 +3,25 @@
 // exact volume and area), and a 100 × 50 × 1 plate pierced by 5,000 round
 // holes of radius 0.3, each hole wall two half-cylinder faces (every hole
 // shortens the plate's chords). Counters: triangles measured, and the
-// relative error of area and volume against the exact values.
+// relative error of area and volume against the exact values. The box shown
+// and answered (the enclosing box) of the same two bodies and of a block
+// 80 × 50 × 15 with its vertical edges rounded 3 (spline rounds), with
+// its largest distance from the exact box as a share of the diagonal.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <tuple>
 #include <vector>
 
+#include "kernel/adapter/bodies/enclosing_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/measurement.hpp"
@@ -188,6 +196,43 @@ void BM_Measurement(benchmark::State& state) {
   state.counters["area_error"] = std::abs(area - f.area) / f.area;
 }
 BENCHMARK(BM_Measurement)->Arg(0)->Arg(1)->ArgName("plate")->Unit(benchmark::kMillisecond);
+
+// The block (0, 0, 0)–(80, 50, 15) with its vertical edges rounded 3.
+Fixture rounded_block() {
+  const auto kernel = adapter::make_kernel();
+  const vantorel::kernel::api::KernelOperations& ops = *kernel->operations();
+  const adapter::ShapeHandle block = ops.box({0, 0, 0}, {80, 50, 15}).value();
+  const std::vector<topology::Edge> edges =
+      adapter::solid_unique_edges(adapter::solid_from_shape(block).value()->boundaries());
+  std::vector<std::uint32_t> vertical;
+  for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    const Vector3 d = edges[i].back().point() - edges[i].front().point();
+    if (d.x == 0 && d.y == 0) vertical.push_back(i);
+  }
+  return {ops.fillet(block, vertical, 3, vantorel::kernel::api::EdgeBlend::Fillet).value(), 0.0, 0.0};
+}
+
+void BM_EnclosingBox(benchmark::State& state) {
+  static const Fixture rounded = rounded_block();
+  const int which = static_cast<int>(state.range(0));
+  const Fixture& f = which == 2 ? rounded : fixture(which);
+  const Point3 exact[3][2] = {{{0, 0, 0}, {41, 41, 41}}, {{0, 0, 0}, {100, 50, 1}}, {{0, 0, 0}, {80, 50, 15}}};
+  const auto& shells = adapter::solid_from_shape(f.body).value()->boundaries();
+  std::optional<adapter::BoundingBox> box;
+  for (auto _ : state) {
+    box = adapter::enclosing_box(shells);
+    benchmark::DoNotOptimize(box);
+  }
+  if (!box) {
+    state.SkipWithError("no box");
+    return;
+  }
+  double off = 0.0;
+  for (int k = 0; k < 3; ++k)
+    off = std::fmax(off, std::fmax(std::abs(box->min[k] - exact[which][0][k]), std::abs(box->max[k] - exact[which][1][k])));
+  state.counters["box_error"] = off / vantorel::kernel::core::magnitude(exact[which][1] - exact[which][0]);
+}
+BENCHMARK(BM_EnclosingBox)->Arg(0)->Arg(1)->Arg(2)->ArgName("body")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

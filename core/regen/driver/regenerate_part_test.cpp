@@ -330,9 +330,6 @@ TEST(RegeneratePart, EmptyDocument) {
   EXPECT_TRUE(r.appearance.warnings.empty());
 }
 
-}  // namespace
-}  // namespace vantorel::core::regen
-
 namespace vantorel::core::regen {
 namespace {
 
@@ -701,6 +698,108 @@ TEST(RegeneratePart, BallsAndDomesTakeBoresHolesAndPinsOfEverySize) {
     const auto report = real().validity_check(r.bodies[0].solid);
     ASSERT_TRUE(report) << c.name;
     EXPECT_TRUE(report->valid) << c.name << ": " << report->message.value_or("");
+  }
+}
+
+namespace box_cases {
+
+// A sketch on XY of the closed polygon through `points`, as lines.
+std::string polygon_sketch(const std::string& id, const std::vector<std::pair<double, double>>& points) {
+  std::string entities;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto& [x0, y0] = points[i];
+    const auto& [x1, y1] = points[(i + 1) % points.size()];
+    if (i > 0) entities += ",";
+    entities += R"({"type":"line","id":"l)" + std::to_string(i) + R"(","start":[)" + std::to_string(x0) + "," +
+                std::to_string(y0) + "],\"end\":[" + std::to_string(x1) + "," + std::to_string(y1) + "]}";
+  }
+  return R"({"id":")" + id + R"(","type":"sketch","plane":{"base":"XY"},"entities":[)" + entities + "]}";
+}
+
+std::string block(double x, double y, double z) {
+  return R"({"id":"b","type":"box","corner":[0,0,0],"size":[)" + std::to_string(x) + "," + std::to_string(y) + "," +
+         std::to_string(z) + "]}";
+}
+
+std::string rounded(const std::string& axis, double r) {
+  return R"(,{"id":"f","type":"fillet","edges":{"parallel":")" + axis + R"("},"radius":)" + std::to_string(r) + "}";
+}
+
+std::string holes(double top, const std::vector<std::pair<double, double>>& points, double diameter) {
+  std::string list;
+  for (const auto& [x, y] : points)
+    list += (list.empty() ? "[" : ",[") + std::to_string(x) + "," + std::to_string(y) + "]";
+  return R"(,{"id":"h","type":"hole","plane":{"base":"XY","offset":)" + std::to_string(top) + R"(},"points":[)" +
+         list + R"(],"diameter":)" + std::to_string(diameter) + R"(,"through":true})";
+}
+
+std::string turned(const std::vector<std::pair<double, double>>& profile) {
+  return polygon_sketch("s", profile) +
+         R"(,{"id":"r","type":"revolve","sketch":"s","axis":{"origin":[0,0],"direction":[0,1]}})";
+}
+
+}  // namespace box_cases
+
+// The box a part's body is shown with (the inspector's extents, and what
+// mass_properties answers for a part) is the body's own, within 1e-9 of its
+// size: rounds, holes and turned faces whose surfaces run on past their
+// edges stretched it along their axis (a block 80 × 50 × 15 rounded 3 read
+// 15.14 high), by an amount that followed the surfaces rather than the
+// body, so that a part edited many times read otherwise than the same part
+// made afresh.
+TEST(RegeneratePart, BodiesAreShownInTheirOwnBox) {
+  using namespace box_cases;
+  std::vector<std::pair<double, double>> grid;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 4; ++j) grid.emplace_back(10.0 * (i + 1), 10.0 * (j + 1));
+  const struct Case {
+    std::string name, features;
+    api::Point3 min, max;
+  } cases[] = {
+      {"block 80 50 15 rounded 3", block(80, 50, 15) + rounded("Z", 3), {0, 0, 0}, {80, 50, 15}},
+      {"block 80 50 15 rounded 6", block(80, 50, 15) + rounded("Z", 6), {0, 0, 0}, {80, 50, 15}},
+      {"block 60 40 13 rounded 5", block(60, 40, 13) + rounded("Z", 5), {0, 0, 0}, {60, 40, 13}},
+      {"block 80 50 15 edges along x rounded 6", block(80, 50, 15) + rounded("X", 6), {0, 0, 0}, {80, 50, 15}},
+      {"plate 5 thick with 20 holes", block(60, 50, 5) + holes(5, grid, 4), {0, 0, 0}, {60, 50, 5}},
+      {"plate 30 20 10 with one hole", block(30, 20, 10) + holes(10, {{15, 10}}, 8), {0, 0, 0}, {30, 20, 10}},
+      {"cone frustum", turned({{0, 0}, {10, 0}, {5, 20}, {0, 20}}), {-10, 0, -10}, {10, 20, 10}},
+      {"revolved profile",
+       turned({{0, 0}, {12, 0}, {12, 10}, {8, 14}, {8, 30}, {5, 40}, {0, 40}}),
+       {-12, 0, -12},
+       {12, 40, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RegenResult r = regenerate_part(real(), document(c.features), {}, kNoFiles);
+    for (const FeatureReport& f : r.features) ASSERT_EQ(f.status, FeatureStatus::kOk) << f.id << ": " << f.message.value_or("");
+    ASSERT_EQ(r.bodies.size(), 1u);
+    const double size = std::hypot(c.max.x - c.min.x, c.max.y - c.min.y, c.max.z - c.min.z);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(r.bodies[0].bbox_min[k], c.min[k], 1e-9 * size) << k;
+      EXPECT_NEAR(r.bodies[0].bbox_max[k], c.max[k], 1e-9 * size) << k;
+    }
+  }
+}
+
+// The same rounded block edited through the regeneration cache, its height
+// stepped down and up again: every state reads the box a fresh part of that
+// height reads.
+TEST(RegeneratePart, AnEditedPartIsShownInTheBoxOfTheSamePartMadeAfresh) {
+  using namespace box_cases;
+  const std::string features =
+      polygon_sketch("s1", {{0, 0}, {80, 0}, {80, 50}, {0, 50}}) +
+      R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":"h"},{"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":3})";
+  part::PartDocument doc = document(features, R"("parameters":[{"name":"h","value":15}],)");
+  RegenResult last = regenerate_part(real(), doc, {}, kNoFiles);
+  for (const double h : {14.0, 13.0, 12.5, 20.0, 12.0, 16.0, 12.0}) {
+    SCOPED_TRACE(h);
+    doc.parameters[0].value = part::Expr(h);
+    last = regenerate_part(real(), doc, {last.regen_cache}, kNoFiles);
+    ASSERT_EQ(last.bodies.size(), 1u);
+    EXPECT_NEAR(last.bodies[0].bbox_min[2], 0.0, 1e-9 * 100);
+    EXPECT_NEAR(last.bodies[0].bbox_max[2], h, 1e-9 * 100);
+    EXPECT_NEAR(last.bodies[0].bbox_max[0], 80.0, 1e-9 * 100);
+    EXPECT_NEAR(last.bodies[0].bbox_max[1], 50.0, 1e-9 * 100);
   }
 }
 

@@ -6,10 +6,13 @@
 // parameter finds it. A face's extreme lies on its boundary (the edges) or
 // where its normal is parallel to the axis: a candidate point, in closed
 // form for spheres, tori and revolutions and by Newton steps on p_k(u, v)
-// for spline surfaces. A candidate beyond E counts only when it lies on the
-// face's trimmed part, which the face's mesh at δ (a share of E's diagonal)
-// decides: within 2δ of one of its triangles. Faces whose surface cannot
-// reach beyond E (by a closed-form or control-point box) are not meshed.
+// for spline surfaces. A candidate for axis k is an extreme of the surface
+// itself (not a point where the surface merely ends, which the face reaches
+// only along an edge) and widens E along k alone. It counts only when it
+// lies beyond E and on the face's trimmed part, which the face's mesh at δ
+// (a share of E's diagonal) decides: within 2δ of one of its triangles.
+// Faces whose surface cannot reach beyond E (by a closed-form or
+// control-point box) are not meshed.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -47,12 +50,22 @@ struct Extent {
       hi[k] = std::fmax(hi[k], p[k]);
     }
   }
-  void add(const Extent& e) {
-    if (e.empty()) return;
-    add(e.lo);
-    add(e.hi);
+  // Along axis k only: an extreme along one axis says nothing of the
+  // others.
+  void add(int k, double x) {
+    if (!std::isfinite(x)) return;
+    lo[k] = std::fmin(lo[k], x);
+    hi[k] = std::fmax(hi[k], x);
   }
-  bool empty() const { return !(lo.x <= hi.x); }
+  // Axis by axis, so that an extent known along some axes only adds those.
+  void add(const Extent& e) {
+    for (int k = 0; k < 3; ++k)
+      if (e.lo[k] <= e.hi[k]) {
+        add(k, e.lo[k]);
+        add(k, e.hi[k]);
+      }
+  }
+  bool empty() const { return !(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z); }
   // Whether p lies beyond the box widened by `slack` on some side.
   bool beyond(const Point3& p, double slack = 0.0) const {
     for (int k = 0; k < 3; ++k)
@@ -148,6 +161,13 @@ Extent refined_edge_extent(const EdgeSamples& e, const Extent& all) {
 
 // ---- closed-form candidates of analytic faces (points in space)
 
+// A point of the surface that may be the face's extreme along axis k: only
+// its k-th coordinate counts.
+struct Candidate {
+  Point3 point;
+  int k;
+};
+
 Vector3 unit_axis(int k) { return Vector3(k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0); }
 
 // The axis direction seen in the entity's coordinates: p_k of the placed
@@ -157,13 +177,13 @@ Vector3 entity_direction(const core::Matrix4& m, int k) {
 }
 
 // Extremes of g·q over the sphere: its centre ± r along g.
-void sphere_candidates(const geometry::SphericalSurface& s, std::vector<Point3>& out) {
+void sphere_candidates(const geometry::SphericalSurface& s, std::vector<Candidate>& out) {
   for (int k = 0; k < 3; ++k) {
     const Vector3 g = entity_direction(s.transform, k);
     if (!(core::magnitude(g) > 0.0)) continue;
     const Vector3 n = core::normalize(g) * s.entity.radius;
-    out.push_back(geometry::place_point(s.transform, s.entity.center + n));
-    out.push_back(geometry::place_point(s.transform, s.entity.center - n));
+    out.push_back({geometry::place_point(s.transform, s.entity.center + n), k});
+    out.push_back({geometry::place_point(s.transform, s.entity.center - n), k});
   }
 }
 
@@ -172,7 +192,7 @@ void sphere_candidates(const geometry::SphericalSurface& s, std::vector<Point3>&
 // across the axis, ± r along g. With g along the axis every point of the
 // top and bottom circles is one; a few of them stand for each circle (a
 // circle that crosses the face's boundary has its extreme on an edge).
-void torus_candidates(const geometry::ToroidalSurface& t, std::vector<Point3>& out) {
+void torus_candidates(const geometry::ToroidalSurface& t, std::vector<Candidate>& out) {
   constexpr int kCirclePoints = 8;
   const double big = t.entity.large_radius, small = t.entity.small_radius;
   for (int k = 0; k < 3; ++k) {
@@ -191,15 +211,21 @@ void torus_candidates(const geometry::ToroidalSurface& t, std::vector<Point3>& o
     }
     for (const Vector3& w : radial)
       for (const double side : {1.0, -1.0})
-        out.push_back(geometry::place_point(t.transform, t.entity.center + w * big + tube * side));
+        out.push_back({geometry::place_point(t.transform, t.entity.center + w * big + tube * side), k});
   }
 }
 
 // Extremes of g·q over a revolution of C(t) about (o, a): on the meridian
 // where the radial direction follows g's part across the axis (and its
-// opposite), at the t where h(t)·(g·a) ± ρ(t)·|g⊥| is largest: the curve's
-// ends and the best of its samples refined by golden-section steps.
-void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Point3>& out) {
+// opposite), at the t where h(t)·(g·a) ± ρ(t)·|g⊥| is largest: the best of
+// the curve's samples refined by golden-section steps, where that lies
+// inside the curve's range. An end of the curve is a candidate only where
+// the face can reach it without crossing an edge: on the axis (a pole, such
+// as a dome's top or a cone's apex) or where the curve closes on itself.
+// Elsewhere an end is the rim of the surface, which the face reaches only
+// along an edge: the surface usually runs on past the face there (a
+// cylinder's line past its rims), and its end is no point of the face.
+void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Candidate>& out) {
   constexpr std::size_t kCurveSteps = 32;
   const geometry::Curve& curve = r.entity.curve;
   const Point3 o = r.entity.revolution.origin;
@@ -211,6 +237,16 @@ void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Point3
     const double h = core::dot(q, axis);
     return std::pair<double, double>{h, core::magnitude(q - axis * h)};
   };
+  double scale = 0.0;
+  for (const double t : ts) scale = std::fmax(scale, core::magnitude(curve.evaluate(t) - o));
+  const double near = 1e-9 * scale;
+  const bool closed = core::magnitude(curve.evaluate(range.first) - curve.evaluate(range.second)) <= near;
+  std::vector<double> ends;
+  for (const double t : {range.first, range.second})
+    if (closed || frame(t).second <= near) ends.push_back(t);
+  const double low = std::fmin(range.first, range.second), high = std::fmax(range.first, range.second);
+  const double inner = 1e-9 * (high - low);
+  const auto inside_range = [&](double t) { return t - low > inner && high - t > inner; };
   for (int k = 0; k < 3; ++k) {
     const Vector3 g = entity_direction(r.transform, k);
     const double along = core::dot(g, axis);
@@ -255,9 +291,12 @@ void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Point3
         c = b - kRatio * (b - a);
         d = a + kRatio * (b - a);
       }
-      for (const double t : {range.first, range.second, 0.5 * (c + d)})
+      std::vector<double> at = ends;
+      const double top = 0.5 * (c + d);
+      if (closed || inside_range(top)) at.push_back(top);
+      for (const double t : at)
         for (const Vector3& w : radial)
-          out.push_back(point_at(t, s > 0 ? w : w * -1.0));
+          out.push_back({point_at(t, s > 0 ? w : w * -1.0), k});
     }
   }
 }
@@ -320,9 +359,14 @@ std::pair<double, double> parameters_near(const geometry::Surface& surface, cons
   return {bu, bv};
 }
 
+struct Climbed {
+  double u, v;
+  Point3 point;
+};
+
 // Newton steps on s·p_k(u, v) from (u, v), inside the rectangle; a step that
-// does not climb is halved. The point reached.
-Point3 climb(const geometry::Surface& surface, const Rectangle& r, double u, double v, int k, double s) {
+// does not climb is halved. The parameters and point reached.
+Climbed climb(const geometry::Surface& surface, const Rectangle& r, double u, double v, int k, double s) {
   const auto f = [&](double a, double b) {
     const double x = s * surface.evaluate(a, b)[k];
     return std::isfinite(x) ? x : -kInf;
@@ -357,7 +401,26 @@ Point3 climb(const geometry::Surface& surface, const Rectangle& r, double u, dou
     }
     if (!climbed) break;
   }
-  return surface.evaluate(u, v);
+  return {u, v, surface.evaluate(u, v)};
+}
+
+// Whether a climb that ended at (u, v) found an extreme of the surface:
+// where its normal runs along axis k, or is not defined (a collapsed side,
+// a spline cone's apex). A climb also stops while still rising, on the
+// rectangle's side where the surface ends, or short of it when its steps run
+// out along that side; the surface often runs on past the face there (a
+// round's surface past the round's ends), and such a point is no extreme of
+// the face: the face's own extremes away from the surface's are on its
+// edges, whose extremes the box holds already.
+bool extreme_of_surface(const geometry::Surface& surface, const Climbed& c, int k) {
+  const Vector3 su = surface.u_derivative(c.u, c.v), sv = surface.v_derivative(c.u, c.v);
+  const Vector3 n = core::cross(su, sv);
+  const double length = core::magnitude(n);
+  if (!(length > 1e-12 * core::magnitude(su) * core::magnitude(sv))) return true;
+  // Within about 1e-5 rad of the axis: a climb that ends on a true extreme
+  // stops within rounding of it, far closer.
+  const double along = n[k] / length;
+  return 1.0 - along * along <= 1e-10;
 }
 
 // ---- the face's trimmed part
@@ -407,7 +470,7 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
     return {};
   const geometry::Surface surface = face.surface();
   Extent out;
-  std::vector<Point3> candidates;
+  std::vector<Candidate> candidates;
   bool spline = false;
   if (const auto* s = std::get_if<geometry::SphericalSurface>(&surface.kind)) {
     sphere_candidates(*s, candidates);
@@ -419,19 +482,22 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
     const std::optional<Extent> hull = control_extent(surface);
     spline = !hull || !edges.holds(*hull, slack);
   }
-  std::erase_if(candidates, [&](const Point3& p) { return !finite_point(p) || !edges.beyond(p, slack); });
+  std::erase_if(candidates, [&](const Candidate& c) {
+    return !finite_point(c.point) ||
+           !(c.point[c.k] < edges.lo[c.k] - slack || c.point[c.k] > edges.hi[c.k] + slack);
+  });
   if (candidates.empty() && !spline) return out;
   // A face without edges is its whole surface: every candidate lies on it.
   const bool whole = !has_edge(face);
   if (whole && !spline) {
-    for (const Point3& p : candidates) out.add(p);
+    for (const Candidate& c : candidates) out.add(c.k, c.point[c.k]);
     return out;
   }
   const std::optional<FaceMesh> mesh = face_mesh(face, delta);
   // Without a mesh the face's part cannot be told: its candidates all
   // count, so that the box still holds it.
-  for (const Point3& p : candidates)
-    if (!mesh || on_mesh(*mesh, p, 2.0 * delta)) out.add(p);
+  for (const Candidate& c : candidates)
+    if (!mesh || on_mesh(*mesh, c.point, 2.0 * delta)) out.add(c.k, c.point[c.k]);
   if (!spline || !mesh) return out;
   const std::optional<Rectangle> rect = bounded_rectangle(surface);
   for (const Point3& p : mesh->points) out.add(p);
@@ -450,8 +516,10 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
                         [&](const Point3* a, const Point3* b) { return s * (*a)[k] > s * (*b)[k]; });
       for (std::size_t i = 0; i < n; ++i) {
         const auto [u, v] = parameters_near(surface, *rect, *order[i]);
-        const Point3 top = climb(surface, *rect, u, v, k, s);
-        if (s * top[k] > s * (*order[i])[k] && on_mesh(*mesh, top, 2.0 * delta)) out.add(top);
+        const Climbed top = climb(surface, *rect, u, v, k, s);
+        if (s * top.point[k] > s * (*order[i])[k] && extreme_of_surface(surface, top, k) &&
+            on_mesh(*mesh, top.point, 2.0 * delta))
+          out.add(k, top.point[k]);
       }
     }
   return out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/turned_body_test_support.hpp"
@@ -179,6 +180,177 @@ TEST(EnclosingBox, CurvedBodiesAreHeldByTheirClosedFormBox) {
     EXPECT_GT(points, 1000u);
     // The size box stays what it was: it is what the tolerances scale with.
     EXPECT_EQ(ops.bounding_box(body).value(), bounding_box_operation(body).value());
+  }
+}
+
+// Every point of a fine mesh of the body's faces lies in `box` (within
+// 1e-9 of its size), and the box is `expected` within 1e-9 of its size.
+void expect_tight_box(const api::KernelOperations& ops, const ShapeHandle& body, const api::BoundingBox& expected) {
+  const KernelResult<api::BoundingBox> box = ops.enclosing_box(body);
+  ASSERT_TRUE(box) << box.error();
+  const double size = core::magnitude(expected.max - expected.min);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(box->min[k], expected.min[k], 1e-9 * size) << k;
+    EXPECT_NEAR(box->max[k], expected.max[k], 1e-9 * size) << k;
+  }
+  const KernelResult<const topology::Solid*> solid = solid_from_shape(body);
+  ASSERT_TRUE(solid) << solid.error();
+  std::size_t points = 0;
+  for (const topology::Shell& shell : solid.value()->boundaries()) {
+    const meshing::MeshShell meshed = tessellate_shells(shell.faces, 2e-4 * size);
+    for (const auto& face : meshed.faces) {
+      const std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
+      ASSERT_TRUE(mesh);
+      for (const Point3& p : mesh->positions) {
+        ++points;
+        for (std::size_t k = 0; k < 3; ++k) {
+          EXPECT_GE(p[k], box->min[k] - 1e-9 * size) << k;
+          EXPECT_LE(p[k], box->max[k] + 1e-9 * size) << k;
+        }
+      }
+    }
+  }
+  EXPECT_GT(points, 100u);
+}
+
+// The ids of the body's edges that run along axis k.
+std::vector<std::uint32_t> edges_along(const ShapeHandle& body, std::size_t k) {
+  const std::vector<topology::Edge> edges = solid_unique_edges(solid_from_shape(body).value()->boundaries());
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    const core::Vector3 d = edges[i].back().point() - edges[i].front().point();
+    if (std::fabs(d[k]) > 0.0 && std::fabs(d[(k + 1) % 3]) == 0.0 && std::fabs(d[(k + 2) % 3]) == 0.0)
+      ids.push_back(i);
+  }
+  return ids;
+}
+
+// Rounds, cylinders, cones and turned faces whose surfaces run on past the
+// face's edges along their axis: the extreme the search found on the
+// surface beyond the face was taken for the face's own within twice the
+// mesh chord that judges it (2e-3 of the diagonal), and a point taken as
+// the extreme along one axis widened the box along the other two. A block
+// 80 × 50 × 15 with its vertical edges rounded 3 read 15.14 high, rounded 6
+// from z −0.00028; the cylinder another system wrote read 20.02 high; a
+// rounded block cut down to 12 read as its surfaces ran, not as it is.
+TEST(EnclosingBox, TurnedFacesAreHeldToTheirOwnEdges) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const auto rounded = [&](Point3 size, double r, std::size_t along) {
+    const ShapeHandle block = made(ops.box({0, 0, 0}, size));
+    return made(ops.fillet(block, edges_along(block, along), r, api::EdgeBlend::Fillet));
+  };
+  const auto imported = [&](const std::string& file) {
+    std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/" + file,
+                     std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto result = ops.direct_edit()->import_step(bytes);
+    if (!result) ADD_FAILURE() << result.error();
+    return result.value().bodies.at(0).shape;
+  };
+  const auto drilled = [&](Point3 size, std::vector<Point3> centres, double r) {
+    api::skin::PlanarProfile profile;
+    profile.outer = testing::path_loop({0, 0}, {api::skin::LineTo{{size.x, 0}}, api::skin::LineTo{{size.x, size.y}},
+                                                 api::skin::LineTo{{0, size.y}}, api::skin::LineTo{{0, 0}}});
+    for (const Point3& c : centres) profile.holes.push_back(api::skin::CircleLoop{{c.x, c.y}, r});
+    return made(ops.extrude(made(ops.sketch_profile(profile)), {0, 0, size.z}));
+  };
+  const auto grid = [](int nx, int ny, double pitch) {
+    std::vector<Point3> centres;
+    for (int i = 0; i < nx; ++i)
+      for (int j = 0; j < ny; ++j) centres.emplace_back(pitch * (i + 1), pitch * (j + 1), 0);
+    return centres;
+  };
+  // A plate 80 × 50 with corners rounded r, sketched and extruded h.
+  const auto sketched_plate = [&](double r, double h) {
+    const double c = r * (1 - std::sqrt(0.5));
+    api::skin::PlanarProfile profile;
+    profile.outer = testing::path_loop(
+        {r, 0}, {api::skin::LineTo{{80 - r, 0}}, api::skin::ArcTo{{80 - c, c}, {80, r}},
+                 api::skin::LineTo{{80, 50 - r}}, api::skin::ArcTo{{80 - c, 50 - c}, {80 - r, 50}},
+                 api::skin::LineTo{{r, 50}}, api::skin::ArcTo{{c, 50 - c}, {0, 50 - r}}, api::skin::LineTo{{0, r}},
+                 api::skin::ArcTo{{c, c}, {r, 0}}});
+    return made(ops.extrude(made(ops.sketch_profile(profile)), {0, 0, h}));
+  };
+  struct Case {
+    std::string name;
+    std::function<ShapeHandle()> body;
+    api::BoundingBox box;
+  };
+  const Case cases[] = {
+      {"block 80 50 15 vertical edges rounded 3", [&] { return rounded({80, 50, 15}, 3, 2); },
+       {{0, 0, 0}, {80, 50, 15}}},
+      {"block 80 50 15 vertical edges rounded 6", [&] { return rounded({80, 50, 15}, 6, 2); },
+       {{0, 0, 0}, {80, 50, 15}}},
+      {"block 60 40 13 vertical edges rounded 5", [&] { return rounded({60, 40, 13}, 5, 2); },
+       {{0, 0, 0}, {60, 40, 13}}},
+      {"block 12 7 2 vertical edges rounded 0.5", [&] { return rounded({12, 7, 2}, 0.5, 2); },
+       {{0, 0, 0}, {12, 7, 2}}},
+      {"block 80 50 15 edges along x rounded 6", [&] { return rounded({80, 50, 15}, 6, 0); },
+       {{0, 0, 0}, {80, 50, 15}}},
+      {"block 30 80 20 edges along y rounded 4", [&] { return rounded({30, 80, 20}, 4, 1); },
+       {{0, 0, 0}, {30, 80, 20}}},
+      {"block rounded 3 then cut down to 12",
+       [&] {
+         return made(ops.boolean(rounded({80, 50, 15}, 3, 2), made(ops.box({-10, -10, 12}, {90, 60, 20})),
+                                 api::BooleanKind::Cut));
+       },
+       {{0, 0, 0}, {80, 50, 12}}},
+      {"sketched plate 80 50 15 corners r 6", [&] { return sketched_plate(6, 15); }, {{0, 0, 0}, {80, 50, 15}}},
+      {"sketched plate 80 50 4 corners r 2.5", [&] { return sketched_plate(2.5, 4); }, {{0, 0, 0}, {80, 50, 4}}},
+      {"cylinder r 5 h 20 from another system", [&] { return imported("foreign_cylinder.step"); },
+       {{-5, -5, 0}, {5, 5, 20}}},
+      {"plate 5 thick with 20 holes", [&] { return drilled({110, 50, 5}, grid(5, 4, 10), 2); },
+       {{0, 0, 0}, {110, 50, 5}}},
+      {"plate 30 20 10 with one hole", [&] { return drilled({30, 20, 10}, {{15, 10, 0}}, 4); },
+       {{0, 0, 0}, {30, 20, 10}}},
+      {"plate cut by a cylinder", [&] {
+         return made(ops.boolean(made(ops.box({0, 0, 0}, {30, 20, 10})),
+                                 made(ops.cylinder({15, 10, -5}, {0, 0, 1}, 4, 20)), api::BooleanKind::Cut));
+       },
+       {{0, 0, 0}, {30, 20, 10}}},
+      {"cone frustum r 10 to 5 h 20",
+       [&] {
+         return testing::turned_about_z(
+             ops, testing::path_loop({0, 0}, {api::skin::LineTo{{10, 0}}, api::skin::LineTo{{5, 20}},
+                                              api::skin::LineTo{{0, 20}}, api::skin::LineTo{{0, 0}}}));
+       },
+       {{-10, -10, 0}, {10, 10, 20}}},
+      {"revolved stepped profile h 40",
+       [&] {
+         return testing::turned_about_z(
+             ops, testing::path_loop({0, 0}, {api::skin::LineTo{{12, 0}}, api::skin::LineTo{{12, 10}},
+                                              api::skin::LineTo{{8, 14}}, api::skin::LineTo{{8, 30}},
+                                              api::skin::LineTo{{5, 40}}, api::skin::LineTo{{0, 40}},
+                                              api::skin::LineTo{{0, 0}}}));
+       },
+       {{-12, -12, 0}, {12, 12, 40}}},
+      {"ring turned from a profile off the axis",
+       [&] {
+         return testing::turned_about_z(
+             ops, testing::path_loop({6, 0}, {api::skin::LineTo{{15, 0}}, api::skin::LineTo{{15, 8}},
+                                              api::skin::LineTo{{9, 12}}, api::skin::LineTo{{6, 12}},
+                                              api::skin::LineTo{{6, 0}}}));
+       },
+       {{-15, -15, 0}, {15, 15, 12}}},
+  };
+  // Each also as another system would hand it back: written as STEP and
+  // read again, its cylinders and cones as unbounded surfaces that the
+  // import bounds a little past the faces.
+  const auto read_back = [&](const ShapeHandle& body) {
+    const KernelResult<std::string> text = ops.step_export(std::span(&body, 1), "part");
+    if (!text) ADD_FAILURE() << text.error();
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    auto result = ops.direct_edit()->import_step(bytes);
+    if (!result) ADD_FAILURE() << result.error();
+    return result.value().bodies.at(0).shape;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body = c.body();
+    expect_tight_box(ops, body, c.box);
+    SCOPED_TRACE("read back from its STEP export");
+    expect_tight_box(ops, read_back(body), c.box);
   }
 }
 
