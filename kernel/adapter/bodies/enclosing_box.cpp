@@ -9,15 +9,18 @@
 // for spline surfaces. A candidate for axis k is an extreme of the surface
 // itself (not a point where the surface merely ends, which the face reaches
 // only along an edge) and widens E along k alone. It counts only when it
-// lies beyond E and on the face's trimmed part, which the face's mesh at δ
-// (a share of E's diagonal) decides: within 2δ of one of its triangles.
-// Faces whose surface cannot reach beyond E (by a closed-form or
-// control-point box) are not meshed.
+// lies beyond E and on the face's trimmed part: within 2δ of the face's
+// mesh at δ (a share of E's diagonal), and, within 8δ of the face's edges,
+// on the face's side of the nearest edge point (the mesh strays past a
+// curved edge by up to its chord). Faces whose surface cannot reach beyond
+// E (by a closed-form or control-point box) are not meshed.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -428,6 +431,7 @@ bool extreme_of_surface(const geometry::Surface& surface, const Climbed& c, int 
 struct FaceMesh {
   std::vector<std::array<Point3, 3>> triangles;
   std::vector<Point3> points;
+  std::vector<std::optional<Vector3>> normals;  // per point, pointing out of the body
 };
 
 std::optional<FaceMesh> face_mesh(const topology::Face& face, double delta) {
@@ -437,7 +441,12 @@ std::optional<FaceMesh> face_mesh(const topology::Face& face, double delta) {
   if (!mesh || mesh->has_no_faces()) return std::nullopt;
   FaceMesh out;
   out.points = mesh->positions;
-  const auto at = [&](const mesh::StandardVertex& v) { return mesh->positions.at(v.pos); };
+  out.normals.resize(out.points.size());
+  const double outward = meshed.faces[0].orientation() ? 1.0 : -1.0;
+  const auto at = [&](const mesh::StandardVertex& v) {
+    if (v.nor && *v.nor < mesh->normals.size()) out.normals.at(v.pos) = mesh->normals[*v.nor] * outward;
+    return mesh->positions.at(v.pos);
+  };
   for (const auto& t : mesh->tri_faces) out.triangles.push_back({at(t[0]), at(t[1]), at(t[2])});
   for (const auto& q : mesh->quad_faces) {
     out.triangles.push_back({at(q[0]), at(q[1]), at(q[2])});
@@ -454,6 +463,143 @@ bool on_mesh(const FaceMesh& mesh, const Point3& p, double reach) {
   for (const auto& t : mesh.triangles)
     if (core::distance2(core::closest_point_on_triangle(p, t[0], t[1], t[2]), p) <= reach2) return true;
   return false;
+}
+
+// ---- whether a point of the surface near the face's boundary lies on it
+
+// The point of an edge's curve nearest p: the nearest of 33 samples refined
+// by golden-section steps between its neighbours.
+struct Nearest {
+  double distance = kInf;
+  Point3 point;
+  Vector3 tangent;  // unit, along the curve's parameter
+  int end = 0;      // −1 at the curve's start, +1 at its end, 0 between
+};
+
+Nearest nearest_on_curve(const geometry::Curve& curve, const Point3& p) {
+  const std::pair<double, double> range = curve.parameter_range();
+  const std::vector<double> ts = sample_parameters(range, 32);
+  const auto d2 = [&](double t) {
+    const double d = core::distance2(curve.evaluate(t), p);
+    return std::isfinite(d) ? d : kInf;
+  };
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < ts.size(); ++i)
+    if (d2(ts[i]) < d2(ts[best])) best = i;
+  double a = ts[best == 0 ? 0 : best - 1], b = ts[std::min(best + 1, ts.size() - 1)];
+  if (a > b) std::swap(a, b);
+  constexpr double kRatio = 0.6180339887498949;
+  double c = b - kRatio * (b - a), d = a + kRatio * (b - a);
+  for (int i = 0; i < 60 && c < d; ++i) {
+    if (d2(c) <= d2(d)) {
+      b = d;
+    } else {
+      a = c;
+    }
+    c = b - kRatio * (b - a);
+    d = a + kRatio * (b - a);
+  }
+  double t = 0.5 * (c + d);
+  for (const double e : {range.first, range.second})
+    if (d2(e) <= d2(t)) t = e;
+  Nearest out;
+  out.point = curve.evaluate(t);
+  out.distance = core::magnitude(out.point - p);
+  const Vector3 dc = curve.derivative(t);
+  const double length = core::magnitude(dc);
+  out.tangent = length > 0.0 ? dc / length : Vector3(0, 0, 0);
+  const double near = 1e-9 * std::fabs(range.second - range.first);
+  if (std::fabs(t - range.first) <= near) out.end = range.first < range.second ? -1 : 1;
+  if (std::fabs(t - range.second) <= near) out.end = range.first < range.second ? 1 : -1;
+  return out;
+}
+
+// The direction across the walked edge at q into the face: the face lies
+// to the left of its wires as walked, seen from outside the body, so the
+// direction is n × t with n the outward normal of the mesh's point nearest
+// q and t the edge's tangent as walked. None when the mesh has no normal
+// there or the tangent runs along it.
+std::optional<Vector3> inward(const FaceMesh& mesh, const Point3& q, const Vector3& tangent) {
+  std::size_t nearest = mesh.points.size();
+  double best = kInf;
+  for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+    const double d = core::distance2(mesh.points[i], q);
+    if (d < best) best = d, nearest = i;
+  }
+  if (nearest == mesh.points.size() || !mesh.normals[nearest]) return std::nullopt;
+  const Vector3 across = core::cross(*mesh.normals[nearest], tangent);
+  const double length = core::magnitude(across);
+  if (!(length > 1e-3 * core::magnitude(*mesh.normals[nearest]))) return std::nullopt;
+  return across / length;
+}
+
+// Whether p, a point of the face's surface within 2δ of its mesh, lies on
+// the face. Far from the boundary (beyond 8δ of every edge, the mesh lying
+// within δ of the face) it does. Nearer, the mesh cannot tell (its points
+// stray past a curved edge by up to its chord), and p lies on the face when
+// it lies on the face's side of the nearest boundary point q:
+// (p − q)·m ≥ 0 with m = inward(q). Near a corner V (q at an end of its
+// edge) both edges at V are asked: a point on the face's side of both lies
+// on it; of one only, where the corner is reflex (the other edge leaves V
+// into the face). Seams (an edge the face uses twice) bound nothing and are
+// not asked. A question the mesh cannot answer counts the point in, so that
+// the box still holds the face.
+bool on_face(const topology::Face& face, const FaceMesh& mesh, const Point3& p, double delta) {
+  // An edge by its curve and its two vertices: pieces of one curve are
+  // separate edges.
+  using EdgeKey = std::tuple<topology::EdgeId, topology::VertexId, topology::VertexId>;
+  const auto key = [](const topology::Edge& e) {
+    return EdgeKey{e.id(), e.vertices().first.id(), e.vertices().second.id()};
+  };
+  std::map<EdgeKey, int> uses;
+  face.for_each_walked_edge([&](const topology::Edge& e) { ++uses[key(e)]; });
+  std::vector<topology::Edge> edges;
+  face.for_each_walked_edge([&](const topology::Edge& e) {
+    if (uses[key(e)] == 1) edges.push_back(e);
+  });
+  std::vector<geometry::Curve> curves;
+  curves.reserve(edges.size());
+  for (const topology::Edge& e : edges) curves.push_back(e.curve());
+  std::size_t nearest = edges.size();
+  Nearest at;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const Nearest n = nearest_on_curve(curves[i], p);
+    if (n.distance < at.distance) {
+      at = n;
+      nearest = i;
+    }
+  }
+  if (nearest == edges.size() || at.distance > 8.0 * delta) return true;
+  const auto side = [&](const Point3& q, const Vector3& tangent) -> std::optional<std::pair<bool, Vector3>> {
+    const std::optional<Vector3> m = inward(mesh, q, tangent);
+    if (!m) return std::nullopt;
+    return std::pair<bool, Vector3>{core::dot(p - q, *m) >= 0.0, *m};
+  };
+  const auto walked = [](const topology::Edge& e, const Vector3& t) { return e.orientation() ? t : t * -1.0; };
+  const std::optional<std::pair<bool, Vector3>> first = side(at.point, walked(edges[nearest], at.tangent));
+  if (!first) return true;
+  if (at.end == 0) return first->first;
+  // The corner: the other edge with an end at V, and its direction away
+  // from V.
+  const topology::Edge& edge = edges[nearest];
+  const topology::VertexId v = at.end < 0 ? edge.vertices().first.id() : edge.vertices().second.id();
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (i == nearest) continue;
+    const bool starts = edges[i].vertices().first.id() == v, ends = edges[i].vertices().second.id() == v;
+    if (!starts && !ends) continue;
+    const std::pair<double, double> range = curves[i].parameter_range();
+    const double t = starts ? range.first : range.second;
+    const Vector3 dc = curves[i].derivative(t);
+    const double length = core::magnitude(dc);
+    if (!(length > 0.0)) return first->first;
+    const Vector3 tangent = dc / length;
+    const Vector3 away = starts == (range.first < range.second) ? tangent : tangent * -1.0;
+    const std::optional<std::pair<bool, Vector3>> second = side(at.point, walked(edges[i], tangent));
+    if (!second) return first->first;
+    const bool reflex = core::dot(away, first->second) < 0.0;
+    return reflex ? first->first || second->first : first->first && second->first;
+  }
+  return first->first;
 }
 
 bool has_edge(const topology::Face& face) {
@@ -497,7 +643,8 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
   // Without a mesh the face's part cannot be told: its candidates all
   // count, so that the box still holds it.
   for (const Candidate& c : candidates)
-    if (!mesh || on_mesh(*mesh, c.point, 2.0 * delta)) out.add(c.k, c.point[c.k]);
+    if (!mesh || (on_mesh(*mesh, c.point, 2.0 * delta) && on_face(face, *mesh, c.point, delta)))
+      out.add(c.k, c.point[c.k]);
   if (!spline || !mesh) return out;
   const std::optional<Rectangle> rect = bounded_rectangle(surface);
   for (const Point3& p : mesh->points) out.add(p);
@@ -518,7 +665,7 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
         const auto [u, v] = parameters_near(surface, *rect, *order[i]);
         const Climbed top = climb(surface, *rect, u, v, k, s);
         if (s * top.point[k] > s * (*order[i])[k] && extreme_of_surface(surface, top, k) &&
-            on_mesh(*mesh, top.point, 2.0 * delta))
+            on_mesh(*mesh, top.point, 2.0 * delta) && on_face(face, *mesh, top.point, delta))
           out.add(k, top.point[k]);
       }
     }

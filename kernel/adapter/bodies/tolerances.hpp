@@ -71,11 +71,11 @@ inline constexpr double kSingularDeterminant = 1e-12;
 // display triangle is split into.
 inline constexpr double kSplitMinArea = 1e-12;
 
-// The chord of the mesh that tells whether a face's extreme lies on its
-// trimmed part, as a share of the body's diagonal: a point counts within
-// twice it of the mesh, so the shown box is off by at most about 2e-3 of
-// the diagonal where an extreme lies that near a face's boundary (elsewhere
-// it is exact). The floor is the smallest chord the meshing accepts.
+// The chord of the mesh that screens whether a face's extreme lies on its
+// trimmed part, as a share of the body's diagonal: a point farther than
+// twice it from the mesh does not; one nearer than eight times it to the
+// face's edges is judged against the nearest edge itself. The floor is the
+// smallest chord the meshing accepts.
 inline constexpr double kEnclosingMeshShare = 1e-3;
 inline constexpr double kEnclosingMeshFloor = 1e-6;
 // A face's extreme within this share of the diagonal beyond the box of the

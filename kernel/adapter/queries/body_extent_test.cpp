@@ -183,8 +183,10 @@ TEST(EnclosingBox, CurvedBodiesAreHeldByTheirClosedFormBox) {
   }
 }
 
-// Every point of a fine mesh of the body's faces lies in `box` (within
-// 1e-9 of its size), and the box is `expected` within 1e-9 of its size.
+// The box is `expected` within 1e-9 of its size, and every point of a fine
+// mesh of the body's faces lies in it (within the mesh's chord, by which
+// its points near a curved edge may stray past the face: five times the
+// chord it is asked for).
 void expect_tight_box(const api::KernelOperations& ops, const ShapeHandle& body, const api::BoundingBox& expected) {
   const KernelResult<api::BoundingBox> box = ops.enclosing_box(body);
   ASSERT_TRUE(box) << box.error();
@@ -204,8 +206,8 @@ void expect_tight_box(const api::KernelOperations& ops, const ShapeHandle& body,
       for (const Point3& p : mesh->positions) {
         ++points;
         for (std::size_t k = 0; k < 3; ++k) {
-          EXPECT_GE(p[k], box->min[k] - 1e-9 * size) << k;
-          EXPECT_LE(p[k], box->max[k] + 1e-9 * size) << k;
+          EXPECT_GE(p[k], box->min[k] - 1e-3 * size) << k;
+          EXPECT_LE(p[k], box->max[k] + 1e-3 * size) << k;
         }
       }
     }
@@ -334,6 +336,47 @@ TEST(EnclosingBox, TurnedFacesAreHeldToTheirOwnEdges) {
        },
        {{-15, -15, 0}, {15, 15, 12}}},
   };
+  {
+    const std::vector<Case> more = {
+        {"ball r 10 cut off 0.05 beside its poles",
+         [&] {
+           return made(ops.boolean(made(ops.sphere({0, 0, 0}, 10)), made(ops.box({-20, -20, -20}, {0.05, 20, 20})),
+                                   api::BooleanKind::Cut));
+         },
+         {{0.05, -std::sqrt(100 - 0.0025), -std::sqrt(100 - 0.0025)},
+          {10, std::sqrt(100 - 0.0025), std::sqrt(100 - 0.0025)}}},
+        {"ball r 10 cut off 0.02 beside its poles, tilted",
+         [&] {
+           const ShapeHandle cut = made(ops.boolean(made(ops.sphere({0, 0, 0}, 10)),
+                                                    made(ops.box({-20, -20, -20}, {0.02, 20, 20})), api::BooleanKind::Cut));
+           return made(ops.transform(cut, core::Matrix4::from_matrix3(geometry::rotation_matrix({0, 0, 1}, 0.5))));
+         },
+         [] {
+           // The cut plane turned by 0.5 about z: x cos 0.5 + y sin 0.5 ≥ 0.02 seen from the turned axes.
+           const double c = std::cos(0.5), s = std::sin(0.5), d = 0.02, r = 10;
+           const double side = std::sqrt(r * r - d * d);
+           api::BoundingBox b;
+           // Along x the ball reaches r where its normal (1, 0, 0) lies on the kept side (c ≥ 0.02 / 10).
+           b.max.x = r;
+           b.min.x = d * c - side * s;
+           b.max.y = r;
+           b.min.y = d * s - side * c;
+           b.min.z = -side;
+           b.max.z = side;
+           return b;
+         }()},
+        {"ring cut off 0.05 beside its axis",
+         [&] {
+           return made(ops.boolean(testing::turned_about_z(ops, api::skin::CircleLoop{{20, 0}, 3}),
+                                   made(ops.box({-30, -30, -10}, {0.05, 30, 10})), api::BooleanKind::Cut));
+         },
+         {{0.05, -std::sqrt(23.0 * 23.0 - 0.0025), -3}, {23, std::sqrt(23.0 * 23.0 - 0.0025), 3}}},
+    };
+    for (const Case& c : more) {
+      SCOPED_TRACE(c.name);
+      expect_tight_box(ops, c.body(), c.box);
+    }
+  }
   // Each also as another system would hand it back: written as STEP and
   // read again, its cylinders and cones as unbounded surfaces that the
   // import bounds a little past the faces.
