@@ -771,7 +771,8 @@ TEST(RegeneratePart, BodiesAreShownInTheirOwnBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RegenResult r = regenerate_part(real(), document(c.features), {}, kNoFiles);
-    for (const FeatureReport& f : r.features) ASSERT_EQ(f.status, FeatureStatus::kOk) << f.id << ": " << f.message.value_or("");
+    for (const FeatureReport& f : r.features)
+      ASSERT_EQ(f.status, FeatureStatus::kOk) << f.id << ": " << f.message.value_or("");
     ASSERT_EQ(r.bodies.size(), 1u);
     const double size = std::hypot(c.max.x - c.min.x, c.max.y - c.min.y, c.max.z - c.min.z);
     for (std::size_t k = 0; k < 3; ++k) {
@@ -788,7 +789,8 @@ TEST(RegeneratePart, AnEditedPartIsShownInTheBoxOfTheSamePartMadeAfresh) {
   using namespace box_cases;
   const std::string features =
       polygon_sketch("s1", {{0, 0}, {80, 0}, {80, 50}, {0, 50}}) +
-      R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":"h"},{"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":3})";
+      R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":"h"},)"
+      R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":3})";
   part::PartDocument doc = document(features, R"("parameters":[{"name":"h","value":15}],)");
   RegenResult last = regenerate_part(real(), doc, {}, kNoFiles);
   for (const double h : {14.0, 13.0, 12.5, 20.0, 12.0, 16.0, 12.0}) {

@@ -58,6 +58,55 @@ TEST(BodyBoundingBox, ExactSolidsAndMeshOnlyBodies) {
             cancelled_error());
 }
 
+// The first body of a STEP file of the import's test data.
+ShapeHandle imported_body(const api::KernelOperations& ops, const std::string& file) {
+  std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/" + file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto result = ops.direct_edit()->import_step(bytes);
+  if (!result) ADD_FAILURE() << result.error();
+  return result.value().bodies.at(0).shape;
+}
+
+// The box is `expected` within 1e-9 of its size, and every point of a fine
+// mesh of the body's faces (at 2e-4 of the size) lies in it within
+// `stray` of the size: a mesh's points near a curved edge may stray past
+// the face by a few times its chord. The points checked.
+std::size_t expect_tight_box(const api::KernelOperations& ops, const ShapeHandle& body,
+                             const api::BoundingBox& expected, double stray) {
+  const KernelResult<api::BoundingBox> box = ops.enclosing_box(body);
+  if (!box) {
+    ADD_FAILURE() << box.error();
+    return 0;
+  }
+  const double size = core::magnitude(expected.max - expected.min);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(box->min[k], expected.min[k], 1e-9 * size) << k;
+    EXPECT_NEAR(box->max[k], expected.max[k], 1e-9 * size) << k;
+  }
+  const KernelResult<const topology::Solid*> solid = solid_from_shape(body);
+  if (!solid) {
+    ADD_FAILURE() << solid.error();
+    return 0;
+  }
+  std::size_t points = 0;
+  for (const topology::Shell& shell : solid.value()->boundaries()) {
+    const meshing::MeshShell meshed = tessellate_shells(shell.faces, 2e-4 * size);
+    for (const auto& face : meshed.faces) {
+      const std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
+      EXPECT_TRUE(mesh);
+      if (!mesh) continue;
+      for (const Point3& p : mesh->positions) {
+        ++points;
+        for (std::size_t k = 0; k < 3; ++k) {
+          EXPECT_GE(p[k], box->min[k] - stray * size) << k;
+          EXPECT_LE(p[k], box->max[k] + stray * size) << k;
+        }
+      }
+    }
+  }
+  return points;
+}
+
 // The box shown and answered for curved bodies holds them and is their
 // closed-form box: the size box of vertices and 17 points an edge left a ball
 // r 50 at 99.25 × 98.22 × 98.88 (its extremes lie inside its face), a ball
@@ -70,14 +119,7 @@ TEST(EnclosingBox, CurvedBodiesAreHeldByTheirClosedFormBox) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   const auto turned = [&](api::skin::ProfileLoop outer) { return testing::turned_about_z(ops, std::move(outer)); };
-  const auto imported = [&](const std::string& file) {
-    std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/" + file,
-                     std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto result = ops.direct_edit()->import_step(bytes);
-    if (!result) ADD_FAILURE() << result.error();
-    return result.value().bodies.at(0).shape;
-  };
+  const auto imported = [&](const std::string& file) { return imported_body(ops, file); };
   const core::Vector3 tilt = core::normalize(core::Vector3(1, 2, 2));
   const auto tilted_box = [&](Point3 base, double r, double h) {
     api::BoundingBox b;
@@ -153,66 +195,11 @@ TEST(EnclosingBox, CurvedBodiesAreHeldByTheirClosedFormBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ShapeHandle body = c.body();
-    const KernelResult<api::BoundingBox> box = ops.enclosing_box(body);
-    ASSERT_TRUE(box) << box.error();
-    const double size = core::magnitude(c.box.max - c.box.min);
-    for (std::size_t k = 0; k < 3; ++k) {
-      EXPECT_NEAR(box->min[k], c.box.min[k], 1e-9 * size) << k;
-      EXPECT_NEAR(box->max[k], c.box.max[k], 1e-9 * size) << k;
-    }
-    const KernelResult<const topology::Solid*> solid = solid_from_shape(body);
-    ASSERT_TRUE(solid) << solid.error();
-    std::size_t points = 0;
-    for (const topology::Shell& shell : solid.value()->boundaries()) {
-      const meshing::MeshShell meshed = tessellate_shells(shell.faces, 2e-4 * size);
-      for (const auto& face : meshed.faces) {
-        const std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
-        ASSERT_TRUE(mesh);
-        for (const Point3& p : mesh->positions) {
-          ++points;
-          for (std::size_t k = 0; k < 3; ++k) {
-            EXPECT_GE(p[k], box->min[k] - 1e-9 * size) << k;
-            EXPECT_LE(p[k], box->max[k] + 1e-9 * size) << k;
-          }
-        }
-      }
-    }
+    const std::size_t points = expect_tight_box(ops, body, c.box, 1e-9);
     EXPECT_GT(points, 1000u);
     // The size box stays what it was: it is what the tolerances scale with.
     EXPECT_EQ(ops.bounding_box(body).value(), bounding_box_operation(body).value());
   }
-}
-
-// The box is `expected` within 1e-9 of its size, and every point of a fine
-// mesh of the body's faces lies in it (within the mesh's chord, by which
-// its points near a curved edge may stray past the face: five times the
-// chord it is asked for).
-void expect_tight_box(const api::KernelOperations& ops, const ShapeHandle& body, const api::BoundingBox& expected) {
-  const KernelResult<api::BoundingBox> box = ops.enclosing_box(body);
-  ASSERT_TRUE(box) << box.error();
-  const double size = core::magnitude(expected.max - expected.min);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_NEAR(box->min[k], expected.min[k], 1e-9 * size) << k;
-    EXPECT_NEAR(box->max[k], expected.max[k], 1e-9 * size) << k;
-  }
-  const KernelResult<const topology::Solid*> solid = solid_from_shape(body);
-  ASSERT_TRUE(solid) << solid.error();
-  std::size_t points = 0;
-  for (const topology::Shell& shell : solid.value()->boundaries()) {
-    const meshing::MeshShell meshed = tessellate_shells(shell.faces, 2e-4 * size);
-    for (const auto& face : meshed.faces) {
-      const std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
-      ASSERT_TRUE(mesh);
-      for (const Point3& p : mesh->positions) {
-        ++points;
-        for (std::size_t k = 0; k < 3; ++k) {
-          EXPECT_GE(p[k], box->min[k] - 1e-3 * size) << k;
-          EXPECT_LE(p[k], box->max[k] + 1e-3 * size) << k;
-        }
-      }
-    }
-  }
-  EXPECT_GT(points, 100u);
 }
 
 // The ids of the body's edges that run along axis k.
@@ -242,14 +229,7 @@ TEST(EnclosingBox, TurnedFacesAreHeldToTheirOwnEdges) {
     const ShapeHandle block = made(ops.box({0, 0, 0}, size));
     return made(ops.fillet(block, edges_along(block, along), r, api::EdgeBlend::Fillet));
   };
-  const auto imported = [&](const std::string& file) {
-    std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/" + file,
-                     std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto result = ops.direct_edit()->import_step(bytes);
-    if (!result) ADD_FAILURE() << result.error();
-    return result.value().bodies.at(0).shape;
-  };
+  const auto imported = [&](const std::string& file) { return imported_body(ops, file); };
   const auto drilled = [&](Point3 size, std::vector<Point3> centres, double r) {
     api::skin::PlanarProfile profile;
     profile.outer = testing::path_loop({0, 0}, {api::skin::LineTo{{size.x, 0}}, api::skin::LineTo{{size.x, size.y}},
@@ -335,48 +315,42 @@ TEST(EnclosingBox, TurnedFacesAreHeldToTheirOwnEdges) {
                                               api::skin::LineTo{{6, 0}}}));
        },
        {{-15, -15, 0}, {15, 15, 12}}},
+      {"ball r 10 cut off 0.05 beside its poles",
+       [&] {
+         return made(ops.boolean(made(ops.sphere({0, 0, 0}, 10)), made(ops.box({-20, -20, -20}, {0.05, 20, 20})),
+                                 api::BooleanKind::Cut));
+       },
+       {{0.05, -std::sqrt(100 - 0.0025), -std::sqrt(100 - 0.0025)},
+        {10, std::sqrt(100 - 0.0025), std::sqrt(100 - 0.0025)}}},
+      {"ball r 10 cut off 0.02 beside its poles, tilted",
+       [&] {
+         const ShapeHandle cut = made(ops.boolean(made(ops.sphere({0, 0, 0}, 10)),
+                                                  made(ops.box({-20, -20, -20}, {0.02, 20, 20})),
+                                                  api::BooleanKind::Cut));
+         return made(ops.transform(cut, core::Matrix4::from_matrix3(geometry::rotation_matrix({0, 0, 1}, 0.5))));
+       },
+       [] {
+         // It keeps n·p ≥ d, n = (cos 0.5, sin 0.5, 0): its +x and +y poles
+         // lie on that side; the others are cut off, and the extremes there
+         // lie on the cut circle (centre d·n, radius √(r² − d²)).
+         const double c = std::cos(0.5), s = std::sin(0.5), d = 0.02, r = 10;
+         const double side = std::sqrt(r * r - d * d);
+         api::BoundingBox b;
+         b.max.x = r;
+         b.min.x = d * c - side * s;
+         b.max.y = r;
+         b.min.y = d * s - side * c;
+         b.min.z = -side;
+         b.max.z = side;
+         return b;
+       }()},
+      {"ring cut off 0.05 beside its axis",
+       [&] {
+         return made(ops.boolean(testing::turned_about_z(ops, api::skin::CircleLoop{{20, 0}, 3}),
+                                 made(ops.box({-30, -30, -10}, {0.05, 30, 10})), api::BooleanKind::Cut));
+       },
+       {{0.05, -std::sqrt(23.0 * 23.0 - 0.0025), -3}, {23, std::sqrt(23.0 * 23.0 - 0.0025), 3}}},
   };
-  {
-    const std::vector<Case> more = {
-        {"ball r 10 cut off 0.05 beside its poles",
-         [&] {
-           return made(ops.boolean(made(ops.sphere({0, 0, 0}, 10)), made(ops.box({-20, -20, -20}, {0.05, 20, 20})),
-                                   api::BooleanKind::Cut));
-         },
-         {{0.05, -std::sqrt(100 - 0.0025), -std::sqrt(100 - 0.0025)},
-          {10, std::sqrt(100 - 0.0025), std::sqrt(100 - 0.0025)}}},
-        {"ball r 10 cut off 0.02 beside its poles, tilted",
-         [&] {
-           const ShapeHandle cut = made(ops.boolean(made(ops.sphere({0, 0, 0}, 10)),
-                                                    made(ops.box({-20, -20, -20}, {0.02, 20, 20})), api::BooleanKind::Cut));
-           return made(ops.transform(cut, core::Matrix4::from_matrix3(geometry::rotation_matrix({0, 0, 1}, 0.5))));
-         },
-         [] {
-           // The cut plane turned by 0.5 about z: x cos 0.5 + y sin 0.5 ≥ 0.02 seen from the turned axes.
-           const double c = std::cos(0.5), s = std::sin(0.5), d = 0.02, r = 10;
-           const double side = std::sqrt(r * r - d * d);
-           api::BoundingBox b;
-           // Along x the ball reaches r where its normal (1, 0, 0) lies on the kept side (c ≥ 0.02 / 10).
-           b.max.x = r;
-           b.min.x = d * c - side * s;
-           b.max.y = r;
-           b.min.y = d * s - side * c;
-           b.min.z = -side;
-           b.max.z = side;
-           return b;
-         }()},
-        {"ring cut off 0.05 beside its axis",
-         [&] {
-           return made(ops.boolean(testing::turned_about_z(ops, api::skin::CircleLoop{{20, 0}, 3}),
-                                   made(ops.box({-30, -30, -10}, {0.05, 30, 10})), api::BooleanKind::Cut));
-         },
-         {{0.05, -std::sqrt(23.0 * 23.0 - 0.0025), -3}, {23, std::sqrt(23.0 * 23.0 - 0.0025), 3}}},
-    };
-    for (const Case& c : more) {
-      SCOPED_TRACE(c.name);
-      expect_tight_box(ops, c.body(), c.box);
-    }
-  }
   // Each also as another system would hand it back: written as STEP and
   // read again, its cylinders and cones as unbounded surfaces that the
   // import bounds a little past the faces.
@@ -391,9 +365,9 @@ TEST(EnclosingBox, TurnedFacesAreHeldToTheirOwnEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ShapeHandle body = c.body();
-    expect_tight_box(ops, body, c.box);
+    EXPECT_GT(expect_tight_box(ops, body, c.box, 1e-3), 100u);
     SCOPED_TRACE("read back from its STEP export");
-    expect_tight_box(ops, read_back(body), c.box);
+    EXPECT_GT(expect_tight_box(ops, read_back(body), c.box, 1e-3), 100u);
   }
 }
 
