@@ -240,10 +240,11 @@ void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Candid
     const double h = core::dot(q, axis);
     return std::pair<double, double>{h, core::magnitude(q - axis * h)};
   };
-  double scale = 0.0;
-  for (const double t : ts) scale = std::fmax(scale, core::magnitude(curve.evaluate(t) - o));
+  const Point3 first = curve.evaluate(range.first), last = curve.evaluate(range.second);
+  const double scale = std::fmax(std::fmax(core::magnitude(first - o), core::magnitude(last - o)),
+                                 core::magnitude(curve.evaluate(0.5 * (range.first + range.second)) - o));
   const double near = 1e-9 * scale;
-  const bool closed = core::magnitude(curve.evaluate(range.first) - curve.evaluate(range.second)) <= near;
+  const bool closed = core::magnitude(first - last) <= near;
   std::vector<double> ends;
   for (const double t : {range.first, range.second})
     if (closed || frame(t).second <= near) ends.push_back(t);
@@ -407,15 +408,16 @@ Climbed climb(const geometry::Surface& surface, const Rectangle& r, double u, do
   return {u, v, surface.evaluate(u, v)};
 }
 
-// Whether a climb that ended at (u, v) found an extreme of the surface:
-// where its normal runs along axis k, or is not defined (a collapsed side,
-// a spline cone's apex). A climb also stops while still rising, on the
-// rectangle's side where the surface ends, or short of it when its steps run
-// out along that side; the surface often runs on past the face there (a
-// round's surface past the round's ends), and such a point is no extreme of
-// the face: the face's own extremes away from the surface's are on its
-// edges, whose extremes the box holds already.
-bool extreme_of_surface(const geometry::Surface& surface, const Climbed& c, int k) {
+// Whether the point a climb ended at may count: where the surface's normal
+// runs along axis k (an extreme of the surface) or is not defined (a
+// collapsed side, a spline cone's apex), and anywhere inside the rectangle
+// (a climb that ran out of steps short of an extreme still found a point of
+// the surface, which counts where it lies on the face). Not where the climb
+// was stopped by the rectangle's side while still rising: the surface often
+// runs on past the face there (a round's surface past the round's ends), and
+// the face reaches that side, if at all, along an edge, whose extremes the
+// box holds already.
+bool may_count(const geometry::Surface& surface, const Rectangle& r, const Climbed& c, int k) {
   const Vector3 su = surface.u_derivative(c.u, c.v), sv = surface.v_derivative(c.u, c.v);
   const Vector3 n = core::cross(su, sv);
   const double length = core::magnitude(n);
@@ -423,7 +425,9 @@ bool extreme_of_surface(const geometry::Surface& surface, const Climbed& c, int 
   // Within about 1e-5 rad of the axis: a climb that ends on a true extreme
   // stops within rounding of it, far closer.
   const double along = n[k] / length;
-  return 1.0 - along * along <= 1e-10;
+  if (1.0 - along * along <= 1e-10) return true;
+  const double du = 1e-9 * (r.u1 - r.u0), dv = 1e-9 * (r.v1 - r.v0);
+  return c.u - r.u0 > du && r.u1 - c.u > du && c.v - r.v0 > dv && r.v1 - c.v > dv;
 }
 
 // ---- the face's trimmed part
@@ -664,7 +668,7 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
       for (std::size_t i = 0; i < n; ++i) {
         const auto [u, v] = parameters_near(surface, *rect, *order[i]);
         const Climbed top = climb(surface, *rect, u, v, k, s);
-        if (s * top.point[k] > s * (*order[i])[k] && extreme_of_surface(surface, top, k) &&
+        if (s * top.point[k] > s * (*order[i])[k] && may_count(surface, *rect, top, k) &&
             on_mesh(*mesh, top.point, 2.0 * delta) && on_face(face, *mesh, top.point, delta))
           out.add(k, top.point[k]);
       }
