@@ -330,6 +330,9 @@ TEST(RegeneratePart, EmptyDocument) {
   EXPECT_TRUE(r.appearance.warnings.empty());
 }
 
+}  // namespace
+}  // namespace vantorel::core::regen
+
 namespace vantorel::core::regen {
 namespace {
 
@@ -700,6 +703,12 @@ TEST(RegeneratePart, BallsAndDomesTakeBoresHolesAndPinsOfEverySize) {
     EXPECT_TRUE(report->valid) << c.name << ": " << report->message.value_or("");
   }
 }
+
+}  // namespace
+}  // namespace vantorel::core::regen
+
+namespace vantorel::core::regen {
+namespace {
 
 namespace box_cases {
 
