@@ -350,25 +350,43 @@ TEST(NewPartDrawing, EveryViewDrawsTheBodysOutlineAndItsDimensionsHangOnDrawnEdg
   }
 }
 
+// How the hole through tilted_plate is made: a hole feature with only a
+// diameter, one of the simple kind (which gives it callout lines), a
+// counterbored one by kind and size (M6: Ø6.6, the counterbore Ø11 6.5
+// deep), or a circle extruded as a cut.
+enum class HoleForm : std::uint8_t { kPlain, kSimple, kCounterbore, kCut };
+
+// The radius of the ring a mouth's round or chamfer runs along.
+double mouth_radius(HoleForm form, double r) {
+  return form == HoleForm::kCounterbore ? 5.5 : r;
+}
+
 // A 40 × 40 × 10 plate turned `tilt` degrees about x, a vertical through
-// hole of radius r at the origin drilled by a hole feature (of the simple
-// kind, which gives it callout lines, or plain), and its top mouth rounded
-// or chamfered by `size` ("" leaves it sharp).
-part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth, bool simple, double size = 1) {
+// hole of radius r at the origin (the counterbored forms ignore r), and its
+// top mouth rounded or chamfered by `size` ("" leaves it sharp).
+part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth, HoleForm form, double size = 1) {
   const double s = std::sin(tilt * std::numbers::pi / 180), c = std::cos(tilt * std::numbers::pi / 180);
   const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
   std::string text =
       R"({"schema":"vantorel.part/1","name":"plate","features":[)"
       R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"normal":[0,)" + num(-s) + "," + num(c) +
       R"(],"xDir":[1,0,0]},"profiles":[{"kind":"rect","corner":[-20,-20],"width":40,"height":40}]},)"
-      R"({"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
-      R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":40},"points":[[0,0]],)" +
-      (simple ? R"("kind":"simple",)" : "") +
-      R"("diameter":)" + num(2 * r) + R"(,"through":true})";
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":10},)";
+  const std::string drill = R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":40},"points":[[0,0]],)";
+  switch (form) {
+    case HoleForm::kPlain: text += drill + R"("diameter":)" + num(2 * r) + R"(,"through":true})"; break;
+    case HoleForm::kSimple: text += drill + R"("kind":"simple","diameter":)" + num(2 * r) + R"(,"through":true})"; break;
+    case HoleForm::kCounterbore: text += drill + R"("kind":"counterbore","size":"M6","through":true})"; break;
+    case HoleForm::kCut:
+      text += R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,40],"normal":[0,0,1],"xDir":[1,0,0]},)"
+              R"("profiles":[{"kind":"circle","center":[0,0],"diameter":)" + num(2 * r) + R"(}]},)"
+              R"({"id":"h1","type":"extrude","sketch":"s2","through":true,"direction":"reverse","operation":"cut"})";
+      break;
+  }
   if (!mouth.empty()) {
     // A point of the top face's rim of the hole: the top face is n·p = 10.
-    text += R"(,{"id":"m1","type":")" + std::string(mouth) + R"(","edges":{"near":[[)" + num(r) + ",0," +
-            num(10 / c) + "]]}," + (mouth == "fillet" ? R"("radius":)" : R"("distance":)") + num(size) + "}";
+    text += R"(,{"id":"m1","type":")" + std::string(mouth) + R"(","edges":{"near":[[)" + num(mouth_radius(form, r)) +
+            ",0," + num(10 / c) + "]]}," + (mouth == "fillet" ? R"("radius":)" : R"("distance":)") + num(size) + "}";
   }
   return part::read_part_document(base::json::parse(text + "]}").value()).value();
 }
@@ -483,7 +501,7 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
         // The r 5 hole has callout lines; the r 3 hole's diameter is dimensioned.
         const bool simple = r == 5;
         auto store = std::make_shared<ModelStore>(drawing_kernel());
-        auto id = open_part_file(*store, tilted_plate(tilt, r, mouth, simple, size), std::nullopt, true, {}, std::nullopt);
+        auto id = open_part_file(*store, tilted_plate(tilt, r, mouth, simple ? HoleForm::kSimple : HoleForm::kPlain, size), std::nullopt, true, {}, std::nullopt);
         ASSERT_TRUE(id) << id.error().message;
         NewDrawingRequest request;
         request.source = id.value();
@@ -594,23 +612,66 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
   }
 }
 
-TEST(NewPartDrawing, TheRoundOnAHolesMouthIsOneLineOfItsCalloutOfAnySize) {
-  for (const double tilt : {0.0, 30.0}) {
-    for (const auto& [size, text] : {std::pair{0.5, "R0.5"}, {1.5, "R1.5"}}) {
-      SCOPED_TRACE(std::to_string(tilt) + "° " + text);
-      auto store = std::make_shared<ModelStore>(drawing_kernel());
-      auto id = open_part_file(*store, tilted_plate(tilt, 5, "fillet", true, size), std::nullopt, true, {}, std::nullopt);
-      ASSERT_TRUE(id) << id.error().message;
-      NewDrawingRequest request;
-      request.source = id.value();
-      request.auto_dimension = true;
-      auto made = new_drawing(*store, request);
-      ASSERT_TRUE(made) << made.error().message;
-      std::vector<std::string> texts;
-      for (const auto& item : made.value().sheets.at(0).items)
-        if (const auto* t = std::get_if<drawing::SheetText>(&item.shape); t && item.ann) texts.push_back(t->text);
-      EXPECT_EQ(texts, (std::vector<std::string>{"Ø10 THRU", text}));
-    }
+// The texts the sheet draws for the callouts and diameter dimensions of the
+// top view (v2), in drawing order, and every "R…" text of the sheet.
+struct HoleTexts {
+  std::vector<std::string> named;
+  std::vector<std::string> rounds;
+};
+HoleTexts hole_texts(const DrawingState& st) {
+  std::set<std::string> naming;
+  for (const auto& a : st.document.annotations)
+    if (a.type == drawing::AnnotationKind::kHoleCallout && a.view == "v2") naming.insert(a.id);
+  for (const auto& d : st.document.dimensions)
+    if (d.kind == drawing::DrawingDimensionKind::kDiameter && d.view == "v2") naming.insert(d.id);
+  HoleTexts out;
+  for (const auto& item : st.sheets.at(0).items) {
+    const auto* t = std::get_if<drawing::SheetText>(&item.shape);
+    if (!t || !(item.dim || item.ann)) continue;
+    if (naming.contains(item.dim.value_or(item.ann.value_or("")))) out.named.push_back(t->text);
+    if (t->text.starts_with("R")) out.rounds.push_back(t->text);
+  }
+  return out;
+}
+
+TEST(NewPartDrawing, TheRoundOnAHolesMouthIsCalledOutWhateverFormTheHoleWasGivenIn) {
+  struct Case {
+    HoleForm form;
+    double tilt;
+    double round;
+    std::vector<std::string> named;  // the top view's callout and diameter texts
+  };
+  using V = std::vector<std::string>;
+  const Case cases[] = {
+      {HoleForm::kSimple, 0, 1, V{"Ø10 THRU", "R1"}},
+      {HoleForm::kSimple, 30, 2, V{"Ø10 THRU", "R2"}},
+      {HoleForm::kSimple, 0, 0.5, V{"Ø10 THRU", "R0.5"}},
+      {HoleForm::kSimple, 30, 1.5, V{"Ø10 THRU", "R1.5"}},
+      {HoleForm::kPlain, 0, 1, V{"Ø10", " THRU", "R1"}},
+      {HoleForm::kPlain, 30, 1, V{"Ø10", " THRU", "R1"}},
+      {HoleForm::kPlain, 45, 2, V{"Ø10", " THRU", "R2"}},
+      {HoleForm::kCut, 0, 1, V{"Ø10", " THRU", "R1"}},
+      {HoleForm::kCut, 30, 2, V{"Ø10", " THRU", "R2"}},
+      {HoleForm::kCounterbore, 0, 1, V{"Ø6.6 THRU", "Ø11 ", "6.5", "R1"}},
+      {HoleForm::kCounterbore, 30, 2, V{"Ø6.6 THRU", "Ø11 ", "6.5", "R2"}},
+  };
+  for (const Case& c : cases) {
+    constexpr const char* kForms[] = {"plain", "simple", "counterbore", "cut"};
+    SCOPED_TRACE(std::string(kForms[static_cast<int>(c.form)]) + " " + std::to_string(c.tilt) + "° R" +
+                 std::to_string(c.round));
+    auto store = std::make_shared<ModelStore>(drawing_kernel());
+    auto id = open_part_file(*store, tilted_plate(c.tilt, 5, "fillet", c.form, c.round), std::nullopt, true, {},
+                             std::nullopt);
+    ASSERT_TRUE(id) << id.error().message;
+    NewDrawingRequest request;
+    request.source = id.value();
+    request.auto_dimension = true;
+    auto made = new_drawing(*store, request);
+    ASSERT_TRUE(made) << made.error().message;
+    const HoleTexts texts = hole_texts(made.value());
+    EXPECT_EQ(texts.named, c.named);
+    // Once on the sheet: no other view, dimension or callout repeats it.
+    EXPECT_EQ(texts.rounds, V{c.named.back()});
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/drawing/annotations/gdt.hpp"
 #include "core/drawing/annotations/hole_callouts.hpp"
 #include "core/drawing/dimensions/dimension_graphics.hpp"
+#include "core/drawing/dimensions/dimension_text.hpp"
 #include "core/drawing/annotations/surface_finish.hpp"
 
 namespace vantorel::core::drawing {
@@ -145,10 +146,6 @@ Drawn draw_balloon_annotation(std::vector<DrawnShape>& g, const Annotation& a, c
 // Circles of equal size within this fraction of their radius (at least
 // 1 mm) count as the same hole size.
 constexpr double kEqualCircle = 0.000001;
-// The hole's own axis mark lies within this fraction of its radius (at
-// least 1 mm) of the circle's centre: the closeness the recognised hole
-// itself is found by, since a circle fitted to edge samples strays.
-constexpr double kOwnAxisMark = 0.001;
 
 const ViewEdge* find_edge(const ViewProjection& p, std::string_view id) {
   for (const ViewEdge& e : p.edges) {
@@ -169,12 +166,12 @@ Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view
   const PlanePoint centre = circle->center;
   const double r = circle->radius;
   std::size_t equal = 0;
-  const ViewCircle* own = nullptr;  // the hole's own axis mark
   for (const ViewCircle& c : view->projection->circles) {
-    const bool same = c.axis_along_view && c.hole && std::fabs(c.radius - r) < std::max(r, 1.0) * kEqualCircle;
-    equal += same;
-    if (same && std::hypot(c.center.x - centre.x, c.center.y - centre.y) < std::max(r, 1.0) * kOwnAxisMark) own = &c;
+    equal += c.axis_along_view && c.hole && std::fabs(c.radius - r) < std::max(r, 1.0) * kEqualCircle;
   }
+  const ViewCircle* own = hole_circle_at(view->projection->circles, centre, r);  // the hole's own axis mark
+  const std::vector<double> no_rounds;
+  const std::vector<double>& rounds = own != nullptr ? own->mouth_rounds : no_rounds;
   const PlanePoint q = view->mapping.to_sheet(centre);
   const double rho = r * view->mapping.scale;
   std::vector<PlanePoint> no_points;
@@ -183,8 +180,7 @@ Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view
       view->axes && in.holes ? find_hole_at_circle(*in.holes, *view->axes, centre, r) : nullptr;
   if (found) {
     std::vector<std::string> lines =
-        with_mouth_rounds(recognised_callout_lines(*found, count_equal_holes(*in.holes, *found, *view->axes)),
-                          own != nullptr ? own->mouth_rounds : std::vector<double>{});
+        with_mouth_rounds(recognised_callout_lines(*found, count_equal_holes(*in.holes, *found, *view->axes)), rounds);
     if (a.text) {
       std::string joined;
       for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
@@ -197,7 +193,8 @@ Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view
   DimensionText text;
   text.main = apply_callout_user_text(a.text, circle_callout_text(r, edge->hole.value_or(EdgeHoleInfo{}), equal));
   const PlanePoint label = a.position ? *mapped_position(a, *view) : place_radial_label(view->box, q, rho, placed);
-  draw_radial_dimension(b, q, rho, label, text);
+  draw_radial_dimension(b, q, rho, label, text,
+                        user_text_shows_generated(a.text) ? round_notes(rounds) : std::vector<std::string>{});
   return true;
 }
 

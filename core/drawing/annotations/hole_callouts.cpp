@@ -9,6 +9,7 @@
 
 #include "base/total_order.hpp"
 #include "core/drawing/dimensions/dimension_number.hpp"
+#include "core/drawing/dimensions/dimension_text.hpp"
 #include "core/drawing/layout/occupancy.hpp"
 #include "core/drawing/layout/text_metrics.hpp"
 #include "core/part/material/white_space.hpp"
@@ -103,7 +104,7 @@ std::vector<std::string> recognised_callout_lines(const CachedHole& found, std::
 }
 
 std::vector<std::string> with_mouth_rounds(std::vector<std::string> lines, const std::vector<double>& rounds) {
-  for (const double r : rounds) lines.push_back("R" + format_dimension_value(r, 2));
+  for (std::string& note : round_notes(rounds)) lines.push_back(std::move(note));
   return lines;
 }
 

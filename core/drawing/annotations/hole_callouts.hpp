@@ -4,7 +4,7 @@
 // end-on) and a line "R<radius>" for each round on its mouths, its
 // counterbore, countersink and depth symbols drawn as small
 // line graphics; any other circle labelled from its own diameter and hole
-// data like a diameter dimension.
+// data like a diameter dimension, the rounds on its hole's mouths under it.
 #include <cstddef>
 #include <optional>
 #include <string>

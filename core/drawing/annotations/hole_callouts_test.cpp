@@ -237,6 +237,30 @@ TEST(HoleCalloutPass, TheRoundsOnAHolesMouthsAreOneLineEachOfItsOwnCallout) {
   EXPECT_EQ(texts_of(embedded), (std::vector<std::string>{"2X L1", "L2", "R0.5", "R1 TYP"}));
 }
 
+TEST(HoleCalloutPass, ACircleOnlyCalloutCarriesTheRoundsOnItsHolesMouths) {
+  struct Case {
+    std::optional<std::string> text;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"4X \xC3\x98" "6.6 THRU", "R1", "R2"}},
+      {"<> TYP", {"4X \xC3\x98" "6.6 THRU TYP", "R1", "R2"}},
+      {" SEE NOTE ", {" SEE NOTE "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.value_or("no text"));
+    CalloutFixture f;
+    f.projection.circles[2].mouth_rounds = {1, 2};
+    SheetBuilder b;
+    EXPECT_TRUE(f.run(callout("b0:e2", c.text), b).empty());
+    EXPECT_EQ(texts_of(b), c.texts);
+    // The hole beside it has a sharp mouth.
+    SheetBuilder neighbour;
+    f.run(callout("b0:e3", c.text), neighbour);
+    EXPECT_EQ(texts_of(neighbour).size(), 1u);
+  }
+}
+
 TEST(HoleCalloutPass, Failures) {
   CalloutFixture f;
   SheetBuilder b;

@@ -48,8 +48,10 @@ DimensionTextAnchor draw_linear_dimension(SheetBuilder& builder, const ViewMappi
 // Label point of a radius or diameter without position; appended to `placed`.
 PlanePoint place_radial_label(const ViewBox& box, PlanePoint centre, double radius, std::vector<PlanePoint>& placed);
 
+// `notes`: lines under the text (the rounds on a hole's mouths), each
+// 1.6 × 3.5 mm below the one before, aligned with the text at the shoulder.
 DimensionTextAnchor draw_radial_dimension(SheetBuilder& builder, PlanePoint centre, double radius, PlanePoint label,
-                                          const DimensionText& text);
+                                          const DimensionText& text, const std::vector<std::string>& notes = {});
 
 DimensionTextAnchor draw_angular_dimension(SheetBuilder& builder, const ViewMapping& mapping,
                                            const ResolvedDimension& resolved, const std::optional<PlanePoint>& position);

@@ -34,6 +34,7 @@ struct ResolvedDimension {
   PlanePoint dir;  // measuring direction; second ray; ordinate axis
   double value = 0.0;
   DimensionText text;
+  std::vector<std::string> notes;  // lines under a radial dimension's text
 };
 
 // The geometry measured, without the text.

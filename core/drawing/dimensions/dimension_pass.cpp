@@ -1,5 +1,7 @@
 #include "core/drawing/dimensions/dimension_pass.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "core/drawing/dimensions/dimension_graphics.hpp"
@@ -36,6 +38,36 @@ std::optional<PlanePoint> position_of(const Dimension& d) {
 bool on_sheet(const DrawingDocument& document, const Dimension& d, std::string_view sheet_id) {
   const View* view = find_view(document, d.view);
   return view && view_sheet(document, *view) == sheet_id;
+}
+
+// A hole callout names the hole whose centre lies within this fraction of
+// the hole's radius (at least 1 mm) of the callout's circle: a counterbore's
+// callout names the bore beneath it too.
+constexpr double kSameHoleCentre = 0.001;
+
+bool hole_called_out(const DrawingDocument& document, std::string_view view, const ViewOnSheet& placed,
+                     const ViewCircle& hole) {
+  for (const Annotation& a : document.annotations) {
+    if (a.type != AnnotationKind::kHoleCallout || a.view != view || a.refs.empty()) continue;
+    auto geometry = placed.references.resolve(a.refs.front());
+    const auto* circle = geometry ? std::get_if<RefCircle>(&geometry.value()) : nullptr;
+    if (circle && std::hypot(circle->center.x - hole.center.x, circle->center.y - hole.center.y) <
+                      std::max(hole.radius, 1.0) * kSameHoleCentre) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rounds on the mouths of the hole a radial dimension measures, as
+// notes under its text: the hole's own note where no callout carries them.
+// None when the user's text replaces the measured one.
+std::vector<std::string> hole_round_notes(const DrawingDocument& document, const Dimension& d,
+                                          const ViewOnSheet& placed, const ResolvedDimension& r) {
+  if (r.shape != DimensionShape::kRadial || !placed.projection || !user_text_shows_generated(d.text)) return {};
+  const ViewCircle* hole = hole_circle_at(placed.projection->circles, r.a, r.b.x);
+  if (!hole || hole->mouth_rounds.empty() || hole_called_out(document, d.view, placed, *hole)) return {};
+  return round_notes(hole->mouth_rounds);
 }
 
 }  // namespace
@@ -76,6 +108,7 @@ DimensionPassOutput run_dimension_pass(const DrawingDocument& document, std::str
       continue;
     }
     measured.value().text = std::move(text).value();
+    measured.value().notes = hole_round_notes(document, d, *placed, measured.value());
     if (measured.value().shape == DimensionShape::kLinear && !d.position) {
       stacking.enter(d.view, d.id, measured.value(), placed->mapping, placed->box);
     }
@@ -103,7 +136,7 @@ DimensionPassOutput run_dimension_pass(const DrawingDocument& document, std::str
         const double radius = placed->mapping.scale * r.b.x;
         const PlanePoint q = d.position ? placed->mapping.to_sheet(*position_of(d))
                                         : place_radial_label(placed->box, c, radius, out.label_points);
-        anchor = draw_radial_dimension(builder, c, radius, q, r.text);
+        anchor = draw_radial_dimension(builder, c, radius, q, r.text, r.notes);
         break;
       }
       case DimensionShape::kAngular:

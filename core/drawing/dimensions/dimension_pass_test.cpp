@@ -110,6 +110,62 @@ TEST(DimensionPass, RowsOfOneSideStackShortestFirst) {
   EXPECT_EQ(out.text_anchors.at("long").middle.y, 130 - 17 + 1);
 }
 
+TEST(DimensionPass, AHolesDiameterCarriesTheRoundsOnItsMouthsNoCalloutCarries) {
+  // The plate's Ø10 circle bounds a hole seen end-on whose mouths are
+  // rounded 0.5 and 1.
+  ViewProjection projection;
+  projection.circles.push_back({PlanePoint{10, 0}, {}, {}, 5.0, true, true, true, {0.5, 1}});
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    DrawingDimensionKind kind;
+    std::optional<std::string> text;
+    bool hole;            // the circle bounds a hole
+    bool called_out;      // a hole callout of the view names it
+    V notes;
+  };
+  const Case cases[] = {
+      {"plain", DrawingDimensionKind::kDiameter, std::nullopt, true, false, V{"R0.5", "R1"}},
+      {"embedding", DrawingDimensionKind::kDiameter, "<> THRU", true, false, V{"R0.5", "R1"}},
+      {"blank text", DrawingDimensionKind::kDiameter, "  ", true, false, V{"R0.5", "R1"}},
+      {"a radius", DrawingDimensionKind::kRadius, std::nullopt, true, false, V{"R0.5", "R1"}},
+      {"replaced", DrawingDimensionKind::kDiameter, "SEE NOTE", true, false, V{}},
+      {"called out", DrawingDimensionKind::kDiameter, std::nullopt, true, true, V{}},
+      {"no hole", DrawingDimensionKind::kDiameter, std::nullopt, false, false, V{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    projection.circles[0].hole = c.hole;
+    f.views[0].projection = &projection;
+    Dimension d = dimension("d1", "v1", c.kind, {"b0:e3"});
+    d.text = c.text;
+    f.document.dimensions = {d};
+    if (c.called_out) {
+      Annotation a;
+      a.id = "n1";
+      a.type = AnnotationKind::kHoleCallout;
+      a.view = "v1";
+      a.refs = {"b0:e3"};
+      f.document.annotations = {a};
+    }
+    const DimensionPassOutput out = run_dimension_pass(f.document, "s1", f.views, f.builder);
+    EXPECT_EQ(out.resolved.at("d1").notes, c.notes);
+    // Under the text, one line pitch apart, starting where it starts.
+    std::vector<SheetText> texts;
+    for (const SheetItem& item : f.builder.items)
+      if (const auto* t = std::get_if<SheetText>(&item.shape)) texts.push_back(*t);
+    ASSERT_GE(texts.size(), 1 + c.notes.size());
+    const SheetText& first = texts.front();
+    for (std::size_t i = 0; i < c.notes.size(); ++i) {
+      const SheetText& note = texts[texts.size() - c.notes.size() + i];
+      EXPECT_EQ(note.text, c.notes[i]);
+      EXPECT_EQ(note.p.x, first.p.x);
+      EXPECT_NEAR(note.p.y, first.p.y - 5.6 * static_cast<double>(i + 1), 1e-9);
+    }
+  }
+}
+
 TEST(DimensionPass, AnotherSheetSeesOnlyItsOwnDimensions) {
   Fixture f;
   f.document.dimensions = {dimension("d1", "v1", DrawingDimensionKind::kHorizontal, {"b0:e0"}),

@@ -127,6 +127,16 @@ base::Result<DimensionText, std::string> compose_dimension_text(const Dimension&
   return t;
 }
 
+bool user_text_shows_generated(const std::optional<std::string>& user) {
+  return !user || user->find(kValueMark) != std::string::npos || core::part::trim_white_space(*user).empty();
+}
+
+std::vector<std::string> round_notes(const std::vector<double>& radii) {
+  std::vector<std::string> notes;
+  for (const double r : radii) notes.push_back("R" + format_dimension_value(r, kDefaultValueDecimals));
+  return notes;
+}
+
 std::string dimension_text_line(const DimensionText& t) {
   std::string line = t.lead;
   line += t.boxed ? "[" + t.main + "]" : t.main;

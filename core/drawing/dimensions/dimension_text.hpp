@@ -4,6 +4,7 @@
 // on one line, measured or drawn along a rotated baseline.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
@@ -52,6 +53,14 @@ enum class TextAlignment : std::uint8_t { kStart, kMiddle, kEnd };
 base::Result<DimensionText, std::string> compose_dimension_text(const Dimension& dimension, double value);
 
 std::string dimension_text_line(const DimensionText& text);
+
+// Whether a label with this user text still shows what was generated for
+// it: no text, a blank one, or one that embeds it at "<>".
+bool user_text_shows_generated(const std::optional<std::string>& user);
+
+// One note per round on a hole's mouths, as a round's radius reads: "R1",
+// "R0.5".
+std::vector<std::string> round_notes(const std::vector<double>& radii);
 
 // Drawn width, sheet mm.
 double measure_dimension_text(const DimensionText& text);

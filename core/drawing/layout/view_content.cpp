@@ -263,6 +263,21 @@ std::string view_caption(const View& view, std::string_view designation, double 
   return caption;
 }
 
+// Equal radii lie within this fraction of the radius (at least 1 mm), and a
+// hole's own circle within this fraction of it of the centre asked for: a
+// circle fitted to edge samples strays that far.
+constexpr double kEqualHoleRadius = 0.000001;
+constexpr double kOwnHoleCentre = 0.001;
+
+const ViewCircle* hole_circle_at(const std::vector<ViewCircle>& circles, PlanePoint centre, double radius) {
+  const double unit = std::max(radius, 1.0);
+  for (const ViewCircle& c : circles) {
+    if (!c.axis_along_view || !c.hole || !(std::fabs(c.radius - radius) < unit * kEqualHoleRadius)) continue;
+    if (std::hypot(c.center.x - centre.x, c.center.y - centre.y) < unit * kOwnHoleCentre) return &c;
+  }
+  return nullptr;
+}
+
 CenterFeatures collect_center_features(const std::vector<ViewCircle>& circles) {
   CenterFeatures out;
   for (const ViewCircle& c : circles) {

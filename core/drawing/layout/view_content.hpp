@@ -75,6 +75,10 @@ struct CenterFeatures {
 
 CenterFeatures collect_center_features(const std::vector<ViewCircle>& circles);
 
+// The circle of a hole seen end-on that a circle of `radius` about `centre`
+// (view mm) outlines, or null.
+const ViewCircle* hole_circle_at(const std::vector<ViewCircle>& circles, PlanePoint centre, double radius);
+
 // Marks, then lines, on layer "center"; a detail view passes its circle.
 void draw_center_features(SheetBuilder& builder, const CenterFeatures& features, const ViewMapping& mapping,
                           const std::optional<std::pair<PlanePoint, double>>& detail);
