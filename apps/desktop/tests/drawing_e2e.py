@@ -9,10 +9,11 @@ the desk fit it again to the smaller canvas, title block clear of the tabs.
 A hole whose mouth is rounded stays a hole on the sheet: a plate turned
 about x with a vertical bore, its top mouth rounded, gets the bore's whole
 circle in the top view, the ring where the bore meets the round in the iso
-view (closing the round's outline), its callout with the mouth's round as
-one "R1" line, centre marks and position dimensions and no radius
-dimensions of pieces; a dimension's runs ("Ø6", then " THRU") are drawn at
-the widths they were laid out at, so the window keeps their gap.
+view (closing the round's outline), its callout (or, for a hole given only
+a diameter, its diameter dimension) with the mouth's round as one "R1"
+line, centre marks and position dimensions and no radius dimensions of
+pieces; a dimension's runs ("Ø6", then " THRU") are drawn at the widths
+they were laid out at, so the window keeps their gap.
 Run as: drawing_e2e.py <vantorel-desktop> [<STEP fixture>, unused] (under xvfb-session).
 """
 import json
@@ -96,9 +97,6 @@ def check_rounded_mouth(desktop, control, tilt, r, kind):
         check([a["refs"] for a in callouts] == [[edge]], f"{what}: the hole's callout: {callouts}")
         shown = wait_for(lambda: [t for t in sheet_texts(desktop) if t[0] == want], 20, f"{what}: the sheet shows {want}")
         step(f"callout {shown[0][0]}")
-        # The round on the mouth is one more line of that callout, once.
-        rounds = [t[0] for t in sheet_texts(desktop) if re.fullmatch(r"R[0-9.]+", t[0])]
-        check(rounds == ["R1"], f"{what}: the mouth's round is called out as {rounds}, not once as R1")
     else:
         # A diameter dimension: its value and its " THRU" are runs laid out one after the other.
         check([d["text"] for d in dims if d["kind"] == "diameter"] == ["<> THRU"], f"{what}: the hole's diameter: {dims}")
@@ -112,6 +110,9 @@ def check_rounded_mouth(desktop, control, tilt, r, kind):
         end, trail = wait_for(runs, 20, f"{what}: the sheet shows {value} and its THRU")
         # The value's drawn glyphs end where the trail's blank begins (0.05 mm: under a pixel).
         check(end[2] <= trail[1] + 0.05, f"{what}: {value} is drawn to {end[2]:.3f} mm, over the blank before THRU at {trail[1]:.3f}")
+    # The round on the mouth is one more line of that callout or dimension, once.
+    rounds = [t[0] for t in sheet_texts(desktop) if re.fullmatch(r"R[0-9.]+", t[0])]
+    check(rounds == ["R1"], f"{what}: the mouth's round is called out as {rounds}, not once as R1")
     control.call("close_model", {"modelId": made["modelId"]})
 
 

@@ -391,6 +391,20 @@ part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth, H
   return part::read_part_document(base::json::parse(text + "]}").value()).value();
 }
 
+// A new drawing of the part with automatic dimensions, made in a store of
+// its own.
+base::Result<DrawingState, std::string> auto_dimensioned_drawing(part::PartDocument part) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  auto id = open_part_file(*store, std::move(part), std::nullopt, true, {}, std::nullopt);
+  if (!id) return base::Err(id.error().message);
+  NewDrawingRequest request;
+  request.source = id.value();
+  request.auto_dimension = true;
+  auto made = new_drawing(*store, request);
+  if (!made) return base::Err(made.error().message);
+  return std::move(made).value();
+}
+
 // The degrees of the circle of radius r about c that visible pieces of the
 // view reach into (gaps narrower than a degree, where one piece meets the
 // next, go unseen).
@@ -500,14 +514,9 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
                      std::to_string(size));
         // The r 5 hole has callout lines; the r 3 hole's diameter is dimensioned.
         const bool simple = r == 5;
-        auto store = std::make_shared<ModelStore>(drawing_kernel());
-        auto id = open_part_file(*store, tilted_plate(tilt, r, mouth, simple ? HoleForm::kSimple : HoleForm::kPlain, size), std::nullopt, true, {}, std::nullopt);
-        ASSERT_TRUE(id) << id.error().message;
-        NewDrawingRequest request;
-        request.source = id.value();
-        request.auto_dimension = true;
-        auto made = new_drawing(*store, request);
-        ASSERT_TRUE(made) << made.error().message;
+        auto made = auto_dimensioned_drawing(
+            tilted_plate(tilt, r, mouth, simple ? HoleForm::kSimple : HoleForm::kPlain, size));
+        ASSERT_TRUE(made) << made.error();
         const DrawingState& st = made.value();
 
         // The top view looks down the bore: one full through hole with its
@@ -659,15 +668,8 @@ TEST(NewPartDrawing, TheRoundOnAHolesMouthIsCalledOutWhateverFormTheHoleWasGiven
     constexpr const char* kForms[] = {"plain", "simple", "counterbore", "cut"};
     SCOPED_TRACE(std::string(kForms[static_cast<int>(c.form)]) + " " + std::to_string(c.tilt) + "° R" +
                  std::to_string(c.round));
-    auto store = std::make_shared<ModelStore>(drawing_kernel());
-    auto id = open_part_file(*store, tilted_plate(c.tilt, 5, "fillet", c.form, c.round), std::nullopt, true, {},
-                             std::nullopt);
-    ASSERT_TRUE(id) << id.error().message;
-    NewDrawingRequest request;
-    request.source = id.value();
-    request.auto_dimension = true;
-    auto made = new_drawing(*store, request);
-    ASSERT_TRUE(made) << made.error().message;
+    auto made = auto_dimensioned_drawing(tilted_plate(c.tilt, 5, "fillet", c.form, c.round));
+    ASSERT_TRUE(made) << made.error();
     const HoleTexts texts = hole_texts(made.value());
     EXPECT_EQ(texts.named, c.named);
     // Once on the sheet: no other view, dimension or callout repeats it.
