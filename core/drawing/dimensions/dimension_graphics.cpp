@@ -36,7 +36,7 @@ constexpr int kMaxLabelSteps = 96;  // (reach − clearance) / step
 constexpr double kLabelMaxPush = 40.0;
 constexpr double kLabelFallbackPitch = 6.0;
 constexpr double kShoulder = 2.0;
-constexpr double kNoteLinePitch = 5.6;  // 1.6 × the 3.5 mm text height
+constexpr double kRadialNotePitch = 5.6;  // 1.6 × the 3.5 mm text height
 constexpr double kDefaultArcRadius = 15.0;
 constexpr double kMinArcRadius = 5.0;
 constexpr double kDegree = 0.017453292519943295;
@@ -216,7 +216,7 @@ DimensionTextAnchor draw_radial_dimension(SheetBuilder& b, PlanePoint c, double 
   const PlanePoint anchor{right ? q.x + 2.8 : q.x - 2.8, q.y - 1.75};
   draw_dimension_text(b, anchor, right ? TextAlignment::kStart : TextAlignment::kEnd, 0.0, text);
   for (std::size_t i = 0; i < notes.size(); ++i) {
-    const double y = anchor.y - kNoteLinePitch * static_cast<double>(i + 1);
+    const double y = anchor.y - kRadialNotePitch * static_cast<double>(i + 1);
     const double x = right ? anchor.x : anchor.x - text_width(notes[i], kDimensionTextHeight);
     add_sheet_item(b, SheetText{notes[i], {x, y}, kDimensionTextHeight, 0, false, TextAnchor::kStart}, SheetLayer::kText);
   }
