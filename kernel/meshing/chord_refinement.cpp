@@ -43,7 +43,7 @@ template <GridSurface S>
 std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
                             const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
                             double tolerance, std::optional<UnrefinedTriangulation>* unrefined,
-                            const DirectCells* direct) {
+                            const DirectCells* direct, const mesh::PolyBoundary* admission) {
   if (unrefined) unrefined->reset();
   const double threshold = 2.0 * tolerance;
   const std::uint64_t cap =
@@ -98,6 +98,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
       const PlanePoint c = uv_centroid(p0, p1, p2);
       if (!inside[k]) continue;
       if (direct && direct->covers(c)) continue;
+      if (admission && !admission->contains(c.x, c.y)) continue;
       const Point3 q = surface_point(surface, c.x, c.y);
       if (!std::isfinite(q.x)) continue;
       const Point3 a = corner_point(t.vertices[0]);
@@ -122,6 +123,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
       const PlanePoint from = p[longest], to = p[(longest + 1) % 3];
       if (direct && t.constrained[longest] && direct->borders(from, to)) continue;
       const PlanePoint m{(from.x + to.x) * 0.5, (from.y + to.y) * 0.5};
+      if (admission && !admission->contains(m.x, m.y)) continue;
       if (!chosen.insert(m.x, m.y)) continue;
       candidates.push_back(m);
     }
@@ -141,17 +143,21 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
 
 template std::uint64_t refine_chords(ConstrainedTriangulation&, const ModelSurface&,
                                      const mesh::PolyBoundary&, const BoundaryPointMap&, double,
-                                     std::optional<UnrefinedTriangulation>*, const DirectCells*);
+                                     std::optional<UnrefinedTriangulation>*, const DirectCells*,
+                                     const mesh::PolyBoundary*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&, const StepSurface&,
                                      const mesh::PolyBoundary&, const BoundaryPointMap&, double,
-                                     std::optional<UnrefinedTriangulation>*, const DirectCells*);
+                                     std::optional<UnrefinedTriangulation>*, const DirectCells*,
+                                     const mesh::PolyBoundary*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                      const StretchedSurface<ModelSurface>&,
                                      const mesh::PolyBoundary&, const BoundaryPointMap&, double,
-                                     std::optional<UnrefinedTriangulation>*, const DirectCells*);
+                                     std::optional<UnrefinedTriangulation>*, const DirectCells*,
+                                     const mesh::PolyBoundary*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                      const StretchedSurface<StepSurface>&,
                                      const mesh::PolyBoundary&, const BoundaryPointMap&, double,
-                                     std::optional<UnrefinedTriangulation>*, const DirectCells*);
+                                     std::optional<UnrefinedTriangulation>*, const DirectCells*,
+                                     const mesh::PolyBoundary*);
 
 }  // namespace vantorel::kernel::meshing

@@ -60,13 +60,17 @@ struct UnrefinedTriangulation {
 
 // The number of points the refinement added (a point landing on an existing
 // vertex counts). With `unrefined`, a refinement that inserted nothing
-// leaves its first pass there; otherwise it is left empty.
+// leaves its first pass there; otherwise it is left empty. With `admission`
+// (loops that follow the face's true boundary closer than `loops` do), only
+// triangles whose centroid lies inside it are measured and only midpoints
+// inside it are inserted; which triangles count as inside stays `loops`'.
 template <GridSurface S>
 std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
                             const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
                             double tolerance,
                             std::optional<UnrefinedTriangulation>* unrefined = nullptr,
-                            const DirectCells* direct = nullptr);
+                            const DirectCells* direct = nullptr,
+                            const mesh::PolyBoundary* admission = nullptr);
 
 // Twice the (u, v) area of the triangle a, b, c with its sign, in the form
 // the triangle tests use: d1 = b − a, d2 = c − a, d1.u·d2.v − d1.v·d2.u.
@@ -99,20 +103,20 @@ inline std::vector<std::uint8_t> centroids_inside(const ConstrainedTriangulation
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&, const ModelSurface&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
                                             double, std::optional<UnrefinedTriangulation>*,
-                                            const DirectCells*);
+                                            const DirectCells*, const mesh::PolyBoundary*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&, const StepSurface&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
                                             double, std::optional<UnrefinedTriangulation>*,
-                                            const DirectCells*);
+                                            const DirectCells*, const mesh::PolyBoundary*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                             const StretchedSurface<ModelSurface>&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
                                             double, std::optional<UnrefinedTriangulation>*,
-                                            const DirectCells*);
+                                            const DirectCells*, const mesh::PolyBoundary*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                             const StretchedSurface<StepSurface>&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
                                             double, std::optional<UnrefinedTriangulation>*,
-                                            const DirectCells*);
+                                            const DirectCells*, const mesh::PolyBoundary*);
 
 }  // namespace vantorel::kernel::meshing

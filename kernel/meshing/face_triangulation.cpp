@@ -1478,7 +1478,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
                                   std::optional<double> angle_limit, std::uint64_t face,
                                   bool length_minimum, bool measuring, bool ruled_strips,
                                   const FirstDivision& first_division,
-                                  const PreparedGrid* prepared = nullptr) {
+                                  const PreparedGrid* prepared = nullptr,
+                                  const mesh::PolyBoundary* admission = nullptr) {
   MeshClock::time_point start = MeshClock::now();
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
@@ -1637,8 +1638,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
                                       inserted))
         return std::nullopt;
       if (!direct)
-        inserted = insert_grid(cdt, loops, division, boundary.sorted, grid_samples.covers(division),
-                               sample_of_vertex);
+        inserted = insert_grid(cdt, admission ? *admission : loops, division, boundary.sorted,
+                               grid_samples.covers(division), sample_of_vertex);
       mesh_trace_lazy(face, "insert_surface", [&] {
         return "inserted_points=" + std::to_string(inserted) +
                (direct ? " direct_cells=" + std::to_string(direct->cells.count) : "");
@@ -1652,7 +1653,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     std::optional<UnrefinedTriangulation> unrefined;
     const DirectCells* cells = direct ? &direct->cells : nullptr;
     if (angle_limit) {
-      refined = refine_chords(cdt, view, loops, boundary.points, tolerance, &unrefined, cells);
+      refined = refine_chords(cdt, view, loops, boundary.points, tolerance, &unrefined, cells,
+                              admission);
     } else if (!length_minimum && rows_skipped) {
       // Without rows along a straight direction, the triangles fanning out
       // from dense boundary points there can span several grid columns and
@@ -1669,6 +1671,94 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   };
   if (std::optional<mesh::PolygonMesh> out = attempt(direct_grid)) return std::move(*out);
   return std::move(*attempt(false));
+}
+
+
+// ---- admission loops
+//
+// A loop segment a–b is a straight line in (u, v), while the face's edge
+// between its two points is the 3-D chord P_a–P_b. Where the surface's
+// parameters bend strongly (beside a pole, where a short chord sweeps
+// through a wide range of the angle), the surface point of the segment's
+// (u, v) midpoint stands far off the chord, and grid or refinement points
+// between the segment and the chord's own (u, v) image lie on the surface
+// but outside the face. The admission loops add, for each such segment, the
+// (u, v) of the chord's points (a foot-point search from the segment's
+// midpoint), bisecting while the segment still bends; the triangulation
+// keeps the loops' own segments as its constraints and admits new points
+// only inside both.
+
+// Bisection levels of one loop segment (at most 2^depth pieces).
+constexpr int kAdmissionDepth = 8;
+// Gauss–Newton steps of the foot-point search of one chord point.
+constexpr int kFootSteps = 12;
+
+// The (u, v) near `start` whose surface point is nearest `target`, when the
+// search settles (its last step below the parameter tolerance).
+template <TessellationSurface S>
+std::optional<Point2> chord_foot(const S& surface, Point2 start, const Point3& target) {
+  Point2 uv = start;
+  for (int step = 0; step < kFootSteps; ++step) {
+    const Vector3 r = target - surface_point(surface, uv.x, uv.y);
+    const Vector3 su = surface_u_derivative(surface, uv.x, uv.y);
+    const Vector3 sv = surface_v_derivative(surface, uv.x, uv.y);
+    const double a = core::dot(su, su), b = core::dot(su, sv), c = core::dot(sv, sv);
+    const double det = a * c - b * b;
+    if (!(std::abs(det) > 0.0) || !std::isfinite(det)) return std::nullopt;
+    const double gu = core::dot(su, r), gv = core::dot(sv, r);
+    const double du = (c * gu - b * gv) / det, dv = (a * gv - b * gu) / det;
+    if (!std::isfinite(du) || !std::isfinite(dv)) return std::nullopt;
+    uv = Point2(uv.x + du, uv.y + dv);
+    if (std::abs(du) <= kSameUv && std::abs(dv) <= kSameUv) return uv;
+  }
+  return std::nullopt;
+}
+
+// Appends to `out` the admission points strictly between a and b, in order.
+template <TessellationSurface S>
+void admit_segment(const S& surface, const mesh::BoundaryPoint& a, const mesh::BoundaryPoint& b,
+                   double tolerance, int depth, std::vector<mesh::BoundaryPoint>& out) {
+  if (depth >= kAdmissionDepth) return;
+  const Point2 mid((a.u + b.u) * 0.5, (a.v + b.v) * 0.5);
+  const Point3 chord((a.x + b.x) * 0.5, (a.y + b.y) * 0.5, (a.z + b.z) * 0.5);
+  const Point3 at = surface_point(surface, mid.x, mid.y);
+  if (!(core::distance(at, chord) > tolerance)) return;
+  const std::optional<Point2> foot = chord_foot(surface, mid, chord);
+  // A foot farther from the midpoint than the segment is long belongs to
+  // another sheet of the parameters (across a seam): the segment is kept.
+  const double du = b.u - a.u, dv = b.v - a.v;
+  if (!foot || !(core::distance(*foot, mid) <= std::sqrt(du * du + dv * dv))) return;
+  const Point3 p = surface_point(surface, foot->x, foot->y);
+  const mesh::BoundaryPoint m{foot->x, foot->y, p.x, p.y, p.z};
+  admit_segment(surface, a, m, tolerance, depth + 1, out);
+  out.push_back(m);
+  admit_segment(surface, m, b, tolerance, depth + 1, out);
+}
+
+// The admission loops of `loops`, none when no segment bends off its chord
+// by more than the tolerance.
+template <TessellationSurface S>
+std::optional<mesh::PolyBoundary> admission_loops(const S& surface, const mesh::PolyBoundary& loops,
+                                                  double tolerance) {
+  std::vector<mesh::BoundaryLoop> out;
+  out.reserve(loops.loops().size());
+  bool bent = false;
+  std::vector<mesh::BoundaryPoint> between;
+  for (const mesh::BoundaryLoop& loop : loops.loops()) {
+    mesh::BoundaryLoop& copy = out.emplace_back();
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const mesh::BoundaryPoint& a = loop[k];
+      const mesh::BoundaryPoint& b = loop[(k + 1) % loop.size()];
+      copy.push_back(a);
+      if (loop.size() < 2) continue;
+      between.clear();
+      admit_segment(surface, a, b, tolerance, 0, between);
+      bent = bent || !between.empty();
+      copy.insert(copy.end(), between.begin(), between.end());
+    }
+  }
+  if (!bent) return std::nullopt;
+  return mesh::PolyBoundary(std::move(out));
 }
 
 mesh::PolyBoundary stretched_loops(const mesh::PolyBoundary& loops, double g) {
@@ -1719,6 +1809,10 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
     g = surface_anisotropy(surface, loops);
     stretch = std::isfinite(g) && g > 0.0 && !(g > 0.25 && g < 4.0);
   }
+  // Display meshes only: the other meshes are read for their sums, which
+  // the sliver beside a bent segment moves by far less than its points.
+  const std::optional<mesh::PolyBoundary> admission =
+      angle_limit && finite_box(loops) ? admission_loops(surface, loops, tolerance) : std::nullopt;
   if (!stretch) {
     // Measuring meshes: no angle limit, the length minimum on and bending
     // grids (display-style grids keep their Delaunay triangles).
@@ -1733,11 +1827,13 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
         [&](const ParameterRect& box) {
           return surface_division(surface, box, tolerance, marking, rotation);
         },
-        prepared);
+        prepared, admission ? &*admission : nullptr);
   }
   const mesh::PolyBoundary copy = stretched_loops(loops, g);
   mesh_trace(face, "anisotropy", "v_stretch=" + fixed(g, 3), MeshClock::now());
   const StretchedSurface<S> view{&surface, g};
+  const std::optional<mesh::PolyBoundary> stretched_admission =
+      admission ? std::optional(stretched_loops(*admission, g)) : std::nullopt;
   mesh::PolygonMesh out = triangulate_run(
       view, copy, tolerance, angle_limit, face, length_minimum, false, false, [&](const ParameterRect& box) {
         SurfaceDivision d = surface_division(
@@ -1745,7 +1841,8 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
             marking);
         for (double& v : d.v) v *= g;
         return d;
-      });
+      },
+      nullptr, stretched_admission ? &*stretched_admission : nullptr);
   for (Vector2& uv : out.uv_coords) uv.y /= g;
   return out;
 }

@@ -42,7 +42,13 @@
 //                      tolerance alone) and normals (skipped for a planar
 //                      patch)
 //   insert_surface     grid points inside the loops become vertices, grid
-//                      neighbours constraints where they cross nothing
+//                      neighbours constraints where they cross nothing; in
+//                      display meshes (an angle limit), where a loop
+//                      segment's (u, v) midpoint lies on the surface more
+//                      than the tolerance off the segment's 3-D chord (beside
+//                      a pole), only points also inside the admission loops
+//                      (the loops with the (u, v) of such chords' points
+//                      added) become vertices, here and in chord_refine
 //   cdt_surface        (the vertex count)
 //   chord_refine       with an angle limit: chord_refinement.hpp; without
 //                      one but with `length_minimum` off on a grid that the

@@ -1,0 +1,103 @@
+// The display mesh and the STL of a ball cut flat on one to three sides: the
+// boolean may turn the sphere so that a pole lies beside a corner of the
+// cut, where a short chord of a cut edge sweeps through a wide range of the
+// sphere's angle, and every vertex must still lie on the body.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/bodies/display_tessellation.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+
+struct CutBall {
+  const char* name;
+  double radius;
+  // The kept part is the ball where x ≥ lo[0] (when cut[0]), and so on.
+  Point3 lo;
+  bool cut[3];
+  double tolerance;  // asked of the display mesh
+};
+
+// How far p lies outside the ball ∩ the kept half-spaces (negative inside).
+double outside(const CutBall& c, const Point3& p) {
+  double d = core::magnitude(p.to_vec()) - c.radius;
+  const double at[3] = {p.x, p.y, p.z}, lo[3] = {c.lo.x, c.lo.y, c.lo.z};
+  for (int k = 0; k < 3; ++k)
+    if (c.cut[k]) d = std::max(d, lo[k] - at[k]);
+  return d;
+}
+
+const CutBall kCutBalls[] = {
+    {"r 50, three flats, pole beside the corner", 50, {10, 15, 20}, {true, true, true}, 1e-4},
+    {"r 50, three flats, coarse", 50, {10, 15, 20}, {true, true, true}, 0.01},
+    {"r 50, three flats, coarser", 50, {10, 15, 20}, {true, true, true}, 0.1},
+    {"r 10, three flats", 10, {2, 3, 4}, {true, true, true}, 1e-4},
+    {"r 10, three flats, coarse", 10, {2, 3, 4}, {true, true, true}, 0.01},
+    {"r 10, an octant", 10, {0, 0, 0}, {true, true, true}, 1e-4},
+    {"r 1, three flats", 1, {0.2, 0.3, 0.4}, {true, true, true}, 1e-4},
+    {"r 50, two flats", 50, {10, 15, 0}, {true, true, false}, 1e-4},
+    {"r 50, one flat", 50, {10, 0, 0}, {true, false, false}, 1e-4},
+    {"r 50, one flat across z", 50, {0, 0, 20}, {false, false, true}, 1e-4},
+    {"r 50, corner behind the centre", 50, {-10, -15, -20}, {true, true, true}, 1e-4},
+};
+
+TEST(CutBallDisplayMesh, EveryVertexLiesOnTheBodyWithinTheMeshTolerance) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  for (const CutBall& c : kCutBalls) {
+    const double far = 3 * c.radius;
+    const Point3 corner(c.cut[0] ? c.lo.x : -far, c.cut[1] ? c.lo.y : -far, c.cut[2] ? c.lo.z : -far);
+    const auto ball = ops.sphere({0, 0, 0}, c.radius);
+    const auto box = ops.box(corner, {far, far, far});
+    ASSERT_TRUE(ball && box) << c.name;
+    const auto body = ops.boolean(ball.value(), box.value(), api::BooleanKind::Intersect);
+    ASSERT_TRUE(body) << c.name << ": " << body.error().message;
+    const auto extent = ops.bounding_box(body.value());
+    ASSERT_TRUE(extent) << c.name;
+    const double chord =
+        display_chord_tolerance(c.tolerance, core::magnitude(extent.value().max - extent.value().min));
+
+    const auto mesh = ops.tessellation(body.value(), c.tolerance);
+    ASSERT_TRUE(mesh) << c.name;
+    const std::vector<float>& xyz = mesh.value().positions;
+    ASSERT_GT(xyz.size(), 0u) << c.name;
+    double worst = -far;
+    for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+      worst = std::max(worst, outside(c, Point3(xyz[i], xyz[i + 1], xyz[i + 2])));
+    EXPECT_LE(worst, chord) << c.name << " (chord " << chord << ")";
+
+    // The STL carries the mesh at the tolerance it is asked for.
+    const api::ShapeHandle bodies[] = {body.value()};
+    const auto stl = ops.stl_export(bodies, "ball");
+    ASSERT_TRUE(stl) << c.name;
+    const std::vector<std::uint8_t>& bytes = stl.value();
+    ASSERT_GE(bytes.size(), 84u) << c.name;
+    std::uint32_t triangles = 0;
+    std::memcpy(&triangles, bytes.data() + 80, 4);
+    ASSERT_EQ(bytes.size(), 84u + 50u * triangles) << c.name;
+    double stl_worst = -far;
+    for (std::uint32_t t = 0; t < triangles; ++t)
+      for (int k = 0; k < 3; ++k) {
+        float p[3];
+        std::memcpy(p, bytes.data() + 84 + 50 * t + 12 + 12 * k, 12);
+        stl_worst = std::max(stl_worst, outside(c, Point3(p[0], p[1], p[2])));
+      }
+    // The STL's tolerance: 2e-4 of the diagonal, at least 0.001.
+    const double diagonal = core::magnitude(extent.value().max - extent.value().min);
+    EXPECT_LE(stl_worst, display_chord_tolerance(std::max(2e-4 * diagonal, 0.001), diagonal))
+        << c.name << " (STL)";
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
