@@ -281,14 +281,25 @@ StepWriteResult write_item(const ItemLayout& item, std::string& out) {
 
 // The product is named after its one body, so that a reader that names
 // bodies after their product finds the name; several bodies leave it unnamed.
-// The distance of `p` from the surface: closed form on a plane, else the
-// bounded nearest-point search; none where the search finds nothing.
+// The distance of `p` from the surface: closed form on a plane and on a
+// sphere written as one, else the bounded nearest-point search; none where
+// the search finds nothing. A sphere's search settles poorly beside its
+// poles, where a boolean may have turned them: a cut edge there that lies
+// on the sphere within 1e-7 was found 1.6 mm off it, and the file declared
+// that uncertainty to every reader.
 std::optional<double> surface_distance(const g::Surface& surface, const Point3& p) {
   if (const auto* plane = std::get_if<g::Plane>(&surface.kind)) {
     const core::Vector3 n = core::cross(plane->p - plane->o, plane->q - plane->o);
     const double length = core::magnitude(n);
     if (!(length > 0.0)) return std::nullopt;
     return std::abs(core::dot(p - plane->o, n)) / length;
+  }
+  if (const auto* sphere = std::get_if<g::SphericalSurface>(&surface.kind);
+      sphere && g::is_similarity(sphere->transform)) {
+    // The centre and radius the file's SPHERICAL_SURFACE carries.
+    const Point3 centre = core::transform_point(sphere->transform, sphere->entity.center);
+    const double radius = sphere->entity.radius * core::magnitude(sphere->transform.cols[0]);
+    return std::abs(core::distance(p, centre) - radius);
   }
   const std::optional<core::Point2> uv = g::bounded_nearest_parameter(surface, p);
   if (!uv) return std::nullopt;

@@ -1,7 +1,9 @@
-// The display mesh and the STL of a ball cut flat on one to three sides: the
-// boolean may turn the sphere so that a pole lies beside a corner of the
-// cut, where a short chord of a cut edge sweeps through a wide range of the
-// sphere's angle, and every vertex must still lie on the body.
+// The display mesh, the STL and the STEP file of a ball cut flat on one to
+// three sides: the boolean may turn the sphere so that a pole lies beside a
+// corner of the cut, where a short chord of a cut edge sweeps through a wide
+// range of the sphere's angle and a nearest-point search on the sphere
+// settles poorly; every vertex must still lie on the body, and the file must
+// declare the uncertainty its edges keep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,16 +53,22 @@ const CutBall kCutBalls[] = {
     {"r 50, corner behind the centre", 50, {-10, -15, -20}, {true, true, true}, 1e-4},
 };
 
-TEST(CutBallDisplayMesh, EveryVertexLiesOnTheBodyWithinTheMeshTolerance) {
+api::KernelResult<api::ShapeHandle> cut_ball(const api::KernelOperations& ops, const CutBall& c) {
+  const double far = 3 * c.radius;
+  const Point3 corner(c.cut[0] ? c.lo.x : -far, c.cut[1] ? c.lo.y : -far, c.cut[2] ? c.lo.z : -far);
+  const auto ball = ops.sphere({0, 0, 0}, c.radius);
+  if (!ball) return ball;
+  const auto box = ops.box(corner, {far, far, far});
+  if (!box) return box;
+  return ops.boolean(ball.value(), box.value(), api::BooleanKind::Intersect);
+}
+
+TEST(CutBallExports, EveryMeshVertexLiesOnTheBodyWithinTheMeshTolerance) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   for (const CutBall& c : kCutBalls) {
     const double far = 3 * c.radius;
-    const Point3 corner(c.cut[0] ? c.lo.x : -far, c.cut[1] ? c.lo.y : -far, c.cut[2] ? c.lo.z : -far);
-    const auto ball = ops.sphere({0, 0, 0}, c.radius);
-    const auto box = ops.box(corner, {far, far, far});
-    ASSERT_TRUE(ball && box) << c.name;
-    const auto body = ops.boolean(ball.value(), box.value(), api::BooleanKind::Intersect);
+    const auto body = cut_ball(ops, c);
     ASSERT_TRUE(body) << c.name << ": " << body.error().message;
     const auto extent = ops.bounding_box(body.value());
     ASSERT_TRUE(extent) << c.name;
@@ -96,6 +104,38 @@ TEST(CutBallDisplayMesh, EveryVertexLiesOnTheBodyWithinTheMeshTolerance) {
     const double diagonal = core::magnitude(extent.value().max - extent.value().min);
     EXPECT_LE(stl_worst, display_chord_tolerance(std::max(2e-4 * diagonal, 0.001), diagonal))
         << c.name << " (STL)";
+  }
+}
+
+// The LENGTH_MEASURE of the file's uncertainty.
+double declared_uncertainty(const std::string& text) {
+  const std::string mark = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
+  const std::size_t at = text.find(mark);
+  return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + mark.size()));
+}
+
+TEST(CutBallExports, TheStepFileDeclaresTheUncertaintyItsEdgesKeep) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  for (const CutBall& c : kCutBalls) {
+    const auto body = cut_ball(ops, c);
+    ASSERT_TRUE(body) << c.name << ": " << body.error().message;
+    const api::ShapeHandle bodies[] = {body.value()};
+    const auto text = ops.step_export(bodies, "ball");
+    ASSERT_TRUE(text) << c.name;
+    // The boolean's cut circles keep to the sphere and their planes within
+    // about 1e-6, and a reader takes the declared figure for the distance at
+    // which two points are one.
+    const double declared = declared_uncertainty(text.value());
+    EXPECT_LE(declared, 1e-5) << c.name;
+    const std::vector<std::uint8_t> bytes(text.value().begin(), text.value().end());
+    const auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read) << c.name;
+    ASSERT_EQ(read.value().bodies.size(), 1u) << c.name;
+    const auto written = ops.mass_properties(body.value());
+    const auto back = ops.mass_properties(read.value().bodies[0].shape);
+    ASSERT_TRUE(written && back) << c.name;
+    EXPECT_NEAR(back.value().volume, written.value().volume, 1e-9 * written.value().volume) << c.name;
   }
 }
 
