@@ -55,7 +55,7 @@ std::string describe(const StepParameter& p) {
     case ParameterKind::Typed: return "map";
     case ParameterKind::Integer: return "integer `" + std::to_string(p.value.integer) + "`";
     case ParameterKind::Real: return "floating point `" + real_text(p.value.real) + "`";
-    case ParameterKind::String: return "string " + quoted(p.text);
+    case ParameterKind::String: return "string " + quoted(p.text());
     case ParameterKind::Enumeration: return "enum";
     case ParameterKind::List: return "sequence";
     case ParameterKind::Reference: return "enum";
@@ -161,7 +161,7 @@ ReadResult<std::string> read_label(const StepParameter& p) {
   if (p.kind != ParameterKind::String) {
     return base::Err(ReadError{messages::wrong_kind(p, "a string")});
   }
-  return std::string(p.text);
+  return std::string(p.text());
 }
 
 ReadResult<std::optional<std::string>> read_optional_label(const StepParameter& p) {
@@ -175,8 +175,8 @@ ReadResult<std::optional<std::string>> read_optional_label(const StepParameter& 
 
 ReadResult<bool> read_boolean(const StepParameter& p) {
   if (p.kind == ParameterKind::Enumeration) {
-    if (p.text == "T" || p.text == "TRUE") return true;
-    if (p.text == "F" || p.text == "FALSE") return false;
+    if (p.text() == "T" || p.text() == "TRUE") return true;
+    if (p.text() == "F" || p.text() == "FALSE") return false;
   }
   return base::Err(ReadError{messages::wrong_kind(p, "a boolean")});
 }
@@ -195,7 +195,7 @@ ReadResult<std::int64_t> read_integer(const StepParameter& p) {
 ReadResult<Logical> read_logical(const StepParameter& p) {
   std::string text;
   if (p.kind == ParameterKind::Enumeration) {
-    text = enumeration_to_camel(p.text);
+    text = enumeration_to_camel(p.text());
   } else if (p.kind == ParameterKind::Reference) {
     text = reference_form_name(p.ref_kind);
   } else {
@@ -211,7 +211,7 @@ ReadResult<std::size_t> read_enumeration_index(const StepParameter& p, std::stri
                                               std::span<const std::string_view> names) {
   std::string text;
   if (p.kind == ParameterKind::Enumeration) {
-    text = enumeration_to_camel(p.text);
+    text = enumeration_to_camel(p.text());
   } else if (p.kind == ParameterKind::Reference) {
     text = reference_form_name(p.ref_kind);
   } else {

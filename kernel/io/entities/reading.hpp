@@ -182,7 +182,7 @@ ReadResult<RefOr<T>> read_ref_or_inline(const StepParameter& p) {
       return RefOr<T>::inline_value(std::move(v).value());
     }
     case ParameterKind::Enumeration: {
-      const std::string text = enumeration_to_camel(p.text);
+      const std::string text = enumeration_to_camel(p.text());
       if (text == "Entity" || text == "Value" || text == "ConstantEntity" ||
           text == "ConstantValue") {
         return base::Err(ReadError{messages::wrong_kind("unit variant", "newtype variant")});

@@ -8,6 +8,7 @@
 // parameter; a record's parameter is its attribute list.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,25 +46,40 @@ struct InstanceRef {
   friend bool operator==(const InstanceRef&, const InstanceRef&) = default;
 };
 
+// 24 bytes a node, since a file of long number lists is little else: the
+// text lives in the arena behind its 4-byte length (see `text()`), and a
+// list's or typed parameter's elements share the place of the scalar value.
 struct StepParameter {
   ParameterKind kind = ParameterKind::NotProvided;
   InstanceRefKind ref_kind = InstanceRefKind::EntityInstance;
-  std::uint32_t count = 0;        // List: elements; Typed: 1
-  std::string_view text;          // Typed: keyword; String, Enumeration; reference name
+  std::uint32_t count = 0;  // List: elements; Typed: 1
+  // Typed: keyword; String, Enumeration; reference name. The arena holds the
+  // length (4 bytes, native order) just before the characters.
+  const char* text_chars = nullptr;
   union {
     std::int64_t integer;
     double real;
-    std::uint64_t number;  // Reference #n / @n
+    std::uint64_t number;          // Reference #n / @n
+    const StepParameter* items;    // List elements; Typed: the inner parameter
   } value{0};
-  const StepParameter* items = nullptr;  // List elements; Typed: the inner parameter
 
-  std::span<const StepParameter> list() const { return {items, count}; }
-  const StepParameter& inner() const { return *items; }
-  std::string_view keyword() const { return text; }
+  std::string_view text() const {
+    if (text_chars == nullptr) return {};
+    std::uint32_t size = 0;
+    std::memcpy(&size, text_chars - sizeof size, sizeof size);
+    return {text_chars, size};
+  }
+  std::span<const StepParameter> list() const {
+    // Only lists and typed parameters have elements (count 0 otherwise).
+    return {count != 0 ? value.items : nullptr, count};
+  }
+  const StepParameter& inner() const { return *value.items; }
+  std::string_view keyword() const { return text(); }
   InstanceRef instance_ref() const {
-    return {ref_kind, value.number, std::string(text)};
+    return {ref_kind, value.number, std::string(text())};
   }
 };
+static_assert(sizeof(StepParameter) == 24);
 
 // One simple record of an instance: a keyword and its attribute list.
 struct PartialRecord {

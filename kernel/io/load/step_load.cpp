@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "kernel/io/load/faceted_conversion.hpp"
 #include "kernel/io/load/table_builder.hpp"
 
@@ -138,7 +139,10 @@ base::Result<LoadedStepModel, StepLoadError> load_step_model(std::string_view by
   {
     // The text and the parsed file are dropped as soon as the tables hold
     // what they need, before the faceted pass adds to them.
-    const std::string text = decode_step_bytes(bytes);
+    // Valid UTF-8 is read in place; only another encoding takes a copy.
+    std::string decoded;
+    std::string_view text = bytes;
+    if (!base::is_valid_utf8(bytes)) text = decoded = decode_step_bytes(bytes);
     auto parsed = parse_step_text(text);
     if (!parsed) return base::Err(std::move(parsed).error());
     if (parsed->data_sections.empty()) {

@@ -14,12 +14,19 @@
 //
 // Element arrays are gathered on one scratch stack (a nested list is
 // finished before its parent takes its next element) and copied into the
-// arena when their list closes. `depth_` counts open parentheses.
+// arena when their list closes. The stack is kept in blocks, and a block is
+// given back as soon as its elements are copied, so that a long list is held
+// about once (not in the stack and the arena both) at its close. `depth_`
+// counts open parentheses.
 #include "kernel/io/load/step_parser.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "base/utf8.hpp"
 
@@ -133,6 +140,57 @@ int hex_value(char c) {
 
 using base::append_utf8;
 
+// A stack of parameters in fixed blocks. `move_top` copies the elements from
+// `first` up into an array and releases every block it has emptied, top
+// first, so that the copy and the stack together hold one block more than
+// the elements. The blocks are mapped pages of their own: a block given back
+// to the heap would stay resident below whatever was allocated after it.
+class ParameterStack {
+ public:
+  ParameterStack() = default;
+  ParameterStack(const ParameterStack&) = delete;
+  ParameterStack& operator=(const ParameterStack&) = delete;
+  ~ParameterStack() {
+    for (StepParameter* block : blocks_) unmap(block);
+  }
+
+  std::size_t size() const { return size_; }
+  void push_back(const StepParameter& p) {
+    if (size_ == blocks_.size() * kBlock) {
+      // Room first, so that a mapped block is never left unrecorded.
+      if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 1);
+      void* pages = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (pages == MAP_FAILED) throw std::bad_alloc();
+      blocks_.push_back(static_cast<StepParameter*>(pages));
+    }
+    new (blocks_[size_ / kBlock] + size_ % kBlock) StepParameter(p);
+    ++size_;
+  }
+  void move_top(std::size_t first, StepParameter* out) {
+    while (size_ > first) {
+      const std::size_t block = (size_ - 1) / kBlock;
+      const std::size_t lo = std::max(first, block * kBlock);
+      std::memcpy(static_cast<void*>(out + (lo - first)), blocks_[block] + (lo - block * kBlock),
+                  (size_ - lo) * sizeof(StepParameter));
+      size_ = lo;
+      // The lowest block stays for the next small lists.
+      if (lo == block * kBlock && block > 0) {
+        unmap(blocks_.back());
+        blocks_.pop_back();
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 16384;
+  static constexpr std::size_t kBlockBytes = kBlock * sizeof(StepParameter);
+  static void unmap(StepParameter* block) { ::munmap(block, kBlockBytes); }
+
+  std::vector<StepParameter*> blocks_;
+  std::size_t size_ = 0;
+};
+
 class Parser {
  public:
   Parser(std::string_view text, StepExchange& out) : text_(text), out_(out) {}
@@ -178,7 +236,7 @@ class Parser {
         expect(';');
         return;
       }
-      const std::string_view keyword = read_keyword();
+      const std::string_view keyword = view(read_keyword());
       skip_space();
       const StepParameter* params = parameter_list();
       expect(';');
@@ -238,7 +296,7 @@ class Parser {
     Rule rule(*this, "simple_record");
     skip_space();
     PartialRecord record;
-    record.keyword = read_keyword();
+    record.keyword = view(read_keyword());
     skip_space();
     record.parameter = parameter_list();
     return record;
@@ -276,8 +334,12 @@ class Parser {
     StepParameter list;
     list.kind = ParameterKind::List;
     list.count = static_cast<std::uint32_t>(n);
-    list.items = store(scratch_.data() + first, n);
-    scratch_.resize(first);
+    if (n != 0) {
+      auto* items = static_cast<StepParameter*>(
+          out_.arena().allocate(n * sizeof(StepParameter), alignof(StepParameter)));
+      scratch_.move_top(first, items);
+      list.value.items = items;
+    }
     return list;
   }
 
@@ -316,7 +378,7 @@ class Parser {
     Rule rule(*this, "typed_parameter");
     StepParameter p;
     p.kind = ParameterKind::Typed;
-    p.text = read_keyword();
+    p.text_chars = read_keyword();
     skip_space();
     if (peek() != '(') fail();
     open_paren();
@@ -325,7 +387,7 @@ class Parser {
     if (peek() != ')') fail();
     close_paren();
     p.count = 1;
-    p.items = store(&inner, 1);
+    p.value.items = store(&inner, 1);
     return p;
   }
 
@@ -445,7 +507,7 @@ class Parser {
     }
     StepParameter p;
     p.kind = ParameterKind::String;
-    p.text = store_text(decoded);
+    p.text_chars = store_text(decoded);
     return p;
   }
 
@@ -525,7 +587,7 @@ class Parser {
     if (pos_ == start || peek() != '.') fail();
     StepParameter p;
     p.kind = ParameterKind::Enumeration;
-    p.text = store_text(text_.substr(start, pos_ - start));
+    p.text_chars = store_text(text_.substr(start, pos_ - start));
     ++pos_;
     return p;
   }
@@ -543,7 +605,7 @@ class Parser {
     }
     if (!is_keyword_start(peek())) fail();
     p.ref_kind = entity ? InstanceRefKind::ConstantEntity : InstanceRefKind::ConstantValue;
-    p.text = read_keyword();
+    p.text_chars = read_keyword();
     return p;
   }
 
@@ -557,7 +619,7 @@ class Parser {
     return v;
   }
 
-  std::string_view read_keyword() {
+  const char* read_keyword() {
     Rule rule(*this, "keyword");
     const std::size_t start = pos_;
     if (pos_ < text_.size() && is_keyword_start(text_[pos_])) ++pos_;
@@ -617,11 +679,21 @@ class Parser {
     std::memcpy(static_cast<void*>(mem), items, n * sizeof(StepParameter));
     return mem;
   }
-  std::string_view store_text(std::string_view s) {
-    if (s.empty()) return {};
-    auto* mem = static_cast<char*>(out_.arena().allocate(s.size(), 1));
-    std::memcpy(mem, s.data(), s.size());
-    return {mem, s.size()};
+  // The characters behind their length, as StepParameter::text reads them
+  // (nullptr for an empty text). A text longer than 4 GiB is refused.
+  const char* store_text(std::string_view s) {
+    if (s.empty()) return nullptr;
+    if (s.size() > UINT32_MAX) fail();
+    const auto size = static_cast<std::uint32_t>(s.size());
+    auto* mem = static_cast<char*>(out_.arena().allocate(sizeof size + s.size(), 1));
+    std::memcpy(mem, &size, sizeof size);
+    std::memcpy(mem + sizeof size, s.data(), s.size());
+    return mem + sizeof size;
+  }
+  static std::string_view view(const char* stored) {
+    StepParameter p;
+    p.text_chars = stored;
+    return p.text();
   }
 
   std::uint64_t line_of(std::size_t at) const {
@@ -648,7 +720,7 @@ class Parser {
   std::size_t pos_ = 0;
   std::uint32_t depth_ = 0;
   const char* rule_ = "exchange_file";
-  std::vector<StepParameter> scratch_;
+  ParameterStack scratch_;
   std::vector<PartialRecord> records_;
 };
 

@@ -1,6 +1,7 @@
 #include "kernel/io/load/step_parser.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "base/number_text.hpp"
 #include "kernel/io/load/load_test_support.hpp"
@@ -16,8 +17,8 @@ std::string dump(const StepParameter& p) {
     case ParameterKind::Typed: return std::string(p.keyword()) + "{" + dump(p.inner()) + "}";
     case ParameterKind::Integer: return "i" + std::to_string(p.value.integer);
     case ParameterKind::Real: return "r" + base::debug_number(p.value.real);
-    case ParameterKind::String: return "s<" + std::string(p.text) + ">";
-    case ParameterKind::Enumeration: return "e" + std::string(p.text);
+    case ParameterKind::String: return "s<" + std::string(p.text()) + ">";
+    case ParameterKind::Enumeration: return "e" + std::string(p.text());
     case ParameterKind::List: {
       std::string out = "[";
       for (std::size_t i = 0; i < p.count; ++i) out += (i ? "," : "") + dump(p.list()[i]);
@@ -27,7 +28,7 @@ std::string dump(const StepParameter& p) {
       static const char* forms[] = {"#", "@", "#:", "@:"};
       return forms[static_cast<int>(p.ref_kind)] +
              (p.ref_kind <= InstanceRefKind::ValueInstance ? std::to_string(p.value.number)
-                                                           : std::string(p.text));
+                                                           : std::string(p.text()));
     }
     case ParameterKind::NotProvided: return "$";
     case ParameterKind::Omitted: return "*";
@@ -171,6 +172,56 @@ TEST(StepParser, EveryLoadErrorHasItsSentence) {
        "STEP load lost part of the input: a second DATA section"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(describe_step_parse_error(error), text);
+}
+
+// Lists longer than the parser's blocks of gathered elements, nested in one
+// another and beside short ones, keep every element in its place.
+TEST(StepParser, LongListsKeepEveryElementInOrder) {
+  for (const std::size_t n : {std::size_t{1}, std::size_t{16383}, std::size_t{16384},
+                              std::size_t{16385}, std::size_t{40000}}) {
+    std::string numbers;
+    for (std::size_t i = 0; i < n; ++i) numbers += (i ? "," : "") + std::to_string(i);
+    const std::string body = "#1=A('x',(" + numbers + "),((" + numbers + "),#2,(" + numbers +
+                             ")),.T.);\n#2=B((" + numbers + "));\n";
+    auto parsed = parse_step_text(wrap_data(body));
+    ASSERT_TRUE(parsed) << n;
+    const auto& instances = parsed->data_sections.at(0).instances;
+    ASSERT_EQ(instances.size(), 2u);
+    const auto a = instances[0].records[0].parameter->list();
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(a[0].text(), "x");
+    EXPECT_EQ(a[3].text(), "T");
+    const auto nested = a[2].list();
+    ASSERT_EQ(nested.size(), 3u);
+    EXPECT_EQ(nested[1].value.number, 2u);
+    for (const auto& list : {a[1], nested[0], nested[2],
+                             instances[1].records[0].parameter->list()[0]}) {
+      ASSERT_EQ(list.count, n);
+      for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(list.list()[i].value.integer, static_cast<std::int64_t>(i)) << n << " " << i;
+      }
+    }
+  }
+}
+
+// A parsed file of long number lists holds little more per number than the
+// node that stands for it (the text is not kept, nor a second copy of the
+// elements).
+TEST(StepParser, ParsedNumbersHoldAtMost32BytesEach) {
+  constexpr std::size_t kNumbers = 1'000'000;
+  std::string body = "#1=CARTESIAN_POINT('',(";
+  for (std::size_t i = 0; i < kNumbers; ++i) body += i ? ",0." : "0.";
+  body += "));\n";
+  const std::string text = wrap_data(body);
+  auto in_use = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  const std::size_t before = in_use();
+  auto parsed = parse_step_text(text);
+  ASSERT_TRUE(parsed);
+  const std::size_t held = in_use() - before;
+  EXPECT_LE(held, 32 * kNumbers) << held << " bytes";
 }
 
 TEST(StepParser, DecodingIsUtf8OrWhollyLatin1) {

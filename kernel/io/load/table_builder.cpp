@@ -57,7 +57,7 @@ void render_into(const StepParameter& p, std::string& out) {
     case ParameterKind::Real: out += base::debug_number(p.value.real); break;
     case ParameterKind::String:
       out += '\'';
-      for (char c : p.text) {
+      for (char c : p.text()) {
         out += c;
         if (c == '\'') out += '\'';
       }
@@ -65,7 +65,7 @@ void render_into(const StepParameter& p, std::string& out) {
       break;
     case ParameterKind::Enumeration:
       out += '.';
-      out += p.text;
+      out += p.text();
       out += '.';
       break;
     case ParameterKind::List: {
@@ -89,7 +89,7 @@ void render_into(const StepParameter& p, std::string& out) {
           p.ref_kind == InstanceRefKind::ValueInstance) {
         out += std::to_string(p.value.number);
       } else {
-        out += p.text;
+        out += p.text();
       }
       break;
     case ParameterKind::NotProvided: out += '$'; break;
@@ -360,7 +360,7 @@ void gather_representation(LoadedStepModel& m, std::uint64_t id,
 // unit; any other name, or a prefix that is not one, gives nothing.
 void gather_si_unit(LoadedStepModel& m, std::uint64_t id, std::span<const StepParameter> items) {
   if (items[1].kind != ParameterKind::Enumeration) return;
-  const std::string_view name = trim_enumeration_dots(items[1].text);
+  const std::string_view name = trim_enumeration_dots(items[1].text());
   auto* table = equals_ignoring_case(name, "metre")    ? &m.units
                 : equals_ignoring_case(name, "radian") ? &m.plane_angle_units
                                                        : nullptr;
@@ -368,7 +368,7 @@ void gather_si_unit(LoadedStepModel& m, std::uint64_t id, std::span<const StepPa
   double factor = 1.0;
   const StepParameter& prefix = items[0];
   if (prefix.kind == ParameterKind::Enumeration) {
-    std::string upper(trim_enumeration_dots(prefix.text));
+    std::string upper(trim_enumeration_dots(prefix.text()));
     for (char& c : upper) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
@@ -700,7 +700,7 @@ bool read_label_and_references(EntityTables& tables, std::uint64_t id, std::stri
   if (keyword == "FACE") {
     e::FaceRecord face;
     if (!entity_references(items[1], face.bounds)) return false;
-    if (items[0].kind == ParameterKind::String) face.name = std::string(items[0].text);
+    if (items[0].kind == ParameterKind::String) face.name = std::string(items[0].text());
     tables.table<e::FaceRecord>().insert_or_assign(id, std::move(face));
     return true;
   }

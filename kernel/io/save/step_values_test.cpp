@@ -157,7 +157,7 @@ TEST(StepStringEncoding, ParserReadsBackEveryEscapedText) {
     auto parsed = load::parse_step_text(file);
     ASSERT_TRUE(parsed) << load::describe_step_parse_error(parsed.error()) << file;
     const auto& record = parsed->data_sections.at(0).instances.at(0).records[0];
-    EXPECT_EQ(record.parameter->list()[0].text, text);
+    EXPECT_EQ(record.parameter->list()[0].text(), text);
   }
 }
 
