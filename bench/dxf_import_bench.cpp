@@ -14,6 +14,8 @@
 #include "base/json/json.hpp"
 #include "bench/bench_support.hpp"
 #include "core/document/exchange/dxf_import.hpp"
+#include "core/document/opening/open_by_extension.hpp"
+#include "core/document/saving/save_part.hpp"
 #include "core/exchange/dxf/dxf_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 
@@ -56,6 +58,64 @@ void import_held(benchmark::State& state, const std::string& kind) {
   state.counters["import_s"] = seconds;
 }
 
+// The part saved from the import, opened again into a store of its own: its
+// held and peak sizes as for the import (per byte of the part file here), and
+// the import's held size beside them.
+void reopen_held(benchmark::State& state, const std::string& kind) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string text = vantorel::core::exchange::testing::generated_dxf(kind, count);
+  const fs::path file = fs::temp_directory_path() / ("vantorel-dxf-bench-reopen-" + kind + ".dxf");
+  const fs::path part = fs::temp_directory_path() / ("vantorel-dxf-bench-reopen-" + kind + ".vtpt");
+  std::ofstream(file, std::ios::binary) << text;
+  double import_held = 0, held = 0, peak = 0, seconds = 0;
+  for (auto _ : state) {
+    {
+      auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+      const double before = vantorel::bench::resident_megabytes_reset();
+      std::string id;
+      {
+        auto done = doc::import_dxf(*store, file.string(), vantorel::base::json::parse("{}").value());
+        if (!done) {
+          state.SkipWithError(done.error().message.c_str());
+          break;
+        }
+        id = done.value().model_id;
+      }  // the answer's copy of the part goes; what the store holds stays
+      malloc_trim(0);
+      import_held = vantorel::bench::status_megabytes("VmRSS") - before;
+      auto saved = doc::save_part(*store, id, part.string());
+      if (!saved) {
+        state.SkipWithError(saved.error().message.c_str());
+        break;
+      }
+    }
+    auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+    const double before = vantorel::bench::resident_megabytes_reset();
+    const auto start = std::chrono::steady_clock::now();
+    {
+      auto opened = doc::open_file(*store, part, 0.0);
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!opened) {
+        state.SkipWithError(opened.error().message.c_str());
+        break;
+      }
+    }
+    malloc_trim(0);
+    held = vantorel::bench::status_megabytes("VmRSS") - before;
+    peak = vantorel::bench::status_megabytes("VmHWM") - before;
+  }
+  const double part_mb = static_cast<double>(fs::file_size(part)) / (1024.0 * 1024.0);
+  fs::remove(file);
+  fs::remove(part);
+  state.counters["part_file_MB"] = part_mb;
+  state.counters["import_held_MB"] = import_held;
+  state.counters["held_MB"] = held;
+  state.counters["added_peak_MB"] = peak;
+  state.counters["held_per_file_byte_x"] = held / part_mb;
+  state.counters["peak_per_file_byte_x"] = peak / part_mb;
+  state.counters["open_s"] = seconds;
+}
+
 void BM_DxfImportLines(benchmark::State& state) { import_held(state, "LINE"); }
 void BM_DxfImportArcs(benchmark::State& state) { import_held(state, "ARC"); }
 void BM_DxfImportCircles(benchmark::State& state) { import_held(state, "CIRCLE"); }
@@ -68,6 +128,13 @@ BENCHMARK(BM_DxfImportCircles)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_DxfImportPolylines)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DxfImportSplines)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DxfImportMixed)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DxfPartReopenArcs(benchmark::State& state) { reopen_held(state, "ARC"); }
+void BM_DxfPartReopenSplines(benchmark::State& state) { reopen_held(state, "SPLINE"); }
+void BM_DxfPartReopenMixed(benchmark::State& state) { reopen_held(state, "mixed"); }
+BENCHMARK(BM_DxfPartReopenArcs)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DxfPartReopenSplines)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DxfPartReopenMixed)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
