@@ -29,9 +29,6 @@ export function createBodyView(
   geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
   geometry.computeBoundingBox();
   geometry.computeBoundingSphere();
-  // Indirect: a direct BVH reorders the index buffer in place, which is the
-  // mesh's own, and its face ranges would then name other triangles.
-  if (mesh.triangleCount > 0) (geometry as unknown as { boundsTree: MeshBVH }).boundsTree = new MeshBVH(geometry, { indirect: true });
 
   const baseMaterial = new THREE.MeshStandardMaterial({
     color: look.colour,
@@ -59,6 +56,7 @@ export function createBodyView(
   }
 
   const box = bodyBox(mesh.positions, mesh.edgePoints);
+  let bvh: MeshBVH | null | undefined;
   const view: BodyView = {
     key,
     mesh,
@@ -75,7 +73,14 @@ export function createBodyView(
     facesAscend: isFaceRangesSorted(mesh),
     appearanceSignature: "",
     topology: new BodyTopology(mesh),
-    bvh: (geometry as unknown as { boundsTree?: MeshBVH }).boundsTree ?? null,
+    // Built at the first pick, not here: a new revision is drawn without
+    // waiting for a hierarchy that only picking reads. Indirect: a direct
+    // BVH reorders the index buffer in place, which is the mesh's own, and
+    // its face ranges would then name other triangles.
+    get bvh() {
+      if (bvh === undefined) bvh = mesh.triangleCount > 0 ? new MeshBVH(geometry, { indirect: true }) : null;
+      return bvh;
+    },
     savedBase: null,
     sectionObjects: [],
     edgeSegments: segments,

@@ -88,7 +88,8 @@ export interface BodyView {
   facesAscend: boolean;
   appearanceSignature: string;
   topology: BodyTopology;
-  bvh: MeshBVH | null;
+  /** Built on first use. */
+  readonly bvh: MeshBVH | null;
   /** The base material's own colour, metalness and roughness while vertex colours replace them. */
   savedBase: { colour: string; metalness: number; roughness: number } | null;
   sectionObjects: THREE.Mesh[];

@@ -887,7 +887,8 @@ export class ViewerEngine {
   private *pickBodies(): Iterable<PickBody> {
     for (const v of this.bodies.values()) {
       v.group.updateMatrixWorld(true);
-      yield { key: v.key, topology: v.topology, visible: v.group.visible, matrixWorld: v.group.matrixWorld, bvh: v.bvh, facesAscend: v.facesAscend };
+      // The hierarchy is read only where a pick tests the body.
+      yield { key: v.key, topology: v.topology, visible: v.group.visible, matrixWorld: v.group.matrixWorld, get bvh() { return v.bvh; }, facesAscend: v.facesAscend };
     }
   }
 
