@@ -56,7 +56,7 @@ describe("a loaded body", () => {
     expect(v.geometry.getAttribute("normal").array).toBe(mesh.normals);
     expect(v.geometry.getIndex()!.array).toBe(mesh.indices);
     const segments = polylineSegments(mesh);
-    expect(v.edgeSegments).toEqual(segments);
+    expect(Array.from(v.edgeSegments)).toEqual(segments);
     const start = v.edges!.geometry.getAttribute("instanceStart");
     const drawn = Array.from({ length: start.count }, (_, i) => [start.getX(i), start.getY(i), start.getZ(i)]);
     expect(drawn).toEqual(Array.from({ length: segments.length / 6 }, (_, i) => segments.slice(6 * i, 6 * i + 3)));

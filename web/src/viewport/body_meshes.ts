@@ -46,14 +46,7 @@ export function createBodyView(
   group.name = `body:${key}`;
   group.add(faces);
 
-  const segments: number[] = [];
-  for (let e = 0; e < mesh.edgeCount; e++) {
-    const start = mesh.edgeRanges[2 * e]!;
-    const count = mesh.edgeRanges[2 * e + 1]!;
-    for (let p = start; p + 1 < start + count; p++) {
-      for (let k = 0; k < 6; k++) segments.push(mesh.edgePoints[3 * p + k]!);
-    }
-  }
+  const segments = edgeSegmentsOf(mesh);
 
   const box = bodyBox(mesh.positions, mesh.edgePoints);
   let bvh: MeshBVH | null | undefined;
@@ -85,14 +78,29 @@ export function createBodyView(
     sectionObjects: [],
     edgeSegments: segments,
   };
-  // A new body is drawn where its mesh lies, so the cut needs no placement.
-  showEdgeLines(view, clipSegments(segments, shared.section), shared.edgeMaterial);
+  // A new body is drawn where its mesh lies, so the cut needs no placement;
+  // without a section the lines draw the segments as they are.
+  showEdgeLines(view, shared.section ? clipSegments(segments, shared.section) : segments, shared.edgeMaterial);
   group.visible = look.visible;
   return view;
 }
 
-/** Replaces a body's edge lines by the given segments (none: no lines). */
-export function showEdgeLines(v: BodyView, segments: number[], material: LineMaterial): void {
+/** Every segment of the mesh's edge polylines, end to end: six numbers a segment. */
+function edgeSegmentsOf(mesh: KdmMesh): Float32Array {
+  let total = 0;
+  for (let e = 0; e < mesh.edgeCount; e++) total += Math.max(0, mesh.edgeRanges[2 * e + 1]! - 1);
+  const out = new Float32Array(6 * total);
+  let at = 0;
+  for (let e = 0; e < mesh.edgeCount; e++) {
+    const start = mesh.edgeRanges[2 * e]!;
+    const count = mesh.edgeRanges[2 * e + 1]!;
+    for (let p = start; p + 1 < start + count; p++, at += 6) out.set(mesh.edgePoints.subarray(3 * p, 3 * p + 6), at);
+  }
+  return out;
+}
+
+/** Replaces a body's edge lines by the given segments (none: no lines); the lines draw them in place. */
+export function showEdgeLines(v: BodyView, segments: number[] | Float32Array, material: LineMaterial): void {
   if (v.edges) {
     v.group.remove(v.edges);
     v.edges.geometry.dispose();

@@ -94,7 +94,7 @@ export interface BodyView {
   savedBase: { colour: string; metalness: number; roughness: number } | null;
   sectionObjects: THREE.Mesh[];
   /** Every edge segment of the body, before any section cut. */
-  edgeSegments: number[];
+  edgeSegments: Float32Array;
 }
 
 export interface CameraState {
