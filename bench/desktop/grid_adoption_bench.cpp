@@ -1,0 +1,194 @@
+// How soon the real window's viewport shows a new revision of the 96-hole
+// grid (a 300 x 200 x 10 plate, one hole Ø4 patterned 12 x 8 at the
+// parameters dx and dy): the page edits dx, as Drive > Parameters does, and
+// times from the revision's arrival (its model-changed event) to the body of
+// the new mesh in the scene ("adopt_ms") and to the first frame drawn with
+// it ("drawn_ms"), medians over the edits. The shell is the program's own
+// with its mesh answerer; the frame's own cost is the display's (under Xvfb,
+// a software rasterizer).
+//
+// Needs a display; without one it starts itself again under xvfb-run.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/desktop/window/desktop_app_impl.hpp"
+#include "base/json/json.hpp"
+#include "core/document/store/model_store.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/base/states.hpp"
+#include "shell/commands/kmesh/kmesh_responder.hpp"
+#include "shell/files/path_access.hpp"
+
+namespace {
+
+namespace window = vantorel::apps::desktop::window;
+namespace config = vantorel::apps::desktop::config;
+namespace commands = vantorel::shell::commands;
+namespace json = vantorel::base::json;
+
+template <class F>
+void spin_until(F done) {
+  while (!done()) gtk_main_iteration_do(TRUE);
+}
+
+// Runs an async function body in the page and answers its value as text.
+std::string call(WebKitWebView* view, const std::string& body) {
+  struct Out {
+    bool done = false;
+    std::string text;
+  } out;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* o = static_cast<Out*>(data);
+        GError* error = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (v != nullptr) {
+          char* s = jsc_value_to_string(v);
+          o->text = s ? s : "";
+          g_free(s);
+          g_object_unref(v);
+        } else {
+          o->text = std::string("error: ") + (error ? error->message : "");
+        }
+        if (error) g_error_free(error);
+        o->done = true;
+      },
+      &out);
+  spin_until([&] { return out.done; });
+  return out.text;
+}
+
+struct Window {
+  config::AppConfig config = config::build_generated_context();
+  commands::Shell& shell = *new commands::Shell();
+  std::shared_ptr<window::DesktopAppGtk> app;
+
+  Window() {
+    shell.states.manage(std::make_shared<commands::VantorelState>(commands::VantorelState{
+        std::make_shared<vantorel::core::document::ModelStore>(vantorel::kernel::adapter::make_kernel())}));
+    shell.states.manage(std::make_shared<commands::UiBridge>());
+    shell.states.manage(std::make_shared<commands::CloseGuard>());
+    shell.states.manage(std::make_shared<vantorel::shell::files::PathAccess>());
+    shell.app_version = config.identity.version;
+    app = std::static_pointer_cast<window::DesktopAppGtk>(window::DesktopApp::create(
+        window::WindowContent{&config, &config::embedded_assets(), window::host_script()}, window::WindowOptions{}));
+    shell.app = app;
+    app->attach_shell(&shell);
+    app->set_kmesh_handler(commands::kmesh::make_kmesh_handler(shell));
+    app->open_window(window::WindowEvents{});
+    spin_until([&] { return !webkit_web_view_is_loading(app->web_view()); });
+  }
+};
+
+// The page's part of the run: the grid made through the host, then `edits`
+// changes of dx, each timed from its event to the body in the scene and to
+// the frame after it.
+constexpr const char* kScenario = R"JS(
+const host = window.__VANTOREL_HOST__;
+const until = async (done, what) => {
+  const end = performance.now() + 120000;
+  while (!done()) {
+    if (performance.now() > end) throw new Error('no ' + what);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+};
+await until(() => window.vantorel, 'viewport');
+const v = window.vantorel;
+const made = await host.invoke('new_part', { name: 'Grid' });
+const model = made.summary?.modelId ?? made.modelId;
+const hole = { id: 'h', type: 'hole', plane: { base: 'XY', offset: 10 }, points: [[10, 10]], diameter: 4, through: true };
+const ops = [
+  { op: 'set_parameter', name: 'dx', value: 20 }, { op: 'set_parameter', name: 'dy', value: 20 },
+  { op: 'add_feature', feature: { id: 'plate', type: 'box', size: [300, 200, 10], corner: [0, 0, 0] } },
+  { op: 'add_feature', feature: hole },
+  { op: 'add_feature', feature: { id: 'row', type: 'linear_pattern', features: ['h'], direction: [1, 0, 0], count: 12, spacing: 'dx' } },
+  { op: 'add_feature', feature: { id: 'grid', type: 'linear_pattern', features: ['row'], direction: [0, 1, 0], count: 8, spacing: 'dy' } },
+];
+let arrived = null;
+let changed = null;
+host.listen('vantorel://model-changed', (e) => { if (e.payload?.modelId === model) arrived = performance.now(); });
+v.on('bodieschange', () => { changed = performance.now(); });
+const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+const shown = (revision) => v.bodyIds().some((k) => k.startsWith(model + '/')) && arrived !== null && changed !== null && changed >= arrived;
+let answer = await host.invoke('apply_operations', { modelId: model, ops });
+await until(() => shown(), 'first mesh');
+await frame();
+const triangles = v.getStats(model).triangles;
+const adopt = [], drawn = [];
+for (let i = 1; i <= EDITS; i++) {
+  await new Promise((r) => setTimeout(r, 300));
+  arrived = null;
+  changed = null;
+  await host.invoke('apply_operations', { modelId: model, ops: [{ op: 'set_parameter', name: 'dx', value: 20 + (i % 3) }] });
+  await until(() => shown(), 'mesh of edit ' + i);
+  const at = arrived, body = changed;
+  const painted = await frame();
+  adopt.push(body - at);
+  drawn.push(painted - at);
+}
+return JSON.stringify({ triangles, adopt, drawn });
+)JS";
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void BM_WindowGridEditShown(benchmark::State& state) {
+  static Window* w = new Window();
+  const int edits = static_cast<int>(state.range(0));
+  std::string script = kScenario;
+  script.replace(script.find("EDITS"), 5, std::to_string(edits));
+  for (auto _ : state) {
+    const std::string out = call(w->app->web_view(), script);
+    auto parsed = json::parse(out);
+    if (!parsed || !parsed.value().is_object() || !parsed.value().find("drawn")) {
+      state.SkipWithError(out.substr(0, 300).c_str());
+      return;
+    }
+    const auto series = [&](const char* key) {
+      std::vector<double> v;
+      for (const auto& x : parsed.value().find(key)->as_array()) v.push_back(x.as_number().as_f64());
+      return v;
+    };
+    state.counters["triangles"] = parsed.value().find("triangles")->as_number().as_f64();
+    state.counters["adopt_ms"] = median(series("adopt"));
+    state.counters["drawn_ms"] = median(series("drawn"));
+  }
+}
+BENCHMARK(BM_WindowGridEditShown)->Arg(15)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("DISPLAY") == nullptr && access("/usr/bin/xvfb-run", X_OK) == 0) {
+    std::vector<char*> again = {const_cast<char*>("/usr/bin/xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                const_cast<char*>("-screen 0 1600x1000x24")};
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+      self[n] = '\0';
+      again.push_back(self);
+      for (int i = 1; i < argc; ++i) again.push_back(argv[i]);
+      again.push_back(nullptr);
+      execv(again[0], again.data());
+    }
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "grid_adoption_bench needs a display (or xvfb-run)\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
