@@ -10,17 +10,16 @@
 // Needs a display; without one it starts itself again under xvfb-run.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/desktop/window/desktop_app_impl.hpp"
 #include "base/json/json.hpp"
+#include "bench/desktop/page_window.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "shell/commands/base/states.hpp"
@@ -34,38 +33,8 @@ namespace config = vantorel::apps::desktop::config;
 namespace commands = vantorel::shell::commands;
 namespace json = vantorel::base::json;
 
-template <class F>
-void spin_until(F done) {
-  while (!done()) gtk_main_iteration_do(TRUE);
-}
-
-// Runs an async function body in the page and answers its value as text.
-std::string call(WebKitWebView* view, const std::string& body) {
-  struct Out {
-    bool done = false;
-    std::string text;
-  } out;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* o = static_cast<Out*>(data);
-        GError* error = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (v != nullptr) {
-          char* s = jsc_value_to_string(v);
-          o->text = s ? s : "";
-          g_free(s);
-          g_object_unref(v);
-        } else {
-          o->text = std::string("error: ") + (error ? error->message : "");
-        }
-        if (error) g_error_free(error);
-        o->done = true;
-      },
-      &out);
-  spin_until([&] { return out.done; });
-  return out.text;
-}
+using vantorel::bench::page::call;
+using vantorel::bench::page::spin_until;
 
 struct Window {
   config::AppConfig config = config::build_generated_context();
@@ -169,26 +138,4 @@ BENCHMARK(BM_WindowGridEditShown)->Arg(15)->Unit(benchmark::kSecond)->Iterations
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("DISPLAY") == nullptr && access("/usr/bin/xvfb-run", X_OK) == 0) {
-    std::vector<char*> again = {const_cast<char*>("/usr/bin/xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1600x1000x24")};
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-      self[n] = '\0';
-      again.push_back(self);
-      for (int i = 1; i < argc; ++i) again.push_back(argv[i]);
-      again.push_back(nullptr);
-      execv(again[0], again.data());
-    }
-  }
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "grid_adoption_bench needs a display (or xvfb-run)\n");
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vantorel::bench::page::run_in_display(argc, argv, "grid_adoption_bench"); }

@@ -6,7 +6,7 @@
 // builds the body's picking hierarchy. Run from web/ with `npm run bench`.
 import { bench, describe } from "vitest";
 import { kKdmHeaderBytes, kKdmMagic, readKdmMesh } from "../../web/src/mesh/kdm";
-import { ViewerEngine, type RendererLike } from "../../web/src/viewport/viewer_engine";
+import { captureEngine } from "../../web/src/viewport/test_meshes";
 
 // A plate's two sides as grids of 19,208 triangles each, then per hole four
 // wall faces of 282 triangles and twelve edges of 33 points: the counts of
@@ -91,20 +91,10 @@ function gridPlateBuffer(): ArrayBuffer {
   return buffer;
 }
 
+const buffer = gridPlateBuffer();
 // The viewport on a renderer that draws nothing: what is timed is the page's
 // own work, not the graphics driver's.
-function viewport(): ViewerEngine {
-  const renderer: RendererLike = { domElement: { style: {} }, autoClear: true, setPixelRatio() {}, setSize() {}, clear() {}, render() {}, dispose() {} };
-  return new ViewerEngine({ clientWidth: 800, clientHeight: 600, style: { position: "" }, appendChild: () => undefined }, {}, {
-    createRenderer: () => renderer,
-    requestFrame: () => 0,
-    cancelFrame: () => {},
-    devicePixelRatio: () => 1,
-  });
-}
-
-const buffer = gridPlateBuffer();
-const engine = viewport();
+const { e: engine } = captureEngine();
 engine.loadBody("m/b0", readKdmMesh(buffer));
 engine.setView("top", { fit: true, animate: false });
 

@@ -2,8 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
 import type { KdmMesh } from "../mesh/kdm";
 import { createBodyView } from "./body_meshes";
-import { boxWithEdges } from "./test_meshes";
-import { ViewerEngine, type RendererLike } from "./viewer_engine";
+import { boxWithEdges, captureEngine } from "./test_meshes";
 
 // Counts the picking hierarchies built, with the real class doing the work.
 const built = vi.hoisted(() => ({ count: 0 }));
@@ -17,17 +16,6 @@ vi.mock("three-mesh-bvh", async (original) => {
   }
   return { ...real, MeshBVH: CountedBVH };
 });
-
-function engine() {
-  const renderer: RendererLike = { domElement: { style: {} }, autoClear: true, setPixelRatio() {}, setSize() {}, clear() {}, render() {}, dispose() {} };
-  const e = new ViewerEngine({ clientWidth: 800, clientHeight: 600, style: { position: "" }, appendChild: vi.fn() }, {}, {
-    createRenderer: () => renderer,
-    requestFrame: () => 0,
-    cancelFrame: () => {},
-    devicePixelRatio: () => 1,
-  });
-  return e;
-}
 
 /** Every segment of the mesh's edge polylines, end to end, as the edge lines must draw them. */
 function polylineSegments(mesh: KdmMesh): number[] {
@@ -63,7 +51,7 @@ describe("a loaded body", () => {
   });
 
   it.each(cases)("%s builds its picking hierarchy at the first pick, once, and picks with it", (_, mesh) => {
-    const e = engine();
+    const { e } = captureEngine();
     const before = built.count;
     e.loadBody("m/b", mesh);
     e.setView("top", { fit: true, animate: false });
