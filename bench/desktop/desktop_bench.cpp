@@ -16,14 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "apps/desktop/window/desktop_app_impl.hpp"
 #include "base/json/json.hpp"
 #include "bench/desktop/page_window.hpp"
-#include "core/document/store/model_store.hpp"
-#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kdm_buffer.hpp"
-#include "shell/commands/base/states.hpp"
-#include "shell/files/path_access.hpp"
 
 namespace {
 
@@ -68,16 +63,7 @@ struct Window {
   std::shared_ptr<const std::vector<std::uint8_t>> mesh = million_triangles();
 
   Window() {
-    shell.states.manage(std::make_shared<commands::VantorelState>(commands::VantorelState{
-        std::make_shared<vantorel::core::document::ModelStore>(vantorel::kernel::adapter::make_kernel())}));
-    shell.states.manage(std::make_shared<commands::UiBridge>());
-    shell.states.manage(std::make_shared<commands::CloseGuard>());
-    shell.states.manage(std::make_shared<vantorel::shell::files::PathAccess>());
-    shell.app_version = config.identity.version;
-    app = std::static_pointer_cast<window::DesktopAppGtk>(window::DesktopApp::create(
-        window::WindowContent{&config, &config::embedded_assets(), window::host_script()}, window::WindowOptions{}));
-    shell.app = app;
-    app->attach_shell(&shell);
+    app = vantorel::bench::page::shell_window(config, shell);
     // The stand-in answerer: the shared buffer, from a worker thread.
     app->set_kmesh_handler([mesh = mesh](std::string, std::shared_ptr<commands::SchemeResponder> responder) {
       std::thread([mesh, responder] {

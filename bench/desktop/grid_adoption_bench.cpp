@@ -17,14 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/desktop/window/desktop_app_impl.hpp"
 #include "base/json/json.hpp"
 #include "bench/desktop/page_window.hpp"
-#include "core/document/store/model_store.hpp"
-#include "kernel/adapter/kernel_object.hpp"
-#include "shell/commands/base/states.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
-#include "shell/files/path_access.hpp"
 
 namespace {
 
@@ -42,16 +37,7 @@ struct Window {
   std::shared_ptr<window::DesktopAppGtk> app;
 
   Window() {
-    shell.states.manage(std::make_shared<commands::VantorelState>(commands::VantorelState{
-        std::make_shared<vantorel::core::document::ModelStore>(vantorel::kernel::adapter::make_kernel())}));
-    shell.states.manage(std::make_shared<commands::UiBridge>());
-    shell.states.manage(std::make_shared<commands::CloseGuard>());
-    shell.states.manage(std::make_shared<vantorel::shell::files::PathAccess>());
-    shell.app_version = config.identity.version;
-    app = std::static_pointer_cast<window::DesktopAppGtk>(window::DesktopApp::create(
-        window::WindowContent{&config, &config::embedded_assets(), window::host_script()}, window::WindowOptions{}));
-    shell.app = app;
-    app->attach_shell(&shell);
+    app = vantorel::bench::page::shell_window(config, shell);
     app->set_kmesh_handler(commands::kmesh::make_kmesh_handler(shell));
     app->open_window(window::WindowEvents{});
     spin_until([&] { return !webkit_web_view_is_loading(app->web_view()); });

@@ -13,7 +13,34 @@
 #include <string>
 #include <vector>
 
+#include "apps/desktop/window/desktop_app_impl.hpp"
+#include "core/document/store/model_store.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/base/states.hpp"
+#include "shell/files/path_access.hpp"
+
 namespace vantorel::bench::page {
+
+// The program's states in a shell of its own and the embedded page's
+// window attached to it; the caller installs the mesh answerer and opens
+// the window.
+inline std::shared_ptr<apps::desktop::window::DesktopAppGtk> shell_window(const apps::desktop::config::AppConfig& config,
+                                                                          shell::commands::Shell& shell) {
+  namespace commands = shell::commands;
+  namespace window = apps::desktop::window;
+  shell.states.manage(std::make_shared<commands::VantorelState>(
+      commands::VantorelState{std::make_shared<core::document::ModelStore>(kernel::adapter::make_kernel())}));
+  shell.states.manage(std::make_shared<commands::UiBridge>());
+  shell.states.manage(std::make_shared<commands::CloseGuard>());
+  shell.states.manage(std::make_shared<shell::files::PathAccess>());
+  shell.app_version = config.identity.version;
+  auto app = std::static_pointer_cast<window::DesktopAppGtk>(window::DesktopApp::create(
+      window::WindowContent{&config, &apps::desktop::config::embedded_assets(), window::host_script()},
+      window::WindowOptions{}));
+  shell.app = app;
+  app->attach_shell(&shell);
+  return app;
+}
 
 template <class F>
 void spin_until(F done) {
