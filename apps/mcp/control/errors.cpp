@@ -337,6 +337,20 @@ constexpr std::array<RefusalAdvice, 3> kRefusalAdvice{{
      "Check its features with get_part, add or fix one that makes a solid, then measure again."},
 }};
 
+// A body, face or edge id that names nothing in the model: the code's
+// general advice speaks of files, which these ids are not.
+constexpr std::string_view kMissingEntityAdvice =
+    "No such body, face or edge in this model. Call get_model for its body ids and get_selection for the ids of "
+    "the faces and edges the user picked; never guess ids.";
+
+bool names_missing_entity(const RemoteError& r) {
+  const std::string_view message = trim_unicode(r.message);
+  if (r.code != "not_found" || !message.ends_with('\'')) return false;
+  const bool face_or_edge =
+      (message.starts_with("no face ") || message.starts_with("no edge ")) && message.find(" on body '") != message.npos;
+  return face_or_edge || message.starts_with("no body '");
+}
+
 std::optional<std::string_view> local_advice(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::kBadControlFile:
@@ -376,6 +390,7 @@ std::optional<std::string> remote_advice(const RemoteError& r, bool modeling) {
   for (const RefusalAdvice& a : kRefusalAdvice) {
     if (a.code == r.code && a.message == trim_unicode(r.message)) return std::string(a.advice);
   }
+  if (names_missing_entity(r)) return std::string(kMissingEntityAdvice);
   for (const RemoteAdvice& a : kRemoteAdvice) {
     if (a.code != r.code) continue;
     return std::string(modeling && !a.modeling.empty() ? a.modeling : a.general);

@@ -40,6 +40,24 @@ T read_element(Deserializer& d, const std::string& path, std::string (*misfit)(c
   return std::move(read).value();
 }
 
+// A list argument read element by element, so that a refusal names the
+// argument ("views: ...") or the element at fault ("views[2]: ...").
+template <class T>
+void read_named_list(Deserializer& d, std::vector<T>& out, std::string_view name,
+                     std::string (*misfit)(const Value&)) {
+  Value list;
+  Mapping<Value>::read(d, list);
+  if (!list.is_array()) {
+    refuse(std::string(name) + ": invalid type: " + found_text(list) + ", expected a sequence");
+  }
+  out.clear();
+  for (const Value& element : list.as_array()) {
+    auto read = from_value<T>(element);
+    if (!read) refuse(std::string(name) + "[" + std::to_string(out.size()) + "]: " + misfit(element));
+    out.push_back(std::move(read).value());
+  }
+}
+
 std::string expression_misfit(const Value& v) {
   return "invalid type: " + found_text(v) + ", expected a number or an expression text (e.g. 80 or \"width/2\")";
 }
@@ -210,21 +228,7 @@ std::string view_misfit(const Value& v) {
 
 template <>
 struct Mapping<std::vector<ViewSpec>> {
-  static void read(Deserializer& d, std::vector<ViewSpec>& out) {
-    struct V final : Visitor {
-      std::vector<ViewSpec>& out;
-      explicit V(std::vector<ViewSpec>& o) : out(o) {}
-      std::string expecting() const override { return "a sequence"; }
-      void visit_seq(SeqAccess& seq) override {
-        out.clear();
-        while (seq.next_element([&](Deserializer& e) {
-          out.push_back(read_element<ViewSpec>(e, "views[" + std::to_string(out.size()) + "]", &view_misfit));
-        })) {
-        }
-      }
-    } v(out);
-    d.seq(v);
-  }
+  static void read(Deserializer& d, std::vector<ViewSpec>& out) { read_named_list(d, out, "views", &view_misfit); }
   static void write(Writer& w, const std::vector<ViewSpec>& v) {
     w.begin_array();
     for (const ViewSpec& e : v) Mapping<ViewSpec>::write(w, e);
@@ -610,6 +614,24 @@ struct Mapping<DrawingProjectionArg> : UnitEnumMapping<DrawingProjectionArg> {
   }
 };
 
+namespace {
+
+std::string drawing_view_misfit(const Value& v) { return from_value<DrawingViewName>(v).error().message; }
+
+}  // namespace
+
+template <>
+struct Mapping<std::vector<DrawingViewName>> {
+  static void read(Deserializer& d, std::vector<DrawingViewName>& out) {
+    read_named_list(d, out, "views", &drawing_view_misfit);
+  }
+  static void write(Writer& w, const std::vector<DrawingViewName>& v) {
+    w.begin_array();
+    for (DrawingViewName e : v) Mapping<DrawingViewName>::write(w, e);
+    w.end_array();
+  }
+};
+
 template <>
 struct Mapping<NewDrawingArgs> : RecordMapping<NewDrawingArgs> {
   static const Record<NewDrawingArgs>& record() {
@@ -981,6 +1003,35 @@ base::Result<T, std::string> read_arguments(const json::Value& arguments) {
   return std::move(read).value();
 }
 
+// An entity of `measure` that does not read is named in the refusal, and
+// so is its point when that is at fault: "a.point: invalid length 2, ...".
+// Members are read in key order, so when `a` or `b` does not read on its
+// own with the same reason, that entity is the first fault of the call.
+template <>
+base::Result<MeasureArgs, std::string> read_arguments<MeasureArgs>(const json::Value& arguments) {
+  auto read = json::from_value<MeasureArgs>(arguments);
+  if (read) return std::move(read).value();
+  std::string reason = std::move(read.error().message);
+  if (!arguments.is_object()) return base::Err(std::move(reason));
+  for (std::string_view name : {"a", "b"}) {
+    const json::Value* entity = arguments.find(name);
+    if (entity == nullptr || entity->is_null()) continue;
+    auto alone = json::from_value<EntityArg>(*entity);
+    if (alone) continue;
+    if (alone.error().message != reason) break;
+    const json::Value* point = nullptr;
+    if (entity->is_object()) point = entity->find("point");
+    if (entity->is_array() && entity->as_array().size() > 3) point = &entity->as_array()[3];
+    bool point_at_fault = false;
+    if (point != nullptr && !point->is_null()) {
+      auto xyz = json::from_value<std::array<double, 3>>(*point);
+      point_at_fault = !xyz && xyz.error().message == reason;
+    }
+    return base::Err(std::string(name) + (point_at_fault ? ".point: " : ": ") + reason);
+  }
+  return base::Err(std::move(reason));
+}
+
 namespace {
 
 template <class T>
@@ -1294,7 +1345,6 @@ template base::Result<ExportModelArgs, std::string> read_arguments<ExportModelAr
 template base::Result<MassPropertiesArgs, std::string> read_arguments<MassPropertiesArgs>(const json::Value&);
 template base::Result<SolveSketchArgs, std::string> read_arguments<SolveSketchArgs>(const json::Value&);
 template base::Result<ModelingReferenceArgs, std::string> read_arguments<ModelingReferenceArgs>(const json::Value&);
-template base::Result<MeasureArgs, std::string> read_arguments<MeasureArgs>(const json::Value&);
 template base::Result<NewDrawingArgs, std::string> read_arguments<NewDrawingArgs>(const json::Value&);
 template base::Result<GetDrawingArgs, std::string> read_arguments<GetDrawingArgs>(const json::Value&);
 template base::Result<ApplyDrawingOperationsArgs, std::string> read_arguments<ApplyDrawingOperationsArgs>(const json::Value&);

@@ -408,6 +408,9 @@ struct ImportDxfArgs {
 // them (what follows "failed to deserialize parameters: ").
 template <class T>
 base::Result<T, std::string> read_arguments(const json::Value& arguments);
+// Names the entity (and its point) that a refusal is about.
+template <>
+base::Result<MeasureArgs, std::string> read_arguments<MeasureArgs>(const json::Value& arguments);
 
 // Every argument type by name with a reader that keeps only the verdict:
 // none when the arguments fit, else the reason.

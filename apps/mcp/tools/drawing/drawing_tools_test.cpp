@@ -106,8 +106,13 @@ TEST(NewDrawing, SendsTheSourceAndOnlyTheGivenOptions) {
                 "`Letter`, `Tabloid`"},
                {R"({"source": "m1", "orientation": "Portrait"})", "",
                 "failed to deserialize parameters: unknown variant `Portrait`, expected `landscape` or `portrait`"},
-               {R"({"source": "m1", "views": [3]})", "",
-                "failed to deserialize parameters: invalid type: integer `3`, expected string or map"},
+               {R"({"source": "m1", "views": ["front", 3]})", "",
+                "failed to deserialize parameters: views[1]: invalid type: integer `3`, expected string or map"},
+               {R"({"source": "m1", "views": ["top", "side"]})", "",
+                "failed to deserialize parameters: views[1]: unknown variant `side`, expected one of `front`, `back`, "
+                "`left`, `right`, `top`, `bottom`, `iso`"},
+               {R"({"source": "m1", "views": "front"})", "",
+                "failed to deserialize parameters: views: invalid type: string \"front\", expected a sequence"},
            });
   run_rows(&new_drawing_tool, "new_drawing",
            {{R"({"source": "m1"})", R"(new_drawing {"autoDimension":true,"source":"m1"})",

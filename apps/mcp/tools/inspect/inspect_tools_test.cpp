@@ -87,7 +87,7 @@ TEST(Measure, RefusedArgumentsAndFailedSelections) {
     std::string_view refusal;
   } refusals[] = {{R"({"model_id": "m1", "modelId": "m1"})", "duplicate field `model_id`"},
                   {R"({"model_id": 7})", "invalid type: integer `7`, expected a string"},
-                  {R"({"b": {"kind": "Body"}})", "unknown variant `Body`, expected one of `face`, `edge`, `body`, `point`"}};
+                  {R"({"b": {"kind": "Body"}})", "b: unknown variant `Body`, expected one of `face`, `edge`, `body`, `point`"}};
   for (const auto& r : refusals) {
     EXPECT_EQ(*h.call(&measure_tool, r.arguments).refusal, "failed to deserialize parameters: " + std::string(r.refusal));
   }

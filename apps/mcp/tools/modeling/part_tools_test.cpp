@@ -345,6 +345,9 @@ TEST(SavePart, ProbesTheKindFitsTheExtensionAndReportsTheSave) {
       {R"({"kind": "part"})", " \"/p/bracket\" ", "/p/bracket.vtpt",
        "Saved part m1 to /p/bracket.vtpt (revision 3, 912 bytes). It keeps all parameters and features; reopen it "
        "with open_step_file."},
+      {R"({"kind": "assembly"})", "/a/frame.VTASM", "/a/frame.VTASM",
+       "Saved assembly m1 to /a/frame.VTASM (revision 3, 912 bytes). It keeps its components, mates and parameters; "
+       "reopen it with open_step_file."},
       {R"({"kind": "drawing"})", "/d/sheet", "/d/sheet.vtdrw",
        "Saved drawing m1 to /d/sheet.vtdrw (revision 3, 912 bytes) (it refers to its part file); reopen it with "
        "open_step_file."},

@@ -99,9 +99,11 @@ asio::awaitable<control::ToolResult> save_part(ToolContext context, SavePartArgs
   json::Value probe_params(json::Map{{"modelId", args.model_id}});
   control::ReplyOutcome probe = co_await context.control->call("get_model", std::move(probe_params));
   bool drawing = false;
+  bool assembly = false;
   if (probe) {
     const json::Value* kind = reply_member(probe.value(), "kind");
     drawing = kind != nullptr && kind->is_string() && kind->as_string() == "drawing";
+    assembly = kind != nullptr && kind->is_string() && kind->as_string() == "assembly";
   }
   auto cleaned = normalize_path_arg(args.path);
   if (!cleaned) co_return control::tool_error_result(cleaned.error(), true);
@@ -117,6 +119,11 @@ asio::awaitable<control::ToolResult> save_part(ToolContext context, SavePartArgs
   if (drawing) {
     co_return control::ToolResult::text("Saved drawing " + args.model_id + " to " + path + details +
                                         " (it refers to its part file); reopen it with open_step_file.");
+  }
+  if (assembly) {
+    co_return control::ToolResult::text("Saved assembly " + args.model_id + " to " + path + details +
+                                        ". It keeps its components, mates and parameters; reopen it with "
+                                        "open_step_file.");
   }
   co_return control::ToolResult::text("Saved part " + args.model_id + " to " + path + details +
                                       ". It keeps all parameters and features; reopen it with open_step_file.");
