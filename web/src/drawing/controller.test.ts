@@ -115,6 +115,32 @@ describe("operations and their failures", () => {
   });
 
   it.each([
+    ["the drawing closed", ["no open model with id 'm7'"], 1],
+    ["the drawing left the window", ["gone"], 1, true],
+    ["its part closed during the projection", ["no open model with id 'm2'"], 2],
+    ["its part closed and the next answer is refused too", ["no open model with id 'm2'", "no open model with id 'm2'"], 2],
+  ])("a load refused because %s shows no error", async (_, messages, calls, leaves = false) => {
+    let n = 0;
+    const h = harness({ get_drawing: () => {
+      if (leaves) h.store.getState().removeModel("m7");
+      const message = messages[n++];
+      if (message !== undefined) throw { code: "not_found", message };
+      return raw();
+    } }, [summary({ sourceModelId: "m2" })]);
+    await h.controller.load("m7");
+    expect(h.toasts()).toEqual([]);
+    expect(h.host.calls("get_drawing").length).toBe(calls);
+  });
+
+  it("reports a refused load about another model", async () => {
+    const h = harness({ get_drawing: () => {
+      throw { code: "not_found", message: "no open model with id 'm9'" };
+    } }, [summary({ sourceModelId: "m2" })]);
+    expect(await h.controller.load("m7")).toBeNull();
+    expect(h.toasts()).toEqual([["error", "Could not update the drawing", "no open model with id 'm9'"]]);
+  });
+
+  it.each([
     ["nothing to undo sets the status only", "drawing_undo", { code: "bad_request", message: "nothing to undo" }, [], ["idle", "nothing to undo"]],
     ["a failed undo shows its toast", "drawing_undo", { code: "io", message: "disk" }, [["error", "Undo failed", "disk"]], ["idle", "Ready"]],
     ["a failed redo shows its toast", "drawing_redo", { code: "internal", message: "oops" }, [["error", "Redo failed", "oops"]], ["idle", "Ready"]],

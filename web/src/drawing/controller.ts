@@ -141,14 +141,32 @@ export class DrawingController {
 
   async load(modelId: string): Promise<DrawingState | null> {
     if (!this.enabled) return null;
-    try {
-      const state = await this.call(() => this.deps.source.getDrawing?.(modelId));
-      this.takeIn(state);
-      return state;
-    } catch (f) {
-      this.report("Could not update the drawing", (f as Failure).error);
-      return null;
+    for (let attempt = 0; ; attempt++) {
+      try {
+        const state = await this.call(() => this.deps.source.getDrawing?.(modelId));
+        this.takeIn(state);
+        return state;
+      } catch (f) {
+        const error = (f as Failure).error;
+        const closed = this.closedMeanwhile(modelId, error);
+        // Its model closed while the views were projected: the next answer shows the drawing's last known state.
+        if (closed === "source" && attempt === 0) continue;
+        if (closed === null) this.report("Could not update the drawing", error);
+        return null;
+      }
     }
+  }
+
+  /**
+   * Which close a refused load is about: the drawing's own (a close that went as asked, by the user or an
+   * assistant, while the load was on its way) or its source model's, or none.
+   */
+  private closedMeanwhile(modelId: string, error: unknown): "drawing" | "source" | null {
+    if (!isErrorBody(error) || error.code !== "not_found") return null;
+    const notOpen = (id: string | null | undefined) => !!id && error.message === `no open model with id '${id}'`;
+    const summary = this.state.models.find((m) => m.modelId === modelId);
+    if (!summary || notOpen(modelId)) return "drawing";
+    return notOpen(this.drawing(modelId)?.sourceModelId ?? summary.sourceModelId) ? "source" : null;
   }
 
   async newDrawing(request: DrawingRequest): Promise<string | null> {
