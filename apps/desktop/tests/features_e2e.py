@@ -96,6 +96,8 @@ def main(program):
             f"(() => {{ const d = document.querySelector({json.dumps(dialog)}); const c = d && d.querySelector('input[type=checkbox]');"
             " return c ? { checked: c.checked, text: d.innerText } : false; })()", 30, "the delete dialog")
         check(box["checked"], f"'Also delete the features that use it' is not checked at first: {box}")
+        check("The feature Sketch 1 will be removed. Undo (Ctrl+Z) brings it back." in box["text"],
+              f"the dialog names the undo shortcut wrongly: {box['text']!r}")
         desktop.evaluate(f"(document.querySelector({json.dumps(dialog)}).querySelector('input[type=checkbox]').click(), true)")
         said = desktop.wait_page(
             f"(() => {{ const d = document.querySelector({json.dumps(dialog)}); const t = d && d.innerText;"

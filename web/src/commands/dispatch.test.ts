@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { buildCommands, commandMap, type Command } from "./catalogue";
 import {
   chordToSpec, CommandDispatcher, decorateCommands, displaySpec, focusInfoOf, kBlockedReason, kSheetReason, menuAccelerators, menuItemCommand, modalDialogOpen,
-  pressChord, type FocusInfo, type KeyPress,
+  pressChord, shortcutLabel, type FocusInfo, type KeyPress,
 } from "./dispatch";
 import { buildKeymap } from "./keymap";
 import { paletteChoice, paletteList } from "./palette";
@@ -196,6 +196,15 @@ describe("key texts on screen", () => {
     ["Win+pageup", false, "Win+Pageup"],
   ])("%s (mac %s) reads %s", (spec, mac, text) => {
     expect(displaySpec(spec, mac)).toBe(text);
+  });
+
+  it.each([
+    [{ preset: "classic", overrides: {} }, false, "Ctrl+Z"],
+    [{ preset: "classic", overrides: {} }, true, "⌘Z"],
+    [{ preset: "single-key", overrides: { "edit.undo": ["Alt+Backspace", "Mod+Z"] } }, false, "Alt+Backspace"],
+    [{ preset: "classic", overrides: { "edit.undo": [] } }, false, null],
+  ])("reads the user's undo shortcut under %j (mac %s) as %s", (pref, mac, text) => {
+    expect(shortcutLabel(pref, "edit.undo", mac)).toBe(text);
   });
 
   it("turns a captured chord back into a spec with Mod", () => {

@@ -4,7 +4,7 @@
 // focused element's or the window's), the keyboard dispatcher, the native
 // menu's runner and accelerators, and the texts of key specs.
 import type { Command, CommandMap } from "./catalogue";
-import { acceleratorText, specToChord, type Keymap } from "./keymap";
+import { acceleratorText, buildKeymap, specToChord, type Keymap } from "./keymap";
 import { disabledOnDrawingSheet, kDrawingMenuCommands } from "../drawing/commands";
 
 export const kSheetReason = "Not available on a drawing sheet";
@@ -281,6 +281,12 @@ export function displaySpec(spec: string, mac: boolean): string {
   const keyText = names[key] ?? (/^f\d{1,2}$/.test(key) || key.length === 1 ? key.toUpperCase() : key.charAt(0).toUpperCase() + key.slice(1));
   if (mac) return parts.map((m) => ({ ctrl: "⌃", alt: "⌥", shift: "⇧", meta: "⌘" })[m] ?? "").join("") + keyText;
   return [...parts.map((m) => ({ ctrl: "Ctrl", alt: "Alt", shift: "Shift", meta: "Win" })[m] ?? m), keyText].join("+");
+}
+
+/** The first shortcut of a command under the user's keymap, as the user reads it; null when it has none. */
+export function shortcutLabel(pref: { preset: string; overrides: Record<string, string[]> }, id: string, mac: boolean): string | null {
+  const spec = buildKeymap(pref, mac).primary(id);
+  return (spec && displaySpec(spec, mac)) || null;
 }
 
 const kSpecKeys: Record<string, string> = {

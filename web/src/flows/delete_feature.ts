@@ -38,7 +38,9 @@ export function deleteDialog(
 ) {
   const name = displayName;
   const dependents = featureDependents(features, featureId);
-  const lines = [`The feature ${name(featureId)} will be removed. Undo (${undoShortcut ?? "Undo"}) brings it back.`];
+  // Without a shortcut the command's own name stands alone: "Undo (Undo)" would name it twice.
+  const undo = undoShortcut ? `Undo (${undoShortcut})` : "Undo";
+  const lines = [`The feature ${name(featureId)} will be removed. ${undo} brings it back.`];
   if (dependents.length) lines.push(`Used by: ${dependents.map(name).join(", ")}.`);
   // Kept, the features that use it lose a reference; they stay in the history in error until given another.
   const keptLine = dependents.length

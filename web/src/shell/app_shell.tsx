@@ -60,8 +60,13 @@ import { assemblyPanelOf, CommandWiring, featureKindInfos, followToolConditions,
 import { DrawingCommandsBridge, ToolPanelArea, WiredViewToolbar } from "./tool_panel_area";
 import { chooseReferenceImages } from "./reference_chooser";
 import { kModalLayer } from "../overlay/overlay_places";
+import { isMacPlatform, shortcutLabel } from "../commands/dispatch";
+import type { Preferences } from "../store/defaults";
 
 const kFeatureKinds = featureKindInfos();
+const kMac = typeof navigator !== "undefined" && isMacPlatform(navigator.platform ?? "", navigator.userAgent ?? "");
+/** Shortcut texts for the part panels, as the menus and the palette show them. */
+const panelShortcutLabel = (keymap: Preferences["keymap"], commandId: string) => shortcutLabel(keymap, commandId, kMac);
 
 export interface AppShellProps {
   host: HostApi;
@@ -433,7 +438,7 @@ export function AppShell(props: AppShellProps) {
           }
           overlay={
             partController && (
-              <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} viewport={viewportEngine} capture={capture} renderMemory={renderMemory} />
+              <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} viewport={viewportEngine} capture={capture} renderMemory={renderMemory} shortcutLabel={panelShortcutLabel} />
             )
           }
           rightPanel={partController && <PartInspectorSections />}

@@ -127,7 +127,7 @@ describe("deleting a feature", () => {
     expect(d.lines).toEqual(["The feature Extrude1 will be removed. Undo (Ctrl+Z) brings it back.", "Used by: Fillet1, Pattern1, Chamfer1."]);
     expect(deleteOperations(features, "f2", d.dependents, true).map((o) => o.id)).toEqual(["f5", "f4", "f3", "f2"]);
     expect(deleteOperations(features, "f2", d.dependents, false)).toEqual([{ op: "delete_feature", id: "f2" }]);
-    expect(deleteDialog(features, "f5", null).lines).toEqual(["The feature Chamfer1 will be removed. Undo (Undo) brings it back."]);
+    expect(deleteDialog(features, "f5", null).lines).toEqual(["The feature Chamfer1 will be removed. Undo brings it back."]);
   });
 
   it("says what deleting the feature alone leaves behind, and applies that batch leniently", () => {

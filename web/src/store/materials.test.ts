@@ -90,10 +90,15 @@ describe("targets and operations", () => {
   });
   it.each([
     [[], "auto", "Whole part"],
-    [[{ bodyId: "b1", kind: "edge", id: 1 }], "auto", "Body b1"],
+    [[{ bodyId: "b1", kind: "edge", id: 1 }], "auto", "Body 2"],
+    [[f("b0", 1, null)], "bodies", "Body 1"],
+    [[{ bodyId: "b7", kind: "body" }], "auto", "1 body"],
     [[f("b1", 1, null), f("b2", 1, null)], "bodies", "2 bodies"],
     [[f("b1", 1, null)], "part", "Whole part"],
-  ])("selection %o with %s is %s", (sel, choice, label) => expect(targetLabel(appearanceTarget(sel as never, choice as never))).toBe(label));
+  ])("selection %o with %s is %s", (sel, choice, label) => {
+    const names: Record<string, string> = { b0: "Body 1", b1: "Body 2", b7: " " };
+    expect(targetLabel(appearanceTarget(sel as never, choice as never), (id) => names[id])).toBe(label);
+  });
 });
 
 describe("pending appearance", () => {

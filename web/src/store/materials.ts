@@ -336,9 +336,10 @@ export function appearanceTarget(selection: SelectedEntity[], choice: "auto" | "
   return { kind: "body", bodies: [...new Set(selection.map((e) => e.bodyId))] };
 }
 
-export function targetLabel(t: AppearanceTarget): string {
+/** The target as the user reads it: a body by its name ("Body 1"), never by its id. */
+export function targetLabel(t: AppearanceTarget, bodyName: (bodyId: string) => string | undefined = () => undefined): string {
   if (t.kind === "part") return "Whole part";
-  if (t.kind === "body") return t.bodies.length === 1 ? `Body ${t.bodies[0]}` : `${t.bodies.length} bodies`;
+  if (t.kind === "body") return t.bodies.length === 1 ? (bodyName(t.bodies[0]!)?.trim() || "1 body") : `${t.bodies.length} bodies`;
   const n = Object.values(t.faces).reduce((s, l) => s + l.length, 0);
   return n === 1 ? "1 face" : `${n} faces`;
 }

@@ -99,7 +99,7 @@ export function AppearancePanel({ onClose, viewport }: { onClose(): void; viewpo
           <button role="radio" aria-checked={target.kind === "part"} title="Every body of the part" onClick={() => setChoice("part")}>Part</button>
           <button role="radio" aria-checked={target.kind === "body"} disabled={!hasSelectedBody} title="The selected bodies" onClick={() => setChoice("bodies")}>Bodies</button>
           <button role="radio" aria-checked={target.kind === "faces"} disabled={!hasSelectedFace} title="The selected faces (appearance only)" onClick={() => setChoice("auto")}>Faces</button>
-          <span className="ml-auto text-slate-500">{targetLabel(target)}</span>
+          <span className="ml-auto text-slate-500">{targetLabel(target, (id) => bodies.find((b) => b.bodyId === id)?.name)}</span>
         </div>
         <h3 className="text-xs font-semibold uppercase text-slate-500">Colour &amp; finish</h3>
         <div className="flex items-center gap-1">

@@ -6,9 +6,14 @@ import { deleteDialog, deleteOperations, deleteStrict } from "../../flows/delete
 import { displayNameOf } from "../catalogue";
 import { useActivePart, usePartController } from "./part_context";
 import { kModalLayer } from "../../overlay/overlay_places";
+import type { Preferences } from "../../store/defaults";
 
-export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: string | null }) {
+/** The text of a command's shortcut under the user's keymap (the window's key texts), or null. */
+export type ShortcutLabel = (keymap: Preferences["keymap"], commandId: string) => string | null;
+
+export function DeleteFeatureDialog({ shortcutLabel }: { shortcutLabel?: ShortcutLabel }) {
   const id = useUi((s) => s.deleteFeatureId);
+  const keymap = useUi((s) => s.prefs.keymap);
   const clear = useUi((s) => s.requestDelete);
   const part = useActivePart();
   const controller = usePartController();
@@ -16,7 +21,7 @@ export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: st
   const [also, setAlso] = useState(true);
   const features = (part?.state?.document.features ?? []) as Array<{ id: string; name?: string }>;
   if (!id || !part || !controller || !features.some((f) => f.id === id)) return null;
-  const d = deleteDialog(features, id, undoShortcut, (f) => displayNameOf(features, f));
+  const d = deleteDialog(features, id, shortcutLabel?.(keymap, "edit.undo") ?? null, (f) => displayNameOf(features, f));
   const close = () => {
     setAlso(true);
     clear(null);

@@ -27,8 +27,8 @@ export function PartInspectorSections() {
             <span className="flex-1">Feature</span>
             <span className="font-normal">{kindLabel(feature.type ?? "")}</span>
           </h3>
+          {/* The name alone: the feature's id is the program's handle, no word of the user's. */}
           <div>{displayName(features, feature)}</div>
-          <div className="font-mono text-xs text-slate-500">{feature.id}</div>
           {record && (
             <div className={`mt-1 rounded px-1 text-xs ${record.status === "error" ? "bg-red-50 text-red-700" : "bg-slate-50"}`}>
               {`${statusWord}${record.message ? ` · ${windowWords(record.message, features)}` : ""}${record.status === "ok" && typeof record.ms === "number" ? ` · ${durationText(record.ms)}` : ""}`}

@@ -16,7 +16,7 @@ import { useUiStoreApi } from "../../store/hooks";
 import { ReferencePanel } from "./reference_panel";
 import { useActivePart, usePartViewport } from "./part_context";
 import { PartViewportLayer } from "./part_viewport_layer";
-import { DeleteFeatureDialog } from "./delete_feature_dialog";
+import { DeleteFeatureDialog, type ShortcutLabel } from "./delete_feature_dialog";
 import { FloatingPanels } from "../../overlay/confirm_corner";
 import { kModalLayer } from "../../overlay/overlay_places";
 
@@ -83,7 +83,7 @@ export function RenderOverlay({ memory, capture }: { memory: RenderModeMemory; c
   );
 }
 
-export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string; capture?: CaptureHooks | null; readImage?: (path: string) => Promise<string>; renderMemory?: RenderModeMemory | null }) {
+export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string; capture?: CaptureHooks | null; readImage?: (path: string) => Promise<string>; renderMemory?: RenderModeMemory | null; shortcutLabel?: ShortcutLabel }) {
   const store = useUiStoreApi();
   // The window's memory switches the viewport itself; a local one only keeps the store's setting.
   const memory = useMemo(() => props.renderMemory ?? new RenderModeMemory(store), [store, props.renderMemory]);
@@ -150,7 +150,7 @@ export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool
       </FloatingPanels>
       <RenderOverlay memory={memory} capture={props.capture} />
       <PartViewportLayer readImage={props.readImage} />
-      <DeleteFeatureDialog />
+      <DeleteFeatureDialog shortcutLabel={props.shortcutLabel} />
     </>
   );
 }
