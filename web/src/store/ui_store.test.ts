@@ -81,18 +81,33 @@ describe("models in the store", () => {
     ["another opened", (s) => s().addModel(model("o")), "Active: O"],
     ["the active one closed", (s) => s().removeModel("d"), "Active: M"],
     ["the last one closed", (s) => (s().removeModel("m"), s().removeModel("d")), "Ready"],
-  ])("a status naming the active document follows it when %s", (_what, change, text) => {
+  ])("a status about the document left goes when %s", (_what, change, text) => {
+    // Its "Active" line and what a flow said of it alike.
+    for (const left of [{ state: "idle" as const, message: "Active: Tilted0 drawing" }, { state: "ready" as const, message: "Rebuilt in 539.3 ms", kernelMs: 539.3, clientMs: 12 }]) {
+      const store = createUiStore();
+      const s = () => store.getState();
+      s().addModel(model("m"));
+      s().addModel(model("d", { kind: "drawing", name: "Tilted0 drawing" }));
+      s().setStatus(left);
+      change(s);
+      expect(s().status).toEqual({ state: "idle", message: text, kernelMs: null, clientMs: null });
+      // A status set for the document now shown stays, and so does it when that document is shown again.
+      s().setStatus({ state: "ready", message: "Saved /w/a.vtpt" });
+      s().setActiveModel(s().activeModelId);
+      expect(s().status.message).toBe("Saved /w/a.vtpt");
+    }
+  });
+
+  it("keeps a running flow's status across the switch it makes", () => {
     const store = createUiStore();
     const s = () => store.getState();
     s().addModel(model("m"));
-    s().addModel(model("d", { kind: "drawing", name: "Tilted0 drawing" }));
-    s().setStatus({ message: "Active: Tilted0 drawing" });
-    change(s);
-    expect(s().status.message).toBe(text);
-    // Any other status stays as it is.
-    s().setStatus({ message: "Saved /w/a.vtpt" });
-    s().addModel(model("z"));
-    expect(s().status.message).toBe("Saved /w/a.vtpt");
+    s().setStatus({ state: "loading", message: "Projecting views…" });
+    s().addModel(model("d", { kind: "drawing" }));
+    expect(s().status.message).toBe("Projecting views…");
+    s().setStatus({ state: "ready", message: "Created D" });
+    s().setActiveModel("m");
+    expect(s().status.message).toBe("Active: M");
   });
 
   it("appends an unknown updated model without taking the active place", () => {

@@ -78,6 +78,8 @@ export interface UiState {
   hover: EntityRef | null;
   view: ViewSettings;
   status: StatusLine;
+  /** The document that was active when the status message was set: a message of another one goes on a switch. */
+  statusModelId: string | null;
   stats: { bodies: number; triangles: number; faces: number; edges: number };
   hiddenBodies: Record<string, true>;
   sketchVisibility: Record<string, boolean>;
@@ -198,6 +200,7 @@ export function initialUiState(options: StoreOptions = {}): UiState {
     hover: null,
     view: { displayMode: "shaded-edges", projection: "ortho", navPreset: kDefaultNavPreset, ...options.view },
     status: { state: "idle", message: "Ready", kernelMs: null, clientMs: null },
+    statusModelId: null,
     stats: { bodies: 0, triangles: 0, faces: 0, edges: 0 },
     hiddenBodies: {},
     sketchVisibility: {},
@@ -262,9 +265,14 @@ function sketchHasEntities(part: PartState | undefined, featureId: string): { en
  */
 function activation(s: UiState, next: string | null, models: ModelSummary[] = s.models): Partial<UiState> {
   if (next === s.activeModelId) return { activeModelId: next };
-  const left = s.models.find((m) => m.modelId === s.activeModelId);
   const shown = models.find((m) => m.modelId === next);
-  const status = left && s.status.message === `Active: ${left.name}` ? { status: { ...s.status, message: shown ? `Active: ${shown.name}` : "Ready" } } : {};
+  // What the status line said of the document left (its load, its save, its rebuild time) is no word about
+  // the one shown now; a flow still running keeps its message and sets the next itself, and a message set
+  // with no document shown (the first "Ready") is about none.
+  const stale = s.status.state !== "loading" && s.statusModelId !== null && s.statusModelId !== next;
+  const status = stale
+    ? { status: { state: "idle" as const, message: shown ? `Active: ${shown.name}` : "Ready", kernelMs: null, clientMs: null }, statusModelId: next }
+    : {};
   const ofNext = (key: string) => next !== null && key.startsWith(`${next}/`);
   const kept = { ...s.keptFeatureEditors };
   let editor = s.featureEditor;
@@ -386,7 +394,8 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       closeMateEditor: () => set({ mateEditor: null }),
 
       setView: (patch) => set((s) => ({ view: { ...s.view, ...patch } })),
-      setStatus: (patch) => set((s) => ({ status: { ...s.status, ...patch } })),
+      setStatus: (patch) =>
+        set((s) => ({ status: { ...s.status, ...patch }, ...(patch.message !== undefined ? { statusModelId: s.activeModelId } : {}) })),
       setPrefs: (patch) => set((s) => ({ prefs: { ...s.prefs, ...patch } })),
       setSection: (patch) => set((s) => ({ section: { ...s.section, ...patch } })),
       setAnalysis: (patch) =>
