@@ -50,6 +50,13 @@ def one_volume(desktop, control, model, what, expected=None):
     desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {json.dumps(model + '/b0')}, kind: 'body' }}]) === 1",
                       60, f"{what}: the view holding its body to select")
     geometry = section_value(desktop, "Geometry", "Volume")
+    # The core's volume and area are shown: the section says whose figures they are.
+    meta = desktop.wait_page(
+        "(() => { const s = [...document.querySelectorAll('aside[aria-label=\"Inspector\"] section')]"
+        ".find((e) => e.querySelector('button')?.firstChild?.textContent?.trim() === 'Geometry');"
+        " const m = s && s.querySelector('button span')?.textContent; return m === 'exact' ? m : false; })()",
+        30, f"{what}: the Geometry section's meta 'exact'")
+    check(meta == "exact", f"{what}: the Geometry meta says {meta!r}")
     mass = section_value(desktop, "Mass properties", "Volume")
     check(geometry == mass, f"{what}: Geometry says {geometry!r}, Mass properties {mass!r}")
     check(geometry.endswith(" mm³") and abs(float(geometry[:-4].replace(",", "")) - exact) < 0.01,

@@ -220,6 +220,20 @@ describe("inspector geometry from a measurement", () => {
     expect([source.meta, source.measured !== null]).toEqual([meta, hasMeasured]);
   });
 
+  it.each([
+    ["the core's exact volume and area", { volume: 120, exact: true, area: 96 }, "exact"],
+    ["a volume without a word on exactness", { volume: 120, area: 96 }, "exact"],
+    ["the core's approximate volume", { volume: 120, exact: false, area: 96 }, "approx."],
+    ["no area from the core yet", { volume: 120, exact: true, area: null }, "display mesh"],
+    ["no volume from the core", { volume: null, area: 96 }, "display mesh"],
+    ["no record", null, "display mesh"],
+  ])("the meta of one body with %s", (_name, record, meta) => {
+    const body = { bodyId: "m/t", kind: "body" as const };
+    expect(geometrySource([body], { kind: "idle" } as never, () => record).meta).toBe(meta);
+    // Two bodies are summed from their meshes.
+    expect(geometrySource([body, { ...body, bodyId: "m/u" }], { kind: "idle" } as never, () => record).meta).toBe("display mesh");
+  });
+
   it("shows the measured face: its area first, surface, radius and a clean normal", () => {
     const plane = geometryRows([faceRef], q, f, { kind: "face", geometry: "plane", id: face, area: 50, normal: [-1e-14, 0, 1] });
     expect(plane.map((r) => r.slice(0, 2))).toEqual([["Area", "50 mm²"], ["Surface", "Planar face"], ["Normal", "0.000, 0.000, 1.000"], ["Face id", String(face)], ["Triangles", expect.any(String)], ["Body", "Tetra"]]);

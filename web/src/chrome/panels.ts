@@ -265,8 +265,20 @@ export function measuredTarget(selection: readonly EntityRef[]): EntityRef[] {
 /** Whether a measured entity is the one referenced (an answer without an id is taken as this one). */
 const measures = (m: MeasuredEntity | null | undefined, e: EntityRef): m is MeasuredEntity => !!m && m.kind === e.kind && (m.id === undefined || m.id === e.id);
 
-/** The Geometry section's meta and the measured entity, once the measurement has arrived. */
-export function geometrySource(selection: readonly EntityRef[], state: MeasureState): { meta: string; measured: MeasuredEntity | null } {
+/**
+ * The Geometry section's meta and the measured entity, once the measurement has arrived. One body shows the
+ * core's volume and area once both have arrived: its meta says so, as a measured face's does.
+ */
+export function geometrySource(
+  selection: readonly EntityRef[],
+  state: MeasureState,
+  bodyRecord?: GeometryQueries["bodyRecord"],
+): { meta: string; measured: MeasuredEntity | null } {
+  if (selection.length === 1 && selection[0]!.kind === "body") {
+    const record = bodyRecord?.(selection[0]!.bodyId) ?? null;
+    const core = !!record && has(record.volume ?? undefined) && has(record.area ?? undefined);
+    return { meta: !core ? "display mesh" : record.exact === false ? "approx." : "exact", measured: null };
+  }
   const target = measuredTarget(selection)[0];
   const a = state.kind === "result" ? state.result.a : undefined;
   if (!target || !measures(a, target)) return { meta: "display mesh", measured: null };

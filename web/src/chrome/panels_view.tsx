@@ -346,7 +346,6 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
   const selected = [...new Set(s.selection.map((e) => e.bodyId))];
   const bodies = (selected.length ? model.bodies.filter((b) => selected.includes(`${model.modelId}/${b.bodyId}`)) : model.bodies) as Array<ModelSummary["bodies"][number] & { material?: { name?: string; density?: number }; mass?: number; volume?: number }>;
   const mass = massRows(bodies.map((b) => ({ name: b.name, material: b.material ?? null, mass: b.mass ?? null, volume: b.volume ?? null })), chosenDensity(material, s.prefs.customDensity));
-  const source = geometrySource(s.selection, measured);
   // The geometry rows take a body's volume from its record, as the mass properties below do, and its area
   // from the core's mass properties, as the Mass properties card does.
   const queries: GeometryQueries | null = geometry
@@ -362,6 +361,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
         },
       }
     : null;
+  const source = geometrySource(s.selection, measured, queries?.bodyRecord);
   const bbox = model.bbox;
   const warnings = shownWarnings(model, featuresOfPart(s.parts[model.modelId]));
   return (
