@@ -26,7 +26,9 @@ constexpr double kExtensionOverrun = 2.0;  // beyond the dimension line
 constexpr double kArrowsInsideFrom = 8.0;  // shorter lines get their arrows outside
 constexpr double kOutsideLineRun = 6.0;
 constexpr double kTextLift = 1.0;
-constexpr double kOutsideTextGap = 7.0;
+// An outside text starts this far beyond what ends the line there: the
+// extension line (arrows inside) or the arrowhead's base (arrows outside).
+constexpr double kOutsideTextClearance = 2.0;
 constexpr double kHalfSqrt2 = 0.7071067811865476;
 constexpr double kLabelClearance = 8.0;  // from the circle, and between labels
 constexpr double kLabelBoxMargin = 3.0;
@@ -136,25 +138,34 @@ DimensionTextAnchor draw_linear_dimension(SheetBuilder& b, const ViewMapping& ma
   const bool reverse = e.x < -1e-9 || (std::fabs(e.x) <= 1e-9 && e.y < 0);
   const PlanePoint t = reverse ? -1.0 * e : e;
   const double rho = std::atan2(t.y, t.x) * 180.0 / std::numbers::pi;
-  if (l >= kArrowsInsideFrom) {
-    line(b, fa, fb);
+  const bool arrows_inside = l >= kArrowsInsideFrom;
+  const double w = measure_dimension_text(r.text);
+  const bool text_inside = l >= w + kArrowsInsideFrom;
+  // The line's runs beyond F_A and F_B (along −e and +e). An outside text
+  // stands on the line's run beyond the end the reading direction points
+  // to, close after its arrow, so that it reads as this dimension's.
+  double run_a = arrows_inside ? 0.0 : kOutsideLineRun;
+  double run_b = run_a;
+  const bool text_beyond_a = dot(fb - fa, t) < 0;
+  const double text_start = (arrows_inside ? 0.0 : kArrowLength) + kOutsideTextClearance;
+  if (!text_inside) (text_beyond_a ? run_a : run_b) = std::max(text_start + w, arrows_inside ? 0.0 : kOutsideLineRun);
+  line(b, fa - run_a * e, fb + run_b * e);
+  if (arrows_inside) {
     arrow(b, fa, fa + kArrowLength * e);
     arrow(b, fb, fb - kArrowLength * e);
   } else {
-    line(b, fa - kOutsideLineRun * e, fb + kOutsideLineRun * e);
     arrow(b, fa, fa - kArrowLength * e);
     arrow(b, fb, fb + kArrowLength * e);
   }
 
-  const double w = measure_dimension_text(r.text);
   const PlanePoint left{-t.y, t.x};
-  if (l >= w + kArrowsInsideFrom) {
+  if (text_inside) {
     const PlanePoint anchor = (fa + fb) * 0.5 + kTextLift * left;
     draw_dimension_text(b, anchor, TextAlignment::kMiddle, rho, r.text);
     return {anchor, rho};
   }
-  const PlanePoint end = dot(fb - fa, t) < 0 ? fa : fb;
-  const PlanePoint anchor = end + kOutsideTextGap * t + kTextLift * left;
+  const PlanePoint end = text_beyond_a ? fa : fb;
+  const PlanePoint anchor = end + text_start * t + kTextLift * left;
   draw_dimension_text(b, anchor, TextAlignment::kStart, rho, r.text);
   return {anchor + (w / 2) * t, rho};
 }

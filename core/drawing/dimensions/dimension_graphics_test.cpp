@@ -86,23 +86,58 @@ TEST(LinearDimension, StacksShortestNearestAndKeepsDocumentOrderOnTies) {
 TEST(LinearDimension, ShortLinesPutArrowsAndTextOutside) {
   SheetBuilder b;
   const auto r = linear({10, 0}, {15, 0}, {1, 0}, "5");
-  const DimensionTextAnchor anchor = draw_linear_dimension(b, kIdentity, kBox, r, std::nullopt, StackSide::kBelow, 0);
-  const auto lines = shapes_of<SheetLine>(b);
-  EXPECT_EQ(lines[2], (SheetLine{{4, -10}, {21, -10}}));
+  draw_linear_dimension(b, kIdentity, kBox, r, std::nullopt, StackSide::kBelow, 0);
   const auto fills = shapes_of<SheetFill>(b);
   EXPECT_EQ(fills[0].pts[1].x, 7);  // base outside, arrow pointing in
   EXPECT_EQ(fills[1].pts[1].x, 18);
-  const double w = text_width("5", 3.5);
-  EXPECT_EQ(shapes_of<SheetText>(b)[0].p, (PlanePoint{22, -9}));
-  EXPECT_DOUBLE_EQ(anchor.middle.x, 22 + w / 2);
+}
 
-  // 12 mm with a text 5 mm wide or more: arrows inside, text outside.
-  SheetBuilder c;
-  auto wide = linear({10, 0}, {22, 0}, {1, 0}, "12.345");
-  ASSERT_GT(measure_dimension_text(wide.text) + 8, 12);
-  draw_linear_dimension(c, kIdentity, kBox, wide, std::nullopt, StackSide::kBelow, 0);
-  EXPECT_EQ(shapes_of<SheetLine>(c)[2], (SheetLine{{10, -10}, {22, -10}}));
-  EXPECT_EQ(shapes_of<SheetText>(c)[0].p, (PlanePoint{29, -9}));
+// A text that does not fit between the arrows stands beyond the end it
+// reads towards, 2 mm past the arrow (or the extension line where the
+// arrows are inside), on the dimension line drawn on under it.
+TEST(LinearDimension, AnOutsideTextStandsOnTheLineCloseAfterItsArrow) {
+  struct Case {
+    const char* what;
+    PlanePoint a, b, dir;
+    const char* text;
+    StackSide side;
+    PlanePoint far_end;     // the line's end away from the text
+    PlanePoint text_end;    // the line's end under the text, before its width
+    PlanePoint along;       // the reading direction
+    PlanePoint text_start;  // where the text starts
+  };
+  const Case cases[] = {
+      {"5 mm, arrows outside", {10, 0}, {15, 0}, {1, 0}, "5", StackSide::kBelow, {4, -10}, {20, -10}, {1, 0}, {20, -9}},
+      {"12 mm with a wide text, arrows inside", {10, 0}, {22, 0}, {1, 0}, "12.345", StackSide::kBelow, {10, -10},
+       {24, -10}, {1, 0}, {24, -9}},
+      {"10 mm upright, measured downwards", {0, 22}, {0, 12}, {0, 1}, "10", StackSide::kLeft, {-10, 12}, {-10, 24},
+       {0, 1}, {-11, 24}},
+      {"6 mm upright, arrows outside", {0, 12}, {0, 18}, {0, 1}, "6", StackSide::kLeft, {-10, 6}, {-10, 23}, {0, 1},
+       {-11, 23}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SheetBuilder b;
+    const auto r = linear(c.a, c.b, c.dir, c.text);
+    const double w = measure_dimension_text(r.text);
+    ASSERT_LT(std::hypot(c.b.x - c.a.x, c.b.y - c.a.y), w + 8);
+    const DimensionTextAnchor anchor = draw_linear_dimension(b, kIdentity, kBox, r, std::nullopt, c.side, 0);
+    const auto lines = shapes_of<SheetLine>(b);
+    ASSERT_EQ(lines.size(), 3u);
+    const PlanePoint under_text = c.text_end + w * c.along;
+    const SheetLine& dim = lines[2];
+    const bool forward = dim.a == c.far_end;
+    const PlanePoint at_text = forward ? dim.b : dim.a;
+    EXPECT_EQ(forward ? dim.a : dim.b, c.far_end);
+    EXPECT_NEAR(at_text.x, under_text.x, 1e-12);
+    EXPECT_NEAR(at_text.y, under_text.y, 1e-12);
+    const auto texts = shapes_of<SheetText>(b);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NEAR(texts[0].p.x, c.text_start.x, 1e-12);
+    EXPECT_NEAR(texts[0].p.y, c.text_start.y, 1e-12);
+    EXPECT_NEAR(anchor.middle.x, c.text_start.x + (w / 2) * c.along.x, 1e-12);
+    EXPECT_NEAR(anchor.middle.y, c.text_start.y + (w / 2) * c.along.y, 1e-12);
+  }
 }
 
 TEST(LinearDimension, VerticalTextReadsBottomToTop) {
