@@ -100,6 +100,37 @@ def main(program):
         desktop.wait_page("document.body.innerText.includes('Parametric part')", 30, "the page shows the part")
         one_volume(desktop, control, part, "the part", 40 * 30 * 10 - math.pi * 25 * 10)
 
+        step("the card of an empty part, the sketch chip and the copy buttons can be read and clicked")
+        empty = control.call("new_part", {"name": "Empty"})["modelId"]
+        outside = desktop.wait_page(
+            "(() => { const h = [...document.querySelectorAll('h2')].find((e) => e.textContent === 'Empty is empty');"
+            " const card = h && h.parentElement; if (!card) return false; const c = card.getBoundingClientRect();"
+            " return { out: [...card.querySelectorAll('button')].filter((b) => { const r = b.getBoundingClientRect();"
+            " return r.left < c.left || r.right > c.right || r.bottom > c.bottom; }).map((b) => b.textContent) }; })()",
+            30, "the empty part's card")["out"]
+        check(outside == [], f"buttons stick out of the empty part's card: {outside}")
+        control.call("close_model", {"modelId": empty})
+        desktop.wait_page("document.title.includes('Holed')", 30, "the holed part shown again")
+        body = json.dumps(part + "/b0")
+        desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {body}, kind: 'face',"
+                          f" id: window.vantorel.getMesh({body}).faceIds[0] }}]) === 1", 30, "one planar face selected")
+        placed = desktop.wait_page(
+            "(() => { const chip = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Sketch on face');"
+            " const bar = document.querySelector('[role=radiogroup][aria-label=\"Selection filter\"]');"
+            " if (!chip || !bar) return false; const c = chip.getBoundingClientRect(), f = bar.getBoundingClientRect();"
+            " const hit = [...bar.querySelectorAll('button')].map((b) => { const r = b.getBoundingClientRect();"
+            " return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === b ? '' : b.textContent; });"
+            " return { overlap: c.bottom > f.top && c.top < f.bottom && c.right > f.left && c.left < f.right,"
+            " covered: hit.filter((t) => t) }; })()",
+            30, "the Sketch on face chip and the selection filter bar")
+        check(not placed["overlap"] and placed["covered"] == [],
+              f"the Sketch on face chip lies over the selection filter bar: {placed}")
+        copy = desktop.wait_page(
+            "(() => { const b = document.querySelector('aside[aria-label=\"Inspector\"] button[aria-label^=\"Copy \"]');"
+            " return b ? { svg: !!b.querySelector('svg'), text: b.textContent } : false; })()",
+            30, "a copy button in the inspector")
+        check(copy["svg"] and copy["text"] == "", f"the inspector's copy button shows {copy}")
+
         page = desktop.evaluate("document.body.innerText")
         check(APPROXIMATE not in page, "an exact body's figures are marked approximate")
         desktop.stop()

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { LongPress } from "./long_press";
 import { useStore } from "zustand";
-import { Box, ChevronDown, ChevronRight, Eye, EyeOff, Maximize, TriangleAlert, X } from "lucide-react";
+import { Box, ChevronDown, ChevronRight, Copy, Eye, EyeOff, Maximize, TriangleAlert, X } from "lucide-react";
 import type { ModelSummary } from "../bridge/model_source";
 import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { formatLength, formatMass, formatVolume, type DisplayFormat } from "../units/display_units";
@@ -235,7 +235,8 @@ function CopyButton({ label, text }: { label: string; text: string }) {
         }, () => undefined)
       }
     >
-      {copied ? "Copied" : "⧉"}
+      {/* An inline icon: the window's fonts need not hold a copy sign. */}
+      {copied ? "Copied" : <Copy aria-hidden="true" className="inline h-3 w-3 align-[-2px]" />}
     </button>
   );
 }

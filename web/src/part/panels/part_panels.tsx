@@ -135,7 +135,8 @@ export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool
         <div className="absolute top-1/3 left-1/2 w-80 -translate-x-1/2 rounded border bg-white p-3 text-sm shadow">
           <h2 className="font-semibold">{`${part.name} is empty`}</h2>
           <p className="mb-2 text-slate-600">Start with a sketch to extrude, or drop in a primitive. Every value can be a parameter.</p>
-          <div className="flex gap-2">
+          {/* Wrapping: the four buttons are wider than the card in larger fonts and touch mode. */}
+          <div className="flex flex-wrap gap-2">
             <button onClick={() => open("sketch")} className="flex items-center gap-1 rounded border px-2"><PenLine className="h-4 w-4" />Sketch</button>
             <button onClick={() => open("box")} className="flex items-center gap-1 rounded border px-2"><Box className="h-4 w-4" />Box</button>
             <button onClick={() => open("cylinder")} className="flex items-center gap-1 rounded border px-2"><Cylinder className="h-4 w-4" />Cylinder</button>

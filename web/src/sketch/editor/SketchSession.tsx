@@ -89,7 +89,8 @@ export function SketchViewportLayer({ viewport }: { viewport: unknown }) {
     return (
       <button
         type="button"
-        className="absolute bottom-6 left-1/2 -translate-x-1/2 rounded-full bg-white px-4 py-2 text-sm shadow"
+        // Above the selection filter bar (8 px from the bottom, about 26 px high), never over its buttons.
+        className="absolute bottom-11 left-1/2 -translate-x-1/2 rounded-full bg-white px-4 py-2 text-sm shadow"
         onClick={() => openSketchOnFace(store, offer)}
       >
         Sketch on face
