@@ -12,7 +12,7 @@
 // fillet at a box corner (with the largest angle between the faces along
 // any edge the corner patch meets, and its cut beside the strips' closed
 // form) and of all 12 box edges; every edge of a 200-face planar stair
-// block; the top mouth of a bore through a plate sloped 30° and 60°,
+// block; the top mouth of a bore through a plate sloped 30°, 60° and 67.5°,
 // rounded; and the edge table of a 5,001-edge shell.
 // `valid` is 1 when the validity check passes.
 #include <benchmark/benchmark.h>
@@ -233,7 +233,8 @@ void BM_TangentChain1kOperation(benchmark::State& state) { run_tangent_chain(sta
 struct SlopedMouth {
   double degrees, r, d, side;
 };
-constexpr SlopedMouth kSlopedMouths[] = {{30, 5, 1, 40}, {60, 5, 1, 120}, {60, 10, 3, 120}};
+constexpr SlopedMouth kSlopedMouths[] = {
+    {30, 5, 1, 40}, {60, 5, 1, 120}, {60, 10, 3, 120}, {67.5, 5, 3, 120}};
 
 void BM_SlopedMouthOperation(benchmark::State& state) {
   const SlopedMouth& m = kSlopedMouths[state.range(0)];
@@ -250,11 +251,14 @@ void BM_SlopedMouthOperation(benchmark::State& state) {
   for (std::uint32_t i = 0; i < edges.size(); ++i) {
     bool on = true;
     for (const Point3& p : ad::sample_edge_points(edges[i], 5))
-      on = on && std::abs(std::hypot(p.x, p.y) - m.r) < 1e-6 &&
-           std::abs(-p.y * std::sin(tilt) + p.z * std::cos(tilt) - 10) < 1e-6;
+      on = on && std::abs(std::hypot(p.x, p.y) - m.r) < 1e-4 &&
+           std::abs(-p.y * std::sin(tilt) + p.z * std::cos(tilt) - 10) < 1e-4;
     if (on) mouth.push_back(i);
   }
-  state.SetLabel(std::to_string(static_cast<int>(m.degrees)) + " deg, r " +
+  std::string degrees = std::to_string(m.degrees);
+  degrees.erase(degrees.find_last_not_of('0') + 1);
+  if (degrees.back() == '.') degrees.pop_back();
+  state.SetLabel(degrees + " deg, r " +
                  std::to_string(static_cast<int>(m.r)) + ", round " +
                  std::to_string(static_cast<int>(m.d)));
   run_operation(

@@ -185,6 +185,10 @@ bool held_by_a_mouth_ball(const Mouth& m, const Point3& p, const MouthPathNearLi
 double Mouth::removed_volume() const {
   constexpr int kAngles = 360, kRadii = 400, kHalvings = 30;  // angles over half a turn
   const double span = 4 * d;
+  // Down the bore the round reaches d (1 + sin tilt) / cos tilt below the
+  // top at the steep side (3.7 d at 60°, 5.0 d at 67.5°, 7.6 d at 75°): a
+  // search 4 d deep cut it short above 62° and took off 0.7 % too little.
+  const double depth = d * ((1 + std::sin(tilt)) / std::cos(tilt) + 1);
   double sum = 0;
   for (int i = 0; i < kAngles; ++i) {
     const double phi = -kPi / 2 + (i + 0.5) * kPi / kAngles;
@@ -195,7 +199,7 @@ double Mouth::removed_volume() const {
       const double z_top = (kThickness - top().y * y) / top().z;
       const auto taken = [&](double z) { return !held_by_a_mouth_ball(*this, {x, y, z}, path); };
       if (!taken(z_top)) continue;
-      double low = z_top - span, high = z_top;
+      double low = z_top - depth, high = z_top;
       for (int k = 0; k < kHalvings; ++k) {
         const double mid = 0.5 * (low + high);
         (taken(mid) ? high : low) = mid;
@@ -214,14 +218,17 @@ api::ShapeHandle sloped_plate_with_bore(const Mouth& m) {
   return boolean_operation(plate, drill, api::BooleanKind::Cut).value();
 }
 
+// The boolean fits the mouth's steep edges within 3e-6 of the bore at 75°.
+constexpr double kOnMouth = 1e-4;
+
 std::vector<std::uint32_t> mouth_edges(const api::ShapeHandle& body, const Mouth& m) {
   std::vector<std::uint32_t> ids;
   const auto edges = solid_unique_edges(solid_of(body).boundaries());
   for (std::uint32_t i = 0; i < edges.size(); ++i) {
     bool on = true;
     for (const Point3& p : sample_edge_points(edges[i], 5))
-      on = on && std::abs(std::hypot(p.x, p.y) - m.r) < 1e-6 &&
-           std::abs(core::dot(p - Point3::origin(), m.top()) - kThickness) < 1e-6;
+      on = on && std::abs(std::hypot(p.x, p.y) - m.r) < kOnMouth &&
+           std::abs(core::dot(p - Point3::origin(), m.top()) - kThickness) < kOnMouth;
     if (on) ids.push_back(i);
   }
   return ids;
@@ -241,6 +248,7 @@ struct Row {
   double degrees, r, d;
   bool chamfer;  // its faces are the chords of the balls: only its contact edges lie on them
   double side = 40;
+  bool refused = false;  // the kernel cannot find the ball's sections there and says so
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -284,6 +292,26 @@ INSTANTIATE_TEST_SUITE_P(
         Row{55, 3, 2.6, false, 120}),
     [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
+// Steeper, on the plate 120 wide: bores of r 2, 5 and 10 rounded 0.5, 1 and
+// 3 at 60°, 67.5° and 75°. Above 63° the seam ball lies more than 2 d from
+// the vertex's, past the reach the engine searched, so every round there
+// ran to the vertex and was bent onto the seam (365.213 mm³ taken off at
+// 67.5°, r 5, round 3, where the ball takes 342.683). Where the engine
+// still finds no seam section it refuses rather than bend the round.
+INSTANTIATE_TEST_SUITE_P(
+    Steep, SlopedMouth,
+    testing::Values(
+        Row{60, 2, 0.5, false, 120}, Row{60, 5, 0.5, false, 120}, Row{60, 5, 3, false, 300},
+        Row{67.5, 2, 1, false, 120}, Row{67.5, 5, 0.5, false, 120}, Row{67.5, 5, 1, false, 120},
+        Row{67.5, 5, 3, false, 120}, Row{67.5, 10, 0.5, false, 120, true},
+        Row{67.5, 10, 1, false, 120, true}, Row{67.5, 10, 3, false, 120, true},
+        Row{75, 2, 0.5, false, 120, true}, Row{75, 2, 1, false, 120, true},
+        Row{75, 5, 0.5, false, 120, true}, Row{75, 5, 1, false, 120, true},
+        Row{75, 5, 3, false, 120, true}, Row{75, 10, 0.5, false, 120, true},
+        Row{75, 10, 1, false, 120, true},
+        Row{75, 10, 3, false, 120, true}),
+    [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+
 TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   const Row& row = GetParam();
   const Mouth m{row.degrees * kPi / 180, row.r, row.d, row.side};
@@ -291,6 +319,11 @@ TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   const auto ids = mouth_edges(body, m);
   ASSERT_FALSE(ids.empty());
   const auto result = fillet_operation(body, ids, m.d, row.chamfer);
+  if (row.refused) {
+    ASSERT_FALSE(result.has_value()) << "a round off the rolling ball was built";
+    EXPECT_FALSE(result.error().message.empty());
+    return;
+  }
   ASSERT_TRUE(result.has_value()) << result.error();
   const topology::Solid& solid = solid_of(result.value());
   const ValidityReport report = validity_check(solid, check_face_wires);

@@ -49,7 +49,7 @@ base::Result<Edge, FilletError> seam_edge_at_junction(const Face& side_face, con
   return *seam;
 }
 
-base::Result<void, FilletError> snap_side_corner(NurbsSurface& previous, NurbsSurface& current,
+base::Result<double, FilletError> snap_side_corner(NurbsSurface& previous, NurbsSurface& current,
                                                  const SharedCurve& seam, bool seam_orientation) {
   const std::size_t r = current.n_u() - 1;
   const RationalCurve side_row = current.row_curve(r);
@@ -65,7 +65,7 @@ base::Result<void, FilletError> snap_side_corner(NurbsSurface& previous, NurbsSu
   current.non_rationalized_mut().control_point_mut(r, 0) = corner;
   const std::size_t last = base::checked_at(previous.control_points(), r).size() - 1;
   previous.non_rationalized_mut().control_point_mut(r, last) = corner;
-  return base::Result<void, FilletError>::ok();
+  return core::magnitude(q - p);
 }
 
 }  // namespace vantorel::kernel::fillet

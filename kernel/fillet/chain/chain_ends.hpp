@@ -40,8 +40,8 @@ base::Result<Edge, FilletError> seam_edge_at_junction(const Face& side_face, con
 // `previous`'s row of the same index, onto the nearest point of the seam
 // curve (taken in the seam edge's direction), keeping the current weight.
 // "project smooth junction onto seam" when that point is not found; nothing
-// changes then.
-base::Result<void, FilletError> snap_side_corner(NurbsSurface& previous, NurbsSurface& current,
+// changes then. Answers how far the corner moved.
+base::Result<double, FilletError> snap_side_corner(NurbsSurface& previous, NurbsSurface& current,
                                                  const SharedCurve& seam, bool seam_orientation);
 
 }  // namespace vantorel::kernel::fillet

@@ -1,5 +1,7 @@
 #include "kernel/fillet/chain/chain_fillet.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "base/checked.hpp"
@@ -8,6 +10,7 @@
 #include "kernel/fillet/chain/chain_parameters.hpp"
 #include "kernel/fillet/chain/junction_cuts.hpp"
 #include "kernel/fillet/chain/seam_sections.hpp"
+#include "kernel/fillet/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::fillet {
 
@@ -89,9 +92,18 @@ Outcome build_chain_fillet(std::vector<Face>& faces, const ChainFilletInput& inp
     if (!smooth[k] || p == k || side(p) == side(k)) continue;
     auto seam = seam_edge_at_junction(base::checked_at(faces, side(k)), edges[k]);
     if (!seam) return base::Err(seam.error());
-    const Outcome snapped = snap_side_corner((*surfaces)[p], (*surfaces)[k],
-                                             seam.value().curve_handle(), seam.value().orientation());
-    if (!snapped) return snapped;
+    const auto snapped = snap_side_corner((*surfaces)[p], (*surfaces)[k],
+                                          seam.value().curve_handle(), seam.value().orientation());
+    if (!snapped) return base::Err(snapped.error());
+    // Where the seam ball's section was found, the profiles already end on
+    // the seam and the snap moves the corner by rounding only. A corner
+    // left far off the seam had no such section: bending it onto the seam
+    // would leave a round that is not the rolling ball's (up to 1.9 radii
+    // off on a mouth sloped 67.5°), so the chain is refused instead.
+    const double rho = std::abs(input.radius(base::checked_at(parameters->starts, k)));
+    if (!(snapped.value() <= kSeamSnapShare * std::max(rho, 1.0)))
+      return base::Err(FilletError(FilletError::UnsupportedGeometry{
+          "the rolling ball's section where the side face changes was not found"}));
   }
 
   EdgeMap edge_cut_cache;

@@ -84,7 +84,14 @@ std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
   if (!at_root) return std::nullopt;
   const Point3 c1 = at_root->center, shared = at_root->foot, q = c_s.evaluate(*root);
 
-  if (!(core::magnitude(c0 - c1) <= kSeamBallReach * rho)) return std::nullopt;
+  // The shared face's slope across the seam: the angle between its normal
+  // at the vertex's ball and the seam's direction at the root.
+  const Vector3 along_seam = c_s.derivative(*root);
+  const double across = core::magnitude(core::cross(n_sh, along_seam));
+  const double lengthwise = std::abs(core::dot(n_sh, along_seam));
+  if (!(lengthwise > 0.0)) return std::nullopt;
+  const double reach = kSeamBallReach * rho * std::max(1.0, across / lengthwise);
+  if (!(core::magnitude(c0 - c1) <= reach)) return std::nullopt;
   const Vector3 a = shared - c1, b = q - c1, m = a + b;
   if (!(core::magnitude2(m) >= rho * rho * kSeamVanishingShare2)) return std::nullopt;
   const std::optional<Point2> q_on_c = foot_on(s_c, q, gap.a_start);

@@ -122,9 +122,16 @@ inline constexpr double kSeamRangeShare = 1e-9;
 // near the vertex, but the vertex's section is square to the edge while the
 // seam ball's contacts straddle the seam: where the shared face slopes
 // across the seam they part by up to about ρ·tan of the slope (0.66 ρ for a
-// plane sloped 30° meeting a vertical cylinder, 1.0 ρ at 45°). A root
-// farther off lies on another stretch of the seam.
+// plane sloped 30° meeting a vertical cylinder, 1.0 ρ at 45°, 2.4 ρ at
+// 67.5°, 3.7 ρ at 75°), so the reach is this many radii times the larger of
+// 1 and that tangent. A root farther off lies on another stretch of the
+// seam. A fixed reach of 2 ρ cut off every seam section above about 63°,
+// and each round there ran to the vertex and was bent onto the seam there,
+// up to 1.9 ρ off the ball.
 inline constexpr double kSeamBallReach = 2.0;
+// A chain's profiles end on the seam where the side face changes to within
+// this share of max(ρ, 1); a corner farther off the seam had no seam section.
+inline constexpr double kSeamSnapShare = 1e-6;
 // A squared length below this share of ρ² (of ρ⁴ for the cross product of two
 // vectors about ρ long) counts as zero at a seam.
 inline constexpr double kSeamVanishingShare2 = 1e-24;
