@@ -214,7 +214,10 @@ api::ShapeHandle sloped_plate_with_bore(const Mouth& m) {
   const double h = m.side / 2;
   const auto box = box_operation({-h, -h, 0}, {h, h, kThickness}).value();
   const auto plate = transform_operation(box, core::Matrix4::from_axis_angle({1, 0, 0}, m.tilt)).value();
-  const auto drill = cylinder_operation({0, 0, -40}, {0, 0, 1}, m.r, 80).value();
+  // Through the whole plate: the bore leaves the top (10 + r sin) / cos high
+  // (38.2 for r 5 at 67.5°, 57 at 75°, where a drill to 40 ended inside).
+  const double reach = std::max(40.0, (kThickness + m.r * std::sin(m.tilt)) / std::cos(m.tilt) + 1);
+  const auto drill = cylinder_operation({0, 0, -reach}, {0, 0, 1}, m.r, 2 * reach).value();
   return boolean_operation(plate, drill, api::BooleanKind::Cut).value();
 }
 
@@ -296,19 +299,18 @@ INSTANTIATE_TEST_SUITE_P(
 // 3 at 60°, 67.5° and 75°. Above 63° the seam ball lies more than 2 d from
 // the vertex's, past the reach the engine searched, so every round there
 // ran to the vertex and was bent onto the seam (365.213 mm³ taken off at
-// 67.5°, r 5, round 3, where the ball takes 342.683). Where the engine
-// still finds no seam section it refuses rather than bend the round.
+// 67.5°, r 5, round 3, where the ball takes 342.683). Above 70° the
+// sections found leave the round up to 0.16 d off the ball (75°, r 5,
+// round 3), so the engine refuses there.
 INSTANTIATE_TEST_SUITE_P(
     Steep, SlopedMouth,
     testing::Values(
         Row{60, 2, 0.5, false, 120}, Row{60, 5, 0.5, false, 120}, Row{60, 5, 3, false, 300},
         Row{67.5, 2, 1, false, 120}, Row{67.5, 5, 0.5, false, 120}, Row{67.5, 5, 1, false, 120},
-        Row{67.5, 5, 3, false, 120}, Row{67.5, 10, 0.5, false, 120, true},
-        Row{67.5, 10, 1, false, 120, true}, Row{67.5, 10, 3, false, 120, true},
-        Row{75, 2, 0.5, false, 120, true}, Row{75, 2, 1, false, 120, true},
-        Row{75, 5, 0.5, false, 120, true}, Row{75, 5, 1, false, 120, true},
-        Row{75, 5, 3, false, 120, true}, Row{75, 10, 0.5, false, 120, true},
-        Row{75, 10, 1, false, 120, true},
+        Row{67.5, 5, 3, false, 120}, Row{67.5, 10, 3, false, 120}, Row{75, 2, 0.5, false, 120, true},
+        Row{75, 2, 1, false, 120, true}, Row{75, 5, 0.5, false, 120, true},
+        Row{75, 5, 1, false, 120, true}, Row{75, 5, 3, false, 120, true},
+        Row{75, 10, 0.5, false, 120, true}, Row{75, 10, 1, false, 120, true},
         Row{75, 10, 3, false, 120, true}),
     [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 

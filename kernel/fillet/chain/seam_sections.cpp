@@ -89,7 +89,7 @@ std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
   const Vector3 along_seam = c_s.derivative(*root);
   const double across = core::magnitude(core::cross(n_sh, along_seam));
   const double lengthwise = std::abs(core::dot(n_sh, along_seam));
-  if (!(lengthwise > 0.0)) return std::nullopt;
+  if (!(lengthwise > 0.0) || across > kSteepestSeamSlope * lengthwise) return std::nullopt;
   const double reach = kSeamBallReach * rho * std::max(1.0, across / lengthwise);
   if (!(core::magnitude(c0 - c1) <= reach)) return std::nullopt;
   const Vector3 a = shared - c1, b = q - c1, m = a + b;

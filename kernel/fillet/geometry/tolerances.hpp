@@ -129,6 +129,11 @@ inline constexpr double kSeamRangeShare = 1e-9;
 // and each round there ran to the vertex and was bent onto the seam there,
 // up to 1.9 ρ off the ball.
 inline constexpr double kSeamBallReach = 2.0;
+// The steepest slope of the shared face across a seam (as a tangent, that
+// of 70°) at which a seam section is laid: at 75° the sections found leave
+// the round up to 0.16 ρ off the ball (a bore of r 5 rounded 3 through a
+// sloped plate), so the chain is refused there instead.
+inline constexpr double kSteepestSeamSlope = 2.7474774194546216;
 // A chain's profiles end on the seam where the side face changes to within
 // this share of max(ρ, 1); a corner farther off the seam had no seam section.
 inline constexpr double kSeamSnapShare = 1e-6;
