@@ -41,6 +41,7 @@
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/adapter/queries/body_extent.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/turned_body_test_support.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
@@ -173,6 +174,49 @@ TEST(BooleanOperation, ThinSlabsLeftByACutOrAnIntersectionAreAnswered) {
       EXPECT_NEAR(mass->bbox.max.x, w, 1e-12);
     }
   }
+}
+
+// A rod a few micrometres thick through a plate at a slant: the sewing of
+// the coarse first rung merged the two arcs of each end disc into one edge
+// run both ways, and the union came back as the plain plate with the two
+// discs as shells of their own, one face and no volume each, judged valid.
+// Sound is a refusal, an answer judged invalid, or one valid piece of the
+// plate's and the rod's volume; no answer may hold a shell that encloses
+// nothing.
+TEST(BooleanOperation, SlantedHairlineRodsThroughAPlateLeaveNoShellWithoutVolume) {
+  const struct {
+    Point3 lo, hi;  // the plate
+    double length;  // of the rod, centred on the plate's centre
+  } plates[] = {{{0, 0, 0}, {100, 100, 10}, 40}, {{-50, -50, 0}, {50, 50, 5}, 30}};
+  for (const auto& p : plates)
+    for (const double r : {0.001, 0.002, 0.005})
+      for (const double degrees : {30.0, 45.0, 60.0})
+        for (const BooleanKind kind : {BooleanKind::Union, BooleanKind::Cut}) {
+          const double a = degrees * kPi / 180.0;
+          const core::Vector3 axis(std::cos(a), 0, std::sin(a));
+          const double thickness = p.hi.z - p.lo.z;
+          SCOPED_TRACE(std::string(api::boolean_label(kind)) + " r " + std::to_string(r) + " at " +
+                       std::to_string(degrees) + " through a plate " + std::to_string(thickness));
+          const KernelResult<ShapeHandle> rod =
+              cylinder_operation(core::midpoint(p.lo, p.hi) - axis * (p.length / 2), axis, r, p.length);
+          ASSERT_TRUE(rod) << rod.error().message;
+          const KernelResult<ShapeHandle> res = boolean_operation(box(p.lo, p.hi), *rod, kind);
+          if (!res) continue;  // a refusal is sound
+          const Solid& s = *solid_from_shape(*res).value();
+          for (std::size_t i = 0; i < s.boundaries().size(); ++i) {
+            const std::optional<double> v = shell_flux_volume(s.boundaries()[i]);
+            if (!v) continue;
+            EXPECT_GT(std::abs(*v), 0.01 * kPi * r * r * thickness)
+                << "shell " << i << " of " << s.boundaries().size();
+          }
+          if (!validity_check(s, {}).valid || kind != BooleanKind::Union) continue;
+          EXPECT_EQ(s.boundaries().size(), 1u);
+          const double plate = (p.hi.x - p.lo.x) * (p.hi.y - p.lo.y) * thickness;
+          const double outside = kPi * r * r * (p.length - thickness / std::sin(a));
+          const KernelResult<MassProperties> mass = mass_properties_operation(*res);
+          ASSERT_TRUE(mass) << mass.error().message;
+          EXPECT_NEAR(mass->volume, plate + outside, 0.01 * outside);
+        }
 }
 
 // A smooth loft from the rectangle x in [x1, x0], y in [-10, -8] at z = 0

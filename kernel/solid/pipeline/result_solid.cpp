@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "kernel/solid/classify/face_sets.hpp"
 #include "kernel/topology/shell_condition.hpp"
@@ -18,6 +19,15 @@ bool has_edge(const Face& face) {
   for (const topology::Wire& w : face.boundaries())
     if (!w.empty()) return true;
   return false;
+}
+
+// A shell of one face on a plane encloses nothing, whatever its loops: its
+// boundary can only close by running along the same edges both ways (a
+// rod's end disc whose two arcs a thin rod's sewing merged into one).
+bool flat_single_face(const Shell& shell) {
+  return shell.faces.size() == 1 &&
+         shell.faces.front().surface_handle().read(
+             [](const geometry::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
 }
 
 }  // namespace
@@ -41,10 +51,13 @@ base::Result<topology::Solid, topology::BooleanShellError> solid_from_result_fac
   shells.reserve(found.size());
   for (auto& [index, shell] : found) shells.push_back(std::move(shell));
   faces.clear();
-  for (const Shell& shell : shells)
-    if (std::optional<topology::TopologyError> error = topology::check_solid_shell(shell.faces))
+  for (const Shell& shell : shells) {
+    std::optional<topology::TopologyError> error = topology::check_solid_shell(shell.faces);
+    if (!error && flat_single_face(shell)) error = topology::TopologyError::NotClosedShell;
+    if (error)
       return base::Err(topology::BooleanShellError(
           topology::BooleanShellError::OutputShellTopology{operation, *error}));
+  }
   return topology::Solid::new_unchecked(std::move(shells));
 }
 
