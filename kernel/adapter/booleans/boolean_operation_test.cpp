@@ -219,9 +219,11 @@ TEST(BooleanOperation, SlantedHairlineRodsThroughAPlateLeaveNoShellWithoutVolume
         }
 }
 
-// A smooth loft from the rectangle x in [x1, x0], y in [-10, -8] at z = 0
-// to a circle of radius 5 centred at (cx, 6) five millimetres above.
-KernelResult<ShapeHandle> rectangle_to_circle_loft(double x0, double x1, double cx) {
+// A smooth (or ruled) loft from the rectangle x in [x1, x0], y in [-10, -8]
+// at z = 0 to a circle of radius r centred at (cx, cy) five millimetres
+// above.
+KernelResult<ShapeHandle> rectangle_to_circle_loft(double x0, double x1, double cx, double cy = 6,
+                                                   double r = 5, bool ruled = false) {
   api::skin::PlanarProfile rectangle;
   api::skin::PathLoop path;
   path.start = {x0, -10};  // the corner a side starts from decides the quarter of the circle it runs to
@@ -229,9 +231,9 @@ KernelResult<ShapeHandle> rectangle_to_circle_loft(double x0, double x1, double 
     path.segments.push_back(api::skin::LineTo{corner});
   rectangle.outer = path;
   api::skin::PlanarProfile circle;
-  circle.outer = api::skin::CircleLoop{{cx, 6}, 5};
+  circle.outer = api::skin::CircleLoop{{cx, cy}, r};
   circle.plane.origin = {0, 0, 5};
-  return loft_operation({rectangle, circle}, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+  return loft_operation({rectangle, circle}, ruled, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
 }
 
 // Smooth lofts from a rectangle to a circle, intersected with a block: on
@@ -270,6 +272,49 @@ TEST(BooleanOperation, LoftsCutByABlockSideMeasureAlikeOnDecisionAndReferenceMes
     }
     EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * c.exact);
   }
+}
+
+// Ruled lofts from the rectangle x −10…0, y −10…−8 to circles about
+// (2, 6) and nearby, intersected with the block (0,0,0)–(10,10,10) or cut
+// by it, on the decision meshes: near its end the crossing with the
+// block's side y = 0 folds back along itself for a few micrometres, and
+// the surface measure's quartics through the fold missed the loft side's
+// own loop by 4.5e-6 of its area; the measure refused the body, which fell
+// back to the meshes: the first measured 95.3866652 where its surfaces,
+// and the reference meshes' body, give 95.3869857. Every such body is now
+// measured by its surfaces, as its reference meshes' body is, and the two
+// agree within the crossing curves' own tolerance.
+TEST(BooleanOperation, RuledLoftsCrossingABlockAreMeasuredByTheirSurfaces) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    double cx, cy, r;
+  } circles[] = {{2, 6, 6}, {1.5, 6, 6}, {1, 5, 6}, {2, 6, 5}, {3, 6, 5.5}, {2, 5, 6.5}};
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& c : circles)
+    for (const BooleanKind kind : {BooleanKind::Intersect, BooleanKind::Cut}) {
+      SCOPED_TRACE(std::string(api::boolean_label(kind)) + " circle (" + std::to_string(c.cx) + ", " +
+                   std::to_string(c.cy) + ") r " + std::to_string(c.r));
+      const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(0, -10, c.cx, c.cy, c.r, true);
+      ASSERT_TRUE(loft) << loft.error().message;
+      double volumes[2] = {0, 0};
+      for (const bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+        solid::set_reference_decision_meshes(reference);
+        const KernelResult<ShapeHandle> r = kind == BooleanKind::Cut ? boolean_operation(*loft, *block, kind)
+                                                                     : boolean_operation(*block, *loft, kind);
+        ASSERT_TRUE(r) << r.error().message;
+        const Solid& s = *solid_from_shape(*r).value();
+        for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
+        const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+        ASSERT_TRUE(mass) << mass.error().message;
+        volumes[reference ? 1 : 0] = mass->volume;
+      }
+      EXPECT_NEAR(volumes[0], volumes[1], 2e-8 * volumes[1]);
+    }
+  solid::set_reference_decision_meshes(false);
 }
 
 // The first of those lofts with its circle 2 mm aside, cut by the block and cut from

@@ -667,6 +667,32 @@ std::vector<double> arc_lengths(const std::vector<Point3>& p) {
   return arcs;
 }
 
+// The points of a walk along a curve less every inner point at which the
+// walk turns back (its chords before and after point more than a right
+// angle apart): the pieces turn far less than that, so such a point lies
+// where the curve's parameter folds back along it (an intersection curve
+// whose leader, traced from coarse meshes, has corners behind one another
+// near its end), and the quartics in the arc length through the fold swung
+// (a loft's side crossing a block measured 4.5e-6 of its area off its own
+// loop, and the body fell back to the meshes, 3.4e-6 of its volume low).
+std::vector<Point3> without_folds(std::vector<Point3> points) {
+  for (;;) {
+    std::vector<Point3> kept;
+    kept.reserve(points.size());
+    bool folded = false;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const bool inner = k > 0 && k + 1 < points.size();
+      if (inner && core::dot(points[k] - points[k - 1], points[k + 1] - points[k]) < 0.0) {
+        folded = true;
+        continue;
+      }
+      kept.push_back(points[k]);
+    }
+    if (!folded || kept.size() < 2) return points;
+    points = std::move(kept);
+  }
+}
+
 // A mass's fitted points: the curve cut so that each piece takes an even
 // share of its turning (the leader's turning at each corner counted half on
 // either side) and of its length, with pieces that turn at most
@@ -726,7 +752,7 @@ std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve
   const Point3 last = c.evaluate(b);
   if (out.size() > 1 && core::distance(last, out.back()) < closest) out.pop_back();
   out.push_back(last);
-  return out;
+  return without_folds(std::move(out));
 }
 
 CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
