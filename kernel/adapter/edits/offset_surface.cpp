@@ -116,6 +116,115 @@ Answer offset_profile(const geometry::RevolutedCurve& revolution, double sign, d
   return OffsetSurface{Surface(std::move(result)), deviation};
 }
 
+// ---------------------------------------------------------------- circular rows
+
+// The centre of the circle an arc lies on, from its clamped ends a and c
+// and the direction b − a it leaves a in; none when the three points do
+// not span a plane.
+std::optional<Point3> arc_centre(const Point3& a, const Point3& b, const Point3& c) {
+  const Vector3 t = b - a, w = c - a;
+  if (!(core::dot(t, t) > 0.0)) return std::nullopt;
+  const Vector3 across = w - t * (core::dot(w, t) / core::dot(t, t));
+  const double reach = core::dot(w, across);
+  if (!(reach > 0.0)) return std::nullopt;
+  return a + across * (core::dot(w, w) / (2.0 * reach));
+}
+
+// The centre of a one-span rational quadratic arc (a, b, c, the middle
+// weight relative to the ends' w): b + (m − b) / (1 − w²), m the middle of
+// a and c. Affine combinations only, so it is also the centre of the
+// arc's image under a linear map (a row of a torus's net between the
+// spine's control points, which is no circle of its own).
+std::optional<Point3> conic_centre(const core::Vector4& a, const core::Vector4& b, const core::Vector4& c) {
+  if (!(a.w > 0.0 && c.w > 0.0)) return std::nullopt;
+  const double w = b.w / std::sqrt(a.w * c.w);
+  if (!(w > 0.0 && w < 1.0)) return std::nullopt;
+  const Point3 pa = core::to_point(a), pb = core::to_point(b), pc = core::to_point(c);
+  const Point3 m = pa + (pc - pa) * 0.5;
+  return pb + (m - pb) / (1.0 - w * w);
+}
+
+// A NURBS surface whose rows along one direction are circular arcs (a
+// round's cylinder, or its torus along a circular edge) offset exactly:
+// each row scaled about its own centre, the weights kept, which moves every
+// point of the arc along its radius; the candidate is kept only where it
+// matches the exact offset points on a grid of the box to 1e-10 of the
+// size, so a surface of any other build goes on to the fitted offset. A
+// fitted spline there measured an open-top enclosure's inner wall 7.9e-6
+// low and left other readers of its export further off.
+std::optional<OffsetSurface> offset_circular_rows(const geometry::NurbsSurface& nurbs,
+                                                  const Surface& surface, double sign,
+                                                  double distance, double size,
+                                                  const ParameterBox& box) {
+  const auto& rows = nurbs.control_points();
+  const std::size_t nu = nurbs.n_u(), nv = nurbs.n_v();
+  for (const bool along_u : {true, false}) {
+    if ((along_u ? nurbs.u_degree() : nurbs.v_degree()) < 2) continue;
+    const std::size_t lines = along_u ? nv : nu, length = along_u ? nu : nv;
+    if (length < 3) continue;
+    const auto at = [&](std::size_t line, std::size_t k) -> const core::Vector4& {
+      return along_u ? rows[k][line] : rows[line][k];
+    };
+    // Each row's centre, one way for every row; a row is scaled about it
+    // by (ρ ± d) / ρ, ρ the first row's radius for a one-span arc (a
+    // torus's rows between the spine's control points are scaled images
+    // of the first) and the row's own radius otherwise.
+    const auto centre_of = [&](bool one_span, std::size_t line) -> std::optional<Point3> {
+      if (one_span) return conic_centre(at(line, 0), at(line, 1), at(line, 2));
+      return arc_centre(core::to_point(at(line, 0)), core::to_point(at(line, 1)),
+                        core::to_point(at(line, length - 1)));
+    };
+    for (const auto& [one_span, grow] : {std::pair{false, -1.0}, std::pair{false, 1.0},
+                                         std::pair{true, -1.0}, std::pair{true, 1.0}}) {
+      if (one_span && length != 3) continue;
+      std::vector<std::vector<core::Vector4>> moved = rows;
+      bool ok = true;
+      const std::optional<Point3> first = centre_of(one_span, 0);
+      const double first_radius = first ? core::distance(core::to_point(at(0, 0)), *first) : 0.0;
+      for (std::size_t line = 0; line < lines && ok; ++line) {
+        const std::optional<Point3> centre = centre_of(one_span, line);
+        if (!centre) {
+          ok = false;
+          break;
+        }
+        const double r = one_span ? first_radius : core::distance(core::to_point(at(line, 0)), *centre);
+        const double k = (r + grow * distance) / r;
+        if (!(k > 0.0) || !std::isfinite(k)) {
+          ok = false;
+          break;
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+          const core::Vector4& h = at(line, i);
+          const Point3 p = *centre + (core::to_point(h) - *centre) * k;
+          core::Vector4& out = along_u ? moved[i][line] : moved[line][i];
+          out = core::Vector4(p.x * h.w, p.y * h.w, p.z * h.w, h.w);
+        }
+      }
+      if (!ok) continue;
+      auto built = geometry::NurbsSurface::try_new(nurbs.u_knot_vec(), nurbs.v_knot_vec(), moved);
+      if (!built.has_value()) continue;
+      const Surface candidate(std::move(built.value()));
+      double deviation = 0.0;
+      constexpr int kChecks = 12;
+      for (int a = 0; a <= kChecks && ok; ++a)
+        for (int b = 0; b <= kChecks && ok; ++b) {
+          const double u = box.u_lo + (box.u_hi - box.u_lo) * a / kChecks;
+          const double v = box.v_lo + (box.v_hi - box.v_lo) * b / kChecks;
+          const std::optional<Vector3> n = defined_normal(surface, u, v);
+          if (!n) {
+            ok = false;
+            break;
+          }
+          const Point3 exact = surface.evaluate(u, v) - *n * (sign * distance);
+          deviation = std::max(deviation, core::distance(exact, candidate.evaluate(u, v)));
+          if (!(deviation <= 1e-10 * std::max(size, 1.0))) ok = false;
+        }
+      if (ok) return OffsetSurface{candidate, deviation};
+    }
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------- fitting path
 
 struct Knots {
@@ -363,6 +472,9 @@ Answer offset_face_surface(Surface surface, double sign, double distance, double
   }
   if (!box) box = bounded_range(surface);
   if (!box) return base::Err(face_text(face) + "unbounded surface cannot be offset");
+  if (const auto* nurbs = std::get_if<geometry::NurbsSurface>(&surface.kind))
+    if (auto exact = offset_circular_rows(*nurbs, surface, sign, distance, size, *box))
+      return std::move(*exact);
   const double fit_tolerance = std::max(size * relative_tolerance, 10.0 * relative_tolerance);
   const double acceptance_tolerance = std::max(std::max(1e-5 * size, 1e-4), fit_tolerance);
   return FittingPath(surface, sign, distance, size, face, *box)

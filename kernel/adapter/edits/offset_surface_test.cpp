@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -111,19 +112,80 @@ TEST(OffsetSurface, ScaledRevolutionIsFittedOnTheOffset) {
       EXPECT_NEAR(axis_distance(fit->evaluate(u, v)), 11.0, tolerance) << u << " " << v;
 }
 
-TEST(OffsetSurface, RationalPatchOnACylinderOffsetsWithinTheFitTolerance) {
-  const double size = 20.0, tolerance = std::max(size * 1e-5, 1e-4);
-  const auto r = offset_face_surface(quarter_cylinder(5.0), 1.0, -1.0, size, 4, std::nullopt, 1e-5);
-  ASSERT_TRUE(r.has_value()) << r.error();
-  const auto* fit = std::get_if<geometry::BsplineSurface<Point3>>(&r.value().surface.kind);
-  ASSERT_NE(fit, nullptr) << "the fit is never rational";
-  EXPECT_LE(r.value().deviation, tolerance);
-  for (double u = 0; u <= 1.0; u += 0.01)
-    for (double v = 0; v <= 1.0; v += 0.1) {
-      const Point3 p = fit->evaluate(u, v);
-      EXPECT_NEAR(axis_distance(p), 6.0, tolerance) << u << " " << v;
-      EXPECT_NEAR(p.z, 10.0 * v, tolerance);
+// A quarter of the torus about the z axis, spine radius R, tube radius r,
+// as the product of two exact quarter arcs: u round the tube from the
+// outside up to the top, v round the axis; the surface normal points into
+// the tube.
+Surface quarter_torus(double major, double minor) {
+  const double w = std::sqrt(0.5);
+  const Point3 tube[3] = {{major + minor, 0, 0}, {major + minor, 0, minor}, {major, 0, minor}};
+  std::vector<std::vector<Vector4>> rows;
+  for (int i = 0; i < 3; ++i) {
+    rows.emplace_back();
+    const Point3& q = tube[i];
+    const Point3 turn[3] = {{q.x, 0, q.z}, {q.x, q.x, q.z}, {0, q.x, q.z}};
+    for (int j = 0; j < 3; ++j) {
+      const double weight = (i == 1 ? w : 1.0) * (j == 1 ? w : 1.0);
+      rows.back().emplace_back(turn[j].x * weight, turn[j].y * weight, turn[j].z * weight, weight);
     }
+  }
+  return Surface(geometry::NurbsSurface(KnotVec::from_vec({0, 0, 0, 1, 1, 1}),
+                                        KnotVec::from_vec({0, 0, 0, 1, 1, 1}), rows));
+}
+
+// The quarter cylinder squeezed to an ellipse (x halved): its rows are no
+// circles, so its offset is fitted.
+Surface quarter_ellipse() {
+  Surface s = quarter_cylinder(5.0);
+  auto& nurbs = std::get<geometry::NurbsSurface>(s.kind);
+  std::vector<std::vector<Vector4>> rows = nurbs.control_points();
+  for (auto& row : rows)
+    for (Vector4& h : row) h.x *= 0.5;
+  return Surface(geometry::NurbsSurface(nurbs.u_knot_vec(), nurbs.v_knot_vec(), rows));
+}
+
+// A round's cylinder or torus moved by a distance is the cylinder or torus
+// of the radius moved by it, kept as an exact rational patch whose points
+// lie on it to the rounding (a fitted spline lay 1e-7 of the size off and
+// measured a shelled enclosure 7.9e-6 low); a rational patch that is no
+// circle in either direction is still fitted within the fit tolerance.
+TEST(OffsetSurface, RationalCylindersAndToriOffsetToConcentricOnes) {
+  struct Case {
+    const char* name;
+    Surface surface;
+    double sign, distance;
+    std::function<double(const Point3&)> off;  // distance from the offset
+  };
+  const auto tube = [](double major, double minor) {
+    return [=](const Point3& p) { return std::hypot(axis_distance(p) - major, p.z) - minor; };
+  };
+  const Case cases[] = {
+      {"cylinder r 5 grown 1", quarter_cylinder(5.0), 1.0, -1.0,
+       [](const Point3& p) { return axis_distance(p) - 6.0; }},
+      {"cylinder r 5 shrunk 2", quarter_cylinder(5.0), 1.0, 2.0,
+       [](const Point3& p) { return axis_distance(p) - 3.0; }},
+      {"cylinder r 5 used from inside, shrunk 1", quarter_cylinder(5.0), -1.0, -1.0,
+       [](const Point3& p) { return axis_distance(p) - 4.0; }},
+      // The torus's surface normal points into its tube.
+      {"torus 20 r 6 shrunk 2", quarter_torus(20.0, 6.0), -1.0, 2.0, tube(20.0, 4.0)},
+      {"torus 10 r 3 grown 1", quarter_torus(10.0, 3.0), -1.0, -1.0, tube(10.0, 4.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = offset_face_surface(c.surface, c.sign, c.distance, 40.0, 4, std::nullopt, 1e-7);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_NE(std::get_if<geometry::NurbsSurface>(&r.value().surface.kind), nullptr);
+    EXPECT_LE(r.value().deviation, 1e-12);
+    for (double u = 0; u <= 1.0; u += 0.01)
+      for (double v = 0; v <= 1.0; v += 0.1)
+        EXPECT_NEAR(c.off(r.value().surface.evaluate(u, v)), 0.0, 1e-12);
+  }
+  const double size = 20.0, tolerance = std::max(size * 1e-5, 1e-4);
+  const auto r = offset_face_surface(quarter_ellipse(), 1.0, -1.0, size, 4, std::nullopt, 1e-5);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_NE(std::get_if<geometry::BsplineSurface<Point3>>(&r.value().surface.kind), nullptr);
+  EXPECT_LE(r.value().deviation, tolerance);
+  EXPECT_GT(r.value().deviation, 0.0);
 }
 
 // Past the radius of curvature the offset of a cylinder folds over; a sphere
@@ -203,7 +265,7 @@ TEST(OffsetSurface, FittingStopsAtARaisedCancelFlag) {
   token.cancel();
   const CancelScope scope(token);
   EXPECT_THROW(
-      (void)offset_face_surface(quarter_cylinder(5.0), 1.0, -1.0, 20.0, 4, std::nullopt, 1e-5),
+      (void)offset_face_surface(quarter_ellipse(), 1.0, -1.0, 20.0, 4, std::nullopt, 1e-5),
       Cancelled);
   EXPECT_TRUE(offset_face_surface(revolved_cylinder(Matrix4::identity()), -1.0, -1.0, 20.0, 3,
                                   std::nullopt, 1e-5)

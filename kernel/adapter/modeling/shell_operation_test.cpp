@@ -5,12 +5,19 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
+#include <span>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "kernel/adapter/bodies/body_record_json.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/modeling_test_support.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/shell_memo.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/api/kernel.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -94,6 +101,66 @@ TEST(ShellOperation, AFailedInnerWallIsReportedWithAdvice) {
   EXPECT_EQ(answer.error().message.rfind("shell: ", 0), 0u) << answer.error().message;
   EXPECT_EQ(answer.error().hint, "use a smaller thickness, or open different faces");
   EXPECT_EQ(answer.error().kind, KernelErrorKind::Invalid);
+}
+
+// Open-top enclosures: a block with its four upright edges rounded, shelled
+// open at the top. The inner wall of each round is the concentric cylinder
+// of radius r − wall, so the body is the block minus the inner block with
+// its corners rounded r − wall, to the digits of the measure. The rounds'
+// inner faces were fitted splines, which left an enclosure 80 × 50 × 30,
+// r 6, wall 2 7.9e-6 low and its STEP export further off for other
+// readers.
+TEST(ShellOperation, RoundedEnclosuresOpenAtTheTopHaveConcentricInnerRounds) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = std::numbers::pi;
+  struct Case {
+    double x, y, z, r, wall;
+  };
+  const Case cases[] = {
+      {80, 50, 30, 6, 2}, {80, 50, 30, 6, 1}, {80, 50, 30, 3, 2}, {80, 50, 30, 3, 1},
+      {24, 18, 12, 6, 2}, {24, 18, 12, 6, 1}, {24, 18, 12, 3, 2}, {24, 18, 12, 3, 1},
+  };
+  const auto rounded_block = [](double x, double y, double h, double r) {
+    return x * y * h - 4.0 * (r * r - pi * r * r / 4.0) * h;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y) + " x " + std::to_string(c.z) +
+                 " r " + std::to_string(c.r) + " wall " + std::to_string(c.wall));
+    const ShapeHandle block = ops.box({-c.x / 2, -c.y / 2, 0}, {c.x / 2, c.y / 2, c.z}).value();
+    std::vector<std::uint32_t> upright;
+    for (const api::ListedEdge& e : ops.edge_listing(block).value())
+      if (e.start.x == e.end.x && e.start.y == e.end.y) upright.push_back(e.index);
+    ASSERT_EQ(upright.size(), 4u);
+    const ShapeHandle rounded = ops.fillet(block, upright, c.r, api::EdgeBlend::Fillet).value();
+    std::vector<std::uint32_t> top;
+    for (const api::ListedFace& f : ops.face_listing(rounded).value())
+      if (f.planar && f.normal && f.normal->z > 0.5) top.push_back(f.index);
+    ASSERT_EQ(top.size(), 1u);
+    auto shelled = ops.shell(rounded, c.wall, top);
+    ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+    const double volume = rounded_block(c.x, c.y, c.z, c.r) -
+                          rounded_block(c.x - 2 * c.wall, c.y - 2 * c.wall, c.z - c.wall, c.r - c.wall);
+    const MassProperties m = measured(shelled.value());
+    EXPECT_NEAR(m.volume, volume, 1e-10 * volume);
+    // No face of the result is a fitted spline.
+    for (const topology::Face& face : solid_in(shelled.value()).boundaries().front().faces)
+      EXPECT_FALSE(std::holds_alternative<geometry::BsplineSurface<core::Point3>>(face.surface().kind));
+    // Its edges are the outer ones' lines and exact arcs carried inward
+    // (traced cubics strayed up to 1e-8 of the size, which the export
+    // wrote and its read-back followed, 1e-8 off), so the export reads
+    // back as the body. (An inner round of radius 1 reads back as a
+    // revolved face its measure by surfaces does not take yet.)
+    if (c.r - c.wall < 2) continue;
+    const std::string step =
+        ops.step_export(std::span<const ShapeHandle>(&shelled.value(), 1), "enclosure").value();
+    const std::vector<std::uint8_t> bytes(step.begin(), step.end());
+    auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_NEAR(mass_properties_operation(read->bodies[0].shape).value().volume, volume,
+                1e-10 * volume);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/moved_face_meeting.hpp"
 #include "kernel/adapter/modeling/edge_curve_trace.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -123,6 +124,57 @@ std::optional<std::string> move_vertices(Tables& tables) {
   return std::nullopt;
 }
 
+// The old curve carried by the similarity that takes its ends to their new
+// places (x ↦ a' + k·(x − a), k the ratio of the new chord to the old one,
+// which must keep its direction), where that copy lies on both new
+// surfaces: a line or an exact arc between faces moved concentrically (a
+// round's arc on a floor moved up, or its tangent line on a side moved in)
+// stays a line or an exact arc, where a traced cubic strays up to the
+// trace's tolerance and readers of the export follow it. None otherwise.
+std::optional<Curve> similar_copy(const Curve& old, const Point3& a, const Point3& b,
+                                  const Point3& a_moved, const Point3& b_moved,
+                                  const EdgeTraceSetting& setting, const CurvePointHints& hints) {
+  const Vector3 before = b - a, after = b_moved - a_moved;
+  const double chord = core::magnitude(before);
+  if (!(chord > 0.0)) return std::nullopt;
+  const double k = core::magnitude(after) / chord;
+  if (!(k > 0.0) || core::magnitude(core::cross(before, after)) > kFineRelative * chord * chord * k)
+    return std::nullopt;
+  if (!(core::dot(before, after) > 0.0)) return std::nullopt;
+  const auto carried = [&](const Point3& x) { return a_moved + (x - a) * k; };
+  std::optional<Curve> copy;
+  if (const auto* nurbs = std::get_if<geometry::NurbsCurve<core::Vector4>>(&old.kind)) {
+    std::vector<core::Vector4> points = nurbs->control_points();
+    for (core::Vector4& h : points) {
+      const Point3 p = carried(core::to_point(h));
+      h = core::Vector4(p.x * h.w, p.y * h.w, p.z * h.w, h.w);
+    }
+    auto built = geometry::NurbsCurve<core::Vector4>::try_new(nurbs->knot_vec(), std::move(points));
+    if (!built.has_value()) return std::nullopt;
+    copy.emplace(std::move(built.value()));
+  } else if (std::holds_alternative<geometry::Line<Point3>>(old.kind)) {
+    copy.emplace(geometry::Line<Point3>{a_moved, b_moved});
+  } else {
+    return std::nullopt;
+  }
+  const auto [t0, t1] = copy->parameter_range();
+  const double near = edge_split_tolerance(setting.model_size, setting.tolerance);
+  if (!(core::distance(copy->evaluate(t0), a_moved) <= near) ||
+      !(core::distance(copy->evaluate(t1), b_moved) <= near))
+    return std::nullopt;
+  const EdgeTraceSetting on_copy{[&](double t) { return copy->evaluate(t0 + t * (t1 - t0)); },
+                                 setting.surfaces, setting.model_size, setting.tolerance};
+  const std::size_t n = setting.surfaces.size();
+  constexpr int kChecks = 16;
+  for (int i = 1; i < kChecks; ++i) {
+    const double t = static_cast<double>(i) / kChecks;
+    auto met = solve_edge_sample(on_copy, t, hints(t, HintList(n), n));
+    if (!met.has_value() || !(core::distance(met.value().point, on_copy.guide(t)) <= near))
+      return std::nullopt;
+  }
+  return copy;
+}
+
 base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, const Tables& tables) {
   const VertexEntry& a = tables.vertex(entry.old.vertices().first);
   const VertexEntry& b = tables.vertex(entry.old.vertices().second);
@@ -152,10 +204,17 @@ base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, cons
       core::dot(before, after) <= 0.0)
     return base::Err("an edge near " + point_text(a.point) + " collapses");
   const std::array<const Surface*, 2> surfaces{&s0, &s1};
+  const CurvePointHints hints(old, range, entry.faces, tables.faces);
+  const double tolerance = tables.tolerance_of(entry.faces);
+  {
+    const SeedGridScope seed_grids(surfaces);
+    const EdgeTraceSetting setting{{}, surfaces, tables.model_size, tolerance};
+    if (std::optional<Curve> copy = similar_copy(old, a.point, b.point, a.moved, b.moved, setting, hints))
+      return std::move(*copy);
+  }
   auto traced =
-      trace_edge_curve({a.moved, b.moved}, DisplacedCurveGuide(old, range, a.shift, b.shift),
-                       CurvePointHints(old, range, entry.faces, tables.faces), surfaces,
-                       tables.model_size, tables.tolerance_of(entry.faces));
+      trace_edge_curve({a.moved, b.moved}, DisplacedCurveGuide(old, range, a.shift, b.shift), hints,
+                       surfaces, tables.model_size, tolerance);
   if (!traced.has_value()) {
     if (traced.error().empty())
       return base::Err("an edge near " + point_text(a.point) + " degenerates");
