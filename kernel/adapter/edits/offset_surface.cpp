@@ -135,7 +135,8 @@ std::optional<Point3> arc_centre(const Point3& a, const Point3& b, const Point3&
 // a and c. Affine combinations only, so it is also the centre of the
 // arc's image under a linear map (a row of a torus's net between the
 // spine's control points, which is no circle of its own).
-std::optional<Point3> conic_centre(const core::Vector4& a, const core::Vector4& b, const core::Vector4& c) {
+std::optional<Point3> conic_centre(const core::Vector4& a, const core::Vector4& b,
+                                   const core::Vector4& c) {
   if (!(a.w > 0.0 && c.w > 0.0)) return std::nullopt;
   const double w = b.w / std::sqrt(a.w * c.w);
   if (!(w > 0.0 && w < 1.0)) return std::nullopt;
@@ -187,7 +188,8 @@ std::optional<OffsetSurface> offset_circular_rows(const geometry::NurbsSurface& 
           ok = false;
           break;
         }
-        const double r = one_span ? first_radius : core::distance(core::to_point(at(line, 0)), *centre);
+        const double r =
+            one_span ? first_radius : core::distance(core::to_point(at(line, 0)), *centre);
         const double k = (r + grow * distance) / r;
         if (!(k > 0.0) || !std::isfinite(k)) {
           ok = false;

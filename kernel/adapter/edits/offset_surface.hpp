@@ -2,7 +2,10 @@
 // The surface a face takes when it is pushed a distance along its normal.
 //
 // A plane moves exactly. A surface of revolution with a rigid placement keeps
-// its axis and gets an offset profile. Every other surface is replaced by a
+// its axis and gets an offset profile. A NURBS patch whose rows are circular
+// arcs (a round's cylinder or torus) has each row scaled about its centre,
+// kept where it lies on the exact offset to 1e-10 of the size, so it stays
+// the concentric cylinder or torus it is. Every other surface is replaced by a
 // bicubic B-spline fitted to exact offset points (offset_fitting.hpp) and
 // refined until it meets the fit tolerance; before each fit the offset is
 // checked for folding over, which it does where the distance exceeds the

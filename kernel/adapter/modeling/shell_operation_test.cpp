@@ -139,13 +139,15 @@ TEST(ShellOperation, RoundedEnclosuresOpenAtTheTopHaveConcentricInnerRounds) {
     ASSERT_EQ(top.size(), 1u);
     auto shelled = ops.shell(rounded, c.wall, top);
     ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
-    const double volume = rounded_block(c.x, c.y, c.z, c.r) -
-                          rounded_block(c.x - 2 * c.wall, c.y - 2 * c.wall, c.z - c.wall, c.r - c.wall);
+    const double inner =
+        rounded_block(c.x - 2 * c.wall, c.y - 2 * c.wall, c.z - c.wall, c.r - c.wall);
+    const double volume = rounded_block(c.x, c.y, c.z, c.r) - inner;
     const MassProperties m = measured(shelled.value());
     EXPECT_NEAR(m.volume, volume, 1e-10 * volume);
     // No face of the result is a fitted spline.
     for (const topology::Face& face : solid_in(shelled.value()).boundaries().front().faces)
-      EXPECT_FALSE(std::holds_alternative<geometry::BsplineSurface<core::Point3>>(face.surface().kind));
+      EXPECT_FALSE(
+          std::holds_alternative<geometry::BsplineSurface<core::Point3>>(face.surface().kind));
     // Its edges are the outer ones' lines and exact arcs carried inward
     // (traced cubics strayed up to 1e-8 of the size, which the export
     // wrote and its read-back followed, 1e-8 off), so the export reads

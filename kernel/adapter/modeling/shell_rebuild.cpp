@@ -209,8 +209,9 @@ base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, cons
   {
     const SeedGridScope seed_grids(surfaces);
     const EdgeTraceSetting setting{{}, surfaces, tables.model_size, tolerance};
-    if (std::optional<Curve> copy = similar_copy(old, a.point, b.point, a.moved, b.moved, setting, hints))
-      return std::move(*copy);
+    std::optional<Curve> copy =
+        similar_copy(old, a.point, b.point, a.moved, b.moved, setting, hints);
+    if (copy) return std::move(*copy);
   }
   auto traced =
       trace_edge_curve({a.moved, b.moved}, DisplacedCurveGuide(old, range, a.shift, b.shift), hints,
