@@ -20,4 +20,19 @@ kernel::api::Matrix4 placement_matrix(const Placement& placement) {
   return m;
 }
 
+std::optional<kernel::api::BoundingBox> holding_box(const RegenContext& context, std::size_t index) {
+  if (index >= context.bodies.size()) return std::nullopt;
+  const ShapeHandle& body = context.bodies[index].body;
+  std::optional<std::optional<kernel::api::BoundingBox>> known = context.held_box.with(
+      [&](const std::optional<RegenContext::HeldBox>& held) -> std::optional<std::optional<kernel::api::BoundingBox>> {
+        if (held && held->body.same_shape(body)) return held->box;
+        return std::nullopt;
+      });
+  if (known) return *known;
+  std::optional<kernel::api::BoundingBox> box;
+  if (auto got = context.kernel.enclosing_box(body); got && !got.value().empty()) box = got.value();
+  context.held_box.with([&](std::optional<RegenContext::HeldBox>& held) { held = RegenContext::HeldBox{body, box}; });
+  return box;
+}
+
 }  // namespace vantorel::core::regen

@@ -144,6 +144,22 @@ struct RegenContext {
   std::vector<PlaneReport> plane_reports;
   RegenCell<std::vector<CachedHole>> holes;
   RegenCell<std::vector<CachedThread>> threads;
+
+  // The box that holds the body last asked of holding_box, by the body's
+  // identity (a body is replaced, never changed in place).
+  struct HeldBox {
+    ShapeHandle body;
+    std::optional<kernel::api::BoundingBox> box;
+  };
+  mutable RegenCell<std::optional<HeldBox>> held_box;
 };
+
+// The box that holds body `index` whole (the kernel's enclosing box), none
+// when there is no such body or it has no box. Through cuts span it: the
+// body's size box (vertices and points along edges) misses extremes inside
+// faces, such as a ball's poles, and a cut spanning only that left a skin
+// there. Every point of a hole feature and every copy of a pattern asks it
+// of the same unchanged target, so the last answer is kept.
+std::optional<kernel::api::BoundingBox> holding_box(const RegenContext& context, std::size_t index);
 
 }  // namespace vantorel::core::regen

@@ -625,31 +625,41 @@ TEST(RegeneratePart, ARunOfHolesRestoresEveryStateBetweenItsHoles) {
 namespace vantorel::core::regen {
 namespace {
 
+namespace ball_cases {
+
+std::string n(double x) { return base::plain_number(x); }
+
+// A ball of radius r bored through its centre by a bore of radius `bore`.
+double bored(double ball, double bore) {
+  return 4.0 / 3.0 * std::numbers::pi * std::pow(ball * ball - bore * bore, 1.5);
+}
+
+std::string sphere(double r) { return R"({"id":"ball","type":"sphere","radius":)" + n(r) + "},"; }
+
+// A ball turned from a half disc on XZ about z.
+std::string turned(double r) {
+  return R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[{"kind":"path","start":[0,)" + n(-r) +
+         R"(],"segments":[{"arc":{"through":[)" + n(r) + R"(,0],"to":[0,)" + n(r) + R"(]}},{"line":[0,)" + n(-r) +
+         R"(]}]}]},{"id":"ball","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)";
+}
+
+// A hole through all at the origin from the plane z = above.
+std::string hole(double above, double diameter) {
+  return R"({"id":"tool","type":"hole","plane":{"base":"XY","offset":)" + n(above) +
+         R"(},"points":[[0,0]],"diameter":)" + n(diameter) + R"(,"through":true})";
+}
+
+}  // namespace ball_cases
+
 // A ball, turned from a half disc or made as a sphere, and a dome drilled,
 // bored or pinned along z: each bore's crossing lies inside one face of the
 // ball, or runs through the turned body's poles.
 TEST(RegeneratePart, BallsAndDomesTakeBoresHolesAndPinsOfEverySize) {
+  using namespace ball_cases;
   const double pi = std::numbers::pi;
-  const auto n = [](double x) { return base::plain_number(x); };
-  const auto bored = [&](double ball, double bore) {
-    return 4.0 / 3.0 * pi * std::pow(ball * ball - bore * bore, 1.5);
-  };
-  const auto sphere = [&](double r) {
-    return R"({"id":"ball","type":"sphere","radius":)" + n(r) + "},";
-  };
-  const auto turned = [&](double r) {
-    return R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[{"kind":"path","start":[0,)" +
-           n(-r) + R"(],"segments":[{"arc":{"through":[)" + n(r) + R"(,0],"to":[0,)" + n(r) +
-           R"(]}},{"line":[0,)" + n(-r) +
-           R"(]}]}]},{"id":"ball","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)";
-  };
   const auto cylinder = [&](double r, double z, double height, const char* operation) {
     return R"({"id":"tool","type":"cylinder","radius":)" + n(r) + R"(,"height":)" + n(height) +
            R"(,"base":[0,0,)" + n(z) + R"(],"operation":")" + operation + R"(","target":"b0"})";
-  };
-  const auto hole = [&](double above, double diameter) {
-    return R"({"id":"tool","type":"hole","plane":{"base":"XY","offset":)" + n(above) +
-           R"(},"points":[[0,0]],"diameter":)" + n(diameter) + R"(,"through":true})";
   };
   // The cap of a ball of radius 50 above a bore of radius 3's mouth.
   const double mouth = std::sqrt(2500.0 - 9.0);
@@ -701,6 +711,42 @@ TEST(RegeneratePart, BallsAndDomesTakeBoresHolesAndPinsOfEverySize) {
     const auto report = real().validity_check(r.bodies[0].solid);
     ASSERT_TRUE(report) << c.name;
     EXPECT_TRUE(report->valid) << c.name << ": " << report->message.value_or("");
+  }
+}
+
+// Through cuts from a plane above a ball reach past its far pole: the size
+// box a ball's edges give falls short of its extremes inside its faces (by
+// 1.1 mm at radius 100), and a cut spanning only that box left a skin at the
+// bottom. A turned ball's poles are vertices, so its box was always whole.
+TEST(RegeneratePart, ThroughCutsFromAbovePassTheWholeBall) {
+  using namespace ball_cases;
+  const auto extruded = [&](double above, double radius) {
+    return R"({"id":"s2","type":"sketch","plane":{"base":"XY","offset":)" + n(above) +
+           R"(},"profiles":[{"kind":"circle","center":[0,0],"radius":)" + n(radius) +
+           R"(}]},{"id":"tool","type":"extrude","sketch":"s2","through":true,"direction":"reverse",)"
+           R"("operation":"cut"})";
+  };
+  struct Case {
+    std::string name;
+    std::string features;
+    double ball, bore;
+  };
+  std::vector<Case> cases;
+  for (const double r : {10.0, 50.0, 100.0, 200.0}) {
+    for (const double d : {2.0, 6.0}) {
+      const std::string at = n(r) + " through " + n(d);
+      cases.push_back({"ball " + at + " by a hole", sphere(r) + hole(r + 10, d), r, d / 2});
+      cases.push_back({"ball " + at + " by an extruded cut", sphere(r) + extruded(r + 10, d / 2), r, d / 2});
+      if (r <= 100) cases.push_back({"turned ball " + at + " by a hole", turned(r) + hole(r + 10, d), r, d / 2});
+    }
+  }
+  for (const Case& c : cases) {
+    const RegenResult r = regenerate_part(real(), document(c.features), {}, kNoFiles);
+    ASSERT_FALSE(r.features.empty()) << c.name;
+    const FeatureReport& last = r.features.back();
+    EXPECT_EQ(last.status, FeatureStatus::kOk) << c.name << ": " << last.message.value_or("");
+    ASSERT_EQ(r.bodies.size(), 1u) << c.name;
+    EXPECT_NEAR(volume(r, 0), bored(c.ball, c.bore), 1e-9 * bored(c.ball, c.bore)) << c.name;
   }
 }
 

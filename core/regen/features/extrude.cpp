@@ -42,9 +42,9 @@ base::Result<ExtrudeRange, std::string> distance_range(const RegenContext& conte
   return ExtrudeRange{0.0, v};
 }
 
-// How far the target's box reaches from the sketch plane along the
-// extrude's world direction (`ahead`) and against it (`behind`); none when
-// the body has no box.
+// How far the box that holds the target reaches from the sketch plane along
+// the extrude's world direction (`ahead`) and against it (`behind`); none
+// when the body has no box.
 struct BoxReach {
   double ahead = 0.0;
   double behind = 0.0;
@@ -52,9 +52,9 @@ struct BoxReach {
 
 std::optional<BoxReach> box_reach(const RegenContext& context, std::size_t body, const Point3& point,
                                   const Vector3& direction) {
-  auto box = context.kernel.bounding_box(context.bodies[body].body);
-  if (!box || box.value().empty()) return std::nullopt;
-  const Point3 lo = box.value().min, hi = box.value().max;
+  const std::optional<api::BoundingBox> box = holding_box(context, body);
+  if (!box) return std::nullopt;
+  const Point3 lo = box->min, hi = box->max;
   BoxReach reach{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   for (int i = 0; i < 8; ++i) {
     const Point3 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
@@ -188,7 +188,7 @@ base::Result<double, std::string> extrude_through_distance(const RegenContext& c
                                                            std::string_view label) {
   auto index = resolve_target_body(context, target, label);
   if (!index) return base::Err(index.error());
-  auto box = context.kernel.bounding_box(context.bodies[index.value()].body);
+  auto box = context.kernel.enclosing_box(context.bodies[index.value()].body);
   if (!box) return base::Err(kernel_error_text(box.error()));
   const auto& b = box.value();
   const Point3 centre((b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2, (b.min.z + b.max.z) / 2);

@@ -72,21 +72,19 @@ base::Result<ShapeHandle, std::string> cylinder_tool(const KernelOperations& ker
 constexpr double kNothingAbovePlane = 1e-6;
 
 // How a through bore spans the target: `depth` below the plane to the far
-// side of the body's box plus the margin, and `lift` above the plane (the
-// margin when nothing of the body lies above the plane, so the bore's top
-// does not lie on the face the hole starts on; otherwise 0, since the cut
-// starts at the plane). None when the body has no box.
+// side of the box that holds the body plus the margin, and `lift` above the
+// plane (the margin when nothing of the body lies above the plane, so the
+// bore's top does not lie on the face the hole starts on; otherwise 0, since
+// the cut starts at the plane). None when the body has no box.
 struct ThroughSpan {
   double depth = 0.0;
   double lift = 0.0;
 };
 
-std::optional<ThroughSpan> through_span(const RegenContext& context, std::size_t body, const Point3& point,
+std::optional<ThroughSpan> through_span(const std::optional<api::BoundingBox>& box, const Point3& point,
                                         const Vector3& direction) {
-  if (body >= context.bodies.size()) return std::nullopt;
-  auto box = context.kernel.bounding_box(context.bodies[body].body);
-  if (!box || box.value().empty()) return std::nullopt;
-  const Point3 lo = box.value().min, hi = box.value().max;
+  if (!box) return std::nullopt;
+  const Point3 lo = box->min, hi = box->max;
   double below = -std::numeric_limits<double>::infinity(), above = below;
   for (int i = 0; i < 8; ++i) {
     const Point3 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
@@ -177,10 +175,9 @@ base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const Kerne
 
 double reach_along_axis(const RegenContext& context, std::size_t body, const Point3& point,
                         const Vector3& direction) {
-  if (body >= context.bodies.size()) return 0.0;
-  auto box = context.kernel.bounding_box(context.bodies[body].body);
-  if (!box || box.value().empty()) return 0.0;
-  const Point3 lo = box.value().min, hi = box.value().max;
+  const std::optional<api::BoundingBox> box = holding_box(context, body);
+  if (!box) return 0.0;
+  const Point3 lo = box->min, hi = box->max;
   double reach = 0.0;
   for (int i = 0; i < 8; ++i) {
     const Point3 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
@@ -244,6 +241,7 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
   const bool depth_limited = !through;
   const Vector3 n = kc::normalize(frame.value().normal);
 
+  const std::optional<api::BoundingBox> held = holding_box(context, target.value());
   std::vector<ToolSolid> tools;
   for (std::size_t i = 0; i < hole.points.size(); ++i) {
     const std::size_t first_tool = tools.size();
@@ -260,7 +258,7 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     } else if (through) {
       // A bore just longer than the body: a long one, or one whose top lies
       // on the face it starts on, costs the cut seconds and gigabytes.
-      if (const std::optional<ThroughSpan> span = through_span(context, target.value(), p, d)) {
+      if (const std::optional<ThroughSpan> span = through_span(held, p, d)) {
         t = span->depth;
         lift = span->lift;
       } else {
@@ -278,8 +276,8 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     }
 
     // A plane above the body: the cut still starts at the plane.
-    if (auto box = context.kernel.bounding_box(context.bodies[target.value()].body); box && !box.value().empty()) {
-      const Point3 lo = box.value().min, hi = box.value().max;
+    if (held) {
+      const Point3 lo = held->min, hi = held->max;
       double highest = -std::numeric_limits<double>::infinity();
       for (int c = 0; c < 8; ++c) {
         const Point3 corner{(c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z};

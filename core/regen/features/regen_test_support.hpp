@@ -113,6 +113,9 @@ class CountingKernel : public api::KernelOperations {
   api::KernelResult<api::BoundingBox> bounding_box(const api::ShapeHandle& b) const override {
     VT_FORWARD(bounding_box, b)
   }
+  api::KernelResult<api::BoundingBox> enclosing_box(const api::ShapeHandle& b) const override {
+    VT_FORWARD(enclosing_box, b)
+  }
   api::KernelResult<std::string> step_export(api::ShapeList b, std::string_view n) const override {
     VT_FORWARD(step_export, b, n)
   }
