@@ -750,6 +750,30 @@ TEST(RegeneratePart, ThroughCutsFromAbovePassTheWholeBall) {
   }
 }
 
+// A shallow hole at the top of a ball cuts a dimple that lies wholly past
+// the size box of the ball's edges: it is a hole of the part, not a cut
+// beside the body.
+TEST(RegeneratePart, AShallowHoleAtTheTopOfABallIsKept) {
+  using namespace ball_cases;
+  for (const double r : {50.0, 100.0, 200.0}) {
+    // From z = r + 0.5 down 1 mm, Ø2: the part of the bore below the sphere.
+    const double floor = r - 0.5;
+    const double dimple =
+        2.0 * std::numbers::pi * ((r * r * r - std::pow(r * r - 1.0, 1.5)) / 3.0 - floor / 2.0);
+    const std::string features = sphere(r) + R"({"id":"tool","type":"hole","plane":{"base":"XY","offset":)" +
+                                 n(r + 0.5) + R"(},"points":[[0,0]],"diameter":2,"depth":1})";
+    const RegenResult got = regenerate_part(real(), document(features), {}, kNoFiles);
+    ASSERT_FALSE(got.features.empty()) << r;
+    const FeatureReport& last = got.features.back();
+    EXPECT_EQ(last.status, FeatureStatus::kOk) << r;
+    EXPECT_EQ(last.message.value_or("").find("lies off the body"), std::string::npos) << r << ": " << last.message.value_or("");
+    EXPECT_EQ(got.holes.size(), 1u) << r;
+    ASSERT_EQ(got.bodies.size(), 1u) << r;
+    const double exact = bored(r, 0.0) - dimple;
+    EXPECT_NEAR(volume(got, 0), exact, 1e-9 * exact) << r;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::regen
 

@@ -96,12 +96,13 @@ RegenContext::CutTally count_cuts(RegenContext& context, const std::vector<ToolS
     if (tool.operation != BodyOperation::kCut || is_drill_point(context, tool.solid)) continue;
     bool missed = false;
     if (auto index = resolve_target_body(context, tool.target, "cut"); index && *index < context.bodies.size()) {
+      // Boxes that hold the body and the tool: a size box (vertices and edge
+      // samples) falls short of extremes inside faces, and a cut into a
+      // ball's top would be judged beside the body and its hole dropped.
       auto [at, added] = body_boxes.try_emplace(*index);
-      if (added) {
-        if (auto box = context.kernel.bounding_box(context.bodies[*index].body)) at->second = box.value();
-      }
+      if (added) at->second = holding_box(context, *index);
       if (at->second) {
-        if (auto box = context.kernel.bounding_box(tool.solid)) missed = boxes_apart(box.value(), *at->second);
+        if (auto box = context.kernel.enclosing_box(tool.solid)) missed = boxes_apart(box.value(), *at->second);
       }
     }
     const bool same_hole = tool.hole_record && !cuts.empty() && cuts.back().hole == tool.hole_record;
