@@ -19,7 +19,8 @@
 // resident size rose above its start during the row. Last, the mouth of a
 // bore through a plate 40 x 40 x 10 turned about x, rounded or chamfered,
 // cold on one thread beside the same blend on the flat plate, and steep mouths
-// (45° and 60°) through a plate 120 x 120 x 10: "removed_mm3" is the drilled
+// (45° and 60°) through a plate 120 x 120 x 10 (one at 60° through a plate
+// 300 wide, its drill 400 long): "removed_mm3" is the drilled
 // plate's closed form less the volume measured.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -344,14 +345,16 @@ struct Mouth {
   double degrees, r, d;
   bool chamfer;
   double side = kPlateSide;
+  double drill = 40;  // how far the drill reaches either side of the origin
 };
 
 // The last rows are steep mouths on a plate 120 wide (a bore of r 10 at 60°
-// would break through the narrow plate's top).
+// would break through the narrow plate's top), and one on a plate 300 wide
+// drilled 200 either side.
 constexpr Mouth kMouths[] = {{0, 5, 1, false},        {30, 5, 1, false},     {15, 5, 1, false},
                              {45, 5, 1, false},       {0, 8, 1.5, false},    {30, 8, 1.5, false},
                              {0, 5, 1, true},         {30, 5, 1, true},      {60, 5, 1, false, 120},
-                             {60, 10, 3, false, 120}, {45, 5, 3, false, 120}};
+                             {60, 10, 3, false, 120}, {45, 5, 3, false, 120}, {60, 5, 3, false, 300, 200}};
 
 // The plate turned by the mouth's slope less the bore, its top mouth blended.
 ShapeHandle blended_mouth(const Mouth& m) {
@@ -361,7 +364,7 @@ ShapeHandle blended_mouth(const Mouth& m) {
   const ShapeHandle plate = checked(adapter::transform_operation(
       box, vantorel::kernel::core::Matrix4::from_axis_angle({1, 0, 0}, tilt)));
   const ShapeHandle body = checked(
-      adapter::boolean_operation(plate, cylinder(0, 0, m.r, -40, 80), api::BooleanKind::Cut));
+      adapter::boolean_operation(plate, cylinder(0, 0, m.r, -m.drill, 2 * m.drill), api::BooleanKind::Cut));
   const vantorel::kernel::core::Vector3 top{0, -std::sin(tilt), std::cos(tilt)};
   const auto edges =
       adapter::solid_unique_edges(adapter::solid_from_shape(body).value()->boundaries());
@@ -386,7 +389,8 @@ void BM_MouthBlendCold(benchmark::State& state) {
   };
   state.SetLabel(std::to_string(static_cast<int>(m.degrees)) + " deg, r " + one_decimal(m.r) +
                  (m.chamfer ? ", chamfer " : ", round ") + one_decimal(m.d) +
-                 (m.side == kPlateSide ? "" : ", plate " + std::to_string(static_cast<int>(m.side))));
+                 (m.side == kPlateSide ? "" : ", plate " + std::to_string(static_cast<int>(m.side))) +
+                 (m.drill == 40 ? "" : ", drill " + std::to_string(static_cast<int>(2 * m.drill))));
   // Each vertical line through the bore crosses the plate over its thickness / cos(tilt).
   const double drilled = m.side * m.side * kPlateThickness -
                          std::numbers::pi * m.r * m.r * kPlateThickness / std::cos(tilt);

@@ -71,6 +71,7 @@ const topology::Solid& solid_of(const api::ShapeHandle& body) { return *solid_fr
 struct Mouth {
   double tilt, r, d;  // the plate's slope about x (radians), the bore's radius, the round's
   double side = 40;   // the plate's width and length before it is turned
+  double drill = 0;   // how far the drill reaches either side of the origin; 0: just through
   Vector3 top() const { return {0, -std::sin(tilt), std::cos(tilt)}; }  // the top's unit normal
   // The ball's centre at angle φ about the bore's axis.
   Point3 centre(double phi) const {
@@ -216,7 +217,8 @@ api::ShapeHandle sloped_plate_with_bore(const Mouth& m) {
   const auto plate = transform_operation(box, core::Matrix4::from_axis_angle({1, 0, 0}, m.tilt)).value();
   // Through the whole plate: the bore leaves the top (10 + r sin) / cos high
   // (38.2 for r 5 at 67.5°, 57 at 75°, where a drill to 40 ended inside).
-  const double reach = std::max(40.0, (kThickness + m.r * std::sin(m.tilt)) / std::cos(m.tilt) + 1);
+  const double through = std::max(40.0, (kThickness + m.r * std::sin(m.tilt)) / std::cos(m.tilt) + 1);
+  const double reach = m.drill > 0 ? m.drill : through;
   const auto drill = cylinder_operation({0, 0, -reach}, {0, 0, 1}, m.r, 2 * reach).value();
   return boolean_operation(plate, drill, api::BooleanKind::Cut).value();
 }
@@ -252,6 +254,7 @@ struct Row {
   bool chamfer;  // its faces are the chords of the balls: only its contact edges lie on them
   double side = 40;
   bool refused = false;  // the kernel cannot find the ball's sections there and says so
+  double drill = 0;      // the drill's reach (Mouth::drill)
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -270,7 +273,8 @@ std::string row_name(const Row& row) {
   };
   return "slope" + number(row.degrees) + "_r" + number(row.r) +
          (row.chamfer ? "_chamfer" : "_round") + number(row.d) +
-         (row.side == 40 ? "" : "_plate" + number(row.side));
+         (row.side == 40 ? "" : "_plate" + number(row.side)) +
+         (row.drill == 0 ? "" : "_drill" + number(row.drill));
 }
 
 // Each row is a test of its own: measuring one takes about a second.
@@ -314,9 +318,22 @@ INSTANTIATE_TEST_SUITE_P(
         Row{75, 10, 3, false, 120, true}),
     [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
+// Drilled far past the plate: the bore's faces keep the drill's whole
+// length as their surfaces' range, and the surface measure integrated
+// each from that range's start, where the feet's rounding took a lever of
+// the drill's length; a drill reaching 200 either side left the body of
+// 60°, r 5, round 3 on the 300 mm plate to the meshes, which read its
+// STEP file back 6e-4 to 1.5e-3 mm³ off.
+INSTANTIATE_TEST_SUITE_P(
+    LongDrill, SlopedMouth,
+    testing::Values(Row{60, 5, 3, false, 300, false, 200}, Row{60, 2, 1, false, 120, false, 200},
+                    Row{60, 5, 0.5, false, 300, false, 400}, Row{67.5, 2, 1, false, 120, false, 400},
+                    Row{60, 3, 2.5, false, 300, false, 300}),
+    [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+
 TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   const Row& row = GetParam();
-  const Mouth m{row.degrees * kPi / 180, row.r, row.d, row.side};
+  const Mouth m{row.degrees * kPi / 180, row.r, row.d, row.side, row.drill};
   const api::ShapeHandle body = sloped_plate_with_bore(m);
   const auto ids = mouth_edges(body, m);
   ASSERT_FALSE(ids.empty());

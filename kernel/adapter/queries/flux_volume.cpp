@@ -1316,6 +1316,31 @@ std::optional<double> face_cut(const topology::Face& face, const FaceFrame& f) {
   });
 }
 
+// Where a mass's face's primitives start along the integrated direction
+// when nothing pins them (no pole, no cut; a plane's are its own, which the
+// edges met on it before keep): at its first vertex's foot,
+// not at the surface's range start. Over the face's loops the start adds
+// a constant that cancels only to the rounding of the feet, times its
+// distance: a bore's quarter face of a drill 400 long, 10 times the plate,
+// came out 8.3e-7 of its area off its own loop (2e-7 allowed) where a
+// drill 80 long left 8e-8, and the rounded mouth's body fell back to the
+// meshes. None where the vertex finds no foot.
+std::optional<double> face_start(const topology::Face& face, const FaceFrame& f) {
+  std::optional<Point3> first;
+  face.for_each_walked_edge([&](const topology::Edge& e) {
+    if (!first) first = e.front().point();
+  });
+  if (!first) return std::nullopt;
+  return face.surface_handle().read([&](const Surface& s) -> std::optional<double> {
+    std::optional<Point2> uv = geometry::find_parameter(s, *first, std::nullopt, kSearchTrials);
+    if (!uv) uv = geometry::nearest_parameter(s, *first, std::nullopt, kSearchTrials);
+    if (!uv) return std::nullopt;
+    const double t = f.along_v ? uv->y : uv->x;
+    if (!std::isfinite(t)) return std::nullopt;
+    return t;
+  });
+}
+
 // Edges measured on a surface before, by value: a plate cut hole after
 // hole is checked at every cut, and its top and bottom are new faces each
 // time that hold every hole's circle met before; the holes' walls are met
@@ -1385,6 +1410,13 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
       }
       (*frame)->lo = *cut;
       surface_stream.write_number(*cut);
+    } else if (*frame && (*frame)->pole_points.empty() &&
+               !face.surface_handle().read(
+                   [](const Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); })) {
+      if (const std::optional<double> start = face_start(face, **frame)) {
+        (*frame)->lo = *start;
+        surface_stream.write_number(*start);
+      }
     }
   }
   const std::uint64_t surface_hash = surface_stream.digest();
