@@ -162,6 +162,23 @@ TEST(RevolutionLocal, PolesAnswerPointsOnTheAxisBeyondTheProfileEnds) {
   }
 }
 
+// A point on the ball a little beside a pole has the pole for its nearest
+// sample of the profile, where the distance from the axis has no rate: the
+// search starts again inside and finds the point itself.
+TEST(RevolutionLocal, PointsBesideAPoleAreFound) {
+  const RevolutedCurve surface = testing::revolved_half_circle();
+  for (const double off : {1.0 / 500, 1.0 / 150, 1.25 / 200, 0.01})
+    for (const double side : {1.0, -1.0}) {
+      const Point3 p(std::sin(off) * std::cos(0.7), std::sin(off) * std::sin(0.7),
+                     side * std::cos(off));
+      const std::optional<Point2> found =
+          revolution_nearest_local(surface.entity, p, std::nullopt, 100);
+      ASSERT_TRUE(found.has_value()) << off << " " << side;
+      const Point3 at = Surface(surface).evaluate(found->x, found->y);
+      EXPECT_NEAR(core::distance(at, p), 0.0, 1e-12) << off << " " << side;
+    }
+}
+
 TEST(RevolutionLocal, AngleJustBelowTheZeroDirectionIsNearTwoPi) {
   const RevolutionSurface entity = testing::test_revolution(true, Matrix4::identity()).entity;
   const Surface surface = testing::test_revolution(true, Matrix4::identity());

@@ -679,6 +679,10 @@ TEST(RegeneratePart, BallsAndDomesTakeBoresHolesAndPinsOfEverySize) {
       {"turned ball 10 bored 3", turned(10) + cylinder(3, -20, 40, "cut"), bored(10, 3)},
       {"turned ball 50 bored 3", turned(50) + cylinder(3, -100, 200, "cut"), bored(50, 3)},
       {"turned ball 100 bored 1", turned(100) + cylinder(1, -200, 400, "cut"), bored(100, 1)},
+      {"turned ball 150 bored 1", turned(150) + cylinder(1, -300, 600, "cut"), bored(150, 1)},
+      {"turned ball 200 bored 1.25", turned(200) + cylinder(1.25, -400, 800, "cut"),
+       bored(200, 1.25)},
+      {"turned ball 500 bored 1", turned(500) + cylinder(1, -1000, 2000, "cut"), bored(500, 1)},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // A dome: a quarter disc turned about z, its arc through a point of the

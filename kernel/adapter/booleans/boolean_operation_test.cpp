@@ -757,6 +757,19 @@ TEST(BooleanOperation, ABallTakesBoresAndPinsOfEverySize) {
                        made(sphere_operation({0, 0, 0}, big)),
                        primitive_cylinder({0, 0, -2 * big}, {0, 0, 1}, small, 4 * big),
                        BooleanKind::Cut, bored(big, small)});
+  // A ball turned from a half disc has its poles as vertices on the axis; a
+  // thin bore's crossings lie nearer a pole than the next sample of the
+  // profile on a big ball.
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  for (const double big : {100.0, 150.0, 200.0, 500.0})
+    for (const double small : {1.0, 1.25})
+      cases.push_back({"turned ball " + std::to_string(big) + " bored " + std::to_string(small),
+                       testing::turned_about_z(
+                           ops, testing::path_loop({0, -big}, {api::skin::ArcTo{{big, 0}, {0, big}},
+                                                               api::skin::LineTo{{0, -big}}})),
+                       primitive_cylinder({0, 0, -2 * big}, {0, 0, 1}, small, 4 * big),
+                       BooleanKind::Cut, bored(big, small)});
   const ShapeHandle ball = made(sphere_operation({0, 0, 0}, 50.0));
   const core::Vector3 diagonal = core::normalize(core::Vector3(1, 1, 1));
   const Case more[] = {
