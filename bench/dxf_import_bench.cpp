@@ -129,6 +129,32 @@ BENCHMARK(BM_DxfImportPolylines)->Arg(5000)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_DxfImportSplines)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DxfImportMixed)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// A drawing too large for any part to save: the time until it is refused
+// (the row is an error when it is taken).
+void refused_in(benchmark::State& state, const std::string& kind) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string text = vantorel::core::exchange::testing::generated_dxf(kind, count);
+  const fs::path file = fs::temp_directory_path() / ("vantorel-dxf-bench-refused-" + kind + ".dxf");
+  std::ofstream(file, std::ios::binary) << text;
+  double seconds = 0;
+  for (auto _ : state) {
+    auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+    const auto start = std::chrono::steady_clock::now();
+    auto done = doc::import_dxf(*store, file.string(), vantorel::base::json::parse("{}").value());
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (done) {
+      state.SkipWithError("the drawing was taken");
+      break;
+    }
+  }
+  fs::remove(file);
+  state.counters["file_MB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  state.counters["refused_s"] = seconds;
+}
+
+void BM_DxfRefusedSplines(benchmark::State& state) { refused_in(state, "SPLINE"); }
+BENCHMARK(BM_DxfRefusedSplines)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_DxfPartReopenArcs(benchmark::State& state) { reopen_held(state, "ARC"); }
 void BM_DxfPartReopenSplines(benchmark::State& state) { reopen_held(state, "SPLINE"); }
 void BM_DxfPartReopenMixed(benchmark::State& state) { reopen_held(state, "mixed"); }

@@ -35,17 +35,28 @@ std::size_t entity_values(const std::vector<part::SketchEntity>& entities, std::
   return values;
 }
 
+std::uint64_t sketch_budget(std::size_t file_bytes) {
+  return exchange::kDxfSketchValuesFloor + exchange::kDxfSketchValuesPerFileByte * file_bytes;
+}
+
+OpError sketch_budget_error(std::size_t file_bytes);
+
 // Refuses, before anything is built, a sketch larger than its file's size
 // allows (blocks repeated far beyond the file's content), with what it
 // counted: the values of all its entities.
 base::Result<std::size_t, OpError> check_sketch_budget(const std::vector<part::SketchEntity>& entities,
                                                        std::size_t file_bytes) {
-  const std::uint64_t budget = exchange::kDxfSketchValuesFloor + exchange::kDxfSketchValuesPerFileByte * file_bytes;
+  const std::uint64_t budget = sketch_budget(file_bytes);
   const std::size_t values = entity_values(entities, 0, budget);
   if (values <= budget) return values;
-  return base::Err(bad_request("cannot import: the drawing's sketch would hold more than " + std::to_string(budget) +
+  return base::Err(sketch_budget_error(file_bytes));
+}
+
+OpError sketch_budget_error(std::size_t file_bytes) {
+  const std::uint64_t budget = sketch_budget(file_bytes);
+  return bad_request("cannot import: the drawing's sketch would hold more than " + std::to_string(budget) +
                                " values and member names, more than a file of " + std::to_string(file_bytes) +
-                               " bytes may make; import fewer layers or a part of the drawing"));
+                     " bytes may make; import fewer layers or a part of the drawing");
 }
 
 // Refuses the sketch when the part holding it would write more values and
@@ -77,6 +88,31 @@ base::Result<void, OpError> check_saveable(const ModelStore& store, const std::s
   }
   if (total > kMaxPartFileValues) return base::Err(bad_request(unsaveable_sketch_error()));
   return {};
+}
+
+// What check_saveable finds for a sketch of which only a lower bound of its
+// entities' values is known: its refusal when the part with the sketch's
+// feature and no entities, plus that bound, is already past the limit (or
+// the part is not there); nullopt when that cannot be told without the
+// entities.
+std::optional<OpError> refuse_unsaveable_at_least(const ModelStore& store,
+                                                                      const std::string& target,
+                                                                      const std::string& feature_id,
+                                                                      std::string_view stem,
+                                                                      const base::json::Value& plane,
+                                                                      std::uint64_t values_at_least) {
+  auto part = store.find_part(target);
+  if (!part) return part.error();
+  const base::json::Value op = exchange::dxf_sketch_operation(feature_id, stem, plane, {});
+  auto feature = part::read_feature(*op.find("feature"));
+  if (!feature) return std::nullopt;
+  std::shared_lock lock(part.value()->state_lock());
+  const PartState& state = part.value()->state();
+  part::PartDocument with_sketch = state.document;
+  with_sketch.features.push_back(std::move(feature).value());
+  auto counted = count_part_file_values(with_sketch, state.embedded);
+  if (!counted || counted.value() + values_at_least <= kMaxPartFileValues) return std::nullopt;
+  return bad_request(unsaveable_sketch_error());
 }
 
 // The entities as the part's feature reader reads them, one at a time
@@ -130,17 +166,35 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
   }
   const exchange::DxfImportParams& options = read.value();
   std::size_t file_bytes = 0;
-  auto converted = [&]() -> base::Result<exchange::DxfConversion, OpError> {
+  // A drawing whose sketch is proven past the file's budget, or past what a
+  // part may hold while within the budget, stops before its curves are
+  // measured; the refusal is the one the whole conversion would reach.
+  const exchange::DxfEarlyStop early_stop{
+      [](const part::SketchEntity& entity) -> std::uint64_t {
+        return count_json_values(part::to_compact_text(entity), SIZE_MAX);
+      },
+      [&](std::uint64_t at_least, std::uint64_t at_most) {
+        const std::uint64_t budget = sketch_budget(file_bytes);
+        return at_least > budget || (at_least > kMaxPartFileValues && at_most <= budget);
+      }};
+  const auto convert = [&](const exchange::DxfEarlyStop* stop) -> base::Result<exchange::DxfConversion, OpError> {
     auto bytes = read_input_file(path);  // let go once read
     if (!bytes) return base::Err(std::move(bytes).error());
     file_bytes = bytes.value().size();
-    auto made = exchange::dxf_to_sketch(std::move(bytes.value()), options.options);
+    auto made = exchange::dxf_to_sketch(std::move(bytes.value()), options.options, stop);
     if (!made) return base::Err(bad_request(made.error()));
     return std::move(made).value();
-  }();
+  };
+  auto converted = convert(&early_stop);
   if (!converted) return base::Err(std::move(converted).error());
-  auto sketch_values = check_sketch_budget(converted.value().entities, file_bytes);
-  if (!sketch_values) return base::Err(std::move(sketch_values).error());
+  const bool stopped = converted.value().stopped;
+  const std::uint64_t values_at_least = converted.value().values_at_least;
+  if (stopped && values_at_least > sketch_budget(file_bytes)) return base::Err(sketch_budget_error(file_bytes));
+  base::Result<std::size_t, OpError> sketch_values = std::size_t{0};
+  if (!stopped) {
+    sketch_values = check_sketch_budget(converted.value().entities, file_bytes);
+    if (!sketch_values) return base::Err(std::move(sketch_values).error());
+  }
   const std::string stem = exchange::dxf_file_stem(path);
 
   std::string target;
@@ -163,6 +217,23 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
     std::vector<std::string> ids;
     for (const part::Feature& f : snapshot.value().document.features) ids.push_back(f.id);
     feature_id = exchange::next_dxf_feature_id(ids);
+  }
+  if (stopped) {
+    if (auto refused = refuse_unsaveable_at_least(store, target, feature_id, stem, options.plane, values_at_least)) {
+      if (created) (void)store.close_model(target);
+      return base::Err(std::move(*refused));
+    }
+    // Not told from the bound alone: the whole conversion, as without the stop.
+    converted = convert(nullptr);
+    if (!converted) {
+      if (created) (void)store.close_model(target);
+      return base::Err(std::move(converted).error());
+    }
+    sketch_values = check_sketch_budget(converted.value().entities, file_bytes);
+    if (!sketch_values) {
+      if (created) (void)store.close_model(target);
+      return base::Err(std::move(sketch_values).error());
+    }
   }
   exchange::DxfConversion& conversion = converted.value();
   if (auto saveable = check_saveable(store, target, feature_id, stem, options.plane, conversion.entities,

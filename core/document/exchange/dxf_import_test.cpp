@@ -35,6 +35,27 @@ std::string rectangle_dxf() {
 
 json::Value params(const char* text) { return json::parse(text).value(); }
 
+// `count` generated entities of `kind`, then `copies` more of the first of
+// them and `zero_length` lines of no length.
+std::string drawing(const std::string& kind, std::size_t count, std::size_t copies = 0, std::size_t zero_length = 0) {
+  const std::string head = "0\nSECTION\n2\nENTITIES\n", tail = "0\nENDSEC\n0\nEOF\n";
+  const auto records = [&](const std::string& text) {
+    return text.substr(head.size(), text.size() - head.size() - tail.size());
+  };
+  std::string text = head + records(generated_dxf(kind, count));
+  const std::string first = records(generated_dxf(kind, 1));
+  for (std::size_t i = 0; i < copies; ++i) text += first;
+  for (std::size_t i = 0; i < zero_length; ++i) {
+    const std::string at = std::to_string(3 + i % 7);
+    text += "0\nLINE\n8\n0\n10\n" + at + "\n20\n" + at + "\n11\n" + at + "\n21\n" + at + "\n";
+  }
+  return text + tail;
+}
+
+std::uint64_t entity_values(const part::SketchEntity& entity) {
+  return count_json_values(part::to_compact_text(entity), SIZE_MAX);
+}
+
 struct Fixture {
   TempFolder temp;
   std::shared_ptr<ModelStore> store = std::make_shared<ModelStore>(testing::real_kernel());
@@ -199,56 +220,117 @@ TEST(ImportDxfTest, TheSketchIsTheFeatureItsOperationValueReadsAs) {
   }
 }
 
-TEST(ImportDxfTest, ADrawingThePartCouldNotSaveIsRefusedBeforeItIsBuilt) {
-  // What one spline of twelve control points costs the saved part, from
-  // the saves of an empty part and of sketches of one and of two.
-  Fixture f;
-  ASSERT_TRUE(new_part(*f.store, std::nullopt, std::nullopt));
-  const std::size_t empty = saved_values(*f.store, "m1", f.temp.path() / "empty.vtpt");
-  std::size_t with[3] = {empty, 0, 0};
-  for (std::size_t n : {1, 2}) {
-    write_file(f.file, generated_dxf("SPLINE", n));
-    auto done = import_dxf(*f.store, f.file, params("{}"));
-    ASSERT_TRUE(done) << done.error().message;
-    with[n] = saved_values(*f.store, done.value().model_id, f.temp.path() / (std::to_string(n) + ".vtpt"));
-  }
-  const std::size_t spline = with[2] - with[1];
-  const std::size_t sketch_of_one = with[1] - empty;
-  // The most splines whose sketch a part holding `values` could save with
-  // its geometry cache.
-  const auto most = [&](std::size_t values) {
-    return (kMaxPartFileValues - kGeometryCacheEntryValues - values - sketch_of_one) / spline + 1;
+// The bounds a conversion offers before measuring its curves hold what its
+// sketch writes, and are exact for drawings without duplicate or
+// zero-length curves, whatever the kind, scale, origin and tolerance.
+TEST(ImportDxfTest, TheBoundsOfASketchBeforeItsCurvesAreMeasuredHoldItsValues) {
+  struct Row {
+    std::string text;
+    const char* params;
+    bool exact;
   };
-  const std::size_t fits = most(with[1]);
-  ASSERT_LE(with[1] + sketch_of_one + (fits - 1) * spline + kGeometryCacheEntryValues, kMaxPartFileValues);
+  const Row rows[] = {
+      {drawing("SPLINE", 50), "{}", true},
+      {drawing("ARC", 50), R"({"origin":"center"})", true},
+      {drawing("CIRCLE", 30), R"({"scale":0.001})", true},
+      {drawing("mixed", 60), R"({"origin":"min","units":"in"})", true},
+      {drawing("LWPOLYLINE", 20), R"({"tolerance":0.5})", true},
+      {drawing("SPLINE", 10, 40), "{}", false},
+      {drawing("ARC", 10, 40, 30), "{}", false},
+      {drawing("mixed", 25, 0, 60), R"({"points":true})", false},
+      {drawing("mixed", 20), R"({"tolerance":5})", false},  // lines shorter than twice the tolerance
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(&row - rows) + " " + row.params);
+    auto options = exchange::read_dxf_import_params(params(row.params));
+    ASSERT_TRUE(options);
+    std::uint64_t at_least = 0, at_most = 0;
+    bool asked = false;
+    const exchange::DxfEarlyStop probe{entity_values, [&](std::uint64_t least, std::uint64_t most) {
+                                         asked = true;
+                                         at_least = least;
+                                         at_most = most;
+                                         return false;
+                                       }};
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(row.text.data()),
+                                               row.text.size());
+    auto probed = exchange::dxf_to_sketch(bytes, options.value().options, &probe);
+    auto plain = exchange::dxf_to_sketch(bytes, options.value().options);
+    ASSERT_TRUE(probed && plain);
+    ASSERT_TRUE(asked);
+    std::uint64_t values = 0;
+    for (const part::SketchEntity& e : plain.value().entities) values += entity_values(e);
+    EXPECT_LE(at_least, values);
+    EXPECT_GE(at_most, values);
+    if (row.exact) {
+      EXPECT_EQ(at_least, values);
+    }
+    EXPECT_FALSE(probed.value().stopped);
+    ASSERT_EQ(probed.value().entities.size(), plain.value().entities.size());
+    for (std::size_t i = 0; i < plain.value().entities.size(); ++i)
+      EXPECT_EQ(part::to_compact_text(probed.value().entities[i]), part::to_compact_text(plain.value().entities[i]));
+  }
+}
+
+TEST(ImportDxfTest, ADrawingThePartCouldNotSaveIsRefusedBeforeItIsBuilt) {
   const std::string refusal =
       "cannot import: with this drawing's sketch the part holds more than 4194304 values and member names, "
       "more than any part document needs, so the part could never be saved; import fewer layers or a part of "
       "the drawing";
-  struct Row {
-    std::size_t splines;
-    const char* params;
-    std::string message;
-  };
-  // Into m2 under the id of its sketch: a drawing that fits passes the count
-  // and is refused only by the part operation, without being built. A new
-  // part made for a drawing that does not fit is closed again.
-  const Row rows[] = {
-      {fits, R"({"modelId": "m2", "featureId": "dxf1"})", "op 0: a feature with id 'dxf1' already exists"},
-      {fits + 1, R"({"modelId": "m2", "featureId": "dxf1"})", refusal},
-      {most(empty) + 1, "{}", refusal},
-  };
-  const std::size_t models = f.store->model_ids().size();
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.splines) + " splines, " + row.params);
-    write_file(f.file, generated_dxf("SPLINE", row.splines));
-    auto done = import_dxf(*f.store, f.file, params(row.params));
-    ASSERT_FALSE(done);
-    EXPECT_EQ(done.error().code, ErrorCode::kBadRequest);
-    EXPECT_EQ(done.error().message, row.message);
+  const std::string taken = "op 0: a feature with id 'dxf1' already exists";
+  // (Arcs cost too little to reach the limit within the drawing's entity cap.)
+  for (const char* kind : {"SPLINE"}) {
+    SCOPED_TRACE(kind);
+    // What one curve of the kind costs the saved part, from the saves of an
+    // empty part and of sketches of one and of two.
+    Fixture f;
+    ASSERT_TRUE(new_part(*f.store, std::nullopt, std::nullopt));
+    const std::size_t empty = saved_values(*f.store, "m1", f.temp.path() / "empty.vtpt");
+    std::size_t with[3] = {empty, 0, 0};
+    for (std::size_t n : {1, 2}) {
+      write_file(f.file, generated_dxf(kind, n));
+      auto done = import_dxf(*f.store, f.file, params("{}"));
+      ASSERT_TRUE(done) << done.error().message;
+      with[n] = saved_values(*f.store, done.value().model_id, f.temp.path() / (std::to_string(n) + ".vtpt"));
+    }
+    const std::size_t curve = with[2] - with[1];
+    const std::size_t sketch_of_one = with[1] - empty;
+    // The most curves whose sketch a part holding `values` could save with
+    // its geometry cache.
+    const auto most = [&](std::size_t values) {
+      return (kMaxPartFileValues - kGeometryCacheEntryValues - values - sketch_of_one) / curve + 1;
+    };
+    const std::size_t fits = most(with[1]);
+    ASSERT_LE(with[1] + sketch_of_one + (fits - 1) * curve + kGeometryCacheEntryValues, kMaxPartFileValues);
+    struct Row {
+      std::string text;
+      const char* params;
+      std::string message;
+    };
+    // Into m2 under the id of its sketch: a drawing that fits passes the
+    // count and is refused only by the part operation, without being built,
+    // however many duplicate and zero-length curves beside it take it past
+    // the limit before they are dropped. A new part made for a drawing that
+    // does not fit is closed again.
+    const Row rows[] = {
+        {drawing(kind, fits), R"({"modelId": "m2", "featureId": "dxf1"})", taken},
+        {drawing(kind, fits + 1), R"({"modelId": "m2", "featureId": "dxf1"})", refusal},
+        {drawing(kind, fits, fits / 4, fits / 3), R"({"modelId": "m2", "featureId": "dxf1"})", taken},
+        {drawing(kind, fits + 1, fits / 4, fits / 3), R"({"modelId": "m2", "featureId": "dxf1"})", refusal},
+        {drawing(kind, most(empty) + 1), "{}", refusal},
+    };
+    const std::size_t models = f.store->model_ids().size();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.text.size());
+      write_file(f.file, row.text);
+      auto done = import_dxf(*f.store, f.file, params(row.params));
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error().code, ErrorCode::kBadRequest);
+      EXPECT_EQ(done.error().message, row.message);
+    }
+    EXPECT_EQ(f.store->model_ids().size(), models);
+    EXPECT_EQ(testing::part_of(*f.store, "m2")->state().document.features.size(), 1u);
   }
-  EXPECT_EQ(f.store->model_ids().size(), models);
-  EXPECT_EQ(testing::part_of(*f.store, "m2")->state().document.features.size(), 1u);
 }
 
 TEST(ImportDxfTest, ASketchLargerThanItsFileAllowsIsRefusedBeforeItIsBuilt) {

@@ -280,7 +280,169 @@ struct Builder {
   }
 };
 
-base::Result<DxfConversion, std::string> read_drawing_to_sketch(DxfDrawing& drawing, const DxfImportOptions& options) {
+struct ValueBounds {
+  std::uint64_t at_least = 0;
+  std::uint64_t at_most = 0;
+};
+
+// Bounds of what the kept sketch writes, found from the shapes' defining
+// points alone, without measuring a curve. Every sample of a curve lies in
+// the box of its defining points (a line's ends, an arc's or an ellipse's
+// axes about its centre, a Bezier chain's control points while every weight
+// is positive), so the drawing's extent, and with it the weld tolerance, is
+// at most that of the box. A curve whose ends lie farther apart than that
+// tolerance is never dropped as zero-length: its measured length runs
+// through both ends. Duplicates lie with their middles within the
+// tolerance, so the curves are joined into groups by neighbouring grid
+// cells of their middles (per kind): every group holding a curve proven
+// long keeps one curve at least, of its group's fewest values. Nullopt when
+// a shape holds a number that is not finite or a weight that is not
+// positive, whose extent is not bounded so.
+std::optional<ValueBounds> value_bounds(const std::vector<WorkItem>& items, const DxfImportOptions& options,
+                                        const DxfEarlyStop& early) {
+  Extent box;
+  bool finite = true;
+  const auto add = [&](double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) finite = false;
+    box.add({x, y});
+  };
+  for (const auto& [shape, flag] : items) {
+    const auto* curve = std::get_if<Curve2d>(&shape);
+    if (curve == nullptr) continue;
+    if (const auto* line = std::get_if<Curve2d::Line>(&curve->kind)) {
+      add(line->start.x, line->start.y);
+      add(line->end.x, line->end.y);
+    } else if (const auto* arc = std::get_if<Curve2d::Arc>(&curve->kind)) {
+      const double r = std::fabs(arc->radius);
+      add(arc->center.x - r, arc->center.y - r);
+      add(arc->center.x + r, arc->center.y + r);
+    } else if (const auto* e = std::get_if<Curve2d::Ellipse>(&curve->kind)) {
+      const double rx = std::fabs(e->major.x) + std::fabs(e->minor.x);
+      const double ry = std::fabs(e->major.y) + std::fabs(e->minor.y);
+      add(e->center.x - rx, e->center.y - ry);
+      add(e->center.x + rx, e->center.y + ry);
+    } else if (const auto* chain = std::get_if<Curve2d::Bezier>(&curve->kind)) {
+      if (chain->segments.empty()) return std::nullopt;
+      for (const auto& seg : chain->segments) {
+        if (seg.empty()) return std::nullopt;
+        for (const auto& hp : seg) {
+          if (!(hp.w > 0.0) || !std::isfinite(hp.w)) return std::nullopt;
+          add(hp.wx / hp.w, hp.wy / hp.w);
+        }
+      }
+    }
+    if (!finite) return std::nullopt;
+  }
+  const double reach = box.empty ? 0.0
+                                 : std::max({std::fabs(box.min_x), std::fabs(box.max_x), std::fabs(box.min_y),
+                                             std::fabs(box.max_y)});
+  // Room for the rounding of the origin move and of the measured lengths.
+  const double slack = 1e-9 * (1.0 + reach);
+  double tol = kWeldToleranceFloor;
+  if (options.tolerance) {
+    tol = *options.tolerance;
+  } else if (!box.empty) {
+    tol = std::max(kWeldToleranceFloor, kWeldToleranceRelative * std::hypot(box.max_x - box.min_x, box.max_y - box.min_y));
+  }
+  tol = tol * (1.0 + 1e-6) + slack;
+  if (!std::isfinite(tol)) return std::nullopt;
+
+  ValueBounds bounds;
+  struct Member {
+    std::size_t cell = 0;
+    std::uint64_t fewest = 0;
+    bool long_enough = false;
+  };
+  std::vector<Member> members;
+  std::vector<std::size_t> parent;  // of the grid cells
+  std::unordered_map<std::uint64_t, std::vector<std::pair<std::array<std::int64_t, 3>, std::size_t>>> cells;
+  const double side = std::max(tol, kMinDuplicateTolerance);
+  const auto cell_of = [&](const std::array<std::int64_t, 3>& key, bool make) -> std::optional<std::size_t> {
+    const std::uint64_t h = curve_key_hash({key[0], key[1], key[2], 0, 0});
+    if (!make) {
+      const auto found = cells.find(h);
+      if (found == cells.end()) return std::nullopt;
+      for (const auto& [k, at] : found->second)
+        if (k == key) return at;
+      return std::nullopt;
+    }
+    auto& bucket = cells[h];
+    for (const auto& [k, at] : bucket)
+      if (k == key) return at;
+    bucket.emplace_back(key, parent.size());
+    parent.push_back(parent.size());
+    return parent.size() - 1;
+  };
+  const auto cell = [&](double v) { return base::saturating_cast<std::int64_t>(std::floor(v / side)); };
+  const auto root = [&](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (const auto& [shape, construction] : items) {
+    if (const auto* p = std::get_if<DxfPoint>(&shape)) {
+      const std::uint64_t v = early.values(part::PointEntity{"p1", {p->x, p->y}, construction, std::nullopt});
+      bounds.at_least += v;
+      bounds.at_most += v;
+      continue;
+    }
+    if (const auto* t = std::get_if<DxfText>(&shape)) {
+      // A text may be left out, so it counts towards the upper bound only.
+      part::TextEntity e;
+      e.id = "t1";
+      e.at = {t->x, t->y};
+      e.text = t->text;
+      e.height = t->height;
+      e.angle = std::round(t->rotation * kTextAngleResolution) / kTextAngleResolution;
+      e.align = sketch_align(t->align);
+      e.construction = construction;
+      bounds.at_most += early.values(e);
+      continue;
+    }
+    const auto* curve = std::get_if<Curve2d>(&shape);
+    if (curve == nullptr) continue;
+    // What the curve writes if it is kept: the count does not hang on the
+    // welded coordinates, and whether an arc or an ellipse is closed not on
+    // the origin move (a chain writes the same either way).
+    DxfConversion scratch;
+    Builder builder{scratch, {}};
+    const Point2 start = curve->point_at(0.0), end = curve->point_at(1.0), mid = curve->point_at(0.5);
+    const bool closed = !std::holds_alternative<Curve2d::Bezier>(curve->kind) && sketch::curve_is_closed(*curve);
+    builder.curve(*curve, construction,
+                  closed ? std::nullopt : std::optional<std::pair<Point2, Point2>>(std::pair(start, end)));
+    const std::uint64_t fewest = early.values(scratch.entities.front());
+    bounds.at_most += fewest;
+    double shortest = std::hypot(end.x - start.x, end.y - start.y);
+    if (const auto* arc = std::get_if<Curve2d::Arc>(&curve->kind)) shortest = std::fabs(arc->sweep) * arc->radius;
+    const auto kind = static_cast<std::int64_t>(curve->kind.index());
+    const std::array<std::int64_t, 3> key{cell(mid.x), cell(mid.y), kind};
+    members.push_back({*cell_of(key, true), fewest, std::isfinite(shortest) && shortest > 2.0 * tol});
+  }
+  // Curves whose middles lie in neighbouring cells may be duplicates.
+  for (const auto& [h, bucket] : cells) {
+    for (const auto& [key, at] : bucket) {
+      for (int i = 0; i < 9; ++i) {
+        const std::int64_t x = key[0] + (i % 3 - 1), y = key[1] + (i / 3 - 1);
+        if ((i % 3 != 1 && (key[0] == INT64_MAX || key[0] == INT64_MIN)) ||
+            (i / 3 != 1 && (key[1] == INT64_MAX || key[1] == INT64_MIN)))
+          continue;
+        if (auto other = cell_of({x, y, key[2]}, false)) parent[root(*other)] = root(at);
+      }
+    }
+  }
+  std::vector<std::uint64_t> group_fewest(parent.size(), UINT64_MAX);
+  std::vector<bool> group_kept(parent.size(), false);
+  for (const Member& m : members) {
+    const std::size_t r = root(m.cell);
+    group_fewest[r] = std::min(group_fewest[r], m.fewest);
+    if (m.long_enough) group_kept[r] = true;
+  }
+  for (std::size_t r = 0; r < parent.size(); ++r)
+    if (group_kept[r]) bounds.at_least += group_fewest[r];
+  return bounds;
+}
+
+base::Result<DxfConversion, std::string> read_drawing_to_sketch(DxfDrawing& drawing, const DxfImportOptions& options,
+                                                                const DxfEarlyStop* early_stop) {
 
   std::optional<std::string_view> unit_option;
   if (options.units) unit_option = *options.units;
@@ -339,8 +501,18 @@ base::Result<DxfConversion, std::string> read_drawing_to_sketch(DxfDrawing& draw
     out.warnings.push_back("the file does not state its units ($INSUNITS); millimetres are assumed");
   }
 
-  const Extent extent = curve_extent(items);
   const std::string origin = options.origin.value_or("file");
+  const bool origin_known = origin == "file" || origin == "min" || origin == "center";
+  if (early_stop != nullptr && origin_known && !(options.tolerance && !(*options.tolerance >= 0.0))) {
+    const std::optional<ValueBounds> bounds = value_bounds(items, options, *early_stop);
+    if (bounds && early_stop->stop(bounds->at_least, bounds->at_most)) {
+      out.stopped = true;
+      out.values_at_least = bounds->at_least;
+      out.values_at_most = bounds->at_most;
+      return out;
+    }
+  }
+  const Extent extent = curve_extent(items);
   double dx = 0.0, dy = 0.0;
   if (origin == "min") {
     if (!extent.empty) {
@@ -433,18 +605,20 @@ base::Result<DxfConversion, std::string> read_drawing_to_sketch(DxfDrawing& draw
 }  // namespace
 
 base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint8_t> bytes,
-                                                       const DxfImportOptions& options) {
+                                                       const DxfImportOptions& options,
+                                                       const DxfEarlyStop* early_stop) {
   auto read = read_dxf(bytes);
   if (!read) return base::Err(std::move(read.error()));
-  return read_drawing_to_sketch(read.value(), options);
+  return read_drawing_to_sketch(read.value(), options, early_stop);
 }
 
 base::Result<DxfConversion, std::string> dxf_to_sketch(std::vector<std::uint8_t>&& bytes,
-                                                       const DxfImportOptions& options) {
+                                                       const DxfImportOptions& options,
+                                                       const DxfEarlyStop* early_stop) {
   auto read = read_dxf(bytes);
   std::vector<std::uint8_t>().swap(bytes);
   if (!read) return base::Err(std::move(read.error()));
-  return read_drawing_to_sketch(read.value(), options);
+  return read_drawing_to_sketch(read.value(), options, early_stop);
 }
 
 }  // namespace vantorel::core::exchange
