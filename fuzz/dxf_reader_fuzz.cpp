@@ -10,6 +10,8 @@
 //     names that are never empty, and valid UTF-8 in every text;
 //   * a conversion holds at least one entity, ids that never repeat, and
 //     counts that add up to its entities;
+//   * the bounds offered before the curves are measured hold what the
+//     entities write (here the JSON punctuation of their texts);
 //   * an input that parses as JSON reads as import params or is refused
 //     with a sentence starting "import_dxf"; read params convert the input.
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "core/exchange/dxf/dxf_import_params.hpp"
 #include "core/exchange/dxf/dxf_drawing.hpp"
 #include "core/exchange/dxf/dxf_to_sketch.hpp"
+#include "core/part/values/writing.hpp"
 #include "fuzz/harness.hpp"
 
 namespace {
@@ -97,6 +100,26 @@ void check_params(std::span<const std::uint8_t> input) {
   if (!converted) check_sentence(converted.error(), input);
 }
 
+// The JSON punctuation outside strings in the entity's text: a count that,
+// like the values a part writes, does not hang on the numbers or the ids.
+std::uint64_t punctuation(const vantorel::core::part::SketchEntity& entity) {
+  const std::string text = vantorel::core::part::to_compact_text(entity);
+  std::uint64_t n = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '\\') ++i;
+      else if (c == '"') quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '{' || c == '[' || c == ',' || c == ':') {
+      ++n;
+    }
+  }
+  return n;
+}
+
 void one(std::span<const std::uint8_t> input) {
   check_params(input);
   auto drawing = exchange::read_dxf(input);
@@ -107,7 +130,13 @@ void one(std::span<const std::uint8_t> input) {
     check_drawing(drawing.value(), input);
   }
   Rng rng(seed_of(input));
-  auto converted = exchange::dxf_to_sketch(input, random_options(rng));
+  std::uint64_t at_least = 0, at_most = UINT64_MAX;
+  const exchange::DxfEarlyStop probe{punctuation, [&](std::uint64_t least, std::uint64_t most) {
+                                       at_least = least;
+                                       at_most = most;
+                                       return false;
+                                     }};
+  auto converted = exchange::dxf_to_sketch(input, random_options(rng), &probe);
   if (!converted) {
     check_sentence(converted.error(), input);
     return;
@@ -120,6 +149,9 @@ void one(std::span<const std::uint8_t> input) {
   std::uint64_t counted = 0;
   for (const auto& [kind, n] : c.counts) counted += n;
   expect(counted == c.entities.size(), "counts do not add up", input);
+  std::uint64_t written = 0;
+  for (const auto& e : c.entities) written += punctuation(e);
+  expect(at_least <= written && written <= at_most, "the bounds do not hold the sketch", input);
 }
 
 }  // namespace
