@@ -188,11 +188,10 @@ std::optional<Point2> revolution_find_parameter(const RevolutedCurve& surface, c
   // the distance from the axis has no rate, nor the height where the
   // profile meets the axis square: the iteration cannot leave such a start,
   // which a hint from the pole or the nearest sample of a point beside it
-  // gives. It starts again a thousandth of the profile inside.
+  // gives. It starts again just inside.
   if (!t && on_axis(entity.curve.evaluate(t_start))) {
-    const double step = kPoleStartStep * (t1 - t0);
-    t = meridian_gauss_newton(
-        entity, height, rho, t_start - t0 < t1 - t_start ? t_start + step : t_start - step, trials);
+    t = meridian_gauss_newton(entity, height, rho, revolution_detail::beside_pole(t_start, t0, t1),
+                              trials);
   }
   if (!t) return std::nullopt;
   const ProfileMeridian m = profile_meridian(entity, *t);

@@ -150,12 +150,10 @@ std::optional<Point2> revolution_nearest_local(const RevolutionSurface& entity, 
   std::optional<double> t = meridian_newton(curve, o, k, q, start, trials);
   // A start at a pole (the nearest sample of a point beside the axis, far
   // from the next sample on a big turned half disc) gives the distance from
-  // the axis no rate, and Newton cannot leave it: start again a thousandth
-  // of the profile inside, as the exact point search does.
+  // the axis no rate, and Newton cannot leave it: start again just inside,
+  // as the exact point search does.
   if (!t && near_zero(core::cross(curve.evaluate(start) - o, k))) {
-    const double step = kPoleStartStep * (t1 - t0);
-    t = meridian_newton(curve, o, k, q, start - t0 < t1 - start ? start + step : start - step,
-                        trials);
+    t = meridian_newton(curve, o, k, q, revolution_detail::beside_pole(start, t0, t1), trials);
   }
   if (!t) return std::nullopt;
   if (near_zero(core::cross(local - o, k))) return Point2(*t, hint ? hint->y : 0.0);

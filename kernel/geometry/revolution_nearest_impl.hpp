@@ -7,6 +7,7 @@
 
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/geometry/point_search_impl.hpp"
+#include "kernel/geometry/tolerances.hpp"
 
 namespace vantorel::kernel::geometry::revolution_detail {
 
@@ -53,6 +54,15 @@ double nearest_circle_sample(const ProfileCurve& curve, const Point3& origin, co
     }
   }
   return best_t;
+}
+
+// Where a meridian search starts again when its start `t` on [t0, t1] lies
+// on the axis (a pole, where the profile's distance from the axis has no
+// rate and the iteration cannot leave it): kPoleStartStep of the range
+// inside, away from the nearer end.
+inline double beside_pole(double t, double t0, double t1) {
+  const double step = kPoleStartStep * (t1 - t0);
+  return t - t0 < t1 - t ? t + step : t - step;
 }
 
 // Every component of x within 1e-6 of 0.
