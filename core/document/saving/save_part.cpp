@@ -1,7 +1,5 @@
 #include "core/document/saving/save_part.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
@@ -105,19 +103,6 @@ std::vector<RecordedFile> files_of_other_models(const ModelStore& store, const s
   return files;
 }
 
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// The file a path names (links followed), when there is one.
-std::optional<FileIdentity> identity_of(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{st.st_dev, st.st_ino};
-}
-
 fs::path resolved_or_normal(const fs::path& path) {
   std::error_code error;
   fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
@@ -128,9 +113,11 @@ fs::path resolved_or_normal(const fs::path& path) {
 // links, hard ones too), or, where either is not there now, the same path
 // once links, "." and ".." are resolved.
 bool same_file(const fs::path& a, const fs::path& b) {
-  const auto x = identity_of(a);
-  const auto y = identity_of(b);
-  if (x && y) return *x == *y;
+  std::error_code error;
+  if (fs::exists(a, error) && fs::exists(b, error)) {
+    const bool same = fs::equivalent(a, b, error);
+    if (!error) return same;
+  }
   return resolved_or_normal(a) == resolved_or_normal(b);
 }
 
