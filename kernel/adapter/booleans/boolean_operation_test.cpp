@@ -1307,7 +1307,9 @@ TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
 // about the circle of radius R is 2πR times the circle's segment above h
 // (the segment's centroid lies at R); a plane through the axis halves it.
 // The cut keeps what lies above (or beyond) the box; the intersection the
-// rest.
+// rest. A side parallel to the axis just beside a meridian seam (the ring
+// turned about z first, to put its seam there) must still divide the faces
+// along it: the strip between the two is as much as 1e-6 of the ring.
 TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
   using testing::path_loop;
   using testing::turned_about_z;
@@ -1349,6 +1351,25 @@ TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
     return 2 * kPi * R * (r * r * std::acos(h / r) - h * std::sqrt(r * r - h * h));
   };
   const auto whole = [](double R, double r) { return 2 * kPi * kPi * R * r * r; };
+  // The part of the ring beyond the plane y = h through its axis's side
+  // (|h| < R - r): a circle of radius rho about the axis keeps the angle
+  // pi - 2 asin(h / rho) of its turn. Over the tube's section, with
+  // G(rho) = rho^2 / 2 asin(h / rho) + h / 2 sqrt(rho^2 - h^2) the integral
+  // of rho asin(h / rho), and the section's chord at height r cos t running
+  // from R - r sin t to R + r sin t, the lost part is a smooth periodic
+  // integral over t, which the trapezoid rule takes to rounding.
+  const auto beyond = [](double R, double r, double h) {
+    const auto G = [h](double rho) {
+      return rho * rho / 2 * std::asin(h / rho) + h / 2 * std::sqrt(rho * rho - h * h);
+    };
+    const int n = 512;
+    double lost = 0;
+    for (int i = 0; i < n; ++i) {
+      const double s = r * std::sin(2 * kPi * i / n);
+      lost += (G(R + s) - G(R - s)) * s;
+    }
+    return kPi * kPi * R * r * r - lost * 2 * kPi / n;
+  };
   const double slot_whole = 2 * kPi * 10 * (kPi * 9 + 6 * 4);
   struct Case {
     const char* name;
@@ -1361,6 +1382,7 @@ TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
     // crosses a face is measured on its intersection curve, to a few 1e-9.
     double within = 1e-9;
     bool moved = false;  // both turned 30 degrees about x and moved far out
+    double seam = 0;     // the ring alone turned about z first (radians)
   };
   const Case cases[] = {
       {"circle R 10 r 3 halved through its seams", circle(10, 3), 2, 0, whole(10, 3) / 2,
@@ -1396,6 +1418,27 @@ TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
       {"the same 1e-6 above", torus, 2, 1e-6, above(10, 2, 1e-6), whole(10, 2)},
       {"an imported torus halved through its seam about the tube", torus, 1, 0, whole(10, 2) / 2,
        whole(10, 2)},
+      {"y = 0 through its meridian seam", circle(10, 3), 1, 0, whole(10, 3) / 2, whole(10, 3)},
+      {"y = 1e-4 beside its meridian seam", circle(10, 3), 1, 1e-4, beyond(10, 3, 1e-4),
+       whole(10, 3)},
+      {"y = -1e-4 beside it", circle(10, 3), 1, -1e-4, beyond(10, 3, -1e-4), whole(10, 3)},
+      {"y = 1e-3 beside it", circle(10, 3), 1, 1e-3, beyond(10, 3, 1e-3), whole(10, 3)},
+      {"x = 1e-6 beside the seam turned 90 degrees", circle(10, 3), 0, 1e-6, beyond(10, 3, 1e-6),
+       whole(10, 3), 1e-9, false, kPi / 2},
+      {"x = 1e-4 beside it", circle(10, 3), 0, 1e-4, beyond(10, 3, 1e-4), whole(10, 3), 1e-9, false,
+       kPi / 2},
+      {"x = 1e-3 beside the seam turned -90 degrees", circle(10, 3), 0, 1e-3, beyond(10, 3, 1e-3),
+       whole(10, 3), 1e-9, false, -kPi / 2},
+      {"y = 1e-4 beside the seam turned 180 degrees", circle(10, 3), 1, 1e-4, beyond(10, 3, 1e-4),
+       whole(10, 3), 1e-9, false, kPi},
+      {"y = 1e-3 beside the seam, moved far out", circle(10, 3), 1, 1e-3, beyond(10, 3, 1e-3),
+       whole(10, 3), 1e-9, true},
+      {"circle R 20 r 5, y = 1e-3 beside its seam", circle(20, 5), 1, 1e-3, beyond(20, 5, 1e-3),
+       whole(20, 5)},
+      {"two arcs from 90 degrees, y = 1e-4 beside their seam", arcs(10, 3, kPi / 2, 2), 1, 1e-4,
+       beyond(10, 3, 1e-4), whole(10, 3)},
+      {"an imported torus, y = 1e-3 beside its seam", torus, 1, 1e-3, beyond(10, 2, 1e-3),
+       whole(10, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1403,7 +1446,8 @@ TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
         c.moved ? core::Matrix4::mul(core::Matrix4::from_translation({1000, -2000, 500}),
                                      core::Matrix4::from_axis_angle({1, 0, 0}, kPi / 6))
                 : core::Matrix4::identity();
-    const ShapeHandle ring = made(transform_operation(c.ring, placed));
+    const ShapeHandle ring = made(transform_operation(
+        made(transform_operation(c.ring, core::Matrix4::from_axis_angle({0, 0, 1}, c.seam))), placed));
     EXPECT_NEAR(mass_properties_operation(ring)->volume, c.whole, 1e-9 * c.whole);
     const double reach = 60;
     Point3 top{reach, reach, reach};

@@ -34,6 +34,7 @@
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
+#include "kernel/adapter/booleans/ring_operand.hpp"
 #include "kernel/adapter/booleans/sphere_operand.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -440,8 +441,12 @@ KernelResult<api::ShapeHandle> ladder_boolean(const Solid& a, const Solid& b, Bo
   // 1. A sphere rebuilt along the other body's circle, else as it came.
   const std::optional<Solid> sphere_a = prepare_sphere_operand(a.boundaries(), b.boundaries());
   const std::optional<Solid> sphere_b = prepare_sphere_operand(b.boundaries(), a.boundaries());
-  const Solid& ap = sphere_a ? *sphere_a : a;
-  const Solid& bp = sphere_b ? *sphere_b : b;
+  // A ring turned about its axis, its seams away from the other body's
+  // planes beside them.
+  const std::optional<Solid> ring_a = sphere_a ? std::nullopt : prepare_ring_operand(a, b.boundaries());
+  const std::optional<Solid> ring_b = sphere_b ? std::nullopt : prepare_ring_operand(b, a.boundaries());
+  const Solid& ap = sphere_a ? *sphere_a : ring_a ? *ring_a : a;
+  const Solid& bp = sphere_b ? *sphere_b : ring_b ? *ring_b : b;
 
   // 2, 3. Shared curved faces may settle it at once.
   const double size = std::max({box_diagonal(ap), box_diagonal(bp), 0.001});
