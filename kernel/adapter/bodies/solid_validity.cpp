@@ -13,6 +13,7 @@
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/edge_bends.hpp"
 #include "kernel/adapter/bodies/face_mass_properties.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/solid_validity_impl.hpp"
@@ -221,24 +222,30 @@ std::optional<std::string> open_shell_message(std::span<const Shell> shells) {
   return std::nullopt;
 }
 
-std::optional<std::string> volume_message(std::span<const Shell> shells,
-                                          const std::optional<BoundingBox>& box,
-                                          const ShellTessellator& tessellate) {
+// Where the volume's judgement is against the body, why: it did not mesh,
+// its volume is not a finite number, or (`from_sign`) the volume's sign or
+// size, which a chord coarser than the body's bends can turn.
+struct VolumeJudgement {
+  std::optional<std::string> message;
+  bool from_sign = false;
+};
+
+VolumeJudgement judge_volume(std::span<const Shell> shells, const std::optional<BoundingBox>& box,
+                             const ShellTessellator& tessellate, double chord) {
   const bool several = shells.size() > 1;
-  const SolidMeasure measure =
-      measure_solid(shells, volume_tolerance(box, 0.005), tessellate, several);
+  const SolidMeasure measure = measure_solid(shells, chord, tessellate, several);
   // A face left out of the volume leaves the volume, and so the solid,
   // unjudged: it cannot pass.
   if (measure.non_finite_face)
-    return "face " + std::to_string(*measure.non_finite_face) +
-           ": its surface cannot be evaluated (the mesh has points that are not finite)";
-  if (measure.unmeshed_face) return "face " + std::to_string(*measure.unmeshed_face) + " did not mesh";
+    return {"face " + std::to_string(*measure.non_finite_face) +
+                ": its surface cannot be evaluated (the mesh has points that are not finite)"};
+  if (measure.unmeshed_face) return {"face " + std::to_string(*measure.unmeshed_face) + " did not mesh"};
   // Finite points whose volume overflows (a ball of radius 1e103) leave the
   // solid unjudged too.
   if (!std::isfinite(measure.total))
-    return "solid is too large to measure (its volume is not a finite number)";
+    return {"solid is too large to measure (its volume is not a finite number)"};
   if (!(measure.total > 0.0))
-    return "solid volume is not positive (" + base::fixed_number(measure.total, 4) + ")";
+    return {"solid volume is not positive (" + base::fixed_number(measure.total, 4) + ")", true};
   // Each point carries a rounding error of about epsilon times the body's
   // size, and moving a boundary by that much changes the volume by that
   // times the boundary's area. Within that (a needle or a plate thinner than
@@ -247,19 +254,40 @@ std::optional<std::string> volume_message(std::span<const Shell> shells,
   // folded onto itself cannot shrink; dividing by it keeps a long body's
   // product of size and area from overflowing.
   if (box && measure.total / box_face_area(*box) <= kRoundingThickness * box->diagonal())
-    return "solid is flat: its volume (" + base::scientific_number(measure.total, 1) +
-           ") is within the rounding of its coordinates";
-  if (!several) return std::nullopt;
+    return {"solid is flat: its volume (" + base::scientific_number(measure.total, 1) +
+                ") is within the rounding of its coordinates",
+            true};
+  if (!several) return {};
   const std::optional<std::vector<int>> signs = expected_signs(measure.shells);
-  if (!signs) return std::nullopt;
+  if (!signs) return {};
   for (std::size_t i = 0; i < shells.size(); ++i) {
     const double v = measure.shells[i].volume;
     if ((*signs)[i] * v > 0.0) continue;
-    return "shell " + std::to_string(i) + " is inside out (volume " + base::fixed_number(v, 4) +
-           ((*signs)[i] > 0 ? ", expected a positive volume)"
-                            : ", expected a negative volume for a void)");
+    return {"shell " + std::to_string(i) + " is inside out (volume " + base::fixed_number(v, 4) +
+                ((*signs)[i] > 0 ? ", expected a positive volume)"
+                                 : ", expected a negative volume for a void)"),
+            true};
   }
-  return std::nullopt;
+  return {};
+}
+
+// A body whose bends are tighter than the volume's chord (a ring R 50 whose
+// tube r 0.5 is narrower than the 0.7 chord of its size) meshes folded onto
+// itself, and its volume can read negative: a judgement from the volume's
+// sign is taken again at a chord of kChordToEdgeRadius of the tightest
+// edge's radius before it stands. Bodies the size's chord already passes
+// are meshed once, as before.
+constexpr double kChordToEdgeRadius = 0.25;
+
+std::optional<std::string> volume_message(std::span<const Shell> shells,
+                                          const std::optional<BoundingBox>& box,
+                                          const ShellTessellator& tessellate) {
+  const double chord = volume_tolerance(box, 0.005);
+  VolumeJudgement judged = judge_volume(shells, box, tessellate, chord);
+  if (!judged.message || !judged.from_sign) return std::move(judged.message);
+  const double finer = kChordToEdgeRadius * smallest_edge_radius(shells);
+  if (!(finer < chord)) return std::move(judged.message);
+  return judge_volume(shells, box, tessellate, finer).message;
 }
 
 // ---- edges on their faces' surfaces

@@ -15,6 +15,9 @@
 #include "kernel/adapter/bodies/solid_validity_impl.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/bodies/tessellation_driver_impl.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/adapter/queries/turned_body_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
@@ -509,6 +512,31 @@ TEST(ValidityCheck, SolidsTooLargeToMeasureAreRefused) {
     const ValidityReport report = validity_check(c.solid, {});
     EXPECT_FALSE(report.valid);
     EXPECT_EQ(report.message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+// A ring whose tube is narrower than the chord its size would be meshed at
+// for the volume's sign (0.005 of the diagonal: 0.71 for R 50) is a body
+// like any other: valid, and measured to its closed form 2π²Rr².
+TEST(SolidValidity, ThinRingsAreValidAndMeasureTheirClosedForm) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  struct Ring {
+    double R, r;
+  };
+  for (const Ring c : {Ring{50, 0.5}, Ring{50, 0.3}, Ring{100, 0.5}, Ring{20, 0.2}, Ring{200, 0.1}}) {
+    SCOPED_TRACE("R " + std::to_string(c.R) + " r " + std::to_string(c.r));
+    const api::ShapeHandle ring = testing::turned_about_z(ops, api::skin::CircleLoop{{c.R, 0}, c.r});
+    const ValidityReport report = validity_check(*solid_from_shape(ring).value(), {});
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    const double whole = 2 * std::numbers::pi * std::numbers::pi * c.R * c.r * c.r;
+    EXPECT_NEAR(mass_properties_operation(ring)->volume, whole, 1e-9 * whole);
   }
 }
 

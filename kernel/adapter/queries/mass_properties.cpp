@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/edge_bends.hpp"
 #include "kernel/adapter/bodies/face_mass_properties.hpp"
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
@@ -238,35 +239,6 @@ double measuring_tolerance(const std::optional<BoundingBox>& box) {
   return t > 0.0001 ? t : 0.0001;
 }
 
-// Points per edge curve whose consecutive triples give the radius estimate:
-// eight spans, exact on a full circle and on every arc.
-constexpr int kRadiusSpans = 8;
-
-// The radius of the circle through a, b, c; infinite when they are in line.
-double circumradius(const core::Point3& a, const core::Point3& b, const core::Point3& c) {
-  const double twice_area = core::magnitude(core::cross(b - a, c - a));
-  if (!(twice_area > 0.0)) return std::numeric_limits<double>::infinity();
-  return core::distance(a, b) * core::distance(b, c) * core::distance(c, a) / (2.0 * twice_area);
-}
-
-// One sampled line of a body (an edge curve, or a face's parameter line
-// through the middle of its surface's parameter rectangle): its length as a
-// polyline of kRadiusSpans spans and the smallest radius of the circles
-// through consecutive triples of its points (infinite where it is straight).
-struct SampledBend {
-  double length = 0.0;
-  double radius = std::numeric_limits<double>::infinity();
-};
-
-template <std::size_t N>
-SampledBend sampled_bend(const std::array<core::Point3, N>& p) {
-  SampledBend bend;
-  for (std::size_t k = 1; k < N; ++k) bend.length += core::distance(p[k - 1], p[k]);
-  for (std::size_t k = 1; k + 1 < N; ++k)
-    bend.radius = std::fmin(bend.radius, circumradius(p[k - 1], p[k], p[k + 1]));
-  return bend;
-}
-
 // The two parameter lines through the middle of a bounded surface's
 // parameter rectangle (for a sphere its equator and a meridian, both of its
 // own radius); none for an unbounded surface (a plane).
@@ -297,19 +269,6 @@ struct BodyBends {
   std::vector<SampledBend> edges;
   std::vector<FaceBends> faces;
 };
-
-// The sampled line of an edge's curve; none for a straight or unbounded one.
-std::optional<SampledBend> edge_bend(const topology::Edge& edge) {
-  return edge.curve_handle().read([](const geometry::Curve& curve) -> std::optional<SampledBend> {
-    if (std::holds_alternative<geometry::Line<core::Point3>>(curve.kind)) return std::nullopt;
-    const geometry::ParameterBounds bounds = curve.parameter_bounds();
-    if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) return std::nullopt;
-    const double t0 = bounds.first.value, t1 = bounds.second.value;
-    std::array<core::Point3, kRadiusSpans + 1> p;
-    for (int k = 0; k <= kRadiusSpans; ++k) p[k] = curve.evaluate(t0 + (t1 - t0) * k / kRadiusSpans);
-    return sampled_bend(p);
-  });
-}
 
 // Faces of shells with edges are sampled only `with_faces`; edges only
 // `with_edges`.
