@@ -165,8 +165,24 @@ bool mesh_encloses(const mesh::PolygonMesh& m, const Point3& p) {
 
 // +1 for a shell enclosed by an even number of the other shells, −1 for an
 // odd number; none when some shell did not mesh completely (its enclosure
-// and its volume cannot be trusted).
-std::optional<std::vector<int>> expected_signs(const std::vector<ShellMeasure>& shells) {
+// and its volume cannot be trusted). `escaping` names the first shell found
+// enclosed by another (its interior probe inside that one's mesh) while its
+// mesh reaches more than `slack` beyond that one's box: a void that pokes
+// out of the body around it is no void (the side of a rod far thinner than
+// a boolean's tolerance, kept whole with its ends pinched shut, while the
+// plate it was cut from kept no hole).
+struct ShellNesting {
+  std::vector<int> signs;
+  std::optional<std::pair<std::size_t, std::size_t>> escaping;  // (inner, outer)
+};
+
+bool box_within(const BoundingBox& inner, const BoundingBox& outer, double slack) {
+  return outer.min.x - slack <= inner.min.x && inner.max.x <= outer.max.x + slack &&
+         outer.min.y - slack <= inner.min.y && inner.max.y <= outer.max.y + slack &&
+         outer.min.z - slack <= inner.min.z && inner.max.z <= outer.max.z + slack;
+}
+
+std::optional<ShellNesting> shell_nesting(const std::vector<ShellMeasure>& shells, double slack) {
   std::vector<Point3> probes;
   std::vector<BoundingBox> boxes;
   for (const ShellMeasure& s : shells) {
@@ -175,17 +191,19 @@ std::optional<std::vector<int>> expected_signs(const std::vector<ShellMeasure>& 
     probes.push_back(*probe);
     boxes.push_back(positions_box(s.mesh));
   }
-  std::vector<int> signs;
+  ShellNesting nesting;
   for (std::size_t i = 0; i < shells.size(); ++i) {
     std::size_t depth = 0;
     for (std::size_t j = 0; j < shells.size(); ++j) {
       if (j == i || !box_contains(boxes[j], probes[i])) continue;
       cancel_checkpoint();
-      if (mesh_encloses(shells[j].mesh, probes[i])) ++depth;
+      if (!mesh_encloses(shells[j].mesh, probes[i])) continue;
+      ++depth;
+      if (!nesting.escaping && !box_within(boxes[i], boxes[j], slack)) nesting.escaping = std::pair{i, j};
     }
-    signs.push_back(depth % 2 == 0 ? 1 : -1);
+    nesting.signs.push_back(depth % 2 == 0 ? 1 : -1);
   }
-  return signs;
+  return nesting;
 }
 
 // ---- the report
@@ -258,8 +276,12 @@ VolumeJudgement judge_volume(std::span<const Shell> shells, const std::optional<
                 ") is within the rounding of its coordinates",
             true};
   if (!several) return {};
-  const std::optional<std::vector<int>> signs = expected_signs(measure.shells);
-  if (!signs) return {};
+  const std::optional<ShellNesting> nesting = shell_nesting(measure.shells, chord);
+  if (!nesting) return {};
+  if (nesting->escaping)
+    return {"shell " + std::to_string(nesting->escaping->first) + " reaches outside shell " +
+            std::to_string(nesting->escaping->second) + ", which encloses it"};
+  const std::vector<int>* signs = &nesting->signs;
   for (std::size_t i = 0; i < shells.size(); ++i) {
     const double v = measure.shells[i].volume;
     if ((*signs)[i] * v > 0.0) continue;
@@ -275,9 +297,12 @@ VolumeJudgement judge_volume(std::span<const Shell> shells, const std::optional<
 // tube r 0.5 is narrower than the 0.7 chord of its size) meshes folded onto
 // itself, and its volume can read negative: a judgement from the volume's
 // sign is taken again at a chord of kChordToEdgeRadius of the tightest
-// edge's radius before it stands. Bodies the size's chord already passes
-// are meshed once, as before.
+// edge's radius before it stands, though no finer than kFinestChordShare of
+// the size's chord (a curved face meshed that much finer costs some 65,000
+// times the cells). Bodies the size's chord already passes are meshed once,
+// as before.
 constexpr double kChordToEdgeRadius = 0.25;
+constexpr double kFinestChordShare = 1.0 / 256.0;
 
 std::optional<std::string> volume_message(std::span<const Shell> shells,
                                           const std::optional<BoundingBox>& box,
@@ -285,7 +310,8 @@ std::optional<std::string> volume_message(std::span<const Shell> shells,
   const double chord = volume_tolerance(box, 0.005);
   VolumeJudgement judged = judge_volume(shells, box, tessellate, chord);
   if (!judged.message || !judged.from_sign) return std::move(judged.message);
-  const double finer = kChordToEdgeRadius * smallest_edge_radius(shells);
+  const double finer =
+      std::fmax(kChordToEdgeRadius * smallest_edge_radius(shells), kFinestChordShare * chord);
   if (!(finer < chord)) return std::move(judged.message);
   return judge_volume(shells, box, tessellate, finer).message;
 }
@@ -602,7 +628,8 @@ Solid orient_solid_outward_with(Solid solid, const ShellTessellator& tessellate)
   const SolidMeasure measure =
       measure_solid(solid.boundaries(), volume_tolerance(box, 0.01), tessellate, several);
   std::optional<std::vector<int>> signs;
-  if (several) signs = expected_signs(measure.shells);
+  if (several)
+    if (std::optional<ShellNesting> nesting = shell_nesting(measure.shells, 0.0)) signs = std::move(nesting->signs);
   std::vector<Shell>& shells = solid.boundaries_mut();
   for (std::size_t i = 0; i < shells.size(); ++i) {
     const bool turn = signs ? (*signs)[i] * measure.shells[i].volume < 0.0 : measure.total < 0.0;

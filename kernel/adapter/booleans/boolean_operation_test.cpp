@@ -179,10 +179,12 @@ TEST(BooleanOperation, ThinSlabsLeftByACutOrAnIntersectionAreAnswered) {
 // A rod a few micrometres thick through a plate at a slant: the sewing of
 // the coarse first rung merged the two arcs of each end disc into one edge
 // run both ways, and the union came back as the plain plate with the two
-// discs as shells of their own, one face and no volume each, judged valid.
+// discs as shells of their own, one face and no volume each, judged valid;
+// the cut came back as the plain plate around the rod's whole side, its
+// ends pinched shut, as a void poking out of the plate, judged valid too.
 // Sound is a refusal, an answer judged invalid, or one valid piece of the
-// plate's and the rod's volume; no answer may hold a shell that encloses
-// nothing.
+// plate's and the rod's volume (the plate's less the hole's for the cut);
+// no answer may hold a shell that encloses nothing.
 TEST(BooleanOperation, SlantedHairlineRodsThroughAPlateLeaveNoShellWithoutVolume) {
   const struct {
     Point3 lo, hi;  // the plate
@@ -209,13 +211,15 @@ TEST(BooleanOperation, SlantedHairlineRodsThroughAPlateLeaveNoShellWithoutVolume
             EXPECT_GT(std::abs(*v), 0.01 * kPi * r * r * thickness)
                 << "shell " << i << " of " << s.boundaries().size();
           }
-          if (!validity_check(s, {}).valid || kind != BooleanKind::Union) continue;
+          if (!validity_check(s, {}).valid) continue;
           EXPECT_EQ(s.boundaries().size(), 1u);
           const double plate = (p.hi.x - p.lo.x) * (p.hi.y - p.lo.y) * thickness;
-          const double outside = kPi * r * r * (p.length - thickness / std::sin(a));
+          const double inside = kPi * r * r * thickness / std::sin(a);
+          const double outside = kPi * r * r * p.length - inside;
           const KernelResult<MassProperties> mass = mass_properties_operation(*res);
           ASSERT_TRUE(mass) << mass.error().message;
-          EXPECT_NEAR(mass->volume, plate + outside, 0.01 * outside);
+          if (kind == BooleanKind::Union) EXPECT_NEAR(mass->volume, plate + outside, 0.01 * outside);
+          else EXPECT_NEAR(mass->volume, plate - inside, 0.01 * inside);
         }
 }
 
