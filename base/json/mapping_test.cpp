@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json/json.hpp"
+#include "base/json/value_path.hpp"
 #include "fuzz/copied_buffers.hpp"
 
 namespace fixture {
@@ -422,6 +423,40 @@ TEST(EnumMapping, UntaggedTriesEachFormAndReportsAtTheEnclosingValue) {
   });
   EXPECT_EQ(std::get<std::string>(from_text<Expr>("\"w*2\"").value()), "w*2");
   EXPECT_EQ(std::get<double>(from_text<Expr>("3").value()), 3.0);
+}
+
+TEST(PlacedValueRead, NamesTheMembersAndElementsDownToTheRefusedValue) {
+  struct PlacedCase {
+    const char* input;
+    const char* path;
+  };
+  // Externally tagged variants are steps of their own; a value read whole
+  // first (an internally tagged or untagged enum) ends its path.
+  const PlacedCase holders[] = {
+      {R"(7)", ""},
+      {R"({"shapes": "x"})", "shapes"},
+      {R"({"shapes": [{"empty": null}, 2]})", "shapes[1]"},
+      {R"({"shapes": [{"empty": null}, {"rect": {"w": "x", "h": 1}}]})", "shapes[1].rect.w"},
+      {R"({"shapes": [{"circle": 1}, {"segment": [1]}]})", "shapes[1].segment"},
+      {R"({"shapes": [{"empty": 3}]})", "shapes[0].empty"},
+      {R"({"shapes": [[{"rect": [1, 2]}]]})", "shapes[0]"},
+      {R"({"op": {"op": "add", "id": "7"}, "shapes": 1})", "op"},
+      {R"({"logical": "Maybe"})", "logical"},
+      {R"([{"op": "noop"}, [{"rect": {"w": 1}}]])", "[1][0].rect"},
+  };
+  for (const PlacedCase& c : holders) {
+    SCOPED_TRACE(c.input);
+    const Value value = parse(c.input).value();
+    auto placed = from_value_placed<Holder>(value);
+    ASSERT_FALSE(placed);
+    EXPECT_EQ(placed.error().path, c.path);
+    EXPECT_EQ(placed.error().error, from_value<Holder>(value).error());
+  }
+  auto parameter = from_value_placed<Parameter>(parse(R"({"name": "a", "value": {"x": 1}})").value());
+  ASSERT_FALSE(parameter);
+  EXPECT_EQ(parameter.error().path, "value");
+  EXPECT_EQ(parameter.error().error.message, "data did not match any variant of untagged enum Expr");
+  EXPECT_TRUE(from_value_placed<Holder>(parse(R"({"shapes": [{"rect": {"w": 1, "h": 2}}], "logical": null})").value()));
 }
 
 TEST(EnumMapping, InternallyTaggedReadsTheTagFirstAndTheRestBuffered) {

@@ -1,9 +1,13 @@
 // The Value source: an object's members arrive in key order, each key once;
-// refusals carry no position.
+// refusals carry no position. A placed read also notes, as a refusal leaves
+// each member and element on its way out, where it arose.
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/json/internal.hpp"
 #include "base/json/value.hpp"
+#include "base/json/value_path.hpp"
 
 namespace vantorel::base::json {
 namespace {
@@ -25,22 +29,70 @@ Unexpected unexpected_of(const Value& v) {
   return Unexpected::of(Unexpected::Kind::kUnit);
 }
 
+// Where a refusal arose, gathered as it leaves each member and element:
+// the innermost step first. A refusal that a mapping catches and replaces
+// by another leaves steps behind, so the steps belong to one message.
+class Trace {
+ public:
+  struct Step {
+    std::string text;  // a member's key, or an element's "[index]"
+    bool element = false;
+  };
+  void step_out(const Refusal& r, Step step) {
+    if (r.error.message != message_) {
+      steps_.clear();
+      message_ = r.error.message;
+    }
+    steps_.push_back(std::move(step));
+  }
+  // "drag.grab", "items[0].kind", "[2]"; empty for a refusal of the root.
+  std::string path(const Error& error) const {
+    std::string out;
+    if (error.message != message_) return out;
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+      if (!out.empty() && !it->element) out.push_back('.');
+      out += it->text;
+    }
+    return out;
+  }
+
+ private:
+  std::string message_;
+  std::vector<Step> steps_;
+};
+
+// Runs `body`, noting the step `step()` names when a refusal leaves it.
+template <class Body, class Step>
+void traced(Trace* trace, Body&& body, Step&& step) {
+  if (trace == nullptr) {
+    body();
+    return;
+  }
+  try {
+    body();
+  } catch (Refusal& r) {
+    trace->step_out(r, step());
+    throw;
+  }
+}
+
 class ValueDeserializer;
 
 class ValueSeqAccess final : public SeqAccess {
  public:
-  explicit ValueSeqAccess(const Value::Array& a) : a_(a) {}
+  ValueSeqAccess(const Value::Array& a, Trace* trace) : a_(a), trace_(trace) {}
   bool next_element(ReadFn read) override;
   std::size_t remaining() const { return a_.size() - next_; }
 
  private:
   const Value::Array& a_;
+  Trace* trace_;
   std::size_t next_ = 0;
 };
 
 class ValueMapAccess final : public MapAccess {
  public:
-  explicit ValueMapAccess(const Map& m) : m_(m) {}
+  ValueMapAccess(const Map& m, Trace* trace) : m_(m), trace_(trace) {}
   bool next_key(KeyFn key) override {
     if (next_ == m_.size()) return false;
     current_ = next_++;
@@ -52,25 +104,29 @@ class ValueMapAccess final : public MapAccess {
 
  private:
   const Map& m_;
+  Trace* trace_;
   std::size_t next_ = 0;
   std::size_t current_ = 0;
 };
 
-void visit_array(const Value::Array& a, Visitor& v) {
-  ValueSeqAccess access(a);
+void visit_array(const Value::Array& a, Visitor& v, Trace* trace) {
+  ValueSeqAccess access(a, trace);
   v.visit_seq(access);
   if (access.remaining() != 0) refuse_invalid_length(a.size(), "fewer elements in array");
 }
 
-void visit_object(const Map& m, Visitor& v) {
-  ValueMapAccess access(m);
+void visit_object(const Map& m, Visitor& v, Trace* trace) {
+  ValueMapAccess access(m, trace);
   v.visit_map(access);
   if (access.remaining() != 0) refuse_invalid_length(m.size(), "fewer elements in map");
 }
 
+// A variant given as an object's one member: its payload stands under the
+// variant's name, which is the step a refusal of the payload leaves.
 class ValueEnumAccess final : public EnumAccess {
  public:
-  ValueEnumAccess(std::string_view name, const Value* payload) : name_(name), payload_(payload) {}
+  ValueEnumAccess(std::string_view name, const Value* payload, Trace* trace)
+      : name_(name), payload_(payload), trace_(trace) {}
   void variant(ReadFn read_identifier) override {
     internal::StrDeserializer d(name_);
     read_identifier(d);
@@ -79,27 +135,37 @@ class ValueEnumAccess final : public EnumAccess {
   void newtype_variant(ReadFn read) override;
   void tuple_variant(Visitor& v) override {
     if (payload_ == nullptr) internal::refuse_unit_variant("tuple variant");
-    if (!payload_->is_array()) refuse_invalid_type(unexpected_of(*payload_), "tuple variant");
-    if (payload_->as_array().empty()) {
-      v.visit_unit();
-      return;
-    }
-    visit_array(payload_->as_array(), v);
+    in_payload([&] {
+      if (!payload_->is_array()) refuse_invalid_type(unexpected_of(*payload_), "tuple variant");
+      if (payload_->as_array().empty()) {
+        v.visit_unit();
+        return;
+      }
+      visit_array(payload_->as_array(), v, trace_);
+    });
   }
   void struct_variant(Visitor& v) override {
     if (payload_ == nullptr) internal::refuse_unit_variant("struct variant");
-    if (!payload_->is_object()) refuse_invalid_type(unexpected_of(*payload_), "struct variant");
-    visit_object(payload_->as_object(), v);
+    in_payload([&] {
+      if (!payload_->is_object()) refuse_invalid_type(unexpected_of(*payload_), "struct variant");
+      visit_object(payload_->as_object(), v, trace_);
+    });
   }
 
  private:
+  template <class Body>
+  void in_payload(Body&& body) {
+    traced(trace_, body, [this] { return Trace::Step{std::string(name_), false}; });
+  }
+
   std::string_view name_;
   const Value* payload_;
+  Trace* trace_;
 };
 
 class ValueDeserializer final : public Deserializer {
  public:
-  explicit ValueDeserializer(const Value& v) : v_(v) {}
+  ValueDeserializer(const Value& v, Trace* trace) : v_(v), trace_(trace) {}
 
   void any(Visitor& v) override {
     switch (v_.kind()) {
@@ -107,8 +173,8 @@ class ValueDeserializer final : public Deserializer {
       case Value::Kind::kBool: v.visit_bool(v_.as_bool()); return;
       case Value::Kind::kNumber: visit_number(v); return;
       case Value::Kind::kString: v.visit_str(v_.as_string()); return;
-      case Value::Kind::kArray: visit_array(v_.as_array(), v); return;
-      case Value::Kind::kObject: visit_object(v_.as_object(), v); return;
+      case Value::Kind::kArray: visit_array(v_.as_array(), v, trace_); return;
+      case Value::Kind::kObject: visit_object(v_.as_object(), v, trace_); return;
     }
   }
   void boolean(Visitor& v) override {
@@ -136,17 +202,17 @@ class ValueDeserializer final : public Deserializer {
   }
   void seq(Visitor& v) override {
     if (!v_.is_array()) wrong(v);
-    visit_array(v_.as_array(), v);
+    visit_array(v_.as_array(), v, trace_);
   }
   void map(Visitor& v) override {
     if (!v_.is_object()) wrong(v);
-    visit_object(v_.as_object(), v);
+    visit_object(v_.as_object(), v, trace_);
   }
   void structure(Visitor& v) override {
     if (v_.is_array()) {
-      visit_array(v_.as_array(), v);
+      visit_array(v_.as_array(), v, trace_);
     } else if (v_.is_object()) {
-      visit_object(v_.as_object(), v);
+      visit_object(v_.as_object(), v, trace_);
     } else {
       wrong(v);
     }
@@ -155,10 +221,10 @@ class ValueDeserializer final : public Deserializer {
     if (v_.is_object()) {
       const Map& m = v_.as_object();
       if (m.size() != 1) refuse_invalid_value(Unexpected::of(Unexpected::Kind::kMap), "map with a single key");
-      ValueEnumAccess access(m.members()[0].key, &m.members()[0].value);
+      ValueEnumAccess access(m.members()[0].key, &m.members()[0].value, trace_);
       v.visit_enum(access);
     } else if (v_.is_string()) {
-      ValueEnumAccess access(v_.as_string(), nullptr);
+      ValueEnumAccess access(v_.as_string(), nullptr, trace_);
       v.visit_enum(access);
     } else {
       refuse_invalid_type(unexpected_of(v_), "string or map");
@@ -180,30 +246,34 @@ class ValueDeserializer final : public Deserializer {
     }
   }
   const Value& v_;
+  Trace* trace_;
 };
 
 bool ValueSeqAccess::next_element(ReadFn read) {
   if (next_ == a_.size()) return false;
-  ValueDeserializer d(a_[next_++]);
-  read(d);
+  const std::size_t index = next_++;
+  ValueDeserializer d(a_[index], trace_);
+  traced(trace_, [&] { read(d); }, [index] { return Trace::Step{"[" + std::to_string(index) + "]", true}; });
   return true;
 }
 
 void ValueMapAccess::next_value(ReadFn read) {
-  ValueDeserializer d(m_.members()[current_].value);
-  read(d);
+  const Member& member = m_.members()[current_];
+  ValueDeserializer d(member.value, trace_);
+  traced(trace_, [&] { read(d); }, [&member] { return Trace::Step{member.key, false}; });
 }
 
 void ValueEnumAccess::unit_variant() {
   if (payload_ == nullptr) return;
   internal::UnitVisitor u;
-  ValueDeserializer(*payload_).unit(u);
+  ValueDeserializer d(*payload_, trace_);
+  in_payload([&] { d.unit(u); });
 }
 
 void ValueEnumAccess::newtype_variant(ReadFn read) {
   if (payload_ == nullptr) internal::refuse_unit_variant("newtype variant");
-  ValueDeserializer d(*payload_);
-  read(d);
+  ValueDeserializer d(*payload_, trace_);
+  in_payload([&] { read(d); });
 }
 
 }  // namespace
@@ -211,8 +281,17 @@ void ValueEnumAccess::newtype_variant(ReadFn read) {
 namespace internal {
 
 std::optional<Error> read_value(const Value& value, ReadFn read) {
-  ValueDeserializer d(value);
+  ValueDeserializer d(value, nullptr);
   return refusal_of([&] { read(d); });
+}
+
+std::optional<PlacedRefusal> read_value_placed(const Value& value, ReadFn read) {
+  Trace trace;
+  ValueDeserializer d(value, &trace);
+  std::optional<Error> error = refusal_of([&] { read(d); });
+  if (!error) return std::nullopt;
+  std::string path = trace.path(*error);
+  return PlacedRefusal{std::move(*error), std::move(path)};
 }
 
 }  // namespace internal

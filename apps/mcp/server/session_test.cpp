@@ -580,5 +580,34 @@ TEST(StdioSession, ToolsListWritesEachRecordInItsDeclaredMemberOrder) {
             std::string::npos);
 }
 
+TEST(StdioSession, AListOrRecordArgumentThatDoesNotReadIsNamedInTheRefusal) {
+  struct Row {
+    const char* tool;
+    const char* arguments;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"render_views", R"({"hide": "b0"})", "hide: invalid type: string \"b0\", expected a sequence"},
+      {"solve_assembly", R"({"model_id": "a1", "drag": {"component": "c1", "grab": [0, 0], "target": [1, 2, 3]}})",
+       "drag.grab: invalid length 2, expected an array of length 3"},
+      {"get_model_info", R"({"model_id": 7})", "invalid type: integer `7`, expected a string"},
+  };
+  std::string input = kInit;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    input += R"({"jsonrpc":"2.0","id":)" + std::to_string(i + 1) + R"(,"method":"tools/call","params":{"name":")" +
+             rows[i].tool + R"(","arguments":)" + rows[i].arguments + "}}\n";
+  }
+  const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {}, input, std::size(rows) + 1);
+  ASSERT_EQ(r.lines().size(), std::size(rows) + 1) << r.out;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].tool);
+    const json::Value answer = json::parse(r.lines()[i + 1]).value();
+    EXPECT_EQ(summary(r.lines()[i + 1]), std::to_string(i + 1) + " -32602");
+    const json::Value* error = answer.find("error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->find("message")->as_string(), std::string("failed to deserialize parameters: ") + rows[i].reason);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::apps::mcp::server

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/json/json.hpp"
+#include "base/json/value_path.hpp"
 
 namespace vantorel::base::json {
 
@@ -996,11 +997,46 @@ struct Mapping<ImportDxfArgs> : RecordMapping<ImportDxfArgs> {
 
 namespace vantorel::apps::mcp::tools {
 
+namespace {
+
+bool names_field(const ArgumentField& field, std::string_view key) {
+  if (field.name == key) return true;
+  for (std::string_view rest = field.aliases; !rest.empty();) {
+    const std::size_t comma = rest.find(", ");
+    if (rest.substr(0, comma) == key) return true;
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+  }
+  return false;
+}
+
+// A refusal of an array or object argument, or of anything inside one,
+// starts with where the refused value stands, the argument first as the
+// client spelt it ("hide: ...", "drag.grab: ...", "items[0].kind: ..."): a
+// client that sent several lists or records learns which one to mend. A
+// reader that names the place itself ("views[2]: ...") keeps its words, and
+// scalar arguments keep the reader's reason alone.
+std::string placed_reason(std::string_view type, json::PlacedRefusal refusal) {
+  std::string& reason = refusal.error.message;
+  const std::string_view path = refusal.path;
+  const std::string_view argument = path.substr(0, path.find_first_of(".["));
+  const ArgumentReader* reader = find_argument_reader(type);
+  if (argument.empty() || reader == nullptr) return std::move(reason);
+  const auto field = std::find_if(reader->fields.begin(), reader->fields.end(),
+                                  [&](const ArgumentField& f) { return names_field(f, argument); });
+  if (field == reader->fields.end() || !field->composite) return std::move(reason);
+  const bool named = reason.size() > argument.size() && reason.starts_with(argument) &&
+                     std::string_view(":.[").find(reason[argument.size()]) != std::string_view::npos;
+  if (named) return std::move(reason);
+  return std::string(path) + ": " + reason;
+}
+
+}  // namespace
+
 template <class T>
 base::Result<T, std::string> read_arguments(const json::Value& arguments) {
-  auto read = json::from_value<T>(arguments);
-  if (!read) return base::Err(std::move(read.error().message));
-  return std::move(read).value();
+  auto read = json::from_value_placed<T>(arguments);
+  if (read) return std::move(read).value();
+  return base::Err(placed_reason(json::Mapping<T>::record().name(), std::move(read).error()));
 }
 
 // An entity of `measure` that does not read is named in the refusal, and
@@ -1061,26 +1097,26 @@ constexpr ArgumentField kGetPartArgsFields[] = {
     {"start", false, true, ""},
 };
 constexpr ArgumentField kRenderViewsArgsFields[] = {
-    {"views", false, true, ""},
+    {"views", false, true, "", true},
     {"projection", false, true, ""},
     {"width", false, true, ""},
     {"height", false, true, ""},
     {"background", false, true, ""},
     {"quality", false, true, ""},
     {"environment", false, true, ""},
-    {"section", false, true, ""},
+    {"section", false, true, "", true},
     {"include_references", false, true, "includeReferences"},
     {"model_id", false, true, "modelId"},
     {"scene", false, true, ""},
-    {"isolate", false, true, ""},
-    {"hide", false, true, ""},
+    {"isolate", false, true, "", true},
+    {"hide", false, true, "", true},
 };
 constexpr ArgumentField kSetViewArgsFields[] = {
     {"view", false, true, ""},
-    {"from", false, true, ""},
+    {"from", false, true, "", true},
     {"fit", false, true, ""},
     {"projection", false, true, ""},
-    {"section", false, true, ""},
+    {"section", false, true, "", true},
     {"model_id", false, true, "modelId"},
 };
 constexpr ArgumentField kSetDisplayModeArgsFields[] = {
@@ -1102,13 +1138,13 @@ constexpr ArgumentField kNewPartArgsFields[] = {
 };
 constexpr ArgumentField kApplyOperationsArgsFields[] = {
     {"model_id", true, false, "modelId"},
-    {"operations", true, false, "ops"},
+    {"operations", true, false, "ops", true},
     {"dry_run", false, true, "dryRun"},
     {"request_id", false, true, "requestId"},
 };
 constexpr ArgumentField kSetParametersArgsFields[] = {
     {"model_id", true, false, "modelId"},
-    {"values", true, false, ""},
+    {"values", true, false, "", true},
     {"dry_run", false, true, "dryRun"},
     {"request_id", false, true, "requestId"},
 };
@@ -1141,17 +1177,17 @@ constexpr ArgumentField kModelingReferenceArgsFields[] = {
 };
 constexpr ArgumentField kMeasureArgsFields[] = {
     {"model_id", false, true, "modelId"},
-    {"a", false, true, ""},
-    {"b", false, true, ""},
+    {"a", false, true, "", true},
+    {"b", false, true, "", true},
 };
 constexpr ArgumentField kNewDrawingArgsFields[] = {
     {"source", true, false, "modelId"},
-    {"views", false, true, ""},
+    {"views", false, true, "", true},
     {"sheet_size", false, true, ""},
     {"orientation", false, true, ""},
     {"scale", false, true, ""},
     {"projection", false, true, ""},
-    {"title_block", false, true, ""},
+    {"title_block", false, true, "", true},
     {"name", false, true, ""},
     {"auto_dimension", false, true, ""},
     {"bom_table", false, true, ""},
@@ -1163,7 +1199,7 @@ constexpr ArgumentField kGetDrawingArgsFields[] = {
 };
 constexpr ArgumentField kApplyDrawingOperationsArgsFields[] = {
     {"model_id", true, false, "modelId"},
-    {"operations", true, false, "ops"},
+    {"operations", true, false, "ops", true},
     {"dry_run", false, true, "dryRun"},
     {"request_id", false, true, "requestId"},
 };
@@ -1178,7 +1214,7 @@ constexpr ArgumentField kNewAssemblyArgsFields[] = {
 };
 constexpr ArgumentField kApplyAssemblyArgsFields[] = {
     {"model_id", true, false, "modelId"},
-    {"operations", true, false, "ops"},
+    {"operations", true, false, "ops", true},
     {"dry_run", false, true, "dryRun"},
     {"request_id", false, true, "requestId"},
 };
@@ -1189,7 +1225,7 @@ constexpr ArgumentField kBomArgsFields[] = {
 };
 constexpr ArgumentField kSolveAssemblyArgsFields[] = {
     {"model_id", true, false, "modelId"},
-    {"drag", false, true, ""},
+    {"drag", false, true, "", true},
 };
 constexpr ArgumentField kMateOptionsArgsFields[] = {
     {"model_id", true, false, "modelId"},
@@ -1198,22 +1234,22 @@ constexpr ArgumentField kMateOptionsArgsFields[] = {
 };
 constexpr ArgumentField kInterferenceArgsFields[] = {
     {"model_id", true, false, "modelId"},
-    {"components", false, true, ""},
+    {"components", false, true, "", true},
 };
 constexpr ArgumentField kCheckDesignArgsFields[] = {
     {"model_id", true, false, "modelId"},
     {"process", false, true, ""},
-    {"params", false, true, ""},
+    {"params", false, true, "", true},
     {"build_direction", false, true, "buildDirection"},
     {"body_id", false, true, "bodyId"},
     {"max_issues", false, true, "maxIssues"},
 };
 constexpr ArgumentField kAnalyzeSurfacesArgsFields[] = {
     {"model_id", false, true, "modelId"},
-    {"face_ids", false, true, "faceIds"},
-    {"edge_ids", false, true, "edgeIds"},
+    {"face_ids", false, true, "faceIds", true},
+    {"edge_ids", false, true, "edgeIds", true},
     {"body_id", false, true, "bodyId"},
-    {"spec", false, true, ""},
+    {"spec", false, true, "", true},
     {"samples_per_edge", false, true, "samplesPerEdge"},
     {"include_samples", false, true, "includeSamples"},
     {"include_control_net", false, true, "includeControlNet"},
@@ -1224,7 +1260,7 @@ constexpr ArgumentField kPrepareBugReportArgsFields[] = {
     {"title", true, false, ""},
     {"what_happened", true, false, "whatHappened"},
     {"expected", true, false, ""},
-    {"steps_to_reproduce", false, false, "stepsToReproduce"},
+    {"steps_to_reproduce", false, false, "stepsToReproduce", true},
     {"tool_calls", false, true, "toolCalls"},
     {"include_model_info", false, true, "includeModelInfo"},
     {"open_mail_app", false, true, "openMailApp"},
@@ -1241,7 +1277,7 @@ constexpr ArgumentField kListMaterialsArgsFields[] = {
 };
 constexpr ArgumentField kSetMaterialArgsFields[] = {
     {"model_id", true, false, "modelId"},
-    {"material", true, false, ""},
+    {"material", true, false, "", true},
     {"body_id", false, true, "bodyId"},
     {"component_id", false, true, "componentId"},
 };
@@ -1273,7 +1309,7 @@ constexpr ArgumentField kImportDxfArgsFields[] = {
     {"model_id", false, true, "modelId"},
     {"feature_id", false, true, "featureId"},
     {"plane", false, true, ""},
-    {"layers", false, true, ""},
+    {"layers", false, true, "", true},
     {"units", false, true, ""},
     {"scale", false, true, ""},
     {"origin", false, true, ""},
@@ -1281,7 +1317,7 @@ constexpr ArgumentField kImportDxfArgsFields[] = {
     {"text", false, true, ""},
 };
 constexpr ArgumentField kSetSelectionArgsFields[] = {
-    {"items", true, false, ""},
+    {"items", true, false, "", true},
 };
 
 constexpr ArgumentReader kReaders[] = {

@@ -419,6 +419,9 @@ struct ArgumentField {
   bool required;
   bool nullable;                  // null reads as absent
   std::string_view aliases;       // the alternate keys, ", "-separated
+  // An array or an object: a refusal of it or of anything inside it starts
+  // with where it stands ("hide: ...", "drag.grab: ...", "items[0]: ...").
+  bool composite = false;
 };
 struct ArgumentReader {
   std::string_view type;

@@ -39,7 +39,7 @@ TEST(CheckInterference, HeaderCountsPairsAndTheWholeReplyFollows) {
   }
   ToolHarness h;
   EXPECT_EQ(*h.call(&check_interference_tool, R"({"model_id": "a1", "components": ["c1", 2]})").refusal,
-            "failed to deserialize parameters: invalid type: integer `2`, expected a string");
+            "failed to deserialize parameters: components[1]: invalid type: integer `2`, expected a string");
 }
 
 TEST(MateOptions, ReferencesNeedAComponentAndPassUnchanged) {

@@ -42,13 +42,13 @@ TEST(SolveAssembly, DragReaderReasons) {
     std::string_view reason;
   };
   const Row rows[] = {
-      {R"(["c2", [0, 0, 0]])", "invalid length 2, expected struct DragArg with 3 elements"},
-      {R"({"component": "c", "grab": [0, 0], "target": [0, 0, 0]})", "invalid length 2, expected an array of length 3"},
-      {R"({"component": "c", "grab": [0, 0, 0, 0], "target": [0, 0, 0]})", "invalid length 4, expected fewer elements in array"},
-      {R"({"component": "c", "grab": [0, true, 0], "target": [0, 0, 0]})", "invalid type: boolean `true`, expected f64"},
-      {R"({"component": "c"})", "missing field `grab`"},
-      {R"({"component": "c", "grab": [0, 0, 0]})", "missing field `target`"},
-      {"5", "invalid type: integer `5`, expected struct DragArg"},
+      {R"(["c2", [0, 0, 0]])", "drag: invalid length 2, expected struct DragArg with 3 elements"},
+      {R"({"component": "c", "grab": [0, 0], "target": [0, 0, 0]})", "drag.grab: invalid length 2, expected an array of length 3"},
+      {R"({"component": "c", "grab": [0, 0, 0, 0], "target": [0, 0, 0]})", "drag.grab: invalid length 4, expected fewer elements in array"},
+      {R"({"component": "c", "grab": [0, true, 0], "target": [0, 0, 0]})", "drag.grab[1]: invalid type: boolean `true`, expected f64"},
+      {R"({"component": "c"})", "drag: missing field `grab`"},
+      {R"({"component": "c", "grab": [0, 0, 0]})", "drag: missing field `target`"},
+      {"5", "drag: invalid type: integer `5`, expected struct DragArg"},
   };
   ToolHarness h;
   for (const Row& r : rows) {

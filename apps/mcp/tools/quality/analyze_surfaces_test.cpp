@@ -185,27 +185,30 @@ TEST(AnalyzeSurfaces, ShapesThatDoNotFitAreProtocolErrors) {
   const std::string variants = "expected one of `NONE`, `None`, `none`, `G0`, `g0`, `G1`, `g1`, `G2`, `g2`";
   const std::pair<std::string_view, std::string> rows[] = {
       {R"({"faceIds": [1], "face_ids": [2]})", "duplicate field `face_ids`"},
-      {R"({"face_ids": [4294967296]})", "invalid value: integer `4294967296`, expected u32"},
-      {R"({"face_ids": [1.0]})", "invalid type: floating point `1.0`, expected u32"},
-      {R"({"face_ids": [null]})", "invalid type: null, expected u32"},
-      {R"({"face_ids": 3})", "invalid type: integer `3`, expected a sequence"},
+      {R"({"face_ids": [4294967296]})", "face_ids[0]: invalid value: integer `4294967296`, expected u32"},
+      {R"({"face_ids": [1.0]})", "face_ids[0]: invalid type: floating point `1.0`, expected u32"},
+      {R"({"face_ids": [null]})", "face_ids[0]: invalid type: null, expected u32"},
+      {R"({"face_ids": 3})", "face_ids: invalid type: integer `3`, expected a sequence"},
+      {R"({"edgeIds": [7, -1]})", "edgeIds[1]: invalid value: integer `-1`, expected u32"},
       {R"({"samples_per_edge": 16.0})", "invalid type: floating point `16.0`, expected usize"},
       {R"({"max_listed": -5})", "invalid value: integer `-5`, expected usize"},
       {R"({"include_samples": "yes"})", "invalid type: string \"yes\", expected a boolean"},
       {R"({"model_id": 7})", "invalid type: integer `7`, expected a string"},
-      {R"({"spec": {"g0GapMm": "0.01"}})", "invalid type: string \"0.01\", expected f64"},
+      {R"({"spec": {"g0GapMm": "0.01"}})", "spec.g0GapMm: invalid type: string \"0.01\", expected f64"},
       {R"({"spec": {"tolerance": 1}})",
-       "unknown field `tolerance`, expected one of `required`, `g0GapMm`, `g0_gap_mm`, `g1AngleDeg`, `g1_angle_deg`, "
+       "spec: unknown field `tolerance`, expected one of `required`, `g0GapMm`, `g0_gap_mm`, `g1AngleDeg`, `g1_angle_deg`, "
        "`g2CurvatureRel`, `g2_curvature_rel`, `g2CurvatureAbs`, `g2_curvature_abs`, `sliverMinWidthMm`, "
        "`sliver_min_width_mm`, `rippleCurvatureTol`, `ripple_curvature_tol`, `nearMissAngleDeg`, `near_miss_angle_deg`"},
-      {R"({"spec": {"required": "G3"}})", "unknown variant `G3`, " + variants},
-      {R"({"spec": {"required": {"G1": 5}}})", "invalid type: integer `5`, expected unit"},
-      {R"({"spec": {"required": {}}})", "invalid value: map, expected map with a single key"},
-      {R"({"spec": {"required": 2}})", "invalid type: integer `2`, expected string or map"},
-      {R"({"spec": []})", "invalid length 0, expected struct SurfaceSpecArgs with 8 elements"},
-      {R"({"spec": [null, null, null, null, null, null, null, null, null]})", "invalid length 9, expected fewer elements in array"},
-      {R"({"spec": "G1"})", "invalid type: string \"G1\", expected struct SurfaceSpecArgs"},
-      {R"({"samples_per_edge": "x", "face_ids": "y"})", "invalid type: string \"y\", expected a sequence"},
+      {R"({"spec": {"required": "G3"}})", "spec.required: unknown variant `G3`, " + variants},
+      {R"({"spec": {"required": {"G1": 5}}})", "spec.required.G1: invalid type: integer `5`, expected unit"},
+      {R"({"spec": {"required": {}}})", "spec.required: invalid value: map, expected map with a single key"},
+      {R"({"spec": {"required": 2}})", "spec.required: invalid type: integer `2`, expected string or map"},
+      {R"({"spec": []})", "spec: invalid length 0, expected struct SurfaceSpecArgs with 8 elements"},
+      {R"({"spec": [null, null, null, null, null, null, null, null, null]})",
+       "spec: invalid length 9, expected fewer elements in array"},
+      {R"({"spec": ["G1", "0.01", null, null, null, null, null, null]})", "spec[1]: invalid type: string \"0.01\", expected f64"},
+      {R"({"spec": "G1"})", "spec: invalid type: string \"G1\", expected struct SurfaceSpecArgs"},
+      {R"({"samples_per_edge": "x", "face_ids": "y"})", "face_ids: invalid type: string \"y\", expected a sequence"},
   };
   for (const auto& [arguments, reason] : rows) {
     ToolHarness h;

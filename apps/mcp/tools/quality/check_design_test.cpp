@@ -72,7 +72,7 @@ TEST(CheckDesign, ShapesThatDoNotFitAreProtocolErrors) {
       {R"({"model_id": "m1", "max_issues": -5})", "invalid value: integer `-5`, expected usize"},
       {R"({"model_id": "m1", "max_issues": "40"})", "invalid type: string \"40\", expected usize"},
       {R"({"model_id": "m1", "max_issues": 40.0})", "invalid type: floating point `40.0`, expected usize"},
-      {R"({"model_id": "m1", "params": [1, 2]})", "invalid type: sequence, expected a map"},
+      {R"({"model_id": "m1", "params": [1, 2]})", "params: invalid type: sequence, expected a map"},
       {R"({"process": 7, "body_id": 3, "model_id": "m"})", "invalid type: integer `3`, expected a string"},
   };
   for (const auto& [arguments, reason] : rows) {

@@ -148,7 +148,7 @@ TEST(BugReport, ChecksAndSendsTheFacts) {
       {R"({"title": "t", "what_happened": "w", "whatHappened": "w", "expected": ""})", "",
        "failed to deserialize parameters: duplicate field `what_happened`"},
       {R"({"title": "t", "what_happened": "w", "expected": "", "steps_to_reproduce": "one"})", "",
-       "failed to deserialize parameters: invalid type: string \"one\", expected a sequence"},
+       "failed to deserialize parameters: steps_to_reproduce: invalid type: string \"one\", expected a sequence"},
   };
   for (const auto& r : rows) {
     ToolHarness h;

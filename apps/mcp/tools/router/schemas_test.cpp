@@ -259,6 +259,33 @@ TEST(SchemaDocuments, EachTypeDeclaresItsFieldsToItsReader) {
   }
 }
 
+// Whether a value of `schema` may be an array or an object, through its
+// alternatives and the definitions it refers to.
+bool takes_array_or_object(const json::Value& doc, const json::Value& schema) {
+  if (admits(schema, "array") || admits(schema, "object") || schema.find("properties") || schema.find("items")) {
+    return true;
+  }
+  if (const json::Value* any = schema.find("anyOf")) {
+    for (const json::Value& alternative : any->as_array()) {
+      if (takes_array_or_object(doc, alternative)) return true;
+    }
+  }
+  if (const json::Value* ref = schema.find("$ref")) {
+    return takes_array_or_object(doc, *doc.find("$defs")->find(ref->as_string().substr(8)));
+  }
+  return false;
+}
+
+TEST(SchemaDocuments, ExactlyTheArraysAndObjectsAreDeclaredCompositeSoTheirRefusalsNameThem) {
+  for (const ArgumentReader& r : argument_readers()) {
+    const json::Value doc = document_of(r.type);
+    for (const ArgumentField& f : r.fields) {
+      SCOPED_TRACE(std::string(r.type) + "." + std::string(f.name));
+      EXPECT_EQ(f.composite, takes_array_or_object(doc, *doc.find("properties")->find(f.name)));
+    }
+  }
+}
+
 struct RootCase {
   const char* document;
   const char* reason;  // empty: published
