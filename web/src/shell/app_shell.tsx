@@ -425,8 +425,8 @@ export function AppShell(props: AppShellProps) {
           closeModel={(id) => void requestCloseModel(deps, id)}
           leftPanel={
             <>
-              <SketchSessionPanel source={props.source} />
-              {partController && <PartLeftPanel tool={partTool} setTool={setPartTool} />}
+              <SketchSessionPanel source={props.source} shortcutLabel={panelShortcutLabel} />
+              {partController && <PartLeftPanel tool={partTool} setTool={setPartTool} shortcutLabel={panelShortcutLabel} />}
             </>
           }
           viewportLayer={

@@ -27,6 +27,12 @@ export interface Preferences {
   customMaterials: unknown[];
 }
 
+/**
+ * The text of a command's shortcut under the user's keymap, as the menus show it ("Ctrl+Z"), or null when the
+ * command has none. The shell knows the platform and the key texts; panels below it are handed this.
+ */
+export type ShortcutLabel = (keymap: Preferences["keymap"], commandId: string) => string | null;
+
 export function defaultPreferences(): Preferences {
   return {
     units: "mm",

@@ -6,10 +6,9 @@ import { deleteDialog, deleteOperations, deleteStrict } from "../../flows/delete
 import { displayNameOf } from "../catalogue";
 import { useActivePart, usePartController } from "./part_context";
 import { kModalLayer } from "../../overlay/overlay_places";
-import type { Preferences } from "../../store/defaults";
+import type { ShortcutLabel } from "../../store/defaults";
 
-/** The text of a command's shortcut under the user's keymap (the window's key texts), or null. */
-export type ShortcutLabel = (keymap: Preferences["keymap"], commandId: string) => string | null;
+export type { ShortcutLabel };
 
 export function DeleteFeatureDialog({ shortcutLabel }: { shortcutLabel?: ShortcutLabel }) {
   const id = useUi((s) => s.deleteFeatureId);

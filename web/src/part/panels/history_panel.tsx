@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { ChevronDown, ChevronRight, Eye, EyeOff, Loader2, Pencil, Plus, Redo2, SlidersHorizontal, Undo2, TriangleAlert, Trash2 } from "lucide-react";
 import { useUi } from "../../store/hooks";
+import type { ShortcutLabel } from "../../store/defaults";
 import { evaluateParameters } from "../../expr/parameters";
 import { kAddableKinds, displayName, kindLabel } from "../catalogue";
 import { featureBodies, reportFeatures, type PartStateRecord } from "../part_state";
@@ -28,6 +29,8 @@ export interface HistoryPanelProps {
   exportSketch?: (modelId: string, sketchId: string) => void;
   /** Highlights the bodies a selected feature made or changed (an empty list clears it). */
   highlightBodies?: (bodyKeys: string[]) => void;
+  /** The user's shortcut texts, for the tooltips that name them. */
+  shortcutLabel?: ShortcutLabel;
 }
 
 export function HistoryPanel(props: HistoryPanelProps) {
@@ -82,10 +85,9 @@ export function HistoryPanel(props: HistoryPanelProps) {
     }
   }, [renameRequest, actions]);
 
-  const busyRowIds = useSyncExternalStore(
-    (l) => regenBusy.subscribe(l),
-    () => regenBusy.rows(part?.modelId ?? ""),
-  );
+  const busyRows = () => regenBusy.rows(part?.modelId ?? "");
+  // The same rows for a render outside the window (the panel's tests render it to markup).
+  const busyRowIds = useSyncExternalStore((l) => regenBusy.subscribe(l), busyRows, busyRows);
 
   if (!part) return null;
   if (!part.state) {
@@ -309,10 +311,10 @@ export function HistoryPanel(props: HistoryPanelProps) {
     <section aria-label="History" className={`flex ${sketching ? "max-h-[20%]" : "max-h-[60%]"} min-h-0 shrink-0 flex-col text-sm`}>
       <header className="flex items-center gap-1 border-b border-slate-300 px-2 py-1">
         <h2 className="flex-1 font-semibold">History</h2>
-        <button aria-label="Undo" title="Undo (Mod+Z)" onClick={() => void controller?.undo(modelId)}>
+        <button aria-label="Undo" title={withShortcut("Undo", props.shortcutLabel?.(prefs.keymap, "edit.undo"))} onClick={() => void controller?.undo(modelId)}>
           <Undo2 className="h-4 w-4" />
         </button>
-        <button aria-label="Redo" title="Redo (Shift+Mod+Z)" onClick={() => void controller?.redo(modelId)}>
+        <button aria-label="Redo" title={withShortcut("Redo", props.shortcutLabel?.(prefs.keymap, "edit.redo"))} onClick={() => void controller?.redo(modelId)}>
           <Redo2 className="h-4 w-4" />
         </button>
         <button aria-label="Add feature" aria-haspopup="menu" onPointerDown={(e) => e.stopPropagation()} onClick={() => setAddOpen((o) => !o)}>
@@ -471,6 +473,11 @@ export function HistoryPanel(props: HistoryPanelProps) {
       )}
     </section>
   );
+}
+
+/** "Undo (Ctrl+Z)", or the action alone when the user gave it no shortcut. */
+function withShortcut(action: string, shortcut: string | null | undefined): string {
+  return shortcut ? `${action} (${shortcut})` : action;
 }
 
 function firstBodyColour(state: PartStateRecord): string | null {

@@ -31,7 +31,7 @@ const requestKey = (request: object) => {
   return key;
 };
 
-export function PartLeftPanel(props: { tool: PartTool; setTool(t: PartTool): void; exportSketch?: (modelId: string, sketchId: string) => void }) {
+export function PartLeftPanel(props: { tool: PartTool; setTool(t: PartTool): void; exportSketch?: (modelId: string, sketchId: string) => void; shortcutLabel?: ShortcutLabel }) {
   const part = useActivePart();
   const editor = useUi((s) => s.featureEditor);
   const viewport = usePartViewport();
@@ -44,6 +44,7 @@ export function PartLeftPanel(props: { tool: PartTool; setTool(t: PartTool): voi
       onOpenAppearance={() => props.setTool("appearance")}
       exportSketch={props.exportSketch}
       highlightBodies={viewport?.highlightBodies ? (keys) => viewport.highlightBodies!(keys) : undefined}
+      shortcutLabel={props.shortcutLabel}
     />
   );
 }

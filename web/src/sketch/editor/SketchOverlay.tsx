@@ -10,10 +10,9 @@ import { toolPreview } from "./preview";
 import { overlayView, sketchInterceptor, type SketchViewportPort } from "./viewport_port";
 
 export function useEditorState(controller: SketchController): EditorState {
-  return useSyncExternalStore(
-    (l) => controller.subscribe(l),
-    () => controller.getState(),
-  );
+  const state = () => controller.getState();
+  // The same state for a render outside the window (the panel's tests render it to markup).
+  return useSyncExternalStore((l) => controller.subscribe(l), state, state);
 }
 
 const path = (points: Array<[number, number]>, closed = false) =>

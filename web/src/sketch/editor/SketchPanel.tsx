@@ -31,6 +31,8 @@ export interface SketchPanelProps {
   onCancel(): void;
   /** The frame of a base plane chosen in the panel. */
   frameOf(plane: Record<string, unknown>): PlaneFrame | null;
+  /** The user's shortcut text of a command, for the buttons' tooltips; none without one. */
+  shortcutOf?: (commandId: string) => string | null;
 }
 
 const kStatusColour = { neutral: "text-slate-500", solving: "text-slate-500", over: "text-red-600", defined: "text-slate-900", under: "text-blue-700" } as const;
@@ -89,7 +91,8 @@ function PaletteButton({ tool, label, pressed, disabled, title, onClick }: { too
   );
 }
 
-export function SketchPanel({ controller, isNew, title, onCommit, onCancel, frameOf }: SketchPanelProps) {
+export function SketchPanel({ controller, isNew, title, onCommit, onCancel, frameOf, shortcutOf }: SketchPanelProps) {
+  const keyTip = (commandId: string) => shortcutOf?.(commandId) || undefined;
   const s = useEditorState(controller);
   const status = statusText(s);
   const c = s.content;
@@ -113,7 +116,7 @@ export function SketchPanel({ controller, isNew, title, onCommit, onCancel, fram
       <div className="flex items-center gap-2 px-3 py-2">
         <span aria-hidden>✎</span>
         <h2 className="flex-1 truncate font-semibold">{title}</h2>
-        <button type="button" title="Mod+Enter" disabled={s.committing} onClick={onCommit}>
+        <button type="button" title={keyTip("sketch.commit")} disabled={s.committing} onClick={onCommit}>
           {s.committing ? "…" : "Confirm sketch"}
         </button>
         <button type="button" onClick={onCancel}>
@@ -151,10 +154,10 @@ export function SketchPanel({ controller, isNew, title, onCommit, onCancel, fram
         </div>
         <p className="text-xs text-slate-500">{kToolHelp[tool]}</p>
         <div className="flex flex-wrap gap-1">
-          <button type="button" title="Mod+Z" disabled={s.past.length === 0} onClick={() => void controller.undo()}>
+          <button type="button" title={keyTip("sketch.undo")} disabled={s.past.length === 0} onClick={() => void controller.undo()}>
             Undo (sketch)
           </button>
-          <button type="button" title="Shift+Mod+Z" disabled={s.future.length === 0} onClick={() => void controller.redo()}>
+          <button type="button" title={keyTip("sketch.redo")} disabled={s.future.length === 0} onClick={() => void controller.redo()}>
             Redo (sketch)
           </button>
           <button type="button" title="Delete" disabled={s.selection.length === 0} onClick={() => void controller.deleteSelection()}>

@@ -5,6 +5,7 @@ import { useEffect, useMemo, useSyncExternalStore } from "react";
 import { createStore } from "zustand/vanilla";
 import type { ModelSource } from "../../bridge/model_source";
 import { useUi, useUiStoreApi } from "../../store/hooks";
+import type { ShortcutLabel } from "../../store/defaults";
 import type { SketchController } from "./controller";
 import { confirmationTarget, framingBox3, openSketchOnFace, planeFrame, sketchOnFaceOffer, startSession, type PlanarFaceInfo } from "./session";
 import { SketchOverlay } from "./SketchOverlay";
@@ -15,8 +16,9 @@ import { confirmRegistry } from "../../overlay/confirm_corner";
 /** The running session's controller, for the overlay layer, and its commit and cancel, for the window's commands. */
 export const activeSketch = createStore<{ controller: SketchController | null; commit?: (() => void) | null; cancel?: (() => void) | null }>()(() => ({ controller: null }));
 
-export function SketchSessionPanel({ source }: { source: ModelSource }) {
+export function SketchSessionPanel({ source, shortcutLabel }: { source: ModelSource; shortcutLabel?: ShortcutLabel }) {
   const store = useUiStoreApi();
+  const keymap = useUi((s) => s.prefs.keymap);
   const session = useUi((s) => s.sketchSession);
   const setup = useMemo(() => (session ? startSession(store, source, session) : null), [session, store, source]);
   useEffect(() => {
@@ -48,6 +50,7 @@ export function SketchSessionPanel({ source }: { source: ModelSource }) {
       onCommit={() => void setup.commit()}
       onCancel={setup.cancel}
       frameOf={(plane) => planeFrame(plane, setup.parameters())}
+      shortcutOf={shortcutLabel ? (id) => shortcutLabel(keymap, id) : undefined}
     />
   );
 }
