@@ -1,6 +1,9 @@
 #include "core/document/saving/save_part.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -15,6 +18,7 @@
 #include "core/document/files/path_names.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/document/saving/drawing_source_reference.hpp"
+#include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/operation/profile.hpp"
 
@@ -403,6 +407,57 @@ bool take_file_name(ModelStore& store, const std::string& model_id, const std::s
   if (const auto* drawing = std::get_if<std::shared_ptr<OpenDrawing>>(&found->model))
     return take_drawing_name(**drawing, name);
   return false;
+}
+
+namespace {
+
+// The file extension of the documents of one kind; none for a kind that is not saved as a document.
+std::string_view document_extension(regen::ModelKind kind) {
+  switch (kind) {
+    case regen::ModelKind::kPart: return ".vtpt";
+    case regen::ModelKind::kAssembly: return ".vtasm";
+    case regen::ModelKind::kDrawing: return ".vtdrw";
+    default: return {};
+  }
+}
+
+// The name a document takes from its file: the file's name without its kind's extension, in any case.
+std::string document_name_of_file(const std::string& path, std::string_view extension) {
+  std::string name = std::filesystem::path(path).filename().string();
+  if (!extension.empty() && name.size() > extension.size()) {
+    std::string tail = name.substr(name.size() - extension.size());
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (tail == extension) name.resize(name.size() - extension.size());
+  }
+  return name;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
+}  // namespace
+
+// The name is that of the file the model records: an assembly saved through a link records, and is named
+// after, the file the link names. The second write happens within this call, so no other request comes
+// between the rename and the file that holds it.
+base::Result<NamedSave, operation::OpError> save_taking_file_name(ModelStore& store, const std::string& model_id,
+                                                                  const std::optional<std::string>& path) {
+  const auto before = describe_model(store, model_id);
+  auto saved = save_part(store, model_id, path);
+  if (!saved) return base::Err(std::move(saved).error());
+  NamedSave out{std::move(*saved), false};
+  const auto now = describe_model(store, model_id);
+  const std::string recorded = now && !now->source_path.empty() ? now->source_path : out.saved.path;
+  const std::string_view extension = before ? document_extension(before->kind) : std::string_view();
+  if (extension.empty() || before->source_path == recorded) return out;
+  const std::string name = document_name_of_file(recorded, extension);
+  if (name.empty() || same_ignoring_case(name, before->name) || !take_file_name(store, model_id, name)) return out;
+  out.took_name = true;
+  if (auto again = save_part(store, model_id, out.saved.path)) out.saved = std::move(*again);
+  return out;
 }
 
 }  // namespace vantorel::core::document

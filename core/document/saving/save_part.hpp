@@ -38,4 +38,18 @@ base::Result<SavedFile, operation::OpError> save_part(ModelStore& store,
 // False when the name is blank or no such model is open.
 bool take_file_name(ModelStore& store, const std::string& model_id, const std::string& name);
 
+// A save whose model then records another file than before: the model takes
+// that file's name (without its kind's extension; a name that differs from
+// the model's only in case is left alone) through take_file_name and is
+// written again, so the file holds the name the window shows and the undo
+// and redo lists lose nothing. The window's Save and Save As and an
+// assistant's save all go through here; `took_name` says the model was
+// renamed, a revision the window has not seen.
+struct NamedSave {
+  SavedFile saved;
+  bool took_name = false;
+};
+base::Result<NamedSave, operation::OpError> save_taking_file_name(ModelStore& store, const std::string& model_id,
+                                                                  const std::optional<std::string>& path);
+
 }  // namespace vantorel::core::document

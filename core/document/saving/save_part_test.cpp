@@ -11,6 +11,7 @@
 #include "core/document/files/path_names.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/store_test_support.hpp"
 
@@ -594,6 +595,72 @@ TEST(TakeFileNameTest, AssembliesAndDrawingsKeepTheirHistoryLengths) {
     EXPECT_EQ(revision, before + 1);
     EXPECT_EQ(undo, 1u);
     EXPECT_EQ(redo, 3u);
+  }
+}
+
+TEST(SaveTakingFileNameTest, AModelSavedUnderAnotherFilesNameTakesItAndTheFileHoldsIt) {
+  struct Row {
+    Kind kind;
+    const char* file;
+    const char* name;  // the model's name after the save
+    bool took;
+  };
+  const Row rows[] = {
+      {Kind::kPart, "Pump housing.vtpt", "Pump housing", true},
+      {Kind::kPart, "pump.VTPT", "pump", true},
+      {Kind::kPart, "frame.vtpt", "Frame", false},  // the model's own name in another case
+      {Kind::kAssembly, "Bench.vtasm", "Bench", true},
+      {Kind::kAssembly, "FRAME.vtasm", "Frame", false},
+      {Kind::kDrawing, "Sheet 2.vtdrw", "Sheet 2", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    TempFolder temp;
+    ModelStore store(testing::real_kernel());
+    const std::string id = open_named(store, row.kind, "Frame");
+    const std::string path = (temp.path() / row.file).string();
+    auto saved = save_taking_file_name(store, id, path);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(saved->took_name, row.took);
+    const auto described = describe_model(store, id).value();
+    EXPECT_EQ(described.name, row.name);
+    // The file holds the name and the revision the model shows; the model records both as saved.
+    EXPECT_NE(read_file(path).find("\"name\": \"" + std::string(row.name) + "\""), std::string::npos);
+    EXPECT_EQ(saved->saved.revision, record_of(store, id).second);
+    EXPECT_EQ(record_of(store, id).second, described.revision);
+    // Saved again to that file, nothing is renamed.
+    auto again = save_taking_file_name(store, id, path);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->took_name);
+    EXPECT_EQ(describe_model(store, id).value().revision, described.revision);
+  }
+}
+
+TEST(SaveTakingFileNameTest, APartSavedAsAnotherNameKeepsEveryRedo) {
+  for (int undone : {1, 3}) {
+    SCOPED_TRACE(undone);
+    TempFolder temp;
+    ModelStore store(testing::real_kernel());
+    const std::string id = open_named(store, Kind::kPart, "Stepper");
+    ASSERT_TRUE(save_taking_file_name(store, id, (temp.path() / "Stepper.vtpt").string()));
+    for (const char* distance : {"6", "7", "8"}) {
+      const std::string ops = std::string(R"([{"op":"update_feature","id":"e1","patch":{"distance":)") + distance + "}}]";
+      ASSERT_TRUE(apply_part_operations(store, id, testing::ops_from(ops.c_str()), false, true));
+    }
+    const auto document = [&] {
+      auto p = testing::part_of(store, id);
+      std::shared_lock lock(p->state_lock());
+      return p->state().document;
+    };
+    part::PartDocument last = document();
+    last.name = "copy-for-review";
+    for (int i = 0; i < undone; ++i) ASSERT_TRUE(undo_redo(store, id, true));
+    auto saved = save_taking_file_name(store, id, (temp.path() / "copy-for-review.vtpt").string());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->took_name);
+    for (int i = 0; i < undone; ++i) ASSERT_TRUE(undo_redo(store, id, false)) << i;
+    EXPECT_FALSE(undo_redo(store, id, false));
+    EXPECT_EQ(document(), last);
   }
 }
 

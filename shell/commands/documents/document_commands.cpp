@@ -142,10 +142,17 @@ void save_part(CommandCall& call) {
       return frame::answer_error(call.reply, std::move(checked).error());
     }
   }
-  frame::start_command<doc::SavedFile>(
-      call, {.body = [store, model_id, path] { return doc::save_part(*store, model_id, path); },
-             .answer = [](doc::SavedFile& saved) -> frame::Written {
-               return records::serialize_saved_file(std::move(saved));
+  // A save under another name renames the model without a step of history, so the window's redo survives a
+  // Save As; the window learns the new name and revision from the change, sent before the answer. A drawing's
+  // window reads its drawing again after every save of its own.
+  const Shell* shell = &call.shell;
+  frame::start_command<doc::NamedSave>(
+      call, {.body = [store, model_id, path] { return doc::save_taking_file_name(*store, model_id, path); },
+             .answer = [shell, store, model_id](doc::NamedSave& saved) -> frame::Written {
+               if (saved.took_name && !store->find_drawing(model_id)) {
+                 frame::announce_model_change(*shell, *store, model_id);
+               }
+               return records::serialize_saved_file(std::move(saved.saved));
              }});
 }
 

@@ -179,7 +179,20 @@ TEST(SavePartCommand, SavesOnlyToAGrantedPathAndAnswersTheWrittenBytes) {
   const std::string bytes = read_file(written);
   EXPECT_EQ(answer.find("bytes")->as_number().u64(), bytes.size());
   EXPECT_EQ(answer.find("sha256")->as_string(), base::codec::sha256_hex(bytes));
-  EXPECT_TRUE(s.log->events().size() == 1u);  // only new_part's
+  // The untitled part took its file's name, announced before the answer, and the file holds it.
+  const auto entries = s.log->copy();
+  const auto events = s.log->events();
+  ASSERT_EQ(events.size(), 2u);  // new_part's, then the rename's
+  EXPECT_EQ(parse(events[1].json).find("summary")->find("name")->as_string(), "bracket");
+  EXPECT_EQ(entries.back().kind, Log::Entry::kResolved);
+  EXPECT_EQ(entries[entries.size() - 2].kind, Log::Entry::kEvent);
+  EXPECT_NE(bytes.find("\"name\": \"bracket\""), std::string::npos);
+  EXPECT_EQ(answer.find("revision")->as_number().u64(),
+            parse(events[1].json).find("summary")->find("revision")->as_number().u64());
+
+  // Saved again to its file, nothing is renamed or announced.
+  ASSERT_EQ(s.call("save_part", with_id + R"(,"path":)" + quoted(written) + "}").kind, Log::Entry::kResolved);
+  EXPECT_EQ(s.log->events().size(), 2u);
 }
 
 TEST(SavePartCommand, TheUsersSaveOntoTheFileOfAnotherOpenModelIsRefusedNamingIt) {
@@ -207,9 +220,10 @@ TEST(SavePartCommand, TheUsersSaveOntoTheFileOfAnotherOpenModelIsRefusedNamingIt
         s.call("save_part", R"({"modelId":")" + id + R"(","path":)" + quoted(given.string()) + "}");
     EXPECT_EQ(refused.kind, Log::Entry::kRejected);
     const fs::path target = row.link ? given : held;
+    // "Stepper" took the name of the file it was saved to.
     EXPECT_EQ(parse(refused.json).find("message")->as_string(),
               "cannot save to " + target.string() +
-                  ": it is the file of the open part \"Stepper\"; save under another name, or close \"Stepper\" first");
+                  ": it is the file of the open part \"held\"; save under another name, or close \"held\" first");
     EXPECT_EQ(read_file(held), bytes);
     // The other part saves to its own file as before.
     EXPECT_EQ(s.call("save_part", R"({"modelId":")" + other + R"(","path":)" + quoted(held.string()) + "}").kind,

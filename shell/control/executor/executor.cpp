@@ -3,8 +3,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -101,57 +99,17 @@ ExecutorResult run_apply_operations(Store& store, const ControlParams& p) {
                  });
 }
 
-// The file extension of the documents of one kind; none for a kind that is not saved as a document.
-std::string_view document_extension(core::regen::ModelKind kind) {
-  switch (kind) {
-    case core::regen::ModelKind::kPart: return ".vtpt";
-    case core::regen::ModelKind::kAssembly: return ".vtasm";
-    case core::regen::ModelKind::kDrawing: return ".vtdrw";
-    default: return {};
-  }
-}
-
-// The name a document takes from the file it is saved as: the file's name without its kind's extension (in
-// any case), as the window's own Save As gives a part.
-std::string document_name_of_file(const std::string& path, std::string_view extension) {
-  std::string name = std::filesystem::path(path).filename().string();
-  if (!extension.empty() && name.size() > extension.size()) {
-    std::string tail = name.substr(name.size() - extension.size());
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (tail == extension) name.resize(name.size() - extension.size());
-  }
-  return name;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
-
-// A document the client saves to another file takes that file's name, as a part does after the window's own
-// Save As: the title and the tabs then name the file the user's next Save writes to, and the file holds that
-// name. It is renamed and written again within this call, so no later request of the client comes between.
-// The name is that of the file the model records (an assembly saved through a link records the file the
-// link names), and the rename is no step of the history: the user's undo and redo lists stay as they were.
-// A file named as the document in another case leaves the name alone.
+// A document the client saves to another file takes that file's name, as after the window's own Save As:
+// the title and the tabs then name the file the user's next Save writes to, the file holds that name, and the
+// user's undo and redo lists stay as they were.
 ExecutorResult run_save_part(Store& store, const ControlParams& p) {
   const std::string& id = model_id(p);
-  const auto before = doc::describe_model(store, id);
-  auto saved = doc::save_part(store, id, p.path);
+  auto saved = doc::save_taking_file_name(store, id, p.path);
   if (!saved) return base::Err(std::move(saved).error());
-  // The file as the model records it (an assembly's resolved through links), which the window compares; a
-  // rename below leaves it as it is.
+  // The file as the model records it (an assembly's resolved through links), which the window compares.
   const auto now = doc::describe_model(store, id);
-  const std::string recorded = now && !now->source_path.empty() ? now->source_path : saved->path;
-  const std::string_view extension = before ? document_extension(before->kind) : std::string_view();
-  if (!extension.empty() && before->source_path != recorded) {
-    const std::string name = document_name_of_file(recorded, extension);
-    if (!name.empty() && !same_ignoring_case(name, before->name) && doc::take_file_name(store, id, name)) {
-      if (auto again = doc::save_part(store, id, saved->path)) saved = std::move(again);
-    }
-  }
-  ControlOutcome out = changed(save_result_json(*saved), id);
+  const std::string recorded = now && !now->source_path.empty() ? now->source_path : saved->saved.path;
+  ControlOutcome out = changed(save_result_json(saved->saved), id);
   out.saved_path = recorded;
   return out;
 }

@@ -377,11 +377,13 @@ export class AssemblyController {
     const saver = this.deps.source.saveAssembly ?? this.deps.source.savePart;
     if (!id || !model || !saver) return false;
     try {
-      const answer = (await saver(id, saveAs ? null : (model.sourcePath ?? null))) as { path?: unknown };
+      const answer = (await saver(id, saveAs ? null : (model.sourcePath ?? null))) as { path?: unknown; revision?: unknown };
       const path = typeof answer?.path === "string" ? answer.path : (model.sourcePath ?? "");
       const now = this.store.models.find((m) => m.modelId === id) ?? model;
       this.store.updateModel({ ...now, sourcePath: path, dirty: false });
-      this.store.markSaved(id, now.revision ?? this.state(id)?.report.revision ?? 0);
+      // Saved under another file's name, the assembly took that name: a revision newer than the one shown
+      // when the save began, which the file holds.
+      this.store.markSaved(id, typeof answer?.revision === "number" ? answer.revision : (now.revision ?? this.state(id)?.report.revision ?? 0));
       this.store.pushToast({ kind: "success", title: `Saved ${fileName(path)}`, message: path, timeoutMs: 3500 });
       this.store.setStatus({ state: "ready", message: `Saved ${path}` });
       this.deps.onSaved?.(path, now);

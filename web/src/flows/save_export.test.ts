@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
-import { createUiStore } from "../store/ui_store";
+import { createUiStore, isModelDirty } from "../store/ui_store";
 import { SaveExportFlow, type SaveExportDeps, type SaveExportSource } from "./save_export";
 
 const cancel = { code: "cancelled", message: "dismissed" };
@@ -53,28 +53,25 @@ describe("saving", () => {
   });
 
   it.each<[string, boolean, Partial<ModelSummary>, string, boolean]>([
-    ["saved as a new name: takes it and writes it again", true, { sourcePath: "/w/a.vtpt" }, "/w/Pump housing.vtpt", true],
-    ["a first save under a typed name: takes it", false, {}, "/w/pump.VTPT", true],
-    ["saved as under its own name: no rename", true, { sourcePath: "/w/a.vtpt" }, "/w/Bracket.vtpt", false],
-    ["saved in place: keeps its name", false, { sourcePath: "/w/a.vtpt" }, "/w/a.vtpt", false],
-  ])("a part %s", async (_what, saveAs, patch, chosen, renames) => {
-    const renamed: string[] = [];
-    const t = setup([part(patch)], { savePart: (_id, path) => ({ path: path ?? chosen }) }, {
-      renamePart: async (modelId, name) => {
-        renamed.push(name);
-        const m = t.store.getState().models.find((x) => x.modelId === modelId)!;
-        t.store.getState().updateModel({ ...m, name, revision: (m.revision ?? 0) + 1 });
-        return true;
+    ["saved as a new name", true, { sourcePath: "/w/a.vtpt" }, "/w/Pump housing.vtpt", true],
+    ["saved first under a typed name", false, {}, "/w/pump.VTPT", true],
+    ["saved as under its own name", true, { sourcePath: "/w/a.vtpt" }, "/w/Bracket.vtpt", false],
+    ["saved in place", false, { sourcePath: "/w/a.vtpt" }, "/w/a.vtpt", false],
+  ])("a part %s is written once and the file's revision counts as saved", async (_what, saveAs, patch, chosen, renames) => {
+    // The shell renames a part saved under another file's name and writes it again, announcing the renamed
+    // revision before it answers with the revision the file holds.
+    const t = setup([part(patch)], {
+      savePart: (_id, path) => {
+        const m = t.store.getState().models[0]!;
+        if (renames) t.store.getState().updateModel({ ...m, name: chosen.replace(/^.*\//, "").replace(/\.vtpt$/i, ""), revision: 5 });
+        return { path: path ?? chosen, revision: renames ? 5 : 4 };
       },
     });
     expect(await t.flow.save("p1", saveAs)).toBe(true);
-    const name = chosen.replace(/^.*\//, "").replace(/\.vtpt$/i, "");
-    expect(renamed).toEqual(renames ? [name] : []);
-    // The renamed part is written again to the chosen file, and that revision counts as saved.
-    expect(t.calls.filter((c) => c[0] === "savePart").length).toBe(renames ? 2 : 1);
-    if (renames) expect(t.calls[1]).toEqual(["savePart", "p1", chosen, null]);
+    expect(t.calls.filter((c) => c[0] === "savePart").length).toBe(1);
     expect(t.store.getState().savedRevisions.p1).toBe(renames ? 5 : 4);
-    expect(t.store.getState().models[0]).toMatchObject({ sourcePath: chosen, dirty: false });
+    expect(t.store.getState().models[0]).toMatchObject({ sourcePath: chosen, dirty: false, revision: renames ? 5 : 4 });
+    expect(isModelDirty(t.store.getState().models[0]!, t.store.getState().savedRevisions)).toBe(false);
   });
 
   it.each<[string, Partial<ModelSummary>, string]>([
@@ -85,7 +82,7 @@ describe("saving", () => {
     ["of a drawing, renamed by the shell", { kind: "drawing", name: "sheet", revision: 7, sourcePath: "/ai/sheet.vtdrw", dirty: false }, "/ai/sheet.vtdrw"],
     ["of a drawing edited since", { kind: "drawing", name: "sheet", revision: 8, sourcePath: "/ai/sheet.vtdrw", dirty: true }, "/ai/sheet.vtdrw"],
   ])("an assistant's save, %s: the window says which file Save writes to now and writes nothing itself", async (_what, now, path) => {
-    const t = setup([part(now)], {}, { renamePart: async () => Promise.reject(new Error("no rename expected")) });
+    const t = setup([part(now)]);
     await t.flow.followSave("p1", path, "Claude", "Bracket");
     expect(t.calls).toEqual([]);
     const s = t.store.getState();
@@ -101,14 +98,13 @@ describe("saving", () => {
     ["an assembly", { modelId: "p1", name: "Robot", kind: "assembly", bodies: [], revision: 2 }, "/x/Robot.vtasm", "Robot"],
   ])("records %s in the recent files by its name, as an open does (no extension)", async (_what, model, path, name) => {
     const entries: Array<[string, string]> = [];
-    const t = setup([model], { savePart: () => ({ path }), saveAssembly: () => ({ path }) }, {
-      recentAdd: (p, n) => entries.push([p, n]),
-      renamePart: async (modelId, to) => {
-        const m = t.store.getState().models.find((x) => x.modelId === modelId)!;
-        t.store.getState().updateModel({ ...m, name: to, revision: (m.revision ?? 0) + 1 });
-        return true;
-      },
-    });
+    // A part saved under another file's name arrives renamed by the shell's announcement before the answer.
+    const announced = () => {
+      const m = t.store.getState().models[0]!;
+      if (m.kind === "part" && path !== m.sourcePath) t.store.getState().updateModel({ ...m, name, revision: (m.revision ?? 0) + 1 });
+      return { path };
+    };
+    const t = setup([model], { savePart: announced, saveAssembly: () => ({ path }) }, { recentAdd: (p, n) => entries.push([p, n]) });
     await t.flow.save("p1", model.kind === "part" && path !== model.sourcePath);
     expect(entries).toEqual([[path, name]]);
   });

@@ -30,11 +30,6 @@ export interface SaveExportDeps {
    */
   adoptPart(modelId: string, document: unknown, originPath: string | null): Promise<ModelSummary>;
   closeModel(modelId: string): Promise<unknown>;
-  /**
-   * Renames a part (one part operation); true when the part took the name.
-   * Without it a part keeps its name whatever file it is saved as.
-   */
-  renamePart?(modelId: string, name: string): Promise<boolean>;
 }
 
 /** The part name a saved file's name gives: its base name without the part extension. */
@@ -51,6 +46,7 @@ export const kExportFormats = [
 
 const cancelled = (error: unknown) => isErrorBody(error) && error.code === "cancelled";
 const pathOf = (result: unknown) => (result && typeof result === "object" && typeof (result as { path?: unknown }).path === "string" ? (result as { path: string }).path : null);
+const revisionOf = (result: unknown) => (result && typeof result === "object" && typeof (result as { revision?: unknown }).revision === "number" ? (result as { revision: number }).revision : null);
 const kb = (bytes: unknown) => `${(typeof bytes === "number" && Number.isFinite(bytes) ? bytes / 1024 : 0).toFixed(1)} KB`;
 /** The members of an answer, or none when it is not an object. */
 const fields = (v: unknown): Record<string, unknown> => (v && typeof v === "object" ? (v as Record<string, unknown>) : {});
@@ -91,8 +87,9 @@ export class SaveExportFlow {
     }
     const path = pathOf(result) ?? m.sourcePath ?? "";
     if (m.kind === "part") this.lastFolder = folderOf(path);
-    const savedRevision = m.kind === "part" && (saveAs || !m.sourcePath) ? await this.takeFileName(m, path, revision) : revision;
-    this.saved(modelId, path, savedRevision);
+    // A save under another file's name gave the model that name and wrote it again, a revision the shell
+    // announced before answering: the file holds the revision of the answer.
+    this.saved(modelId, path, revisionOf(result) ?? revision);
     store.getState().pushToast({ kind: "success", title: `Saved ${baseName(path)}`, message: path, timeoutMs: 3500 });
     this.ready(`Saved ${path}`);
     if (m.kind === "part") await this.dropRecovery(modelId);
@@ -117,24 +114,6 @@ export class SaveExportFlow {
     if (m.dirty !== false) return;
     this.saved(modelId, path, m.revision ?? 0);
     await this.dropRecovery(modelId);
-  }
-
-  /**
-   * A part saved under a file of another name takes that name (the title, the tabs and the history then name
-   * the file the user sees); the renamed part is written again so the file holds the name it shows. Answers
-   * the revision the file holds then, or `unchanged` when nothing was written again.
-   */
-  private async takeFileName(m: ModelSummary, path: string, unchanged: number): Promise<number> {
-    const chosen = nameFromPath(path);
-    if (!chosen || chosen === m.name || !this.deps.renamePart) return unchanged;
-    if (!(await this.deps.renamePart(m.modelId, chosen).catch(() => false))) return unchanged;
-    try {
-      await this.deps.source.savePart(m.modelId, path, null);
-      return this.model(m.modelId)?.revision ?? m.revision ?? 0;
-    } catch (error) {
-      this.deps.store.getState().pushToast({ kind: "error", title: `Could not save ${chosen}`, message: errorText(error) });
-      return unchanged;
-    }
   }
 
   private saved(modelId: string, path: string, revision: number): void {

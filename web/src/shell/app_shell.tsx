@@ -198,11 +198,8 @@ export function AppShell(props: AppShellProps) {
           return adopted;
         },
         closeModel: (id) => props.source.closeModel(id),
-        ...(partController
-          ? { renamePart: async (modelId: string, name: string) => (await partController.apply(modelId, [{ op: "rename_part", name }], { quiet: true })).ok }
-          : {}),
       }),
-    [props.store, props.source, recent, deps, linked, partController],
+    [props.store, props.source, recent, deps, linked],
   );
   useEffect(() => partController?.onSavedElsewhere((modelId, path, author, shown) => void files.followSave(modelId, path, author, shown)), [partController, files]);
   useEffect(() => assemblies?.link.controller.onSavedElsewhere((modelId, path, author, shown) => void files.followSave(modelId, path, author, shown)), [assemblies, files]);
