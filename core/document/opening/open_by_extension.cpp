@@ -1,5 +1,8 @@
 #include "core/document/opening/open_by_extension.hpp"
 
+#include <sys/stat.h>
+
+#include <mutex>
 #include <system_error>
 
 #include "core/document/drawings/source_lookup.hpp"
@@ -61,6 +64,28 @@ base::Result<regen::ModelInfo, OpError> open_assembly_bytes(ModelStore& store,
   return summary_of(store, open_assembly(store, std::move(document.value()), canonical, false));
 }
 
+// What a path names at one moment (links followed): the file, its size and
+// its last write. A save puts a new file in the path's place, so a file read
+// before a save is told from the one after it.
+struct FileSeen {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified_s = 0;
+  long modified_ns = 0;
+  bool operator==(const FileSeen&) const = default;
+};
+
+std::optional<FileSeen> seen_now(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileSeen{st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// A file saved again and again while it is opened is given up after this
+// many reads.
+constexpr int kOpenReads = 3;
+
 }  // namespace
 
 base::Result<regen::ModelInfo, OpError> open_by_extension(ModelStore& store,
@@ -80,15 +105,38 @@ base::Result<regen::ModelInfo, OpError> open_by_extension(ModelStore& store,
 base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store,
                                                   const std::filesystem::path& path,
                                                   double tolerance) {
+  return open_file(store, path, tolerance, {});
+}
+
+base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::filesystem::path& path,
+                                                  double tolerance, const std::function<void()>& after_read) {
   const std::string extension = ascii_lowercase(path_extension(path).value_or(""));
   if (extension != "step" && extension != "stp" && extension != "vtpt" && extension != "vtasm" &&
       extension != "vtdrw")
     return base::Err(OpError::with_hint(
         OpError::make(ErrorCode::kUnsupported, "unsupported file type '." + extension + "'"),
         kOpenableHint));
-  auto bytes = read_input_file(path.native());
-  if (!bytes) return base::Err(std::move(bytes).error());
-  return open_by_extension(store, path, bytes.value(), tolerance);
+  for (int read = 1;; ++read) {
+    const std::optional<FileSeen> before = seen_now(path);
+    auto bytes = read_input_file(path.native());
+    if (!bytes) return base::Err(std::move(bytes).error());
+    const bool read_whole_file = before && seen_now(path) == before;
+    if (after_read) after_read();
+    auto opened = open_by_extension(store, path, bytes.value(), tolerance);
+    if (!opened) return opened;
+    {
+      // A save holds this lock from its check that no other model records
+      // the file to its record of it: once the new model is recorded here,
+      // a save to this file is refused, and one that began earlier has put
+      // its file in place by now, which the model must then hold instead.
+      std::lock_guard saving(store.saving_lock());
+      if (read_whole_file && seen_now(path) == before) return opened;
+    }
+    (void)store.close_model(opened.value().model_id);
+    if (read == kOpenReads)
+      return base::Err(OpError::make(ErrorCode::kIo, "cannot open " + text_lossy(path.native()) +
+                                                         ": it was replaced while it was being opened; open it again"));
+  }
 }
 
 // Declared with the drawing source lookup, which opens a source file through

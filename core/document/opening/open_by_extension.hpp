@@ -4,6 +4,7 @@
 // else is imported as STEP; and the checked entry that reads the file
 // first.
 #include <filesystem>
+#include <functional>
 #include <span>
 
 #include "base/result.hpp"
@@ -28,8 +29,16 @@ base::Result<regen::ModelInfo, operation::OpError> open_by_extension(
 // file is touched ("unsupported file type '.<ext>'", unsupported, with the
 // list of what opens as hint), reads it with read_input_file and opens it
 // with open_by_extension.
+// A file that a save replaces while it is being opened is read again (up
+// to three reads, then "cannot open <path>: it was replaced while it was
+// being opened; open it again"), so that the model recording the file holds
+// what the file holds.
 base::Result<regen::ModelInfo, operation::OpError> open_file(ModelStore& store,
                                                              const std::filesystem::path& path,
                                                              double tolerance);
+// The same with a step between each read of the file and its becoming a
+// model, where a test puts what may happen there (another model's save).
+base::Result<regen::ModelInfo, operation::OpError> open_file(ModelStore& store, const std::filesystem::path& path,
+                                                             double tolerance, const std::function<void()>& after_read);
 
 }  // namespace vantorel::core::document

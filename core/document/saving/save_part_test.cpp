@@ -434,6 +434,60 @@ TEST(SaveHeldFileTest, TwoSavesToOneNewFileAtOnceLeaveOneModelRecordingIt) {
   }
 }
 
+TEST(OpenDuringSaveTest, AFileSavedBetweenItsReadAndItsModelOpensAsWhatItHolds) {
+  struct Row {
+    Kind kind;
+    const char* file;
+  };
+  const Row rows[] = {{Kind::kPart, "bee.vtpt"}, {Kind::kAssembly, "rig.vtasm"}, {Kind::kDrawing, "sheet.vtdrw"}};
+  for (const Row& row : rows) {
+    // Once: the read is taken again and the model holds the saved file.
+    // At every read: the open gives up, leaving nothing open of it.
+    for (const bool every_read : {false, true}) {
+      SCOPED_TRACE(std::string(row.file) + (every_read ? ", saved at every read" : ", saved once"));
+      TempFolder temp;
+      ModelStore store(testing::real_kernel());
+      testing::write_file(temp.path() / "bracket.vtpt", write_part_file(testing::small_part(), {}, nullptr).value());
+      const fs::path file = temp.path() / row.file;
+      const std::string old = open_named(store, row.kind, "old");
+      ASSERT_TRUE(save_part(store, old, file.string()));
+      ASSERT_TRUE(store.close_model(old));
+      const std::string saver = open_named(store, row.kind, "new");
+
+      int reads = 0;
+      auto opened = open_file(store, file, 0.05, [&] {
+        if (reads++ == 0 || every_read) {
+          EXPECT_TRUE(save_part(store, saver, file.string()));
+        }
+      });
+      // The open models of the row's kind (a drawing's source part stays open, as after any open of it).
+      const regen::ModelKind kind = describe_model(store, saver).value().kind;
+      const auto open_ids = [&] {
+        std::vector<std::string> ids;
+        for (const auto& m : summarize_open_models(store))
+          if (m.kind == kind) ids.push_back(m.model_id);
+        return ids;
+      };
+      EXPECT_NE(read_file(file).find("\"name\": \"new\""), std::string::npos);
+      if (every_read) {
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(reads, 3);
+        EXPECT_EQ(opened.error().code, ErrorCode::kIo);
+        EXPECT_EQ(opened.error().message,
+                  "cannot open " + file.string() + ": it was replaced while it was being opened; open it again");
+        EXPECT_EQ(open_ids(), std::vector<std::string>{saver});
+        continue;
+      }
+      ASSERT_TRUE(opened) << opened.error().message;
+      EXPECT_EQ(reads, 2);
+      EXPECT_EQ(opened.value().name, "new");
+      EXPECT_EQ(fs::canonical(*record_of(store, opened.value().model_id).first), fs::canonical(file));
+      // The model of the first read is gone: the saver and the one opened hold the file's content.
+      EXPECT_EQ(open_ids(), (std::vector<std::string>{saver, opened.value().model_id}));
+    }
+  }
+}
+
 TEST(SaveKindTest, AnotherKindsExtensionIsRefusedWithNothingWritten) {
   struct Row {
     Kind kind;
