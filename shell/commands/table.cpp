@@ -99,6 +99,9 @@ std::optional<std::string> control_error(const json::Value& v) {
   return read.error();
 }
 std::optional<std::string> recent_files(const json::Value& v) { return reason_of<std::vector<RecentFileRecord>>(v); }
+std::optional<std::string> revisions(const json::Value& v) {
+  return reason_of<std::map<std::string, std::uint64_t>>(v);
+}
 std::optional<std::string> accelerators(const json::Value& v) {
   return reason_of<std::map<std::string, std::optional<std::string>>>(v);
 }
@@ -128,7 +131,7 @@ std::vector<CommandRow> build_table() {
       R{"version_open_download", S, {}, {"checker"}, auth::version_open_download},
       // Close guard.
       R{"cancel_close", S, {}, {"guard"}, bodies::cancel_close},
-      R{"confirm_close", S, {}, {"guard"}, bodies::confirm_close},
+      R{"confirm_close", S, {opt("answered", readers::revisions)}, {"guard"}, bodies::confirm_close},
       R{"request_close", S, {}, {}, bodies::request_close},
       // Recent files.
       R{"set_recent_files", S, {req("items", recent_files)}, {"recent"}, bodies::set_recent_files},

@@ -64,6 +64,7 @@ std::optional<std::string> u32_array(const base::json::Value& v);
 std::optional<std::string> string_or_null_object(const base::json::Value& v);
 std::optional<std::string> control_error(const base::json::Value& v);
 std::optional<std::string> recent_files(const base::json::Value& v);
+std::optional<std::string> revisions(const base::json::Value& v);
 std::optional<std::string> accelerators(const base::json::Value& v);
 }  // namespace readers
 

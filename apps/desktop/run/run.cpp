@@ -72,6 +72,10 @@ constexpr int kStartFailure = 101;
 // server started just before the program takes seconds on a loaded machine.
 constexpr std::chrono::milliseconds kDisplayPatience{10000};
 
+// How long the exit waits for the core work of AI clients' requests that
+// still runs: an edit's regeneration, seldom more than a few seconds.
+constexpr std::chrono::milliseconds kExitWorkPatience{10000};
+
 struct Options {
   bool automation = false;
   std::vector<std::string> forwarded;  // what a second launch hands over
@@ -345,10 +349,29 @@ int run(int argc, char** argv) {
     }
     if (auto control = shell::control::ControlServer::start(s, std::move(control_options))) {
       s.states.manage(control);
-      cleanups.add([control](ExitKind) { control->stop(); });
+      cleanups.add([control](ExitKind) {
+        control->stop();
+        // What a client's request still changes lands before the unsaved
+        // work is kept; a request past the patience is given up.
+        if (!control->finish_running_work(kExitWorkPatience))
+          std::cerr << "[control] requests still running at the exit are given up; what they change is not kept\n";
+      });
     }
   };
   commands::plugin_setup(shell, hooks);
+  // The control server is stopped by now and its requests' work has ended,
+  // so nothing changes any more: what an AI client changed after the page's
+  // last look at the quit (or at all, when the close passed without the
+  // page) is in no file and was never asked about, so it is kept for
+  // recovery. A restart after an update is left out: its question's answers
+  // are not told to the shell.
+  int exit_code = 0;
+  cleanups.add([&shell, &exit_code](ExitKind kind) {
+    if (kind != ExitKind::kClean || exit_code == kRestartCode) return;
+    const commands::files::KeptWork kept = commands::files::keep_unanswered_work(shell);
+    for (const auto& entry : kept.kept) std::cerr << "[vantorel] " << commands::files::kept_work_note(entry) << "\n";
+    for (const auto& failure : kept.failures) std::cerr << "[vantorel] cannot keep " << failure << "\n";
+  });
   // The run's recovery folder goes only at a clean exit: after a signal
   // nothing was confirmed, so unsaved work stays recoverable; so does work
   // that left without the user being asked (closed by an AI client, or
@@ -374,6 +397,7 @@ int run(int argc, char** argv) {
   }
 
   const int code = app->run();
+  exit_code = code;
   on_run_event(shell, cleanups, Exiting{signalled ? ExitKind::kSignal : ExitKind::kClean});
   if (instance_server) instance_server->stop();
   if (code == kRestartCode) restart(shell, original.data());

@@ -7,13 +7,19 @@ title, the Model info and Ctrl+W all say it is saved, whichever of the edits'
 announcements the save's own overtook. Then three saved parts, One and Two
 changed, Three clean: File > Exit asks about One and Two; a client changes
 Three while the question is up; after Save All the window asks about Three,
-and its Save writes it before the program ends.
+and its Save writes it before the program ends. Started again: Five saved
+then changed, File > Exit asks about it; a client changes Five once more
+while the question is up, and the user answers Don't Save: that change came
+after the answer, so the program keeps it for recovery as it ends, and the
+next start offers it.
 Run as: unsaved_e2e.py <vantorel-desktop> (under xvfb-session).
 """
+import glob
 import json
+import os
 import subprocess
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, recovery_record, scenario, step, wait_for
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -140,6 +146,31 @@ def quit_while_changed(desktop, control, profile):
               f"{name}'s file does not hold its last change (t = {value}): {found}")
 
 
+def changed_after_not_saving(desktop, control, profile):
+    step("Five saved then changed: File > Exit asks about it")
+    five, _ = open_part(desktop, control, profile, "Five")
+    control.call("apply_operations", {"modelId": five, "ops": [{"op": "set_parameter", "name": "t", "value": 2}]})
+    desktop.activate("Five")
+    desktop.wait_page("document.title.startsWith('\u2022 Five')", 30, "Five shown with unsaved changes")
+    desktop.keys("F10", "Up", "Return")
+    text = desktop.wait_page(f"document.querySelector({json.dumps(QUIT)})?.innerText ?? false", 30, "the quit question")
+    check("Five" in text, f"the question: {text}")
+
+    step("a client changes Five again while the question is up; Don't Save")
+    control.call("apply_operations", {"modelId": five, "ops": [{"op": "set_parameter", "name": "t", "value": 9}]})
+    last = control.call("get_model", {"modelId": five})["revision"]
+    desktop.click_text(f"{QUIT} button", "Don't Save")
+    check(desktop.wait_exit(60) == 0, f"the program did not end cleanly: {desktop.log()[-2000:]}")
+    record = recovery_record(profile, five)
+    check(record is not None and record.get("revision") == last,
+          f"the change made after the answer was kept for recovery at revision {last}: {record}")
+    snapshots = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{five}.vtpt"))
+    check(len(snapshots) == 1, f"Five's snapshot files: {snapshots}")
+    with open(snapshots[0], encoding="utf-8") as f:
+        found = parameter(json.load(f), "t")
+    check(found is not None and str(found.get("value")) in ("9", "9.0"), f"the snapshot does not hold t = 9: {found}")
+
+
 def parameter(record, name):
     """The parameter record named `name` wherever the saved document keeps its parameters."""
     if isinstance(record, dict):
@@ -164,6 +195,15 @@ def main(program):
             save_after_edits(desktop, control, profile, what, kind, edits)
         quit_while_changed(desktop, control, profile)
         control.close()
+        desktop.stop()
+        desktop = Desktop(program, profile, name="second")
+        control = desktop.control()
+        changed_after_not_saving(desktop, control, profile)
+        control.close()
+        desktop.stop()
+        desktop = Desktop(program, profile, name="third")
+        offer = desktop.recovery_offer()
+        check("Five" in offer and "when it quit" in offer, f"the next start's offer: {offer}")
     except Failure:
         if desktop:
             print(desktop.log()[-4000:])

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -160,7 +161,12 @@ void cancel_close(CommandCall& call) {
 }
 
 void confirm_close(CommandCall& call) {
-  call.shell.states.get<CloseGuard>()->confirm();
+  const auto guard = call.shell.states.get<CloseGuard>();
+  if (const json::Value* answered = call.args.get("answered")) {
+    auto revisions = json::from_value<std::map<std::string, std::uint64_t>>(*answered);
+    if (revisions) guard->set_answered(CloseGuard::Revisions(revisions.value().begin(), revisions.value().end()));
+  }
+  guard->confirm();
   call.reply.resolve("null");
   exit_application(call.shell);
 }

@@ -111,9 +111,20 @@ TEST(CloseGuard, CommandsAnswerAndExitWithCodeZero) {
   EXPECT_EQ(run("cancel_close"), "null");
   EXPECT_FALSE(f.guard->requested_at().has_value());
   EXPECT_EQ(run("cancel_close"), "null");
+  EXPECT_FALSE(f.guard->answered().has_value());
   EXPECT_EQ(run("confirm_close"), "null");
   EXPECT_TRUE(f.guard->confirmed());
+  EXPECT_FALSE(f.guard->answered().has_value());
   EXPECT_EQ(f.app->exit_requests, (std::vector<int>{0, 0}));
+  // The revisions the page's answers cover reach the guard.
+  auto answer = std::make_shared<testing::Answer>();
+  EXPECT_TRUE(dispatch(f.shell, testing::make_invocation(
+                                    "confirm_close",
+                                    base::json::Map{{"answered", base::json::parse(R"({"m1":3,"m2":0})").value()}},
+                                    answer)));
+  EXPECT_TRUE(answer->done && answer->ok);
+  EXPECT_EQ(f.guard->answered(), (CloseGuard::Revisions{{"m1", 3}, {"m2", 0}}));
+  EXPECT_EQ(f.app->exit_requests, (std::vector<int>{0, 0, 0}));
   // A loop that no longer takes requests: the process ends at once.
   f.app->loop_running = false;
   EXPECT_THROW(run("confirm_close"), testing::ExitCalled);

@@ -144,6 +144,16 @@ bool CloseGuard::hold_now() {
   return elapsed <= Clock::duration(kPageAnswerWait);
 }
 
+void CloseGuard::set_answered(Revisions revisions) {
+  std::lock_guard lock(lock_);
+  answered_ = std::move(revisions);
+}
+
+std::optional<CloseGuard::Revisions> CloseGuard::answered() const {
+  std::lock_guard lock(lock_);
+  return answered_;
+}
+
 std::optional<CloseGuard::Clock::time_point> CloseGuard::requested_at() const {
   std::lock_guard lock(lock_);
   return requested_at_;

@@ -93,6 +93,14 @@ class CloseGuard {
   bool confirmed() const { return confirmed_.load(); }
   // Sets confirmed; true when it already was.
   bool confirm() { return confirmed_.exchange(true); }
+  // The revision of each open model that the page's answers at its last look
+  // cover: saved, shown without unsaved changes, or chosen not to be saved.
+  // A model changed past its revision here (an assistant's change committed
+  // after that look) was never asked about.
+  using Revisions = std::map<std::string, std::uint64_t, std::less<>>;
+  void set_answered(Revisions revisions);
+  // None: no answer was given (the close passed without the page).
+  std::optional<Revisions> answered() const;
   void cancel();
   // The decision of one close request with the page ready and not confirmed:
   // true when it is held (the page must be asked), false when it passes.
@@ -103,6 +111,7 @@ class CloseGuard {
   std::function<Clock::time_point()> now_;
   mutable std::mutex lock_;
   std::optional<Clock::time_point> requested_at_;
+  std::optional<Revisions> answered_;
   std::atomic<bool> confirmed_{false};
 };
 

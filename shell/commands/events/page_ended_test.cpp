@@ -16,6 +16,7 @@
 #include "core/document/store/model_store.hpp"
 #include "core/part/part_document.hpp"
 #include "shell/commands/base/states.hpp"
+#include "shell/commands/testing/session_fixture.hpp"
 #include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::commands {
@@ -33,39 +34,9 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-struct Fixture {
-  fs::path root;
-  Shell shell;
-  std::shared_ptr<doc::ModelStore> store = std::make_shared<doc::ModelStore>(nullptr);
+struct Fixture : testing::SessionFixture {
   std::shared_ptr<UiBridge> bridge = std::make_shared<UiBridge>();
-  std::shared_ptr<shell::files::RecoveryState> recovery = std::make_shared<shell::files::RecoveryState>();
-
-  Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "page-ended-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-    recovery->set_store(root / "recovery", "s1-1");
-    fs::create_directories(session());
-    shell.states.manage(std::make_shared<VantorelState>(VantorelState{store}));
-    shell.states.manage(bridge);
-    shell.states.manage(recovery);
-  }
-  ~Fixture() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path session() const { return root / "recovery" / "s1-1"; }
-
-  void add_part(const std::string& id, std::uint64_t revision, std::optional<std::uint64_t> saved) {
-    auto part = std::make_shared<doc::OpenPart>(id);
-    auto read = core::part::read_part_document(
-        json::parse(R"({"schema":"vantorel.part/1","name":"Part )" + id + R"(","features":[]})").value());
-    part->state().document = std::move(read).value();
-    part->state().revision = revision;
-    part->state().saved_revision = saved;
-    part->state().cache_blob = doc::GeometryCacheBlob{};
-    store->add_model(doc::OpenModel{id, part});
-  }
+  Fixture() : SessionFixture("page-ended") { shell.states.manage(bridge); }
 };
 
 TEST(PageEnded, RefusesAtOnceAndKeepsTheUnsavedWorkFromTheShellsStore) {

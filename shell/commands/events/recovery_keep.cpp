@@ -41,6 +41,25 @@ KeptWork keep_all_unsaved_work(Shell& shell, bool past_exit) {
   return out;
 }
 
+KeptWork keep_unanswered_work(Shell& shell) {
+  KeptWork out;
+  const auto state = shell.states.get<VantorelState>();
+  if (!state) return out;
+  const auto guard = shell.states.get<CloseGuard>();
+  const auto answered = guard ? guard->answered() : std::nullopt;
+  for (const auto& model : doc::summarize_open_models(*state->store)) {
+    if (model.dirty == false) continue;
+    if (answered) {
+      const auto found = answered->find(model.model_id);
+      if (found != answered->end() && found->second == model.revision.value_or(0)) continue;
+    }
+    auto kept = keep_unsaved_work(shell, model.model_id, true);
+    if (!kept) out.failures.push_back(model.model_id + ": " + kept.error().message);
+    else if (kept.value()) out.kept.push_back(std::move(*kept.value()));
+  }
+  return out;
+}
+
 void clear_session_at_clean_exit(const shell::files::RecoveryState& recovery) {
   const auto kept = recovery.kept_after_exit();
   recovery.with_store([&kept](const doc::RecoveryStore* store) {

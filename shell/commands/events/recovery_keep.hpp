@@ -31,6 +31,12 @@ struct KeptWork {
 // keep_unsaved_work for every open model, in list order.
 KeptWork keep_all_unsaved_work(Shell& shell, bool past_exit);
 
+// At the exit, once no client can change anything: keep_unsaved_work past
+// the exit for every model with unsaved changes that no answer of the page
+// covers (see CloseGuard::answered): changed after the page's last look, or
+// never asked about because the close passed without the page.
+KeptWork keep_unanswered_work(Shell& shell);
+
 // At a clean exit: this run's session folder goes, except the snapshots
 // marked to outlive it (the folder stays while it holds one, marked as kept
 // at quit).

@@ -1,8 +1,12 @@
 #pragma once
 // What every request of the control server reaches: the shell's states and
 // window, the runtime, the limits, the executor and the program's hooks.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -55,6 +59,26 @@ struct ControlHooks {
   std::function<Answer(const base::json::Value& params)> prepare_bug_report;
 };
 
+// The core work that requests handed over and that is not done yet (a
+// recorded call goes on past its reply). The server's end stops taking more
+// and waits for it, so that what a client changed is in the store before
+// the program keeps the unsaved work at its exit.
+class RunningWork {
+ public:
+  // False once stopped: the work is not to be started.
+  bool begin();
+  void end();
+  // Stops taking work; true once none is running, false when `patience`
+  // ran out first.
+  bool stop_and_wait(std::chrono::milliseconds patience);
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ended_;
+  std::size_t running_ = 0;
+  bool stopped_ = false;
+};
+
 struct ControlContext {
   commands::Shell* shell = nullptr;  // outlives the server
   std::shared_ptr<commands::VantorelState> state;
@@ -74,6 +98,7 @@ struct ControlContext {
   // list (the registry lists only the running ones).
   struct StartedOperations;
   std::shared_ptr<StartedOperations> started;
+  std::shared_ptr<RunningWork> running = std::make_shared<RunningWork>();
 
   core::document::ModelStore& store() const { return *state->store; }
   commands::AppHandle& app() const { return *shell->app; }

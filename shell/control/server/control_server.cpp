@@ -208,6 +208,28 @@ bool file_names_endpoint(const fs::path& file, const std::string& endpoint) {
 
 }  // namespace
 
+bool RunningWork::begin() {
+  std::lock_guard lock(lock_);
+  if (stopped_) return false;
+  ++running_;
+  return true;
+}
+
+void RunningWork::end() {
+  std::lock_guard lock(lock_);
+  if (running_ > 0 && --running_ == 0) ended_.notify_all();
+}
+
+bool RunningWork::stop_and_wait(std::chrono::milliseconds patience) {
+  std::unique_lock lock(lock_);
+  stopped_ = true;
+  return ended_.wait_for(lock, patience, [this] { return running_ == 0; });
+}
+
+bool ControlServer::finish_running_work(std::chrono::milliseconds patience) {
+  return context_->running->stop_and_wait(patience);
+}
+
 void ControlServer::stop() {
   std::vector<std::shared_ptr<Session>> sessions;
   {

@@ -2,6 +2,7 @@
 // ControlServer: the program's door for AI clients. start() publishes a
 // fresh socket and token in control.json and accepts clients of this user;
 // stop() closes everything and removes control.json and the socket.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,10 @@ class ControlServer : public std::enable_shared_from_this<ControlServer> {
   // still names this server) and the socket, and clears
   // shell.control_clients. Requests still running finish on their own.
   void stop();
+  // Takes no more of the requests' core work and waits up to `patience`
+  // for what runs (a recorded call goes on past its reply); true once none
+  // is left. Work handed over later is answered as refused at shutdown.
+  bool finish_running_work(std::chrono::milliseconds patience);
 
   const ControlEndpoint& endpoint() const { return endpoint_; }
   std::size_t connected_clients() const { return context_->clients->size(); }

@@ -68,12 +68,26 @@ struct SlotKeeper {
   }
 };
 
+// Counts one piece of running work from its hand-over to its end, whether
+// the pool runs it or drops it.
+struct RunningMark {
+  std::shared_ptr<RunningWork> work;
+  ~RunningMark() {
+    if (work) work->end();
+  }
+};
+
 void spawn_body(const ControlContext& context, const std::shared_ptr<AnswerSlot>& slot,
                 std::function<Reply()> body) {
   auto keeper = std::make_shared<SlotKeeper>();
   keeper->slot = slot;
-  context.runtime().spawn_blocking([keeper, body = std::move(body)] {
+  // After the server's end nothing more is changed: the keeper answers.
+  if (!context.running->begin()) return;
+  auto mark = std::make_shared<RunningMark>();
+  mark->work = context.running;
+  context.runtime().spawn_blocking([keeper, mark, body = std::move(body)]() mutable {
     Reply answer = body();
+    mark.reset();
     keeper->slot->set(std::move(answer));
   });
 }

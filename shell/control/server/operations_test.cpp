@@ -305,5 +305,36 @@ TEST(ControlSession, BadUtf8EndsReadingButRunningRequestsStillAnswer) {
   EXPECT_EQ(core.runs.load(), 1);
 }
 
+TEST(ControlOperations, TheServersEndWaitsForWorkGoingOnPastItsReplyAndTakesNoMore) {
+  // An edit whose reply ran out of patience goes on; it ends once the test lets it.
+  std::atomic<bool> let_go{false};
+  std::atomic<bool> committed{false};
+  ControlServerOptions options;
+  options.timings.operation_reply = milliseconds(20);
+  options.executor = [&](core::document::ModelStore&, const std::string&, const ControlParams& p) -> ExecutorResult {
+    for (int i = 0; i < 30'000 && !let_go; ++i) std::this_thread::sleep_for(milliseconds(2));
+    committed = true;
+    return ControlOutcome{json::Value(json::Map{{"report", json::Value(json::Map{{"revision", json::Value(2)}})}}), p.model_id};
+  };
+  testing::ControlHarness h(std::move(options));
+  auto client = h.admitted();
+  client->send_line(R"({"id":1,"method":"apply_operations","params":{"modelId":"m1","ops":[]}})");
+  EXPECT_EQ(error_of(next_reply(*client)).find("code")->as_string(), "still_running");
+
+  h.server->stop();
+  EXPECT_FALSE(h.server->finish_running_work(milliseconds(0)));
+  EXPECT_FALSE(committed.load());
+  let_go = true;
+  EXPECT_TRUE(h.server->finish_running_work(milliseconds(60'000)));
+  EXPECT_TRUE(committed.load());
+
+  // Once ended, work handed over is not started.
+  RunningWork work;
+  EXPECT_TRUE(work.begin());
+  work.end();
+  EXPECT_TRUE(work.stop_and_wait(milliseconds(0)));
+  EXPECT_FALSE(work.begin());
+}
+
 }  // namespace
 }  // namespace vantorel::shell::control

@@ -33,13 +33,17 @@ function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean
   let asked = 0;
   models.forEach((m) => store.getState().addModel(m));
   const log: string[] = [];
+  const answered: Array<Record<string, number>> = [];
   const deps: ShellDeps = {
     store,
     closeModel: async (id) => {
       log.push(`close ${id}`);
       if (closeFails.includes(id)) throw { code: "io", message: "locked", hint: "try again" };
     },
-    confirmClose: async () => void log.push("confirm_close"),
+    confirmClose: async (covered) => {
+      answered.push(covered);
+      log.push("confirm_close");
+    },
     cancelClose: async () => void log.push("cancel_close"),
     recoveryRemove: async (id) => {
       log.push(`recovery_remove ${id}`);
@@ -63,7 +67,7 @@ function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean
     removeBodies: (id) => void log.push(`remove bodies ${id}`),
     clearAutosave: (id) => void log.push(`clear autosave ${id}`),
   };
-  return { store, deps, log };
+  return { store, deps, log, answered };
 }
 
 describe("quitting", () => {
@@ -172,6 +176,34 @@ describe("quitting", () => {
       clean(h.store);
       await quitFlow(h.deps);
       expect(h.log.filter((l) => !l.startsWith("recovery_remove") && !l.startsWith("clear autosave")), c.what).toEqual(c.log);
+    }
+  });
+
+  it("tells the shell the revision of each model its answers cover", async () => {
+    // One and Two changed at revision 1; the shell's view at each look, after `n` questions.
+    const cases: Array<{ what: string; answers: PromptAnswer[]; held?: (n: number) => ModelSummary[]; answered: Record<string, number> }> = [
+      {
+        what: "One not saved, then changed by an assistant: covered at the revision it had when asked",
+        answers: ["discard"],
+        held: (n) => [{ ...part("one", true), revision: n === 0 ? 1 : 4 }, { ...part("two", true), revision: 1 }, { ...part("three", false), revision: 6 }],
+        answered: { one: 1, two: 1, three: 6 },
+      },
+      {
+        what: "saved: covered at the shell's revision of the last look",
+        answers: ["save"],
+        held: (n) => [{ ...part("one", n === 0), revision: 2 }, { ...part("two", n === 0), revision: 3 }, { ...part("three", false), revision: 5 }],
+        answered: { one: 2, two: 3, three: 5 },
+      },
+      {
+        what: "the shell not answering: the page's own revisions",
+        answers: ["discard"],
+        answered: { one: 1, two: 1, three: 1 },
+      },
+    ];
+    for (const c of cases) {
+      const h = harness([part("one", true), part("two", true), part("three", false)], [...c.answers], [], [], c.held ? { held: c.held } : {});
+      expect(await quitFlow(h.deps), c.what).toBe("confirmed");
+      expect(h.answered, c.what).toEqual([c.answered]);
     }
   });
 

@@ -18,7 +18,11 @@ export interface PromptRequest {
 export interface ShellDeps {
   store: UiStore;
   closeModel(modelId: string): Promise<void>;
-  confirmClose(): Promise<void>;
+  /**
+   * Ends the close. `answered` is the revision of each open model that the answers cover (saved, shown without
+   * changes, or chosen not to be saved): the shell keeps for recovery a model changed past it after the last look.
+   */
+  confirmClose(answered: Record<string, number>): Promise<void>;
   cancelClose(): Promise<void>;
   recoveryRemove(modelId: string): Promise<void>;
   /** The unsaved-changes prompt. */
@@ -102,16 +106,24 @@ async function dropAnswered(deps: ShellDeps, models: ModelSummary[]): Promise<vo
  * changed when the page has not seen that revision yet (an assistant's change) or its file does not hold it. A
  * new model the page has shown clean since it was made stays clean.
  */
-async function unsavedNow(deps: ShellDeps): Promise<ModelSummary[]> {
+interface LookNow {
+  unsaved: ModelSummary[];
+  /** The revision of every open model at this look, the shell's where it answered. */
+  revisions: Map<string, number>;
+}
+
+async function unsavedNow(deps: ShellDeps): Promise<LookNow> {
   const dirty = dirtyModels(deps.store);
-  if (!deps.openModels) return dirty;
+  const revisions = new Map(deps.store.getState().models.map((m) => [m.modelId, m.revision ?? 0]));
+  if (!deps.openModels) return { unsaved: dirty, revisions };
   let held: ModelSummary[];
   try {
     held = await deps.openModels();
   } catch {
-    return dirty;
+    return { unsaved: dirty, revisions };
   }
   const byId = new Map((Array.isArray(held) ? held : []).filter((m) => m && typeof m.modelId === "string").map((m) => [m.modelId, m]));
+  for (const m of byId.values()) revisions.set(m.modelId, m.revision ?? 0);
   const out = dirty.filter((m) => byId.get(m.modelId)?.dirty !== false);
   const shown = deps.store.getState().models;
   for (const m of byId.values()) {
@@ -120,39 +132,42 @@ async function unsavedNow(deps: ShellDeps): Promise<ModelSummary[]> {
     if (seen && (seen.revision ?? 0) === (m.revision ?? 0) && !m.sourcePath) continue;
     out.push(seen ? { ...seen, revision: m.revision ?? 0 } : m);
   }
-  return out;
+  return { unsaved: out, revisions };
 }
 
 /**
  * Asks about the models with unsaved changes until none is left unanswered: a model changed while the question
  * was up (an assistant's edit) is in no file unless it is asked about too, so after each answer and its saves
- * the changed models are taken again. A model the user chose not to save is not asked about again.
+ * the changed models are taken again. A model the user chose not to save is not asked about again: the answers
+ * cover it at the revision it had when asked, every other model at its revision at the last look. None: cancelled.
  */
-async function answerUnsaved(deps: ShellDeps, title?: string): Promise<boolean> {
-  const discarded = new Set<string>();
+async function answerUnsaved(deps: ShellDeps, title?: string): Promise<Record<string, number> | null> {
+  const discarded = new Map<string, number>();
   for (;;) {
-    const dirty = (await unsavedNow(deps)).filter((m) => !discarded.has(m.modelId));
-    if (dirty.length === 0) return true;
+    const look = await unsavedNow(deps);
+    const dirty = look.unsaved.filter((m) => !discarded.has(m.modelId));
+    if (dirty.length === 0) return Object.fromEntries([...look.revisions, ...discarded]);
     const answer = await deps.prompt({ names: dirty.map((m) => m.name), kinds: dirty.map((m) => m.kind), quitting: true, ...(title ? { title } : {}) });
-    if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) return false;
-    if (answer === "discard") for (const m of dirty) discarded.add(m.modelId);
+    if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) return null;
+    if (answer === "discard") for (const m of dirty) discarded.set(m.modelId, look.revisions.get(m.modelId) ?? m.revision ?? 0);
     await dropAnswered(deps, dirty);
   }
 }
 
 /** Answers the shell's close request: confirm once nothing unsaved is lost, else cancel. */
 export async function quitFlow(deps: ShellDeps): Promise<"confirmed" | "cancelled"> {
-  if (!(await answerUnsaved(deps))) {
+  const answered = await answerUnsaved(deps);
+  if (!answered) {
     await deps.cancelClose();
     return "cancelled";
   }
-  await deps.confirmClose();
+  await deps.confirmClose(answered);
   return "confirmed";
 }
 
 /** Before an update is installed: true when it may go on. */
-export function updateWithUnsaved(deps: ShellDeps): Promise<boolean> {
-  return answerUnsaved(deps, "Update with unsaved changes?");
+export async function updateWithUnsaved(deps: ShellDeps): Promise<boolean> {
+  return (await answerUnsaved(deps, "Update with unsaved changes?")) !== null;
 }
 
 /** The window title of the active model. */

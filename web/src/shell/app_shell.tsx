@@ -145,7 +145,7 @@ export function AppShell(props: AppShellProps) {
     () => ({
       store: props.store,
       closeModel: (id) => props.source.closeModel(id),
-      confirmClose: () => callPlain(props.host, "confirm_close", {}).then(() => undefined),
+      confirmClose: (answered) => callPlain(props.host, "confirm_close", { answered }).then(() => undefined),
       cancelClose: () => callPlain(props.host, "cancel_close", {}).then(() => undefined),
       recoveryRemove: (id) => callPlain(props.host, "recovery_remove", { modelId: id }).then(() => undefined),
       prompt: (request) => new Promise((resolve) => setPrompt({ request, resolve })),
