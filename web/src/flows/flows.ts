@@ -100,18 +100,18 @@ async function dropAnswered(deps: ShellDeps, models: ModelSummary[]): Promise<vo
   }
 }
 
-/**
- * The models with unsaved changes now. The page's view lags the shell's by the events on their way: where the
- * shell answers, a model it holds saved is saved (its file holds its revision), and a model it holds changed is
- * changed when the page has not seen that revision yet (an assistant's change) or its file does not hold it. A
- * new model the page has shown clean since it was made stays clean.
- */
 interface LookNow {
   unsaved: ModelSummary[];
   /** The revision of every open model at this look, the shell's where it answered. */
   revisions: Map<string, number>;
 }
 
+/**
+ * The models with unsaved changes now. The page's view lags the shell's by the events on their way: where the
+ * shell answers, a model it holds saved is saved (its file holds its revision), and a model it holds changed is
+ * changed when the page has not seen that revision yet (an assistant's change) or its file does not hold it. A
+ * new model the page has shown clean since it was made stays clean.
+ */
 async function unsavedNow(deps: ShellDeps): Promise<LookNow> {
   const dirty = dirtyModels(deps.store);
   const revisions = new Map(deps.store.getState().models.map((m) => [m.modelId, m.revision ?? 0]));
