@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,71 @@ const CutBall kCutBalls[] = {
     {"r 50, one flat across z", 50, {0, 0, 20}, {false, false, true}, 1e-4},
     {"r 50, corner behind the centre", 50, {-10, -15, -20}, {true, true, true}, 1e-4},
 };
+
+// ∫ √(ρ² − y²) dy.
+double half_chord_integral(double rho, double y) {
+  const double t = std::clamp(y / rho, -1.0, 1.0);
+  return 0.5 * (y * rho * std::sqrt(1.0 - t * t) + rho * rho * std::asin(t));
+}
+
+// The area of the disc of radius ρ in the (y, z) plane where y ≥ b and z ≥ c
+// (each only when cut): the chord lengths integrated in closed form, piece
+// by piece between the y where the line z = c meets the circle.
+double section_area(double rho, bool cut_y, double b, bool cut_z, double c) {
+  if (!(rho > 0.0)) return 0.0;
+  const double lo = cut_y ? std::max(b, -rho) : -rho;
+  if (lo >= rho) return 0.0;
+  const auto s = [&](double y) { return half_chord_integral(rho, y); };
+  // ∫ over [a, e] ∩ [lo, ρ] of the full chord (2s) or the chord above c (s − c).
+  const auto full = [&](double a, double e) {
+    a = std::max(a, lo), e = std::min(e, rho);
+    return e > a ? 2.0 * (s(e) - s(a)) : 0.0;
+  };
+  const auto above = [&](double a, double e) {
+    a = std::max(a, lo), e = std::min(e, rho);
+    return e > a ? s(e) - s(a) - c * (e - a) : 0.0;
+  };
+  if (!cut_z) return full(-rho, rho);
+  if (rho <= std::abs(c)) return c >= 0.0 ? 0.0 : full(-rho, rho);
+  const double w = std::sqrt(rho * rho - c * c);
+  if (c >= 0.0) return above(-w, w);
+  return full(-rho, -w) + above(-w, w) + full(w, rho);
+}
+
+// ∫ f over [a, b] by the double-exponential rule, which keeps its accuracy
+// where f has a root-like end (the section areas do where a flat begins).
+template <class F>
+double tanh_sinh(F f, double a, double b) {
+  constexpr double h = 1.0 / 64.0, half_pi = std::numbers::pi / 2.0;
+  double sum = 0.0;
+  for (double t = -4.0; t <= 4.0 + 1e-12; t += h) {
+    const double u = half_pi * std::sinh(t);
+    const double x = std::tanh(u);
+    const double w = half_pi * std::cosh(t) / (std::cosh(u) * std::cosh(u));
+    if (std::abs(x) >= 1.0) continue;
+    sum += w * f(0.5 * (a + b) + 0.5 * (b - a) * x);
+  }
+  return sum * h * 0.5 * (b - a);
+}
+
+// The closed form of the kept part's volume: its sections across x summed,
+// split where a section's shape changes.
+double cut_ball_volume(const CutBall& c) {
+  const double r = c.radius;
+  const double lo = c.cut[0] ? std::max(c.lo.x, -r) : -r;
+  std::vector<double> breaks{lo, r};
+  for (const double q2 : {c.lo.y * c.lo.y, c.lo.z * c.lo.z, c.lo.y * c.lo.y + c.lo.z * c.lo.z})
+    if (q2 < r * r)
+      for (const double x : {-std::sqrt(r * r - q2), std::sqrt(r * r - q2)})
+        if (x > lo && x < r) breaks.push_back(x);
+  std::sort(breaks.begin(), breaks.end());
+  const auto area = [&](double x) {
+    return section_area(std::sqrt(std::max(0.0, r * r - x * x)), c.cut[1], c.lo.y, c.cut[2], c.lo.z);
+  };
+  double volume = 0.0;
+  for (std::size_t k = 0; k + 1 < breaks.size(); ++k) volume += tanh_sinh(area, breaks[k], breaks[k + 1]);
+  return volume;
+}
 
 api::KernelResult<api::ShapeHandle> cut_ball(const api::KernelOperations& ops, const CutBall& c) {
   const double far = 3 * c.radius;
@@ -132,10 +198,13 @@ TEST(CutBallExports, TheStepFileDeclaresTheUncertaintyItsEdgesKeep) {
     const auto read = ops.direct_edit()->import_step(bytes);
     ASSERT_TRUE(read) << c.name;
     ASSERT_EQ(read.value().bodies.size(), 1u) << c.name;
-    const auto written = ops.mass_properties(body.value());
+    // Read back as the ball cut flat is, to the surface measure's own
+    // 1e-9 (the body made for r 10 measures 4.6e-6 low itself; the file's
+    // exact crossings read back right).
     const auto back = ops.mass_properties(read.value().bodies[0].shape);
-    ASSERT_TRUE(written && back) << c.name;
-    EXPECT_NEAR(back.value().volume, written.value().volume, 1e-9 * written.value().volume) << c.name;
+    ASSERT_TRUE(back) << c.name;
+    const double volume = cut_ball_volume(c);
+    EXPECT_NEAR(back.value().volume, volume, 2e-9 * volume) << c.name;
   }
 }
 

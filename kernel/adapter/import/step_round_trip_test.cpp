@@ -545,8 +545,9 @@ TEST(StepExportNames, BodyNamesSurviveTheRoundTripThroughBothEntries) {
 
 // A file declares the uncertainty its edge curves keep from their faces. A
 // box's lines lie on its planes (1e-6); the arcs where a fillet r 3 meets
-// the top and bottom are written as the guides of their intersection
-// curves, which lie 4e-3 inside the exact fillet, and the file says so.
+// the top and bottom are guided by curves 4e-3 inside the exact fillet,
+// which a reader taking the guide for the edge would trim the ends by:
+// they are written as their exact arcs, and the file declares 1e-6.
 TEST(StepExportUncertainty, AFileDeclaresTheDistanceItsEdgeCurvesKeepFromTheirFaces) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();
@@ -562,9 +563,7 @@ TEST(StepExportUncertainty, AFileDeclaresTheDistanceItsEdgeCurvesKeepFromTheirFa
   const std::uint32_t edge = 7;
   auto filleted = ops.fillet(box, std::span(&edge, 1), 3, api::EdgeBlend::Fillet);
   ASSERT_TRUE(filleted) << filleted.error().message;
-  const double u = declared(*filleted);
-  EXPECT_GE(u, 3.9e-3);
-  EXPECT_LE(u, 4.2e-3);
+  EXPECT_EQ(declared(*filleted), 1e-6);
 }
 
 // Points of the boundary of `from` (its mesh vertices, which lie on its

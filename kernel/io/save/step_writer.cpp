@@ -7,15 +7,14 @@
 #include <type_traits>
 
 #include "base/panic.hpp"
-#include "kernel/geometry/bounded_nearest.hpp"
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/io/imported/tolerances.hpp"
-#include "kernel/io/save/edge_on_face_bound.hpp"
 #include "kernel/io/save/step_curve_entities.hpp"
 #include "kernel/io/save/step_surface_entities.hpp"
 #include "kernel/io/save/step_text.hpp"
 #include "kernel/io/save/step_text_impl.hpp"
+#include "kernel/io/save/written_edges.hpp"
 
 namespace vantorel::kernel::io::save {
 namespace {
@@ -26,14 +25,6 @@ using topology::CompressedFace;
 using topology::CompressedShell;
 using Reason = StepWriteError::Reason;
 
-// The uncertainty a file declares: this, or the distance its edge curves
-// were found to keep from their faces where that is larger.
-constexpr double kUncertainty = 1e-6;
-// Points per edge at which that distance is measured.
-constexpr int kDeviationSamples = 50;
-// An edge shown in closed form to lie this close to a face (a thousandth of
-// the uncertainty) is not measured against it: it cannot raise the figure.
-constexpr double kProvenOnFace = 1e-3 * kUncertainty;
 constexpr std::uint64_t kFirstItemNumber = 16;
 
 std::string ref(std::uint64_t n) { return '#' + std::to_string(n); }
@@ -61,6 +52,7 @@ std::string ref_list(const std::vector<std::uint64_t>& numbers) {
 // The numbers of one shell, all handed out before anything is written.
 struct ShellLayout {
   const CompressedShell* shell = nullptr;
+  WrittenEdges written;  // the curves written for its edges
   bool open = false;
   std::uint64_t shell_id = 0;
   std::vector<std::uint64_t> face_ids;
@@ -93,6 +85,7 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
   }
   ShellLayout layout;
   layout.shell = &shell;
+  layout.written = written_edges(shell);
   layout.open = open;
   layout.shell_id = shell_id;
   std::uint64_t next = shell_id + 1;
@@ -122,9 +115,9 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
     layout.surface_ids.push_back(next);
     next += step_surface_entity_count(face.surface);
   }
-  for (const auto& edge : shell.edges) {
+  for (std::size_t e = 0; e < edge_count; ++e) {
     layout.curve_ids.push_back(next);
-    next += step_curve_entity_count(edge.curve);
+    next += step_curve_entity_count(layout.written.curve(shell, e));
   }
   layout.point_base = next;
   return layout;
@@ -239,7 +232,7 @@ StepWriteResult write_shell(const ShellLayout& layout, bool reversed, std::strin
     VANTOREL_STEP_TRY(write_step_surface(shell.faces[f].surface, layout.surface_ids[f], out));
   }
   for (std::size_t e = 0; e < shell.edges.size(); ++e) {
-    VANTOREL_STEP_TRY(write_step_curve(shell.edges[e].curve, layout.curve_ids[e], out));
+    VANTOREL_STEP_TRY(write_step_curve(layout.written.curve(shell, e), layout.curve_ids[e], out));
   }
   for (std::size_t v = 0; v < shell.vertices.size(); ++v) {
     VANTOREL_STEP_TRY(write_cartesian_point(shell.vertices[v], layout.point_base + v, out));
@@ -279,91 +272,18 @@ StepWriteResult write_item(const ItemLayout& item, std::string& out) {
   return {};
 }
 
-// The product is named after its one body, so that a reader that names
-// bodies after their product finds the name; several bodies leave it unnamed.
-// The distance of `p` from the surface: closed form on a plane and on a
-// sphere written as one, else the bounded nearest-point search; none where
-// the search finds nothing. A sphere's search settles poorly beside its
-// poles, where a boolean may have turned them: a cut edge there that lies
-// on the sphere within 1e-7 was found 1.6 mm off it, and the file declared
-// that uncertainty to every reader.
-std::optional<double> surface_distance(const g::Surface& surface, const Point3& p) {
-  if (const auto* plane = std::get_if<g::Plane>(&surface.kind)) {
-    const core::Vector3 n = core::cross(plane->p - plane->o, plane->q - plane->o);
-    const double length = core::magnitude(n);
-    if (!(length > 0.0)) return std::nullopt;
-    return std::abs(core::dot(p - plane->o, n)) / length;
-  }
-  if (const auto* sphere = std::get_if<g::SphericalSurface>(&surface.kind);
-      sphere && g::is_similarity(sphere->transform)) {
-    // The centre and radius the file's SPHERICAL_SURFACE carries.
-    const Point3 centre = core::transform_point(sphere->transform, sphere->entity.center);
-    const double radius = sphere->entity.radius * core::magnitude(sphere->transform.cols[0]);
-    return std::abs(core::distance(p, centre) - radius);
-  }
-  const std::optional<core::Point2> uv = g::bounded_nearest_parameter(surface, p);
-  if (!uv) return std::nullopt;
-  return core::distance(surface.evaluate(uv->x, uv->y), p);
-}
-
-// The largest distance of an edge curve from a face it bounds, measured at
-// kDeviationSamples points of each edge (none measured gives 0). A curve
-// that strays from its faces (an intersection curve written as its guide,
-// which may lie inside a fillet's surface by millimetres) makes the file
-// declare the uncertainty it reaches instead of one it does not keep. The
-// edges a modeler makes exactly (lines and arcs on planes, rulings and
-// circles on cylinders) are shown to lie on their faces in closed form and
-// skip the nearest-point searches, which cost a drilled plate's export
-// nearly a second.
-double edge_face_deviation(const CompressedShell& shell) {
-  std::vector<FaceForm> forms;
-  forms.reserve(shell.faces.size());
-  for (const CompressedFace& face : shell.faces) forms.push_back(face_form(face.surface));
-  std::vector<std::vector<std::size_t>> faces_of(shell.edges.size());
-  for (std::size_t f = 0; f < shell.faces.size(); ++f)
-    for (const auto& wire : shell.faces[f].boundaries)
-      for (const CompressedEdgeIndex& use : wire)
-        if (use.index < faces_of.size() &&
-            (faces_of[use.index].empty() || faces_of[use.index].back() != f))
-          faces_of[use.index].push_back(f);
-  double worst = 0.0;
-  for (std::size_t e = 0; e < shell.edges.size(); ++e) {
-    // An intersection curve is written as its leader, which is what a
-    // reader without our exact search takes for the edge.
-    const g::Curve* written = &shell.edges[e].curve;
-    while (const auto* intersection = std::get_if<g::IntersectionCurve>(&written->kind))
-      written = &intersection->leader.get();
-    const g::Curve& curve = *written;
-    const auto [t0, t1] = curve.parameter_range();
-    if (!std::isfinite(t0) || !std::isfinite(t1)) continue;
-    for (const std::size_t f : faces_of[e]) {
-      const std::optional<double> bound = edge_on_face_bound(curve, forms[f]);
-      if (bound && *bound <= kProvenOnFace) continue;
-      const g::Surface& surface = shell.faces[f].surface;
-      // A line on a plane is on it where its ends are.
-      const bool straight = std::holds_alternative<g::Line<Point3>>(curve.kind) &&
-                            std::holds_alternative<g::Plane>(surface.kind);
-      const int samples = straight ? 2 : kDeviationSamples;
-      for (int k = 0; k < samples; ++k) {
-        const double t = k + 1 == samples ? t1 : t0 + (t1 - t0) * k / (samples - 1);
-        const std::optional<double> d = surface_distance(surface, curve.evaluate(t));
-        if (d && std::isfinite(*d)) worst = std::max(worst, *d);
-      }
-    }
-  }
-  return worst;
-}
-
 // kUncertainty, or the deviation reached rounded up to two digits.
 double declared_uncertainty(const std::vector<ItemLayout>& layouts) {
   double worst = 0.0;
   for (const ItemLayout& layout : layouts)
-    for (const ShellLayout& shell : layout.shells) worst = std::max(worst, edge_face_deviation(*shell.shell));
+    for (const ShellLayout& shell : layout.shells) worst = std::max(worst, shell.written.deviation);
   if (!(worst > kUncertainty)) return kUncertainty;
   const double unit = std::pow(10.0, std::floor(std::log10(worst)) - 1.0);
   return std::ceil(worst / unit) * unit;
 }
 
+// The product is named after its one body, so that a reader that names
+// bodies after their product finds the name; several bodies leave it unnamed.
 StepWriteResult write_fixed_entities(const std::vector<ItemLayout>& layouts, std::string& out) {
   std::vector<std::uint64_t> tops;
   for (const ItemLayout& layout : layouts) tops.push_back(layout.top);

@@ -222,15 +222,24 @@ double declared_uncertainty(const std::string& text) {
 }
 
 TEST(StepWriter, TheDeclaredUncertaintyIsTheOneItsEdgeCurvesKeep) {
-  // Curves on their faces keep 1e-6; an edge line moved 0.00395 off both its
-  // faces makes the file declare that distance, rounded up to two digits.
+  // Curves on their faces keep 1e-6. An edge line moved off both its faces
+  // by less than a hundredth of its length follows their crossing loosely:
+  // the crossing is written in its place and the file keeps 1e-6. Moved
+  // farther it is another curve, written as it is, and the file declares
+  // the distance it keeps, rounded up to two digits.
   const auto cube = topology::testing::unit_cube();
   EXPECT_EQ(declared_uncertainty(write({solid_item(cube.faces)})), 1e-6);
-  CompressedSolid moved = topology::compress_solid(topology::Solid::new_unchecked({topology::Shell{cube.faces}}));
-  auto& line = std::get<g::Line<Point3>>(moved.boundaries[0].edges[0].curve.kind);
-  const Vector3 off(0.00395, 0.00395, 0.00395);
-  line = g::Line<Point3>{line.p0 + off, line.p1 + off};
-  EXPECT_DOUBLE_EQ(declared_uncertainty(write({StepSolidItem{std::move(moved)}})), 4e-3);
+  const struct {
+    double off, declared;
+  } cases[] = {{0.00395, 1e-6}, {0.0031, 1e-6}, {0.0395, 0.04}, {0.0213, 0.022}};
+  for (const auto& c : cases) {
+    CompressedSolid moved = topology::compress_solid(topology::Solid::new_unchecked({topology::Shell{cube.faces}}));
+    auto& line = std::get<g::Line<Point3>>(moved.boundaries[0].edges[0].curve.kind);
+    const Vector3 off(c.off, c.off, c.off);
+    line = g::Line<Point3>{line.p0 + off, line.p1 + off};
+    const std::string text = write({StepSolidItem{std::move(moved)}});
+    EXPECT_DOUBLE_EQ(declared_uncertainty(text), c.declared) << c.off;
+  }
 }
 
 TEST(StepWriter, RefusesWhatCannotBeWritten) {

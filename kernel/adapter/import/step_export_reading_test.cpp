@@ -1,0 +1,256 @@
+// Exported files measured the way a reader that ignores our parameter curves
+// takes them: each edge is its 3-D curve as written (an intersection curve's
+// leader, a surface curve's space curve), each face its surface as written,
+// trimmed by those curves. Such a reader rebuilds a face's bounds on the
+// surface from the edge curves, so an edge drawn off its faces (a polyline
+// round end, chords leading a crossing) trims every face along it wrongly,
+// and the file's declared uncertainty, which the reader merges points by,
+// grows with it. Every edge must lie on both its faces within the 1e-6 the
+// file declares; where the curved faces stand upright, the volume follows
+// from the flat faces' written loops alone and must be the body's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kernel/adapter/import/cavities.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/kernel.hpp"
+#include "kernel/geometry/step_surface_search.hpp"
+#include "kernel/io/load/shell_conversion.hpp"
+#include "kernel/io/load/step_load.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+namespace sg = geometry::step_geometry;
+using api::KernelOperations;
+using api::ShapeHandle;
+using core::Point3;
+using core::Vector3;
+
+constexpr double kPi = std::numbers::pi;
+
+core::Matrix4 about_x(double degrees) {
+  const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+  return core::Matrix4::from_cols({1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1});
+}
+core::Matrix4 about_y(double degrees) {
+  const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+  return core::Matrix4::from_cols({c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1});
+}
+
+api::skin::PlanarProfile xz_profile(api::skin::ProfileLoop outer) {
+  api::skin::PlanarProfile p;
+  p.plane.origin = {0, 0, 0};
+  p.plane.x_axis = {1, 0, 0};
+  p.plane.y_axis = {0, 0, 1};
+  p.plane.normal = {0, -1, 0};
+  p.outer = std::move(outer);
+  return p;
+}
+
+ShapeHandle ring(const KernelOperations& ops) {
+  return ops.revolve(ops.sketch_profile(xz_profile(api::skin::CircleLoop{{10, 0}, 3})).value(),
+                     {0, 0, 0}, {0, 0, 1}, 360)
+      .value();
+}
+
+ShapeHandle meet(const KernelOperations& ops, const ShapeHandle& a, const ShapeHandle& b) {
+  return ops.boolean(a, b, api::BooleanKind::Intersect).value();
+}
+
+// A block with its upright edges rounded, and shelled open at the top when
+// `wall` is positive.
+ShapeHandle rounded_block(const KernelOperations& ops, double x, double y, double z, double r,
+                          double wall) {
+  const ShapeHandle block = ops.box({-x / 2, -y / 2, 0}, {x / 2, y / 2, z}).value();
+  std::vector<std::uint32_t> upright;
+  for (const api::ListedEdge& e : ops.edge_listing(block).value())
+    if (e.start.x == e.end.x && e.start.y == e.end.y) upright.push_back(e.index);
+  const ShapeHandle rounded = ops.fillet(block, upright, r, api::EdgeBlend::Fillet).value();
+  if (!(wall > 0)) return rounded;
+  std::vector<std::uint32_t> top;
+  for (const api::ListedFace& f : ops.face_listing(rounded).value())
+    if (f.planar && f.normal && f.normal->z > 0.5) top.push_back(f.index);
+  return ops.shell(rounded, wall, top).value();
+}
+
+struct Exported {
+  const char* name;
+  std::function<ShapeHandle(const KernelOperations&)> make;
+  // Every curved face stands upright (its normals horizontal).
+  bool upright = false;
+};
+
+const Exported kBodies[] = {
+    {"ball r 50 cut by x 10, y 15, z 20",
+     [](const KernelOperations& ops) {
+       return meet(ops, ops.sphere({0, 0, 0}, 50).value(), ops.box({10, 15, 20}, {150, 150, 150}).value());
+     }},
+    {"ball r 10 cut by x 2, y 3, z 4",
+     [](const KernelOperations& ops) {
+       return meet(ops, ops.sphere({0, 0, 0}, 10).value(), ops.box({2, 3, 4}, {30, 30, 30}).value());
+     }},
+    {"ball r 50 cut on two sides",
+     [](const KernelOperations& ops) {
+       return meet(ops, ops.sphere({0, 0, 0}, 50).value(), ops.box({10, 15, -150}, {150, 150, 150}).value());
+     }},
+    {"ball r 50 cut by a plane tilted 25°",
+     [](const KernelOperations& ops) {
+       const ShapeHandle box = ops.box({-100, -100, 10}, {100, 100, 100}).value();
+       return meet(ops, ops.sphere({0, 0, 0}, 50).value(), ops.transform(box, about_x(25)).value());
+     }},
+    {"dome r 50 bored r 5",
+     [](const KernelOperations& ops) {
+       const double r = 50, s = r / std::sqrt(2.0);
+       const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
+           {api::skin::LineTo{{r, 0}}, api::skin::ArcTo{{s, s}, {0, r}}}, {0, 0}}));
+       const ShapeHandle dome = ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
+       return ops.boolean(dome, ops.cylinder({0, 0, -10}, {0, 0, 1}, 5, 100).value(),
+                          api::BooleanKind::Cut)
+           .value();
+     }},
+    {"box with every edge rounded 3",
+     [](const KernelOperations& ops) {
+       const ShapeHandle block = ops.box({0, 0, 0}, {40, 30, 20}).value();
+       std::vector<std::uint32_t> edges;
+       for (const api::ListedEdge& e : ops.edge_listing(block).value()) edges.push_back(e.index);
+       return ops.fillet(block, edges, 3, api::EdgeBlend::Fillet).value();
+     }},
+    {"block 80 x 50 x 30, upright edges rounded 6",
+     [](const KernelOperations& ops) { return rounded_block(ops, 80, 50, 30, 6, 0); }, true},
+    {"enclosure 80 x 50 x 30, rounded 6, wall 2",
+     [](const KernelOperations& ops) { return rounded_block(ops, 80, 50, 30, 6, 2); }, true},
+    {"enclosure 24 x 18 x 12, rounded 3, wall 1",
+     [](const KernelOperations& ops) { return rounded_block(ops, 24, 18, 12, 3, 1); }, true},
+    {"ring cut across its axis at z 1",
+     [](const KernelOperations& ops) { return meet(ops, ring(ops), ops.box({-50, -50, 1}, {50, 50, 50}).value()); }},
+    {"ring cut along its axis at x 4",
+     [](const KernelOperations& ops) { return meet(ops, ring(ops), ops.box({4, -50, -50}, {50, 50, 50}).value()); }},
+    {"ring cut by a plane tilted 20°",
+     [](const KernelOperations& ops) {
+       const ShapeHandle box = ops.box({-50, -50, 0.5}, {50, 50, 50}).value();
+       return meet(ops, ring(ops), ops.transform(box, about_x(20)).value());
+     }},
+    {"ring cut by a plane tilted twice",
+     [](const KernelOperations& ops) {
+       const ShapeHandle box = ops.box({-50, -50, -1}, {50, 50, 50}).value();
+       return meet(ops, ring(ops), ops.transform(ops.transform(box, about_x(35)).value(), about_y(15)).value());
+     }},
+};
+
+// What a reader takes for an edge: the curve alone.
+const sg::Curve& space_curve(const sg::Curve& curve) {
+  if (const auto* s = std::get_if<sg::SurfaceCurve>(&curve.kind)) return space_curve(s->curve_3d.get());
+  if (const auto* i = std::get_if<sg::IntersectionCurve>(&curve.kind)) return space_curve(i->leader.get());
+  return curve;
+}
+
+// The largest distance of the curve from the surface at 200 points, each
+// searched from the foot of the one before.
+double curve_distance(const sg::Curve& curve, const sg::Surface& surface) {
+  constexpr int kSamples = 200;
+  const auto [t0, t1] = curve.parameter_range();
+  // A sphere's foot points are found in closed form: a written edge may run
+  // through its pole, where the parameters have no foot.
+  const auto* elementary = std::get_if<sg::ElementarySurface>(&surface.kind);
+  if (const auto* sphere = elementary ? std::get_if<sg::SphereSurface>(&elementary->kind) : nullptr) {
+    const Point3 centre = core::transform_point(sphere->transform, sphere->entity.center);
+    const double radius = sphere->entity.radius * core::magnitude(sphere->transform.cols[0].truncate());
+    double worst = 0;
+    for (int k = 0; k <= kSamples; ++k)
+      worst = std::max(worst, std::abs(core::distance(curve.evaluate(t0 + (t1 - t0) * k / kSamples), centre) - radius));
+    return worst;
+  }
+  std::optional<core::Point2> hint;
+  double worst = 0;
+  for (int k = 0; k <= kSamples; ++k) {
+    const Point3 p = curve.evaluate(t0 + (t1 - t0) * k / kSamples);
+    auto uv = geometry::step_geometry::nearest_parameter(surface, p, hint, 100);
+    if (!uv) uv = geometry::step_geometry::nearest_parameter(surface, p, std::nullopt, 100);
+    if (!uv) {
+      ADD_FAILURE() << "no foot point of (" << p.x << ", " << p.y << ", " << p.z << ") on "
+                    << ::testing::PrintToString(surface.kind.index());
+      return INFINITY;
+    }
+    hint = uv;
+    worst = std::max(worst, core::distance(surface.evaluate(uv->x, uv->y), p));
+  }
+  return worst;
+}
+
+// z times the z part of a loop's vector area, ½∮ p × dp, along the written
+// curves in the loop's order (Gauss–Legendre, 5 points on 64 panels).
+double loop_z_area(const io::load::StepCompressedShell& shell,
+                   const std::vector<topology::CompressedEdgeIndex>& wire) {
+  static const double x5[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                               0.9061798459386640};
+  static const double w5[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
+                               0.4786286704993665, 0.2369268850561891};
+  double area = 0;
+  for (const topology::CompressedEdgeIndex& use : wire) {
+    const sg::Curve& c = space_curve(shell.edges.at(use.index).curve);
+    const auto [t0, t1] = c.parameter_range();
+    double a = 0;
+    for (int panel = 0; panel < 64; ++panel)
+      for (int k = 0; k < 5; ++k) {
+        const double h = (t1 - t0) / 64;
+        const double t = t0 + h * (panel + 0.5 + 0.5 * x5[k]);
+        const Point3 p = c.evaluate(t);
+        const Vector3 d = c.derivative(t);
+        a += 0.5 * w5[k] * h * 0.5 * (p.x * d.y - p.y * d.x);
+      }
+    area += use.orientation ? a : -a;
+  }
+  return area;
+}
+
+TEST(StepExportReading, EveryWrittenEdgeLiesOnBothItsFacesWithinTheDeclaredUncertainty) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const Exported& b : kBodies) {
+    SCOPED_TRACE(b.name);
+    const ShapeHandle body = b.make(ops);
+    const auto text = ops.step_export(std::span(&body, 1), "part");
+    ASSERT_TRUE(text) << text.error().message;
+    const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
+    EXPECT_EQ(std::stod(text->substr(text->find(key) + key.size())), 1e-6);
+
+    auto model = io::load::load_step_model(*text, nullptr);
+    ASSERT_TRUE(model);
+    const std::vector<ShellRoot> roots = find_shell_roots(*model);
+    ASSERT_EQ(roots.size(), 1u);
+    const io::load::StepCompressedShell shell =
+        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+    double worst = 0;
+    for (const io::load::StepCompressedFace& face : shell.faces)
+      for (const auto& wire : face.boundaries)
+        for (const topology::CompressedEdgeIndex& use : wire)
+          worst = std::max(worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
+    EXPECT_LE(worst, 1e-6);
+
+    // Upright curved faces carry no flux of (0, 0, z): the volume is the
+    // flat faces' z times their loops' signed areas.
+    if (!b.upright) continue;
+    double volume = 0;
+    for (const io::load::StepCompressedFace& face : shell.faces) {
+      const auto* elementary = std::get_if<sg::ElementarySurface>(&face.surface.kind);
+      const auto* plane = elementary ? std::get_if<geometry::Plane>(&elementary->kind) : nullptr;
+      if (plane == nullptr) continue;
+      // Bounds run counter-clockwise about the surface's normal; a face
+      // turned against it runs them the other way.
+      for (const auto& wire : face.boundaries)
+        volume += (face.orientation ? 1 : -1) * plane->o.z * loop_z_area(shell, wire);
+    }
+    const double made = ops.mass_properties(body).value().volume;
+    EXPECT_NEAR(std::abs(volume), made, 1e-9 * made);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,364 @@
+#include "kernel/io/save/written_edges.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <span>
+#include <variant>
+
+#include "kernel/geometry/bounded_nearest.hpp"
+#include "kernel/geometry/bspline_interpolation.hpp"
+#include "kernel/geometry/intersection_curve.hpp"
+#include "kernel/geometry/processor.hpp"
+#include "kernel/geometry/transformed.hpp"
+#include "kernel/geometry/unit_circle.hpp"
+#include "kernel/io/save/edge_on_face_bound.hpp"
+
+namespace vantorel::kernel::io::save {
+namespace {
+
+namespace g = geometry;
+using core::Point3;
+using core::Vector3;
+using topology::CompressedEdgeIndex;
+using topology::CompressedFace;
+using topology::CompressedShell;
+
+// Points per edge at which its distance from a face is measured.
+constexpr int kDeviationSamples = 50;
+// An edge shown in closed form to lie this close to a face (a thousandth of
+// the uncertainty) is not measured against it: it cannot raise the figure.
+constexpr double kProvenOnFace = 1e-3 * kUncertainty;
+// A rebuilt curve aims at a hundredth of the uncertainty: the file then
+// declares the uncertainty itself, and our own reader, which takes the
+// curve for the edge, measures the body to about 1e-12 of its volume.
+constexpr double kRefitAim = 1e-2 * kUncertainty;
+// Spans of the first and of the finest rebuilt curve: a closed edge needs a
+// few to be a curve at all; 1024 keep a full turn of a tube of radius 1 in
+// a torus within about 1e-10.
+constexpr std::size_t kFirstRefitSpans = 16;
+constexpr std::size_t kMostRefitSpans = 1024;
+// Points of the crossing taken for a circle or a line when they lie this
+// close to it (a hundredth of the uncertainty).
+constexpr double kExactFormTolerance = 1e-2 * kUncertainty;
+// A crossing point is taken for the edge's only while it lies this many
+// times the model curve's own deviation from the curve's point (plus the
+// uncertainty): farther away the search ran onto another branch.
+constexpr double kCrossingReach = 4.0;
+
+// Only a curve that follows its faces to this fraction of its own length is
+// rebuilt: one farther off is no drawing of the crossing but another curve
+// (a degenerate or misplaced one), written as it is, or refused.
+constexpr double kLooseFollow = 1e-2;
+
+// The faces must cross at least at this angle's sine wherever the edge is
+// rebuilt: faces that meet tangentially (a round on its neighbours) touch
+// along a band, where a point δ along one lies only about δ²/r off the
+// other, and the search would draw the edge anywhere in it.
+constexpr double kLeastCrossingSine = 0.05;
+
+// The distance of `p` from the surface: closed form on a plane, on a
+// sphere written as one and on a surface known for a cylinder, else the
+// bounded nearest-point search; none where the search finds nothing. A
+// sphere's search settles poorly beside its poles, where a boolean may
+// have turned them: a cut edge there that lies on the sphere within 1e-7
+// was found 1.6 mm off it, and the file declared that uncertainty to every
+// reader.
+std::optional<double> surface_distance(const g::Surface& surface, const FaceForm& form,
+                                       const Point3& p) {
+  if (const auto* plane = std::get_if<g::Plane>(&surface.kind)) {
+    const Vector3 n = core::cross(plane->p - plane->o, plane->q - plane->o);
+    const double length = core::magnitude(n);
+    if (!(length > 0.0)) return std::nullopt;
+    return std::abs(core::dot(p - plane->o, n)) / length;
+  }
+  if (const auto* sphere = std::get_if<g::SphericalSurface>(&surface.kind);
+      sphere && g::is_similarity(sphere->transform)) {
+    // The centre and radius the file's SPHERICAL_SURFACE carries.
+    const Point3 centre = core::transform_point(sphere->transform, sphere->entity.center);
+    const double radius = sphere->entity.radius * core::magnitude(sphere->transform.cols[0]);
+    return std::abs(core::distance(p, centre) - radius);
+  }
+  if (const auto* cylinder = std::get_if<CylinderForm>(&form)) {
+    const Vector3 d = p - cylinder->origin;
+    const Vector3 radial = d - cylinder->axis * core::dot(d, cylinder->axis);
+    return std::abs(core::magnitude(radial) - cylinder->radius) + cylinder->surface_bound;
+  }
+  const std::optional<core::Point2> uv = g::bounded_nearest_parameter(surface, p);
+  if (!uv) return std::nullopt;
+  return core::distance(surface.evaluate(uv->x, uv->y), p);
+}
+
+// What a reader takes for the edge: an intersection curve's leader.
+const g::Curve& read_curve(const g::Curve& curve) {
+  const g::Curve* written = &curve;
+  while (const auto* intersection = std::get_if<g::IntersectionCurve>(&written->kind))
+    written = &intersection->leader.get();
+  return *written;
+}
+
+struct Face {
+  const g::Surface* surface;
+  const FaceForm* form;
+};
+
+// d(curve, F) over the faces at `samples` evenly spaced points (0 where none
+// is measured); a curve proven on a face in closed form is not sampled there.
+double deviation(const g::Curve& curve, std::span<const Face> faces, int samples) {
+  const auto [t0, t1] = curve.parameter_range();
+  if (!std::isfinite(t0) || !std::isfinite(t1)) return 0.0;
+  double worst = 0.0;
+  for (const Face& face : faces) {
+    const std::optional<double> bound = edge_on_face_bound(curve, *face.form);
+    if (bound && *bound <= kProvenOnFace) continue;
+    // A line on a plane is on it where its ends are.
+    const bool straight = std::holds_alternative<g::Line<Point3>>(curve.kind) &&
+                          std::holds_alternative<g::Plane>(face.surface->kind);
+    const int n = straight ? 2 : samples;
+    for (int k = 0; k < n; ++k) {
+      const double t = k + 1 == n ? t1 : t0 + (t1 - t0) * k / (n - 1);
+      const std::optional<double> d = surface_distance(*face.surface, *face.form, curve.evaluate(t));
+      if (d && std::isfinite(*d)) worst = std::max(worst, *d);
+    }
+  }
+  return worst;
+}
+
+// ------------------------------------------------ rebuilding a straying edge
+
+// A few Newton steps on S₀(a) − S₁(b) = 0 with the point kept in the plane
+// through `near` normal to n₀ × n₁ (a = (u₀, v₀), b = (u₁, v₁)): the general
+// search stops once its steps fall below 1e-6 in the parameters, which
+// leaves its points up to a few 1e-6 off a torus, and so would every curve
+// fitted through them. Returns the point on S₀, or the start where a step
+// cannot be solved.
+constexpr int kPolishSteps = 4;
+
+g::IntersectionPoint polished(const g::Surface& s0, const g::Surface& s1, g::IntersectionPoint x,
+                              const Point3& near) {
+  for (int step = 0; step < kPolishSteps; ++step) {
+    const Point3 p0 = s0.evaluate(x.parameter0.x, x.parameter0.y);
+    const Point3 p1 = s1.evaluate(x.parameter1.x, x.parameter1.y);
+    const Vector3 a_u = s0.u_derivative(x.parameter0.x, x.parameter0.y);
+    const Vector3 a_v = s0.v_derivative(x.parameter0.x, x.parameter0.y);
+    const Vector3 b_u = s1.u_derivative(x.parameter1.x, x.parameter1.y);
+    const Vector3 b_v = s1.v_derivative(x.parameter1.x, x.parameter1.y);
+    const Vector3 tangent = core::cross(core::cross(a_u, a_v), core::cross(b_u, b_v));
+    // Rows: the three coordinates of S₀ − S₁, then the plane condition.
+    double m[4][5] = {
+        {a_u.x, a_v.x, -b_u.x, -b_v.x, p1.x - p0.x},
+        {a_u.y, a_v.y, -b_u.y, -b_v.y, p1.y - p0.y},
+        {a_u.z, a_v.z, -b_u.z, -b_v.z, p1.z - p0.z},
+        {core::dot(a_u, tangent), core::dot(a_v, tangent), 0.0, 0.0, core::dot(near - p0, tangent)},
+    };
+    for (int c = 0; c < 4; ++c) {
+      int pivot = c;
+      for (int r = c + 1; r < 4; ++r)
+        if (std::abs(m[r][c]) > std::abs(m[pivot][c])) pivot = r;
+      if (!(std::abs(m[pivot][c]) > 0.0)) return x;
+      std::swap(m[c], m[pivot]);
+      for (int r = 0; r < 4; ++r) {
+        if (r == c) continue;
+        const double f = m[r][c] / m[c][c];
+        for (int k = c; k < 5; ++k) m[r][k] -= f * m[c][k];
+      }
+    }
+    const double du0 = m[0][4] / m[0][0], dv0 = m[1][4] / m[1][1];
+    const double du1 = m[2][4] / m[2][2], dv1 = m[3][4] / m[3][3];
+    if (!std::isfinite(du0 + dv0 + du1 + dv1)) return x;
+    x.parameter0 = {x.parameter0.x + du0, x.parameter0.y + dv0};
+    x.parameter1 = {x.parameter1.x + du1, x.parameter1.y + dv1};
+  }
+  x.point = s0.evaluate(x.parameter0.x, x.parameter0.y);
+  return x;
+}
+
+// |n₀ × n₁| at a point of both surfaces.
+double crossing_sine(const g::Surface& s0, const g::Surface& s1, const g::IntersectionPoint& x) {
+  const Vector3 n0 = core::cross(s0.u_derivative(x.parameter0.x, x.parameter0.y),
+                                 s0.v_derivative(x.parameter0.x, x.parameter0.y));
+  const Vector3 n1 = core::cross(s1.u_derivative(x.parameter1.x, x.parameter1.y),
+                                 s1.v_derivative(x.parameter1.x, x.parameter1.y));
+  const double scale = core::magnitude(n0) * core::magnitude(n1);
+  return scale > 0.0 ? core::magnitude(core::cross(n0, n1)) / scale : 0.0;
+}
+
+// The points of the two surfaces' crossing nearest to the guide's points at
+// `ts`, the ends the edge's vertices; none where a search fails, runs off
+// (see kCrossingReach) or the faces meet too flatly.
+template <class Guide>
+std::optional<std::vector<Point3>> crossing_points(const Guide& guide, const Face (&faces)[2],
+                                                   std::span<const double> ts, const Point3& start,
+                                                   const Point3& end, double reach) {
+  std::vector<Point3> points;
+  points.reserve(ts.size());
+  std::optional<core::Point2> hint0, hint1;
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    if (i == 0 || i + 1 == ts.size()) {
+      points.push_back(i == 0 ? start : end);
+      continue;
+    }
+    const Point3 near = guide.evaluate(ts[i]);
+    auto found = g::nearest_intersection_point(*faces[0].surface, *faces[1].surface, near,
+                                               g::kIntersectionTrials, hint0, hint1);
+    if (found) found = polished(*faces[0].surface, *faces[1].surface, *found, near);
+    if (!found || !(core::distance(found->point, near) <= reach)) return std::nullopt;
+    if (!(crossing_sine(*faces[0].surface, *faces[1].surface, *found) >= kLeastCrossingSine))
+      return std::nullopt;
+    hint0 = found->parameter0;
+    hint1 = found->parameter1;
+    points.push_back(found->point);
+  }
+  return points;
+}
+
+double distance_from_line(const Point3& p, const Point3& a, const Vector3& unit) {
+  const Vector3 d = p - a;
+  return core::magnitude(d - unit * core::dot(d, unit));
+}
+
+// The line or circular arc through `points` in their order, where every one
+// of them lies within kExactFormTolerance of it.
+std::optional<g::Curve> exact_form(const std::vector<Point3>& points) {
+  const Point3& a = points.front();
+  const Point3& b = points.back();
+  const Point3& m = points[points.size() / 2];
+  const double chord = core::distance(a, b);
+  if (chord > 0.0) {
+    const Vector3 unit = (b - a) / chord;
+    const bool straight = std::all_of(points.begin(), points.end(), [&](const Point3& p) {
+      return distance_from_line(p, a, unit) <= kExactFormTolerance;
+    });
+    if (straight) return g::Curve(g::Line<Point3>{a, b});
+  }
+  // The circle through a, a third point and b (a closed edge: through its
+  // points a third and two thirds of the way).
+  const bool closed = chord <= kExactFormTolerance;
+  const Point3& p = closed ? points[points.size() / 3] : m;
+  const Point3& q = closed ? points[2 * points.size() / 3] : b;
+  const Vector3 u = p - a, v = q - a;
+  const Vector3 n = core::cross(u, v);
+  const double nn = core::dot(n, n);
+  if (!(nn > 0.0)) return std::nullopt;
+  const Point3 centre =
+      a + (core::cross(n, u) * core::dot(v, v) + core::cross(v, n) * core::dot(u, u)) / (2.0 * nn);
+  const double radius = core::distance(a, centre);
+  const Vector3 normal = n / std::sqrt(nn);
+  const bool round = std::all_of(points.begin(), points.end(), [&](const Point3& x) {
+    return std::abs(core::distance(x, centre) - radius) <= kExactFormTolerance &&
+           std::abs(core::dot(x - centre, normal)) <= kExactFormTolerance;
+  });
+  if (!round || !(radius > 0.0)) return std::nullopt;
+  // a → p → q runs counter-clockwise about `normal`.
+  const Vector3 x = (a - centre) / radius;
+  const Vector3 y = core::cross(normal, x);
+  double angle = 2.0 * std::numbers::pi;
+  if (!closed) {
+    angle = std::atan2(core::dot(b - centre, y), core::dot(b - centre, x));
+    if (angle <= 0.0) angle += 2.0 * std::numbers::pi;
+  }
+  const core::Matrix4 placement = core::Matrix4::from_cols(
+      {x.x * radius, x.y * radius, x.z * radius, 0.0}, {y.x * radius, y.y * radius, y.z * radius, 0.0},
+      {normal.x, normal.y, normal.z, 0.0}, {centre.x, centre.y, centre.z, 1.0});
+  g::Curve arc = g::transformed(g::Curve(g::unit_circle_arc(0.0, angle)), placement);
+  // Its ends exactly at the vertices, as the edge's are.
+  if (auto* nurbs = std::get_if<g::NurbsCurve<core::Vector4>>(&arc.kind)) {
+    auto control = nurbs->control_points();
+    const auto set = [](core::Vector4& h, const Point3& at) {
+      h = core::Vector4(at.x * h.w, at.y * h.w, at.z * h.w, h.w);
+    };
+    set(control.front(), a);
+    set(control.back(), b);
+    arc = g::Curve(g::NurbsCurve<core::Vector4>(nurbs->knot_vec(), std::move(control)));
+  }
+  return arc;
+}
+
+// A curve through the two faces' crossing in place of `curve`, and its
+// deviation, where one nearer both faces than the model's is found; none
+// otherwise.
+struct Refit {
+  g::Curve curve;
+  double deviation;
+};
+
+std::optional<Refit> refit(const g::Curve& curve, const Face (&faces)[2], const Point3& start,
+                           const Point3& end, double was) {
+  const auto [t0, t1] = curve.parameter_range();
+  if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return std::nullopt;
+  double length = 0.0;
+  for (int k = 1; k < kDeviationSamples; ++k)
+    length += core::distance(curve.evaluate(t0 + (t1 - t0) * k / (kDeviationSamples - 1)),
+                             curve.evaluate(t0 + (t1 - t0) * (k - 1) / (kDeviationSamples - 1)));
+  if (!(was <= kLooseFollow * length)) return std::nullopt;
+  const double reach = kCrossingReach * was + kUncertainty;
+  for (std::size_t spans = kFirstRefitSpans; spans <= kMostRefitSpans; spans *= 2) {
+    std::vector<double> ts(spans + 1);
+    for (std::size_t i = 0; i <= spans; ++i)
+      ts[i] = i == spans ? t1 : t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(spans);
+    const auto points = crossing_points(curve, faces, ts, start, end, reach);
+    if (!points) return std::nullopt;
+    std::optional<g::Curve> rebuilt = exact_form(*points);
+    if (!rebuilt) {
+      // Parameters by chord length over the model's range: a point of an
+      // intersection curve lies in its leader's normal plane, which turns
+      // at once at a polyline leader's corners, so the points do not follow
+      // the leader's parameter smoothly, and a curve through them at it
+      // would swing between them.
+      std::vector<double> along(points->size(), 0.0);
+      for (std::size_t i = 1; i < points->size(); ++i)
+        along[i] = along[i - 1] + core::distance((*points)[i], (*points)[i - 1]);
+      if (!(along.back() > 0.0)) return std::nullopt;
+      const double total = along.back();
+      for (std::size_t i = 0; i < along.size(); ++i)
+        along[i] = i + 1 == along.size() ? t1 : t0 + (t1 - t0) * along[i] / total;
+      auto fitted = g::interpolate_bspline_curve(along, *points);
+      if (!fitted) return std::nullopt;
+      rebuilt = g::Curve(std::move(fitted).value());
+    }
+    // Measured between the points it passes through, where it strays most.
+    const double d = deviation(*rebuilt, faces, static_cast<int>(2 * spans + 1));
+    if (d <= kRefitAim || spans * 2 > kMostRefitSpans) {
+      if (!(d < was)) return std::nullopt;
+      return Refit{std::move(*rebuilt), d};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+WrittenEdges written_edges(const CompressedShell& shell) {
+  std::vector<FaceForm> forms;
+  forms.reserve(shell.faces.size());
+  for (const CompressedFace& face : shell.faces) forms.push_back(face_form(face.surface));
+  std::vector<std::vector<std::size_t>> faces_of(shell.edges.size());
+  for (std::size_t f = 0; f < shell.faces.size(); ++f)
+    for (const auto& wire : shell.faces[f].boundaries)
+      for (const CompressedEdgeIndex& use : wire)
+        if (use.index < faces_of.size() &&
+            std::find(faces_of[use.index].begin(), faces_of[use.index].end(), f) ==
+                faces_of[use.index].end())
+          faces_of[use.index].push_back(f);
+  WrittenEdges out;
+  out.replaced.resize(shell.edges.size());
+  for (std::size_t e = 0; e < shell.edges.size(); ++e) {
+    std::vector<Face> faces;
+    for (const std::size_t f : faces_of[e]) faces.push_back({&shell.faces[f].surface, &forms[f]});
+    const g::Curve& model = shell.edges[e].curve;
+    double d = deviation(read_curve(model), faces, kDeviationSamples);
+    const auto [first, second] = shell.edges[e].vertices;
+    if (d > kUncertainty && faces.size() == 2 && first < shell.vertices.size() &&
+        second < shell.vertices.size()) {
+      const Face pair[2] = {faces[0], faces[1]};
+      if (auto better = refit(model, pair, shell.vertices[first], shell.vertices[second], d)) {
+        out.replaced[e] = std::move(better->curve);
+        d = better->deviation;
+      }
+    }
+    out.deviation = std::max(out.deviation, d);
+  }
+  return out;
+}
+
+}  // namespace vantorel::kernel::io::save
