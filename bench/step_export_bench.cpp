@@ -5,9 +5,14 @@
 // rate. Then a whole export through the adapter of a 100 × 100 × 5 plate
 // drilled by 20 holes of radius 2 (cut after cut), whose circles and seams
 // lie on cylinders: what the check of the declared uncertainty costs where
-// every edge is exact (aim: 5 ms).
+// every edge is exact (aim: 5 ms). Then two bodies whose model edges only
+// follow their faces loosely, which the writer draws along the crossing of
+// the faces: a block 80 × 50 × 30 with its upright edges rounded 6 (round
+// ends drawn as polylines) and a ring R 10 r 3 cut by a plane tilted 20°
+// (crossings led by polylines); reported with the bytes of the file.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
@@ -15,7 +20,9 @@
 
 #include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/api/kernel.hpp"
 #include "kernel/io/save/step_writer.hpp"
 
 namespace {
@@ -109,6 +116,59 @@ void BM_StepExportDrilledPlate(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_StepExportDrilledPlate)->Unit(benchmark::kMillisecond);
+
+namespace api = vantorel::kernel::api;
+
+api::ShapeHandle rounded_block(const api::KernelOperations& ops) {
+  const api::ShapeHandle block = checked(ops.box({-40, -25, 0}, {40, 25, 30}));
+  std::vector<std::uint32_t> upright;
+  for (const api::ListedEdge& e : ops.edge_listing(block).value())
+    if (e.start.x == e.end.x && e.start.y == e.end.y) upright.push_back(e.index);
+  return checked(ops.fillet(block, upright, 6, api::EdgeBlend::Fillet));
+}
+
+api::ShapeHandle cut_ring(const api::KernelOperations& ops) {
+  api::skin::PlanarProfile profile;
+  profile.plane.origin = {0, 0, 0};
+  profile.plane.x_axis = {1, 0, 0};
+  profile.plane.y_axis = {0, 0, 1};
+  profile.plane.normal = {0, -1, 0};
+  profile.outer = api::skin::CircleLoop{{10, 0}, 3};
+  const api::ShapeHandle ring =
+      checked(ops.revolve(checked(ops.sketch_profile(profile)), {0, 0, 0}, {0, 0, 1}, 360));
+  const double a = 20.0 * 3.14159265358979323846 / 180.0;
+  const auto tilt =
+      vantorel::kernel::core::Matrix4::from_cols({1, 0, 0, 0}, {0, std::cos(a), std::sin(a), 0},
+                                                 {0, -std::sin(a), std::cos(a), 0}, {0, 0, 0, 1});
+  const api::ShapeHandle box =
+      checked(ops.transform(checked(ops.box({-50, -50, 0.5}, {50, 50, 50})), tilt));
+  return checked(ops.boolean(ring, box, api::BooleanKind::Intersect));
+}
+
+void export_made(benchmark::State& state, api::ShapeHandle (*make)(const api::KernelOperations&)) {
+  const auto kernel = adapter::make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const api::ShapeHandle body = make(ops);
+  std::size_t bytes = 0, file = 0;
+  for (auto _ : state) {
+    auto text = ops.step_export(std::span(&body, 1), "part");
+    if (!text) {
+      state.SkipWithError(text.error().message.c_str());
+      return;
+    }
+    file = text->size();
+    bytes += file;
+    benchmark::DoNotOptimize(text->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["file_bytes"] = static_cast<double>(file);
+}
+
+void BM_StepExportRoundedBlock(benchmark::State& state) { export_made(state, rounded_block); }
+BENCHMARK(BM_StepExportRoundedBlock)->Unit(benchmark::kMillisecond);
+
+void BM_StepExportCutRing(benchmark::State& state) { export_made(state, cut_ring); }
+BENCHMARK(BM_StepExportCutRing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

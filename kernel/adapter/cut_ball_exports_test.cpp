@@ -112,10 +112,12 @@ double cut_ball_volume(const CutBall& c) {
         if (x > lo && x < r) breaks.push_back(x);
   std::sort(breaks.begin(), breaks.end());
   const auto area = [&](double x) {
-    return section_area(std::sqrt(std::max(0.0, r * r - x * x)), c.cut[1], c.lo.y, c.cut[2], c.lo.z);
+    return section_area(std::sqrt(std::max(0.0, r * r - x * x)), c.cut[1], c.lo.y, c.cut[2],
+                        c.lo.z);
   };
   double volume = 0.0;
-  for (std::size_t k = 0; k + 1 < breaks.size(); ++k) volume += tanh_sinh(area, breaks[k], breaks[k + 1]);
+  for (std::size_t k = 0; k + 1 < breaks.size(); ++k)
+    volume += tanh_sinh(area, breaks[k], breaks[k + 1]);
   return volume;
 }
 

@@ -55,8 +55,9 @@ api::skin::PlanarProfile xz_profile(api::skin::ProfileLoop outer) {
 }
 
 ShapeHandle ring(const KernelOperations& ops) {
-  return ops.revolve(ops.sketch_profile(xz_profile(api::skin::CircleLoop{{10, 0}, 3})).value(),
-                     {0, 0, 0}, {0, 0, 1}, 360)
+  return ops
+      .revolve(ops.sketch_profile(xz_profile(api::skin::CircleLoop{{10, 0}, 3})).value(), {0, 0, 0},
+               {0, 0, 1}, 360)
       .value();
 }
 
@@ -90,15 +91,18 @@ struct Exported {
 const Exported kBodies[] = {
     {"ball r 50 cut by x 10, y 15, z 20",
      [](const KernelOperations& ops) {
-       return meet(ops, ops.sphere({0, 0, 0}, 50).value(), ops.box({10, 15, 20}, {150, 150, 150}).value());
+       return meet(ops, ops.sphere({0, 0, 0}, 50).value(),
+                   ops.box({10, 15, 20}, {150, 150, 150}).value());
      }},
     {"ball r 10 cut by x 2, y 3, z 4",
      [](const KernelOperations& ops) {
-       return meet(ops, ops.sphere({0, 0, 0}, 10).value(), ops.box({2, 3, 4}, {30, 30, 30}).value());
+       return meet(ops, ops.sphere({0, 0, 0}, 10).value(),
+                   ops.box({2, 3, 4}, {30, 30, 30}).value());
      }},
     {"ball r 50 cut on two sides",
      [](const KernelOperations& ops) {
-       return meet(ops, ops.sphere({0, 0, 0}, 50).value(), ops.box({10, 15, -150}, {150, 150, 150}).value());
+       return meet(ops, ops.sphere({0, 0, 0}, 50).value(),
+                   ops.box({10, 15, -150}, {150, 150, 150}).value());
      }},
     {"ball r 50 cut by a plane tilted 25°",
      [](const KernelOperations& ops) {
@@ -111,8 +115,9 @@ const Exported kBodies[] = {
        const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
            {api::skin::LineTo{{r, 0}}, api::skin::ArcTo{{s, s}, {0, r}}}, {0, 0}}));
        const ShapeHandle dome = ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
-       return ops.boolean(dome, ops.cylinder({0, 0, -10}, {0, 0, 1}, 5, 100).value(),
-                          api::BooleanKind::Cut)
+       return ops
+           .boolean(dome, ops.cylinder({0, 0, -10}, {0, 0, 1}, 5, 100).value(),
+                    api::BooleanKind::Cut)
            .value();
      }},
     {"box with every edge rounded 3",
@@ -129,9 +134,13 @@ const Exported kBodies[] = {
     {"enclosure 24 x 18 x 12, rounded 3, wall 1",
      [](const KernelOperations& ops) { return rounded_block(ops, 24, 18, 12, 3, 1); }, true},
     {"ring cut across its axis at z 1",
-     [](const KernelOperations& ops) { return meet(ops, ring(ops), ops.box({-50, -50, 1}, {50, 50, 50}).value()); }},
+     [](const KernelOperations& ops) {
+       return meet(ops, ring(ops), ops.box({-50, -50, 1}, {50, 50, 50}).value());
+     }},
     {"ring cut along its axis at x 4",
-     [](const KernelOperations& ops) { return meet(ops, ring(ops), ops.box({4, -50, -50}, {50, 50, 50}).value()); }},
+     [](const KernelOperations& ops) {
+       return meet(ops, ring(ops), ops.box({4, -50, -50}, {50, 50, 50}).value());
+     }},
     {"ring cut by a plane tilted 20°",
      [](const KernelOperations& ops) {
        const ShapeHandle box = ops.box({-50, -50, 0.5}, {50, 50, 50}).value();
@@ -140,14 +149,17 @@ const Exported kBodies[] = {
     {"ring cut by a plane tilted twice",
      [](const KernelOperations& ops) {
        const ShapeHandle box = ops.box({-50, -50, -1}, {50, 50, 50}).value();
-       return meet(ops, ring(ops), ops.transform(ops.transform(box, about_x(35)).value(), about_y(15)).value());
+       return meet(ops, ring(ops),
+                   ops.transform(ops.transform(box, about_x(35)).value(), about_y(15)).value());
      }},
 };
 
 // What a reader takes for an edge: the curve alone.
 const sg::Curve& space_curve(const sg::Curve& curve) {
-  if (const auto* s = std::get_if<sg::SurfaceCurve>(&curve.kind)) return space_curve(s->curve_3d.get());
-  if (const auto* i = std::get_if<sg::IntersectionCurve>(&curve.kind)) return space_curve(i->leader.get());
+  if (const auto* s = std::get_if<sg::SurfaceCurve>(&curve.kind))
+    return space_curve(s->curve_3d.get());
+  if (const auto* i = std::get_if<sg::IntersectionCurve>(&curve.kind))
+    return space_curve(i->leader.get());
   return curve;
 }
 
@@ -159,12 +171,16 @@ double curve_distance(const sg::Curve& curve, const sg::Surface& surface) {
   // A sphere's foot points are found in closed form: a written edge may run
   // through its pole, where the parameters have no foot.
   const auto* elementary = std::get_if<sg::ElementarySurface>(&surface.kind);
-  if (const auto* sphere = elementary ? std::get_if<sg::SphereSurface>(&elementary->kind) : nullptr) {
+  if (const auto* sphere =
+          elementary ? std::get_if<sg::SphereSurface>(&elementary->kind) : nullptr) {
     const Point3 centre = core::transform_point(sphere->transform, sphere->entity.center);
-    const double radius = sphere->entity.radius * core::magnitude(sphere->transform.cols[0].truncate());
+    const double radius =
+        sphere->entity.radius * core::magnitude(sphere->transform.cols[0].truncate());
     double worst = 0;
     for (int k = 0; k <= kSamples; ++k)
-      worst = std::max(worst, std::abs(core::distance(curve.evaluate(t0 + (t1 - t0) * k / kSamples), centre) - radius));
+      worst = std::max(
+          worst,
+          std::abs(core::distance(curve.evaluate(t0 + (t1 - t0) * k / kSamples), centre) - radius));
     return worst;
   }
   std::optional<core::Point2> hint;
@@ -231,7 +247,8 @@ TEST(StepExportReading, EveryWrittenEdgeLiesOnBothItsFacesWithinTheDeclaredUncer
     for (const io::load::StepCompressedFace& face : shell.faces)
       for (const auto& wire : face.boundaries)
         for (const topology::CompressedEdgeIndex& use : wire)
-          worst = std::max(worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
+          worst = std::max(
+              worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
     EXPECT_LE(worst, 1e-6);
 
     // Upright curved faces carry no flux of (0, 0, z): the volume is the

@@ -233,7 +233,8 @@ TEST(StepWriter, TheDeclaredUncertaintyIsTheOneItsEdgeCurvesKeep) {
     double off, declared;
   } cases[] = {{0.00395, 1e-6}, {0.0031, 1e-6}, {0.0395, 0.04}, {0.0213, 0.022}};
   for (const auto& c : cases) {
-    CompressedSolid moved = topology::compress_solid(topology::Solid::new_unchecked({topology::Shell{cube.faces}}));
+    CompressedSolid moved =
+        topology::compress_solid(topology::Solid::new_unchecked({topology::Shell{cube.faces}}));
     auto& line = std::get<g::Line<Point3>>(moved.boundaries[0].edges[0].curve.kind);
     const Vector3 off(c.off, c.off, c.off);
     line = g::Line<Point3>{line.p0 + off, line.p1 + off};

@@ -6,6 +6,7 @@
 #include <span>
 #include <variant>
 
+#include "base/panic.hpp"
 #include "kernel/geometry/bounded_nearest.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
@@ -29,10 +30,12 @@ constexpr int kDeviationSamples = 50;
 // An edge shown in closed form to lie this close to a face (a thousandth of
 // the uncertainty) is not measured against it: it cannot raise the figure.
 constexpr double kProvenOnFace = 1e-3 * kUncertainty;
-// A rebuilt curve aims at a hundredth of the uncertainty: the file then
-// declares the uncertainty itself, and our own reader, which takes the
-// curve for the edge, measures the body to about 1e-12 of its volume.
-constexpr double kRefitAim = 1e-2 * kUncertainty;
+// A rebuilt curve aims at a tenth of the uncertainty (or at half again the
+// distance its vertices keep from the faces, which no curve through them can
+// beat): the file then declares the uncertainty itself, and our own reader,
+// which takes the curve for the edge, measures a drilled sloped plate to
+// 1e-11 of its volume.
+constexpr double kRefitAim = 0.1 * kUncertainty;
 // Spans of the first and of the finest rebuilt curve: a closed edge needs a
 // few to be a curve at all; 1024 keep a full turn of a tube of radius 1 in
 // a torus within about 1e-10.
@@ -57,15 +60,73 @@ constexpr double kLooseFollow = 1e-2;
 // other, and the search would draw the edge anywhere in it.
 constexpr double kLeastCrossingSine = 0.05;
 
+// A surface turned from a circle in a plane through its axis (a ring, or a
+// ball or dome where the circle's centre lies on the axis), in world
+// coordinates: the point at distance ρ from the axis and h along it lies
+// |hypot(ρ − radial, h − along) − radius| from it.
+struct TurnedCircle {
+  Point3 origin;
+  Vector3 axis;  // unit
+  double radial = 0.0, along = 0.0, radius = 0.0;
+};
+
+// Points of the profile checked against the circle through three of them,
+// and how close they must lie (relative to the circle's size).
+constexpr int kProfileChecks = 9;
+constexpr double kProfileOnCircle = 1e-12;
+
+std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
+  const auto* turned = std::get_if<g::RevolutedCurve>(&surface.kind);
+  if (turned == nullptr || !g::is_similarity(turned->transform)) return std::nullopt;
+  const g::Curve& profile = turned->entity.curve;
+  if (!std::holds_alternative<g::NurbsCurve<core::Vector4>>(profile.kind)) return std::nullopt;
+  const auto [t0, t1] = profile.parameter_range();
+  if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return std::nullopt;
+  const core::Matrix4& m = turned->transform;
+  const auto at = [&](double f) {
+    return core::transform_point(m, profile.evaluate(t0 + (t1 - t0) * f));
+  };
+  const Point3 a = at(0.0), b = at(0.5), c = at(1.0);
+  const Vector3 u = b - a, v = c - a, n = core::cross(u, v);
+  const double nn = core::dot(n, n);
+  if (!(nn > 0.0)) return std::nullopt;
+  const Point3 centre =
+      a + (core::cross(n, u) * core::dot(v, v) + core::cross(v, n) * core::dot(u, u)) / (2.0 * nn);
+  const double radius = core::distance(a, centre);
+  const Point3 origin = core::transform_point(m, turned->entity.revolution.origin);
+  const Vector3 axis = core::normalize(core::transform_vector(m, turned->entity.revolution.axis));
+  const double scale = radius + core::distance(centre, origin);
+  // The circle's plane holds the axis.
+  const Vector3 normal = n / std::sqrt(nn);
+  if (std::abs(core::dot(normal, axis)) > kProfileOnCircle ||
+      std::abs(core::dot(origin - centre, normal)) > kProfileOnCircle * scale)
+    return std::nullopt;
+  for (int k = 1; k < kProfileChecks; ++k)
+    if (std::abs(core::distance(at(static_cast<double>(k) / kProfileChecks), centre) - radius) >
+        kProfileOnCircle * scale)
+      return std::nullopt;
+  const Vector3 d = centre - origin;
+  const double along = core::dot(d, axis);
+  return TurnedCircle{origin, axis, core::magnitude(d - axis * along), along, radius};
+}
+
 // The distance of `p` from the surface: closed form on a plane, on a
-// sphere written as one and on a surface known for a cylinder, else the
-// bounded nearest-point search; none where the search finds nothing. A
+// sphere written as one, on a surface known for a cylinder and on a turned
+// circle, else the bounded nearest-point search (which settles poorly on
+// turned surfaces: a ring's seam circles were found off it, and its export
+// took 0.6 s); none where the search finds nothing. A
 // sphere's search settles poorly beside its poles, where a boolean may
 // have turned them: a cut edge there that lies on the sphere within 1e-7
 // was found 1.6 mm off it, and the file declared that uncertainty to every
 // reader.
 std::optional<double> surface_distance(const g::Surface& surface, const FaceForm& form,
-                                       const Point3& p) {
+                                       const std::optional<TurnedCircle>& turned, const Point3& p) {
+  if (turned) {
+    const Vector3 d = p - turned->origin;
+    const double h = core::dot(d, turned->axis);
+    const double rho = core::magnitude(d - turned->axis * h);
+    return std::abs(std::hypot(rho - turned->radial, h - turned->along) - turned->radius);
+  }
   if (const auto* plane = std::get_if<g::Plane>(&surface.kind)) {
     const Vector3 n = core::cross(plane->p - plane->o, plane->q - plane->o);
     const double length = core::magnitude(n);
@@ -100,6 +161,7 @@ const g::Curve& read_curve(const g::Curve& curve) {
 struct Face {
   const g::Surface* surface;
   const FaceForm* form;
+  const std::optional<TurnedCircle>* turned;
 };
 
 // d(curve, F) over the faces at `samples` evenly spaced points (0 where none
@@ -117,7 +179,8 @@ double deviation(const g::Curve& curve, std::span<const Face> faces, int samples
     const int n = straight ? 2 : samples;
     for (int k = 0; k < n; ++k) {
       const double t = k + 1 == n ? t1 : t0 + (t1 - t0) * k / (n - 1);
-      const std::optional<double> d = surface_distance(*face.surface, *face.form, curve.evaluate(t));
+      const std::optional<double> d =
+          surface_distance(*face.surface, *face.form, *face.turned, curve.evaluate(t));
       if (d && std::isfinite(*d)) worst = std::max(worst, *d);
     }
   }
@@ -217,40 +280,47 @@ double distance_from_line(const Point3& p, const Point3& a, const Vector3& unit)
   return core::magnitude(d - unit * core::dot(d, unit));
 }
 
-// The line or circular arc through `points` in their order, where every one
-// of them lies within kExactFormTolerance of it.
-std::optional<g::Curve> exact_form(const std::vector<Point3>& points) {
+// The line or circular arc through `points` in their order, where every
+// inner one lies within kExactFormTolerance of it and the ends (the edge's
+// vertices, which the arc is pinned to) within `ends`.
+std::optional<g::Curve> exact_form(const std::vector<Point3>& points, double ends) {
+  const std::size_t n = points.size();
+  if (n < 5) return std::nullopt;
   const Point3& a = points.front();
   const Point3& b = points.back();
-  const Point3& m = points[points.size() / 2];
-  const double chord = core::distance(a, b);
-  if (chord > 0.0) {
-    const Vector3 unit = (b - a) / chord;
-    const bool straight = std::all_of(points.begin(), points.end(), [&](const Point3& p) {
-      return distance_from_line(p, a, unit) <= kExactFormTolerance;
-    });
-    if (straight) return g::Curve(g::Line<Point3>{a, b});
+  const auto inner = [&](auto&& near) {
+    return std::all_of(points.begin() + 1, points.end() - 1, near);
+  };
+  // The line through the second and the last but one point.
+  const double span = core::distance(points[1], points[n - 2]);
+  if (span > 0.0) {
+    const Vector3 unit = (points[n - 2] - points[1]) / span;
+    const auto off = [&](const Point3& p) { return distance_from_line(p, points[1], unit); };
+    if (off(a) <= ends && off(b) <= ends &&
+        inner([&](const Point3& p) { return off(p) <= kExactFormTolerance; }))
+      return g::Curve(g::Line<Point3>{a, b});
   }
-  // The circle through a, a third point and b (a closed edge: through its
-  // points a third and two thirds of the way).
-  const bool closed = chord <= kExactFormTolerance;
-  const Point3& p = closed ? points[points.size() / 3] : m;
-  const Point3& q = closed ? points[2 * points.size() / 3] : b;
-  const Vector3 u = p - a, v = q - a;
-  const Vector3 n = core::cross(u, v);
-  const double nn = core::dot(n, n);
+  // The circle through points a quarter, half and three quarters of the way.
+  const Point3& o = points[n / 4];
+  const Vector3 u = points[n / 2] - o, v = points[3 * n / 4] - o;
+  const Vector3 normal_unscaled = core::cross(u, v);
+  const double nn = core::dot(normal_unscaled, normal_unscaled);
   if (!(nn > 0.0)) return std::nullopt;
-  const Point3 centre =
-      a + (core::cross(n, u) * core::dot(v, v) + core::cross(v, n) * core::dot(u, u)) / (2.0 * nn);
-  const double radius = core::distance(a, centre);
-  const Vector3 normal = n / std::sqrt(nn);
-  const bool round = std::all_of(points.begin(), points.end(), [&](const Point3& x) {
-    return std::abs(core::distance(x, centre) - radius) <= kExactFormTolerance &&
-           std::abs(core::dot(x - centre, normal)) <= kExactFormTolerance;
-  });
+  const Point3 centre = o + (core::cross(normal_unscaled, u) * core::dot(v, v) +
+                             core::cross(v, normal_unscaled) * core::dot(u, u)) /
+                                (2.0 * nn);
+  const double radius = core::distance(o, centre);
+  const Vector3 normal = normal_unscaled / std::sqrt(nn);
+  const auto within = [&](const Point3& x, double tolerance) {
+    return std::abs(core::distance(x, centre) - radius) <= tolerance &&
+           std::abs(core::dot(x - centre, normal)) <= tolerance;
+  };
+  const bool round = within(a, ends) && within(b, ends) &&
+                     inner([&](const Point3& x) { return within(x, kExactFormTolerance); });
+  const bool closed = core::distance(a, b) <= ends;
   if (!round || !(radius > 0.0)) return std::nullopt;
-  // a → p → q runs counter-clockwise about `normal`.
-  const Vector3 x = (a - centre) / radius;
+  // The points run counter-clockwise about `normal`, from a.
+  const Vector3 x = core::normalize((a - centre) - normal * core::dot(a - centre, normal));
   const Vector3 y = core::cross(normal, x);
   double angle = 2.0 * std::numbers::pi;
   if (!closed) {
@@ -258,8 +328,9 @@ std::optional<g::Curve> exact_form(const std::vector<Point3>& points) {
     if (angle <= 0.0) angle += 2.0 * std::numbers::pi;
   }
   const core::Matrix4 placement = core::Matrix4::from_cols(
-      {x.x * radius, x.y * radius, x.z * radius, 0.0}, {y.x * radius, y.y * radius, y.z * radius, 0.0},
-      {normal.x, normal.y, normal.z, 0.0}, {centre.x, centre.y, centre.z, 1.0});
+      {x.x * radius, x.y * radius, x.z * radius, 0.0},
+      {y.x * radius, y.y * radius, y.z * radius, 0.0}, {normal.x, normal.y, normal.z, 0.0},
+      {centre.x, centre.y, centre.z, 1.0});
   g::Curve arc = g::transformed(g::Curve(g::unit_circle_arc(0.0, angle)), placement);
   // Its ends exactly at the vertices, as the edge's are.
   if (auto* nurbs = std::get_if<g::NurbsCurve<core::Vector4>>(&arc.kind)) {
@@ -292,13 +363,23 @@ std::optional<Refit> refit(const g::Curve& curve, const Face (&faces)[2], const 
                              curve.evaluate(t0 + (t1 - t0) * (k - 1) / (kDeviationSamples - 1)));
   if (!(was <= kLooseFollow * length)) return std::nullopt;
   const double reach = kCrossingReach * was + kUncertainty;
+  // The ends are the edge's vertices, which the boolean may have left a few
+  // 1e-7 off a face: no curve through them comes closer there.
+  double ends = 0.0;
+  for (const Face& face : faces)
+    for (const Point3& p : {start, end})
+      if (const auto d = surface_distance(*face.surface, *face.form, *face.turned, p))
+        ends = std::max(ends, *d);
+  const double aim = std::max(kRefitAim, 1.5 * ends);
   for (std::size_t spans = kFirstRefitSpans; spans <= kMostRefitSpans; spans *= 2) {
     std::vector<double> ts(spans + 1);
     for (std::size_t i = 0; i <= spans; ++i)
-      ts[i] = i == spans ? t1 : t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(spans);
+      ts[i] =
+          i == spans ? t1 : t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(spans);
     const auto points = crossing_points(curve, faces, ts, start, end, reach);
     if (!points) return std::nullopt;
-    std::optional<g::Curve> rebuilt = exact_form(*points);
+    std::optional<g::Curve> rebuilt =
+        exact_form(*points, std::max(kExactFormTolerance, 2.0 * ends));
     if (!rebuilt) {
       // Parameters by chord length over the model's range: a point of an
       // intersection curve lies in its leader's normal plane, which turns
@@ -318,7 +399,7 @@ std::optional<Refit> refit(const g::Curve& curve, const Face (&faces)[2], const 
     }
     // Measured between the points it passes through, where it strays most.
     const double d = deviation(*rebuilt, faces, static_cast<int>(2 * spans + 1));
-    if (d <= kRefitAim || spans * 2 > kMostRefitSpans) {
+    if (d <= aim || spans * 2 > kMostRefitSpans) {
       if (!(d < was)) return std::nullopt;
       return Refit{std::move(*rebuilt), d};
     }
@@ -331,7 +412,12 @@ std::optional<Refit> refit(const g::Curve& curve, const Face (&faces)[2], const 
 WrittenEdges written_edges(const CompressedShell& shell) {
   std::vector<FaceForm> forms;
   forms.reserve(shell.faces.size());
-  for (const CompressedFace& face : shell.faces) forms.push_back(face_form(face.surface));
+  std::vector<std::optional<TurnedCircle>> turned;
+  turned.reserve(shell.faces.size());
+  for (const CompressedFace& face : shell.faces) {
+    forms.push_back(face_form(face.surface));
+    turned.push_back(turned_circle(face.surface));
+  }
   std::vector<std::vector<std::size_t>> faces_of(shell.edges.size());
   for (std::size_t f = 0; f < shell.faces.size(); ++f)
     for (const auto& wire : shell.faces[f].boundaries)
@@ -344,14 +430,23 @@ WrittenEdges written_edges(const CompressedShell& shell) {
   out.replaced.resize(shell.edges.size());
   for (std::size_t e = 0; e < shell.edges.size(); ++e) {
     std::vector<Face> faces;
-    for (const std::size_t f : faces_of[e]) faces.push_back({&shell.faces[f].surface, &forms[f]});
+    for (const std::size_t f : faces_of[e])
+      faces.push_back({&shell.faces[f].surface, &forms[f], &turned[f]});
     const g::Curve& model = shell.edges[e].curve;
     double d = deviation(read_curve(model), faces, kDeviationSamples);
     const auto [first, second] = shell.edges[e].vertices;
     if (d > kUncertainty && faces.size() == 2 && first < shell.vertices.size() &&
         second < shell.vertices.size()) {
       const Face pair[2] = {faces[0], faces[1]};
-      if (auto better = refit(model, pair, shell.vertices[first], shell.vertices[second], d)) {
+      // A search that stops on geometry it cannot follow leaves the edge as
+      // the model has it: the file is written as it was before.
+      std::optional<Refit> better;
+      try {
+        better = refit(model, pair, shell.vertices[first], shell.vertices[second], d);
+      } catch (const base::KernelPanic&) {
+        better.reset();
+      }
+      if (better) {
         out.replaced[e] = std::move(better->curve);
         d = better->deviation;
       }

@@ -10,8 +10,8 @@
 // and the file must declare the chords' distance as its uncertainty. Such an
 // edge is written instead through points of the crossing of its two faces'
 // surfaces: an exact circular arc or line where those points lie on one, else
-// a cubic B-spline through them, fine enough to keep within a hundredth of
-// the uncertainty of both faces. It is written as the edge's plain curve,
+// a cubic B-spline through them, fine enough to keep within a tenth of the
+// uncertainty of both faces. It is written as the edge's plain curve,
 // an intersection curve's surfaces and parameter curves left out: our own
 // measure follows an intersection curve's leader only where it is a
 // polyline, and takes a plain curve that lies on its faces.
