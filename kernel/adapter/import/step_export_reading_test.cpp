@@ -6,8 +6,9 @@
 // round end, chords leading a crossing) trims every face along it wrongly,
 // and the file's declared uncertainty, which the reader merges points by,
 // grows with it. Every edge must lie on both its faces within the 1e-6 the
-// file declares; where the curved faces stand upright, the volume follows
-// from the flat faces' written loops alone and must be the body's.
+// file declares, and where the faces allow a measure from their written
+// loops alone (planes and spheres; upright curved faces, which a vertical
+// field does not cross) the volume must be the body's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,34 +82,56 @@ ShapeHandle rounded_block(const KernelOperations& ops, double x, double y, doubl
   return ops.shell(rounded, wall, top).value();
 }
 
+// How a row's volume is taken from the file.
+enum class Measure : std::uint8_t {
+  None,
+  // Every curved face stands upright (its normals horizontal): the flat
+  // faces' written loops alone give the volume.
+  Upright,
+  // Every face a plane or a sphere, measured from its written loops alone.
+  PlanesAndSpheres,
+};
+
 struct Exported {
   const char* name;
   std::function<ShapeHandle(const KernelOperations&)> make;
-  // Every curved face stands upright (its normals horizontal).
-  bool upright = false;
+  Measure measure = Measure::None;
+  // The closed form of its volume (0: the body's own measure), and how
+  // closely the file gives it, relative.
+  double volume = 0;
+  double within = 1e-9;
 };
+
+// The balls cut at a corner keep their vertices up to 2.2e-7 off the
+// sphere (a few 1e-9 of its radius), which a measure from the loops
+// alone inherits.
+constexpr double kCornerWithin = 1e-8;
 
 const Exported kBodies[] = {
     {"ball r 50 cut by x 10, y 15, z 20",
      [](const KernelOperations& ops) {
        return meet(ops, ops.sphere({0, 0, 0}, 50).value(),
                    ops.box({10, 15, 20}, {150, 150, 150}).value());
-     }},
+     },
+     Measure::PlanesAndSpheres, 8679.5498720016, kCornerWithin},
     {"ball r 10 cut by x 2, y 3, z 4",
      [](const KernelOperations& ops) {
        return meet(ops, ops.sphere({0, 0, 0}, 10).value(),
                    ops.box({2, 3, 4}, {30, 30, 30}).value());
-     }},
+     },
+     Measure::PlanesAndSpheres, 69.436398976, kCornerWithin},
     {"ball r 50 cut on two sides",
      [](const KernelOperations& ops) {
        return meet(ops, ops.sphere({0, 0, 0}, 50).value(),
                    ops.box({10, 15, -150}, {150, 150, 150}).value());
-     }},
+     },
+     Measure::PlanesAndSpheres, 49685.3258176062},
     {"ball r 50 cut by a plane tilted 25°",
      [](const KernelOperations& ops) {
        const ShapeHandle box = ops.box({-100, -100, 10}, {100, 100, 100}).value();
        return meet(ops, ops.sphere({0, 0, 0}, 50).value(), ops.transform(box, about_x(25)).value());
-     }},
+     },
+     Measure::PlanesAndSpheres, kPi * 40 * 40 * (3 * 50 - 40) / 3},
     {"dome r 50 bored r 5",
      [](const KernelOperations& ops) {
        const double r = 50, s = r / std::sqrt(2.0);
@@ -128,11 +151,14 @@ const Exported kBodies[] = {
        return ops.fillet(block, edges, 3, api::EdgeBlend::Fillet).value();
      }},
     {"block 80 x 50 x 30, upright edges rounded 6",
-     [](const KernelOperations& ops) { return rounded_block(ops, 80, 50, 30, 6, 0); }, true},
+     [](const KernelOperations& ops) { return rounded_block(ops, 80, 50, 30, 6, 0); },
+     Measure::Upright},
     {"enclosure 80 x 50 x 30, rounded 6, wall 2",
-     [](const KernelOperations& ops) { return rounded_block(ops, 80, 50, 30, 6, 2); }, true},
+     [](const KernelOperations& ops) { return rounded_block(ops, 80, 50, 30, 6, 2); },
+     Measure::Upright},
     {"enclosure 24 x 18 x 12, rounded 3, wall 1",
-     [](const KernelOperations& ops) { return rounded_block(ops, 24, 18, 12, 3, 1); }, true},
+     [](const KernelOperations& ops) { return rounded_block(ops, 24, 18, 12, 3, 1); },
+     Measure::Upright},
     {"ring cut across its axis at z 1",
      [](const KernelOperations& ops) {
        return meet(ops, ring(ops), ops.box({-50, -50, 1}, {50, 50, 50}).value());
@@ -200,30 +226,116 @@ double curve_distance(const sg::Curve& curve, const sg::Surface& surface) {
   return worst;
 }
 
-// z times the z part of a loop's vector area, ½∮ p × dp, along the written
-// curves in the loop's order (Gauss–Legendre, 5 points on 64 panels).
-double loop_z_area(const io::load::StepCompressedShell& shell,
-                   const std::vector<topology::CompressedEdgeIndex>& wire) {
+// ∫ f(t) dt over the curve's range (Gauss–Legendre, 5 points on 64 panels).
+template <class F>
+double along(const sg::Curve& c, F f) {
   static const double x5[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
                                0.9061798459386640};
   static const double w5[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
                                0.4786286704993665, 0.2369268850561891};
-  double area = 0;
+  const auto [t0, t1] = c.parameter_range();
+  const double h = (t1 - t0) / 64;
+  double sum = 0;
+  for (int panel = 0; panel < 64; ++panel)
+    for (int k = 0; k < 5; ++k) sum += 0.5 * h * w5[k] * f(t0 + h * (panel + 0.5 + 0.5 * x5[k]));
+  return sum;
+}
+
+// A loop's vector area ½∮ p × dp along the written curves in its order.
+Vector3 vector_area(const io::load::StepCompressedShell& shell,
+                    const std::vector<topology::CompressedEdgeIndex>& wire) {
+  Vector3 area(0, 0, 0);
   for (const topology::CompressedEdgeIndex& use : wire) {
     const sg::Curve& c = space_curve(shell.edges.at(use.index).curve);
-    const auto [t0, t1] = c.parameter_range();
-    double a = 0;
-    for (int panel = 0; panel < 64; ++panel)
-      for (int k = 0; k < 5; ++k) {
-        const double h = (t1 - t0) / 64;
-        const double t = t0 + h * (panel + 0.5 + 0.5 * x5[k]);
-        const Point3 p = c.evaluate(t);
-        const Vector3 d = c.derivative(t);
-        a += 0.5 * w5[k] * h * 0.5 * (p.x * d.y - p.y * d.x);
-      }
-    area += use.orientation ? a : -a;
+    Vector3 a(0, 0, 0);
+    for (int axis = 0; axis < 3; ++axis) {
+      const double part = along(c, [&](double t) {
+        const Vector3 v = 0.5 * core::cross(c.evaluate(t) - Point3(0, 0, 0), c.derivative(t));
+        return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+      });
+      (axis == 0 ? a.x : axis == 1 ? a.y : a.z) = part;
+    }
+    area = use.orientation ? area + a : area - a;
   }
   return area;
+}
+
+const geometry::Plane* plane_of(const io::load::StepCompressedFace& face) {
+  const auto* elementary = std::get_if<sg::ElementarySurface>(&face.surface.kind);
+  return elementary ? std::get_if<geometry::Plane>(&elementary->kind) : nullptr;
+}
+
+const sg::SphereSurface* sphere_of(const io::load::StepCompressedFace& face) {
+  const auto* elementary = std::get_if<sg::ElementarySurface>(&face.surface.kind);
+  return elementary ? std::get_if<sg::SphereSurface>(&elementary->kind) : nullptr;
+}
+
+// Bounds run counter-clockwise about the surface's normal (outward on a
+// sphere); a face turned against it runs them the other way.
+double sense(const io::load::StepCompressedFace& face) { return face.orientation ? 1 : -1; }
+
+// Upright curved faces carry no flux of (0, 0, z): the volume is the flat
+// faces' z times their loops' signed areas.
+double upright_volume(const io::load::StepCompressedShell& shell) {
+  double volume = 0;
+  for (const io::load::StepCompressedFace& face : shell.faces)
+    if (const geometry::Plane* plane = plane_of(face))
+      for (const auto& wire : face.boundaries)
+        volume += sense(face) * plane->o.z * vector_area(shell, wire).z;
+  return volume;
+}
+
+// V = ⅓ Σ ∫ p·n dA. On a plane p·n is constant; on a sphere of centre c
+// and radius R it is c·n + R, with ∫ n dA the loops' vector area and the
+// area by Gauss–Bonnet from the loops alone: R²(2π(2 − loops) − ∮ κ_g ds −
+// Σ turns), κ_g ds = (C′ × C″)·N / |C′|² dt, each turn the angle between
+// one edge's end tangent and the next one's start tangent about N. No
+// parameters of the surface are used, so poles and seams do not matter.
+double plane_and_sphere_volume(const io::load::StepCompressedShell& shell) {
+  double flux = 0;
+  for (const io::load::StepCompressedFace& face : shell.faces) {
+    Vector3 area(0, 0, 0);
+    for (const auto& wire : face.boundaries) area = area + vector_area(shell, wire);
+    if (const geometry::Plane* plane = plane_of(face)) {
+      const Vector3 n = core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
+      flux += sense(face) * core::dot(plane->o - Point3(0, 0, 0), n) * core::dot(area, n);
+      continue;
+    }
+    const sg::SphereSurface* sphere = sphere_of(face);
+    if (sphere == nullptr) {
+      ADD_FAILURE() << "a face neither plane nor sphere";
+      return NAN;
+    }
+    const Point3 centre = core::transform_point(sphere->transform, sphere->entity.center);
+    const double r = sphere->entity.radius * core::magnitude(sphere->transform.cols[0].truncate());
+    const auto normal = [&](const Point3& p) { return (p - centre) / r; };
+    double turning = 0;
+    for (const auto& wire : face.boundaries) {
+      for (std::size_t k = 0; k < wire.size(); ++k) {
+        const auto& use = wire[k];
+        const sg::Curve& c = space_curve(shell.edges.at(use.index).curve);
+        const double geodesic = along(c, [&](double t) {
+          const Vector3 d1 = c.derivative(t);
+          return core::dot(core::cross(d1, c.second_derivative(t)), normal(c.evaluate(t))) /
+                 core::dot(d1, d1);
+        });
+        turning += use.orientation ? geodesic : -geodesic;
+        // The turn into the next edge.
+        const auto& next = wire[(k + 1) % wire.size()];
+        const sg::Curve& d = space_curve(shell.edges.at(next.index).curve);
+        const auto [a0, a1] = c.parameter_range();
+        const auto [b0, b1] = d.parameter_range();
+        const Vector3 in = use.orientation ? c.derivative(a1) : -c.derivative(a0);
+        const Vector3 out = next.orientation ? d.derivative(b0) : -d.derivative(b1);
+        const Point3 at = use.orientation ? c.evaluate(a1) : c.evaluate(a0);
+        turning += std::atan2(core::dot(core::cross(in, out), normal(at)), core::dot(in, out));
+      }
+    }
+    const double loops = static_cast<double>(face.boundaries.size());
+    const double sphere_area = r * r * (2 * kPi * (2 - loops) - turning);
+    flux += sense(face) * (core::dot(centre - Point3(0, 0, 0), area) + r * sphere_area);
+  }
+  return flux / 3;
 }
 
 TEST(StepExportReading, EveryWrittenEdgeLiesOnBothItsFacesWithinTheDeclaredUncertainty) {
@@ -251,21 +363,11 @@ TEST(StepExportReading, EveryWrittenEdgeLiesOnBothItsFacesWithinTheDeclaredUncer
               worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
     EXPECT_LE(worst, 1e-6);
 
-    // Upright curved faces carry no flux of (0, 0, z): the volume is the
-    // flat faces' z times their loops' signed areas.
-    if (!b.upright) continue;
-    double volume = 0;
-    for (const io::load::StepCompressedFace& face : shell.faces) {
-      const auto* elementary = std::get_if<sg::ElementarySurface>(&face.surface.kind);
-      const auto* plane = elementary ? std::get_if<geometry::Plane>(&elementary->kind) : nullptr;
-      if (plane == nullptr) continue;
-      // Bounds run counter-clockwise about the surface's normal; a face
-      // turned against it runs them the other way.
-      for (const auto& wire : face.boundaries)
-        volume += (face.orientation ? 1 : -1) * plane->o.z * loop_z_area(shell, wire);
-    }
-    const double made = ops.mass_properties(body).value().volume;
-    EXPECT_NEAR(std::abs(volume), made, 1e-9 * made);
+    if (b.measure == Measure::None) continue;
+    const double volume =
+        b.measure == Measure::Upright ? upright_volume(shell) : plane_and_sphere_volume(shell);
+    const double expected = b.volume > 0 ? b.volume : ops.mass_properties(body).value().volume;
+    EXPECT_NEAR(volume, expected, b.within * expected);
   }
 }
 
