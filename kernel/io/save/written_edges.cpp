@@ -33,12 +33,11 @@ constexpr double kProvenOnFace = 1e-3 * kUncertainty;
 // A rebuilt curve aims at a tenth of the uncertainty (or at half again the
 // distance its vertices keep from the faces, which no curve through them can
 // beat): the file then declares the uncertainty itself, and our own reader,
-// which takes the curve for the edge, measures a drilled sloped plate to
-// 1e-11 of its volume.
+// which takes the curve for the edge, reads sloped plates with rounded hole
+// mouths back within about 1e-11 of their volume.
 constexpr double kRefitAim = 0.1 * kUncertainty;
 // Spans of the first and of the finest rebuilt curve: a closed edge needs a
-// few to be a curve at all; 1024 keep a full turn of a tube of radius 1 in
-// a torus within about 1e-10.
+// few to be a curve at all, and the finest bounds the file (1027 points).
 constexpr std::size_t kFirstRefitSpans = 16;
 constexpr std::size_t kMostRefitSpans = 1024;
 // Points of the crossing taken for a circle or a line when they lie this
@@ -86,7 +85,8 @@ std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
   const auto at = [&](double f) {
     return core::transform_point(m, profile.evaluate(t0 + (t1 - t0) * f));
   };
-  const Point3 a = at(0.0), b = at(0.5), c = at(1.0);
+  // Three points apart on any arc, a whole circle too.
+  const Point3 a = at(0.0), b = at(1.0 / 3.0), c = at(2.0 / 3.0);
   const Vector3 u = b - a, v = c - a, n = core::cross(u, v);
   const double nn = core::dot(n, n);
   if (!(nn > 0.0)) return std::nullopt;
@@ -112,13 +112,11 @@ std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
 
 // The distance of `p` from the surface: closed form on a plane, on a
 // sphere written as one, on a surface known for a cylinder and on a turned
-// circle, else the bounded nearest-point search (which settles poorly on
-// turned surfaces: a ring's seam circles were found off it, and its export
-// took 0.6 s); none where the search finds nothing. A
-// sphere's search settles poorly beside its poles, where a boolean may
-// have turned them: a cut edge there that lies on the sphere within 1e-7
-// was found 1.6 mm off it, and the file declared that uncertainty to every
-// reader.
+// circle, else the bounded nearest-point search; none where the search
+// finds nothing. The search settles poorly on a sphere beside its poles,
+// where a boolean may have turned them (a cut edge within 1e-7 of the
+// sphere was found 1.6 mm off it, and the file declared that uncertainty),
+// and slowly on turned circles (a ring's export took 0.6 s).
 std::optional<double> surface_distance(const g::Surface& surface, const FaceForm& form,
                                        const std::optional<TurnedCircle>& turned, const Point3& p) {
   if (turned) {
@@ -246,11 +244,10 @@ double crossing_sine(const g::Surface& s0, const g::Surface& s1, const g::Inters
   return scale > 0.0 ? core::magnitude(core::cross(n0, n1)) / scale : 0.0;
 }
 
-// The points of the two surfaces' crossing nearest to the guide's points at
-// `ts`, the ends the edge's vertices; none where a search fails, runs off
-// (see kCrossingReach) or the faces meet too flatly.
-template <class Guide>
-std::optional<std::vector<Point3>> crossing_points(const Guide& guide, const Face (&faces)[2],
+// The points of the two surfaces' crossing nearest to the model curve's
+// points at `ts`, the ends the edge's vertices; none where a search fails,
+// runs off (see kCrossingReach) or the faces meet too flatly.
+std::optional<std::vector<Point3>> crossing_points(const g::Curve& curve, const Face (&faces)[2],
                                                    std::span<const double> ts, const Point3& start,
                                                    const Point3& end, double reach) {
   std::vector<Point3> points;
@@ -261,7 +258,7 @@ std::optional<std::vector<Point3>> crossing_points(const Guide& guide, const Fac
       points.push_back(i == 0 ? start : end);
       continue;
     }
-    const Point3 near = guide.evaluate(ts[i]);
+    const Point3 near = curve.evaluate(ts[i]);
     auto found = g::nearest_intersection_point(*faces[0].surface, *faces[1].surface, near,
                                                g::kIntersectionTrials, hint0, hint1);
     if (found) found = polished(*faces[0].surface, *faces[1].surface, *found, near);
