@@ -424,9 +424,9 @@ WrittenEdges written_edges(const CompressedShell& shell) {
                 faces_of[use.index].end())
           faces_of[use.index].push_back(f);
   WrittenEdges out;
-  out.replaced.resize(shell.edges.size());
+  std::vector<Face> faces;
   for (std::size_t e = 0; e < shell.edges.size(); ++e) {
-    std::vector<Face> faces;
+    faces.clear();
     for (const std::size_t f : faces_of[e])
       faces.push_back({&shell.faces[f].surface, &forms[f], &turned[f]});
     const g::Curve& model = shell.edges[e].curve;
@@ -444,6 +444,8 @@ WrittenEdges written_edges(const CompressedShell& shell) {
         better.reset();
       }
       if (better) {
+        // Held only once an edge is rebuilt: most shells keep every curve.
+        out.replaced.resize(shell.edges.size());
         out.replaced[e] = std::move(better->curve);
         d = better->deviation;
       }

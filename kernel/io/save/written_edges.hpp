@@ -35,12 +35,12 @@ inline constexpr double kUncertainty = 1e-6;
 
 struct WrittenEdges {
   // Per edge of the shell: the curve written in place of the model's, or
-  // none where the model's own is written.
+  // none where the model's own is written; empty where no edge is rebuilt.
   std::vector<std::optional<geometry::Curve>> replaced;
   double deviation = 0.0;  // δ of the curves written
 
   const geometry::Curve& curve(const topology::CompressedShell& shell, std::size_t edge) const {
-    return replaced[edge] ? *replaced[edge] : shell.edges[edge].curve;
+    return edge < replaced.size() && replaced[edge] ? *replaced[edge] : shell.edges[edge].curve;
   }
 };
 
