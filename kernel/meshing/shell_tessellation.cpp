@@ -174,7 +174,8 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
   // this pass's faces back as long as that face took.
   const EdgeMap polylines =
       isolated([&] { return polyline_edges(edges, vertices, options, remembered_meshes, aids.polylines); });
-  const FaceJobContext context{options, polylines, search, searches, remembered_meshes,
+  const FaceJobContext context{options, polylines, search, searches,
+                               remembered_meshes && aids.face_meshes_remembered,
                                planar == PlanarFaces::kBoundaryOnly};
   // Face jobs differ in cost by a hundred times and more (the corner
   // patches of a rounded box against its planes); the longest boundaries,
@@ -187,6 +188,7 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
   shell.faces = parallel_map_in_order(order, [&](std::size_t i) {
     topology::MeshedFace face = tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
     if (aids.meshed) aids.meshed(i, face);
+    if (aids.meshes_released) face.set_surface_handle(topology::Shared<topology::FaceMesh>(topology::FaceMesh{}));
     return face;
   });
   return shell;
@@ -212,11 +214,12 @@ MeshShell triangulate_shells(std::span<const topology::Face> faces,
 }
 
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
-                                   const mesh::TessellationOptions& options, PlanarFaces planar) {
+                                   const mesh::TessellationOptions& options, PlanarFaces planar,
+                                   const PassAids& aids) {
   const SurfaceSearches<ModelSurface> searches = model_surface_searches();
   return triangulate(faces, options,
                      PointSearchSettings{PointSearchKind::kLenient, options.search_trials, 0.0},
-                     searches, true, planar);
+                     searches, true, planar, aids);
 }
 
 }  // namespace vantorel::kernel::meshing

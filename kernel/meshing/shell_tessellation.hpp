@@ -80,6 +80,14 @@ struct PassAids {
   // taken as the pass would find them remembered, without a look-up, which
   // streams the edge's curve into a key. Other edges are looked up as ever.
   const KnownPolylines* polylines = nullptr;
+  // Whether the faces' meshes are looked up in and stored to the face mesh
+  // cache; a pass whose meshes no later pass meets (a measurement's fine
+  // one) leaves them out. Edge polylines are remembered either way.
+  bool face_meshes_remembered = true;
+  // Whether each face lets its mesh go as soon as `meshed` has read it (it
+  // comes back holding an empty cell of its own): for a caller that keeps
+  // only what it reads, so that a shell's meshes are never all held at once.
+  bool meshes_released = false;
 };
 
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
@@ -87,7 +95,7 @@ MeshShell triangulate_shells(std::span<const topology::Face> faces,
                              PlanarFaces planar = PlanarFaces::kMeshed, const PassAids& aids = {});
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
                                    const mesh::TessellationOptions& options,
-                                   PlanarFaces planar = PlanarFaces::kMeshed);
+                                   PlanarFaces planar = PlanarFaces::kMeshed, const PassAids& aids = {});
 
 // The same with the point searches given (tests and other surface families
 // of searches).

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "kernel/adapter/bodies/tessellation_driver_impl.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
@@ -74,6 +75,36 @@ meshing::MeshShell tessellate_shells_with(std::span<const topology::Face> faces,
 meshing::MeshShell tessellate_shells(std::span<const topology::Face> faces, double tolerance) {
   static const TriangulationPasses passes = shell_triangulation_passes();
   return tessellate_shells_with(faces, tolerance, passes);
+}
+
+void tessellate_shells_each(std::span<const topology::Face> faces, double tolerance,
+                            const meshing::FaceMeshed& read) {
+  std::vector<char> meshed(faces.size(), 0);
+  meshing::PassAids aids;
+  aids.face_meshes_remembered = false;
+  aids.meshes_released = true;
+  aids.meshed = [&](std::size_t i, const topology::MeshedFace& face) {
+    if (i < meshed.size())
+      meshed[i] = face.surface_handle().read([](const std::optional<mesh::PolygonMesh>& m) { return m.has_value(); });
+    read(i, face);
+  };
+  bool whole = false;
+  bool cancelled_unwinding = false;
+  try {
+    const double size_tolerance = meshing::shells_size_tolerance(faces);
+    meshing::triangulate_shells(faces, adapter_tessellation_options(tolerance, size_tolerance),
+                                meshing::PlanarFaces::kMeshed, aids);
+    whole = std::all_of(meshed.begin(), meshed.end(), [](char m) { return m != 0; });
+  } catch (const Cancelled&) {
+    cancelled_unwinding = true;
+  } catch (...) {
+    // As in tessellate_shells_with: the retry answers a stop of the first pass.
+  }
+  cancel_checkpoint();
+  if (cancelled_unwinding) throw Cancelled{};
+  if (whole) return;
+  meshing::triangulate_shells_retry(faces, adapter_tessellation_options(tolerance, 0.0), meshing::PlanarFaces::kMeshed,
+                                    aids);
 }
 
 }  // namespace vantorel::kernel::adapter

@@ -27,4 +27,14 @@ mesh::TessellationOptions adapter_tessellation_options(double tolerance, double 
 // One meshed face per input face, in input order.
 meshing::MeshShell tessellate_shells(std::span<const topology::Face> faces, double tolerance);
 
+// The same passes, each face handed to `read` (its number and its meshed
+// face, on the thread that meshed it) and its mesh let go of right after:
+// for a fine pass whose caller keeps only what it reads, so that a shell's
+// meshes are never all held at once. None is taken from or left in the
+// face mesh cache, where no other pass would meet them. When the first
+// pass stops or leaves a face without a mesh, every face is meshed again by
+// the retry and handed to `read` again; what the retry gives stands.
+void tessellate_shells_each(std::span<const topology::Face> faces, double tolerance,
+                            const meshing::FaceMeshed& read);
+
 }  // namespace vantorel::kernel::adapter

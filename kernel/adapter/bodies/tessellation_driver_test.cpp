@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -110,12 +111,37 @@ TEST(TessellationDriver, MeshesRealShellsFaceByFaceInOrder) {
   EXPECT_TRUE(tessellate_shells({}, 0.05).faces.empty());
 }
 
+TEST(TessellationDriver, HandsEachFaceTheMeshTheShellPassGivesAndKeepsNone) {
+  const std::vector<std::vector<topology::Face>> shells = {testing::cube_shell({0, 0, 0}, 10).faces,
+                                                           testing::edgeless_ball({1, 2, 3}, 4).boundaries()[0].faces,
+                                                           testing::edgeless_ball({0, 0, 0}, 2, true).boundaries()[0].faces};
+  for (const double tolerance : {0.05, 0.002}) {
+    for (const std::vector<topology::Face>& faces : shells) {
+      const meshing::MeshShell whole = tessellate_shells(faces, tolerance);
+      std::vector<std::optional<mesh::PolygonMesh>> read(faces.size());
+      std::vector<int> calls(faces.size(), 0);
+      tessellate_shells_each(faces, tolerance, [&](std::size_t i, const topology::MeshedFace& face) {
+        ASSERT_LT(i, faces.size());
+        ++calls[i];
+        read[i] = face.surface_handle().get();
+        EXPECT_EQ(face.orientation(), faces[i].orientation());
+      });
+      for (std::size_t i = 0; i < faces.size(); ++i) {
+        EXPECT_EQ(calls[i], 1) << i;
+        ASSERT_TRUE(read[i].has_value()) << i;
+        EXPECT_EQ(*read[i], whole.faces[i].surface_handle().get()) << i;
+      }
+    }
+  }
+}
+
 TEST(TessellationDriver, ARaisedFlagEndsRealMeshingWithCancellation) {
   const std::vector<topology::Face> faces = testing::cube_shell({0, 0, 0}, 10).faces;
   const CancelToken token = CancelToken::make();
   const CancelScope scope(token);
   token.cancel();
   EXPECT_THROW(tessellate_shells(faces, 0.05), Cancelled);
+  EXPECT_THROW(tessellate_shells_each(faces, 0.05, [](std::size_t, const topology::MeshedFace&) {}), Cancelled);
 }
 
 }  // namespace

@@ -378,12 +378,19 @@ KernelResult<BodyMeasurement> measure_solid(const topology::Solid& solid) {
   body.tolerance = chord_tolerance(*box);
   const bool curved = has_curved_face(solid);
   for (const topology::Shell& shell : solid.boundaries()) {
-    const meshing::MeshShell meshed = tessellate_shells(shell.faces, body.tolerance);
-    const std::size_t pairs = std::min(meshed.faces.size(), shell.faces.size());
+    // Each face is measured in the job that meshed it, and its mesh let go
+    // of there: this fine a shell's meshes take several times the room of
+    // the records, and held together until the last face was meshed they
+    // were the measurement's peak.
     const std::size_t first = body.faces.size();
-    for (std::size_t i = 0; i < pairs; ++i)
-      body.faces.push_back(measure_face(meshed.faces[i].surface_handle().get(), shell.faces[i],
-                                        static_cast<std::uint32_t>(body.faces.size())));
+    body.faces.resize(first + shell.faces.size());
+    for (std::size_t i = 0; i < shell.faces.size(); ++i)
+      body.faces[first + i].index = static_cast<std::uint32_t>(first + i);
+    tessellate_shells_each(shell.faces, body.tolerance, [&](std::size_t i, const topology::MeshedFace& face) {
+      if (i >= shell.faces.size()) return;
+      body.faces[first + i] =
+          measure_face(face.surface_handle().get(), shell.faces[i], static_cast<std::uint32_t>(first + i));
+    });
     if (curved) take_surface_areas(shell, std::span(body.faces).subspan(first));
   }
   for (const topology::Shell& shell : solid.boundaries())
