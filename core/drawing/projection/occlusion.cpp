@@ -49,15 +49,16 @@ bool visit_asked_boxes(std::span<const ProbedEdge> edges, const Vector3& x, cons
                        const Visit& visit) {
   const auto view = [&](const Point3& p) { return Point2{dot(p.to_vec(), x), dot(p.to_vec(), y)}; };
   for (const ProbedEdge& e : edges) {
-    if (e.probes.empty()) continue;
+    const std::vector<Point3>& probes = e.probe_points();
+    if (probes.empty()) continue;
     Point2 lo{kInf, kInf}, hi{-kInf, -kInf};
-    for (std::size_t i = 0; i < e.probes.size(); ++i) {
-      const Point2 q = view(e.probes[i]);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      const Point2 q = view(probes[i]);
       if (!finite_point(q)) return false;
       lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
       hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
-      if (i % kAskedSegmentsPerBox != 0 && i + 1 != e.probes.size()) continue;
-      visit(e.probes[i], lo, hi);
+      if (i % kAskedSegmentsPerBox != 0 && i + 1 != probes.size()) continue;
+      visit(probes[i], lo, hi);
       lo = hi = q;  // the next box starts at this probe
     }
   }
@@ -123,13 +124,29 @@ std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
   return index;
 }
 
+namespace {
+
+// The nodes of the subtree over `count` triangles: a leaf up to 4, else a
+// node over halves of count / 2 and the rest (as build_occluder_bvh splits).
+std::size_t occluder_bvh_nodes(std::size_t count) {
+  if (count <= 4) return 1;
+  const std::size_t mid = count / 2;
+  return 1 + occluder_bvh_nodes(mid) + occluder_bvh_nodes(count - mid);
+}
+
+}  // namespace
+
 OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles) {
   OccluderBvh bvh;
   bvh.triangles = std::move(triangles);
   const std::size_t n = bvh.triangles.size();
   bvh.order.resize(n);
   for (std::size_t i = 0; i < n; ++i) bvh.order[i] = i;
-  if (n >= 1) build_occluder_bvh(bvh.triangles, bvh.order, 0, n, bvh.nodes);
+  if (n >= 1) {
+    // Sized once, as the triangles are.
+    bvh.nodes.reserve(occluder_bvh_nodes(n));
+    build_occluder_bvh(bvh.triangles, bvh.order, 0, n, bvh.nodes);
+  }
   return bvh;
 }
 

@@ -1,6 +1,7 @@
 #include "core/drawing/projection/projection.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <string_view>
@@ -51,8 +52,9 @@ double reduce_degrees(double a) {
 
 // ---- Step 1: occluder triangles ------------------------------------------------
 
-void add_occluder(std::vector<OccluderTriangle>& out, const Point3& p0, const Point3& p1,
-                  const Point3& p2, const Frame& f, const AskedCells& asked) {
+template <typename Emit>
+void add_occluder(const Emit& emit, const Point3& p0, const Point3& p1, const Point3& p2, const Frame& f,
+                  const AskedCells& asked) {
   const Point2 a = f.view(p0), b = f.view(p1), c = f.view(p2);
   const double area2 = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
   // Seen edge-on (or not a number): occludes nothing.
@@ -65,33 +67,48 @@ void add_occluder(std::vector<OccluderTriangle>& out, const Point3& p0, const Po
   // steep facet is on the face it stands for (the sharp edge of a face seen
   // almost edge-on, over which the facets' chords reach), not behind it.
   t.facet_slack = f.tolerance * magnitude(cross(p1 - p0, p2 - p0)) / area2;
-  out.push_back(t);
+  emit(t);
 }
 
-// The occluders of the scene's triangles that may hide an asked point.
-std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
-                                                 std::optional<double> d0, const AskedCells& asked) {
-  std::vector<OccluderTriangle> out;
-  for (const Triangle3& tri : scene.triangles) {
+// emit(occluder) for each of the scene's triangles (or, cut at the section
+// depth d0, each piece behind it) that may hide an asked point.
+template <typename Emit>
+void each_occluder(const ProjectionScene& scene, const Frame& f, std::optional<double> d0, const AskedCells& asked,
+                   const Emit& emit) {
+  scene.triangles.each([&](const Triangle3& tri) {
     if (!d0) {
-      add_occluder(out, tri[0], tri[1], tri[2], f, asked);
-      continue;
+      add_occluder(emit, tri[0], tri[1], tri[2], f, asked);
+      return;
     }
     const double s[3] = {f.depth(tri[0]) - *d0, f.depth(tri[1]) - *d0, f.depth(tri[2]) - *d0};
     const bool keep[3] = {s[0] >= 0.0, s[1] >= 0.0, s[2] >= 0.0};
     if (keep[0] && keep[1] && keep[2]) {
-      add_occluder(out, tri[0], tri[1], tri[2], f, asked);
-      continue;
+      add_occluder(emit, tri[0], tri[1], tri[2], f, asked);
+      return;
     }
-    if (!keep[0] && !keep[1] && !keep[2]) continue;
-    std::vector<Point3> poly;
+    if (!keep[0] && !keep[1] && !keep[2]) return;
+    std::array<Point3, 4> poly;
+    std::size_t n = 0;
     for (int i = 0; i < 3; ++i) {
       const int j = (i + 1) % 3;
-      if (keep[i]) poly.push_back(tri[i]);
-      if (keep[i] != keep[j]) poly.push_back(lerp(tri[i], tri[j], s[i] / (s[i] - s[j])));
+      if (keep[i]) poly[n++] = tri[i];
+      if (keep[i] != keep[j]) poly[n++] = lerp(tri[i], tri[j], s[i] / (s[i] - s[j]));
     }
-    for (std::size_t k = 1; k + 1 < poly.size(); ++k) add_occluder(out, poly[0], poly[k], poly[k + 1], f, asked);
-  }
+    for (std::size_t k = 1; k + 1 < n; ++k) add_occluder(emit, poly[0], poly[k], poly[k + 1], f, asked);
+  });
+}
+
+// The occluders of the scene's triangles that may hide an asked point. They
+// are counted first and then made into a list of that size: a view may keep
+// hundreds of thousands, and a list grown by doubling held up to twice
+// their room (and both lists at each growth).
+std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
+                                                 std::optional<double> d0, const AskedCells& asked) {
+  std::size_t count = 0;
+  each_occluder(scene, f, d0, asked, [&](const OccluderTriangle&) { ++count; });
+  std::vector<OccluderTriangle> out;
+  out.reserve(count);
+  each_occluder(scene, f, d0, asked, [&](const OccluderTriangle& t) { out.push_back(t); });
   return out;
 }
 
@@ -101,7 +118,7 @@ std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f
   PointWeldGrid weld{std::max(f.size * kWeldCellPerSize, kMinCell), f.size * kWeldTolerancePerSize, {}};
   std::vector<Point2> points;
   std::vector<std::pair<std::size_t, std::size_t>> segments;
-  for (const Triangle3& tri : scene.triangles) {
+  scene.triangles.each([&](const Triangle3& tri) {
     double s[3];
     for (int i = 0; i < 3; ++i) {
       s[i] = f.depth(tri[i]) - d0;
@@ -113,11 +130,11 @@ std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f
       const int j = (i + 1) % 3;
       if ((s[i] > 0.0) != (s[j] > 0.0)) crossing[count++] = f.view(lerp(tri[i], tri[j], s[i] / (s[i] - s[j])));
     }
-    if (count != 2) continue;
+    if (count != 2) return;
     const std::size_t a = weld.weld(crossing[0], points);
     const std::size_t b = weld.weld(crossing[1], points);
     if (a != b) segments.push_back({a, b});
-  }
+  });
 
   std::vector<std::vector<std::size_t>> listed(points.size());
   for (std::size_t k = 0; k < segments.size(); ++k) {
@@ -249,8 +266,10 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
   e.id = edge.key;
   e.edge_class = edge.tangent != 0 ? (on_outline || rim_outline ? EdgeClass::Silhouette : EdgeClass::Tangent)
                                    : EdgeClass::Sharp;
-  e.points = edge.curved() ? edge.samples : resample_line(edge.samples.front(), edge.samples.back(), f);
-  e.probes = e.points;
+  // A curved edge's samples are read where the scene holds them: the
+  // views of a plate with hundreds of holes each copied millions of them.
+  e.points = edge.curved() ? SharedList<Point3>::borrowing(edge.samples)
+                           : resample_line(edge.samples.front(), edge.samples.back(), f);
   e.rim = rim_outline;
   // Where a bore ends in a round, the ring outlines the hole in every view
   // that sees the mouth open, as the bore's sharp end would; edge-on it is
@@ -262,6 +281,7 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
     // tangent face beyond the ring, seen steeply, reaches over the ring by
     // its chords and would hide it.
     const double offset = kProbeOffsetTolerances * scene.tolerance * (rim->hole ? -1.0 : 1.0);
+    e.probes = e.points.items();
     for (Point3& probe : e.probes) {
       const Vector3 w = probe - rim->center;
       const Vector3 radial = w - rim->axis * dot(w, rim->axis);
@@ -269,7 +289,7 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
       if (rho > kDegenerateLength && std::isfinite(rho)) probe = probe + radial * (offset / rho);
     }
   }
-  e.mean_depth = mean_depth(e.points, f);
+  e.mean_depth = mean_depth(e.points.items(), f);
   if (rim_outline) {
     // Seen end-on the ring lies on its cylinder's circle; its samples, off
     // a fitted curve, only approximately.
@@ -305,12 +325,15 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
 
 void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<ProbedEdge>& out) {
   std::vector<Point3> points, probes;
+  // Probes that are the points stay so in every part.
+  const bool own_probes = !e.probes.empty();
+  const std::vector<Point3>& edge_probes = e.probe_points();
   const auto close = [&] {
     if (points.size() >= 2) {
       ProbedEdge part = e;
       part.points = std::move(points);
       part.probes = std::move(probes);
-      part.mean_depth = mean_depth(part.points, f);
+      part.mean_depth = mean_depth(part.points.items(), f);
       out.push_back(std::move(part));
     }
     points.clear();
@@ -319,16 +342,16 @@ void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<Probed
   double prev = 0.0;
   for (std::size_t i = 0; i < e.points.size(); ++i) {
     const double s = f.depth(e.points[i]) - d0;
-    const Point3& probe = base::checked_at(e.probes, i);
+    const Point3& probe = base::checked_at(edge_probes, i);
     if (i > 0 && (prev >= 0.0) != (s >= 0.0)) {
       const double t = prev / (prev - s);
       points.push_back(lerp(e.points[i - 1], e.points[i], t));
-      probes.push_back(lerp(e.probes[i - 1], probe, t));
+      if (own_probes) probes.push_back(lerp(edge_probes[i - 1], probe, t));
       if (s < 0.0) close();
     }
     if (s >= 0.0) {
       points.push_back(e.points[i]);
-      probes.push_back(probe);
+      if (own_probes) probes.push_back(probe);
     }
     prev = s;
   }
@@ -344,11 +367,12 @@ std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t inde
     return !test.is_hidden(uv.x, uv.y, f.depth(q));
   };
   std::vector<EdgePiece> pieces;
-  EdgePiece run{{base::checked_at(e.points, 0)}, index, visible(base::checked_at(e.probes, 0))};
+  const std::vector<Point3>& probes = e.probe_points();
+  EdgePiece run{{base::checked_at(e.points, 0)}, index, visible(base::checked_at(probes, 0))};
   // Most edges are one run: room for the rest of the edge, not a doubling.
   run.points.reserve(e.points.size());
   for (std::size_t i = 1; i < e.points.size(); ++i) {
-    const Point3& probe = base::checked_at(e.probes, i);
+    const Point3& probe = base::checked_at(probes, i);
     const bool vis = visible(probe);
     if (vis == run.visible) {
       run.points.push_back(e.points[i]);
@@ -357,7 +381,7 @@ std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t inde
     double lo = 0.0, hi = 1.0;
     for (int step = 0; step < kBisectionSteps; ++step) {
       const double mid = (lo + hi) / 2.0;
-      if (visible(lerp(e.probes[i - 1], probe, mid)) == run.visible) lo = mid;
+      if (visible(lerp(probes[i - 1], probe, mid)) == run.visible) lo = mid;
       else hi = mid;
     }
     const Point3 x = lerp(e.points[i - 1], e.points[i], (lo + hi) / 2.0);
@@ -539,23 +563,32 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
   // Step 1: what hides, of the triangles near the edges' probes: the only
   // points whose visibility is asked (a point asked anywhere else must be
   // among them, or the triangles that would hide it are left out).
-  const OccluderBvh bvh = [&] {
-    AskedCells asked;  // released before the pieces are made
-    if (thin) asked = asked_cells(edges, f.x, f.y);
-    else asked.everywhere = true;
-    return make_occluder_bvh(occluder_triangles(scene, f, d0, asked));
-  }();
-  if (occluders != nullptr) *occluders = bvh.triangles.size();
-
-  // Steps 6 to 8: pieces of one visibility, flicker absorbed, in claiming order.
-  const OcclusionTest test{&bvh, f.eps, out.hatch ? &*out.hatch : nullptr, d0};
   std::vector<EdgePiece> pieces;
-  for (std::size_t k = 0; k < edges.size(); ++k) {
-    std::vector<EdgePiece> own = split_by_visibility(edges[k], k, test, f);
-    // Its probes are asked nothing more: their room goes to the pieces.
-    std::vector<Point3>().swap(edges[k].probes);
-    absorb_short_pieces(own, f);
-    for (EdgePiece& piece : own) pieces.push_back(std::move(piece));
+  {
+    const OccluderBvh bvh = [&] {
+      AskedCells asked;  // released before the pieces are made
+      if (thin) asked = asked_cells(edges, f.x, f.y);
+      else asked.everywhere = true;
+      return make_occluder_bvh(occluder_triangles(scene, f, d0, asked));
+    }();
+    if (occluders != nullptr) *occluders = bvh.triangles.size();
+
+    // Steps 6 to 8: pieces of one visibility, flicker absorbed, in claiming
+    // order. The occluders are let go once every edge is split.
+    const OcclusionTest test{&bvh, f.eps, out.hatch ? &*out.hatch : nullptr, d0};
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      std::vector<EdgePiece> own = split_by_visibility(edges[k], k, test, f);
+      // Its probes are asked nothing more, and of its points the summary
+      // reads only the ends and their length in the view: their room goes
+      // to the pieces.
+      std::vector<Point3>().swap(edges[k].probes);
+      ProbedEdge& done = edges[k];
+      done.seen_length = seen_length(done.points.items(), frame);
+      const Point3 first = done.points.front(), last = done.points.back();
+      done.points = {first, last};
+      absorb_short_pieces(own, f);
+      for (EdgePiece& piece : own) pieces.push_back(std::move(piece));
+    }
   }
   std::stable_sort(pieces.begin(), pieces.end(), [&](const EdgePiece& a, const EdgePiece& b) {
     return edge_piece_order(a, b, edges) < 0;
@@ -563,12 +596,16 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
 
   // Steps 9 to 11: what is not drawn yet, as lines, arcs, circles, polylines.
   std::vector<char> drawn(edges.size(), 0), visible(edges.size(), 0);
-  for (const DrawnPiece& piece : uncovered_runs(pieces, f)) {
-    const ProbedEdge& e = edges[piece.edge];
-    drawn[piece.edge] = 1;
-    if (piece.visible) visible[piece.edge] = 1;
-    for (const Point2& p : piece.view) extend_bounds(out, p);
-    out.pieces.push_back({drawn_geometry(piece, e, f), e.id, piece.visible, e.piece_class(piece.visible)});
+  {
+    const std::vector<DrawnPiece> runs = uncovered_runs(pieces, f);
+    std::vector<EdgePiece>().swap(pieces);  // the runs hold all that is drawn of them
+    for (const DrawnPiece& piece : runs) {
+      const ProbedEdge& e = edges[piece.edge];
+      drawn[piece.edge] = 1;
+      if (piece.visible) visible[piece.edge] = 1;
+      for (const Point2& p : piece.view) extend_bounds(out, p);
+      out.pieces.push_back({drawn_geometry(piece, e, f), e.id, piece.visible, e.piece_class(piece.visible)});
+    }
   }
   const double j = std::max(f.size, 1.0) * kCoincidencePerSize;
   while (join_one_pair(out.pieces, j)) {

@@ -9,12 +9,16 @@
 // p·D: a larger depth is farther from the viewer.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "base/checked.hpp"
+#include "kernel/api/query_records.hpp"
 #include "kernel/core/vector_math.hpp"
 
 namespace vantorel::core::drawing::projection {
@@ -62,13 +66,57 @@ struct OtherSurface {
 };
 using FaceSurface = std::variant<CylinderSurface, SphereSurface, OtherSurface>;
 
+// A list that holds its items or shares those of a record kept elsewhere
+// (a measured face's corners and triangles, which a scene reads in place
+// rather than copy): read the same either way. Adding to a shared list
+// first makes the items its own.
+template <typename T>
+class SharedList {
+ public:
+  SharedList() = default;
+  SharedList(std::initializer_list<T> items) : own_(items) {}
+  SharedList(std::vector<T> items) : own_(std::move(items)) {}  // NOLINT: its own items, implicitly
+  explicit SharedList(std::shared_ptr<const std::vector<T>> shared) : shared_(std::move(shared)) {}
+  // The items of a list that outlives this one and every copy of it (the
+  // samples of a scene's edge, read by one projection of that scene).
+  static SharedList borrowing(const std::vector<T>& items) {
+    return SharedList(std::shared_ptr<const std::vector<T>>(std::shared_ptr<void>(), &items));
+  }
+
+  const std::vector<T>& items() const { return shared_ ? *shared_ : own_; }
+  std::size_t size() const { return items().size(); }
+  bool empty() const { return items().empty(); }
+  const T& operator[](std::size_t i) const { return items()[i]; }
+  const T& front() const { return items().front(); }
+  const T& back() const { return items().back(); }
+  auto begin() const { return items().begin(); }
+  auto end() const { return items().end(); }
+
+  void push_back(const T& item) { owned().push_back(item); }
+  void reserve(std::size_t n) { owned().reserve(n); }
+
+  friend bool operator==(const SharedList& a, const SharedList& b) { return a.items() == b.items(); }
+
+ private:
+  std::vector<T>& owned() {
+    if (shared_) {
+      own_ = *shared_;
+      shared_.reset();
+    }
+    return own_;
+  }
+
+  std::shared_ptr<const std::vector<T>> shared_;
+  std::vector<T> own_;
+};
+
 // One non-planar face with its own small mesh, for its outlines.
 struct SmoothFace {
   FaceSurface surface = OtherSurface{};
   std::string key;  // "b0:s3"
-  std::vector<Point3> vertices;
+  SharedList<Point3> vertices;
   std::vector<Vector3> normals;  // one per vertex; zero where none could be formed
-  std::vector<std::array<std::uint32_t, 3>> triangles;
+  SharedList<std::array<std::uint32_t, 3>> triangles;
   friend bool operator==(const SmoothFace&, const SmoothFace&) = default;
 };
 
@@ -88,8 +136,59 @@ struct CylinderGroup {
 
 using Triangle3 = std::array<Point3, 3>;
 
+// The triangles of a scene: every face of the measured bodies, read where
+// the measurement holds them (each corner moved by its body's offset, when
+// it has one), then those added one by one. A finely measured body has
+// millions of triangles, and a copy of three corners each took twice the
+// room of the measurement itself. Triangles are numbered in that order:
+// bodies, their faces and each face's triangles, then the added ones.
+class SceneTriangles {
+ public:
+  // Every triangle of `body`'s faces, each corner p read as p + *offset
+  // where an offset is given. The corners must lie within their faces'
+  // positions (the scene checks them before it adds a body).
+  void add_body(std::shared_ptr<const kernel::api::BodyMeasurement> body, std::optional<Vector3> offset);
+  void push_back(const Triangle3& triangle) { added_.push_back(triangle); }
+  void reserve(std::size_t n) { added_.reserve(n); }
+
+  std::size_t size() const { return body_triangles_ + added_.size(); }
+  bool empty() const { return size() == 0; }
+  // Triangle k (k < size(), checked); a walk over all of them takes each().
+  Triangle3 operator[](std::size_t k) const;
+
+  // fn(triangle) for every triangle in order.
+  template <typename Fn>
+  void each(Fn&& fn) const {
+    for (const Body& body : bodies_)
+      for (const kernel::api::FaceMeasurement& face : body.measured->faces)
+        for (const auto& tri : face.triangles)
+          fn(corners(body, face, tri));
+    for (const Triangle3& t : added_) fn(t);
+  }
+
+  friend bool operator==(const SceneTriangles& a, const SceneTriangles& b);
+
+ private:
+  struct Body {
+    std::shared_ptr<const kernel::api::BodyMeasurement> measured;
+    std::optional<Vector3> offset;
+  };
+  static Triangle3 corners(const Body& body, const kernel::api::FaceMeasurement& face,
+                           const std::array<std::uint32_t, 3>& tri) {
+    const auto at = [&](std::uint32_t i) {
+      const Point3& p = base::checked_at(face.positions, i);
+      return body.offset ? p + *body.offset : p;
+    };
+    return {at(tri[0]), at(tri[1]), at(tri[2])};
+  }
+
+  std::vector<Body> bodies_;
+  std::size_t body_triangles_ = 0;
+  std::vector<Triangle3> added_;
+};
+
 struct ProjectionScene {
-  std::vector<Triangle3> triangles;  // every face of every body: the occluders
+  SceneTriangles triangles;  // every face of every body: the occluders
   std::vector<SceneEdge> edges;
   std::vector<SmoothFace> smooth_faces;
   std::vector<CylinderGroup> cylinder_groups;
@@ -117,14 +216,18 @@ enum class EdgeShape : std::uint8_t { Line = 0, Circle = 1, Curve = 2 };
 // One edge as the projection handles it: model edges first, in scene order,
 // then the outlines of curved faces. `probes` holds, for every point, where
 // its visibility is tested (displaced sideways for outlines, so that their
-// own face does not hide them).
+// own face does not hide them); it is left empty where the probes are the
+// points themselves, as for most model edges, whose copy of every point
+// took as much room as the points.
 struct ProbedEdge {
   EdgeShape shape = EdgeShape::Curve;
   double radius = 0.0;  // view radius, for Circle
   Point2 center;        // view centre, for Circle
   std::string id;
-  std::vector<Point3> points;
+  // A curved model edge's points are its scene edge's samples, read there.
+  SharedList<Point3> points;
   std::vector<Point3> probes;
+  const std::vector<Point3>& probe_points() const { return probes.empty() ? points.items() : probes; }
   double mean_depth = 0.0;
   EdgeClass edge_class = EdgeClass::Sharp;
   bool rim = false;  // the ring that ends a hole or boss seen end-on
@@ -136,6 +239,9 @@ struct ProbedEdge {
   // A Circle fitted to a curve that only comes near one: drawn as arcs, but
   // with no radius of its own.
   bool approximate_circle = false;
+  // The length its points run in the view, taken when all but the two ends
+  // of them were let go of (once its pieces hold them); none before.
+  std::optional<double> seen_length;
 };
 
 // A run of an edge along which the visibility does not change.

@@ -233,21 +233,16 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       hi[a] = std::max(hi[a], p[a]);
     }
   };
-  // Sized once: a finely meshed body has millions of triangles, and a
-  // vector grown by doubling would hold up to twice their room.
-  std::size_t triangle_count = 0;
-  for (const SceneBody& body : bodies)
-    for (const auto& face : body.measured->faces) triangle_count += face.triangles.size();
-  scene.triangles.reserve(triangle_count);
+  // The triangles are read where the measurement holds them; their corners
+  // are checked here, once.
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     const MeasuredBody& m = *bodies[b].measured;
     for (const auto& face : m.faces) {
       for (const auto& tri : face.triangles)
-        scene.triangles.push_back({moved(b, base::checked_at(face.positions, tri[0])),
-                                   moved(b, base::checked_at(face.positions, tri[1])),
-                                   moved(b, base::checked_at(face.positions, tri[2]))});
+        for (const std::uint32_t corner : tri) (void)base::checked_at(face.positions, corner);
       for (const Point3& p : face.positions) include(moved(b, p));
     }
+    scene.triangles.add_body(bodies[b].measured, explode > 0.0 ? std::optional<Vector3>(offsets[b]) : std::nullopt);
     for (const auto& edge : m.edges)
       for (const Point3& p : edge.samples) include(moved(b, p));
     if (m.tolerance == m.tolerance) tolerance = std::max(tolerance, m.tolerance);
@@ -272,10 +267,18 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       if (face.kind == SurfaceFitKind::Plane || face.positions.empty()) continue;
       SmoothFace smooth;
       smooth.key = bodies[b].id + ":s" + std::to_string(face.index);
-      smooth.vertices.reserve(face.positions.size());
+      // The face's own corners and triangles, shared with the measurement
+      // (which the scene keeps) where they are not moved apart.
+      const std::shared_ptr<const MeasuredBody>& measured = bodies[b].measured;
+      if (explode > 0.0) {
+        smooth.vertices.reserve(face.positions.size());
+        for (const Point3& p : face.positions) smooth.vertices.push_back(moved(b, p));
+      } else {
+        smooth.vertices = SharedList<Point3>(std::shared_ptr<const std::vector<Point3>>(measured, &face.positions));
+      }
+      smooth.triangles = SharedList<std::array<std::uint32_t, 3>>(
+          std::shared_ptr<const std::vector<std::array<std::uint32_t, 3>>>(measured, &face.triangles));
       smooth.normals.reserve(face.positions.size());
-      for (const Point3& p : face.positions) smooth.vertices.push_back(moved(b, p));
-      smooth.triangles = face.triangles;
       const Point3 origin = face.origin ? moved(b, *face.origin) : Point3{};
       std::optional<CylinderSurface> cylinder;
       if (face.kind == SurfaceFitKind::Cylinder && face.origin && face.radius && face.axis) {
@@ -285,7 +288,7 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
         // A face the measurement could not name may still lie on a cylinder
         // within the tolerance its own tessellation keeps (a bore bounded by
         // a round's fitted contact curve).
-        cylinder = fit_mesh_cylinder(smooth.vertices, face.triangles, m.tolerance);
+        cylinder = fit_mesh_cylinder(smooth.vertices.items(), face.triangles, m.tolerance);
       }
       if (cylinder) {
         const Vector3& a = cylinder->axis;
@@ -296,7 +299,7 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
         smooth.surface = *cylinder;
         const std::size_t g =
             join_group(scene.cylinder_groups, work, cylinder->center, a, cylinder->radius, group_tol);
-        add_to_group(scene.cylinder_groups[g], work[g], face, smooth.vertices);
+        add_to_group(scene.cylinder_groups[g], work[g], face, smooth.vertices.items());
       } else if (face.kind == SurfaceFitKind::Sphere && face.origin && face.radius) {
         for (const Point3& p : smooth.vertices) smooth.normals.push_back(unit_or_zero(p - origin));
         smooth.surface = SphereSurface{origin, *face.radius};
@@ -427,10 +430,11 @@ double coordinate_sum(const Point3& p) { return std::abs(p.x) + std::abs(p.y) + 
 
 }  // namespace
 
-bool point_inside_triangles(const std::vector<Triangle3>& triangles, const Point3& p) {
+bool point_inside_triangles(const SceneTriangles& triangles, const Point3& p) {
   std::size_t count = 0;
-  for (const Triangle3& t : triangles)
+  triangles.each([&](const Triangle3& t) {
     if (ray_crosses(t, RayTriangle(t), p)) ++count;
+  });
   return count % 2 == 1;
 }
 
@@ -440,7 +444,7 @@ bool point_inside_triangles(const std::vector<Triangle3>& triangles, const Point
 // times the seen lengths of e1 and e2). Points are sorted by a; a triangle
 // tries the points of its grown box's range of a, then checks b, and runs
 // the same test as point_inside_triangles on those that remain.
-std::vector<char> points_inside_triangles(const std::vector<Triangle3>& triangles, std::span<const Point3> points,
+std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::span<const Point3> points,
                                           std::size_t* tried) {
   std::vector<char> inside(points.size(), 0);
   std::size_t pairs = 0;
@@ -471,9 +475,9 @@ std::vector<char> points_inside_triangles(const std::vector<Triangle3>& triangle
     ++pairs;
     if (ray_crosses(t, r, points[k])) inside[k] = inside[k] == 0 ? 1 : 0;
   };
-  for (const Triangle3& t : triangles) {
+  triangles.each([&](const Triangle3& t) {
     const RayTriangle r(t);
-    if (r.along_ray) continue;
+    if (r.along_ray) return;
     for (std::size_t k : everywhere) test(t, r, k);
     const double reach = std::max({largest, coordinate_sum(t[0]), coordinate_sum(t[1]), coordinate_sum(t[2])});
     // |s| ≤ 2·reach bounds how far u and v may slip past their bounds
@@ -494,14 +498,41 @@ std::vector<char> points_inside_triangles(const std::vector<Triangle3>& triangle
     if (!usable) {
       // No usable box (a corner or the growth off the finite numbers): every point.
       for (const Seen& s : seen) test(t, r, s.index);
-      continue;
+      return;
     }
     auto it = std::lower_bound(seen.begin(), seen.end(), a_lo, [](const Seen& s, double a) { return s.a < a; });
     for (; it != seen.end() && it->a <= a_hi; ++it)
       if (it->b >= b_lo && it->b <= b_hi) test(t, r, it->index);
-  }
+  });
   if (tried != nullptr) *tried = pairs;
   return inside;
+}
+
+void SceneTriangles::add_body(std::shared_ptr<const kernel::api::BodyMeasurement> body, std::optional<Vector3> offset) {
+  if (body == nullptr) return;
+  for (const auto& face : body->faces) body_triangles_ += face.triangles.size();
+  bodies_.push_back({std::move(body), offset});
+}
+
+Triangle3 SceneTriangles::operator[](std::size_t k) const {
+  for (const Body& body : bodies_) {
+    for (const kernel::api::FaceMeasurement& face : body.measured->faces) {
+      if (k < face.triangles.size()) return corners(body, face, face.triangles[k]);
+      k -= face.triangles.size();
+    }
+  }
+  return base::checked_at(added_, k);
+}
+
+bool operator==(const SceneTriangles& a, const SceneTriangles& b) {
+  if (a.size() != b.size()) return false;
+  std::vector<Triangle3> listed;
+  listed.reserve(a.size());
+  a.each([&](const Triangle3& t) { listed.push_back(t); });
+  std::size_t k = 0;
+  bool same = true;
+  b.each([&](const Triangle3& t) { same = same && listed[k++] == t; });
+  return same;
 }
 
 kernel::api::KernelResult<ProjectionScene> build_projection_scene(const std::vector<SceneBody>& bodies,

@@ -30,14 +30,14 @@ kernel::api::KernelResult<ProjectionScene> build_projection_scene(const std::vec
                                                                   double explode);
 
 // Inside test by the parity of one fixed ray's crossings.
-bool point_inside_triangles(const std::vector<Triangle3>& triangles, const Point3& p);
+bool point_inside_triangles(const SceneTriangles& triangles, const Point3& p);
 
 // The inside test of many points at once, each answer that of
 // point_inside_triangles: a triangle is tried only on the points whose ray
 // may cross it (seen along the ray, near its box), so the work grows with
 // the triangles and the crossings, not with their product. `tried`, when
 // given, receives how many (triangle, point) pairs were tested.
-std::vector<char> points_inside_triangles(const std::vector<Triangle3>& triangles, std::span<const Point3> points,
+std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::span<const Point3> points,
                                           std::size_t* tried = nullptr);
 
 }  // namespace vantorel::core::drawing::projection

@@ -97,6 +97,62 @@ TEST(ProjectionScene, EmptySourcesExplodeOffsetsAndBrokenRecords) {
   EXPECT_EQ(broken.error().kind, kernel::api::KernelErrorKind::Crashed);
 }
 
+TEST(ProjectionScene, ReadsEveryFacesTrianglesInOrderMovedByItsBodysOffset) {
+  // Two bodies of a plane face and a curved one each, the second body's
+  // corners apart from the first's.
+  const auto body_at = [](double x) {
+    MeasuredBody body;
+    kernel::api::FaceMeasurement plane;
+    plane.kind = kernel::api::SurfaceFitKind::Plane;
+    plane.positions = {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}, {x + 1, 1, 0}};
+    plane.triangles = {{0, 1, 2}, {1, 3, 2}};
+    kernel::api::FaceMeasurement curved;
+    curved.index = 1;
+    curved.positions = {{x, 0, 1}, {x + 1, 0, 2}, {x, 1, 3}};
+    curved.triangles = {{2, 1, 0}};
+    body.faces = {plane, curved};
+    body.tolerance = 0.01;
+    return body;
+  };
+  const std::vector<SceneBody> bodies = {
+      {"a", {}, std::make_shared<const MeasuredBody>(body_at(0)), {1, 0, 0}},
+      {"b", {}, std::make_shared<const MeasuredBody>(body_at(5)), {0, 0, -2}},
+  };
+  for (const double explode : {0.0, 1.5}) {
+    const auto scene = build_projection_scene(bodies, explode);
+    ASSERT_TRUE(scene.has_value());
+    std::vector<Triangle3> expected;
+    for (const SceneBody& b : bodies)
+      for (const auto& face : b.measured->faces)
+        for (const auto& t : face.triangles) {
+          Triangle3 moved;
+          for (std::size_t k = 0; k < 3; ++k)
+            moved[k] = explode > 0 ? face.positions[t[k]] + b.explode_offset * explode : face.positions[t[k]];
+          expected.push_back(moved);
+        }
+    std::vector<Triangle3> walked;
+    scene->triangles.each([&](const Triangle3& t) { walked.push_back(t); });
+    EXPECT_EQ(walked, expected) << explode;
+    ASSERT_EQ(scene->triangles.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(scene->triangles[k], expected[k]) << k;
+    // The curved faces' corners, moved the same way.
+    ASSERT_EQ(scene->smooth_faces.size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f) {
+      const auto& face = bodies[f].measured->faces[1];
+      ASSERT_EQ(scene->smooth_faces[f].vertices.size(), face.positions.size());
+      for (std::size_t k = 0; k < face.positions.size(); ++k)
+        EXPECT_EQ(scene->smooth_faces[f].vertices[k],
+                  explode > 0 ? face.positions[k] + bodies[f].explode_offset * explode : face.positions[k]);
+      EXPECT_EQ(scene->smooth_faces[f].triangles.items(), face.triangles);
+    }
+  }
+  // Added triangles come after the bodies' ones.
+  ProjectionScene scene = build_projection_scene(bodies, 0.0).value();
+  const Triangle3 added{Point3{9, 9, 9}, Point3{8, 9, 9}, Point3{9, 8, 9}};
+  scene.triangles.push_back(added);
+  EXPECT_EQ(scene.triangles[scene.triangles.size() - 1], added);
+}
+
 TEST(PointInsideTriangles, CountsTheCrossingsOfOneFixedRay) {
   EXPECT_FALSE(point_inside_triangles({}, {0, 0, 0}));
   const ProjectionScene box = scene_of(box_body({0, 0, 0}, {10, 10, 10}));

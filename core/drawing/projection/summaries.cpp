@@ -36,6 +36,13 @@ std::optional<HoleInfo> rim_hole(const ProbedEdge& e, std::span<const CylinderGr
 
 }  // namespace
 
+double seen_length(std::span<const Point3> points, const ViewFrame& frame) {
+  double length = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    length += distance(view_point(points[i - 1], frame), view_point(points[i], frame));
+  return length;
+}
+
 std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
                                           std::span<const char> drawn, std::span<const char> visible,
                                           std::span<const CylinderGroup> axes, double size,
@@ -52,9 +59,7 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
     s.id = e.id;
     s.a = view_point(base::checked_at(e.points, 0), frame);
     s.b = view_point(base::checked_at(e.points, e.points.size() - 1), frame);
-    double length = 0.0;
-    for (std::size_t i = 1; i < e.points.size(); ++i)
-      length += distance(view_point(e.points[i - 1], frame), view_point(e.points[i], frame));
+    const double length = e.seen_length ? *e.seen_length : seen_length(e.points.items(), frame);
     if (length <= size * kPointLengthPerSize) {
       s.shape = SummaryShape::Point;
     } else if (e.shape == EdgeShape::Line) {

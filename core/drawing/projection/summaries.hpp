@@ -11,7 +11,12 @@
 
 namespace vantorel::core::drawing::projection {
 
-// `drawn` and `visible` are indexed like `edges`.
+// The length the points run in the view of `frame`: what a summary reads
+// of an edge's points besides its two ends.
+double seen_length(std::span<const Point3> points, const ViewFrame& frame);
+
+// `drawn` and `visible` are indexed like `edges`; an edge's length is its
+// `seen_length` where it has one (its points let go of but the ends).
 std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
                                           std::span<const char> drawn, std::span<const char> visible,
                                           std::span<const CylinderGroup> axes, double size,

@@ -81,6 +81,31 @@ TEST(EdgeSummaries, ShapesEndsAndHolesFollowTheView) {
   EXPECT_FALSE(edge_summaries(outline, one, one, axes, 100, kTop)[0].hole.has_value());
 }
 
+TEST(EdgeSummaries, AnEdgeKeepingOnlyItsEndsAndSeenLengthIsSummedUpAsTheWholeEdge) {
+  const double two_pi = 2 * std::numbers::pi;
+  const std::vector<ProbedEdge> whole = {
+      edge("b0:e0", EdgeShape::Line, {{0, 0, 0}, {0, 0, 20}}),
+      edge("b0:e1", EdgeShape::Line, {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}),
+      rim("b0:e2", 50, 30, 10, 20, 0, two_pi),
+      rim("b0:e3", 50, 30, 10, 20, 0, std::numbers::pi),
+      rim("b0:e4", 50, 30, 10, 20, 0, 0.0004),  // a sliver of a rim: a point
+      edge("b0:e5", EdgeShape::Curve, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}),
+  };
+  const std::vector<char> drawn = {0, 1, 1, 1, 1, 0}, visible = {0, 1, 0, 1, 1, 0};
+  const std::vector<CylinderGroup> axes = {bore()};
+  for (const ViewFrame& frame : {kTop, kFront}) {
+    std::vector<ProbedEdge> ends = whole;
+    for (ProbedEdge& e : ends) {
+      e.seen_length = seen_length(e.points.items(), frame);
+      const Point3 first = e.points.front(), last = e.points.back();
+      e.points = {first, last};
+      e.probes.clear();
+    }
+    EXPECT_EQ(edge_summaries(ends, drawn, visible, axes, 100, frame),
+              edge_summaries(whole, drawn, visible, axes, 100, frame));
+  }
+}
+
 TEST(EdgeSummaries, PartsOfOneEdgeMergeIntoTheLongestWithEitherFlag) {
   const std::vector<ProbedEdge> edges = {
       edge("b0:e7", EdgeShape::Line, {{0, 0, 0}, {2, 0, 0}}, 1),
