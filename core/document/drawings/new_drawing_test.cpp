@@ -677,5 +677,40 @@ TEST(NewPartDrawing, TheRoundOnAHolesMouthIsCalledOutWhateverFormTheHoleWasGiven
   }
 }
 
+// A hole given a counterbore but no kind: its drill is through, its
+// counterbore is not (its floor closes it around the drill), so the top
+// view names the drill THRU and the counterbore by its depth.
+TEST(NewPartDrawing, AKindlessCounterboreIsDimensionedByItsDepthNotAsThrough) {
+  struct Case {
+    std::string points;
+    double drill;
+    double bore;
+    double depth;
+    std::vector<std::string> named;  // the top view's diameter texts
+  };
+  using V = std::vector<std::string>;
+  const Case cases[] = {
+      {"[0,0]", 6.6, 11, 6.5, V{"Ø6.6", " THRU", "Ø11", " DEPTH 6.5"}},
+      {"[0,0]", 4, 7, 3, V{"Ø4", " THRU", "Ø7", " DEPTH 3"}},
+      {"[-8,0],[8,0]", 5, 9.5, 2, V{"2X Ø5", " THRU", "2X Ø9.5", " DEPTH 2"}},
+      {"[-8,-8],[8,8],[8,-8]", 3.4, 6.5, 8, V{"3X Ø3.4", " THRU", "3X Ø6.5", " DEPTH 8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points + " drill " + std::to_string(c.drill));
+    const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
+    const std::string text =
+        R"({"schema":"vantorel.part/1","name":"plate","features":[)"
+        R"({"id":"s1","type":"sketch","plane":{"base":"XY"},)"
+        R"("profiles":[{"kind":"rect","corner":[-20,-20],"width":40,"height":40}]},)"
+        R"({"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
+        R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":10},"points":[)" + c.points + R"(],"diameter":)" +
+        num(c.drill) + R"(,"counterbore":{"diameter":)" + num(c.bore) + R"(,"depth":)" + num(c.depth) +
+        R"(},"through":true}]})";
+    auto made = auto_dimensioned_drawing(part::read_part_document(base::json::parse(text).value()).value());
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(hole_texts(made.value()).named, c.named);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::document

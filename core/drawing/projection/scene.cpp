@@ -319,7 +319,10 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
   }
 
   // Step 8: group flags; a full bore is through when the points just past
-  // both its ends lie outside the body (tested together, two per bore).
+  // both its ends lie outside the body, on its axis and beside its wall
+  // (tested together, four per bore). On the axis alone a counterbore would
+  // be through: past its floor the axis runs on down the narrower drill, but
+  // beside the wall it meets the floor's material.
   std::vector<Point3> beyond_ends;
   for (std::size_t g = 0; g < scene.cylinder_groups.size(); ++g) {
     CylinderGroup& group = scene.cylinder_groups[g];
@@ -327,16 +330,23 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
     group.hole = work[g].inward > work[g].outward;
     if (group.hole && group.full) {
       const double e = 0.001 * scene.size;
-      beyond_ends.push_back(group.center + group.axis * (group.t_min - e));
-      beyond_ends.push_back(group.center + group.axis * (group.t_max + e));
+      const Vector3 x = std::abs(group.axis.x) < 0.9 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
+      const Vector3 beside = unit_or_zero(x - group.axis * dot(x, group.axis)) *
+                             std::max(group.radius - e, group.radius / 2);
+      for (const double t : {group.t_min - e, group.t_max + e}) {
+        const Point3 end = group.center + group.axis * t;
+        beyond_ends.push_back(end);
+        beyond_ends.push_back(end + beside);
+      }
     }
   }
   const std::vector<char> inside = points_inside_triangles(scene.triangles, beyond_ends);
   std::size_t next_end = 0;
   for (CylinderGroup& group : scene.cylinder_groups) {
     if (!group.hole || !group.full) continue;
-    group.thru = inside[next_end] == 0 && inside[next_end + 1] == 0;
-    next_end += 2;
+    group.thru = std::all_of(inside.begin() + static_cast<std::ptrdiff_t>(next_end),
+                             inside.begin() + static_cast<std::ptrdiff_t>(next_end + 4), [](char in) { return in == 0; });
+    next_end += 4;
   }
 
   // Step 9: edges, and the rounds on bores' mouths.

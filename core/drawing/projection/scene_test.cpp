@@ -43,6 +43,42 @@ TEST(ProjectionScene, ThroughAndBlindBoresAndBossesGetTheirGroupFlags) {
   EXPECT_GE(boss.tolerance, boss.size * 1e-6);
 }
 
+TEST(ProjectionScene, ACounterboreIsNoThroughBoreWhereverItsDrillRuns) {
+  // A 100 × 60 × 20 block, a drill of radius 3 at (50, 30) from z0 to z1,
+  // and wider bores from the faces to the given depths.
+  struct Bore {
+    double from, to, radius;  // z
+  };
+  struct Case {
+    double z0, z1;
+    std::vector<Bore> bores;
+    bool drill_thru;
+  };
+  const Case cases[] = {
+      {-1, 21, {{14, 21, 5}}, true},
+      {-1, 21, {{-1, 4, 5}}, true},
+      {-1, 21, {{-1, 3, 4.5}, {16, 21, 5.5}}, true},
+      {5, 21, {{15, 21, 5}}, false},
+  };
+  const auto& ops = kernel_ops();
+  for (const Case& c : cases) {
+    kernel::api::ShapeHandle body = box_body({0, 0, 0}, {100, 60, 20});
+    body = ops.boolean(body, ops.cylinder({50, 30, c.z0}, {0, 0, 1}, 3, c.z1 - c.z0).value(),
+                       kernel::api::BooleanKind::Cut)
+               .value();
+    for (const Bore& b : c.bores)
+      body = ops.boolean(body, ops.cylinder({50, 30, b.from}, {0, 0, 1}, b.radius, b.to - b.from).value(),
+                         kernel::api::BooleanKind::Cut)
+                 .value();
+    const ProjectionScene scene = scene_of(body);
+    ASSERT_EQ(scene.cylinder_groups.size(), 1 + c.bores.size()) << c.z0;
+    for (const CylinderGroup& g : scene.cylinder_groups) {
+      EXPECT_TRUE(g.full && g.hole) << g.radius;
+      EXPECT_EQ(g.thru, std::abs(g.radius - 3) < 1e-6 && c.drill_thru) << "radius " << g.radius << ", drill from " << c.z0;
+    }
+  }
+}
+
 TEST(ProjectionScene, AnAxisAtOneInfinityAddsNothingToTheSize) {
   // Every y is +∞ (or −∞): that axis's extent ∞ − ∞ is not a number, and the
   // size must still be the other axes' diagonal, with a tolerance to match.
