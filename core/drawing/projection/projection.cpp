@@ -70,45 +70,52 @@ void add_occluder(const Emit& emit, const Point3& p0, const Point3& p1, const Po
   emit(t);
 }
 
-// emit(occluder) for each of the scene's triangles (or, cut at the section
-// depth d0, each piece behind it) that may hide an asked point.
+// emit(occluder) for the triangle (or, cut at the section depth d0, each
+// piece of it behind the cut) where it may hide an asked point.
 template <typename Emit>
-void each_occluder(const ProjectionScene& scene, const Frame& f, std::optional<double> d0, const AskedCells& asked,
-                   const Emit& emit) {
-  scene.triangles.each([&](const Triangle3& tri) {
-    if (!d0) {
-      add_occluder(emit, tri[0], tri[1], tri[2], f, asked);
-      return;
-    }
-    const double s[3] = {f.depth(tri[0]) - *d0, f.depth(tri[1]) - *d0, f.depth(tri[2]) - *d0};
-    const bool keep[3] = {s[0] >= 0.0, s[1] >= 0.0, s[2] >= 0.0};
-    if (keep[0] && keep[1] && keep[2]) {
-      add_occluder(emit, tri[0], tri[1], tri[2], f, asked);
-      return;
-    }
-    if (!keep[0] && !keep[1] && !keep[2]) return;
-    std::array<Point3, 4> poly;
-    std::size_t n = 0;
-    for (int i = 0; i < 3; ++i) {
-      const int j = (i + 1) % 3;
-      if (keep[i]) poly[n++] = tri[i];
-      if (keep[i] != keep[j]) poly[n++] = lerp(tri[i], tri[j], s[i] / (s[i] - s[j]));
-    }
-    for (std::size_t k = 1; k + 1 < n; ++k) add_occluder(emit, poly[0], poly[k], poly[k + 1], f, asked);
-  });
+void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0, const AskedCells& asked,
+                  const Emit& emit) {
+  if (!d0) {
+    add_occluder(emit, tri[0], tri[1], tri[2], f, asked);
+    return;
+  }
+  const double s[3] = {f.depth(tri[0]) - *d0, f.depth(tri[1]) - *d0, f.depth(tri[2]) - *d0};
+  const bool keep[3] = {s[0] >= 0.0, s[1] >= 0.0, s[2] >= 0.0};
+  if (keep[0] && keep[1] && keep[2]) {
+    add_occluder(emit, tri[0], tri[1], tri[2], f, asked);
+    return;
+  }
+  if (!keep[0] && !keep[1] && !keep[2]) return;
+  std::array<Point3, 4> poly;
+  std::size_t n = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    if (keep[i]) poly[n++] = tri[i];
+    if (keep[i] != keep[j]) poly[n++] = lerp(tri[i], tri[j], s[i] / (s[i] - s[j]));
+  }
+  for (std::size_t k = 1; k + 1 < n; ++k) add_occluder(emit, poly[0], poly[k], poly[k + 1], f, asked);
 }
 
-// The occluders of the scene's triangles that may hide an asked point. They
-// are counted first and then made into a list of that size: a view may keep
-// hundreds of thousands, and a list grown by doubling held up to twice
-// their room (and both lists at each growth).
+// The occluders of the scene's triangles that may hide an asked point. The
+// triangles that give any are listed first (their numbers) and then made
+// into occluders in a list of the right size: a view may keep hundreds of
+// thousands, and a list grown by doubling held up to twice their room (and
+// both lists at each growth).
 std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
                                                  std::optional<double> d0, const AskedCells& asked) {
-  std::size_t count = 0;
-  each_occluder(scene, f, d0, asked, [&](const OccluderTriangle&) { ++count; });
+  std::vector<std::size_t> giving;
+  std::size_t count = 0, ordinal = 0;
+  scene.triangles.each([&](const Triangle3& tri) {
+    const std::size_t before = count;
+    occluders_of(tri, f, d0, asked, [&](const OccluderTriangle&) { ++count; });
+    if (count != before) giving.push_back(ordinal);
+    ++ordinal;
+  });
   std::vector<OccluderTriangle> out;
   out.reserve(count);
-  each_occluder(scene, f, d0, asked, [&](const OccluderTriangle& t) { out.push_back(t); });
+  scene.triangles.each_of(giving, [&](const Triangle3& tri) {
+    occluders_of(tri, f, d0, asked, [&](const OccluderTriangle& t) { out.push_back(t); });
+  });
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -145,8 +146,8 @@ using Triangle3 = std::array<Point3, 3>;
 class SceneTriangles {
  public:
   // Every triangle of `body`'s faces, each corner p read as p + *offset
-  // where an offset is given. The corners must lie within their faces'
-  // positions (the scene checks them before it adds a body).
+  // where an offset is given. Every corner is checked against its face's
+  // positions here, once (a stop names the first one beyond them).
   void add_body(std::shared_ptr<const kernel::api::BodyMeasurement> body, std::optional<Vector3> offset);
   void push_back(const Triangle3& triangle) { added_.push_back(triangle); }
   void reserve(std::size_t n) { added_.reserve(n); }
@@ -159,11 +160,34 @@ class SceneTriangles {
   // fn(triangle) for every triangle in order.
   template <typename Fn>
   void each(Fn&& fn) const {
-    for (const Body& body : bodies_)
-      for (const kernel::api::FaceMeasurement& face : body.measured->faces)
-        for (const auto& tri : face.triangles)
-          fn(corners(body, face, tri));
+    for (const Body& body : bodies_) {
+      for (const kernel::api::FaceMeasurement& face : body.measured->faces) {
+        const std::vector<Point3>& p = face.positions;
+        if (body.offset) {
+          const Vector3 d = *body.offset;
+          for (const auto& tri : face.triangles) fn(Triangle3{p[tri[0]] + d, p[tri[1]] + d, p[tri[2]] + d});
+        } else {
+          for (const auto& tri : face.triangles) fn(Triangle3{p[tri[0]], p[tri[1]], p[tri[2]]});
+        }
+      }
+    }
     for (const Triangle3& t : added_) fn(t);
+  }
+
+  // fn(triangle) for the triangles numbered `ordinals` (ascending), in
+  // that order; a face none of them falls in is passed over whole.
+  template <typename Fn>
+  void each_of(std::span<const std::size_t> ordinals, Fn&& fn) const {
+    std::size_t k = 0, first = 0;
+    for (const Body& body : bodies_) {
+      for (const kernel::api::FaceMeasurement& face : body.measured->faces) {
+        const std::size_t end = first + face.triangles.size();
+        for (; k < ordinals.size() && ordinals[k] < end; ++k)
+          fn(corners(body, face, face.triangles[ordinals[k] - first]));
+        first = end;
+      }
+    }
+    for (; k < ordinals.size(); ++k) fn(base::checked_at(added_, ordinals[k] - first));
   }
 
   friend bool operator==(const SceneTriangles& a, const SceneTriangles& b);
@@ -176,7 +200,7 @@ class SceneTriangles {
   static Triangle3 corners(const Body& body, const kernel::api::FaceMeasurement& face,
                            const std::array<std::uint32_t, 3>& tri) {
     const auto at = [&](std::uint32_t i) {
-      const Point3& p = base::checked_at(face.positions, i);
+      const Point3& p = face.positions[i];
       return body.offset ? p + *body.offset : p;
     };
     return {at(tri[0]), at(tri[1]), at(tri[2])};

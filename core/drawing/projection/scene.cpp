@@ -233,15 +233,11 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       hi[a] = std::max(hi[a], p[a]);
     }
   };
-  // The triangles are read where the measurement holds them; their corners
-  // are checked here, once.
+  // The triangles are read where the measurement holds them.
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     const MeasuredBody& m = *bodies[b].measured;
-    for (const auto& face : m.faces) {
-      for (const auto& tri : face.triangles)
-        for (const std::uint32_t corner : tri) (void)base::checked_at(face.positions, corner);
+    for (const auto& face : m.faces)
       for (const Point3& p : face.positions) include(moved(b, p));
-    }
     scene.triangles.add_body(bodies[b].measured, explode > 0.0 ? std::optional<Vector3>(offsets[b]) : std::nullopt);
     for (const auto& edge : m.edges)
       for (const Point3& p : edge.samples) include(moved(b, p));
@@ -520,7 +516,11 @@ std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::
 
 void SceneTriangles::add_body(std::shared_ptr<const kernel::api::BodyMeasurement> body, std::optional<Vector3> offset) {
   if (body == nullptr) return;
-  for (const auto& face : body->faces) body_triangles_ += face.triangles.size();
+  for (const auto& face : body->faces) {
+    for (const auto& tri : face.triangles)
+      for (const std::uint32_t corner : tri) (void)base::checked_at(face.positions, corner);
+    body_triangles_ += face.triangles.size();
+  }
   bodies_.push_back({std::move(body), offset});
 }
 
