@@ -16,6 +16,7 @@
 #include "kernel/adapter/modeling/modeling_test_support.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/shell_memo.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/api/kernel.hpp"
 
@@ -118,8 +119,9 @@ TEST(ShellOperation, RoundedEnclosuresOpenAtTheTopHaveConcentricInnerRounds) {
     double x, y, z, r, wall;
   };
   const Case cases[] = {
-      {80, 50, 30, 6, 2}, {80, 50, 30, 6, 1}, {80, 50, 30, 3, 2}, {80, 50, 30, 3, 1},
-      {24, 18, 12, 6, 2}, {24, 18, 12, 6, 1}, {24, 18, 12, 3, 2}, {24, 18, 12, 3, 1},
+      {80, 50, 30, 6, 2},   {80, 50, 30, 6, 1}, {80, 50, 30, 3, 2},   {80, 50, 30, 3, 1},
+      {24, 18, 12, 6, 2},   {24, 18, 12, 6, 1}, {24, 18, 12, 3, 2},   {24, 18, 12, 3, 1},
+      {80, 50, 30, 3, 2.5}, {80, 50, 30, 4, 2}, {80, 50, 30, 6, 2.5}, {24, 18, 12, 4, 2.5},
   };
   const auto rounded_block = [](double x, double y, double h, double r) {
     return x * y * h - 4.0 * (r * r - pi * r * r / 4.0) * h;
@@ -151,15 +153,19 @@ TEST(ShellOperation, RoundedEnclosuresOpenAtTheTopHaveConcentricInnerRounds) {
     // Its edges are the outer ones' lines and exact arcs carried inward
     // (traced cubics strayed up to 1e-8 of the size, which the export
     // wrote and its read-back followed, 1e-8 off), so the export reads
-    // back as the body. (An inner round of radius 1 reads back as a
-    // revolved face its measure by surfaces does not take yet.)
-    if (c.r - c.wall < 2) continue;
+    // back as the body. The read-back's rounds are exact cylinders, which
+    // the rounds' ends (polylines through their arcs, carried inward) lie
+    // beside: the measure by surfaces takes them along the crossings, where
+    // an inner round of radius 1 or less had left the body to the meshes
+    // (1.7e-6 low).
     const std::string step =
         ops.step_export(std::span<const ShapeHandle>(&shelled.value(), 1), "enclosure").value();
     const std::vector<std::uint8_t> bytes(step.begin(), step.end());
     auto read = ops.direct_edit()->import_step(bytes);
     ASSERT_TRUE(read.has_value()) << read.error().message;
     ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_TRUE(shell_flux_mass(solid_in(read->bodies[0].shape).boundaries().front(),
+                                core::Point3::origin()));
     EXPECT_NEAR(mass_properties_operation(read->bodies[0].shape).value().volume, volume,
                 1e-10 * volume);
   }

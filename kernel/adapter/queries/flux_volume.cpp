@@ -1503,23 +1503,9 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
                                 const Crossings& crossings, std::vector<std::uintptr_t>& missed,
                                 std::vector<double>* face_areas);
 
-// An edge's nodes along the crossing of its two faces' surfaces, its own
-// polyline the leader: the fillet engine ends a round on a box's side with
-// a polyline through the points of the round's arc, whose chords stand up
-// to r·(1 − cos(π/32)) (4e-3 of a round of 3) off the round, where the
-// surfaces themselves meet in the exact arc. None for an edge of another
-// curve, or not met by two faces.
-std::optional<CurveNodes> crossing_nodes(const topology::Shell& shell, std::uintptr_t id, double size) {
-  std::vector<const topology::Face*> faces;
-  std::optional<topology::Edge> found;
-  for (const topology::Face& face : shell.faces)
-    face.for_each_walked_edge([&](const topology::Edge& edge) {
-      if (edge.id().value() != id) return;
-      faces.push_back(&face);
-      found = edge;
-    });
-  if (faces.size() != 2 || faces[0] == faces[1]) return std::nullopt;
-  const Curve curve = found->curve();
+// The polyline of a curve that is one (degree 1, unit weights, three
+// corners or more), as the leader of its faces' crossing; none otherwise.
+std::optional<geometry::BsplineCurve<Point3>> polyline_leader(const Curve& curve) {
   std::optional<geometry::BsplineCurve<Point3>> leader;
   if (const auto* b = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind)) {
     if (b->degree() == 1) leader = *b;
@@ -1536,6 +1522,28 @@ std::optional<CurveNodes> crossing_nodes(const topology::Shell& shell, std::uint
   if (!leader || leader->control_points().size() < 3 ||
       leader->knot_vec().len() != leader->control_points().size() + 2)
     return std::nullopt;
+  return leader;
+}
+
+// An edge's nodes along the crossing of its two faces' surfaces, its own
+// polyline the leader: the fillet engine ends a round on a box's side with
+// a polyline through the points of the round's arc, whose chords stand up
+// to r·(1 − cos(π/32)) (4e-3 of a round of 3) off the round, where the
+// surfaces themselves meet in the exact arc. None for an edge of another
+// curve, or not met by two faces.
+std::optional<CurveNodes> crossing_nodes(const topology::Shell& shell, std::uintptr_t id,
+                                         double size) {
+  std::vector<const topology::Face*> faces;
+  std::optional<topology::Edge> found;
+  for (const topology::Face& face : shell.faces)
+    face.for_each_walked_edge([&](const topology::Edge& edge) {
+      if (edge.id().value() != id) return;
+      faces.push_back(&face);
+      found = edge;
+    });
+  if (faces.size() != 2 || faces[0] == faces[1]) return std::nullopt;
+  const std::optional<geometry::BsplineCurve<Point3>> leader = polyline_leader(found->curve());
+  if (!leader) return std::nullopt;
   const Curve crossing(geometry::IntersectionCurve(faces[0]->surface(), faces[1]->surface(), Curve(*leader)));
   CurveNodes nodes = curve_nodes(crossing, size, true);
   if (!nodes.fitted) return std::nullopt;
@@ -1596,6 +1604,19 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
   }
 }
 
+// Adds to `missed` the face's polyline edges not yet taken along their
+// crossing.
+void missed_polylines(const topology::Face& face, const Crossings& crossings,
+                      std::vector<std::uintptr_t>& missed) {
+  face.for_each_walked_edge([&](const topology::Edge& edge) {
+    const std::uintptr_t id = edge.id().value();
+    if (crossings.contains(id) || std::find(missed.begin(), missed.end(), id) != missed.end())
+      return;
+    if (edge.curve_handle().read([](const Curve& c) { return polyline_leader(c).has_value(); }))
+      missed.push_back(id);
+  });
+}
+
 std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size, bool mass,
                                 const Crossings& crossings, std::vector<std::uintptr_t>& missed,
                                 std::vector<double>* face_areas) {
@@ -1642,8 +1663,14 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
     // come out as its edges' own vector area: a plane bounded by
     // intersection curves that miss it by 8e-6 came out 3.6e-6 off, and its
     // body measured 1.8e-6 low, where the loops closed.
-    if (off_edges && !(core::magnitude(t->flux - t->loop) <= kLoopMatch * std::abs(t->area)))
+    if (off_edges && !(core::magnitude(t->flux - t->loop) <= kLoopMatch * std::abs(t->area))) {
+      // A polyline edge off the face (a round's end carried inward by a
+      // shell, read back from a file onto the exact cylinder it lies near)
+      // bounds the surface's region by its feet, not its own corners: such
+      // edges are taken along their faces' crossing in the next pass.
+      if (mass) missed_polylines(shell.faces[i], crossings, missed);
       return std::nullopt;
+    }
     // Walked counter-clockwise about the outward normal, the loops of a
     // face whose surface is reversed run clockwise in its parameters.
     const double facing = shell.faces[i].orientation() ? t->area : -t->area;
