@@ -5,7 +5,6 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "base/utf8.hpp"
 #include "core/check/design/report.hpp"
@@ -104,17 +103,20 @@ regen::ImportedModel reusable_model(api::PartImport part) {
   return model;
 }
 
-// The exact volume of every shape the kernel made an exact solid of, by the
-// shape's name: the display mesh only approximates it, and the analyses of
-// the model measure these solids. A name the file gives twice keeps its
-// first solid, as the analyses pair records and solids by the first name.
-// A measurement that fails or crashes leaves that body to its mesh; a
-// cancellation ends the import.
+// A shape or display body by its name and how many before it in the file
+// bear that name: the k-th solid of a name is the k-th display body of that
+// name, as the analyses pair them (a file of copies names them all alike).
+using NamedPlace = std::pair<std::string, std::size_t>;
+
+// The exact volume of every shape the kernel made an exact solid of, by its
+// named place: the display mesh only approximates it, and the analyses of
+// the model measure these solids. A measurement that fails or crashes
+// leaves that body to its mesh; a cancellation ends the import.
 struct ExactVolumes {
-  std::map<std::string, double> by_name;
+  std::map<NamedPlace, double> by_name;
   // The boxes that hold the exact solids (the display mesh's box lies up to
   // its chord inside a curved body).
-  std::map<std::string, operation::BodyBox> boxes;
+  std::map<NamedPlace, operation::BodyBox> boxes;
   bool cancelled = false;
 };
 
@@ -123,9 +125,14 @@ ExactVolumes exact_volumes(const api::Kernel& kernel, const api::PartImport& par
   const api::KernelOperations* ops = kernel.operations();
   if (ops == nullptr) return out;
   std::vector<const api::ImportedShape*> solids;
-  std::set<std::string_view> named;
-  for (const api::ImportedShape& shape : part.shapes)
-    if (named.insert(shape.name).second && shape.exact) solids.push_back(&shape);
+  std::vector<NamedPlace> places;
+  std::map<std::string_view, std::size_t> earlier;
+  for (const api::ImportedShape& shape : part.shapes) {
+    const std::size_t k = earlier[shape.name]++;
+    if (!shape.exact) continue;
+    solids.push_back(&shape);
+    places.emplace_back(shape.name, k);
+  }
   struct Measured {
     std::optional<double> volume;
     std::optional<operation::BodyBox> box;
@@ -153,8 +160,8 @@ ExactVolumes exact_volumes(const api::Kernel& kernel, const api::PartImport& par
       });
   for (std::size_t i = 0; i < solids.size(); ++i) {
     out.cancelled = out.cancelled || measured[i].cancelled;
-    if (measured[i].volume) out.by_name.emplace(solids[i]->name, *measured[i].volume);
-    if (measured[i].box) out.boxes.emplace(solids[i]->name, *measured[i].box);
+    if (measured[i].volume) out.by_name.emplace(places[i], *measured[i].volume);
+    if (measured[i].box) out.boxes.emplace(places[i], *measured[i].box);
   }
   return out;
 }
@@ -199,8 +206,10 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
   info.bbox = regen::empty_box();
   info.load_ms = load_ms;
   std::vector<ImportedBody> buffers;
+  std::map<std::string, std::size_t> earlier;  // display bodies met so far by name
   for (std::size_t i = 0; i < result.bodies.size(); ++i) {
     api::ImportedDisplayBody& body = result.bodies[i];
+    const NamedPlace place{body.name, earlier[body.name]++};
     if (auto defect = api::validate_display_mesh(body.mesh)) {
       issues.push_back(api::make_import_issue(
           api::import_codes::kMeshInvalid, true, body.name,
@@ -208,7 +217,7 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
       continue;
     }
     const std::string body_id = "b" + std::to_string(i);
-    const auto held = exact.boxes.find(body.name);
+    const auto held = exact.boxes.find(place);
     const operation::BodyBox box = held != exact.boxes.end() ? held->second : mesh_box(body.mesh);
     const api::MeshRepairReport repair = api::sanitize_display_mesh(body.mesh);
     if (repair.bad_vertices != 0 || repair.bad_edge_points != 0)
@@ -234,7 +243,7 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
     report.face_count = body.mesh.face_ranges.size();
     report.edge_count = body.mesh.edge_ranges.size();
     report.triangle_count = body.mesh.indices.size() / 3;
-    if (const auto solid = exact.by_name.find(body.name); solid != exact.by_name.end()) {
+    if (const auto solid = exact.by_name.find(place); solid != exact.by_name.end()) {
       report.volume = solid->second;
       report.exact = true;
     } else {

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <span>
 
+#include "core/document/opening/open_by_extension.hpp"
 #include "core/document/store/analysis_test_support.hpp"
 #include "core/document/store/store_test_support.hpp"
 #include "kernel/api/kdm_buffer.hpp"
@@ -150,6 +151,76 @@ TEST(MassProperties, AnImportedModelWhoseSourceFileImportsIsMeasuredExactly) {
   ASSERT_TRUE(meshed.has_value());
   EXPECT_TRUE(meshed.value().from_display_mesh);
   EXPECT_LT(meshed.value().volume, sphere * (1 - 1e-4));
+}
+
+// A file of copies names every copy alike. Its bodies were paired with the
+// file's solids by the name alone, so the first body answered for all the
+// copies together and every other one fell back to its mesh (a box with
+// every edge rounded 3 read its centroid micrometres off there), and the
+// model's records gave every copy the first one's box. Each copy measures
+// as one now, at its own place.
+TEST(MassProperties, AFileOfCopiesNamedAlikeMeasuresEachCopyOnItsOwn) {
+  struct Case {
+    const char* what;
+    kernel::core::Point3 size;
+    double round;  // 0: no round
+    int copies;
+  } cases[] = {
+      {"rounded box", {40, 30, 20}, 3, 4},
+      {"small rounded box", {12, 10, 14}, 1.5, 3},
+      {"box", {10, 20, 30}, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char pattern[] = "/tmp/vantorel-mass-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    ModelStore store(analysis_kernel());
+    const auto& ops = *store.kernel()->operations();
+    auto body = ops.box({0, 0, 0}, c.size).value();
+    if (c.round > 0) {
+      std::vector<std::uint32_t> edges;
+      for (const kernel::api::ListedEdge& e : ops.edge_listing(body).value())
+        edges.push_back(e.index);
+      body = ops.fillet(body, edges, c.round, kernel::api::EdgeBlend::Fillet).value();
+    }
+    const auto one = ops.mass_properties(body).value();
+    std::vector<kernel::api::ShapeHandle> copies;
+    std::vector<kernel::core::Point3> places;
+    for (int i = 0; i < c.copies; ++i) {
+      places.push_back({60.0 * (i % 10), 50.0 * (i / 10), -5.0 * (i % 3)});
+      copies.push_back(
+          ops.transform(body, kernel::core::Matrix4::from_translation(places.back().to_vec()))
+              .value());
+    }
+    const std::vector<std::string> names(copies.size(), "copy");
+    const std::filesystem::path step = folder / "copies.step";
+    std::ofstream(step, std::ios::binary) << ops.step_export_named(copies, names, "copies").value();
+    const auto opened = open_file(store, step, 0.05);
+    ASSERT_TRUE(opened) << opened.error().message;
+    ASSERT_EQ(opened->bodies.size(), copies.size());
+    const double size = kernel::core::magnitude(c.size.to_vec());
+    for (int i = 0; i < c.copies; ++i) {
+      const std::string id = "b" + std::to_string(i);
+      const auto m = mass_properties(store, opened->model_id, id);
+      ASSERT_TRUE(m.has_value()) << id << ": " << m.error().message;
+      EXPECT_FALSE(m->from_display_mesh) << id;
+      EXPECT_NEAR(m->volume, one.volume, 1e-12 * one.volume) << id;
+      const kernel::core::Point3 at = places[i] + (one.centroid - kernel::core::Point3::origin());
+      EXPECT_NEAR(kernel::core::distance(m->center_of_mass, at), 0.0, 1e-9 * size) << id;
+      // The record's box is this copy's.
+      const operation::BodyBox& box = opened->bodies[i].bbox;
+      for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(box.min[k], places[i][k], 1e-9 * size) << id << " " << k;
+        EXPECT_NEAR(box.max[k], places[i][k] + c.size[k], 1e-9 * size) << id << " " << k;
+      }
+      ASSERT_TRUE(opened->bodies[i].volume) << id;
+      EXPECT_NEAR(*opened->bodies[i].volume, one.volume, 1e-12 * one.volume) << id;
+    }
+    const auto all = mass_properties(store, opened->model_id, std::nullopt);
+    ASSERT_TRUE(all.has_value()) << all.error().message;
+    EXPECT_NEAR(all->volume, c.copies * one.volume, 1e-12 * c.copies * one.volume);
+    std::filesystem::remove_all(folder);
+  }
 }
 
 TEST(MassProperties, RefusalsSayWhatIsMissing) {

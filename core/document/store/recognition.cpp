@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <exception>
+#include <map>
+#include <string_view>
 
 #include "core/check/design/report.hpp"
 #include "core/check/recognize/body_features.hpp"
@@ -168,35 +170,54 @@ base::Result<check::RecognitionReport, OpError> fitted_road(const OpenImport& im
   return report;
 }
 
-}  // namespace
-
-std::optional<AnalysisBodies> model_bodies_for_analysis(const ModelStore& store, const std::string& model_id) {
-  const std::optional<OpenModel> found = store.find_model(model_id);
-  if (!found) return std::nullopt;
-  const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model);
-  if (import == nullptr) return std::nullopt;
-  const std::filesystem::path source = (*import)->source;
-  std::vector<std::pair<std::string, std::string>> records;  // (name, body id)
-  for (const ImportedBody& b : (*import)->bodies) records.emplace_back(b.name, b.id);
-
+// The exact solids of the STEP file at `source` under the ids of the
+// display records (name, body id) they stand for: the k-th solid of a name
+// is the k-th record of that name, as the file lists both ("b<i>" where no
+// record is left for it). A file of copies names them all alike, and
+// pairing by the name alone gave the first record every copy. `any_frame`
+// lets through solids that needed a unit scale or a placement.
+std::optional<AnalysisBodies> step_bodies(
+    const ModelStore& store, const std::filesystem::path& source,
+    const std::vector<std::pair<std::string, std::string>>& records, bool any_frame) {
   const kernel::api::KernelOperations* ops = store.kernel()->operations();
   if (ops == nullptr || ops->direct_edit() == nullptr) return std::nullopt;
   auto bytes = read_file_capped(source);
   if (!bytes) return std::nullopt;
   const regen::ImportedModel model = cached_step_import(store, bytes.value());
-  if (!model) return std::nullopt;
+  if (!model || (model->transformed && !any_frame)) return std::nullopt;
   AnalysisBodies out;
+  std::map<std::string_view, std::size_t> earlier;  // solids met so far by name
   for (std::size_t i = 0; i < model->bodies.size(); ++i) {
     const kernel::api::ImportedBody& body = model->bodies[i];
     std::string id = "b" + std::to_string(i);
+    std::size_t skip = earlier[body.name]++;
     for (const auto& [name, body_id] : records)
-      if (name == body.name) {
+      if (name == body.name && skip-- == 0) {
         id = body_id;
         break;
       }
     out.emplace_back(std::move(id), body.shape);
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<AnalysisBodies> model_bodies_for_analysis(const ModelStore& store,
+                                                        const std::string& model_id) {
+  const std::optional<OpenModel> found = store.find_model(model_id);
+  if (!found) return std::nullopt;
+  const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model);
+  if (import == nullptr) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> records;  // (name, body id)
+  for (const ImportedBody& b : (*import)->bodies) records.emplace_back(b.name, b.id);
+  return step_bodies(store, (*import)->source, records, true);
+}
+
+std::optional<AnalysisBodies> step_file_bodies_for_analysis(
+    const ModelStore& store, const std::filesystem::path& source,
+    const std::vector<std::pair<std::string, std::string>>& records) {
+  return step_bodies(store, source, records, false);
 }
 
 base::Result<check::RecognitionReport, OpError> recognize_features(const ModelStore& store, const std::string& model_id,
