@@ -67,6 +67,10 @@ struct FaceMeasurement {
   std::vector<core::Point3> positions;
   std::vector<std::array<std::uint32_t, 3>> triangles;
   double area = 0.0;
+  // The area is the measuring mesh's (refined where a form was fitted): the
+  // surface measure did not take the face's shell, so it holds only to the
+  // mesh's chords.
+  bool area_from_mesh = false;
   core::Point3 centroid;
   std::uint32_t index = 0;
   SurfaceFitKind kind = SurfaceFitKind::None;

@@ -102,6 +102,7 @@ std::optional<MeasuredEntity> face_entity(const kernel::api::BodyMeasurement& bo
     e.shapes = {face_shape(f)};
     e.tolerance = body.tolerance;
     e.exact = true;
+    e.area_from_mesh = f.area_from_mesh;
     return e;
   }
   return std::nullopt;
@@ -156,10 +157,12 @@ MeasuredEntity body_entity(const kernel::api::BodyMeasurement& body, const std::
   MeasuredEntity e;
   e.shapes.clear();
   double area = 0.0;
+  bool mesh_area = false;
   for (std::size_t j = 0; j < body.faces.size(); ++j) {
     push_face_triangles(body.faces[j], static_cast<std::uint32_t>(j), e.primitives);
     e.shapes.push_back(face_shape(body.faces[j]));
     area += body.faces[j].area;
+    mesh_area = mesh_area || body.faces[j].area_from_mesh;
   }
   if (e.shapes.empty()) e.shapes.push_back(AnalyticShape{});
   EntityGeometry& g = e.geometry;
@@ -172,6 +175,7 @@ MeasuredEntity body_entity(const kernel::api::BodyMeasurement& body, const std::
     g.bbox = mass->bbox;
   } else {
     g.area = area;
+    e.area_from_mesh = mesh_area;
   }
   e.tolerance = body.tolerance;
   e.exact = true;

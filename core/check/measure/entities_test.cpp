@@ -114,6 +114,16 @@ TEST(BodyEntity, FacesNumberTheirShapes) {
   EXPECT_EQ(face.primitives[0].group, 0u);
   EXPECT_EQ(face_entity(body, 11).value().geometry.geometry, "surface");
   EXPECT_FALSE(face_entity(body, 0).has_value());
+
+  // A face whose area is its measuring mesh's says so, and so does the body
+  // whose area is summed from it; the body's own mass properties do not.
+  EXPECT_FALSE(face.area_from_mesh);
+  EXPECT_FALSE(bare.area_from_mesh);
+  body.faces[1].area_from_mesh = true;
+  EXPECT_TRUE(face_entity(body, 11).value().area_from_mesh);
+  EXPECT_FALSE(face_entity(body, 10).value().area_from_mesh);
+  EXPECT_TRUE(body_entity(body, std::nullopt).area_from_mesh);
+  EXPECT_FALSE(body_entity(body, mass).area_from_mesh);
 }
 
 // Curved faces are named by their form with its radius and centre (a

@@ -18,6 +18,8 @@ using kernel::core::magnitude;
 
 constexpr std::string_view kTessellationWarning =
     "computed from the display tessellation (imported model): values are approximate";
+constexpr std::string_view kMeshAreaWarning =
+    "face area computed from the measuring tessellation: approximate";
 
 std::string free_form_warning(double tolerance) {
   return "distance involves free-form geometry: accurate to about " + base::fixed_number(tolerance, 4) + " mm";
@@ -264,10 +266,21 @@ Measurement measure_entities(const MeasuredEntity& a, const MeasuredEntity* b) {
   if (b != nullptr && !std::isnan(b->tolerance)) tol = std::max(tol, b->tolerance);
   if (b == nullptr) tol = std::max(tol, 0.0);
   out.a = a.geometry;
+  // An area from a mesh makes the answer approximate, though the form and
+  // the distances are the kernel's.
+  const bool mesh_area = a.area_from_mesh || (b != nullptr && b->area_from_mesh);
+  const auto mark_mesh_area = [&] {
+    if (!mesh_area) return;
+    out.exact = false;
+    out.tolerance = tol;
+    out.warnings.emplace_back(kMeshAreaWarning);
+  };
   if (b == nullptr) {
     if (!out.exact) {
       out.tolerance = tol;
       out.warnings.emplace_back(kTessellationWarning);
+    } else {
+      mark_mesh_area();
     }
     return out;
   }
@@ -286,6 +299,7 @@ Measurement measure_entities(const MeasuredEntity& a, const MeasuredEntity* b) {
   const auto cb = entity_centre(b->geometry);
   if (ca && cb) out.center_distance = distance(*ca, *cb);
   out.angle = entity_angle(a.geometry, b->geometry);
+  if (both_exact) mark_mesh_area();
   if (!out.exact) out.tolerance = tol;
   if (!both_exact) out.warnings.emplace_back(kTessellationWarning);
   return out;

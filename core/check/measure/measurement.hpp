@@ -80,6 +80,9 @@ struct MeasuredEntity {
   std::vector<AnalyticShape> shapes{AnalyticShape{}};
   double tolerance = 0.0;  // mm
   bool exact = false;
+  // An exact entity whose area is its measuring mesh's all the same (the
+  // kernel's surface measure did not take its shell).
+  bool area_from_mesh = false;
 };
 
 struct DistanceResult {

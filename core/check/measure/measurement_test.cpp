@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace vantorel::core::check {
 namespace {
@@ -88,6 +91,43 @@ TEST(MeasureEntities, FreeFormFacesFallBackToTheirFacets) {
   EXPECT_EQ(approximate.tolerance, 0.05);
   EXPECT_EQ(approximate.warnings,
             std::vector<std::string>{"computed from the display tessellation (imported model): values are approximate"});
+}
+
+// A face whose area is its measuring mesh's (the kernel's surface measure
+// refused its shell) is still the kernel's form, so distances are refined
+// on it, but the answer is not exact and says why.
+TEST(MeasureEntities, AnAreaFromTheMeasuringMeshMakesTheAnswerApproximate) {
+  MeasuredEntity meshed = square(0.0, S::plane({0, 0, 0}, {0, 0, 1}), 0.002);
+  meshed.area_from_mesh = true;
+  const MeasuredEntity exact = square(3.0, S::plane({0, 0, 3}, {0, 0, 1}), 0.001);
+  const std::string warning = "face area computed from the measuring tessellation: approximate";
+  struct Case {
+    const char* what;
+    const MeasuredEntity* a;
+    const MeasuredEntity* b;
+    bool exact;
+    std::optional<double> tolerance;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"the meshed face alone", &meshed, nullptr, false, 0.002, {warning}},
+      {"the exact face alone", &exact, nullptr, true, std::nullopt, {}},
+      {"meshed to exact", &meshed, &exact, false, 0.002, {warning}},
+      {"exact to meshed", &exact, &meshed, false, 0.002, {warning}},
+      {"exact to exact", &exact, &exact, true, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    const Measurement m = measure_entities(*c.a, c.b);
+    EXPECT_EQ(m.exact, c.exact) << c.what;
+    EXPECT_EQ(m.method, "kernel") << c.what;
+    EXPECT_EQ(m.tolerance, c.tolerance) << c.what;
+    EXPECT_EQ(m.warnings, c.warnings) << c.what;
+    if (c.b != nullptr && c.a != c.b) {
+      ASSERT_TRUE(m.distance.has_value()) << c.what;
+      EXPECT_NEAR(m.distance->value, 3.0, 1e-12) << c.what;
+    }
+  }
+  EXPECT_NE(measurement_json(measure_entities(meshed, nullptr)).find(R"("exact":false)"),
+            std::string::npos);
 }
 
 TEST(MeasureEntities, CentresOfCirclesArcsSpheresAndPoints) {

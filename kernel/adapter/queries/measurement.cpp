@@ -339,8 +339,8 @@ FaceMeasurement measured(const mesh::PolygonMesh& mesh, const topology::Face& fa
 // short by their chords, and a polyline edge's chords stay in a plane's
 // boundary integral. Faces without a mesh keep their empty record. A stop
 // inside the measure leaves the areas as they were; a cancellation is let
-// through.
-void take_surface_areas(const topology::Shell& shell, std::span<FaceMeasurement> records) {
+// through. Answers whether the measure took the shell.
+bool take_surface_areas(const topology::Shell& shell, std::span<FaceMeasurement> records) {
   std::optional<std::vector<double>> areas;
   try {
     areas = shell_flux_face_areas(shell);
@@ -349,9 +349,10 @@ void take_surface_areas(const topology::Shell& shell, std::span<FaceMeasurement>
   } catch (...) {
     areas.reset();
   }
-  if (!areas || areas->size() != shell.faces.size()) return;
+  if (!areas || areas->size() != shell.faces.size()) return false;
   for (std::size_t i = 0; i < records.size(); ++i)
     if (!records[i].triangles.empty()) records[i].area = (*areas)[i];
+  return true;
 }
 
 }  // namespace
@@ -391,7 +392,12 @@ KernelResult<BodyMeasurement> measure_solid(const topology::Solid& solid) {
       body.faces[first + i] =
           measure_face(face.surface_handle().get(), shell.faces[i], static_cast<std::uint32_t>(first + i));
     });
-    if (curved) take_surface_areas(shell, std::span(body.faces).subspan(first));
+    // A body of planes alone has its areas exact from its loops; in a
+    // curved one, faces whose shell the surface measure refuses keep their
+    // meshes' areas, and say so.
+    if (curved && !take_surface_areas(shell, std::span(body.faces).subspan(first)))
+      for (std::size_t i = first; i < body.faces.size(); ++i)
+        body.faces[i].area_from_mesh = !body.faces[i].triangles.empty();
   }
   for (const topology::Shell& shell : solid.boundaries())
     for (const topology::Edge& edge : shell_unique_edges(shell.faces))

@@ -340,6 +340,7 @@ TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
     for (const FaceMeasurement& f : m.faces) sum += f.area;
     const double area = c.area > 0.0 ? c.area : mass_properties_operation(body).value().area;
     EXPECT_NEAR(sum, area, 1e-9 * area);
+    for (const FaceMeasurement& f : m.faces) EXPECT_FALSE(f.area_from_mesh) << f.index;
     for (const Faces& e : c.expected) {
       SCOPED_TRACE(std::to_string(static_cast<int>(e.kind)) + " of area " + std::to_string(e.area));
       std::size_t found = 0;
@@ -350,6 +351,50 @@ TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
         ++found;
       }
       EXPECT_EQ(found, e.faces);
+    }
+  }
+}
+
+// Where the surface measure does not take a curved body's shell, its faces
+// keep their meshes' areas, and the records say so: a cylinder whose top
+// plane is tilted off its rim circle (as a file's face may lie beside its
+// edges) is refused by that measure, while the true cylinder's areas are
+// its closed forms.
+TEST(Measurement, FacesOfAShellTheSurfaceMeasureRefusesSayTheirAreasAreTheMeshes) {
+  struct Case {
+    double radius, height, tilt;  // the top plane turned by `tilt` about a line across its centre
+  };
+  const Case cases[] = {{5, 10, 0}, {2, 30, 0}, {5, 10, 1e-4}, {5, 10, 1e-3}, {2, 30, 3e-4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.radius) + " x " + std::to_string(c.height) + " tilt " +
+                 std::to_string(c.tilt));
+    std::vector<topology::Face> faces = solid::testing::cylinder(0, 0, c.radius, 0, c.height);
+    std::size_t tilted = 0;
+    for (topology::Face& face : faces) {
+      const geometry::Surface surface = face.surface();
+      const auto* plane = std::get_if<geometry::Plane>(&surface.kind);
+      if (plane == nullptr || std::abs(plane->o.z - c.height) > 1e-12) continue;
+      const core::Matrix4 turn = core::Matrix4::from_translation({0, 0, c.height}) *
+                                 core::Matrix4::from_axis_angle({1, 0, 0}, c.tilt) *
+                                 core::Matrix4::from_translation({0, 0, -c.height});
+      face.set_surface_handle(topology::Shared<geometry::Surface>(geometry::Plane{
+          core::transform_point(turn, plane->o), core::transform_point(turn, plane->p),
+          core::transform_point(turn, plane->q)}));
+      ++tilted;
+    }
+    ASSERT_EQ(tilted, 1u);
+    const BodyMeasurement m = measured(solid_of({{faces}}));
+    ASSERT_EQ(m.faces.size(), 4u);
+    double sum = 0.0;
+    for (const FaceMeasurement& f : m.faces) {
+      EXPECT_EQ(f.area_from_mesh, c.tilt != 0.0) << f.index;
+      sum += f.area;
+    }
+    const double area = 2 * kPi * c.radius * (c.radius + c.height);
+    if (c.tilt == 0.0) {
+      EXPECT_NEAR(sum, area, 1e-9 * area);
+    } else {
+      EXPECT_NEAR(sum, area, 1e-3 * area);
     }
   }
 }
