@@ -19,27 +19,39 @@
 namespace vantorel::core::document {
 namespace {
 
+using kernel::core::Point3;
 using testing::assembly_of;
 using testing::path_component;
-using kernel::core::Point3;
+
+// The assembly of `text` regenerated from `folder` and added to the store;
+// its model id, or the regeneration's error.
+base::Result<std::string, std::string> add_assembly(ModelStore& store, const std::string& text,
+                                                    const std::filesystem::path& folder) {
+  auto open = std::make_shared<OpenAssembly>();
+  open->document = assembly::AssemblyDocument::deserialize(text).value();
+  auto regenerated = regenerate_assembly_guarded(store, open->document, folder, std::nullopt);
+  if (!regenerated) return base::Err(regenerated.error());
+  open->result =
+      std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(regenerated).value());
+  const std::string id = store.next_model_id();
+  store.add_model({id, open});
+  return id;
+}
 
 TEST(AssemblyMass, WeighsPlacedComponentBodies) {
   testing::LoadingFolder temp;
   temp.write("block.vtpt", R"({"schema":"vantorel.part/1","name":"block","units":"mm","material":"aluminium_6061",)"
                            R"("features":[{"id":"f1","type":"box","size":[10,10,10],"corner":[0,0,0]}]})");
   const auto store = std::make_shared<ModelStore>(testing::real_kernel());
-  auto open = std::make_shared<OpenAssembly>();
-  open->document = assembly::AssemblyDocument::deserialize(
-                       assembly_of("pair", path_component("c1", "block.vtpt", R"(,"fixed":true)") + "," +
-                                               path_component("c2", "block.vtpt",
-                                                              R"(,"fixed":true,"transform":{"position":[20,0,0]})") +
-                                               "," + path_component("c3", "block.vtpt", R"(,"suppressed":true)")))
-                       .value();
-  auto regenerated = regenerate_assembly_guarded(*store, open->document, temp.path, std::nullopt);
-  ASSERT_TRUE(regenerated) << regenerated.error();
-  open->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(regenerated).value());
-  const std::string id = store->next_model_id();
-  store->add_model({id, open});
+  const auto added = add_assembly(
+      *store,
+      assembly_of("pair", path_component("c1", "block.vtpt", R"(,"fixed":true)") + "," +
+                              path_component("c2", "block.vtpt",
+                                             R"(,"fixed":true,"transform":{"position":[20,0,0]})") +
+                              "," + path_component("c3", "block.vtpt", R"(,"suppressed":true)")),
+      temp.path);
+  ASSERT_TRUE(added) << added.error();
+  const std::string id = added.value();
 
   const auto all = mass_properties(*store, id, std::nullopt);
   ASSERT_TRUE(all) << all.error().message;
@@ -97,24 +109,29 @@ TEST(AssemblyMass, StepComponentsWeighTheExactSolidsOfTheirFiles) {
     int copies;
   };
   const Case cases[] = {
-      {40, 30, 20, 3, 100}, {20, 20, 20, 1, 4}, {80, 50, 15, 4.5, 4}, {10, 12, 14, 2.5, 4},
+      {40, 30, 20, 3, 100},
+      {20, 20, 20, 1, 4},
+      {80, 50, 15, 4.5, 4},
+      {10, 12, 14, 2.5, 4},
   };
   // None, or half a turn about z, x or y: each moves the centre the same
   // way whatever the sense of the turn.
   const char* const turns[] = {"[0,0,0]", "[0,0,180]", "[180,0,0]", "[0,180,0]"};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y) + " x " + std::to_string(c.z) + " r " +
-                 std::to_string(c.r));
+    SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y) + " x " + std::to_string(c.z) +
+                 " r " + std::to_string(c.r));
     testing::LoadingFolder temp;
     const auto store = std::make_shared<ModelStore>(testing::real_kernel());
     std::string part;
     {
       auto document = part::read_part_document(
-          base::json::parse(R"({"schema":"vantorel.part/1","name":"box","features":[{"type":"box","size":[)" +
-                            std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z) +
-                            R"(]},{"type":"fillet","edges":{"all":true},"radius":)" + std::to_string(c.r) + "}]}")
+          base::json::parse(
+              R"({"schema":"vantorel.part/1","name":"box","features":[{"type":"box","size":[)" +
+              std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z) +
+              R"(]},{"type":"fillet","edges":{"all":true},"radius":)" + std::to_string(c.r) + "}]}")
               .value());
-      auto opened = open_part_file(*store, std::move(document).value(), std::nullopt, true, {}, std::nullopt);
+      auto opened =
+          open_part_file(*store, std::move(document).value(), std::nullopt, true, {}, std::nullopt);
       ASSERT_TRUE(opened) << opened.error().message;
       part = opened.value();
     }
@@ -122,33 +139,33 @@ TEST(AssemblyMass, StepComponentsWeighTheExactSolidsOfTheirFiles) {
     ASSERT_TRUE(built) << built.error().message;
     const Point3 centre{c.x / 2, c.y / 2, c.z / 2};
     ASSERT_NEAR(kernel::core::distance(built->center_of_mass, centre), 0.0, 1e-12 * c.x);
-    ASSERT_TRUE(export_model(*store, part, (temp.path / "box.step").string(), MeshExportFormat::kStep));
+    ASSERT_TRUE(
+        export_model(*store, part, (temp.path / "box.step").string(), MeshExportFormat::kStep));
 
     std::string components;
     std::vector<Point3> centres;  // where each instance's centroid belongs
     for (int i = 0; i < c.copies; ++i) {
       const Point3 at{100.0 * (i % 10), 80.0 * (i / 10), -30.0 * (i % 3)};
       const int turn = i % 4;
-      const Point3 turned{turn == 1 || turn == 3 ? -centre.x : centre.x, turn == 1 || turn == 2 ? -centre.y : centre.y,
+      const Point3 turned{turn == 1 || turn == 3 ? -centre.x : centre.x,
+                          turn == 1 || turn == 2 ? -centre.y : centre.y,
                           turn == 2 || turn == 3 ? -centre.z : centre.z};
       centres.push_back({at.x + turned.x, at.y + turned.y, at.z + turned.z});
       if (i > 0) components += ",";
-      components += testing::path_component("c" + std::to_string(i), "box.step",
-                                            R"(,"fixed":true,"transform":{"position":[)" + std::to_string(at.x) + "," +
-                                                std::to_string(at.y) + "," + std::to_string(at.z) +
-                                                R"(],"rotation":)" + turns[turn] + "}");
+      components +=
+          path_component("c" + std::to_string(i), "box.step",
+                         R"(,"fixed":true,"transform":{"position":[)" + std::to_string(at.x) + "," +
+                             std::to_string(at.y) + "," + std::to_string(at.z) +
+                             R"(],"rotation":)" + turns[turn] + "}");
     }
-    auto open = std::make_shared<OpenAssembly>();
-    open->document = assembly::AssemblyDocument::deserialize(assembly_of("grid", components)).value();
-    auto regenerated = regenerate_assembly_guarded(*store, open->document, temp.path, std::nullopt);
-    ASSERT_TRUE(regenerated) << regenerated.error();
-    open->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(regenerated).value());
-    const std::string id = store->next_model_id();
-    store->add_model({id, open});
+    const auto added = add_assembly(*store, assembly_of("grid", components), temp.path);
+    ASSERT_TRUE(added) << added.error();
+    const std::string id = added.value();
 
     const double tolerance = 1e-9 * c.x;
     Point3 mean{0, 0, 0};
-    for (const Point3& p : centres) mean = {mean.x + p.x / c.copies, mean.y + p.y / c.copies, mean.z + p.z / c.copies};
+    for (const Point3& p : centres)
+      mean = {mean.x + p.x / c.copies, mean.y + p.y / c.copies, mean.z + p.z / c.copies};
     const auto all = mass_properties(*store, id, std::nullopt);
     ASSERT_TRUE(all) << all.error().message;
     EXPECT_FALSE(all->from_display_mesh);
@@ -160,6 +177,28 @@ TEST(AssemblyMass, StepComponentsWeighTheExactSolidsOfTheirFiles) {
       EXPECT_NEAR(one->volume, built->volume, 1e-12 * built->volume) << i;
       EXPECT_NEAR(kernel::core::distance(one->center_of_mass, centres[i]), 0.0, tolerance) << i;
     }
+
+    // Inside a sub-assembly the component's body is shared with the nested
+    // source, its solid placed there and the sub-assembly placed again.
+    temp.write(
+        "sub.vtasm",
+        assembly_of("sub",
+                    path_component(
+                        "s1", "box.step",
+                        R"(,"fixed":true,"transform":{"position":[7,0,0],"rotation":[0,0,180]})")));
+    const auto nested = add_assembly(
+        *store,
+        assembly_of("outer", path_component("n1", "sub.vtasm",
+                                            R"(,"fixed":true,"transform":{"position":[0,100,0]})")),
+        temp.path);
+    ASSERT_TRUE(nested) << nested.error();
+    const auto inside = mass_properties(*store, nested.value(), std::nullopt);
+    ASSERT_TRUE(inside) << inside.error().message;
+    EXPECT_FALSE(inside->from_display_mesh);
+    EXPECT_NEAR(inside->volume, built->volume, 1e-12 * built->volume);
+    EXPECT_NEAR(kernel::core::distance(inside->center_of_mass,
+                                       Point3{7 - centre.x, 100 - centre.y, centre.z}),
+                0.0, tolerance);
 
     // Without its file only the meshes are left, and the answer says the
     // figures are approximate.
