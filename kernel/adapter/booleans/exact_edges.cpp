@@ -27,6 +27,7 @@
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/adapter/booleans/circle_arcs.hpp"
+#include "kernel/adapter/booleans/face_forms.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -138,9 +139,27 @@ std::optional<Circle> circle_through(const Point3& a, const Point3& b, const Poi
   return Circle{c, r, m / std::sqrt(mm)};
 }
 
+// The sphere's centre and radius in model space, none for another surface
+// or a placement that is not a similarity.
+std::optional<std::pair<Point3, double>> sphere_of(const geometry::Surface& s) {
+  const auto* sphere = std::get_if<geometry::SphericalSurface>(&s.kind);
+  if (sphere == nullptr) return std::nullopt;
+  const SimilarityScale sim = similarity_scale(sphere->transform);
+  if (!sim.is_similarity) return std::nullopt;
+  return std::pair{core::transform_point(sphere->transform, sphere->entity.center),
+                   sim.scale * sphere->entity.radius};
+}
+
+std::optional<Circle> plane_sphere_circle(const geometry::IntersectionCurve& crossing, double tol) {
+  const std::optional<PlaneSphereCrossing> c = plane_sphere_crossing(crossing, tol);
+  if (!c) return std::nullopt;
+  return Circle{c->centre, c->radius, c->normal};
+}
+
 std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Point3& p1, double tol,
                                  const KnownCurvePoints& known) {
-  if (!std::holds_alternative<geometry::IntersectionCurve>(curve.kind)) return std::nullopt;
+  const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve.kind);
+  if (crossing == nullptr) return std::nullopt;
   SampleCache samples(curve, known);
 
   const std::optional<Point3> s0 = samples.at(0);
@@ -151,8 +170,11 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
   samples.put(kLast, p1);
 
   const double chord = core::magnitude(p1 - p0);
-  std::optional<Circle> circle;
-  if (chord > tol) {
+  std::optional<Circle> circle = plane_sphere_circle(*crossing, tol);
+  const bool closed_form = circle.has_value();
+  if (closed_form) {
+    // Never a line: the circle's radius exceeds tol.
+  } else if (chord > tol) {
     const Vector3 d = (p1 - p0) / chord;
     const auto off_line = [&](const Point3& s) {
       const Vector3 w = s - p0;
@@ -185,7 +207,16 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
         std::abs(core::dot(w, circle->normal)) > tol)
       return std::nullopt;
   }
-  const Vector3 e1 = (p0 - circle->centre) / circle->radius;
+  // A fitted circle passes through p0; a closed-form one passes within tol
+  // of it, and its frame starts at p0's direction in the circle's plane.
+  Vector3 e1 = (p0 - circle->centre) / circle->radius;
+  if (closed_form) {
+    const Vector3 w0 = p0 - circle->centre;
+    const Vector3 along = w0 - core::dot(w0, circle->normal) * circle->normal;
+    const double reach = core::magnitude(along);
+    if (!(reach > tol)) return std::nullopt;
+    e1 = along / reach;
+  }
   const Vector3 e2 = core::cross(circle->normal, e1);
   double sweep = 0.0, previous = 0.0;
   for (int i = 1; i <= kLast; ++i) {
@@ -203,6 +234,131 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
 }
 
 }  // namespace
+
+std::optional<PlaneSphereCrossing> plane_sphere_crossing(const geometry::IntersectionCurve& crossing,
+                                                         double tol) {
+  const geometry::Surface& a = *crossing.surface0;
+  const geometry::Surface& b = *crossing.surface1;
+  const auto* plane = std::get_if<geometry::Plane>(&a.kind);
+  std::optional<std::pair<Point3, double>> sphere = sphere_of(b);
+  if (plane == nullptr) {
+    plane = std::get_if<geometry::Plane>(&b.kind);
+    sphere = sphere_of(a);
+  }
+  if (plane == nullptr || !sphere) return std::nullopt;
+  const Vector3 m = core::cross(plane->p - plane->o, plane->q - plane->o);
+  const double mm = core::dot(m, m);
+  if (!(mm > 0.0) || !std::isfinite(mm)) return std::nullopt;
+  const Vector3 n = m / std::sqrt(mm);
+  const double d = core::dot(sphere->first - plane->o, n);
+  const double rho2 = sphere->second * sphere->second - d * d;
+  if (!(rho2 > tol * tol) || !std::isfinite(rho2)) return std::nullopt;
+  return PlaneSphereCrossing{sphere->first - d * n, std::sqrt(rho2), n, core::dot(plane->o.to_vec(), n),
+                             sphere->first, sphere->second};
+}
+
+namespace {
+
+std::optional<PlaneSphereCrossing> edge_crossing(const Edge& edge, double tol) {
+  return edge.curve_handle().read([tol](const Curve& c) -> std::optional<PlaneSphereCrossing> {
+    const auto* crossing = std::get_if<geometry::IntersectionCurve>(&c.kind);
+    if (crossing == nullptr) return std::nullopt;
+    return plane_sphere_crossing(*crossing, tol);
+  });
+}
+
+// The point of both planes and the sphere nearest p, none where the planes
+// run parallel or their line misses the sphere.
+std::optional<Point3> corner_point(const PlaneSphereCrossing& a, const PlaneSphereCrossing& b,
+                                   const Point3& p) {
+  const Vector3 u = core::cross(a.normal, b.normal);
+  const double uu = core::dot(u, u);
+  if (!(uu > 1e-6)) return std::nullopt;
+  const Point3 x0 = Point3::origin() + (a.offset * core::cross(b.normal, u) + b.offset * core::cross(u, a.normal)) / uu;
+  // |x0 + t·u − S|² = R²
+  const Vector3 w = x0 - a.sphere_centre;
+  const double half_b = core::dot(w, u);
+  const double disc = half_b * half_b - uu * (core::dot(w, w) - a.sphere_radius * a.sphere_radius);
+  if (!(disc >= 0.0)) return std::nullopt;
+  const double root = std::sqrt(disc);
+  const Point3 q0 = x0 + ((-half_b - root) / uu) * u;
+  const Point3 q1 = x0 + ((-half_b + root) / uu) * u;
+  return core::magnitude(q0 - p) <= core::magnitude(q1 - p) ? q0 : q1;
+}
+
+bool same_sphere(const PlaneSphereCrossing& a, const PlaneSphereCrossing& b, double tol) {
+  return core::magnitude(a.sphere_centre - b.sphere_centre) <= tol &&
+         std::abs(a.sphere_radius - b.sphere_radius) <= tol;
+}
+
+}  // namespace
+
+std::unordered_set<topology::VertexId> settle_plane_sphere_vertices(std::span<const Edge> edges, double tol) {
+  std::unordered_set<topology::VertexId> moved;
+  struct Meeting {
+    topology::Vertex vertex;
+    std::vector<PlaneSphereCrossing> crossings;
+  };
+  std::vector<Meeting> meetings;
+  std::unordered_map<topology::VertexId, std::size_t> index;
+  for (const Edge& edge : edges) {
+    const std::optional<PlaneSphereCrossing> c = edge_crossing(edge, tol);
+    if (!c) continue;
+    for (const topology::Vertex& v : {edge.front(), edge.back()}) {
+      const auto [it, fresh] = index.emplace(v.id(), meetings.size());
+      if (fresh) meetings.push_back(Meeting{v, {}});
+      meetings[it->second].crossings.push_back(*c);
+    }
+  }
+  for (Meeting& m : meetings) {
+    const Point3 p = m.vertex.point();
+    const PlaneSphereCrossing& first = m.crossings.front();
+    std::optional<Point3> settled;
+    for (std::size_t k = 1; k < m.crossings.size() && !settled; ++k)
+      if (same_sphere(first, m.crossings[k], tol)) settled = corner_point(first, m.crossings[k], p);
+    if (!settled) {
+      // On one circle only (where it meets the sphere's own edges, say):
+      // its nearest point there.
+      const Vector3 w = p - first.centre;
+      const Vector3 along = w - core::dot(w, first.normal) * first.normal;
+      const double reach = core::magnitude(along);
+      if (!(reach > tol)) continue;
+      settled = first.centre + (first.radius / reach) * along;
+    }
+    if (!finite(*settled) || core::magnitude(*settled - p) > 10.0 * tol) continue;
+    m.vertex.set_point(*settled);
+    moved.insert(m.vertex.id());
+  }
+  return moved;
+}
+
+std::vector<std::size_t> follow_moved_vertices(std::span<const Edge> edges,
+                                               const std::unordered_set<topology::VertexId>& moved, double tol) {
+  std::vector<std::size_t> redrawn;
+  if (moved.empty()) return redrawn;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const Edge& edge = edges[i];
+    const topology::Vertex& front = edge.front();
+    const topology::Vertex& back = edge.back();
+    if (!moved.contains(front.id()) && !moved.contains(back.id())) continue;
+    topology::Shared<Curve> handle = edge.curve_handle();
+    const std::optional<geometry::Line<Point3>> line =
+        handle.read([](const Curve& c) -> std::optional<geometry::Line<Point3>> {
+          if (const auto* l = std::get_if<geometry::Line<Point3>>(&c.kind)) return *l;
+          return std::nullopt;
+        });
+    if (!line) continue;
+    const Point3 a = front.point(), b = back.point();
+    // The curve may run either way along the edge.
+    const double along = core::magnitude(line->p0 - a) + core::magnitude(line->p1 - b);
+    const double against = core::magnitude(line->p0 - b) + core::magnitude(line->p1 - a);
+    // Only a line that ran from vertex to vertex before the move.
+    if (std::min(along, against) > 20.0 * tol) continue;
+    handle.set(Curve(along <= against ? geometry::Line<Point3>{a, b} : geometry::Line<Point3>{b, a}));
+    redrawn.push_back(i);
+  }
+  return redrawn;
+}
 
 void examined_points(const Curve& curve, std::span<const double> ts, std::span<Point3> out) {
   if (const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve.kind))

@@ -8,11 +8,13 @@
 // curve). Every doubt gives none; only a raised token leaves by unwinding.
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/core/vector_math.hpp"
+#include "kernel/geometry/model_curve.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -76,6 +78,44 @@ struct KnownCurvePoints {
   std::span<const double> parameters;
   std::span<const core::Point3> points;
 };
+
+// The crossing of a plane and a sphere, a circle in closed form: its
+// centre (the sphere centre's foot on the plane), radius and unit normal
+// (the plane's), with the plane's offset along that normal and the sphere.
+struct PlaneSphereCrossing {
+  core::Point3 centre;
+  double radius = 0.0;
+  core::Vector3 normal;
+  double offset = 0.0;
+  core::Point3 sphere_centre;
+  double sphere_radius = 0.0;
+};
+
+// The circle of an intersection curve of a plane and a sphere (either
+// way round, the sphere under a similarity placement); none for any other
+// pair, or a plane that misses the sphere or meets it in a circle no
+// larger than tol.
+std::optional<PlaneSphereCrossing> plane_sphere_crossing(const geometry::IntersectionCurve& crossing,
+                                                         double tol);
+
+// The crossing search leaves the ends of a plane–sphere crossing up to
+// about 1e-6 off its circle, and an arc pinned to such a vertex bends away
+// from the circle over its first span. Each vertex that ends such an edge
+// is moved onto the exact geometry: where two such circles of one sphere
+// meet (a corner of two cutting planes), to the point of both planes and
+// the sphere; elsewhere to its nearest point of the circle. A vertex whose
+// settled point lies farther than 10 × tol stays where it is. The moved
+// vertices come back.
+std::unordered_set<topology::VertexId> settle_plane_sphere_vertices(std::span<const topology::Edge> edges,
+                                                                    double tol);
+
+// The straight edges among `edges` that end at a moved vertex and whose
+// lines ran from vertex to vertex (within 10 × tol at each end), their
+// lines drawn again between their vertices: the cutting planes' common
+// lines run through the settled corners exactly. Their indices come back.
+std::vector<std::size_t> follow_moved_vertices(std::span<const topology::Edge> edges,
+                                               const std::unordered_set<topology::VertexId>& moved,
+                                               double tol);
 
 // One replacement per edge, element i for edge i, computed on the pool.
 // Straightness and roundness are judged within `tol`; the curve ends must

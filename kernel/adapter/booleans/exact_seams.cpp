@@ -180,6 +180,12 @@ topology::Solid finish_seams(const topology::Solid& solid) {
       known_points.back() = KnownCurvePoints{parameters.back(), samples[s][n]};
     }
   }
+  // The ends of plane–sphere crossings are settled onto the exact geometry
+  // first, so that the arcs below start at them; a line that ends there
+  // follows and is sampled again for the box.
+  const std::unordered_set<topology::VertexId> moved = settle_plane_sphere_vertices(edges, tol);
+  std::vector<std::vector<std::size_t>> redrawn(count);
+  for (std::size_t s = 0; s < count; ++s) redrawn[s] = follow_moved_vertices(own_edges[s], moved, tol);
   std::vector<std::optional<topology::Curve>> exact =
       exact_edge_curves(edges, tol, current_cancel_token(), known_points);
   for (std::size_t i = 0; i < edges.size(); ++i) {
@@ -193,6 +199,9 @@ topology::Solid finish_seams(const topology::Solid& solid) {
     if (own_edges[s].size() == parts[s].edges.size())
       for (std::size_t n = 0; n < own_edges[s].size(); ++n)
         if (crossing[s][n]) resampled.emplace_back(s, n);
+  for (std::size_t s = 0; s < count; ++s)
+    if (own_edges[s].size() == parts[s].edges.size())
+      for (const std::size_t n : redrawn[s]) resampled.emplace_back(s, n);
   const std::vector<std::optional<BoundingBox>> boxes = parallel_map(
       resampled, [&](const std::pair<std::size_t, std::size_t>& at) { return edge_samples_box(own_edges[at.first][at.second]); });
   for (std::size_t k = 0; k < resampled.size(); ++k) parts[resampled[k].first].edges[resampled[k].second] = boxes[k];

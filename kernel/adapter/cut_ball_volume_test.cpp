@@ -1,0 +1,179 @@
+// The volume of a ball cut by up to three mutually perpendicular planes, as
+// the boolean makes it: the plane–sphere crossings are exact circles, and a
+// body whose cut edges stray from the sphere by the crossing search's
+// tolerance measures visibly low. The expected figure is integrated here on
+// its own, by nested Gauss–Legendre quadrature, not by the kernel's measure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "kernel/adapter/kernel_object.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+
+// Nodes and weights of the n-point Gauss–Legendre rule on [−1, 1].
+struct GaussRule {
+  std::vector<double> x, w;
+  explicit GaussRule(int n) {
+    for (int i = 0; i < n; ++i) {
+      double t = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
+      double dp = 1.0;
+      for (int it = 0; it < 100; ++it) {
+        double p0 = 1.0, p1 = t;
+        for (int k = 2; k <= n; ++k) {
+          const double p2 = ((2.0 * k - 1.0) * t * p1 - (k - 1.0) * p0) / k;
+          p0 = p1, p1 = p2;
+        }
+        dp = n * (t * p1 - p0) / (t * t - 1.0);
+        const double step = p1 / dp;
+        t -= step;
+        if (std::abs(step) < 1e-16) break;
+      }
+      x.push_back(t);
+      w.push_back(2.0 / ((1.0 - t * t) * dp * dp));
+    }
+  }
+};
+
+const GaussRule& rule() {
+  static const GaussRule r(24);
+  return r;
+}
+
+// ∫ f over [a, b], on `panels` equal panels each mapped by s ↦ 3s² − 2s³,
+// which flattens the root-like ends the pieces below have.
+template <class F>
+double integrate(F f, double a, double b, int panels) {
+  if (!(b > a)) return 0.0;
+  double sum = 0.0;
+  const GaussRule& g = rule();
+  for (int p = 0; p < panels; ++p) {
+    const double lo = a + (b - a) * p / panels, hi = a + (b - a) * (p + 1) / panels;
+    for (std::size_t k = 0; k < g.x.size(); ++k) {
+      const double s = 0.5 * (g.x[k] + 1.0);
+      const double x = lo + (hi - lo) * (3.0 * s * s - 2.0 * s * s * s);
+      const double dx = (hi - lo) * 6.0 * s * (1.0 - s) * 0.5;
+      sum += g.w[k] * dx * f(x);
+    }
+  }
+  return sum;
+}
+
+// ∫ over the breaks' pieces of [a, b] (breaks outside are ignored).
+template <class F>
+double integrate_pieces(F f, double a, double b, std::vector<double> breaks, int panels) {
+  breaks.push_back(a);
+  breaks.push_back(b);
+  std::sort(breaks.begin(), breaks.end());
+  double sum = 0.0;
+  for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+    const double lo = std::max(a, breaks[k]), hi = std::min(b, breaks[k + 1]);
+    sum += integrate(f, lo, hi, panels);
+  }
+  return sum;
+}
+
+constexpr double kNone = -1e300;
+
+// The volume of {|p| ≤ r, x ≥ a, y ≥ b, z ≥ c} (a bound of kNone: no cut),
+// the ball's own frame: z's chord in closed form, then y, then x.
+double cut_ball_volume(double r, double a, double b, double c) {
+  const auto section = [&](double x) {
+    const double rho2 = r * r - x * x;
+    if (!(rho2 > 0.0)) return 0.0;
+    const double rho = std::sqrt(rho2);
+    const auto chord = [&](double y) {
+      const double h = std::sqrt(std::max(0.0, rho2 - y * y));
+      return std::max(0.0, h - std::max(c, -h));
+    };
+    std::vector<double> breaks;
+    if (std::abs(c) < rho) {
+      const double w = std::sqrt(rho2 - c * c);
+      breaks = {-w, w};
+    }
+    return integrate_pieces(chord, std::max(b, -rho), rho, breaks, 4);
+  };
+  std::vector<double> breaks;
+  for (const double q2 : {b * b, c * c, b * b + c * c})
+    if (q2 < r * r) {
+      breaks.push_back(-std::sqrt(r * r - q2));
+      breaks.push_back(std::sqrt(r * r - q2));
+    }
+  return integrate_pieces(section, std::max(a, -r), r, breaks, 4);
+}
+
+TEST(CutBallVolume, TheQuadratureMeetsTheBallAndItsCaps) {
+  const double pi = std::numbers::pi;
+  EXPECT_NEAR(cut_ball_volume(2.0, kNone, kNone, kNone), 32.0 * pi / 3.0, 1e-12);
+  // A cap of height h: π h² (3r − h) / 3.
+  EXPECT_NEAR(cut_ball_volume(2.0, 0.5, kNone, kNone), pi * 1.5 * 1.5 * (6.0 - 1.5) / 3.0, 1e-12);
+  EXPECT_NEAR(cut_ball_volume(2.0, kNone, kNone, -1.5), pi * 3.5 * 3.5 * (6.0 - 3.5) / 3.0, 1e-12);
+  EXPECT_NEAR(cut_ball_volume(3.0, 0.0, 0.0, 0.0), pi * 27.0 / 6.0, 1e-12);
+}
+
+struct Cut {
+  const char* name;
+  Point3 centre;
+  double radius;
+  // Kept: x ≥ lo.x (when cut[0]), … in the ball's frame, before the tilt.
+  Point3 lo;
+  std::array<bool, 3> cut;
+  // The ball and the kept half-spaces turned about this axis through the
+  // centre (no tilt when the angle is 0).
+  Vector3 axis;
+  double angle;
+};
+
+const Cut kCuts[] = {
+    {"r 10, three flats", {0, 0, 0}, 10, {2, 3, 4}, {true, true, true}, {0, 0, 1}, 0},
+    {"r 50, three flats", {0, 0, 0}, 50, {10, 15, 20}, {true, true, true}, {0, 0, 1}, 0},
+    {"r 50, one flat", {0, 0, 0}, 50, {10, 0, 0}, {true, false, false}, {0, 0, 1}, 0},
+    {"r 50, two flats", {0, 0, 0}, 50, {10, 15, 0}, {true, true, false}, {0, 0, 1}, 0},
+    {"r 1, three flats", {0, 0, 0}, 1, {0.2, 0.3, 0.4}, {true, true, true}, {0, 0, 1}, 0},
+    {"r 100, three flats", {0, 0, 0}, 100, {20, 30, 40}, {true, true, true}, {0, 0, 1}, 0},
+    {"r 10, off the origin", {7, -3, 5}, 10, {2, 3, 4}, {true, true, true}, {0, 0, 1}, 0},
+    {"r 10, behind the centre", {0, 0, 0}, 10, {-2, -3, 4}, {true, true, true}, {0, 0, 1}, 0},
+    {"r 10, tilted flats", {0, 0, 0}, 10, {2, 3, 4}, {true, true, true}, {1, 2, 3}, 0.4},
+    {"r 50, tilted two flats", {0, 0, 0}, 50, {10, 15, 0}, {true, true, false}, {-2, 1, 1}, 0.7},
+    {"r 10, tilted one flat off the origin", {4, 1, -2}, 10, {3, 0, 0}, {true, false, false}, {0, 1, 1}, 0.3},
+};
+
+TEST(CutBallVolume, ABallCutByPlanesMeasuresItsClosedForm) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  for (const Cut& c : kCuts) {
+    const double far = 3 * c.radius;
+    const auto ball = ops.sphere(c.centre, c.radius);
+    ASSERT_TRUE(ball) << c.name;
+    const Point3 corner(c.centre.x + (c.cut[0] ? c.lo.x : -far), c.centre.y + (c.cut[1] ? c.lo.y : -far),
+                        c.centre.z + (c.cut[2] ? c.lo.z : -far));
+    auto box = ops.box(corner, c.centre + Vector3(far, far, far));
+    ASSERT_TRUE(box) << c.name;
+    if (c.angle != 0.0) {
+      const core::Matrix4 turn = core::Matrix4::mul(
+          core::Matrix4::from_translation(c.centre.to_vec()),
+          core::Matrix4::mul(core::Matrix4::from_axis_angle(core::normalize(c.axis), c.angle),
+                             core::Matrix4::from_translation(-c.centre.to_vec())));
+      box = ops.transform(box.value(), turn);
+      ASSERT_TRUE(box) << c.name;
+    }
+    const auto cut = ops.boolean(ball.value(), box.value(), api::BooleanKind::Intersect);
+    ASSERT_TRUE(cut) << c.name << ": " << cut.error().message;
+    const auto mass = ops.mass_properties(cut.value());
+    ASSERT_TRUE(mass) << c.name;
+    const double volume = cut_ball_volume(c.radius, c.cut[0] ? c.lo.x : kNone, c.cut[1] ? c.lo.y : kNone,
+                                          c.cut[2] ? c.lo.z : kNone);
+    EXPECT_NEAR(mass.value().volume, volume, 1e-9 * volume) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
