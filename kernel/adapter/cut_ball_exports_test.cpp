@@ -201,8 +201,7 @@ TEST(CutBallExports, TheStepFileDeclaresTheUncertaintyItsEdgesKeep) {
     ASSERT_TRUE(read) << c.name;
     ASSERT_EQ(read.value().bodies.size(), 1u) << c.name;
     // Read back as the ball cut flat is, to the surface measure's own
-    // 1e-9 (the body made for r 10 measures 4.6e-6 low itself; the file's
-    // exact crossings read back right).
+    // 1e-9.
     const auto back = ops.mass_properties(read.value().bodies[0].shape);
     ASSERT_TRUE(back) << c.name;
     const double volume = cut_ball_volume(c);

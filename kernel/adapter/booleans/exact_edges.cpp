@@ -318,7 +318,13 @@ std::unordered_set<topology::VertexId> settle_plane_sphere_vertices(std::span<co
       if (same_sphere(first, m.crossings[k], tol)) settled = corner_point(first, m.crossings[k], p);
     if (!settled) {
       // On one circle only (where it meets the sphere's own edges, say):
-      // its nearest point there.
+      // its nearest point there. A vertex on circles of different spheres
+      // stays: the nearest point of one would leave the other.
+      const bool one_circle = std::all_of(m.crossings.begin(), m.crossings.end(), [&](const PlaneSphereCrossing& c) {
+        return same_sphere(first, c, tol) && core::magnitude(c.centre - first.centre) <= tol &&
+               std::abs(c.radius - first.radius) <= tol;
+      });
+      if (!one_circle) continue;
       const Vector3 w = p - first.centre;
       const Vector3 along = w - core::dot(w, first.normal) * first.normal;
       const double reach = core::magnitude(along);
