@@ -103,14 +103,16 @@ std::optional<PlaneSphereCrossing> plane_sphere_crossing(const geometry::Interse
 // from the circle over its first span. Each vertex that ends such an edge
 // is moved onto the exact geometry: where two such circles of one sphere
 // meet (a corner of two cutting planes), to the point of both planes and
-// the sphere; elsewhere to its nearest point of the circle. A vertex whose
+// the sphere; elsewhere, where every such edge there lies on one circle,
+// to its nearest point of that circle. A vertex whose
 // settled point lies farther than 10 × tol stays where it is. The moved
 // vertices come back.
 std::unordered_set<topology::VertexId> settle_plane_sphere_vertices(std::span<const topology::Edge> edges,
                                                                     double tol);
 
 // The straight edges among `edges` that end at a moved vertex and whose
-// lines ran from vertex to vertex (within 10 × tol at each end), their
+// lines ran from vertex to vertex (their ends within 20 × tol of the
+// vertices in all), their
 // lines drawn again between their vertices: the cutting planes' common
 // lines run through the settled corners exactly. Their indices come back.
 std::vector<std::size_t> follow_moved_vertices(std::span<const topology::Edge> edges,
