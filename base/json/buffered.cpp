@@ -335,6 +335,10 @@ void read_buffered(const Buffered& b, ReadFn read) {
     internal::read_span(b, read);
     return;
   }
+  if (b.value != nullptr) {
+    internal::read_value_view(b, read);
+    return;
+  }
   BufferedDeserializer d(b);
   read(d);
 }

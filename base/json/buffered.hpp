@@ -3,12 +3,16 @@
 // mapping it (internally tagged and untagged enums, an adjacent payload
 // given before its tag); for the sources inside base/json only.
 //
-// It is one of two things:
+// It is one of three things:
 //   * a view (is_span): the bytes of one value of a text that the text
 //     reader has already checked, read again under the buffered rules
 //     (buffered.cpp) by the span source (text_deserializer.cpp). The text
 //     outlives every read of its views.
-//   * an owned tree, for sources that have no text to lend: an object's
+//   * a view of a Value (value): the Value a reader maps from, read again
+//     under the buffered rules (value_deserializer.cpp), so that a record
+//     buffered whole (a feature with its sketch) costs no copy of its tree.
+//     The Value outlives every read of its views.
+//   * an owned tree, for sources that have neither to lend: an object's
 //     members in source order with repeated keys kept.
 // The rest of an internally tagged value is its object without the tag
 // member, or its array without the first element: a tree holds that rest
@@ -22,6 +26,8 @@
 #include "base/json/deserializer.hpp"
 
 namespace vantorel::base::json {
+
+class Value;
 
 class Buffered {
  public:
@@ -43,12 +49,17 @@ class Buffered {
   std::string_view span;
   Omit omit = Omit::kNothing;
   std::string_view omitted_key;  // kKey: the members of this key are left out
+
+  // The view of a Value (omit and omitted_key as for a span).
+  const Value* value = nullptr;
 };
 
 namespace internal {
 
 // Reads a view through the span source.
 void read_span(const Buffered& b, ReadFn read);
+// Reads a view of a Value under the buffered rules.
+void read_value_view(const Buffered& b, ReadFn read);
 
 }  // namespace internal
 }  // namespace vantorel::base::json
