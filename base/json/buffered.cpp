@@ -332,7 +332,11 @@ BufferedPtr buffer_value(Deserializer& d) {
 
 void read_buffered(const Buffered& b, ReadFn read) {
   if (b.is_span) {
-    internal::read_span(b, read);
+    if (b.ordered) {
+      internal::read_ordered_span(b, read);
+    } else {
+      internal::read_span(b, read);
+    }
     return;
   }
   if (b.value != nullptr) {

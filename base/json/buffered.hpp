@@ -49,6 +49,9 @@ class Buffered {
   std::string_view span;
   Omit omit = Omit::kNothing;
   std::string_view omitted_key;  // kKey: the members of this key are left out
+  // A span read in key order, each key once (the text node source's view,
+  // node_source.hpp), where other spans are read in text order.
+  bool ordered = false;
 
   // The view of a Value (omit and omitted_key as for a span).
   const Value* value = nullptr;
@@ -60,6 +63,8 @@ namespace internal {
 void read_span(const Buffered& b, ReadFn read);
 // Reads a view of a Value under the buffered rules.
 void read_value_view(const Buffered& b, ReadFn read);
+// Reads an ordered span under the buffered rules.
+void read_ordered_span(const Buffered& b, ReadFn read);
 
 }  // namespace internal
 }  // namespace vantorel::base::json

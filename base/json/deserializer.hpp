@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -132,6 +133,9 @@ class SeqAccess {
  public:
   // Reads the next element through `read`; false when the sequence ended.
   virtual bool next_element(ReadFn read) = 0;
+  // The elements not yet read, where the source holds them counted (a tree,
+  // or a text already indexed); none where it would have to read them.
+  virtual std::optional<std::size_t> elements_left() { return std::nullopt; }
 
  protected:
   ~SeqAccess() = default;

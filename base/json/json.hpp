@@ -64,6 +64,26 @@ Result<T, Error> from_value(const Value& value) {
   return out;
 }
 
+// from_value<T>(parse(text)), with the root object's member `left_out`
+// erased first (none when empty), without building the Value: the same
+// record or the same refusal (parse's with its position, the mapping's
+// without). Each object is read where it stands, its members in key order
+// with the last of a repeated key, so that reading costs what the record
+// holds rather than the tree, several times the text.
+template <class T>
+Result<T, Error> from_text_in_key_order(std::string_view text, std::string_view left_out = {}) {
+  T out{};
+  if (auto error = internal::read_text_in_key_order(text, left_out, [&](Deserializer& d) { Mapping<T>::read(d, out); })) {
+    return Err(std::move(*error));
+  }
+  return out;
+}
+
+// The value of the root object's member `key` (the last when repeated) as
+// parse(text) holds it, built alone; none when the text is not valid JSON,
+// is no object or has no such member.
+std::optional<Value> root_member(std::string_view text, std::string_view key);
+
 std::string to_text(const Value& value, WriteOptions options = {});
 
 template <class T>

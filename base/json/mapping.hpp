@@ -285,6 +285,12 @@ struct Mapping<std::vector<T>> {
           while (s.next_element([&](Deserializer& e) { Mapping<bool>::read(e, item); })) out.push_back(item);
         } else {
           while (s.next_element([&](Deserializer& e) { Mapping<T>::read(e, out.emplace_back()); })) {
+            // Once one element reads, room for the rest where the source
+            // knows their number: a list grown by doubling holds up to
+            // three times itself while it moves (a sketch's entities).
+            if (out.size() == 1) {
+              if (const auto left = s.elements_left()) out.reserve(1 + *left);
+            }
           }
         }
       }

@@ -260,6 +260,24 @@ std::string from_value_outcome(const std::string& input) {
   return r ? "ok" : r.error().text();
 }
 
+// The text read in key order reads what its Value reads: the same
+// outcome (parse's refusal where it does not parse) and the same record.
+template <class T>
+void expect_key_order_reads_as_value(const std::string& input) {
+  auto in_order = from_text_in_key_order<T>(input);
+  auto v = parse(input);
+  if (!v) {
+    EXPECT_EQ(in_order ? "ok" : in_order.error().text(), v.error().text()) << "in key order: " << input;
+    return;
+  }
+  auto from_tree = from_value<T>(v.value());
+  ASSERT_EQ(in_order ? "ok" : in_order.error().text(), from_tree ? "ok" : from_tree.error().text())
+      << "in key order: " << input;
+  if (in_order) {
+    EXPECT_EQ(to_text(in_order.value()), to_text(from_tree.value())) << "in key order: " << input;
+  }
+}
+
 struct Case {
   std::string input;
   std::string text;   // outcome from text
@@ -274,6 +292,7 @@ void check_cases(std::initializer_list<Case> cases) {
     const auto copied = fuzz::from_text_copying<T>(c.input);
     EXPECT_EQ(copied ? "ok" : copied.error().text(), c.text) << "copied: " << c.input;
     EXPECT_EQ(from_value_outcome<T>(c.input), c.value == "=" ? c.text : c.value) << "value: " << c.input;
+    expect_key_order_reads_as_value<T>(c.input);
   }
 }
 

@@ -7,6 +7,7 @@
 // without a position (by a visitor) takes position() of the deserializer
 // method that encloses it, after that method's closing bracket handling —
 // which is where the reader reports such refusals.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "base/json/buffered.hpp"
 #include "base/json/internal.hpp"
 #include "base/json/json.hpp"
+#include "base/json/node_source.hpp"
 #include "base/json/value.hpp"
 #include "base/utf8.hpp"
 
@@ -952,6 +954,7 @@ class TextDeserializer final : public Deserializer {
   // --- for the span source ------------------------------------------------
   std::size_t index() const { return index_; }
   void set_index(std::size_t i) { index_ = i; }
+  std::string_view text() const { return text_; }
   // The text was checked before: its strings are valid UTF-8.
   void set_checked() { checked_ = true; }
   // From now on at most `n` values are built (read_value only).
@@ -1674,6 +1677,165 @@ void SpanEnumAccess::struct_variant(Visitor& v) {
   payload_->structure(v);
 }
 
+
+// --- The text read in key order ------------------------------------------
+// A value of a checked text read where it stands, as its Value would hold
+// it: an object's members are indexed in key order with the last of a
+// repeated key (Map::from_members), an array's elements found, a string
+// decoded, each when first asked for. Only the index of the containers
+// being read is held, never a tree. Nodes share the cursor and set its
+// place before each read.
+class TextNode {
+ public:
+  TextNode(TextDeserializer& cursor, std::size_t at) : cur_(&cursor), at_(at) {}
+
+  Value::Kind kind() const {
+    switch (cur_->text()[at_]) {
+      case 'n': return Value::Kind::kNull;
+      case 't': case 'f': return Value::Kind::kBool;
+      case '"': return Value::Kind::kString;
+      case '[': return Value::Kind::kArray;
+      case '{': return Value::Kind::kObject;
+      default: return Value::Kind::kNumber;
+    }
+  }
+  bool boolean() const { return cur_->text()[at_] == 't'; }
+  Number number() const {
+    cur_->set_index(at_);
+    const bool positive = cur_->peek() != '-';
+    if (!positive) cur_->eat();
+    const ParsedNumber n = cur_->parse_number(positive, at_);
+    switch (n.kind) {
+      case ParsedNumber::Kind::kU64: return Number::unsigned_integer(n.u);
+      case ParsedNumber::Kind::kI64: return Number::signed_integer(n.i);
+      case ParsedNumber::Kind::kF64: break;
+    }
+    return Number::floating(n.f);
+  }
+  // Decoded once; a string without escapes is a view of the text.
+  std::string_view string() {
+    if (!decoded_) {
+      cur_->set_index(at_);
+      const std::string_view s = cur_->parse_key();
+      const std::string_view text = cur_->text();
+      if (s.data() >= text.data() && s.data() + s.size() <= text.data() + text.size()) {
+        view_at_ = static_cast<std::size_t>(s.data() - text.data());
+        view_size_ = s.size();
+      } else {
+        owned_ = s;
+        is_owned_ = true;
+      }
+      decoded_ = true;
+    }
+    return is_owned_ ? std::string_view(owned_) : cur_->text().substr(view_at_, view_size_);
+  }
+  std::size_t size() {
+    index();
+    return kind() == Value::Kind::kArray ? elements_.size() : members_.size();
+  }
+  TextNode element(std::size_t i) {
+    index();
+    return TextNode(*cur_, elements_[i]);
+  }
+  std::string_view key(std::size_t i) {
+    index();
+    return members_[i].key;
+  }
+  TextNode member(std::size_t i) {
+    index();
+    return TextNode(*cur_, members_[i].at);
+  }
+  std::size_t find(std::string_view key) {
+    index();
+    const auto at = std::lower_bound(members_.begin(), members_.end(), key,
+                                     [](const Slot& m, std::string_view k) { return m.key < k; });
+    return at != members_.end() && at->key == key ? static_cast<std::size_t>(at - members_.begin())
+                                                  : members_.size();
+  }
+  void lend(Buffered& out, Buffered::Omit omit, std::string_view omitted_key) const {
+    cur_->set_index(at_);
+    cur_->ignore_value();
+    out.is_span = true;
+    out.ordered = true;
+    out.span = cur_->text().substr(at_, cur_->index() - at_);
+    out.omit = omit;
+    out.omitted_key = omitted_key;
+  }
+
+ private:
+  struct Slot {
+    std::string key;
+    std::size_t at = 0;  // where the member's value starts
+  };
+
+  void index() {
+    if (indexed_) return;
+    indexed_ = true;
+    const Value::Kind k = kind();
+    if (k != Value::Kind::kArray && k != Value::Kind::kObject) return;
+    const int close = k == Value::Kind::kArray ? ']' : '}';
+    cur_->set_index(at_ + 1);
+    for (bool first = true;; first = false) {
+      if (cur_->parse_whitespace() == close) break;
+      if (!first) {
+        cur_->eat();  // ','
+        cur_->parse_whitespace();
+      }
+      if (k == Value::Kind::kObject) {
+        std::string key(cur_->parse_key());
+        cur_->parse_object_colon();
+        cur_->parse_whitespace();
+        members_.push_back(Slot{std::move(key), cur_->index()});
+      } else {
+        elements_.push_back(cur_->index());
+      }
+      cur_->ignore_value();
+    }
+    sort_members();
+  }
+  // As Map::from_members orders them: by key, of equal keys the last.
+  void sort_members() {
+    bool ordered = true;
+    for (std::size_t i = 1; i < members_.size() && ordered; ++i) ordered = members_[i - 1].key < members_[i].key;
+    if (ordered) return;
+    std::stable_sort(members_.begin(), members_.end(), [](const Slot& a, const Slot& b) { return a.key < b.key; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      if (i + 1 < members_.size() && members_[i + 1].key == members_[i].key) continue;
+      if (kept != i) members_[kept] = std::move(members_[i]);
+      ++kept;
+    }
+    members_.resize(kept);
+  }
+
+  TextDeserializer* cur_;
+  std::size_t at_;
+  bool indexed_ = false;
+  std::vector<Slot> members_;
+  std::vector<std::size_t> elements_;
+  bool decoded_ = false;
+  bool is_owned_ = false;
+  std::size_t view_at_ = 0;
+  std::size_t view_size_ = 0;
+  std::string owned_;
+};
+
+// The refusal parse() would give for the text, building nothing.
+std::optional<Error> syntax_refusal(std::string_view text) {
+  TextDeserializer de(text);
+  return internal::refusal_of([&] {
+    de.check_value();
+    de.end();
+  });
+}
+
+// The root node of a checked text.
+TextNode root_of(TextDeserializer& cursor) {
+  cursor.set_checked();
+  cursor.parse_whitespace();
+  return TextNode(cursor, cursor.index());
+}
+
 }  // namespace
 
 namespace internal {
@@ -1720,6 +1882,35 @@ std::optional<Error> read_text(std::string_view text, ReadFn read) {
     read(de);
     de.end();
   });
+}
+
+std::optional<Error> read_text_in_key_order(std::string_view text, std::string_view left_out, ReadFn read) {
+  if (auto refused = syntax_refusal(text)) return refused;
+  TextDeserializer cursor(text);
+  NodeDeserializer<TextNode, NodeRules::kValue> d(root_of(cursor),
+                                                   left_out.empty() ? Buffered::Omit::kNothing : Buffered::Omit::kKey,
+                                                   left_out);
+  return refusal_of([&] { read(d); });
+}
+
+void read_ordered_span(const Buffered& b, ReadFn read) {
+  TextDeserializer cursor(b.span);
+  NodeDeserializer<TextNode, NodeRules::kBuffered> d(root_of(cursor), b.omit, b.omitted_key);
+  read(d);
+}
+
+std::optional<Value> root_member(std::string_view text, std::string_view key) {
+  if (syntax_refusal(text)) return std::nullopt;
+  TextDeserializer cursor(text);
+  TextNode root = root_of(cursor);
+  if (root.kind() != Value::Kind::kObject) return std::nullopt;
+  const std::size_t at = root.find(key);
+  if (at == root.size()) return std::nullopt;
+  Buffered view;
+  root.member(at).lend(view, Buffered::Omit::kNothing, {});
+  Value out;
+  if (parse_text(view.span, out)) return std::nullopt;
+  return out;
 }
 
 void read_span(const Buffered& b, ReadFn read) {

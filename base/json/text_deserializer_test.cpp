@@ -104,6 +104,10 @@ TEST(TextReader, ReadsOrRefusesWithTheReadersTexts) {
     // The Value mapping over the general text source agrees with parse().
     auto mapped = from_text<Value>(c.input);
     EXPECT_EQ(mapped ? to_text(mapped.value()) : "!" + mapped.error().text(), c.expected) << "input: " << c.input;
+    // So does the text read in key order, refusals and positions alike.
+    auto in_order = from_text_in_key_order<Value>(c.input);
+    EXPECT_EQ(in_order ? to_text(in_order.value()) : "!" + in_order.error().text(), c.expected)
+        << "in key order: " << c.input;
   }
 }
 
@@ -169,6 +173,33 @@ TEST(TextReader, ArrayLengthCountsWithoutBuildingAndOnlyValidArrays) {
       {"{}", std::nullopt}, {"[1,]", std::nullopt}, {"[1] 2", std::nullopt}, {"", std::nullopt},
       {"\"[1]\"", std::nullopt}};
   for (const auto& [text, n] : cases) EXPECT_EQ(array_length(text), n) << text;
+}
+
+TEST(TextReader, KeyOrderLeavesOutTheNamedRootMemberAndRootMemberTakesTheLast) {
+  const std::string text = R"({"b":{"x":1},"a":[1,2],"b":{"y":[2,"q\"t"]}})";
+  struct Row {
+    std::string_view left_out;
+    const char* read;  // compact text of the Value read
+  };
+  const Row rows[] = {
+      {"", R"({"a":[1,2],"b":{"y":[2,"q\"t"]}})"},
+      {"b", R"({"a":[1,2]})"},
+      {"a", R"({"b":{"y":[2,"q\"t"]}})"},
+      {"c", R"({"a":[1,2],"b":{"y":[2,"q\"t"]}})"},
+  };
+  for (const Row& row : rows) {
+    auto read = from_text_in_key_order<Value>(text, row.left_out);
+    ASSERT_TRUE(read) << row.left_out;
+    EXPECT_EQ(to_text(read.value()), row.read) << row.left_out;
+  }
+  // Only the root object's member is left out; an array root has none.
+  EXPECT_EQ(to_text(from_text_in_key_order<Value>(R"([{"b":1}])", "b").value()), R"([{"b":1}])");
+
+  EXPECT_EQ(to_text(root_member(text, "b").value()), R"({"y":[2,"q\"t"]})");
+  EXPECT_EQ(to_text(root_member(text, "a").value()), "[1,2]");
+  EXPECT_FALSE(root_member(text, "c"));
+  EXPECT_FALSE(root_member(R"([{"b":1}])", "b"));
+  EXPECT_FALSE(root_member(R"({"b":1)", "b"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // each member and element on its way out, where it arose.
 //
 // A value it is asked to buffer is lent as a view of the Value itself, read
-// again by the view source below under the buffered rules (buffered.cpp):
+// again under the buffered rules by the node source (node_source.hpp):
 // what the buffered tree collected from this source would hold is exactly
 // the Value (or, for the rest of an internally tagged value, the Value less
 // its tag member or first element), so the view reads as that tree would,
@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/buffered.hpp"
 #include "base/json/internal.hpp"
+#include "base/json/node_source.hpp"
 #include "base/json/value.hpp"
 #include "base/json/value_path.hpp"
 
@@ -92,6 +94,7 @@ class ValueSeqAccess final : public SeqAccess {
  public:
   ValueSeqAccess(const Value::Array& a, Trace* trace) : a_(a), trace_(trace) {}
   bool next_element(ReadFn read) override;
+  std::optional<std::size_t> elements_left() override { return remaining(); }
   std::size_t remaining() const { return a_.size() - next_; }
 
  private:
@@ -322,241 +325,35 @@ void ValueEnumAccess::newtype_variant(ReadFn read) {
 }
 
 
-// --- The view source: a Value read under the buffered rules -------------
-// Its rules are those of the buffered tree's source (buffered.cpp), over
-// the Value's own nodes. The omission of a view applies to the value of its
-// first deserializer only; a view lent from inside a view keeps it.
-
-using internal::refuse_unread;
-
-class ViewDeserializer;
-
-class ViewSeqAccess final : public SeqAccess {
+// A Value's nodes as the node sources read them (node_source.hpp), for the
+// views this source lends when asked to buffer.
+class ValueNode {
  public:
-  ViewSeqAccess(const Value::Array& items, std::size_t first) : items_(items), first_(first), next_(first) {}
-  bool next_element(ReadFn read) override;
-  void end() const { refuse_unread(items_.size() - first_, next_ - first_, "sequence"); }
+  explicit ValueNode(const Value& v) : v_(&v) {}
 
- private:
-  const Value::Array& items_;
-  std::size_t first_;
-  std::size_t next_;
-};
-
-class ViewMapAccess final : public MapAccess {
- public:
-  // `omitted`: the index of the member left out, or the map's size.
-  ViewMapAccess(const Map& m, std::size_t omitted) : m_(m), omitted_(omitted) {}
-  bool next_key(KeyFn key) override {
-    if (next_ == omitted_) ++next_;
-    if (next_ >= m_.size()) return false;
-    current_ = next_++;
-    ++handed_;
-    key(m_.members()[current_].key);
-    return true;
+  Value::Kind kind() const { return v_->kind(); }
+  bool boolean() const { return v_->as_bool(); }
+  Number number() const { return v_->as_number(); }
+  std::string_view string() const { return v_->as_string(); }
+  std::size_t size() const { return v_->is_array() ? v_->as_array().size() : v_->as_object().size(); }
+  ValueNode element(std::size_t i) const { return ValueNode(v_->as_array()[i]); }
+  std::string_view key(std::size_t i) const { return v_->as_object().members()[i].key; }
+  ValueNode member(std::size_t i) const { return ValueNode(v_->as_object().members()[i].value); }
+  std::size_t find(std::string_view key) const {
+    const std::vector<Member>& members = v_->as_object().members();
+    const auto at = std::lower_bound(members.begin(), members.end(), key,
+                                     [](const Member& m, std::string_view k) { return m.key < k; });
+    return at != members.end() && at->key == key ? static_cast<std::size_t>(at - members.begin()) : members.size();
   }
-  void next_value(ReadFn read) override;
-  void end() const { refuse_unread(m_.size() - (omitted_ < m_.size() ? 1 : 0), handed_, "map"); }
-
- private:
-  const Map& m_;
-  std::size_t omitted_;
-  std::size_t next_ = 0;
-  std::size_t current_ = 0;
-  std::size_t handed_ = 0;
-};
-
-void view_seq_of(const Value::Array& items, std::size_t first, Visitor& v) {
-  ViewSeqAccess access(items, first);
-  v.visit_seq(access);
-  access.end();
-}
-
-void view_map_of(const Map& m, std::size_t omitted, Visitor& v) {
-  ViewMapAccess access(m, omitted);
-  v.visit_map(access);
-  access.end();
-}
-
-class ViewEnumAccess final : public EnumAccess {
- public:
-  ViewEnumAccess(std::string_view name, const Value* payload) : name_(name), payload_(payload) {}
-  void variant(ReadFn read_identifier) override {
-    internal::StrDeserializer d(name_);
-    read_identifier(d);
-  }
-  void unit_variant() override;
-  void newtype_variant(ReadFn read) override;
-  void tuple_variant(Visitor& v) override {
-    if (payload_ == nullptr) internal::refuse_unit_variant("tuple variant");
-    if (!payload_->is_array()) refuse_invalid_type(unexpected_of(*payload_), "tuple variant");
-    view_seq_of(payload_->as_array(), 0, v);
-  }
-  void struct_variant(Visitor& v) override {
-    if (payload_ == nullptr) internal::refuse_unit_variant("struct variant");
-    if (payload_->is_object()) {
-      view_map_of(payload_->as_object(), payload_->as_object().size(), v);
-    } else if (payload_->is_array()) {
-      view_seq_of(payload_->as_array(), 0, v);
-    } else {
-      refuse_invalid_type(unexpected_of(*payload_), "struct variant");
-    }
+  void lend(Buffered& out, Buffered::Omit omit, std::string_view omitted_key) const {
+    out.value = v_;
+    out.omit = omit;
+    out.omitted_key = omitted_key;
   }
 
  private:
-  std::string_view name_;
-  const Value* payload_;
+  const Value* v_;
 };
-
-class ViewDeserializer final : public Deserializer {
- public:
-  explicit ViewDeserializer(const Value& v, Buffered::Omit omit = Buffered::Omit::kNothing,
-                            std::string_view omitted_key = {})
-      : v_(v), omit_(omit), omitted_key_(omitted_key) {}
-
-  void any(Visitor& v) override {
-    switch (v_.kind()) {
-      case Value::Kind::kNull: v.visit_unit(); return;
-      case Value::Kind::kBool: v.visit_bool(v_.as_bool()); return;
-      case Value::Kind::kNumber: visit_number(v); return;
-      case Value::Kind::kString: v.visit_str(v_.as_string()); return;
-      case Value::Kind::kArray: view_seq_of(v_.as_array(), first_element(), v); return;
-      case Value::Kind::kObject: view_map_of(v_.as_object(), omitted_member(), v); return;
-    }
-  }
-  void boolean(Visitor& v) override {
-    if (!v_.is_bool()) wrong(v);
-    v.visit_bool(v_.as_bool());
-  }
-  void number(Visitor& v) override {
-    if (!v_.is_number()) wrong(v);
-    visit_number(v);
-  }
-  void string(Visitor& v) override {
-    if (!v_.is_string()) wrong(v);
-    v.visit_str(v_.as_string());
-  }
-  void unit(Visitor& v) override {
-    if (v_.is_null() || (v_.is_object() && member_count() == 0)) {
-      v.visit_unit();
-      return;
-    }
-    wrong(v);
-  }
-  void option(Visitor& v) override {
-    if (v_.is_null()) {
-      v.visit_none();
-    } else {
-      v.visit_some(*this);
-    }
-  }
-  void seq(Visitor& v) override {
-    if (!v_.is_array()) wrong(v);
-    view_seq_of(v_.as_array(), first_element(), v);
-  }
-  void map(Visitor& v) override {
-    if (!v_.is_object()) wrong(v);
-    view_map_of(v_.as_object(), omitted_member(), v);
-  }
-  void structure(Visitor& v) override {
-    if (v_.is_array()) {
-      view_seq_of(v_.as_array(), first_element(), v);
-    } else if (v_.is_object()) {
-      view_map_of(v_.as_object(), omitted_member(), v);
-    } else {
-      wrong(v);
-    }
-  }
-  void enumeration(Visitor& v) override {
-    if (v_.is_object()) {
-      if (member_count() != 1) refuse_invalid_value(Unexpected::of(Unexpected::Kind::kMap), "map with a single key");
-      const std::vector<Member>& members = v_.as_object().members();
-      const Member& only = members[omitted_member() == 0 ? 1 : 0];
-      ViewEnumAccess access(only.key, &only.value);
-      v.visit_enum(access);
-    } else if (v_.is_string()) {
-      ViewEnumAccess access(v_.as_string(), nullptr);
-      v.visit_enum(access);
-    } else {
-      refuse_invalid_type(unexpected_of(v_), "string or map");
-    }
-  }
-  void identifier(Visitor& v) override {
-    if (v_.is_string()) {
-      v.visit_str(v_.as_string());
-    } else if (v_.is_number() && v_.as_number().is_u64()) {
-      v.visit_u64(v_.as_number().u64());
-    } else {
-      wrong(v);
-    }
-  }
-  void ignored() override {}
-
-  void buffer(Buffered& out) override { lend_view(out, v_, omit_, omitted_key_); }
-  void buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) override {
-    if (omit_ != Buffered::Omit::kNothing) {
-      Deserializer::buffer_tagged(rest, tag, expecting, read_tag);
-      return;
-    }
-    lend_tagged<ViewDeserializer>(v_, rest, tag, expecting, read_tag);
-  }
-
- private:
-  [[noreturn]] void wrong(const Visitor& v) const { refuse_invalid_type(unexpected_of(v_), v.expecting()); }
-  void visit_number(Visitor& v) const {
-    const Number& n = v_.as_number();
-    if (n.is_u64()) {
-      v.visit_u64(n.u64());
-    } else if (n.is_i64()) {
-      v.visit_i64(n.i64());
-    } else {
-      v.visit_f64(n.f64());
-    }
-  }
-  // The first element an array's view reads.
-  std::size_t first_element() const { return omit_ == Buffered::Omit::kFirst && !v_.as_array().empty() ? 1 : 0; }
-  // The index of the member an object's view leaves out, or its size.
-  std::size_t omitted_member() const {
-    const std::vector<Member>& members = v_.as_object().members();
-    if (omit_ != Buffered::Omit::kKey) return members.size();
-    const auto at = std::lower_bound(members.begin(), members.end(), omitted_key_,
-                                     [](const Member& m, std::string_view key) { return m.key < key; });
-    return at != members.end() && at->key == omitted_key_ ? static_cast<std::size_t>(at - members.begin())
-                                                          : members.size();
-  }
-  std::size_t member_count() const {
-    const Map& m = v_.as_object();
-    return m.size() - (omitted_member() < m.size() ? 1 : 0);
-  }
-
-  const Value& v_;
-  Buffered::Omit omit_;
-  std::string_view omitted_key_;
-};
-
-bool ViewSeqAccess::next_element(ReadFn read) {
-  if (next_ >= items_.size()) return false;
-  ViewDeserializer d(items_[next_++]);
-  read(d);
-  return true;
-}
-
-void ViewMapAccess::next_value(ReadFn read) {
-  ViewDeserializer d(m_.members()[current_].value);
-  read(d);
-}
-
-void ViewEnumAccess::unit_variant() {
-  if (payload_ == nullptr) return;
-  internal::UnitVisitor u;
-  ViewDeserializer(*payload_).unit(u);
-}
-
-void ViewEnumAccess::newtype_variant(ReadFn read) {
-  if (payload_ == nullptr) internal::refuse_unit_variant("newtype variant");
-  ViewDeserializer d(*payload_);
-  read(d);
-}
 
 }  // namespace
 
@@ -577,7 +374,7 @@ std::optional<PlacedRefusal> read_value_placed(const Value& value, ReadFn read) 
 }
 
 void read_value_view(const Buffered& b, ReadFn read) {
-  ViewDeserializer d(*b.value, b.omit, b.omitted_key);
+  NodeDeserializer<ValueNode, NodeRules::kBuffered> d(ValueNode(*b.value), b.omit, b.omitted_key);
   read(d);
 }
 

@@ -121,21 +121,15 @@ std::string non_finite_save_error(std::string_view field) {
 base::Result<PartFile, std::string> parse_part_file(std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (count_json_values(text, kMaxPartFileValues) > kMaxPartFileValues) return base::Err(part_file_too_large_error());
-  auto parsed = json::parse(text);
-  if (!parsed) {
-    const json::Error& e = parsed.error();
+  // The document is read from the text where it stands, as from the tree
+  // the text parses to (the same record, the same sentences): the tree
+  // would hold several times the file. Only "embedded" is built.
+  auto document = json::from_text_in_key_order<part::PartDocument>(text, "embedded");
+  if (!document) {
+    const json::Error& e = document.error();
     return base::Err(part::format_document_error(e.message, e.line, e.column));
   }
-  json::Value root = std::move(parsed).value();
-  std::optional<json::Value> embedded;
-  if (root.is_object()) {
-    if (json::Value* found = root.as_object().find("embedded")) {
-      embedded = std::move(*found);
-      root.as_object().erase("embedded");
-    }
-  }
-  auto document = part::read_part_document(root);
-  if (!document) return base::Err(part::format_document_error(document.error(), 0, 0));
+  const std::optional<json::Value> embedded = json::root_member(text, "embedded");
 
   PartFile file;
   file.document = std::move(document).value();

@@ -4,6 +4,8 @@
 
 #include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/document/drawings/source_lookup.hpp"
 #include "core/document/files/input_file.hpp"
@@ -32,19 +34,29 @@ base::Result<regen::ModelInfo, OpError> summary_of(const ModelStore& store,
   return describe_model(store, id.value());
 }
 
-base::Result<regen::ModelInfo, OpError> open_part_bytes(ModelStore& store,
-                                                        const std::filesystem::path& path,
-                                                        std::span<const std::uint8_t> bytes) {
+base::Result<PartFile, OpError> read_part_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   auto parsed = parse_part_file(bytes);
   if (!parsed)
     return base::Err(OpError::make(
         ErrorCode::kParse,
         text_lossy(path.native()) + " is not a valid Vantorel part: " + parsed.error()));
-  PartFile& file = parsed.value();
+  return std::move(parsed).value();
+}
+
+base::Result<regen::ModelInfo, OpError> open_read_part(ModelStore& store, const std::filesystem::path& path,
+                                                       PartFile file) {
   if (!store.use_geometry_cache()) file.geometry_cache.reset();
   return summary_of(
       store, open_part_file(store, std::move(file.document), path, false, std::move(file.embedded),
                             std::move(file.geometry_cache)));
+}
+
+base::Result<regen::ModelInfo, OpError> open_part_bytes(ModelStore& store,
+                                                        const std::filesystem::path& path,
+                                                        std::span<const std::uint8_t> bytes) {
+  auto file = read_part_bytes(path, bytes);
+  if (!file) return base::Err(std::move(file).error());
+  return open_read_part(store, path, std::move(file).value());
 }
 
 base::Result<regen::ModelInfo, OpError> open_assembly_bytes(ModelStore& store,
@@ -122,7 +134,17 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
     if (!bytes) return base::Err(std::move(bytes).error());
     const bool read_whole_file = before && seen_now(path) == before;
     if (after_read) after_read();
-    auto opened = open_by_extension(store, path, bytes.value(), tolerance);
+    auto opened = [&]() -> base::Result<regen::ModelInfo, OpError> {
+      if (extension != "vtpt") return open_by_extension(store, path, bytes.value(), tolerance);
+      // The file's text goes once the part is read from it: the part's
+      // regeneration that follows would otherwise hold it beside its own
+      // figures for nothing (a saved sketch's text is several times the
+      // records read from it).
+      auto file = read_part_bytes(path, bytes.value());
+      std::vector<std::uint8_t>().swap(bytes.value());
+      if (!file) return base::Err(std::move(file).error());
+      return open_read_part(store, path, std::move(file).value());
+    }();
     if (!opened) return opened;
     {
       // A save holds this lock from its check that no other model records

@@ -1,10 +1,12 @@
-// Records read from a Value: a value the mapper must look at whole (an
-// internally tagged or untagged enum, a part's feature with its sketch) is
-// read from the Value's own nodes, not from a copy of them.
+// Records read from a Value, or from a text in key order: a value the
+// mapper must look at whole (an internally tagged or untagged enum, a part's
+// feature with its sketch) is read from the nodes where they stand, not
+// from a copy of them, and a text read in key order builds no tree.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -69,40 +71,44 @@ struct Mapping<fixture::Loose> : EnumMapping<fixture::Loose> {
 
 namespace {
 
-// The bytes held above `before` when the probe is read, for every number
-// of the list: a copy of the tree would cost well over a hundred.
+// The bytes held above what was in use before the read when the probe is
+// read, for every number of the list: a tree costs some 40 for each, a copy
+// of it for buffering well over a hundred.
 template <class T>
-double held_per_number_at_probe(const std::string& text, std::size_t numbers) {
-  const Value value = parse(text).value();
+double held_per_number_at_probe(const std::string& text, bool from_tree, std::size_t numbers) {
+  std::optional<Value> tree;
+  if (from_tree) tree = parse(text).value();
   fixture::g_in_use_at_probe = 0;
   const std::size_t before = fixture::bytes_in_use();
-  auto read = from_value<T>(value);
+  auto read = from_tree ? from_value<T>(*tree) : from_text_in_key_order<T>(text);
   EXPECT_TRUE(read) << read.error().message;
   if (fixture::g_in_use_at_probe < before) return 0;
   return static_cast<double>(fixture::g_in_use_at_probe - before) / static_cast<double>(numbers);
 }
 
-TEST(ValueSource, ValuesReadWholeAreNotCopiedFirst) {
+TEST(NodeSources, ValuesReadWholeAreNotCopiedFirst) {
   constexpr std::size_t kNumbers = 100'000;
   std::string list = "[";
   for (std::size_t i = 0; i < kNumbers; ++i) list += (i ? ",0." : "0.") + std::to_string(i % 97);
   list += "]";
-  struct Row {
-    const char* form;
+  struct Form {
+    const char* name;
     std::string text;
     bool tagged;
   };
-  const Row rows[] = {
+  const Form forms[] = {
       {"tagged object", R"({"kind":"samples","probe":null,"xs":)" + list + "}", true},
       {"tagged object, tag last", R"({"probe":null,"xs":)" + list + R"(,"kind":"samples"})", true},
       {"tagged array", R"(["samples",null,)" + list + "]", true},
       {"untagged object", R"({"probe":null,"xs":)" + list + "}", false},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.form);
-    const double held = row.tagged ? held_per_number_at_probe<fixture::Tagged>(row.text, kNumbers)
-                                   : held_per_number_at_probe<fixture::Loose>(row.text, kNumbers);
-    EXPECT_LE(held, 4.0);
+  for (const bool from_tree : {true, false}) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(form.name) + (from_tree ? ", from its Value" : ", from the text in key order"));
+      const double held = form.tagged ? held_per_number_at_probe<fixture::Tagged>(form.text, from_tree, kNumbers)
+                                      : held_per_number_at_probe<fixture::Loose>(form.text, from_tree, kNumbers);
+      EXPECT_LE(held, 4.0);
+    }
   }
 }
 
