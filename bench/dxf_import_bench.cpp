@@ -60,14 +60,14 @@ void import_held(benchmark::State& state, const std::string& kind) {
 
 // The part saved from the import, opened again into a store of its own: its
 // held and peak sizes as for the import (per byte of the part file here), and
-// the import's held size beside them.
+// the import's held and peak sizes beside them.
 void reopen_held(benchmark::State& state, const std::string& kind) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const std::string text = vantorel::core::exchange::testing::generated_dxf(kind, count);
   const fs::path file = fs::temp_directory_path() / ("vantorel-dxf-bench-reopen-" + kind + ".dxf");
   const fs::path part = fs::temp_directory_path() / ("vantorel-dxf-bench-reopen-" + kind + ".vtpt");
   std::ofstream(file, std::ios::binary) << text;
-  double import_held = 0, held = 0, peak = 0, seconds = 0;
+  double import_held = 0, import_peak = 0, held = 0, peak = 0, seconds = 0;
   for (auto _ : state) {
     {
       auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
@@ -83,6 +83,7 @@ void reopen_held(benchmark::State& state, const std::string& kind) {
       }  // the answer's copy of the part goes; what the store holds stays
       malloc_trim(0);
       import_held = vantorel::bench::status_megabytes("VmRSS") - before;
+      import_peak = vantorel::bench::status_megabytes("VmHWM") - before;
       auto saved = doc::save_part(*store, id, part.string());
       if (!saved) {
         state.SkipWithError(saved.error().message.c_str());
@@ -109,6 +110,7 @@ void reopen_held(benchmark::State& state, const std::string& kind) {
   fs::remove(part);
   state.counters["part_file_MB"] = part_mb;
   state.counters["import_held_MB"] = import_held;
+  state.counters["import_added_peak_MB"] = import_peak;
   state.counters["held_MB"] = held;
   state.counters["added_peak_MB"] = peak;
   state.counters["held_per_file_byte_x"] = held / part_mb;
@@ -161,6 +163,10 @@ void BM_DxfPartReopenMixed(benchmark::State& state) { reopen_held(state, "mixed"
 BENCHMARK(BM_DxfPartReopenArcs)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DxfPartReopenSplines)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DxfPartReopenMixed)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// The drawings of the sizes users reported.
+BENCHMARK(BM_DxfPartReopenArcs)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DxfPartReopenSplines)->Arg(32000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DxfPartReopenMixed)->Arg(90000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -177,7 +177,15 @@ void one(std::span<const std::uint8_t> data) {
       auto again = json::from_text<fixture::Any>(json::to_text(mapped.value()));
       check(again.has_value(), "written record from a Value does not read back");
     }
+    auto in_order = json::from_text_in_key_order<fixture::Any>(text);
+    check(mapped ? in_order && json::to_text(in_order.value()) == json::to_text(mapped.value())
+                 : !in_order && in_order.error() == mapped.error(),
+          "the text read in key order reads otherwise than its Value");
   }
+  auto in_order_value = json::from_text_in_key_order<json::Value>(text);
+  check(value ? in_order_value && in_order_value.value() == value.value()
+              : !in_order_value && in_order_value.error() == value.error(),
+        "the text read in key order builds another Value than parse");
 
   auto typed = json::from_text<fixture::Any>(text);
   auto copied = vantorel::fuzz::from_text_copying<fixture::Any>(text);

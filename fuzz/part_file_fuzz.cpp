@@ -2,15 +2,20 @@
 //
 // Each input is read as a part file. Checks:
 //   * reading never throws; a refusal is one non-empty sentence;
+//   * the document is what the file's parsed tree (less "embedded") reads
+//     to, or its refusal is the tree's, word for word;
 //   * a file that reads and whose stored files are all there writes to a
 //     text that reads back to the same document, the same stored files
 //     (those import features name) and the same cache entry, and that text
 //     is a fixed point of reading and writing.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/json/json.hpp"
 #include "core/document/files/part_file.hpp"
+#include "core/part/checks/document_checks.hpp"
 #include "fuzz/harness.hpp"
 
 namespace {
@@ -31,8 +36,36 @@ bool same_cache(const doc::PartFile& a, const doc::PartFile& b) {
   return a.geometry_cache->key == b.geometry_cache->key && *a.geometry_cache->data == *b.geometry_cache->data;
 }
 
+// The document as read from the file's whole parsed tree, or that read's
+// sentence; none when the file is above the value bound (refused before
+// anything is parsed).
+std::optional<vantorel::base::Result<vantorel::core::part::PartDocument, std::string>> read_from_tree(
+    std::span<const std::uint8_t> input) {
+  namespace json = vantorel::base::json;
+  using Read = vantorel::base::Result<vantorel::core::part::PartDocument, std::string>;
+  const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+  if (doc::count_json_values(text, doc::kMaxPartFileValues) > doc::kMaxPartFileValues) return std::nullopt;
+  auto parsed = json::parse(text);
+  if (!parsed) {
+    const json::Error& e = parsed.error();
+    return Read::err(vantorel::core::part::format_document_error(e.message, e.line, e.column));
+  }
+  json::Value root = std::move(parsed).value();
+  if (root.is_object()) root.as_object().erase("embedded");
+  auto document = vantorel::core::part::read_part_document(root);
+  if (!document) return Read::err(vantorel::core::part::format_document_error(document.error(), 0, 0));
+  return Read::ok(std::move(document).value());
+}
+
 void one(std::span<const std::uint8_t> input) {
   auto file = doc::parse_part_file(input);
+  if (const auto tree = read_from_tree(input)) {
+    if (!*tree) {
+      expect(!file && file.error() == tree->error(), "the document is refused otherwise than from its tree", input);
+    } else if (file) {
+      expect(file.value().document == tree->value(), "the document reads otherwise than from its tree", input);
+    }
+  }
   if (!file) {
     expect(!file.error().empty(), "empty refusal", input);
     return;
