@@ -1,5 +1,6 @@
 // The text source: one pass over the bytes with the reader's rules and
-// refusal texts.
+// refusal texts. Below it, the text read in key order: a checked text
+// mapped under the node sources' rules (node_source.hpp), as its Value.
 //
 // Positions: index_ is the next unread byte. error() reports the position
 // of the last byte read (column = bytes read on the current line, so 0 right
