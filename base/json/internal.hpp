@@ -80,11 +80,11 @@ std::optional<Error> read_text(std::string_view text, ReadFn read);
 std::optional<Error> read_value(const Value& value, ReadFn read);
 // parse()'s refusal of the text, or `read` over the text as read_value
 // over its Value (with the root object's member `left_out` erased; none
-// when empty) would read it, without building the Value.
-std::optional<Error> read_text_in_key_order(std::string_view text, std::string_view left_out, ReadFn read);
-// The value of member `key` of the object that a valid JSON text is (the
-// last when repeated), as parse() holds it; none otherwise.
-std::optional<Value> root_member(std::string_view text, std::string_view key);
+// when empty) would read it, without building the Value; given
+// `set_aside`, that member is built there while the text is checked (none
+// when there is none).
+std::optional<Error> read_text_in_key_order(std::string_view text, std::string_view left_out, ReadFn read,
+                                            std::optional<Value>* set_aside);
 // The text read into a Value (the same outcome as read_text with the Value
 // mapping, without the visitor protocol), refused once it would build more
 // than `max_values` values or hold more than `max_bytes` (held_bytes).

@@ -85,10 +85,6 @@ bool exceeds_limits(const Error& error) {
 
 std::optional<std::size_t> array_length(std::string_view text) { return internal::array_length(text); }
 
-std::optional<Value> root_member(std::string_view text, std::string_view key) {
-  return internal::root_member(text, key);
-}
-
 std::string to_text(const Value& value, WriteOptions options) {
   Writer w(options);
   w.value(value);

@@ -69,20 +69,17 @@ Result<T, Error> from_value(const Value& value) {
 // record or the same refusal (parse's with its position, the mapping's
 // without). Each object is read where it stands, its members in key order
 // with the last of a repeated key, so that reading costs what the record
-// holds rather than the tree, several times the text.
+// holds rather than the tree, several times the text. Given `set_aside`,
+// the member left out (the last when repeated) is built there as parse()
+// holds it, in the pass that checks the text; none when there is none.
 template <class T>
-Result<T, Error> from_text_in_key_order(std::string_view text, std::string_view left_out = {}) {
+Result<T, Error> from_text_in_key_order(std::string_view text, std::string_view left_out = {},
+                                        std::optional<Value>* set_aside = nullptr) {
   T out{};
-  if (auto error = internal::read_text_in_key_order(text, left_out, [&](Deserializer& d) { Mapping<T>::read(d, out); })) {
-    return Err(std::move(*error));
-  }
+  auto read = [&](Deserializer& d) { Mapping<T>::read(d, out); };
+  if (auto error = internal::read_text_in_key_order(text, left_out, read, set_aside)) return Err(std::move(*error));
   return out;
 }
-
-// The value of the root object's member `key` (the last when repeated) as
-// parse(text) holds it, built alone; none when the text is not valid JSON,
-// is no object or has no such member.
-std::optional<Value> root_member(std::string_view text, std::string_view key);
 
 std::string to_text(const Value& value, WriteOptions options = {});
 

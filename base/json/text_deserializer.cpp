@@ -1064,6 +1064,30 @@ class TextDeserializer final : public Deserializer {
     }
   }
 
+  // check_value() of an object, but the value of member `key` is built
+  // into `out` as read_value() builds it (the last one given wins): the
+  // same refusals at the same places.
+  void check_object_building(std::string_view key, std::optional<Value>& out) {
+    enter();
+    eat();
+    for (bool first = true;; first = false) {
+      const int k = next_object_item(first);
+      if (k < 0) break;
+      if (k != '"') peek_error(Code::kKeyMustBeString);
+      const bool wanted = parse_key() == key;
+      parse_object_colon();
+      if (wanted) {
+        Value v;
+        read_value(v);
+        out = std::move(v);
+      } else {
+        check_value();
+      }
+    }
+    leave();
+    end_map();
+  }
+
   // any() with the Value visitor, without the visitor protocol: a Value
   // refuses nothing, so every refusal here is a syntax refusal that already
   // has its position, and the texts are those of any().
@@ -1688,7 +1712,8 @@ void SpanEnumAccess::struct_variant(Visitor& v) {
 // place before each read.
 class TextNode {
  public:
-  TextNode(TextDeserializer& cursor, std::size_t at) : cur_(&cursor), at_(at) {}
+  // `end`: where the value ends, when its container's index found it.
+  TextNode(TextDeserializer& cursor, std::size_t at, std::size_t end = kUnknown) : cur_(&cursor), at_(at), end_(end) {}
 
   Value::Kind kind() const {
     switch (cur_->text()[at_]) {
@@ -1736,7 +1761,7 @@ class TextNode {
   }
   TextNode element(std::size_t i) {
     index();
-    return TextNode(*cur_, elements_[i]);
+    return TextNode(*cur_, elements_[i].at, elements_[i].end);
   }
   std::string_view key(std::size_t i) {
     index();
@@ -1744,7 +1769,7 @@ class TextNode {
   }
   TextNode member(std::size_t i) {
     index();
-    return TextNode(*cur_, members_[i].at);
+    return TextNode(*cur_, members_[i].at, members_[i].end);
   }
   std::size_t find(std::string_view key) {
     index();
@@ -1754,19 +1779,30 @@ class TextNode {
                                                   : members_.size();
   }
   void lend(Buffered& out, Buffered::Omit omit, std::string_view omitted_key) const {
-    cur_->set_index(at_);
-    cur_->ignore_value();
+    std::size_t end = end_;
+    if (end == kUnknown) {
+      cur_->set_index(at_);
+      cur_->ignore_value();
+      end = cur_->index();
+    }
     out.is_span = true;
     out.ordered = true;
-    out.span = cur_->text().substr(at_, cur_->index() - at_);
+    out.span = cur_->text().substr(at_, end - at_);
     out.omit = omit;
     out.omitted_key = omitted_key;
   }
 
  private:
+  static constexpr std::size_t kUnknown = SIZE_MAX;
+  // Where a value starts and ends.
+  struct Place {
+    std::size_t at = 0;
+    std::size_t end = 0;
+  };
   struct Slot {
     std::string key;
-    std::size_t at = 0;  // where the member's value starts
+    std::size_t at = 0;  // the member's value
+    std::size_t end = 0;
   };
 
   void index() {
@@ -1782,15 +1818,19 @@ class TextNode {
         cur_->eat();  // ','
         cur_->parse_whitespace();
       }
+      std::string key;
       if (k == Value::Kind::kObject) {
-        std::string key(cur_->parse_key());
+        key = cur_->parse_key();
         cur_->parse_object_colon();
         cur_->parse_whitespace();
-        members_.push_back(Slot{std::move(key), cur_->index()});
-      } else {
-        elements_.push_back(cur_->index());
       }
+      const std::size_t at = cur_->index();
       cur_->ignore_value();
+      if (k == Value::Kind::kObject) {
+        members_.push_back(Slot{std::move(key), at, cur_->index()});
+      } else {
+        elements_.push_back(Place{at, cur_->index()});
+      }
     }
     sort_members();
   }
@@ -1811,9 +1851,10 @@ class TextNode {
 
   TextDeserializer* cur_;
   std::size_t at_;
+  std::size_t end_;
   bool indexed_ = false;
   std::vector<Slot> members_;
-  std::vector<std::size_t> elements_;
+  std::vector<Place> elements_;
   bool decoded_ = false;
   bool is_owned_ = false;
   std::size_t view_at_ = 0;
@@ -1821,11 +1862,17 @@ class TextNode {
   std::string owned_;
 };
 
-// The refusal parse() would give for the text, building nothing.
-std::optional<Error> syntax_refusal(std::string_view text) {
+// The refusal parse() would give for the text, building nothing but the
+// root object's member `set_aside_key` into `set_aside` when both are given.
+std::optional<Error> syntax_refusal(std::string_view text, std::string_view set_aside_key = {},
+                                    std::optional<Value>* set_aside = nullptr) {
   TextDeserializer de(text);
   return internal::refusal_of([&] {
-    de.check_value();
+    if (set_aside != nullptr && !set_aside_key.empty() && de.peek_value_start() == '{') {
+      de.check_object_building(set_aside_key, *set_aside);
+    } else {
+      de.check_value();
+    }
     de.end();
   });
 }
@@ -1885,8 +1932,12 @@ std::optional<Error> read_text(std::string_view text, ReadFn read) {
   });
 }
 
-std::optional<Error> read_text_in_key_order(std::string_view text, std::string_view left_out, ReadFn read) {
-  if (auto refused = syntax_refusal(text)) return refused;
+std::optional<Error> read_text_in_key_order(std::string_view text, std::string_view left_out, ReadFn read,
+                                            std::optional<Value>* set_aside) {
+  // The member set aside is built while the text is checked, in the one
+  // pass a parse would take over it (a part's stored files are most of it).
+  if (set_aside != nullptr) set_aside->reset();
+  if (auto refused = syntax_refusal(text, left_out, set_aside)) return refused;
   TextDeserializer cursor(text);
   NodeDeserializer<TextNode, NodeRules::kValue> d(root_of(cursor),
                                                    left_out.empty() ? Buffered::Omit::kNothing : Buffered::Omit::kKey,
@@ -1898,20 +1949,6 @@ void read_ordered_span(const Buffered& b, ReadFn read) {
   TextDeserializer cursor(b.span);
   NodeDeserializer<TextNode, NodeRules::kBuffered> d(root_of(cursor), b.omit, b.omitted_key);
   read(d);
-}
-
-std::optional<Value> root_member(std::string_view text, std::string_view key) {
-  if (syntax_refusal(text)) return std::nullopt;
-  TextDeserializer cursor(text);
-  TextNode root = root_of(cursor);
-  if (root.kind() != Value::Kind::kObject) return std::nullopt;
-  const std::size_t at = root.find(key);
-  if (at == root.size()) return std::nullopt;
-  Buffered view;
-  root.member(at).lend(view, Buffered::Omit::kNothing, {});
-  Value out;
-  if (parse_text(view.span, out)) return std::nullopt;
-  return out;
 }
 
 void read_span(const Buffered& b, ReadFn read) {

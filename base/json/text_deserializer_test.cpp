@@ -175,31 +175,30 @@ TEST(TextReader, ArrayLengthCountsWithoutBuildingAndOnlyValidArrays) {
   for (const auto& [text, n] : cases) EXPECT_EQ(array_length(text), n) << text;
 }
 
-TEST(TextReader, KeyOrderLeavesOutTheNamedRootMemberAndRootMemberTakesTheLast) {
+TEST(TextReader, KeyOrderLeavesOutTheNamedRootMemberAndSetsItAside) {
   const std::string text = R"({"b":{"x":1},"a":[1,2],"b":{"y":[2,"q\"t"]}})";
   struct Row {
+    std::string text;
     std::string_view left_out;
-    const char* read;  // compact text of the Value read
+    const char* read;        // compact text of the Value read
+    const char* set_aside;   // compact text of the member set aside, "" for none
   };
   const Row rows[] = {
-      {"", R"({"a":[1,2],"b":{"y":[2,"q\"t"]}})"},
-      {"b", R"({"a":[1,2]})"},
-      {"a", R"({"b":{"y":[2,"q\"t"]}})"},
-      {"c", R"({"a":[1,2],"b":{"y":[2,"q\"t"]}})"},
+      {text, "", R"({"a":[1,2],"b":{"y":[2,"q\"t"]}})", ""},
+      {text, "b", R"({"a":[1,2]})", R"({"y":[2,"q\"t"]})"},
+      {text, "a", R"({"b":{"y":[2,"q\"t"]}})", "[1,2]"},
+      {text, "c", R"({"a":[1,2],"b":{"y":[2,"q\"t"]}})", ""},
+      // Only the root object's member is left out; an array root has none.
+      {R"([{"b":1}])", "b", R"([{"b":1}])", ""},
   };
   for (const Row& row : rows) {
-    auto read = from_text_in_key_order<Value>(text, row.left_out);
-    ASSERT_TRUE(read) << row.left_out;
-    EXPECT_EQ(to_text(read.value()), row.read) << row.left_out;
+    SCOPED_TRACE(row.text + " less " + std::string(row.left_out));
+    std::optional<Value> aside = Value(1);
+    auto read = from_text_in_key_order<Value>(row.text, row.left_out, &aside);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(to_text(read.value()), row.read);
+    EXPECT_EQ(aside ? to_text(*aside) : "", row.set_aside);
   }
-  // Only the root object's member is left out; an array root has none.
-  EXPECT_EQ(to_text(from_text_in_key_order<Value>(R"([{"b":1}])", "b").value()), R"([{"b":1}])");
-
-  EXPECT_EQ(to_text(root_member(text, "b").value()), R"({"y":[2,"q\"t"]})");
-  EXPECT_EQ(to_text(root_member(text, "a").value()), "[1,2]");
-  EXPECT_FALSE(root_member(text, "c"));
-  EXPECT_FALSE(root_member(R"([{"b":1}])", "b"));
-  EXPECT_FALSE(root_member(R"({"b":1)", "b"));
 }
 
 }  // namespace

@@ -124,12 +124,12 @@ base::Result<PartFile, std::string> parse_part_file(std::span<const std::uint8_t
   // The document is read from the text where it stands, as from the tree
   // the text parses to (the same record, the same sentences): the tree
   // would hold several times the file. Only "embedded" is built.
-  auto document = json::from_text_in_key_order<part::PartDocument>(text, "embedded");
+  std::optional<json::Value> embedded;
+  auto document = json::from_text_in_key_order<part::PartDocument>(text, "embedded", &embedded);
   if (!document) {
     const json::Error& e = document.error();
     return base::Err(part::format_document_error(e.message, e.line, e.column));
   }
-  const std::optional<json::Value> embedded = json::root_member(text, "embedded");
 
   PartFile file;
   file.document = std::move(document).value();
