@@ -24,21 +24,39 @@
 namespace vantorel::base::json {
 namespace {
 
-Unexpected unexpected_of(const Value& v) {
-  switch (v.kind()) {
-    case Value::Kind::kNull: return Unexpected::of(Unexpected::Kind::kUnit);
-    case Value::Kind::kBool: return Unexpected::boolean(v.as_bool());
-    case Value::Kind::kNumber: {
-      const Number& n = v.as_number();
-      if (n.is_u64()) return Unexpected::unsigned_integer(n.u64());
-      if (n.is_i64()) return Unexpected::signed_integer(n.i64());
-      return Unexpected::floating(n.f64());
-    }
-    case Value::Kind::kString: return Unexpected::string(v.as_string());
-    case Value::Kind::kArray: return Unexpected::of(Unexpected::Kind::kSeq);
-    case Value::Kind::kObject: return Unexpected::of(Unexpected::Kind::kMap);
+// A Value's nodes as the node sources read them (node_source.hpp), for the
+// views this source lends when asked to buffer.
+class ValueNode {
+ public:
+  explicit ValueNode(const Value& v) : v_(&v) {}
+
+  Value::Kind kind() const { return v_->kind(); }
+  bool boolean() const { return v_->as_bool(); }
+  Number number() const { return v_->as_number(); }
+  std::string_view string() const { return v_->as_string(); }
+  std::size_t size() const { return v_->is_array() ? v_->as_array().size() : v_->as_object().size(); }
+  ValueNode element(std::size_t i) const { return ValueNode(v_->as_array()[i]); }
+  std::string_view key(std::size_t i) const { return v_->as_object().members()[i].key; }
+  ValueNode member(std::size_t i) const { return ValueNode(v_->as_object().members()[i].value); }
+  std::size_t find(std::string_view key) const {
+    const std::vector<Member>& members = v_->as_object().members();
+    const auto at = std::lower_bound(members.begin(), members.end(), key,
+                                     [](const Member& m, std::string_view k) { return m.key < k; });
+    return at != members.end() && at->key == key ? static_cast<std::size_t>(at - members.begin()) : members.size();
   }
-  return Unexpected::of(Unexpected::Kind::kUnit);
+  void lend(Buffered& out, Buffered::Omit omit, std::string_view omitted_key) const {
+    out.value = v_;
+    out.omit = omit;
+    out.omitted_key = omitted_key;
+  }
+
+ private:
+  const Value* v_;
+};
+
+Unexpected unexpected_of(const Value& v) {
+  ValueNode n(v);
+  return internal::unexpected_of_node(n);
 }
 
 // Where a refusal arose, gathered as it leaves each member and element:
@@ -177,9 +195,7 @@ class ValueEnumAccess final : public EnumAccess {
 };
 
 void lend_view(Buffered& out, const Value& v, Buffered::Omit omit, std::string_view omitted_key) {
-  out.value = &v;
-  out.omit = omit;
-  out.omitted_key = omitted_key;
+  ValueNode(v).lend(out, omit, omitted_key);
 }
 
 // The default collection of a tagged value (buffered.cpp) from a source
@@ -324,36 +340,6 @@ void ValueEnumAccess::newtype_variant(ReadFn read) {
   in_payload([&] { read(d); });
 }
 
-
-// A Value's nodes as the node sources read them (node_source.hpp), for the
-// views this source lends when asked to buffer.
-class ValueNode {
- public:
-  explicit ValueNode(const Value& v) : v_(&v) {}
-
-  Value::Kind kind() const { return v_->kind(); }
-  bool boolean() const { return v_->as_bool(); }
-  Number number() const { return v_->as_number(); }
-  std::string_view string() const { return v_->as_string(); }
-  std::size_t size() const { return v_->is_array() ? v_->as_array().size() : v_->as_object().size(); }
-  ValueNode element(std::size_t i) const { return ValueNode(v_->as_array()[i]); }
-  std::string_view key(std::size_t i) const { return v_->as_object().members()[i].key; }
-  ValueNode member(std::size_t i) const { return ValueNode(v_->as_object().members()[i].value); }
-  std::size_t find(std::string_view key) const {
-    const std::vector<Member>& members = v_->as_object().members();
-    const auto at = std::lower_bound(members.begin(), members.end(), key,
-                                     [](const Member& m, std::string_view k) { return m.key < k; });
-    return at != members.end() && at->key == key ? static_cast<std::size_t>(at - members.begin()) : members.size();
-  }
-  void lend(Buffered& out, Buffered::Omit omit, std::string_view omitted_key) const {
-    out.value = v_;
-    out.omit = omit;
-    out.omitted_key = omitted_key;
-  }
-
- private:
-  const Value* v_;
-};
 
 }  // namespace
 
