@@ -307,16 +307,24 @@ void add_tangent_stations(std::vector<SceneEdge>& edges, std::size_t first,
   }
   if (candidates.empty() || !(reach > 0.0) || !std::isfinite(reach)) return;
 
+  Box all;
+  for (const Candidate& c : candidates) {
+    all.include(c.box.lo);
+    all.include(c.box.hi);
+  }
+  // The cells follow the edges' own extent where it passes the size given:
+  // an edge far outside the scene's size would otherwise be cut into more
+  // pieces than there is time for. Where the extent overflows, no cell size
+  // serves, and the edges keep no stations.
+  const double extent = magnitude(all.hi - all.lo);
   SegmentCells grid;
   grid.reach = reach;
-  grid.cell = std::max(size / kStationCellDivisor, 4.0 * reach);
-  Box all;
+  grid.cell = std::max({size / kStationCellDivisor, extent / kStationCellDivisor, 4.0 * reach});
+  if (!std::isfinite(grid.cell)) return;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
     const std::vector<Point3>& s = edges[candidates[c].edge].samples;
     for (std::size_t i = 0; i + 1 < s.size(); ++i)
       grid.insert(s[i], s[i + 1], {static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(i)});
-    all.include(candidates[c].box.lo);
-    all.include(candidates[c].box.hi);
   }
 
   for (std::size_t f = 0; f < body.faces.size(); ++f) {
