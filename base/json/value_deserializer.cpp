@@ -194,32 +194,6 @@ class ValueEnumAccess final : public EnumAccess {
   Trace* trace_;
 };
 
-void lend_view(Buffered& out, const Value& v, Buffered::Omit omit, std::string_view omitted_key) {
-  ValueNode(v).lend(out, omit, omitted_key);
-}
-
-// The default collection of a tagged value (buffered.cpp) from a source
-// whose nodes are Values, as a view: the tag's value is read through a
-// deserializer of that source (`Source`), the rest is lent. An object holds
-// each key once, so the tag can be given twice only in text.
-template <class Source>
-void lend_tagged(const Value& v, Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) {
-  if (v.is_object()) {
-    const Value* found = v.as_object().find(tag);
-    if (found == nullptr) refuse_missing_field(tag);
-    Source d(*found);
-    read_tag(d);
-    lend_view(rest, v, Buffered::Omit::kKey, tag);
-  } else if (v.is_array()) {
-    if (v.as_array().empty()) refuse_missing_field(tag);
-    Source d(v.as_array().front());
-    read_tag(d);
-    lend_view(rest, v, Buffered::Omit::kFirst, {});
-  } else {
-    refuse_invalid_type(unexpected_of(v), expecting());
-  }
-}
-
 class ValueDeserializer final : public Deserializer {
  public:
   explicit ValueDeserializer(const Value& v, Trace* trace = nullptr) : v_(v), trace_(trace) {}
@@ -290,7 +264,7 @@ class ValueDeserializer final : public Deserializer {
   void identifier(Visitor& v) override { string(v); }
   void ignored() override {}
 
-  void buffer(Buffered& out) override { lend_view(out, v_, Buffered::Omit::kNothing, {}); }
+  void buffer(Buffered& out) override { ValueNode(v_).lend(out, Buffered::Omit::kNothing, {}); }
   void buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) override;
 
  private:
@@ -323,8 +297,11 @@ void ValueMapAccess::next_value(ReadFn read) {
   traced(trace_, [&] { read(d); }, [&member] { return Trace::Step{member.key, false}; });
 }
 
+// The tag is read, and the rest lent, as the node source over the same
+// Value does: the path of a refusal there ends at the tagged value.
 void ValueDeserializer::buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) {
-  lend_tagged<ValueDeserializer>(v_, rest, tag, expecting, read_tag);
+  internal::NodeDeserializer<ValueNode, internal::NodeRules::kValue>(ValueNode(v_))
+      .buffer_tagged(rest, tag, expecting, read_tag);
 }
 
 void ValueEnumAccess::unit_variant() {
