@@ -52,6 +52,15 @@ using RunEvent = std::variant<ExitRequested, Exiting>;
 // True when an exit request must be prevented.
 bool on_run_event(shell::commands::Shell& shell, ExitCleanups& cleanups, const RunEvent& event);
 
+// The clean-ups of the run's unsaved work, added after the control server's
+// (so no client changes anything any more when they run). At every exit, a
+// restart after an update and a termination signal included, each model
+// changed past what the page's answers at the quit cover is kept for
+// recovery: no answer covers a restart's or a signal's exit. Then, at an
+// exit the program chose, the run's recovery folder goes except what was
+// kept; after a signal it stays whole, as after a crash.
+void add_recovery_cleanups(ExitCleanups& cleanups, shell::commands::Shell& shell);
+
 // The exit code of a restart: the largest signed 32-bit value.
 inline constexpr int kRestartCode = 2147483647;
 

@@ -2,7 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json/json.hpp"
+#include "core/document/recovery/recovery_store.hpp"
 #include "shell/commands/base/states.hpp"
+#include "shell/commands/testing/session_fixture.hpp"
 #include "shell/files/path_access.hpp"
 
 namespace vantorel::apps::desktop::run {
@@ -69,6 +80,75 @@ TEST(ExitCleanups, RunOnceInOrderAndHearWhetherTheExitWasClean) {
   EXPECT_EQ(ran, (std::vector<std::string>{"control.json"}));
   on_run_event(p.shell, cleanups, Exiting{ExitKind::kClean});
   EXPECT_EQ(ran.size(), 1u);  // each ran once
+}
+
+// The revision a model's recovery snapshot in the session folder holds;
+// none when it has none.
+std::optional<std::uint64_t> kept_revision(const std::filesystem::path& session, const std::string& id) {
+  std::ifstream in(session / (id + ".json"));
+  if (!in) return std::nullopt;
+  const auto record = base::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  if (!record) return std::nullopt;
+  const base::json::Value* revision = record.value().find("revision");
+  if (revision == nullptr || !revision->is_number() || !revision->as_number().is_u64()) return std::nullopt;
+  return revision->as_number().u64();
+}
+
+TEST(RecoveryCleanups, EveryExitKeepsTheChangesNoAnswerCoversAndOnlyAChosenOneClearsTheRest) {
+  struct Model {
+    const char* id;
+    std::uint64_t revision;
+    std::optional<std::uint64_t> saved;
+    std::uint64_t answered;  // the revision the page's answers cover, when it answered
+  };
+  const Model models[] = {
+      {"saved", 4, 4, 4},
+      {"changed", 6, 4, 4},            // by an AI client after the page's last look
+      {"not-saved-as-asked", 5, 2, 5},  // the user chose to lose it
+      {"never-saved", 3, std::nullopt, 2},
+  };
+  struct Exit {
+    const char* what;
+    ExitKind kind;
+    bool page_answered;
+    std::vector<std::string> kept;  // the snapshots the next start offers
+    bool marked_kept_at_quit;
+  };
+  const Exit exits[] = {
+      {"quit, answered", ExitKind::kClean, true, {"changed", "never-saved"}, true},
+      // A restart after an update, or a close while the page was stopped.
+      {"chosen exit without the page's answers", ExitKind::kClean, false,
+       {"changed", "not-saved-as-asked", "never-saved"}, true},
+      {"termination signal", ExitKind::kSignal, false, {"changed", "not-saved-as-asked", "never-saved"}, false},
+      {"termination signal during the quit", ExitKind::kSignal, true, {"changed", "never-saved"}, false},
+  };
+  for (const Exit& exit : exits) {
+    SCOPED_TRACE(exit.what);
+    commands::testing::SessionFixture f("exit-keep");
+    auto guard = std::make_shared<commands::CloseGuard>();
+    f.shell.states.manage(guard);
+    commands::CloseGuard::Revisions answers;
+    for (const Model& m : models) {
+      f.add_part(m.id, m.revision, m.saved);
+      answers.emplace(m.id, m.answered);
+    }
+    if (exit.page_answered) guard->set_answered(answers);
+    // The page's own snapshot of a model saved since: a crash's leftovers.
+    std::ofstream(f.session() / "left.json") << "{}";
+
+    ExitCleanups cleanups;
+    add_recovery_cleanups(cleanups, f.shell);
+    on_run_event(f.shell, cleanups, Exiting{exit.kind});
+
+    for (const Model& m : models) {
+      const bool kept = std::find(exit.kept.begin(), exit.kept.end(), m.id) != exit.kept.end();
+      EXPECT_EQ(kept_revision(f.session(), m.id), kept ? std::optional(m.revision) : std::nullopt) << m.id;
+      EXPECT_EQ(std::filesystem::exists(f.session() / (std::string(m.id) + ".vtpt")), kept) << m.id;
+    }
+    EXPECT_EQ(std::filesystem::exists(f.session() / "left.json"), exit.kind == ExitKind::kSignal);
+    EXPECT_EQ(std::filesystem::exists(f.session() / std::string(core::document::kKeptAtQuitMarker)),
+              exit.marked_kept_at_quit);
+  }
 }
 
 }  // namespace

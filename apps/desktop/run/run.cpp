@@ -359,29 +359,7 @@ int run(int argc, char** argv) {
     }
   };
   commands::plugin_setup(shell, hooks);
-  // The control server is stopped by now and its requests' work has ended,
-  // so nothing changes any more: what an AI client changed after the page's
-  // last look at the quit (or at all, when the close passed without the
-  // page) is in no file and was never asked about, so it is kept for
-  // recovery. A restart after an update is left out: its question's answers
-  // are not told to the shell.
-  int exit_code = 0;
-  cleanups.add([&shell, &exit_code](ExitKind kind) {
-    if (kind != ExitKind::kClean || exit_code == kRestartCode) return;
-    const commands::files::KeptWork kept = commands::files::keep_unanswered_work(shell);
-    for (const auto& entry : kept.kept) std::cerr << "[vantorel] " << commands::files::kept_work_note(entry) << "\n";
-    for (const auto& failure : kept.failures) std::cerr << "[vantorel] cannot keep " << failure << "\n";
-  });
-  // The run's recovery folder goes only at a clean exit: after a signal
-  // nothing was confirmed, so unsaved work stays recoverable; so does work
-  // that left without the user being asked (closed by an AI client, or
-  // open when the page stopped).
-  cleanups.add([&shell](ExitKind kind) {
-    if (kind != ExitKind::kClean) return;
-    if (auto recovery = shell.states.get<shell::files::RecoveryState>()) {
-      commands::files::clear_session_at_clean_exit(*recovery);
-    }
-  });
+  add_recovery_cleanups(cleanups, shell);
 
   if (instance_server) {
     instance_server->start([&shell, weak](instance::LaunchFrame frame) {
@@ -397,7 +375,6 @@ int run(int argc, char** argv) {
   }
 
   const int code = app->run();
-  exit_code = code;
   on_run_event(shell, cleanups, Exiting{signalled ? ExitKind::kSignal : ExitKind::kClean});
   if (instance_server) instance_server->stop();
   if (code == kRestartCode) restart(shell, original.data());

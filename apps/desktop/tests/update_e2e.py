@@ -8,7 +8,10 @@ folder. The fake feed on 127.0.0.1 announces version 0.6.0, whose package
 holds a new `vantorel-desktop` that only leaves a marker of how it was
 started. A package signed by another key made here is refused first and
 leaves the install untouched; the one signed with the build's key installs
-with progress events and the program restarts as the new one.
+with progress events and the program restarts as the new one. An AI client
+changes a saved part and makes a new one while the package downloads: the
+restart keeps both at their last revisions for recovery, and the next start
+offers them as kept at the quit.
 
 Run as `update_e2e.py <program> <updater secret key> --shipped-key` with
 the real vantorel-desktop, which carries the shipped public key: the package
@@ -28,9 +31,14 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import Desktop, Profile, check, scenario, step, wait_for  # noqa: E402
+from e2e_harness import Desktop, Profile, check, recovery_record, scenario, step, wait_for  # noqa: E402
 
 VERSION = "0.6.0"
+BLOCK = [
+    {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
+                                      "profiles": [{"kind": "rect", "width": 60, "height": 40}]}},
+    {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
+]
 CHUNK = 16 * 1024
 
 
@@ -218,8 +226,22 @@ def main(program):
         check(done == sorted(done) and len(set(done)) == len(done) and 0 < done[-1] < len(package),
               f"progress counts: {done}")
         check(not d.evaluate("window.__failed || null"), "update_install failed")
+        step("a client changes a saved part and makes a new one while the package downloads")
+        control = d.control()
+        saved = control.call("new_part", {"name": "Nine"})["modelId"]
+        control.call("apply_operations", {"modelId": saved, "ops": BLOCK})
+        control.call("save_part", {"modelId": saved, "path": profile.path("Nine.vtpt")})
+        control.call("apply_operations", {"modelId": saved, "ops": [{"op": "set_parameter", "name": "t", "value": 6}]})
+        made = control.call("new_part", {"name": "Ten"})["modelId"]
+        control.call("apply_operations", {"modelId": made, "ops": BLOCK})
+        changed = {model: control.call("get_model", {"modelId": model})["revision"] for model in (saved, made)}
+        control.close()
         feed.release.set()
         check(d.wait_exit(60) == 0, f"the program did not end in the new one: {d.proc.poll()}\n{d.log()[-3000:]}")
+        for model, revision in changed.items():
+            record = recovery_record(profile, model)
+            check(record is not None and record.get("revision") == revision,
+                  f"the restart did not keep {model} at revision {revision}: {record}")
         wait_for(lambda: os.path.exists(marker), 10, "the new program's marker")
         with open(marker) as f:
             started = f.read().split("\n")
@@ -230,6 +252,10 @@ def main(program):
         check(sorted(os.listdir(install.opt)) == ["vantorel"], f"left beside the install: {os.listdir(install.opt)}")
         # The stranger's signature was refused before its package was fetched.
         check(feed.downloads == 1, f"package downloads: {feed.downloads}")
+        d.stop()
+        d = Desktop(program, profile, name="after-update")
+        offer = d.recovery_offer()
+        check("Nine" in offer and "Ten" in offer and "when it quit" in offer, f"the offer after the update: {offer}")
     finally:
         install.remove(d)
     return None

@@ -416,6 +416,17 @@ void DesktopAppGtk::on_termination_signal(std::function<void(int)> handler) {
   for (const auto& e : entries) signal_sources_.push_back(g_unix_signal_add(e.signal, e.callback, this));
 }
 
+void DesktopAppGtk::termination(int signal) {
+  if (signal_sources_.empty()) return;  // a signal already on its way when the first was taken
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int each : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(each, &default_action, nullptr);
+  for (guint id : signal_sources_) g_source_remove(id);
+  signal_sources_.clear();
+  if (on_signal_) on_signal_(signal);
+}
+
 base::Result<void, std::string> DesktopAppGtk::emit(std::string_view event, std::string payload_json) {
   if (!bridge::is_event_name(event)) return base::Err("\"" + std::string(event.substr(0, 64)) + "\" is not an event name");
   if (!window_alive_) return base::Err(std::string("the window is gone"));

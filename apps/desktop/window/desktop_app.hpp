@@ -104,7 +104,8 @@ class DesktopApp : public shell::commands::AppHandle {
   // dialog of the window (main thread).
   virtual StoppedPageAnswer ask_stopped_page_close(const shell::commands::StoppedPageQuestion& question) = 0;
   // Calls `handler` on the main thread with SIGTERM, SIGINT or SIGHUP when
-  // one arrives, in place of the default end of the process.
+  // the first of them arrives, in place of the default end of the process;
+  // any later one ends the process at once.
   virtual void on_termination_signal(std::function<void(int signal)> handler) = 0;
 
  protected:

@@ -69,9 +69,10 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   void on_drag_data(GdkDragContext* context, GtkSelectionData* data, guint time);
 
   const WindowContent& content() const { return content_; }
-  void termination(int signal) {
-    if (on_signal_) on_signal_(signal);
-  }
+  // The first termination signal is the program's to handle; from then on
+  // the default action holds again, so that another one ends the process at
+  // once, also while the exit keeps the work outside the loop.
+  void termination(int signal);
   bridge::MainQueue& queue() { return *queue_; }
 
  private:

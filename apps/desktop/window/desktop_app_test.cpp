@@ -1,8 +1,10 @@
 // The window under a virtual X server: closing "main" asks the close guard,
-// which holds the close while the page is ready and lets it pass before.
+// which holds the close while the page is ready and lets it pass before; a
+// termination signal reaches the program once, the next one ends it.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "apps/desktop/window/desktop_app_impl.hpp"
@@ -116,6 +118,29 @@ TEST_F(WindowClose, IsHeldOnceThePageIsReadyAndThePageIsAsked) {
   gtk_window_close(app_->gtk_window());
   EXPECT_TRUE(spin_until([&] { return closed_; }));
 }
+
+bool default_action(int signal) {
+  struct sigaction now {};
+  ::sigaction(signal, nullptr, &now);
+  return now.sa_handler == SIG_DFL;
+}
+
+class TerminationSignal : public WindowClose, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignal, IsTheProgramsOnceAndAnyLaterOneEndsItAtOnce) {
+  std::vector<int> heard;
+  app_->on_termination_signal([&](int signal) { heard.push_back(signal); });
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (int s : signals) EXPECT_FALSE(default_action(s)) << s;
+  ASSERT_EQ(::raise(GetParam()), 0);
+  ASSERT_TRUE(spin_until([&] { return !heard.empty(); }));
+  EXPECT_EQ(heard, std::vector<int>{GetParam()});
+  // The exit runs outside the loop, where a signal taken by the program would
+  // wait unheard: each of them has its default end again.
+  for (int s : signals) EXPECT_TRUE(default_action(s)) << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, TerminationSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 }  // namespace
 }  // namespace vantorel::apps::desktop::window
