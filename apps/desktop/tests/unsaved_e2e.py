@@ -89,7 +89,10 @@ def save_after_edits(desktop, control, profile, what, kind, edits):
     summary = control.call("get_model", {"modelId": model})
     check(summary["dirty"] is False, f"the client's save left {name} unsaved in the shell: {summary}")
     try:
-        desktop.wait_page(shown_saved(name), 30, f"the window shows {name} saved")
+        # Saved as shown before the burst looks the same: only once the save's own announcement is in is the
+        # title the page's answer to it (else Ctrl+W could meet the burst's changes arriving late).
+        desktop.wait_page(f"window.changes.some((e) => !!e.savedPath) && {shown_saved(name)}", 30,
+                          f"the window shows {name} saved")
     except Failure:
         raise Failure(f"after {what} and the client's save the window still shows unsaved changes: "
                       f"{desktop.page_text()}") from None
