@@ -66,8 +66,12 @@ void import_drawing(benchmark::State& state, const std::string& kind) {
 
 void BM_WindowDxfSplines(benchmark::State& state) { import_drawing(state, "SPLINE"); }
 void BM_WindowDxfCircles(benchmark::State& state) { import_drawing(state, "CIRCLE"); }
+void BM_WindowDxfArcs(benchmark::State& state) { import_drawing(state, "ARC"); }
+void BM_WindowDxfMixed(benchmark::State& state) { import_drawing(state, "mixed"); }
 BENCHMARK(BM_WindowDxfSplines)->Arg(4000)->Arg(32500)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfCircles)->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowDxfArcs)->Arg(200000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowDxfMixed)->Arg(90000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -22,18 +22,24 @@ export interface SketchEntity {
 
 /** The arc from start counter-clockwise to end; start = end is a full circle. */
 export function arcPolyline(arc: { center: P2; start: P2; end: P2 }, segmentsPerTurn = 72): P2[] {
+  const out: P2[] = [];
+  arcSteps(arc, (x, y) => void out.push([x, y]), segmentsPerTurn);
+  return out;
+}
+
+/** The points of `arcPolyline` handed to `visit` one by one, with no array made for each. */
+export function arcSteps(arc: { center: P2; start: P2; end: P2 }, visit: (x: number, y: number) => void, segmentsPerTurn = 72): void {
   const { center: c, start, end } = arc;
   const r = dist(start, c);
   const a0 = reduceTurn(Math.atan2(start[1] - c[1], start[0] - c[0]));
   let sweep = Math.atan2(end[1] - c[1], end[0] - c[0]) - a0;
   while (sweep <= 1e-12) sweep += TAU;
   const k = Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn));
-  const out: P2[] = [[start[0], start[1]]];
+  visit(start[0], start[1]);
   for (let i = 1; i <= k; i++) {
     const a = a0 + (sweep * i) / k;
-    out.push([c[0] + r * Math.cos(a), c[1] + r * Math.sin(a)]);
+    visit(c[0] + r * Math.cos(a), c[1] + r * Math.sin(a));
   }
-  return out;
 }
 
 function circleSteps(center: P2, radius: number, from: number, sweep: number, steps: number): P2[] {
@@ -167,9 +173,19 @@ export function sampleSpline(spline: SplineEntity, samplesPerSegment = 24): P2[]
 }
 
 function sampleControlSpline(spline: SplineEntity): P2[] {
+  const out: P2[] = [];
+  controlSplineSteps(spline, (x, y) => void out.push([x, y]));
+  return out;
+}
+
+/** The points a spline of control points is drawn through, handed to `visit` one by one, with no array made for each. */
+export function controlSplineSteps(spline: SplineEntity, visit: (x: number, y: number) => void): void {
   let pts = spline.points.map((p) => [p[0], p[1]] as P2);
   const p = Math.min(spline.degree ?? 3, pts.length - 1);
-  if (p < 1) return pts;
+  if (p < 1) {
+    for (const q of pts) visit(q[0], q[1]);
+    return;
+  }
   let weights = spline.weights && spline.weights.length === pts.length ? spline.weights.slice() : pts.map(() => 1);
   let knots = spline.knots;
   if (!knots) {
@@ -183,7 +199,10 @@ function sampleControlSpline(spline: SplineEntity): P2[] {
     }
   }
   const m = pts.length;
-  if (knots.length !== m + p + 1) return spline.points.map((q) => [q[0], q[1]] as P2);
+  if (knots.length !== m + p + 1) {
+    for (const q of spline.points) visit(q[0], q[1]);
+    return;
+  }
   const t0 = knots[p]!;
   const t1 = knots[m]!;
   // 24 samples for each knot span the curve runs through: a span of a
@@ -193,7 +212,6 @@ function sampleControlSpline(spline: SplineEntity): P2[] {
   let spans = 0;
   for (let k = p; k < m; k++) if (knots[k]! < knots[k + 1]!) spans++;
   const L = Math.max(8, 24 * spans);
-  const out: P2[] = [];
   // De Boor's points of one sample, homogeneous (x·w, y·w, w) at 3j…3j+2,
   // in one array for all samples: a large imported drawing samples millions
   // of points, and small arrays for each of them were garbage by the GB.
@@ -221,9 +239,8 @@ function sampleControlSpline(spline: SplineEntity): P2[] {
         for (let c = 0; c < 3; c++) d[3 * j + c] = (1 - alpha) * d[3 * (j - 1) + c]! + alpha * d[3 * j + c]!;
       }
     }
-    out.push([d[3 * p]! / d[3 * p + 2]!, d[3 * p + 1]! / d[3 * p + 2]!]);
+    visit(d[3 * p]! / d[3 * p + 2]!, d[3 * p + 1]! / d[3 * p + 2]!);
   }
-  return out;
 }
 
 /** The tangent a new handle at one end of a through-points spline receives. */

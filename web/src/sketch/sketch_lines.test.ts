@@ -4,6 +4,18 @@ import { CoordinateBlocks, consumedSketches, entityPolylines, sketchLineArrays }
 const frame = { origin: [0, 0, 5], uAxis: [1, 0, 0], vAxis: [0, 1, 0], normal: [0, 0, 1] };
 const line = (id: string, construction = false) => ({ id, type: "line", start: [0, 0], end: [10, 0], construction });
 
+// The runs of a layer one after another, as they are drawn.
+const joined = (chunks: readonly Float32Array[]) => {
+  const out = new Float32Array(chunks.reduce((n, c) => n + c.length, 0));
+  let at = 0;
+  for (const c of chunks) {
+    out.set(c, at);
+    at += c.length;
+  }
+  return out;
+};
+const total = (chunks: readonly Float32Array[]) => joined(chunks).length;
+
 describe("sketch lines in 3-D", () => {
   const features = [
     { id: "s1", type: "sketch", entities: [line("a"), line("c", true), { id: "p", type: "point", at: [1, 1] }] },
@@ -15,19 +27,19 @@ describe("sketch lines in 3-D", () => {
 
   it("draws unconsumed sketches through their frame, construction apart, the selected one on its own layer", () => {
     const out = sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: null, openSketchId: null });
-    expect(Array.from(out.normal)).toEqual([0, 0, 5, 10, 0, 5]);
-    expect(Array.from(out.construction)).toEqual([0, 0, 5, 10, 0, 5]);
+    expect(Array.from(joined(out.normal))).toEqual([0, 0, 5, 10, 0, 5]);
+    expect(Array.from(joined(out.construction))).toEqual([0, 0, 5, 10, 0, 5]);
     const sel = sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: "s1", openSketchId: null });
-    expect([sel.normal.length, sel.selected.length]).toEqual([0, 6]);
+    expect([total(sel.normal), total(sel.selected)]).toEqual([0, 6]);
   });
 
   it("follows the stored visibility, skips the open sketch, failed sketches and ones without a frame", () => {
     const shown = sketchLineArrays({ modelId: "m", features, report, visibility: { "m:s2": true, "m:s1": false }, selectedFeatureId: null, openSketchId: null });
-    expect(shown.normal.length / 6).toBe(96);
-    expect(sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: null, openSketchId: "s1" }).normal.length).toBe(0);
+    expect(total(shown.normal) / 6).toBe(96);
+    expect(total(sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: null, openSketchId: "s1" }).normal)).toBe(0);
     const failed = { ...report, features: [{ id: "s1", status: "error" }] };
-    expect(sketchLineArrays({ modelId: "m", features, report: failed, visibility: {}, selectedFeatureId: null, openSketchId: null }).normal.length).toBe(0);
-    expect(sketchLineArrays({ modelId: "m", features, report: { sketches: {} }, visibility: {}, selectedFeatureId: null, openSketchId: null }).normal.length).toBe(0);
+    expect(total(sketchLineArrays({ modelId: "m", features, report: failed, visibility: {}, selectedFeatureId: null, openSketchId: null }).normal)).toBe(0);
+    expect(total(sketchLineArrays({ modelId: "m", features, report: { sketches: {} }, visibility: {}, selectedFeatureId: null, openSketchId: null }).normal)).toBe(0);
     expect([...consumedSketches([{ type: "loft", sections: ["a", "b"], guides: ["g"] }, { type: "extrude", sketch: "z", suppressed: true }])]).toEqual(["a", "b", "g"]);
   });
 });
@@ -45,17 +57,31 @@ describe("coordinate blocks", () => {
         blocks.push(p[0]!, p[1]!, p[2]!);
         expected.set(p, 3 * i);
       }
-      const out = blocks.finish();
-      expect(out.length).toBe(3 * points);
-      expect(same(out, expected)).toBe(true);
-      expect(blocks.finish().length).toBe(0);  // let go: a second finish starts empty
+      const out = blocks.take();
+      expect(same(joined(out), expected)).toBe(true);
+      expect(out.every((c) => c.length > 0)).toBe(true);
+      expect(blocks.take().length).toBe(0);  // let go: a second take starts empty
     }
   });
 
   it("hold a large tilted sketch's lines as its plain coordinates rounded once, as the lines were drawn", () => {
     const spline = (i: number) => ({ id: `s${i}`, type: "spline", kind: "control", degree: 3, knots: [0, 0, 0, 0, 1, 2, 2, 2, 2],
       points: [[i, 0], [i + 0.3, 1.1], [i + 0.7, -0.4], [i + 1, 0.2], [i + 1.4, 0.9]] });
-    const entities = [...Array.from({ length: 800 }, (_, i) => spline(i)), { id: "c", type: "circle", center: [3, 4], radius: 2.5, construction: true }];
+    // Every kind drawn point by point beside one sampled through its polylines, with fields a stored file may
+    // hold wrong (a missing centre, a radius that is no number, a full-turn arc, a line of one point).
+    const walked = [
+      (i: number) => ({ id: `c${i}`, type: "circle", center: [i, -i / 7], radius: 0.5 + i / 1000 }),
+      (i: number) => ({ id: `a${i}`, type: "arc", center: [i, 2], start: [i + 1.5, 2.25], end: [i - 0.3, 0.5] }),
+      (i: number) => ({ id: `l${i}`, type: "line", start: [i, 3], end: [i + 0.25, -3.5] }),
+      () => ({ id: "cx", type: "circle", radius: "r" }),
+      () => ({ id: "ax", type: "arc", center: [1, 1], start: [2, 1], end: [2, 1] }),
+      () => ({ id: "lx", type: "line", start: [1, 1] }),
+      (i: number) => ({ id: `f${i}`, type: "spline", points: [[i, 0], [i + 0.5, 1], [i + 1, -0.5]] }),
+      (i: number) => ({ id: `k${i}`, type: "spline", kind: "control", degree: 3, knots: [0, 1], points: [[i, 0], [i, 1], [i + 1, 1], [i + 1, 0]] }),
+      (i: number) => ({ id: `w${i}`, type: "spline", kind: "control", degree: 2, weights: [1, 0.5, 1], closed: true, points: [[i, 0], [i + 1, 1], [i + 2, "y"]] }),
+    ];
+    const mixed = Array.from({ length: 1200 }, (_, i) => walked[i % walked.length]!(i));
+    const entities = [...Array.from({ length: 800 }, (_, i) => spline(i)), ...mixed, { id: "c", type: "circle", center: [3, 4], radius: 2.5, construction: true }];
     const tilted = { origin: [1, 2, 3], uAxis: [0.6, 0.8, 0], vAxis: [0, 0, 1], normal: [0.8, -0.6, 0] };
     const out = sketchLineArrays({ modelId: "m", features: [{ id: "s", type: "sketch", entities }], report: { sketches: [{ id: "s", frame: tilted }], features: [] },
       visibility: {}, selectedFeatureId: null, openSketchId: null });
@@ -67,8 +93,9 @@ describe("coordinate blocks", () => {
             for (const p of [line[k]!, line[k + 1]!]) for (let j = 0; j < 3; j++) coordinates.push(tilted.origin[j]! + p[0] * tilted.uAxis[j]! + p[1] * tilted.vAxis[j]!);
       return new Float32Array(coordinates);
     };
-    expect(out.normal.length).toBeGreaterThan(3 * 65536);  // more than one block
-    expect(same(out.normal, plain(entities.slice(0, 800)))).toBe(true);
-    expect(same(out.construction, plain(entities.slice(800)))).toBe(true);
+    expect(out.normal.length).toBeGreaterThan(1);  // more than one run
+    expect(out.normal.every((run) => run.length % 6 === 0)).toBe(true);  // each a whole number of segments
+    expect(same(joined(out.normal), plain(entities.slice(0, 2000)))).toBe(true);
+    expect(same(joined(out.construction), plain(entities.slice(2000)))).toBe(true);
   });
 });

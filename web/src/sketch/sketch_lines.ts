@@ -2,7 +2,7 @@
 // construction) for the active part, computed from its document and its
 // regeneration report.
 import type { Resolver } from "../expr/expressions";
-import { arcPolyline, profileLoops, sampleEntity, type P2, type SketchEntity } from "./geometry";
+import { arcPolyline, arcSteps, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
 
 type V3 = [number, number, number];
 interface Frame {
@@ -82,11 +82,16 @@ export function entityPolylines(e: SketchEntity): P2[][] {
   }
 }
 
+/** Runs of line coordinates in single precision, each a whole number of segments, drawn one after another. */
+export type LineChunks = readonly Float32Array[];
+
 /**
  * Line coordinates gathered in single precision, the form the GPU takes, in
  * blocks that are never copied while they grow: an imported drawing's
  * sketch draws tens of millions of coordinates, which a plain array held at
- * eight bytes apiece and more (and twice over while it grew).
+ * eight bytes apiece and more (and twice over while it grew). The blocks are
+ * handed on as they are; gathering them into one array would hold every
+ * coordinate twice at the moment the lines are drawn.
  */
 export class CoordinateBlocks {
   private static readonly kFirstBlock = 3 * 256;
@@ -94,7 +99,6 @@ export class CoordinateBlocks {
   private readonly full: Float32Array[] = [];
   private block = new Float32Array(0);
   private used = 0;
-  private gathered = 0;
 
   push(x: number, y: number, z: number): void {
     if (this.used === this.block.length) {
@@ -105,27 +109,69 @@ export class CoordinateBlocks {
     this.block[this.used++] = x;
     this.block[this.used++] = y;
     this.block[this.used++] = z;
-    this.gathered += 3;
   }
 
-  /** Every coordinate pushed, in order, in one array of their number; the blocks are let go. */
-  finish(): Float32Array {
-    const out = new Float32Array(this.gathered);
-    let at = 0;
-    for (const b of this.full) {
-      out.set(b, at);
-      at += b.length;
-    }
-    out.set(this.block.subarray(0, this.used), at);
-    this.full.length = 0;
+  /** Every coordinate pushed, in order, as the filled blocks and the used part of the last; the blocks are let go. */
+  take(): Float32Array[] {
+    const out = this.full.splice(0);
+    if (this.used > 0) out.push(this.used === this.block.length ? this.block : this.block.slice(0, this.used));
     this.block = new Float32Array(0);
     this.used = 0;
-    this.gathered = 0;
     return out;
   }
 }
 
-export function sketchLineArrays(input: SketchLineInput): { normal: Float32Array; selected: Float32Array; construction: Float32Array } {
+/** The end points of every segment of one entity's lines, as `entityPolylines` gives them, handed to `segment`. */
+function entitySegments(e: SketchEntity, segment: (x0: number, y0: number, x1: number, y1: number) => void): void {
+  // The common kinds are walked point by point: made as arrays of points
+  // first, an imported drawing's entities left hundreds of megabytes for
+  // the collector while their lines were gathered.
+  let open = false;
+  let px = 0;
+  let py = 0;
+  const to = (x: number, y: number) => {
+    if (open) segment(px, py, x, y);
+    px = x;
+    py = y;
+    open = true;
+  };
+  switch (e.type) {
+    case "line": {
+      const a = pt(e.start);
+      const b = pt(e.end);
+      segment(a[0], a[1], b[0], b[1]);
+      return;
+    }
+    case "circle": {
+      const c = pt(e.center);
+      const r = num(e.radius);
+      for (let i = 0; i <= 96; i++) to(c[0] + r * Math.cos((2 * Math.PI * i) / 96), c[1] + r * Math.sin((2 * Math.PI * i) / 96));
+      return;
+    }
+    case "arc":
+      arcSteps({ center: pt(e.center), start: pt(e.start), end: pt(e.end) }, to);
+      return;
+    case "spline":
+      if (((e.kind as string | undefined) ?? "fit") !== "fit") {
+        controlSplineSteps({ ...(e as unknown as SplineEntity), points: (Array.isArray(e.points) ? e.points : []).map(pt) }, to);
+        return;
+      }
+      break;
+  }
+  for (const line of entityPolylines(e)) {
+    open = false;
+    for (const p of line) to(p[0], p[1]);
+  }
+}
+
+/** The active part's sketch lines in 3-D: normal, selected and construction. */
+export interface SketchLines {
+  normal: LineChunks;
+  selected: LineChunks;
+  construction: LineChunks;
+}
+
+export function sketchLineArrays(input: SketchLineInput): SketchLines {
   const out = { normal: new CoordinateBlocks(), selected: new CoordinateBlocks(), construction: new CoordinateBlocks() };
   const frames = reportFrames(input.report);
   const consumed = consumedSketches(input.features);
@@ -137,17 +183,21 @@ export function sketchLineArrays(input: SketchLineInput): { normal: Float32Array
     const frame = frames.get(id);
     if (!frame || statusOf(input.report, id) === "error") continue;
     const body = (f.sketch && typeof f.sketch === "object" ? f.sketch : f) as Record<string, unknown>;
-    const to3 = (target: CoordinateBlocks, p: P2) =>
+    const to3 = (target: CoordinateBlocks, x: number, y: number) =>
       target.push(
-        frame.origin[0] + p[0] * frame.uAxis[0] + p[1] * frame.vAxis[0],
-        frame.origin[1] + p[0] * frame.uAxis[1] + p[1] * frame.vAxis[1],
-        frame.origin[2] + p[0] * frame.uAxis[2] + p[1] * frame.vAxis[2],
+        frame.origin[0] + x * frame.uAxis[0] + y * frame.vAxis[0],
+        frame.origin[1] + x * frame.uAxis[1] + y * frame.vAxis[1],
+        frame.origin[2] + x * frame.uAxis[2] + y * frame.vAxis[2],
       );
+    const segmentInto = (target: CoordinateBlocks) => (x0: number, y0: number, x1: number, y1: number) => {
+      to3(target, x0, y0);
+      to3(target, x1, y1);
+    };
     const push = (target: CoordinateBlocks, lines: P2[][]) => {
       for (const line of lines) {
         for (let k = 0; k + 1 < line.length; k++) {
-          to3(target, line[k]!);
-          to3(target, line[k + 1]!);
+          to3(target, line[k]![0], line[k]![1]);
+          to3(target, line[k + 1]![0], line[k + 1]![1]);
         }
       }
     };
@@ -157,10 +207,12 @@ export function sketchLineArrays(input: SketchLineInput): { normal: Float32Array
     const solid = id === input.selectedFeatureId ? out.selected : out.normal;
     const profiles = Array.isArray(body.profiles) ? (body.profiles as Array<Record<string, unknown>>) : [];
     if (profiles.length) push(solid, profileLoops(profiles, input.resolver).loops.map((loop) => [...loop.points, loop.points[0]!]));
+    const toSolid = segmentInto(solid);
+    const toConstruction = segmentInto(out.construction);
     for (const e of Array.isArray(body.entities) ? (body.entities as SketchEntity[]) : []) {
       if (!e || typeof e !== "object") continue;
-      push(e.construction ? out.construction : solid, entityPolylines(e));
+      entitySegments(e, e.construction ? toConstruction : toSolid);
     }
   }
-  return { normal: out.normal.finish(), selected: out.selected.finish(), construction: out.construction.finish() };
+  return { normal: out.normal.take(), selected: out.selected.take(), construction: out.construction.take() };
 }

@@ -32,6 +32,16 @@ const kMeasureColour = "#e8590c";
 
 const noRaycast = () => undefined;
 
+/** Sketch line coordinates: one flat array, or runs of single-precision coordinates. */
+export type SketchLineCoordinates = ArrayLike<number> | readonly Float32Array[];
+
+const isChunks = (a: SketchLineCoordinates | null): a is readonly Float32Array[] => Array.isArray(a) && a.length > 0 && a[0] instanceof Float32Array;
+
+// After the upload the GPU's buffer is the only copy the layer needs.
+function letGoOfArray(this: THREE.BufferAttribute): void {
+  (this as unknown as { array: ArrayLike<number> | null }).array = null;
+}
+
 /** Segment end points given as a flat array; fewer than six numbers (one segment) mean none. */
 const enoughSegments = (a: ArrayLike<number> | null | undefined): a is ArrayLike<number> => !!a && a.length >= 6;
 
@@ -103,7 +113,39 @@ export class OverlayLayers {
     if (!this.disposed) this.onChange();
   }
 
-  private thinLines(name: Exclude<LineLayerName, "measure">, positions: ArrayLike<number> | null): void {
+  /**
+   * A layer of many segments given in runs (an imported drawing's sketch): one line object for each run, the
+   * runs taken as they are. Each run's coordinates are let go once the GPU has them, which keeps its own copy;
+   * the layer is only ever replaced whole, never updated or read back.
+   */
+  private chunkedLines(name: Exclude<LineLayerName, "measure">, chunks: readonly Float32Array[]): void {
+    const runs = chunks.filter((c) => c.length >= 6);
+    if (runs.length === 0) {
+      this.replace(name, null);
+      return;
+    }
+    const look = kThin[name];
+    const m = new THREE.LineBasicMaterial({ color: look.colour, transparent: true, opacity: look.opacity, depthTest: look.depthTest, clippingPlanes: look.clipped ? this.clipping : [] });
+    const holder = new THREE.Group();
+    for (const run of runs) {
+      const g = new THREE.BufferGeometry();
+      const whole = run.length - (run.length % 6);
+      const position = new THREE.BufferAttribute(whole === run.length ? run : run.slice(0, whole), 3);
+      position.onUpload(letGoOfArray);
+      g.setAttribute("position", position);
+      const lines = new THREE.LineSegments(g, m);
+      lines.renderOrder = look.renderOrder;
+      holder.add(lines);
+    }
+    holder.renderOrder = look.renderOrder;
+    this.replace(name, holder);
+  }
+
+  private thinLines(name: Exclude<LineLayerName, "measure">, positions: ArrayLike<number> | readonly Float32Array[] | null): void {
+    if (isChunks(positions)) {
+      this.chunkedLines(name, positions);
+      return;
+    }
     if (!enoughSegments(positions)) {
       this.replace(name, null);
       return;
@@ -132,7 +174,8 @@ export class OverlayLayers {
     this.thinLines("thread", positions);
   }
 
-  setSketchLines(normal: ArrayLike<number> | null, selected: ArrayLike<number> | null, construction: ArrayLike<number> | null): void {
+  /** Flat coordinates, or runs of them (each a whole number of segments) as the sketch lines are gathered. */
+  setSketchLines(normal: SketchLineCoordinates | null, selected: SketchLineCoordinates | null, construction: SketchLineCoordinates | null): void {
     const any = [normal, selected, construction].some((a) => a && a.length > 0);
     if (!any && !this.lines.has("sketch") && !this.lines.has("sketch-selected") && !this.lines.has("sketch-construction")) return;
     this.thinLines("sketch", normal);

@@ -113,6 +113,10 @@ describe("line and point layers", () => {
     // A typed array is taken as it is; coordinates short of a whole segment are dropped.
     e.setSketchLines(new Float64Array([0, 0, 0, 1, 0, 0, 5, 5]), [], []);
     expect(e.getOverlaySizes()).toEqual({ sketch: 6 });
+    // Runs are drawn one after another, each cut to whole segments; runs without one are left out.
+    const run = (segments: number, extra = 0) => new Float32Array(6 * segments + extra).map((_, i) => i);
+    e.setSketchLines([run(2), run(0, 5), run(3, 2)], [run(1)], [run(0, 3)]);
+    expect(e.getOverlaySizes()).toEqual({ sketch: 30, "sketch-selected": 6 });
   });
 });
 

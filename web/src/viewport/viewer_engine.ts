@@ -36,7 +36,7 @@ import type {
 import { boxOfPoints, type EntityInfo } from "./entity_info";
 import { FaceShading } from "./face_shading";
 import { HighlightLayers } from "./highlights";
-import { buildAxisTriad, OverlayLayers } from "./overlay_layers";
+import { buildAxisTriad, OverlayLayers, type SketchLineCoordinates } from "./overlay_layers";
 import { clipSegments, cleanSection, removedSide, type ReferenceItem, type Section, type ZebraSettings } from "./overlay_math";
 import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
 import { PointerInput } from "./pointer_input";
@@ -1187,7 +1187,7 @@ export class ViewerEngine {
     this.overlays.setThreadLines(positions);
   }
 
-  setSketchLines(normal: ArrayLike<number> | null, selected: ArrayLike<number> | null, construction: ArrayLike<number> | null): void {
+  setSketchLines(normal: SketchLineCoordinates | null, selected: SketchLineCoordinates | null, construction: SketchLineCoordinates | null): void {
     this.overlays.setSketchLines(normal, selected, construction);
   }
 
