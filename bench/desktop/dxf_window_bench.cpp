@@ -1,12 +1,13 @@
 // The real program's and its page's memory while a large drawing is
 // imported over the control socket, as an assistant imports one: a DXF of
-// `count` entities of one kind, each in a cell of its own (12-point splines
-// 8 mm wide, circles and arcs of radius 3, lines 6.7 long). Counters, in MB:
+// `count` entities of one kind, or of five kinds in turn ("mixed"), each in
+// a cell of its own (12-point splines 8 mm wide, circles and arcs of radius
+// 3, lines 6.7 long, four-point polylines). Counters, in MB:
 // the program's peak above its idle size during the import
 // ("desktop_peak_MB", and per byte of the file), the page's peak above its
-// idle size until it has drawn the sketch and holds still ("web_peak_MB"),
-// what the page holds then ("web_MB"), and the import's time. 32,500
-// splines make the largest drawing the import takes.
+// idle size until it has drawn the sketch and holds still ("web_peak_MB",
+// and per byte of the file), what the page holds then ("web_MB"), and the
+// import's time. 32,500 splines make the largest drawing the import takes.
 //
 // Needs a display; without one it starts itself again under xvfb-session.
 #include <benchmark/benchmark.h>
@@ -59,6 +60,7 @@ void import_drawing(benchmark::State& state, const std::string& kind) {
     state.counters["desktop_peak_MB"] = desktop_peak;
     state.counters["desktop_peak_per_file_byte_x"] = desktop_peak / file_mb;
     state.counters["web_peak_MB"] = web_peak - idle.web;
+    state.counters["web_peak_per_file_byte_x"] = (web_peak - idle.web) / file_mb;
     state.counters["web_MB"] = last - idle.web;
     state.counters["import_s"] = seconds;
   }
