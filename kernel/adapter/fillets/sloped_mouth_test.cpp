@@ -253,8 +253,9 @@ struct Row {
   double degrees, r, d;
   bool chamfer;  // its faces are the chords of the balls: only its contact edges lie on them
   double side = 40;
-  bool refused = false;  // the kernel cannot find the ball's sections there and says so
-  double drill = 0;      // the drill's reach (Mouth::drill)
+  bool refused = false;   // the kernel cannot find the ball's sections there and says so
+  double drill = 0;       // the drill's reach (Mouth::drill)
+  const char* says = "";  // what a refusal's sentence holds
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -318,6 +319,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{75, 10, 3, false, 120, true}),
     [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
+// Where the round is wider than the sharpest bend of its ball's path, at
+// the steep side's end, whose radius is (r + d)·cos(slope), the rolling
+// ball's round would cross itself there: at 67.5° a bore of r 5 rounded 3
+// keeps 3.06 and is built (the rows above), rounded 3.5 it has 3.25 and
+// was built 1e-2 d off the ball. Such rounds are refused with a sentence
+// that says why.
+INSTANTIATE_TEST_SUITE_P(
+    Folded, SlopedMouth,
+    testing::Values(Row{67.5, 5, 3.5, false, 120, true, 0, "fold over itself"},
+                    Row{67.5, 2, 1.3, false, 120, true, 0, "fold over itself"},
+                    Row{67.5, 3, 2.2, false, 120, true, 0, "fold over itself"},
+                    Row{67.5, 6, 4.1, false, 120, true, 0, "fold over itself"},
+                    Row{64, 5, 4.2, false, 120, true, 0, "fold over itself"}),
+    [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+
 // Drilled far past the plate: the bore's faces keep the drill's whole
 // length as their surfaces' range, and the surface measure integrated
 // each from that range's start, where the feet's rounding took a lever of
@@ -341,6 +357,8 @@ TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   if (row.refused) {
     ASSERT_FALSE(result.has_value()) << "a round off the rolling ball was built";
     EXPECT_FALSE(result.error().message.empty());
+    EXPECT_NE(result.error().message.find(row.says), std::string::npos)
+        << "refused with: " << result.error().message;
     return;
   }
   ASSERT_TRUE(result.has_value()) << result.error();

@@ -42,6 +42,30 @@ void join_smooth_junctions(std::vector<NurbsSurface>& surfaces, const std::vecto
   }
 }
 
+// Whether a round's surface folds over itself: somewhere inside its arcs
+// the surface runs backwards along the chain against its two contact lines.
+// The ball's path then bends more tightly than the ball is wide (a bore of
+// r 5 through a plate sloped 67.5° rounded 3.5: the path's sharpest bend
+// has a radius of 8.5 cos 67.5° = 3.25), and the rolling ball's round would
+// be cut off where it crosses itself, which these surfaces cannot be.
+bool folds_over_itself(const NurbsSurface& s) {
+  const auto [u, v] = s.parameter_range();
+  const std::size_t rows = kFoldRowsPerColumn * s.n_v();
+  for (std::size_t j = 0; j <= rows; ++j) {
+    const double t =
+        v.first + (v.second - v.first) * static_cast<double>(j) / static_cast<double>(rows);
+    const Vector3 along =
+        s.first_derivatives(u.first, t).vder + s.first_derivatives(u.second, t).vder;
+    if (!(core::magnitude2(along) > 0.0)) continue;
+    for (std::size_t i = 1; i < kFoldColumns; ++i) {
+      const double w = u.first + (u.second - u.first) * static_cast<double>(i) /
+                                     static_cast<double>(kFoldColumns);
+      if (core::dot(s.first_derivatives(w, t).vder, along) < 0.0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Outcome build_chain_fillet(std::vector<Face>& faces, const ChainFilletInput& input, bool closed,
@@ -86,6 +110,11 @@ Outcome build_chain_fillet(std::vector<Face>& faces, const ChainFilletInput& inp
        input.section_count, *parameters, extensions, sections});
   if (!surfaces) return surface_failed();
   join_smooth_junctions(*surfaces, smooth);
+  for (const NurbsSurface& surface : *surfaces)
+    if (folds_over_itself(surface))
+      return base::Err(FilletError(
+          FilletError::UnsupportedGeometry{"the round would fold over itself where the rolling "
+                                           "ball's path bends more tightly than its radius"}));
 
   for (std::size_t k = closed ? 0 : 1; k < n; ++k) {
     const std::size_t p = (k + n - 1) % n;

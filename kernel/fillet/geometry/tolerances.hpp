@@ -134,6 +134,11 @@ inline constexpr double kSeamBallReach = 2.0;
 // the round up to 0.16 ρ off the ball (a bore of r 5 rounded 3 through a
 // sloped plate), so the chain is refused there instead.
 inline constexpr double kSteepestSeamSlope = 2.7474774194546216;
+// A round's surface is looked at for a fold on this many rows along it for
+// each of its columns of control points (and the ends), each row at this
+// many columns across (inside its contact lines).
+inline constexpr std::size_t kFoldRowsPerColumn = 1;
+inline constexpr std::size_t kFoldColumns = 8;
 // A chain's profiles end on the seam where the side face changes to within
 // this share of max(ρ, 1); a corner farther off the seam had no seam section.
 inline constexpr double kSeamSnapShare = 1e-6;
