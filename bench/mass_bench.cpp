@@ -19,8 +19,8 @@
 // resident size rose above its start during the row. Last, the mouth of a
 // bore through a plate 40 x 40 x 10 turned about x, rounded or chamfered,
 // cold on one thread beside the same blend on the flat plate, and steep mouths
-// (45° and 60°) through a plate 120 x 120 x 10 (one at 60° through a plate
-// 300 wide, its drill 400 long): "removed_mm3" is the drilled
+// (45°, 60° and 67.5°) through a plate 120 x 120 x 10 (one at 60° through a
+// plate 300 wide, its drill 400 long): "removed_mm3" is the drilled
 // plate's closed form less the volume measured.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -349,12 +349,13 @@ struct Mouth {
 };
 
 // The last rows are steep mouths on a plate 120 wide (a bore of r 10 at 60°
-// would break through the narrow plate's top), and one on a plate 300 wide
-// drilled 200 either side.
+// would break through the narrow plate's top), one on a plate 300 wide
+// drilled 200 either side, and the steepest slope rounded on the ball.
 constexpr Mouth kMouths[] = {{0, 5, 1, false},        {30, 5, 1, false},     {15, 5, 1, false},
                              {45, 5, 1, false},       {0, 8, 1.5, false},    {30, 8, 1.5, false},
                              {0, 5, 1, true},         {30, 5, 1, true},      {60, 5, 1, false, 120},
-                             {60, 10, 3, false, 120}, {45, 5, 3, false, 120}, {60, 5, 3, false, 300, 200}};
+                             {60, 10, 3, false, 120}, {45, 5, 3, false, 120}, {60, 5, 3, false, 300, 200},
+                             {67.5, 5, 3, false, 120}, {67.5, 5, 1, false, 120}};
 
 // The plate turned by the mouth's slope less the bore, its top mouth blended.
 ShapeHandle blended_mouth(const Mouth& m) {
@@ -387,7 +388,10 @@ void BM_MouthBlendCold(benchmark::State& state) {
     const std::string text = std::to_string(x);
     return text.substr(0, text.find('.') + 2);
   };
-  state.SetLabel(std::to_string(static_cast<int>(m.degrees)) + " deg, r " + one_decimal(m.r) +
+  const std::string degrees = m.degrees == std::floor(m.degrees)
+                                  ? std::to_string(static_cast<int>(m.degrees))
+                                  : one_decimal(m.degrees);
+  state.SetLabel(degrees + " deg, r " + one_decimal(m.r) +
                  (m.chamfer ? ", chamfer " : ", round ") + one_decimal(m.d) +
                  (m.side == kPlateSide ? "" : ", plate " + std::to_string(static_cast<int>(m.side))) +
                  (m.drill == 40 ? "" : ", drill " + std::to_string(static_cast<int>(2 * m.drill))));
