@@ -42,6 +42,30 @@ function letGoOfArray(this: THREE.BufferAttribute): void {
   (this as unknown as { array: ArrayLike<number> | null }).array = null;
 }
 
+const sameNumbers = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((x, i) => Object.is(x, b[i]));
+
+/** Whether two reference items would be drawn alike: every field equal. */
+function sameReference(a: ReferenceItem, b: ReferenceItem): boolean {
+  const f = a.frame;
+  const g = b.frame;
+  return (
+    a.key === b.key &&
+    a.url === b.url &&
+    a.opacity === b.opacity &&
+    a.visible === b.visible &&
+    a.mode === b.mode &&
+    a.active === b.active &&
+    a.label === b.label &&
+    sameNumbers(f.origin, g.origin) &&
+    sameNumbers(f.u, g.u) &&
+    sameNumbers(f.v, g.v) &&
+    sameNumbers(f.normal, g.normal) &&
+    sameNumbers(a.placement.origin, b.placement.origin) &&
+    a.placement.width === b.placement.width &&
+    a.placement.rotation === b.placement.rotation
+  );
+}
+
 /** Segment end points given as a flat array; fewer than six numbers (one segment) mean none. */
 const enoughSegments = (a: ArrayLike<number> | null | undefined): a is ArrayLike<number> => !!a && a.length >= 6;
 
@@ -90,6 +114,8 @@ export class OverlayLayers {
 
   private replace(name: string, object: THREE.Object3D | null): void {
     const old = this.lines.get(name);
+    // An empty layer emptied again changes nothing: no frame is asked for.
+    if (!old && !object) return;
     if (old) {
       this.group.remove(old);
       old.traverse((o) => {
@@ -254,10 +280,16 @@ export class OverlayLayers {
 
   // ---- reference images
 
+  /**
+   * Shows these images, in this order. A list that changes nothing (a part's every revision sends one) asks for no
+   * frame: the view would otherwise draw the old bodies again while the new revision's meshes are on their way.
+   */
   setReferenceImages(list: readonly ReferenceItem[]): void {
     const keys = new Set(list.map((i) => i.key));
+    let changed = false;
     for (const [key, entry] of this.references) {
       if (keys.has(key)) continue;
+      changed = true;
       this.releaseTexture(entry.url);
       this.group.remove(entry.mesh, entry.outline);
       entry.mesh.geometry.dispose();
@@ -268,6 +300,8 @@ export class OverlayLayers {
     }
     list.forEach((item, index) => {
       let entry = this.references.get(item.key);
+      if (entry && entry.index === index && sameReference(entry.item, item)) return;
+      changed = true;
       if (!entry) {
         const mesh = new THREE.Mesh(new THREE.BufferGeometry(), new THREE.MeshBasicMaterial({ side: THREE.DoubleSide, depthWrite: false, toneMapped: false }));
         mesh.raycast = noRaycast;
@@ -287,7 +321,7 @@ export class OverlayLayers {
       }
       this.applyReference(entry);
     });
-    if (!this.disposed) this.onChange();
+    if (changed && !this.disposed) this.onChange();
   }
 
   private useTexture(url: string | null): void {

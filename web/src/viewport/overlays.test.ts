@@ -120,19 +120,21 @@ describe("line and point layers", () => {
   });
 });
 
+const referenceItem = (key: string, url: string | null, extra: Partial<ReferenceItem> = {}): ReferenceItem => ({
+  key,
+  url,
+  frame: { origin: [0, 0, 0], u: [1, 0, 0], v: [0, 1, 0], normal: [0, 0, 1] },
+  placement: { origin: [0, 0], width: 10, rotation: 0 },
+  opacity: 0.5,
+  visible: true,
+  mode: "behind",
+  active: false,
+  label: "Front",
+  ...extra,
+});
+
 describe("reference images", () => {
-  const item = (key: string, url: string | null, extra: Partial<ReferenceItem> = {}): ReferenceItem => ({
-    key,
-    url,
-    frame: { origin: [0, 0, 0], u: [1, 0, 0], v: [0, 1, 0], normal: [0, 0, 1] },
-    placement: { origin: [0, 0], width: 10, rotation: 0 },
-    opacity: 0.5,
-    visible: true,
-    mode: "behind",
-    active: false,
-    label: "Front",
-    ...extra,
-  });
+  const item = referenceItem;
 
   it("shares textures per url, learns the aspect on load and reports it, and shows a placeholder when loading fails", () => {
     const loads: Array<{ url: string; ok: (t: never) => void; fail: () => void }> = [];
@@ -152,6 +154,41 @@ describe("reference images", () => {
     loads[1]!.fail();
     expect(loaded.at(-1)).toBe("c");
     expect(e.getReferenceState("c")).toMatchObject({ meshVisible: true });
+  });
+});
+
+describe("frames asked for by the layers", () => {
+  // A part sends its layers again with every revision; one that changes nothing must not draw the old bodies
+  // again while the new revision's meshes are on their way.
+  const item = (key: string, extra: Partial<ReferenceItem> = {}) => referenceItem(key, null, extra);
+  const cases: Array<{ name: string; before: (e: ViewerEngine) => void; change: (e: ViewerEngine) => void; then: "a frame" | "no frame" }> = [
+    { name: "no images, again none", before: () => {}, change: (e) => e.setReferenceImages([]), then: "no frame" },
+    { name: "the same images again", before: (e) => e.setReferenceImages([item("a"), item("b")]), change: (e) => e.setReferenceImages([item("a"), item("b")]), then: "no frame" },
+    { name: "an image moved", before: (e) => e.setReferenceImages([item("a")]), change: (e) => e.setReferenceImages([item("a", { placement: { origin: [1, 0], width: 10, rotation: 0 } })]), then: "a frame" },
+    { name: "an image fainter", before: (e) => e.setReferenceImages([item("a")]), change: (e) => e.setReferenceImages([item("a", { opacity: 0.25 })]), then: "a frame" },
+    { name: "images in another order", before: (e) => e.setReferenceImages([item("a"), item("b")]), change: (e) => e.setReferenceImages([item("b"), item("a")]), then: "a frame" },
+    { name: "an image added", before: (e) => e.setReferenceImages([item("a")]), change: (e) => e.setReferenceImages([item("a"), item("b")]), then: "a frame" },
+    { name: "an image taken away", before: (e) => e.setReferenceImages([item("a"), item("b")]), change: (e) => e.setReferenceImages([item("b")]), then: "a frame" },
+    { name: "no thread lines, again none", before: () => {}, change: (e) => e.setThreadLines([]), then: "no frame" },
+    { name: "thread lines shown", before: () => {}, change: (e) => e.setThreadLines([0, 0, 0, 1, 1, 1]), then: "a frame" },
+    { name: "thread lines taken away", before: (e) => e.setThreadLines([0, 0, 0, 1, 1, 1]), change: (e) => e.setThreadLines(null), then: "a frame" },
+    { name: "no markers, again none", before: () => {}, change: (e) => e.setAnalysisMarkers(null, null), then: "no frame" },
+  ];
+  it.each(cases)("$name: $then", ({ before, change, then }) => {
+    const frames: Array<() => void> = [];
+    const renderer: RendererLike = { domElement: { style: {} }, autoClear: true, setPixelRatio() {}, setSize() {}, clear() {}, render() {}, dispose() {} };
+    const e = new ViewerEngine({ clientWidth: 800, clientHeight: 600, style: { position: "" }, appendChild: vi.fn() }, {}, {
+      createRenderer: () => renderer,
+      requestFrame: (fn) => frames.push(() => fn(0)),
+      cancelFrame: () => {},
+      devicePixelRatio: () => 1,
+      textureLoader: null,
+    });
+    e.loadBody("m/b", boxWithEdges([-10, -10, -10], [10, 10, 10]));
+    before(e);
+    for (const run of frames.splice(0)) run();
+    change(e);
+    expect(frames.length > 0 ? "a frame" : "no frame").toBe(then);
   });
 });
 
