@@ -13,7 +13,7 @@ import type { EntityRef } from "../store/ui_store";
 import type { BodyView } from "./engine_types";
 import { BodyTopology, type EntityInfo } from "./entity_info";
 import { clipSegments, type Section } from "./overlay_math";
-import { bodyBox, isValidBox, sphereOfBox, type Vec3 } from "./scene_math";
+import { bodyBox, growBounds, isValidBox, sphereOfBox, type Vec3 } from "./scene_math";
 import { faceAxisFromNormals } from "./view_math";
 
 /** The drawn form of a sanitized mesh, its edge lines already cut to the section. */
@@ -27,8 +27,7 @@ export function createBodyView(
   geometry.setAttribute("position", new THREE.BufferAttribute(mesh.positions, 3));
   geometry.setAttribute("normal", new THREE.BufferAttribute(mesh.normals, 3));
   geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
-  geometry.computeBoundingBox();
-  geometry.computeBoundingSphere();
+  setPositionBounds(geometry, mesh.positions);
 
   const baseMaterial = new THREE.MeshStandardMaterial({
     color: look.colour,
@@ -83,6 +82,27 @@ export function createBodyView(
   showEdgeLines(view, shared.section ? clipSegments(segments, shared.section) : segments, shared.edgeMaterial);
   group.visible = look.visible;
   return view;
+}
+
+/**
+ * The bounding box and sphere three.js computes for a geometry's positions (the box's centre, the farthest vertex
+ * from it), in two plain loops instead of its per-vertex readers: a new revision of a large part waits for them
+ * before its first frame.
+ */
+function setPositionBounds(geometry: THREE.BufferGeometry, positions: Float32Array): void {
+  const b = [Infinity, Infinity, Infinity, -Infinity, -Infinity, -Infinity];
+  growBounds(b, positions, false);
+  const box = new THREE.Box3(new THREE.Vector3(b[0], b[1], b[2]), new THREE.Vector3(b[3], b[4], b[5]));
+  const centre = box.getCenter(new THREE.Vector3());
+  let farthest = 0;
+  for (let i = 0; i < positions.length; i += 3) {
+    const dx = centre.x - positions[i]!;
+    const dy = centre.y - positions[i + 1]!;
+    const dz = centre.z - positions[i + 2]!;
+    farthest = Math.max(farthest, dx * dx + dy * dy + dz * dz);
+  }
+  geometry.boundingBox = box;
+  geometry.boundingSphere = new THREE.Sphere(centre, Math.sqrt(farthest));
 }
 
 /** Every segment of the mesh's edge polylines, end to end: six numbers a segment. */

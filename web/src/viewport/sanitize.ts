@@ -16,10 +16,13 @@ const finite3 = (a: ArrayLike<number>, i: number) =>
   Number.isFinite(a[3 * i]) && Number.isFinite(a[3 * i + 1]) && Number.isFinite(a[3 * i + 2]);
 
 export function sanitizeMesh(mesh: KdmMesh): SanitizeResult {
+  // Indexed loops: an iterator over a large mesh's arrays costs a new revision several milliseconds.
   let badPositionNumbers = 0;
-  for (const v of mesh.positions) if (!Number.isFinite(v)) badPositionNumbers++;
+  const p = mesh.positions;
+  for (let i = 0; i < p.length; i++) if (!Number.isFinite(p[i]!)) badPositionNumbers++;
   let badEdgeNumbers = 0;
-  for (const v of mesh.edgePoints) if (!Number.isFinite(v)) badEdgeNumbers++;
+  const e = mesh.edgePoints;
+  for (let i = 0; i < e.length; i++) if (!Number.isFinite(e[i]!)) badEdgeNumbers++;
   if (badPositionNumbers === 0 && badEdgeNumbers === 0) {
     return { mesh, badVertices: 0, badEdgeNumbers: 0, droppedTriangles: 0 };
   }

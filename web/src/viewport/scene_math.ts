@@ -56,19 +56,38 @@ export const isValidBox = (b: Box) =>
   [...b.min, ...b.max].every(Number.isFinite) && b.min[0] <= b.max[0] && b.min[1] <= b.max[1] && b.min[2] <= b.max[2];
 
 /** The vertices' box grown by every finite edge point; empty when any bound ends up non-finite. */
+/**
+ * Widens `b` (the least x, y and z, then the greatest) to take in the points of `a`, three numbers a point; with
+ * `onlyFinite` a point with a coordinate that is not finite is passed over, otherwise it makes the bounds not finite.
+ * One loop with no allocation: a new revision of a large part waits for it before its first frame.
+ */
+export function growBounds(b: number[], a: ArrayLike<number>, onlyFinite: boolean): void {
+  let x0 = b[0]!, y0 = b[1]!, z0 = b[2]!, x1 = b[3]!, y1 = b[4]!, z1 = b[5]!;
+  const points = a.length / 3;
+  for (let i = 0; i < points; i++) {
+    const x = a[3 * i]!, y = a[3 * i + 1]!, z = a[3 * i + 2]!;
+    if (onlyFinite && !(Number.isFinite(x) && Number.isFinite(y) && Number.isFinite(z))) continue;
+    x0 = Math.min(x0, x);
+    y0 = Math.min(y0, y);
+    z0 = Math.min(z0, z);
+    x1 = Math.max(x1, x);
+    y1 = Math.max(y1, y);
+    z1 = Math.max(z1, z);
+  }
+  b[0] = x0;
+  b[1] = y0;
+  b[2] = z0;
+  b[3] = x1;
+  b[4] = y1;
+  b[5] = z1;
+}
+
+/** The box of a body's vertices and of its edge points that are finite; empty when a vertex is not finite. */
 export function bodyBox(positions: ArrayLike<number>, edgePoints: ArrayLike<number>): Box {
-  const box = emptyBox();
-  const grow = (a: ArrayLike<number>, i: number, onlyFinite: boolean) => {
-    const p = [a[3 * i]!, a[3 * i + 1]!, a[3 * i + 2]!];
-    if (onlyFinite && !p.every(Number.isFinite)) return;
-    for (let k = 0; k < 3; k++) {
-      box.min[k] = Math.min(box.min[k]!, p[k]!);
-      box.max[k] = Math.max(box.max[k]!, p[k]!);
-    }
-  };
-  for (let i = 0; i < positions.length / 3; i++) grow(positions, i, false);
-  for (let i = 0; i < edgePoints.length / 3; i++) grow(edgePoints, i, true);
-  return [...box.min, ...box.max].every(Number.isFinite) ? box : emptyBox();
+  const b = [Infinity, Infinity, Infinity, -Infinity, -Infinity, -Infinity];
+  growBounds(b, positions, false);
+  growBounds(b, edgePoints, true);
+  return b.every(Number.isFinite) ? { min: [b[0]!, b[1]!, b[2]!], max: [b[3]!, b[4]!, b[5]!] } : emptyBox();
 }
 
 export function sphereOfBox(b: Box): Sphere {
