@@ -1,11 +1,12 @@
 // How soon the real window's viewport shows a new revision of the 96-hole
 // grid (a 300 x 200 x 10 plate, one hole Ø4 patterned 12 x 8 at the
 // parameters dx and dy): the page edits dx, as Drive > Parameters does, and
-// times from the revision's arrival (its model-changed event) to the body of
-// the new mesh in the scene ("adopt_ms") and to the first frame drawn with
-// it ("drawn_ms"), medians over the edits. The shell is the program's own
-// with its mesh answerer; the frame's own cost is the display's (under Xvfb,
-// a software rasterizer).
+// times from the revision's arrival (its model-changed event, or the page's
+// request of its mesh where that comes first) to the body of the new mesh in
+// the scene ("adopt_ms") and to the first frame drawn with it, rasterized
+// ("drawn_ms"), medians over the edits. The shell is the program's own with
+// its mesh answerer; the frame's own cost is the display's (under Xvfb, a
+// software rasterizer).
 //
 // Needs a display; without one it starts itself again under xvfb-run.
 #include <benchmark/benchmark.h>
@@ -70,10 +71,28 @@ const ops = [
 ];
 let arrived = null;
 let changed = null;
-host.listen('vantorel://model-changed', (e) => { if (e.payload?.modelId === model) arrived = performance.now(); });
-v.on('bodieschange', () => { changed = performance.now(); });
+let painted = null;
+// The page's own listener runs before this one and asks for the mesh at
+// once: the revision has arrived by the earlier of the two.
+const request = window.fetch;
+window.fetch = (url, ...rest) => {
+  if (String(url).startsWith('kmesh:') && arrived === null) arrived = performance.now();
+  return request(url, ...rest);
+};
+host.listen('vantorel://model-changed', (e) => { if (e.payload?.modelId === model && arrived === null) arrived = performance.now(); });
+v.on('bodieschange', () => { if (arrived !== null) changed = performance.now(); });
+// The first frame drawn with the new body: the end of the view's next draw,
+// once the rasterizer has finished it.
+const gl = v.renderer.getContext();
+const draw = v.renderNow;
+v.renderNow = function () {
+  draw.call(this);
+  if (changed === null || painted !== null) return;
+  gl.finish();
+  painted = performance.now();
+};
 const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
-const shown = (revision) => v.bodyIds().some((k) => k.startsWith(model + '/')) && arrived !== null && changed !== null && changed >= arrived;
+const shown = () => v.bodyIds().some((k) => k.startsWith(model + '/')) && painted !== null;
 let answer = await host.invoke('apply_operations', { modelId: model, ops });
 await until(() => shown(), 'first mesh');
 await frame();
@@ -83,12 +102,11 @@ for (let i = 1; i <= EDITS; i++) {
   await new Promise((r) => setTimeout(r, 300));
   arrived = null;
   changed = null;
+  painted = null;
   await host.invoke('apply_operations', { modelId: model, ops: [{ op: 'set_parameter', name: 'dx', value: 20 + (i % 3) }] });
   await until(() => shown(), 'mesh of edit ' + i);
-  const at = arrived, body = changed;
-  const painted = await frame();
-  adopt.push(body - at);
-  drawn.push(painted - at);
+  adopt.push(changed - arrived);
+  drawn.push(painted - arrived);
 }
 return JSON.stringify({ triangles, adopt, drawn });
 )JS";
