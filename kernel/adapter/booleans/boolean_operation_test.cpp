@@ -223,15 +223,16 @@ TEST(BooleanOperation, SlantedHairlineRodsThroughAPlateLeaveNoShellWithoutVolume
         }
 }
 
-// A smooth (or ruled) loft from the rectangle x in [x1, x0], y in [-10, -8]
+// A smooth (or ruled) loft from the rectangle x in [x1, x0], y in [y0, y1]
 // at z = 0 to a circle of radius r centred at (cx, cy) five millimetres
 // above.
 KernelResult<ShapeHandle> rectangle_to_circle_loft(double x0, double x1, double cx, double cy = 6,
-                                                   double r = 5, bool ruled = false) {
+                                                   double r = 5, bool ruled = false, double y0 = -10,
+                                                   double y1 = -8) {
   api::skin::PlanarProfile rectangle;
   api::skin::PathLoop path;
-  path.start = {x0, -10};  // the corner a side starts from decides the quarter of the circle it runs to
-  for (const api::skin::Point2 corner : {api::skin::Point2{x0, -8}, {x1, -8}, {x1, -10}, {x0, -10}})
+  path.start = {x0, y0};  // the corner a side starts from decides the quarter of the circle it runs to
+  for (const api::skin::Point2 corner : {api::skin::Point2{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}})
     path.segments.push_back(api::skin::LineTo{corner});
   rectangle.outer = path;
   api::skin::PlanarProfile circle;
@@ -319,6 +320,56 @@ TEST(BooleanOperation, RuledLoftsCrossingABlockAreMeasuredByTheirSurfaces) {
       EXPECT_NEAR(volumes[0], volumes[1], 2e-8 * volumes[1]);
     }
   solid::set_reference_decision_meshes(false);
+}
+
+// Lofts from rectangles 2 to 2.5 wide at x −9.875…0 to circles about
+// (2, 6) of radius 5.5 to 6.5, intersected with the block
+// (0,0,0)–(10,10,10) or cut by it. The first crosses the block's side
+// y = 0 in a curve 0.7 mm long, which bounds a face of 0.19 mm² on the
+// loft's side; on the decision meshes that curve, cut in twelve pieces for
+// the surface measure, missed the face's own loop by 2.4e-7 of its area,
+// and the body fell back to its meshes: 97.2005095 where its surfaces give
+// 97.2009155. Every shell is now taken by the surface measure on both
+// meshes. The two bodies' crossings differ within the crossing search's
+// tolerance (their points lie up to 1e-6 off the surfaces), which leaves
+// their volumes up to about 8e-9 apart: the two answers can agree no
+// closer than the bodies do.
+TEST(BooleanOperation, LoftsWithShortCrossingsOfSmallFacesAreMeasuredByTheirSurfaces) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    double y0, y1, cx, cy, r;
+    double intersected;  // the intersection's volume, where it is recorded
+  } lofts[] = {{-9.5, -7.5, 2, 6, 6, 97.2009155}, {-9.5, -7.5, 2, 6, 5.5, 0},  {-10, -7.5, 2, 6, 6, 0},
+               {-9.5, -7.5, 2.5, 6, 6, 0},        {-9.5, -7.5, 2, 5.5, 6.5, 0}, {-9, -7, 1.5, 6, 6, 0}};
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& l : lofts)
+    for (const BooleanKind kind : {BooleanKind::Intersect, BooleanKind::Cut}) {
+      SCOPED_TRACE(std::string(api::boolean_label(kind)) + " y " +
+                   std::to_string(l.y0) + " circle (" + std::to_string(l.cx) + ", " + std::to_string(l.cy) +
+                   ") r " + std::to_string(l.r));
+      const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(0, -9.875, l.cx, l.cy, l.r, false, l.y0, l.y1);
+      ASSERT_TRUE(loft) << loft.error().message;
+      double volumes[2] = {0, 0};
+      for (const bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+        solid::set_reference_decision_meshes(reference);
+        const KernelResult<ShapeHandle> r = kind == BooleanKind::Cut ? boolean_operation(*loft, *block, kind)
+                                                                     : boolean_operation(*block, *loft, kind);
+        ASSERT_TRUE(r) << r.error().message;
+        const Solid& s = *solid_from_shape(*r).value();
+        for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
+        const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+        ASSERT_TRUE(mass) << mass.error().message;
+        volumes[reference ? 1 : 0] = mass->volume;
+        if (kind == BooleanKind::Intersect && l.intersected > 0) {
+          EXPECT_NEAR(mass->volume, l.intersected, 1e-8 * l.intersected);
+        }
+      }
+      EXPECT_NEAR(volumes[0], volumes[1], 1.5e-8 * volumes[1]);
+    }
 }
 
 // The first of those lofts with its circle 2 mm aside, cut by the block and cut from

@@ -536,6 +536,14 @@ constexpr std::size_t kMassFittedMostPieces = 4096;
 constexpr double kMassFittedDensest = 16.0;
 // The pieces of one quartic fit.
 constexpr std::size_t kFit = 4;
+// A mass's fitted curve is cut in at least four runs of quartics, however
+// short against the shell: the face it bounds may be as small, and its
+// loop check is held to that face's own area. A crossing 0.7 mm long of a
+// 0.19 mm² face on a loft's side, cut in twelve pieces by the spacing
+// above, missed the face's loop by 2.4e-7 of its area, and the body fell
+// back to its meshes, 4.2e-6 of its volume low; in sixteen or more pieces
+// it misses by 1e-8 to 4e-8.
+constexpr std::size_t kMassFittedLeastPieces = 4 * kFit;
 
 // The fewest nodes on each piece of an edge's curve when a mass is
 // measured.
@@ -729,8 +737,9 @@ std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve
   }
   const double wanted = std::ceil(share.back());
   const std::size_t pieces =
-      wanted >= static_cast<double>(kMassFittedMostPieces) ? kMassFittedMostPieces
-                                                           : std::max(kFit, static_cast<std::size_t>(wanted));
+      wanted >= static_cast<double>(kMassFittedMostPieces)
+          ? kMassFittedMostPieces
+          : std::max(kMassFittedLeastPieces, static_cast<std::size_t>(wanted));
   // No two points closer than a kMassFittedDensest-th of the length limit
   // (or of a short curve's least piece): a leader from coarse meshes turns
   // sharply at corners a rounding apart, where the curve does not, and
