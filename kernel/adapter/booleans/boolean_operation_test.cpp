@@ -322,27 +322,36 @@ TEST(BooleanOperation, RuledLoftsCrossingABlockAreMeasuredByTheirSurfaces) {
   solid::set_reference_decision_meshes(false);
 }
 
-// Lofts from rectangles 2 to 2.5 wide at x −9.875…0 to circles about
-// (2, 6) of radius 5.5 to 6.5, intersected with the block
-// (0,0,0)–(10,10,10) or cut by it. The first crosses the block's side
-// y = 0 in a curve 0.7 mm long, which bounds a face of 0.19 mm² on the
-// loft's side; on the decision meshes that curve, cut in twelve pieces for
-// the surface measure, missed the face's own loop by 2.4e-7 of its area,
-// and the body fell back to its meshes: 97.2005095 where its surfaces give
-// 97.2009155. Every shell is now taken by the surface measure on both
-// meshes. The two bodies' crossings differ within the crossing search's
-// tolerance (their points lie up to 1e-6 off the surfaces), which leaves
-// their volumes up to about 8e-9 apart: the two answers can agree no
-// closer than the bodies do.
-TEST(BooleanOperation, LoftsWithShortCrossingsOfSmallFacesAreMeasuredByTheirSurfaces) {
+// Lofts from rectangles 2 to 2.5 wide at x −9.875…0 to circles of radius 5
+// to 6.5 above the block's corner, intersected with the block
+// (0,0,0)–(10,10,10) or cut by it; each crosses the block's side y = 0
+// near the loft's side edge on x = 0. On the decision meshes:
+// - about (2, 6) r 6 (the first rows) that crossing is 0.7 mm long and
+//   bounds a face of 0.19 mm² on the loft's side; cut in twelve pieces for
+//   the surface measure, it missed the face's own loop by 2.4e-7 of its
+//   area, and the body fell back to its meshes: 97.2005095 where its
+//   surfaces give 97.2009155;
+// - about (−4.25, 6) r 5 (the last rows) the crossing's leader folds back
+//   near its end; the points left beside the fold lay micrometres apart
+//   beside others 0.04 mm apart, the quartics through them missed the
+//   loft side's loop by 1.7 % of its area, and the body fell back to its
+//   meshes: 3.3774398 where its surfaces give 3.3774379.
+// Every shell is now taken by the surface measure on both meshes. The two
+// bodies' crossings differ within the crossing search's tolerance (their
+// points lie up to 1e-6 off the surfaces), which leaves their volumes up
+// to about 8e-9 apart: the two answers can agree no closer than the bodies
+// do.
+TEST(BooleanOperation, LoftsCrossingABlockBesideTheirSideEdgeAreMeasuredByTheirSurfaces) {
   struct Restore {
     ~Restore() { solid::set_reference_decision_meshes(false); }
   } restore;
   const struct {
     double y0, y1, cx, cy, r;
     double intersected;  // the intersection's volume, where it is recorded
-  } lofts[] = {{-9.5, -7.5, 2, 6, 6, 97.2009155}, {-9.5, -7.5, 2, 6, 5.5, 0},  {-10, -7.5, 2, 6, 6, 0},
-               {-9.5, -7.5, 2.5, 6, 6, 0},        {-9.5, -7.5, 2, 5.5, 6.5, 0}, {-9, -7, 1.5, 6, 6, 0}};
+  } lofts[] = {{-9.5, -7.5, 2, 6, 6, 97.2009155},   {-9.5, -7.5, 2, 6, 5.5, 0},    {-10, -7.5, 2, 6, 6, 0},
+               {-9.5, -7.5, 2.5, 6, 6, 0},          {-9.5, -7.5, 2, 5.5, 6.5, 0},  {-9, -7, 1.5, 6, 6, 0},
+               {-9.5, -7.5, -4.25, 6, 5, 3.3774379}, {-9.5, -7.5, -4, 6, 5, 0},     {-9.5, -7.5, -4.5, 6, 5, 0},
+               {-9.5, -7.5, -4.25, 5.5, 5.25, 0},   {-10, -7.5, -4.25, 6, 5, 0}};
   const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
   ASSERT_TRUE(block) << block.error().message;
   for (const auto& l : lofts)

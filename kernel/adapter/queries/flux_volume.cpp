@@ -683,7 +683,13 @@ std::vector<double> arc_lengths(const std::vector<Point3>& p) {
 // near its end), and the quartics in the arc length through the fold swung
 // (a loft's side crossing a block measured 4.5e-6 of its area off its own
 // loop, and the body fell back to the meshes, 3.4e-6 of its volume low).
-std::vector<Point3> without_folds(std::vector<Point3> points) {
+// Where a fold was left out, the points are thinned again to `closest`
+// apart: the fold's corners turn sharply and drew many points, and those
+// left on either side of it lay micrometres apart beside pieces 0.04 mm
+// long, where the quartics swung again (a loft's side crossing a block's
+// side missed the loop of its face by 1.7 % of its area).
+std::vector<Point3> without_folds(std::vector<Point3> points, double closest) {
+  bool any_fold = false, thinned = false;
   for (;;) {
     std::vector<Point3> kept;
     kept.reserve(points.size());
@@ -696,7 +702,18 @@ std::vector<Point3> without_folds(std::vector<Point3> points) {
       }
       kept.push_back(points[k]);
     }
-    if (!folded || kept.size() < 2) return points;
+    if (kept.size() < 2) return points;
+    any_fold = any_fold || folded;
+    if (!folded) {
+      if (!any_fold || thinned) return points;
+      thinned = true;
+      std::vector<Point3> spaced{kept.front()};
+      for (std::size_t k = 1; k + 1 < kept.size(); ++k)
+        if (core::distance(kept[k], spaced.back()) >= closest) spaced.push_back(kept[k]);
+      if (spaced.size() > 1 && core::distance(kept.back(), spaced.back()) < closest) spaced.pop_back();
+      spaced.push_back(kept.back());
+      kept = std::move(spaced);
+    }
     points = std::move(kept);
   }
 }
@@ -761,7 +778,7 @@ std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve
   const Point3 last = c.evaluate(b);
   if (out.size() > 1 && core::distance(last, out.back()) < closest) out.pop_back();
   out.push_back(last);
-  return without_folds(std::move(out));
+  return without_folds(std::move(out), closest);
 }
 
 CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
