@@ -4,6 +4,7 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -279,6 +280,31 @@ TEST(BooleanOperation, LoftsCutByABlockSideMeasureAlikeOnDecisionAndReferenceMes
   }
 }
 
+// The volumes of the loft intersected with the block (or less the block)
+// on the decision meshes, then on the reference ones, each body's every
+// shell expected to be taken by the surface measure.
+std::array<double, 2> volumes_measured_by_surfaces(const ShapeHandle& loft, const ShapeHandle& block,
+                                                   BooleanKind kind) {
+  std::array<double, 2> volumes{std::nan(""), std::nan("")};
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+    solid::set_reference_decision_meshes(reference);
+    const KernelResult<ShapeHandle> r =
+        kind == BooleanKind::Cut ? boolean_operation(loft, block, kind) : boolean_operation(block, loft, kind);
+    const KernelResult<MassProperties> mass =
+        r ? mass_properties_operation(*r) : KernelResult<MassProperties>(base::Err(r.error()));
+    solid::set_reference_decision_meshes(false);
+    if (!mass) {
+      ADD_FAILURE() << mass.error().message;
+      continue;
+    }
+    for (const Shell& shell : solid_from_shape(*r).value()->boundaries())
+      EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
+    volumes[reference ? 1 : 0] = mass->volume;
+  }
+  return volumes;
+}
+
 // Ruled lofts from the rectangle x −10…0, y −10…−8 to circles about
 // (2, 6) and nearby, intersected with the block (0,0,0)–(10,10,10) or cut
 // by it, on the decision meshes: near its end the crossing with the
@@ -304,28 +330,16 @@ TEST(BooleanOperation, RuledLoftsCrossingABlockAreMeasuredByTheirSurfaces) {
                    std::to_string(c.cy) + ") r " + std::to_string(c.r));
       const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(0, -10, c.cx, c.cy, c.r, true);
       ASSERT_TRUE(loft) << loft.error().message;
-      double volumes[2] = {0, 0};
-      for (const bool reference : {false, true}) {
-        SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
-        solid::set_reference_decision_meshes(reference);
-        const KernelResult<ShapeHandle> r = kind == BooleanKind::Cut ? boolean_operation(*loft, *block, kind)
-                                                                     : boolean_operation(*block, *loft, kind);
-        ASSERT_TRUE(r) << r.error().message;
-        const Solid& s = *solid_from_shape(*r).value();
-        for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
-        const KernelResult<MassProperties> mass = mass_properties_operation(*r);
-        ASSERT_TRUE(mass) << mass.error().message;
-        volumes[reference ? 1 : 0] = mass->volume;
-      }
+      const std::array<double, 2> volumes = volumes_measured_by_surfaces(*loft, *block, kind);
       EXPECT_NEAR(volumes[0], volumes[1], 2e-8 * volumes[1]);
     }
   solid::set_reference_decision_meshes(false);
 }
 
 // Lofts from rectangles 2 to 2.5 wide at x −9.875…0 to circles of radius 5
-// to 6.5 above the block's corner, intersected with the block
-// (0,0,0)–(10,10,10) or cut by it; each crosses the block's side y = 0
-// near the loft's side edge on x = 0. On the decision meshes:
+// to 6.5 that reach over the block's side x = 0, intersected with the
+// block (0,0,0)–(10,10,10) or cut by it; each crosses the block's side
+// y = 0 near the loft's side edge on x = 0. On the decision meshes:
 // - about (2, 6) r 6 (the first rows) that crossing is 0.7 mm long and
 //   bounds a face of 0.19 mm² on the loft's side; cut in twelve pieces for
 //   the surface measure, it missed the face's own loop by 2.4e-7 of its
@@ -356,26 +370,14 @@ TEST(BooleanOperation, LoftsCrossingABlockBesideTheirSideEdgeAreMeasuredByTheirS
   ASSERT_TRUE(block) << block.error().message;
   for (const auto& l : lofts)
     for (const BooleanKind kind : {BooleanKind::Intersect, BooleanKind::Cut}) {
-      SCOPED_TRACE(std::string(api::boolean_label(kind)) + " y " +
-                   std::to_string(l.y0) + " circle (" + std::to_string(l.cx) + ", " + std::to_string(l.cy) +
-                   ") r " + std::to_string(l.r));
-      const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(0, -9.875, l.cx, l.cy, l.r, false, l.y0, l.y1);
+      SCOPED_TRACE(std::string(api::boolean_label(kind)) + " y " + std::to_string(l.y0) + " circle (" +
+                   std::to_string(l.cx) + ", " + std::to_string(l.cy) + ") r " + std::to_string(l.r));
+      const KernelResult<ShapeHandle> loft =
+          rectangle_to_circle_loft(0, -9.875, l.cx, l.cy, l.r, false, l.y0, l.y1);
       ASSERT_TRUE(loft) << loft.error().message;
-      double volumes[2] = {0, 0};
-      for (const bool reference : {false, true}) {
-        SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
-        solid::set_reference_decision_meshes(reference);
-        const KernelResult<ShapeHandle> r = kind == BooleanKind::Cut ? boolean_operation(*loft, *block, kind)
-                                                                     : boolean_operation(*block, *loft, kind);
-        ASSERT_TRUE(r) << r.error().message;
-        const Solid& s = *solid_from_shape(*r).value();
-        for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
-        const KernelResult<MassProperties> mass = mass_properties_operation(*r);
-        ASSERT_TRUE(mass) << mass.error().message;
-        volumes[reference ? 1 : 0] = mass->volume;
-        if (kind == BooleanKind::Intersect && l.intersected > 0) {
-          EXPECT_NEAR(mass->volume, l.intersected, 1e-8 * l.intersected);
-        }
+      const std::array<double, 2> volumes = volumes_measured_by_surfaces(*loft, *block, kind);
+      if (kind == BooleanKind::Intersect && l.intersected > 0) {
+        for (const double v : volumes) EXPECT_NEAR(v, l.intersected, 1e-8 * l.intersected);
       }
       EXPECT_NEAR(volumes[0], volumes[1], 1.5e-8 * volumes[1]);
     }
