@@ -218,16 +218,16 @@ std::optional<Point2> torus_find_parameter(const ToroidalSurface& surface, const
     u = angles.x;
     v = angles.y;
   } else {
-    v = std::asin(clamp_unit((q.z - torus.center.z) / small));
-    if (big * big > dx * dx + dy * dy) {
-      v = kPi - v;
-    } else if (v < 0.0) {
-      v += kTwoPi;
-    }
-    if (h) v = turned_toward(v, h->y);
+    // Both angles by atan2: an arcsine of the height alone (or an arccosine
+    // of the x share) loses half its digits where the tube turns over (or
+    // the angle about the axis passes 0 and π), and a point 5e-9 off the
+    // tube's top was placed 1.7e-4 from itself there and not matched.
     const double rho = std::sqrt(dx * dx + dy * dy);
-    u = std::acos(clamp_unit(dx / rho));
-    if (dy / rho < 0.0) u = kTwoPi - u;
+    v = std::atan2(q.z - torus.center.z, rho - big);
+    if (v < 0.0) v += kTwoPi;
+    if (h) v = turned_toward(v, h->y);
+    u = std::atan2(dy, dx);
+    if (u < 0.0) u += kTwoPi;
     if (h) u = turned_toward(u, h->x);
   }
   const double ring = big + small * std::cos(v);

@@ -92,6 +92,28 @@ TEST(FindParameter, SphereAnglesAtThePoleAndTheSeam) {
   EXPECT_NEAR(find_parameter(exchanged, seam, Point2(0, 6), 100)->x, 0.0, 1e-15);
 }
 
+// A point a few nanometres off a ring torus is found at its foot wherever
+// on the tube it lies, and one farther off than the tolerance is not: at
+// the tube's top and bottom, and about the axis near 0 and π, an angle read
+// from one coordinate alone loses half its digits.
+TEST(FindParameter, TorusPointsJustOffTheTubeAreFoundAtTheirFeetEverywhere) {
+  const Surface torus = ToroidalSurface{Torus{{0, 0, 0}, 10.0, 3.0}, Matrix4::identity(), true};
+  for (const double phi : {0.0, 1e-9, 2.0, kTestPi, kTestTwoPi - 1e-9})
+    for (const double psi : {0.0, 1.0, kTestPi / 2, kTestPi, 3 * kTestPi / 2})
+      for (const double off : {5e-9, -5e-9, 5e-7, 2e-6}) {
+        SCOPED_TRACE(::testing::Message() << "phi " << phi << " psi " << psi << " off " << off);
+        const Point3 foot = torus.evaluate(phi, psi);
+        const Point3 p = foot + normal(torus, phi, psi) * off;
+        const std::optional<Point2> found = find_parameter(torus, p, std::nullopt, 100);
+        if (off > 1e-6) {
+          EXPECT_FALSE(found.has_value());
+          continue;
+        }
+        ASSERT_TRUE(found.has_value());
+        EXPECT_LT(core::distance(torus.evaluate(found->x, found->y), foot), 1e-12);
+      }
+}
+
 TEST(FindParameter, RevolutionPolesAndTheAxis) {
   const Surface sphere = testing::revolved_half_circle();
   EXPECT_EQ(find_parameter(sphere, {0, 0, 1}, std::nullopt, 100), std::optional(Point2(0, 0)));

@@ -164,6 +164,22 @@ struct RememberedLocate {
   }
 };
 
+// RememberedLocate's answer carried onto both surfaces where it is the
+// leader's point as it stood.
+struct RefinedLocate {
+  RememberedLocate plain;
+
+  std::optional<IntersectionPoint> operator()(const Surface& s0, const Surface& s1, const Point3& p,
+                                              const Vector3& t, std::size_t trials) const {
+    std::optional<IntersectionPoint> found = plain(s0, s1, p, t, trials);
+    if (found && found->point == p)
+      if (std::optional<IntersectionPoint> refined =
+              shared::refine_point(s0, s1, *found, t, kIntersectionRefineSteps))
+        return refined;
+    return found;
+  }
+};
+
 }  // namespace
 
 void count_intersection_search(std::chrono::steady_clock::duration spent) {
@@ -203,6 +219,13 @@ std::optional<IntersectionPoint> nearest_intersection_point(const Surface& surfa
   return shared::nearest_point(surface0, hint0, surface1, hint1, point, trials);
 }
 
+std::optional<IntersectionPoint> refined_intersection_point(const Surface& surface0,
+                                                            const Surface& surface1,
+                                                            const IntersectionPoint& found,
+                                                            const Vector3& direction, std::size_t steps) {
+  return shared::refine_point(surface0, surface1, found, direction, steps);
+}
+
 std::optional<Vector3> intersection_tangent(const Vector3& normal0, const Vector3& normal1,
                                             const Point3& point,
                                             const core::CurveDerivatives<Vector3>& leader) {
@@ -212,6 +235,11 @@ std::optional<Vector3> intersection_tangent(const Vector3& normal0, const Vector
 Point3 intersection_curve_point(const IntersectionCurve& curve, double t) {
   return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
                              shared::EndSnap::BoundedEnds, RememberedLocate(curve, false));
+}
+
+Point3 intersection_curve_refined_point(const IntersectionCurve& curve, double t) {
+  return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
+                             shared::EndSnap::BoundedEnds, RefinedLocate{RememberedLocate(curve, false)});
 }
 
 Point3 intersection_curve_crossing(const IntersectionCurve& curve, double t) {
@@ -254,6 +282,13 @@ void intersection_curve_crossings(const IntersectionCurve& curve, std::span<cons
         }
       },
       form);
+}
+
+bool has_closed_form_crossing(const IntersectionCurve& curve) {
+  const RememberedLocate plain(curve, true);
+  if (plain.identity0 == 0 || plain.identity1 == 0) return false;
+  return !std::holds_alternative<std::monostate>(
+      closed_form(plain.identity0, plain.identity1, *curve.surface0, *curve.surface1));
 }
 
 Vector3 intersection_curve_derivative(const IntersectionCurve& curve, double t) {

@@ -48,6 +48,21 @@ std::optional<IntersectionPoint> nearest_intersection_point(
     const Surface& surface0, const Surface& surface1, const Point3& point, std::size_t trials,
     std::optional<Point2> hint0 = std::nullopt, std::optional<Point2> hint1 = std::nullopt);
 
+// `found` (a point of both surfaces with its parameters on each, as the
+// searches above give it) carried onto both surfaces to rounding by at most
+// `steps` Newton steps, its midpoint held in the plane through found.point
+// with normal `direction`; none where the steps do not bring the two surface
+// points nearer or move the point farther than the searches' tolerance.
+// A start within 1e-6 of both surfaces is the searches' answer as it stands:
+// callers that build exact curves or measures through their points refine
+// it. Each step squares the distance; kIntersectionRefineSteps take 1e-6 to
+// rounding with steps to spare.
+inline constexpr std::size_t kIntersectionRefineSteps = 4;
+std::optional<IntersectionPoint> refined_intersection_point(const Surface& surface0,
+                                                            const Surface& surface1,
+                                                            const IntersectionPoint& found,
+                                                            const Vector3& direction, std::size_t steps);
+
 // A hinted start of the plane search on one surface, with the surface point
 // there when the caller has evaluated it already (surface.evaluate(uv) bit
 // for bit; the search evaluates it otherwise).
@@ -98,6 +113,12 @@ std::optional<core::CurveDerivatives<Vector3>> intersection_derivatives_at(
 // the leader's end point. Otherwise the point in the leader's normal plane,
 // else the foot of the leader's point, else the leader's point.
 Point3 intersection_curve_point(const IntersectionCurve& curve, double t);
+// The same point carried onto both surfaces to rounding where the search
+// took the leader's point as it stood (refined_intersection_point, at most
+// kIntersectionRefineSteps steps): for measures that integrate along the
+// curve's points, which a point 1e-6 off both surfaces leaves 1e-9 of a
+// volume off.
+Point3 intersection_curve_refined_point(const IntersectionCurve& curve, double t);
 // The same point found to rounding where the two surfaces have a closed
 // form of their crossing (a plane or a swept cylinder met by a swept
 // cylinder, extrusion_crossing.hpp), else intersection_curve_point's. It
@@ -114,6 +135,10 @@ Point3 intersection_curve_crossing(const IntersectionCurve& curve, double t);
 // `out` is at least as long as `ts`.
 void intersection_curve_crossings(const IntersectionCurve& curve, std::span<const double> ts,
                                   std::span<Point3> out);
+// Whether intersection_curve_crossing finds the curve's points in a closed
+// form (to rounding) rather than by the general search (within its
+// convergence tolerance).
+bool has_closed_form_crossing(const IntersectionCurve& curve);
 // k·(n₀ × n₁) at the found point, k making the component along the leader's
 // tangent follow the leader; the leader's first derivative where no point is
 // found, where the surfaces touch, or where the leader runs perpendicular to

@@ -439,6 +439,60 @@ std::optional<IntersectionPoint> nearest_point(const S& s0, std::optional<Point2
   return std::nullopt;
 }
 
+// A found point carried onto both surfaces to rounding: the searches above
+// take a start within kPointTolerance of both surfaces as it stands, and a
+// curve whose points lie that far off a surface bends away from it between
+// them. At most `steps` steps of the plane search's Newton iteration from
+// the found parameters, the midpoint held in the plane through the found
+// point with normal T; they stop once no parameter moves by more than
+// kSettledStep of its size. None where the Jacobian is singular, a step is
+// not finite, the two surface points end neither nearer each other than
+// they began nor within rounding of each other, or the midpoint moves
+// farther than tol from the found point: the caller keeps the point it had.
+inline constexpr double kSettledStep = 1e-14;
+
+template <IntersectionSurface S>
+std::optional<IntersectionPoint> refine_point(const S& s0, const S& s1, const IntersectionPoint& found,
+                                              const Vector3& t, std::size_t steps) {
+  using F = SurfaceFamily<S>;
+  const Point3& p = found.point;
+  Vector4 x(found.parameter0.x, found.parameter0.y, found.parameter1.x, found.parameter1.y);
+  double start_gap = -1.0;
+  for (std::size_t step = 0; step < steps; ++step) {
+    const SurfaceSecondDerivatives d0 = F::jet(s0, 1, x.x, x.y);
+    const SurfaceSecondDerivatives d1 = F::jet(s1, 1, x.z, x.w);
+    const Vector3 gap = d0.point - d1.point;
+    if (step == 0) start_gap = core::magnitude(gap);
+    const Vector4 f(gap.x, gap.y, gap.z, core::dot(t, core::midpoint(d0.point, d1.point) - p));
+    const core::Matrix4 j = core::Matrix4::from_cols(
+        core::extend(d0.uder, 0.5 * core::dot(t, d0.uder)),
+        core::extend(d0.vder, 0.5 * core::dot(t, d0.vder)),
+        core::extend(-d1.uder, 0.5 * core::dot(t, d1.uder)),
+        core::extend(-d1.vder, 0.5 * core::dot(t, d1.vder)));
+    const std::optional<core::Matrix4> inverse = j.inverse();
+    if (!inverse) return std::nullopt;
+    const Vector4 move = *inverse * f;
+    bool settled = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!std::isfinite(move[i])) return std::nullopt;
+      settled = settled && std::abs(move[i]) <= kSettledStep * (1.0 + std::abs(x[i]));
+    }
+    x = x - move;
+    if (settled) break;
+  }
+  const Point2 uv0(x.x, x.y), uv1(x.z, x.w);
+  const Point3 q0 = F::point(s0, uv0.x, uv0.y);
+  const Point3 q1 = F::point(s1, uv1.x, uv1.y);
+  const double gap = core::distance(q0, q1);
+  if (!is_finite(q0) || !is_finite(q1) ||
+      !(gap <= start_gap || gap <= kSettledStep * (1.0 + core::magnitude(p.to_vec()))))
+    return std::nullopt;
+  const Point3 mid = halfway(q0, q1);
+  const double tol = (1.0 + core::magnitude(p.to_vec())) * kTenTolerances;
+  if (!(core::distance(mid, p) <= tol)) return std::nullopt;
+  return IntersectionPoint{uv0, mid, uv1};
+}
+
 // The curve point for a leader point P with tangent T: the plane search,
 // then the nearest search; none when both fail.
 template <IntersectionSurface S>

@@ -1536,6 +1536,129 @@ TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
   }
 }
 
+// A ring R, r read from a STEP file: one torus face bounded by its outer
+// parallel and one meridian circle, as another system writes a ring.
+std::optional<ShapeHandle> imported_ring(double R, double r) {
+  const auto real = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", x);
+    return std::string(text);
+  };
+  const std::string outer = real(R + r);
+  const std::string step =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ring'),'2;1');\n"
+      "FILE_NAME('ring','2026-01-01T00:00:00',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+      "#1=APPLICATION_CONTEXT('automotive design');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+      "#3=PRODUCT('ring','ring','',(#2));\n#4=PRODUCT_DEFINITION_FORMATION('','',#3);\n"
+      "#5=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');\n"
+      "#6=PRODUCT_DEFINITION('design','',#4,#5);\n#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n"
+      "#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
+      "#9=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#20,#10),#11);\n"
+      "#10=AXIS2_PLACEMENT_3D('',#30,#31,#32);\n"
+      "#11=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#15))"
+      "GLOBAL_UNIT_ASSIGNED_CONTEXT((#12,#13,#14))REPRESENTATION_CONTEXT('',''));\n"
+      "#12=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+      "#13=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
+      "#14=(NAMED_UNIT(*)SI_UNIT($,.STERADIAN.)SOLID_ANGLE_UNIT());\n"
+      "#15=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-06),#12,'distance_accuracy_value','');\n"
+      "#30=CARTESIAN_POINT('',(0.,0.,0.));\n#31=DIRECTION('',(0.,0.,1.));\n"
+      "#32=DIRECTION('',(1.,0.,0.));\n#20=MANIFOLD_SOLID_BREP('ring',#21);\n"
+      "#21=CLOSED_SHELL('',(#40));\n#33=CARTESIAN_POINT('',(" + outer + ",0.,0.));\n"
+      "#34=VERTEX_POINT('',#33);\n#35=CARTESIAN_POINT('',(" + real(R) + ",0.,0.));\n"
+      "#36=DIRECTION('',(0.,-1.,0.));\n#37=AXIS2_PLACEMENT_3D('',#35,#36,#32);\n"
+      "#50=CIRCLE('',#10," + outer + ");\n#51=CIRCLE('',#37," + real(r) + ");\n"
+      "#52=EDGE_CURVE('',#34,#34,#50,.T.);\n#53=EDGE_CURVE('',#34,#34,#51,.T.);\n"
+      "#54=TOROIDAL_SURFACE('',#10," + real(R) + "," + real(r) + ");\n"
+      "#40=ADVANCED_FACE('',(#41),#54,.T.);\n#41=FACE_OUTER_BOUND('',#42,.T.);\n"
+      "#42=EDGE_LOOP('',(#43,#44,#45,#46));\n#43=ORIENTED_EDGE('',*,*,#52,.T.);\n"
+      "#44=ORIENTED_EDGE('',*,*,#53,.T.);\n#45=ORIENTED_EDGE('',*,*,#52,.F.);\n"
+      "#46=ORIENTED_EDGE('',*,*,#53,.F.);\nENDSEC;\nEND-ISO-10303-21;\n";
+  const std::vector<std::uint8_t> bytes(step.begin(), step.end());
+  const KernelResult<api::StepImportResult> imported = import_step_file(bytes, {});
+  if (!imported || imported->bodies.size() != 1) return std::nullopt;
+  return imported->bodies[0].shape;
+}
+
+// A ring cut by a plane parallel to its axis just beside it (x or y = h,
+// the ring turned about its axis first to put its seams elsewhere): the
+// crossings are near-circles, circles to 1e-12 at h = 1e-5 and 1e-4 of the
+// ring's size off them at h = 0.1. The part beyond the plane against the
+// closed integral (the same as in the seam table above), read from a file
+// and built, and the intersection against the rest.
+TEST(BooleanOperation, ARingCutBesideItsAxisKeepsItsExactVolume) {
+  using testing::turned_about_z;
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const auto built = [&](double R, double r) { return turned_about_z(ops, api::skin::CircleLoop{{R, 0}, r}); };
+  const auto beyond = [](double R, double r, double h) {
+    const auto G = [h](double rho) {
+      return rho * rho / 2 * std::asin(h / rho) + h / 2 * std::sqrt(rho * rho - h * h);
+    };
+    const int n = 512;
+    double lost = 0;
+    for (int i = 0; i < n; ++i) {
+      const double s = r * std::sin(2 * kPi * i / n);
+      lost += (G(R + s) - G(R - s)) * s;
+    }
+    return kPi * kPi * R * r * r - lost * 2 * kPi / n;
+  };
+  const std::optional<ShapeHandle> read10 = imported_ring(10, 3), read20 = imported_ring(20, 5);
+  ASSERT_TRUE(read10 && read20);
+  const ShapeHandle made10 = built(10, 3), made20 = built(20, 5);
+  struct Case {
+    const char* name;
+    ShapeHandle ring;
+    double R, r;
+    int axis;  // the coordinate the box stops at
+    double h;
+    double seam;  // the ring turned about z first (radians)
+  };
+  const Case cases[] = {
+      {"read, x = 1e-5", *read10, 10, 3, 0, 1e-5, 0},
+      {"read, x = 1e-4", *read10, 10, 3, 0, 1e-4, 0},
+      {"read, x = 1e-3", *read10, 10, 3, 0, 1e-3, 0},
+      {"read, x = 1e-2", *read10, 10, 3, 0, 1e-2, 0},
+      {"read, x = 0.1", *read10, 10, 3, 0, 0.1, 0},
+      {"read, y = 1e-5", *read10, 10, 3, 1, 1e-5, 0},
+      {"read, y = 1e-3", *read10, 10, 3, 1, 1e-3, 0},
+      {"read, y = 0.1", *read10, 10, 3, 1, 0.1, 0},
+      {"read, seam turned 90 degrees, x = 1e-4", *read10, 10, 3, 0, 1e-4, kPi / 2},
+      {"read, seam turned 90 degrees, y = 1e-2", *read10, 10, 3, 1, 1e-2, kPi / 2},
+      {"read, seam turned 0.3, x = 1e-3", *read10, 10, 3, 0, 1e-3, 0.3},
+      {"read, seam turned 0.3, y = 0.1", *read10, 10, 3, 1, 0.1, 0.3},
+      {"read R 20 r 5, x = 1e-5", *read20, 20, 5, 0, 1e-5, 0},
+      {"read R 20 r 5, y = 1e-3", *read20, 20, 5, 1, 1e-3, 0},
+      {"read R 20 r 5, seam turned 90 degrees, x = 0.1", *read20, 20, 5, 0, 0.1, kPi / 2},
+      {"read R 20 r 5, seam turned 0.3, y = 1e-2", *read20, 20, 5, 1, 1e-2, 0.3},
+      {"built, x = 1e-2", made10, 10, 3, 0, 1e-2, 0},
+      {"built, seam turned 0.3, y = 1e-3", made10, 10, 3, 1, 1e-3, 0.3},
+      {"built R 20 r 5, x = 1e-2", made20, 20, 5, 0, 1e-2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double whole = 2 * kPi * kPi * c.R * c.r * c.r;
+    const ShapeHandle ring = made(transform_operation(c.ring, core::Matrix4::from_axis_angle({0, 0, 1}, c.seam)));
+    const double reach = 60;
+    Point3 top{reach, reach, reach};
+    (c.axis == 0 ? top.x : top.y) = c.h;
+    const ShapeHandle below = primitive_box({-reach, -reach, -reach}, top);
+    const double kept = beyond(c.R, c.r, c.h);
+    for (const BooleanKind kind : {BooleanKind::Cut, BooleanKind::Intersect}) {
+      const KernelResult<ShapeHandle> r = boolean_operation(ring, below, kind);
+      if (!r) {
+        ADD_FAILURE() << (kind == BooleanKind::Cut ? "cut: " : "intersection: ") << r.error().message;
+        continue;
+      }
+      const ValidityReport report = validity_check(*solid_from_shape(*r).value(), {});
+      EXPECT_TRUE(report.valid) << report.message.value_or("");
+      EXPECT_NEAR(mass_properties_operation(*r)->volume, kind == BooleanKind::Cut ? kept : whole - kept,
+                  1e-9 * whole)
+          << (kind == BooleanKind::Cut ? "cut" : "intersection");
+    }
+  }
+}
+
 int traced_boolean() {
   setenv("VANTOREL_LADDER_TRACE", "", 1);
   const ShapeHandle a = box({0, 0, 0}, {2, 2, 2}), b = box({1, 1, 1}, {3, 3, 3});

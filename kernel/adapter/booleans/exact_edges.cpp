@@ -3,7 +3,12 @@
 // examined point at t_i = ta + i (tb − ta) / 24, i = 0 … 24, each taken at
 // most once (a crossing search per point on an intersection curve). Samples 0
 // and 24 are replaced by P0 and P1 once the ends are found near them. A
-// circle under test has centre C, radius r and unit normal n.
+// circle under test has centre C, radius r and unit normal n. Where a
+// surface turns about an axis and the curve's points come from the general
+// crossing search (no closed form), which takes a point within 1e-6 of
+// both surfaces as it stands, the circle is built through points carried
+// onto both surfaces and held to them within kFineShare of tol at every
+// sample.
 #include "kernel/adapter/booleans/exact_edges.hpp"
 
 #include <algorithm>
@@ -26,6 +31,7 @@
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/surface_search.hpp"
 #include "kernel/adapter/booleans/circle_arcs.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
 
@@ -39,6 +45,14 @@ using topology::Curve;
 using topology::Edge;
 
 constexpr int kLast = 24;
+
+// A circle fitted to a crossing the general search gives lies within this
+// share of tol (1e-11 of the operands' size) of both surfaces at every
+// sample. A near-circle (a ring cut beside its axis) passes the tol test,
+// and the measures that follow take an arc off its surfaces by a wall from
+// its feet: arcs 5e-9 off a ring R 10 left 6.7e-10 of its volume, 2.4e-7
+// off sent it to the meshes. The crossing itself is measured to rounding.
+constexpr double kFineShare = 1e-5;
 
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -76,6 +90,16 @@ class SampleCache {
       slot.point = curve_.evaluate(parameter(i));
       slot.own = true;
     }
+    return finite_point(slot);
+  }
+  // Sample i as the curve gives it carried onto both surfaces
+  // (geometry::intersection_curve_refined_point), for an intersection curve.
+  std::optional<Point3> refined(int i) {
+    Slot& slot = slots_[static_cast<std::size_t>(i)];
+    const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve_.kind);
+    if (crossing == nullptr) return own(i);
+    slot.point = geometry::intersection_curve_refined_point(*crossing, parameter(i));
+    slot.own = true;
     return finite_point(slot);
   }
   void put(int i, const Point3& p) { slots_[static_cast<std::size_t>(i)] = Slot{p, true}; }
@@ -156,6 +180,35 @@ std::optional<Circle> plane_sphere_circle(const geometry::IntersectionCurve& cro
   return Circle{c->centre, c->radius, c->normal};
 }
 
+// Whether a surface of the crossing turns about an axis (a ring, a turned
+// profile): a plane beside that axis cuts it in near-circles.
+bool turned(const geometry::IntersectionCurve& crossing) {
+  const auto kind = [](const geometry::Surface& s) {
+    return std::holds_alternative<geometry::ToroidalSurface>(s.kind) ||
+           std::holds_alternative<geometry::RevolutedCurve>(s.kind);
+  };
+  return kind(*crossing.surface0) || kind(*crossing.surface1);
+}
+
+// Whether the circle's point nearest each sample lies within `fine` of
+// both surfaces, each foot searched from the one before it.
+bool circle_on_surfaces(const geometry::IntersectionCurve& crossing, const Circle& circle,
+                        SampleCache& samples, double fine) {
+  for (const geometry::Surface* s : {&*crossing.surface0, &*crossing.surface1}) {
+    std::optional<core::Point2> hint;
+    for (int i = 0; i <= kLast; ++i) {
+      const Vector3 w = *samples.at(i) - circle.centre;
+      const Vector3 in = w - core::dot(w, circle.normal) * circle.normal;
+      const double reach = core::magnitude(in);
+      if (!(reach > 0.0)) return false;
+      const Point3 a = circle.centre + (circle.radius / reach) * in;
+      hint = geometry::nearest_parameter(*s, a, hint, geometry::kIntersectionTrials);
+      if (!hint || !(core::distance(s->evaluate(hint->x, hint->y), a) <= fine)) return false;
+    }
+  }
+  return true;
+}
+
 std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Point3& p1, double tol,
                                  const KnownCurvePoints& known) {
   const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve.kind);
@@ -172,6 +225,10 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
   const double chord = core::magnitude(p1 - p0);
   std::optional<Circle> circle = plane_sphere_circle(*crossing, tol);
   const bool closed_form = circle.has_value();
+  const bool searched = !closed_form && turned(*crossing) && !geometry::has_closed_form_crossing(*crossing);
+  // A point a circle is built through: the curve's own, carried onto both
+  // surfaces where it comes from the general search.
+  const auto through = [&](int i) { return searched ? samples.refined(i) : samples.own(i); };
   if (closed_form) {
     // Never a line: the circle's radius exceeds tol.
   } else if (chord > tol) {
@@ -180,7 +237,7 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
       const Vector3 w = s - p0;
       return core::magnitude(w - core::dot(w, d) * d) > tol;
     };
-    const std::optional<Point3> s12 = samples.own(12);
+    const std::optional<Point3> s12 = through(12);
     if (!s12) return std::nullopt;
     if (!off_line(*s12)) {
       bool straight = true;
@@ -193,7 +250,7 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
     }
     circle = circle_through(p0, p1, *s12, tol);
   } else {
-    const std::optional<Point3> s8 = samples.own(8), s16 = samples.own(16);
+    const std::optional<Point3> s8 = through(8), s16 = through(16);
     if (!s8 || !s16) return std::nullopt;
     circle = circle_through(p0, *s8, *s16, tol);
   }
@@ -207,6 +264,7 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
         std::abs(core::dot(w, circle->normal)) > tol)
       return std::nullopt;
   }
+  if (searched && !circle_on_surfaces(*crossing, *circle, samples, kFineShare * tol)) return std::nullopt;
   // A fitted circle passes through p0; a closed-form one passes within tol
   // of it, and its frame starts at p0's direction in the circle's plane.
   Vector3 e1 = (p0 - circle->centre) / circle->radius;

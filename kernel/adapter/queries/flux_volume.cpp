@@ -28,6 +28,7 @@
 #include "kernel/core/gauss_legendre.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/identity_hash.hpp"
+#include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/geometry/surface_search.hpp"
@@ -727,8 +728,9 @@ std::vector<Point3> without_folds(std::vector<Point3> points, double closest) {
 // from coarse meshes put close corners beside far ones, and the quartics
 // through them swung between the points (a loft's side crossing a block
 // measured 3 % off its area, its body refused).
-std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve<Point3>& leader,
-                                    double a, double b, double size) {
+std::vector<Point3> respaced_points(const geometry::IntersectionCurve& crossing,
+                                    const geometry::BsplineCurve<Point3>& leader, double a, double b,
+                                    double size) {
   const geometry::KnotVec& knots = leader.knot_vec();
   std::vector<double> ts{a};
   for (std::size_t i = 1; i + 1 < leader.control_points().size(); ++i)
@@ -764,18 +766,22 @@ std::vector<Point3> respaced_points(const Curve& c, const geometry::BsplineCurve
   // rounding (their fits missed a plane's own loop by 1.2e-6 of its area).
   const double closest =
       std::min(kMassFittedLength * size, reach / static_cast<double>(kFit)) / kMassFittedDensest;
+  // The points carried onto both surfaces: the search takes a leader point
+  // within 1e-6 of both as it stands, and between the leader's corners the
+  // fits through such points left 1e-9 of a ring cut beside its axis.
+  const auto point = [&](double t) { return geometry::intersection_curve_refined_point(crossing, t); };
   std::vector<Point3> out;
   out.reserve(pieces + 1);
-  out.push_back(c.evaluate(a));
+  out.push_back(point(a));
   std::size_t k = 0;
   for (std::size_t j = 1; j < pieces; ++j) {
     const double at = share.back() * static_cast<double>(j) / static_cast<double>(pieces);
     while (k + 2 < share.size() && share[k + 1] < at) ++k;
     const double f = share[k + 1] > share[k] ? (at - share[k]) / (share[k + 1] - share[k]) : 0.0;
-    const Point3 p = c.evaluate(ts[k] + (ts[k + 1] - ts[k]) * std::clamp(f, 0.0, 1.0));
+    const Point3 p = point(ts[k] + (ts[k + 1] - ts[k]) * std::clamp(f, 0.0, 1.0));
     if (core::distance(p, out.back()) >= closest) out.push_back(p);
   }
-  const Point3 last = c.evaluate(b);
+  const Point3 last = point(b);
   if (out.size() > 1 && core::distance(last, out.back()) < closest) out.pop_back();
   out.push_back(last);
   return without_folds(std::move(out), closest);
@@ -788,7 +794,7 @@ CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
     if (const geometry::BsplineCurve<Point3>* leader = polyline_leader(*ic, a, b)) {
       out.fitted = true;
       if (fine) {
-        out.points = respaced_points(c, *leader, a, b, size);
+        out.points = respaced_points(*ic, *leader, a, b, size);
       } else {
         const std::vector<double> ts = fitted_parameters(*leader, a, b, size);
         out.points.reserve(ts.size());

@@ -1488,6 +1488,12 @@ ShapeHandle drilled_plate(int holes) {
 // can meet, cut only across their bend, moved the drilled plate's points
 // in their last bits: the fingerprint of its meshes changed and its
 // decision mesh volume moved 2 ulps; its mass properties kept every bit.
+// Crossing points the boolean's search took as they stood, within 1e-6 of
+// both surfaces, carried onto both: the drilled plate's holes start on
+// their cylinders, its volume came from 1.3e-4 mm³ over its closed form to
+// 2e-12, its area from 1.2e-4 mm² under to 5e-13, its centroid onto its
+// closed form; its decision mesh volume moved 5e-7 relative and its
+// fingerprint changed with its edges.
 // Earlier: the mass properties are those of sums about the box centre,
 // with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
 // the drilled plate's volume came 1.5e-5 high), and measuring grids cut
@@ -1532,9 +1538,9 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
        "0x1.3a288decb63a1p+8", {"0x1.00002383bf603p+0", "0x1.fffff91f19f5cp+0", "0x1.7ffffdf12385dp+1"},
        "0x1.04f5c5cf06caep+9", 14173582465398505703ULL, 4.0 / 3.0 * pi * 125.0, 4.0 * pi * 25.0,
        {1.0, 2.0, 3.0}},
-      {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f39c12aa1p+11",
-       "0x1.0d2de85929ee2p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17dp+3", "0x1.000000023e0ddp+1"},
-       "0x1.8172fc615ba17p+11", 6656256937493612330ULL, plate_volume, plate_area,
+      {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f38b7f4518p+11",
+       "0x1.0d2de94b46e67p+11", {"0x1.4149bc80d3a28p+4", "0x1.4p+3", "0x1p+1"},
+       "0x1.8173092f1a5b9p+11", 8353650863492525231ULL, plate_volume, plate_area,
        {plate_moment_x / plate_volume, 10.0, 2.0}},
   };
   const auto recorded = [](const char* text) { return std::strtod(text, nullptr); };

@@ -180,6 +180,14 @@ std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& 
     found = foot_of_p();
     if (judge(found) == Verdict::Passed) found = outside;
   }
+  // A mesh crossing within 1e-6 of both surfaces comes back as it stands;
+  // the curve's exact edges and measures are built through these points, so
+  // it is carried onto both surfaces.
+  if (found && found->point == p) {
+    if (std::optional<geometry::IntersectionPoint> refined =
+            geometry::refined_intersection_point(s0, s1, *found, d, geometry::kIntersectionRefineSteps))
+      found = refined;
+  }
   if (found) {
     seeds.found(*found);
     return found->point;

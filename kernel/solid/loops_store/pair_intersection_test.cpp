@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <tuple>
 
 #include "kernel/geometry/sphere.hpp"
+#include "kernel/geometry/torus.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
@@ -243,6 +245,64 @@ TEST(IntersectionCurvesFromPolylines, SeededCorrectionsAgreeWithTheUnseededSearc
         EXPECT_LT(distance_to(slanted, corrected[k]), 1e-9) << k;
       }
     }
+}
+
+// Mesh crossings within 1e-6 of both surfaces, which the search takes as
+// they stand, are carried onto both: exact edges and measures are built
+// through these points, and a ring's arcs through points 2e-7 off it sent
+// its body to the meshes.
+TEST(IntersectionCurvesFromPolylines, CrossingsJustOffBothSurfacesAreCarriedOntoThem) {
+  const Surface ring = geometry::ToroidalSurface{geometry::Torus{{0, 0, 0}, 10.0, 3.0},
+                                                 core::Matrix4::identity(), true};
+  const Surface ball = geometry::SphericalSurface{geometry::Sphere{{1, 2, 3}, 5.0}, core::Matrix4::identity(), true};
+  const Surface cylinder = testing::quarter_cylinder(2.0, -1.0, 6.0);
+  const Surface beside_axis = plane({1e-3, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const Surface slanted = plane({0, 0, 2}, {1, 0, 0.3}, {0, 1, -0.2});
+  struct Case {
+    const char* name;
+    const Surface& s0;
+    const Surface& s1;
+    std::function<Point3(double)> on_both;  // the crossing, over [0, 1]
+  };
+  const Case cases[] = {
+      {"a ring beside its axis", ring, beside_axis,
+       [](double t) {
+         const double psi = M_PI * (t - 0.5), rho = 10.0 + 3.0 * std::cos(psi);
+         return Point3{1e-3, std::sqrt(rho * rho - 1e-6), 3.0 * std::sin(psi)};
+       }},
+      {"a ball across a slanted plane", slanted, ball,
+       [&](double t) {
+         // The plane's unit normal n, the ball's centre's foot c on it.
+         const Vector3 n = core::normalize(Vector3{-0.3, 0.2, 1});
+         const Point3 centre{1, 2, 3};
+         const double d = core::dot(centre - Point3{0, 0, 2}, n);
+         const Point3 c = centre - n * d;
+         const Vector3 e1 = core::normalize(core::cross(n, Vector3{1, 0, 0}));
+         const Vector3 e2 = core::cross(n, e1);
+         const double rho = std::sqrt(25.0 - d * d), a = 1.5 * M_PI * t;
+         return c + e1 * (rho * std::cos(a)) + e2 * (rho * std::sin(a));
+       }},
+      {"a quarter cylinder across a slanted plane", cylinder, slanted,
+       [](double t) {
+         const double a = 0.5 * M_PI * t, x = 2 * std::cos(a), y = 2 * std::sin(a);
+         return Point3{x, y, 2.0 + 0.3 * x - 0.2 * y};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Point3> points;
+    for (int k = 0; k <= 40; ++k) {
+      const double sign = k % 2 == 0 ? 1.0 : -1.0;
+      points.push_back(c.on_both(k / 40.0) + Vector3{2e-7, -3e-7, 1.5e-7} * sign);
+    }
+    const auto items = intersection_curves_from_polylines({points}, c.s0, c.s1);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1u);
+    for (const Point3& p : (*items)[0].curve->leader.points) {
+      EXPECT_LT(distance_to(c.s0, p), 1e-10);
+      EXPECT_LT(distance_to(c.s1, p), 1e-10);
+    }
+  }
 }
 
 // A coarse mesh near a face's edge bends its crossing back along a sliver,
