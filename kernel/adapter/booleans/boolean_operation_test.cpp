@@ -1584,8 +1584,9 @@ std::optional<ShapeHandle> imported_ring(double R, double r) {
 // the ring turned about its axis first to put its seams elsewhere): the
 // crossings are near-circles, circles to 1e-12 at h = 1e-5 and 1e-4 of the
 // ring's size off them at h = 0.1. The part beyond the plane against the
-// closed integral (the same as in the seam table above), read from a file
-// and built, and the intersection against the rest.
+// closed integral (the same as in the seam table above), read from a file,
+// built, and built then written and read back, and the intersection
+// against the rest.
 TEST(BooleanOperation, ARingCutBesideItsAxisKeepsItsExactVolume) {
   using testing::turned_about_z;
   const auto kernel = make_kernel();
@@ -1606,6 +1607,18 @@ TEST(BooleanOperation, ARingCutBesideItsAxisKeepsItsExactVolume) {
   const std::optional<ShapeHandle> read10 = imported_ring(10, 3), read20 = imported_ring(20, 5);
   ASSERT_TRUE(read10 && read20);
   const ShapeHandle made10 = built(10, 3), made20 = built(20, 5);
+  // The built rings through our own export: rational patches meeting along
+  // meridians at every quarter turn, the planes x, y = h beside two of them.
+  const auto exported = [](const ShapeHandle& ring) -> std::optional<ShapeHandle> {
+    const KernelResult<std::string> step = export_step(std::vector<ShapeHandle>{ring}, "ring");
+    if (!step) return std::nullopt;
+    const std::vector<std::uint8_t> bytes(step->begin(), step->end());
+    const KernelResult<api::StepImportResult> imported = import_step_file(bytes, {});
+    if (!imported || imported->bodies.size() != 1) return std::nullopt;
+    return imported->bodies[0].shape;
+  };
+  const std::optional<ShapeHandle> back10 = exported(made10), back20 = exported(made20);
+  ASSERT_TRUE(back10 && back20);
   struct Case {
     const char* name;
     ShapeHandle ring;
@@ -1634,6 +1647,12 @@ TEST(BooleanOperation, ARingCutBesideItsAxisKeepsItsExactVolume) {
       {"built, x = 1e-2", made10, 10, 3, 0, 1e-2, 0},
       {"built, seam turned 0.3, y = 1e-3", made10, 10, 3, 1, 1e-3, 0.3},
       {"built R 20 r 5, x = 1e-2", made20, 20, 5, 0, 1e-2, 0},
+      {"exported and read, x = 1e-4", *back10, 10, 3, 0, 1e-4, 0},
+      {"exported and read, x = 1e-3", *back10, 10, 3, 0, 1e-3, 0},
+      {"exported and read, y = 1e-4", *back10, 10, 3, 1, 1e-4, 0},
+      {"exported and read, y = 1e-3, seam turned 90 degrees", *back10, 10, 3, 1, 1e-3, kPi / 2},
+      {"exported and read, x = 0.1", *back10, 10, 3, 0, 0.1, 0},
+      {"exported and read R 20 r 5, y = 1e-3", *back20, 20, 5, 1, 1e-3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

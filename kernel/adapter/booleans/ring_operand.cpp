@@ -61,12 +61,78 @@ std::optional<Axis> mapped_axis(const Matrix4& m, const Point3& origin, const Ve
   return Axis{mapped_point(m, origin), *k};
 }
 
+// The circle through three points: its centre and unit normal; none where
+// they lie on a line.
+std::optional<Axis> circle_axis(const Point3& a, const Point3& b, const Point3& c) {
+  const Vector3 u = b - a, v = c - a;
+  const Vector3 m = core::cross(u, v);
+  const double mm = core::dot(m, m);
+  if (!(mm > 0.0) || !std::isfinite(mm)) return std::nullopt;
+  const Point3 centre =
+      a + (core::dot(u, u) * core::cross(v, m) + core::dot(v, v) * core::cross(m, u)) / (2.0 * mm);
+  return Axis{centre, m / std::sqrt(mm)};
+}
+
+// The axis a rational patch turns about: its parameter lines one way are
+// circles about one axis, and the other way are not straight (a ring's or a
+// ball's patches as a file writes them; a cylinder's or a cone's, which
+// planes beside their seams already meet as before, are left alone). Held
+// on a kPatchGrid × kPatchGrid grid: along each circle every point keeps
+// its height along the axis and its distance from it within `length`, and
+// the profile's middle point lies off the chord between its ends.
+constexpr int kPatchGrid = 7;  // at 0, 1/6, ... 1 of each range
+
+std::optional<Axis> patch_axis(const geometry::NurbsSurface& patch, double length) {
+  const geometry::Surface s(patch);
+  const auto [ur, vr] = s.parameter_range();
+  if (!ur.first.is_bounded() || !ur.second.is_bounded() || !vr.first.is_bounded() ||
+      !vr.second.is_bounded())
+    return std::nullopt;
+  const auto at = [](const geometry::ParameterBounds& r, int i) {
+    return r.first.value + (r.second.value - r.first.value) * i / (kPatchGrid - 1);
+  };
+  for (const bool along_u : {true, false}) {
+    // (turning parameter, profile parameter) to a surface point.
+    const auto point = [&](int turn, int profile) {
+      return along_u ? s.evaluate(at(ur, turn), at(vr, profile)) : s.evaluate(at(ur, profile), at(vr, turn));
+    };
+    // Circles through points a third of the range apart: a patch may run a
+    // whole turn, its ends one point.
+    const int middle = kPatchGrid / 2;
+    const std::optional<Axis> axis = circle_axis(point(0, middle), point(2, middle), point(4, middle));
+    if (!axis) continue;
+    const Vector3 k = axis->direction;
+    const Point3 first = point(0, 0), mid = point(0, middle), last = point(0, kPatchGrid - 1);
+    const Vector3 chord = last - first;
+    const Vector3 w = mid - first;
+    const double cc = core::dot(chord, chord);
+    if (!(cc > 0.0) || !(core::magnitude(w - chord * (core::dot(w, chord) / cc)) > length)) continue;
+    bool circles = true;
+    for (int profile = 0; profile < kPatchGrid && circles; ++profile) {
+      double height = 0.0, radius = 0.0;
+      for (int turn = 0; turn < kPatchGrid && circles; ++turn) {
+        const Vector3 q = point(turn, profile) - axis->origin;
+        const double h = core::dot(q, k);
+        const double r = core::magnitude(q - k * h);
+        if (turn == 0) {
+          height = h;
+          radius = r;
+        }
+        circles = std::abs(h - height) <= length && std::abs(r - radius) <= length;
+      }
+    }
+    if (circles) return axis;
+  }
+  return std::nullopt;
+}
+
 // The axis a face turns about; none for a plane or a face that does not.
-std::optional<Axis> turning_axis(const geometry::Surface& s) {
+std::optional<Axis> turning_axis(const geometry::Surface& s, double length) {
   if (const auto* r = std::get_if<geometry::RevolutedCurve>(&s.kind))
     return mapped_axis(r->transform, r->entity.revolution.origin, r->entity.revolution.axis);
   if (const auto* t = std::get_if<geometry::ToroidalSurface>(&s.kind))
     return mapped_axis(t->transform, t->entity.center, Vector3(0, 0, 1));
+  if (const auto* n = std::get_if<geometry::NurbsSurface>(&s.kind)) return patch_axis(*n, length);
   return std::nullopt;
 }
 
@@ -104,7 +170,7 @@ std::optional<Axis> common_axis(std::span<const topology::Shell> x, double lengt
           plane_normals.push_back(p->normal);
           return true;
         }
-        const std::optional<Axis> a = turning_axis(s);
+        const std::optional<Axis> a = turning_axis(s, length);
         if (!a) return false;
         if (!axis) axis = a;
         return same_axis(*axis, *a, length);

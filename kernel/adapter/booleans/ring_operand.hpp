@@ -1,7 +1,10 @@
 #pragma once
 // A body turned whole about an axis, as a boolean operand, with its seams
 // turned away from the other body's planes. Every face of such a body lies
-// on a surface of revolution about one axis (or on a plane square to it), so
+// on a surface of revolution about one axis (a turned profile, a torus, or a
+// rational patch whose parameter lines one way are circles about it and
+// whose profile is not straight, as our own export writes a ring), or on a
+// plane square to that axis, so
 // turning the body about that axis leaves its points where they were and
 // moves only its meridian edges. A plane of the other body that runs beside
 // a meridian edge, parallel to it within the pipeline's tolerances yet not
