@@ -357,6 +357,23 @@ std::optional<IntersectionPoint> accept_converged(const S& s0, const S& s1, cons
   return IntersectionPoint{uv0, halfway(q0, q1), uv1};
 }
 
+// The plane search's Newton move J⁻¹·F at the jets d0, d1 (x less the move
+// is the next x); none where the Jacobian is singular.
+inline std::optional<Vector4> plane_step(const SurfaceSecondDerivatives& d0,
+                                         const SurfaceSecondDerivatives& d1, const Point3& p,
+                                         const Vector3& t) {
+  const Vector3 gap = d0.point - d1.point;
+  const Vector4 f(gap.x, gap.y, gap.z, core::dot(t, core::midpoint(d0.point, d1.point) - p));
+  const core::Matrix4 j = core::Matrix4::from_cols(
+      core::extend(d0.uder, 0.5 * core::dot(t, d0.uder)),
+      core::extend(d0.vder, 0.5 * core::dot(t, d0.vder)),
+      core::extend(-d1.uder, 0.5 * core::dot(t, d1.uder)),
+      core::extend(-d1.vder, 0.5 * core::dot(t, d1.vder)));
+  const std::optional<core::Matrix4> inverse = j.inverse();
+  if (!inverse) return std::nullopt;
+  return *inverse * f;
+}
+
 // The point of both surfaces whose midpoint lies in the plane through P with
 // normal T. Residual F = (S₀ − S₁, T·(½(S₀ + S₁) − P)). A singular Jacobian or
 // an exhausted budget ends in the touching test at the start parameters.
@@ -376,16 +393,9 @@ std::optional<IntersectionPoint> point_in_plane(const S& s0, std::optional<Point
         step == 0 && start->jet0 ? *start->jet0 : F::jet(s0, 1, x.x, x.y);
     const SurfaceSecondDerivatives d1 =
         step == 0 && start->jet1 ? *start->jet1 : F::jet(s1, 1, x.z, x.w);
-    const Vector3 gap = d0.point - d1.point;
-    const Vector4 f(gap.x, gap.y, gap.z, core::dot(t, core::midpoint(d0.point, d1.point) - p));
-    const core::Matrix4 j = core::Matrix4::from_cols(
-        core::extend(d0.uder, 0.5 * core::dot(t, d0.uder)),
-        core::extend(d0.vder, 0.5 * core::dot(t, d0.vder)),
-        core::extend(-d1.uder, 0.5 * core::dot(t, d1.uder)),
-        core::extend(-d1.vder, 0.5 * core::dot(t, d1.vder)));
-    const std::optional<core::Matrix4> inverse = j.inverse();
-    if (!inverse) break;
-    const Vector4 next = x - *inverse * f;
+    const std::optional<Vector4> move = plane_step(d0, d1, p, t);
+    if (!move) break;
+    const Vector4 next = x - *move;
     if (converged(x, next)) return accept_converged(s0, s1, next, p, start->check);
     x = next;
   }
@@ -461,23 +471,15 @@ std::optional<IntersectionPoint> refine_point(const S& s0, const S& s1, const In
   for (std::size_t step = 0; step < steps; ++step) {
     const SurfaceSecondDerivatives d0 = F::jet(s0, 1, x.x, x.y);
     const SurfaceSecondDerivatives d1 = F::jet(s1, 1, x.z, x.w);
-    const Vector3 gap = d0.point - d1.point;
-    if (step == 0) start_gap = core::magnitude(gap);
-    const Vector4 f(gap.x, gap.y, gap.z, core::dot(t, core::midpoint(d0.point, d1.point) - p));
-    const core::Matrix4 j = core::Matrix4::from_cols(
-        core::extend(d0.uder, 0.5 * core::dot(t, d0.uder)),
-        core::extend(d0.vder, 0.5 * core::dot(t, d0.vder)),
-        core::extend(-d1.uder, 0.5 * core::dot(t, d1.uder)),
-        core::extend(-d1.vder, 0.5 * core::dot(t, d1.vder)));
-    const std::optional<core::Matrix4> inverse = j.inverse();
-    if (!inverse) return std::nullopt;
-    const Vector4 move = *inverse * f;
+    if (step == 0) start_gap = core::distance(d0.point, d1.point);
+    const std::optional<Vector4> move = plane_step(d0, d1, p, t);
+    if (!move) return std::nullopt;
     bool settled = true;
     for (std::size_t i = 0; i < 4; ++i) {
-      if (!std::isfinite(move[i])) return std::nullopt;
-      settled = settled && std::abs(move[i]) <= kSettledStep * (1.0 + std::abs(x[i]));
+      if (!std::isfinite((*move)[i])) return std::nullopt;
+      settled = settled && std::abs((*move)[i]) <= kSettledStep * (1.0 + std::abs(x[i]));
     }
-    x = x - move;
+    x = x - *move;
     if (settled) break;
   }
   const Point2 uv0(x.x, x.y), uv1(x.z, x.w);

@@ -1376,6 +1376,26 @@ TEST(BooleanOperation, CoaxialCylindersOfOneRadiusGiveTheExactBody) {
 // rest. A side parallel to the axis just beside a meridian seam (the ring
 // turned about z first, to put its seam there) must still divide the faces
 // along it: the strip between the two is as much as 1e-6 of the ring.
+// The part of a ring R, r about z beyond the plane y = h through its
+// axis's side (|h| < R - r): a circle of radius rho about the axis keeps
+// the angle pi - 2 asin(h / rho) of its turn. Over the tube's section, with
+// G(rho) = rho^2 / 2 asin(h / rho) + h / 2 sqrt(rho^2 - h^2) the integral
+// of rho asin(h / rho), and the section's chord at height r cos t running
+// from R - r sin t to R + r sin t, the lost part is a smooth periodic
+// integral over t, which the trapezoid rule takes to rounding.
+double ring_part_beyond(double R, double r, double h) {
+  const auto G = [h](double rho) {
+    return rho * rho / 2 * std::asin(h / rho) + h / 2 * std::sqrt(rho * rho - h * h);
+  };
+  const int n = 512;
+  double lost = 0;
+  for (int i = 0; i < n; ++i) {
+    const double s = r * std::sin(2 * kPi * i / n);
+    lost += (G(R + s) - G(R - s)) * s;
+  }
+  return kPi * kPi * R * r * r - lost * 2 * kPi / n;
+}
+
 TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
   using testing::path_loop;
   using testing::turned_about_z;
@@ -1417,25 +1437,7 @@ TEST(BooleanOperation, ARevolvedRingIsCutThroughItsSeamsToItsExactVolume) {
     return 2 * kPi * R * (r * r * std::acos(h / r) - h * std::sqrt(r * r - h * h));
   };
   const auto whole = [](double R, double r) { return 2 * kPi * kPi * R * r * r; };
-  // The part of the ring beyond the plane y = h through its axis's side
-  // (|h| < R - r): a circle of radius rho about the axis keeps the angle
-  // pi - 2 asin(h / rho) of its turn. Over the tube's section, with
-  // G(rho) = rho^2 / 2 asin(h / rho) + h / 2 sqrt(rho^2 - h^2) the integral
-  // of rho asin(h / rho), and the section's chord at height r cos t running
-  // from R - r sin t to R + r sin t, the lost part is a smooth periodic
-  // integral over t, which the trapezoid rule takes to rounding.
-  const auto beyond = [](double R, double r, double h) {
-    const auto G = [h](double rho) {
-      return rho * rho / 2 * std::asin(h / rho) + h / 2 * std::sqrt(rho * rho - h * h);
-    };
-    const int n = 512;
-    double lost = 0;
-    for (int i = 0; i < n; ++i) {
-      const double s = r * std::sin(2 * kPi * i / n);
-      lost += (G(R + s) - G(R - s)) * s;
-    }
-    return kPi * kPi * R * r * r - lost * 2 * kPi / n;
-  };
+  const auto beyond = ring_part_beyond;
   const double slot_whole = 2 * kPi * 10 * (kPi * 9 + 6 * 4);
   struct Case {
     const char* name;
@@ -1584,26 +1586,13 @@ std::optional<ShapeHandle> imported_ring(double R, double r) {
 // the ring turned about its axis first to put its seams elsewhere): the
 // crossings are near-circles, circles to 1e-12 at h = 1e-5 and 1e-4 of the
 // ring's size off them at h = 0.1. The part beyond the plane against the
-// closed integral (the same as in the seam table above), read from a file,
-// built, and built then written and read back, and the intersection
-// against the rest.
+// closed integral (ring_part_beyond) for rings read from a file, built, and
+// built then written and read back; the intersection against the rest.
 TEST(BooleanOperation, ARingCutBesideItsAxisKeepsItsExactVolume) {
   using testing::turned_about_z;
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   const auto built = [&](double R, double r) { return turned_about_z(ops, api::skin::CircleLoop{{R, 0}, r}); };
-  const auto beyond = [](double R, double r, double h) {
-    const auto G = [h](double rho) {
-      return rho * rho / 2 * std::asin(h / rho) + h / 2 * std::sqrt(rho * rho - h * h);
-    };
-    const int n = 512;
-    double lost = 0;
-    for (int i = 0; i < n; ++i) {
-      const double s = r * std::sin(2 * kPi * i / n);
-      lost += (G(R + s) - G(R - s)) * s;
-    }
-    return kPi * kPi * R * r * r - lost * 2 * kPi / n;
-  };
   const std::optional<ShapeHandle> read10 = imported_ring(10, 3), read20 = imported_ring(20, 5);
   ASSERT_TRUE(read10 && read20);
   const ShapeHandle made10 = built(10, 3), made20 = built(20, 5);
@@ -1662,7 +1651,7 @@ TEST(BooleanOperation, ARingCutBesideItsAxisKeepsItsExactVolume) {
     Point3 top{reach, reach, reach};
     (c.axis == 0 ? top.x : top.y) = c.h;
     const ShapeHandle below = primitive_box({-reach, -reach, -reach}, top);
-    const double kept = beyond(c.R, c.r, c.h);
+    const double kept = ring_part_beyond(c.R, c.r, c.h);
     for (const BooleanKind kind : {BooleanKind::Cut, BooleanKind::Intersect}) {
       const KernelResult<ShapeHandle> r = boolean_operation(ring, below, kind);
       if (!r) {
