@@ -30,6 +30,20 @@ bool in_closed_box(const Point2& min, const Point2& max, double u, double v) {
 
 bool finite_point(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The lowest depth the hidden test can find on the triangle at a point its
+// weights accept: each weight is at least −kWeightSlack and they sum to 1,
+// so the interpolated depth lies at most 2·kWeightSlack·(max − min) below
+// the nearest corner; the margin covers the rounding of the weights and
+// their products by orders of magnitude. −∞ where a depth is not finite.
+double nearest_depth(const OccluderTriangle& t) {
+  const double lo = std::min({t.depth_a, t.depth_b, t.depth_c});
+  const double hi = std::max({t.depth_a, t.depth_b, t.depth_c});
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return -kInf;
+  const double reach = std::max({std::abs(t.depth_a), std::abs(t.depth_b), std::abs(t.depth_c)});
+  const double nearest = lo - 2.0 * kWeightSlack * (hi - lo) - kNearestDepthMargin * reach;
+  return std::isfinite(nearest) ? nearest : -kInf;
+}
+
 // The cell of the coordinate w on an axis of n cells from lo, clamped to
 // 0 … n−1: never decreasing in w, so a point inside two boxes has its cell
 // inside the cell ranges of both.
@@ -67,6 +81,11 @@ bool visit_asked_boxes(std::span<const ProbedEdge> edges, const Vector3& x, cons
 
 }  // namespace
 
+ViewBox occluder_box(Point2 a, Point2 b, Point2 c) {
+  return {{min_ignoring_nan(min_ignoring_nan(a.x, b.x), c.x), min_ignoring_nan(min_ignoring_nan(a.y, b.y), c.y)},
+          {max_ignoring_nan(max_ignoring_nan(a.x, b.x), c.x), max_ignoring_nan(max_ignoring_nan(a.y, b.y), c.y)}};
+}
+
 OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, double depth_b,
                                double depth_c) {
   const double bu = b.x - a.x, bv = b.y - a.y;
@@ -78,10 +97,9 @@ OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, dou
   t.wc_u = -bv / det;
   t.wc_v = bu / det;
   t.a = a;
-  t.min = {min_ignoring_nan(min_ignoring_nan(a.x, b.x), c.x),
-           min_ignoring_nan(min_ignoring_nan(a.y, b.y), c.y)};
-  t.max = {max_ignoring_nan(max_ignoring_nan(a.x, b.x), c.x),
-           max_ignoring_nan(max_ignoring_nan(a.y, b.y), c.y)};
+  const ViewBox box = occluder_box(a, b, c);
+  t.min = box.min;
+  t.max = box.max;
   t.depth_a = depth_a;
   t.depth_b = depth_b;
   t.depth_c = depth_c;
@@ -93,8 +111,10 @@ std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
                                std::size_t count, std::vector<OccluderBvhNode>& nodes) {
   Point2 box_min{kInf, kInf}, box_max{-kInf, -kInf};
   Point2 cen_min{kInf, kInf}, cen_max{-kInf, -kInf};
+  double nearest = kInf;
   for (std::size_t k = start; k < start + count; ++k) {
     const OccluderTriangle& t = base::checked_at(triangles, base::checked_at(order, k));
+    nearest = std::min(nearest, nearest_depth(t));
     box_min = {min_ignoring_nan(box_min.x, t.min.x), min_ignoring_nan(box_min.y, t.min.y)};
     box_max = {max_ignoring_nan(box_max.x, t.max.x), max_ignoring_nan(box_max.y, t.max.y)};
     const double cx = (t.min.x + t.max.x) / 2.0, cy = (t.min.y + t.max.y) / 2.0;
@@ -102,7 +122,7 @@ std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
     cen_max = {max_ignoring_nan(cen_max.x, cx), max_ignoring_nan(cen_max.y, cy)};
   }
   const std::size_t index = nodes.size();
-  nodes.push_back({box_min, box_max, start, count, 0, 0});
+  nodes.push_back({box_min, box_max, start, count, 0, 0, nearest});
   if (count <= 4) return index;
 
   // An extent that is not a number fails the comparison and selects v.
@@ -170,23 +190,46 @@ AskedCells asked_cells(std::span<const ProbedEdge> edges, const Vector3& x_axis,
     out.min = {std::min(out.min.x, box.min.x), std::min(out.min.y, box.min.y)};
     out.max = {std::max(out.max.x, box.max.x), std::max(out.max.y, box.max.y)};
   }
+  // Square cells, about kAskedCellsPerBox of them a box over the boxes'
+  // extent, so that a cell lists few boxes however many the view asks
+  // about: a grid of holes seen side-on lays its rings on one another, and
+  // on a grid of fixed cells a triangle beside them looked at every ring of
+  // the row behind it. Coarser where the boxes would be listed in too many
+  // cells.
   const double extent_u = out.max.x - out.min.x, extent_v = out.max.y - out.min.y;
-  out.cell = std::max(extent_u, extent_v) / kAskedCellsPerSide;
+  const double boxes = static_cast<double>(out.boxes.size());
+  out.cell = std::max(std::sqrt(extent_u * extent_v / (kAskedCellsPerBox * boxes)),
+                      std::max(extent_u, extent_v) / kAskedCellsPerSide);
   if (!(out.cell > 0.0) || !std::isfinite(out.cell)) out.cell = 1.0;
   const auto cells_along = [&](double extent) {
     return static_cast<std::size_t>(std::clamp(std::floor(extent / out.cell) + 1.0, 1.0, kAskedCellsPerSide));
   };
-  out.nu = cells_along(extent_u);
-  out.nv = cells_along(extent_v);
+  struct Span {
+    std::size_t i0, i1, j0, j1;
+  };
+  const auto span_of = [&](const AskedCells::Box& box) {
+    return Span{cell_index(box.min.x, out.min.x, out.cell, out.nu), cell_index(box.max.x, out.min.x, out.cell, out.nu),
+                cell_index(box.min.y, out.min.y, out.cell, out.nv), cell_index(box.max.y, out.min.y, out.cell, out.nv)};
+  };
+  const double room =
+      std::min(kAskedListedPerBox * boxes, static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
+  for (;;) {
+    out.nu = cells_along(extent_u);
+    out.nv = cells_along(extent_v);
+    double listed = 0.0;
+    for (const AskedCells::Box& box : out.boxes) {
+      const Span s = span_of(box);
+      listed += static_cast<double>(s.i1 - s.i0 + 1) * static_cast<double>(s.j1 - s.j0 + 1);
+    }
+    if (listed <= room || (out.nu == 1 && out.nv == 1)) break;
+    out.cell *= 2.0;
+  }
 
   // Each box's cells: counted, then listed in box order.
   const auto each_cell = [&](const AskedCells::Box& box, const auto& act) {
-    const std::size_t i0 = cell_index(box.min.x, out.min.x, out.cell, out.nu);
-    const std::size_t i1 = cell_index(box.max.x, out.min.x, out.cell, out.nu);
-    const std::size_t j0 = cell_index(box.min.y, out.min.y, out.cell, out.nv);
-    const std::size_t j1 = cell_index(box.max.y, out.min.y, out.cell, out.nv);
-    for (std::size_t i = i0; i <= i1; ++i)
-      for (std::size_t j = j0; j <= j1; ++j) act(i * out.nv + j);
+    const Span s = span_of(box);
+    for (std::size_t i = s.i0; i <= s.i1; ++i)
+      for (std::size_t j = s.j0; j <= s.j1; ++j) act(i * out.nv + j);
   };
   out.first.assign(out.nu * out.nv + 1, 0);
   for (const AskedCells::Box& box : out.boxes) each_cell(box, [&](std::size_t c) { ++out.first[c + 1]; });
@@ -240,10 +283,13 @@ bool OcclusionTest::is_hidden(double u, double v, double depth) const {
     thread_local std::vector<std::size_t> stack;
     stack.clear();
     stack.push_back(0);
+    // A triangle hides the point only where its depth lies more than
+    // max(tol, facet slack) ≥ tol in front of it (rounding keeps that order).
+    const double reach = depth - tol;
     while (!stack.empty()) {
       const OccluderBvhNode& node = base::checked_at(bvh->nodes, stack.back());
       stack.pop_back();
-      if (!in_closed_box(node.min, node.max, u, v)) continue;
+      if (!in_closed_box(node.min, node.max, u, v) || reach <= node.nearest) continue;
       if (node.count == 0) {
         stack.push_back(node.left);
         stack.push_back(node.right);

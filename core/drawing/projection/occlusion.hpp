@@ -35,6 +35,12 @@ struct OccluderTriangle {
   double facet_slack = 0.0;
 };
 
+// The box of the view triangle (a, b, c), as its occluder holds it.
+struct ViewBox {
+  Point2 min, max;
+};
+ViewBox occluder_box(Point2 a, Point2 b, Point2 c);
+
 // The occluder of the view triangle (a, b, c) with those depths; callers
 // never pass one whose det is 0.
 OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, double depth_b,
@@ -46,6 +52,10 @@ struct OccluderBvhNode {
   std::size_t count = 0;  // 0: inner node
   std::size_t left = 0;
   std::size_t right = 0;
+  // No triangle below hides a point whose depth less the test's tolerance
+  // is at most this (−∞ where a depth is not finite): the walk leaves the
+  // node out, since the triangles there lie behind the point.
+  double nearest = -kInf;
 };
 
 struct OccluderBvh {

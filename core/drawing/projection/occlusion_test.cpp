@@ -1,6 +1,7 @@
 #include "core/drawing/projection/occlusion.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -130,6 +131,149 @@ TEST(OcclusionTest, AgreesWithABruteForceScanOnRandomSoups) {
     for (int q = 0; q < 300; ++q) {
       const double u = coord(rng), v = coord(rng), d = depth(rng);
       ASSERT_EQ(test.is_hidden(u, v, d), brute.is_hidden(u, v, d)) << soup << " " << q;
+    }
+  }
+}
+
+// The walk leaves out the nodes whose triangles all lie behind a point: on
+// scenes where that happens most (stacks of triangles seen through one
+// another, as the rings of a row of holes seen side-on), on slanted
+// triangles, and on depths off the finite numbers, its answers are a plain
+// scan's; asked too just over the tolerance behind a triangle's nearest
+// corner and edges, where the weights meet their slack.
+TEST(OcclusionTest, LeavingOutWhatLiesBehindChangesNoAnswer) {
+  std::mt19937_64 rng(20270102);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Corner {
+    Point2 at;
+    double depth;
+  };
+  using Triangle = std::array<Corner, 3>;
+  struct Soup {
+    const char* name;
+    std::vector<Triangle> triangles;
+  };
+  std::vector<Soup> soups;
+  {
+    Soup stack{"a stack of 40 rows seen through one another", {}};
+    for (int row = 0; row < 40; ++row)
+      for (int k = 0; k < 12; ++k) {
+        const double d = 10.0 * row;
+        stack.triangles.push_back({{{{0.5 * k, 0}, d + 2}, {{0.5 * k + 0.5, 0}, d}, {{0.5 * k, 1}, d + 1}}});
+      }
+    soups.push_back(std::move(stack));
+  }
+  {
+    Soup slanted{"slanted triangles spanning large depths", {}};
+    for (int k = 0; k < 200; ++k)
+      slanted.triangles.push_back({{{{10 * unit(rng), 10 * unit(rng)}, 1e6 * unit(rng)},
+                                    {{10 * unit(rng), 10 * unit(rng)}, -1e6 * unit(rng)},
+                                    {{10 * unit(rng), 10 * unit(rng)}, 1e3 * unit(rng)}}});
+    soups.push_back(std::move(slanted));
+  }
+  {
+    Soup odd{"depths off the finite numbers among ordinary ones", {}};
+    const double depths[] = {kInf, -kInf, kNaN, 5.0};
+    for (int k = 0; k < 120; ++k)
+      odd.triangles.push_back({{{{unit(rng), unit(rng)}, depths[k % 4]},
+                                {{unit(rng) + 1, unit(rng)}, depths[(k / 4) % 4]},
+                                {{unit(rng), unit(rng) + 1}, 5.0 * unit(rng)}}});
+    soups.push_back(std::move(odd));
+  }
+  for (Soup& soup : soups) {
+    std::erase_if(soup.triangles, [](const Triangle& t) {
+      const Point2 a = t[0].at, b = t[1].at, c = t[2].at;
+      return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0.0;
+    });
+    std::vector<OccluderTriangle> occluders;
+    for (const Triangle& t : soup.triangles)
+      occluders.push_back(make_occluder(t[0].at, t[1].at, t[2].at, t[0].depth, t[1].depth, t[2].depth));
+    const OccluderBvh bvh = make_occluder_bvh(occluders);
+    OccluderBvh scan;
+    scan.triangles = occluders;
+    for (std::size_t i = 0; i < occluders.size(); ++i) scan.order.push_back(i);
+    scan.nodes.push_back({{-kInf, -kInf}, {kInf, kInf}, 0, occluders.size(), 0, 0});
+    for (const double tol : {0.0, 0.01, 3.0}) {
+      const OcclusionTest test{&bvh, tol, nullptr, std::nullopt};
+      const OcclusionTest brute{&scan, tol, nullptr, std::nullopt};
+      int hidden = 0;
+      for (int q = 0; q < 3000; ++q) {
+        const Triangle& t = soup.triangles[static_cast<std::size_t>(q) % soup.triangles.size()];
+        const std::size_t n =
+            t[0].depth <= t[1].depth ? (t[0].depth <= t[2].depth ? 0 : 2) : (t[1].depth <= t[2].depth ? 1 : 2);
+        const Corner& near = t[n];
+        const Corner& other = t[(n + 1 + static_cast<std::size_t>(q) % 2) % 3];
+        const double s = q % 3 == 0 ? 0.0 : 1e-3 * unit(rng);
+        const double u = q % 4 == 3 ? 10 * unit(rng) : near.at.x + s * (other.at.x - near.at.x);
+        const double v = q % 4 == 3 ? 10 * unit(rng) : near.at.y + s * (other.at.y - near.at.y);
+        const double just_over = near.depth + s * (other.depth - near.depth) + tol;
+        const double d = q % 4 == 3 ? std::lerp(-50.0, 450.0, unit(rng))
+                                    : just_over + std::abs(just_over) * 1e-13 * static_cast<double>(q % 4);
+        const bool expected = brute.is_hidden(u, v, d);
+        hidden += expected ? 1 : 0;
+        ASSERT_EQ(test.is_hidden(u, v, d), expected) << soup.name << ", tol " << tol << ", query " << q;
+      }
+      EXPECT_GT(hidden, 0) << soup.name;
+    }
+  }
+}
+
+// Random boxes of edges' probes and random occluder boxes: whatever the
+// grid's cells, an occluder box that meets an asked box is kept. The rows
+// reach the grid's limits: a crowd of short boxes on one line (cells much
+// finer than the extent), a strip of no height, and boxes that each span
+// the whole extent (listed in so many cells that the grid coarsens).
+TEST(AskedCells, KeepEveryOccluderBoxThatMeetsAnAskedBox) {
+  std::mt19937_64 rng(20270103);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto edge = [](std::vector<Point3> probes) {
+    ProbedEdge e;
+    e.points = std::move(probes);
+    return e;
+  };
+  struct Case {
+    const char* name;
+    std::vector<ProbedEdge> edges;
+  };
+  std::vector<Case> cases;
+  {
+    Case crowd{"600 short edges stacked on one line", {}};
+    for (int k = 0; k < 600; ++k) {
+      const double u = 0.01 * (k % 60);
+      crowd.edges.push_back(edge({{u, 0, 0}, {u + 0.004, 0, 0.001 * (k / 60)}, {u + 0.008, 0, 0}}));
+    }
+    cases.push_back(std::move(crowd));
+  }
+  {
+    Case strip{"a strip of no height", {}};
+    for (int k = 0; k < 50; ++k) strip.edges.push_back(edge({{2.0 * k, 0, 3}, {2.0 * k + 1, 0, 3}}));
+    cases.push_back(std::move(strip));
+  }
+  {
+    Case wide{"edges each spanning the whole extent", {}};
+    for (int k = 0; k < 300; ++k)
+      wide.edges.push_back(edge({{0, 0, 100 * unit(rng)}, {100, 0, 100 * unit(rng)}, {100 * unit(rng), 0, 100}}));
+    cases.push_back(std::move(wide));
+  }
+  const Vector3 x{1, 0, 0}, y{0, 0, 1};
+  for (const Case& c : cases) {
+    const AskedCells asked = asked_cells(c.edges, x, y);
+    ASSERT_FALSE(asked.boxes.empty()) << c.name;
+    EXPECT_LE(asked.listed.size(), 64 * asked.boxes.size()) << c.name;
+    EXPECT_LE(asked.nu, 8192u) << c.name;
+    EXPECT_LE(asked.nv, 8192u) << c.name;
+    const double span_u = asked.max.x - asked.min.x, span_v = asked.max.y - asked.min.y;
+    for (int q = 0; q < 4000; ++q) {
+      const Point2 lo{asked.min.x - 0.1 * span_u + 1.2 * span_u * unit(rng),
+                      asked.min.y - 0.1 * span_v + 1.2 * span_v * unit(rng)};
+      const double size = q % 2 == 0 ? 1e-3 : 0.05 * unit(rng) * (span_u + span_v);
+      const Point2 hi{lo.x + size * unit(rng), lo.y + size * unit(rng)};
+      bool meets = false;
+      for (const AskedCells::Box& b : asked.boxes)
+        meets = meets || !(b.max.x < lo.x || b.min.x > hi.x || b.max.y < lo.y || b.min.y > hi.y);
+      if (meets) {
+        ASSERT_TRUE(asked.may_ask_within(lo, hi)) << c.name << ", query " << q;
+      }
     }
   }
 }

@@ -52,6 +52,8 @@ double reduce_degrees(double a) {
 
 // ---- Step 1: occluder triangles ------------------------------------------------
 
+// emit(make) where the view triangle of p0, p1, p2 may hide an asked
+// point; make() gives its occluder (a pass that only counts them makes none).
 template <typename Emit>
 void add_occluder(const Emit& emit, const Point3& p0, const Point3& p1, const Point3& p2, const Frame& f,
                   const AskedCells& asked) {
@@ -59,19 +61,22 @@ void add_occluder(const Emit& emit, const Point3& p0, const Point3& p1, const Po
   const double area2 = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
   // Seen edge-on (or not a number): occludes nothing.
   if (!(area2 > f.tiny2)) return;
-  OccluderTriangle t = make_occluder(a, b, c, f.depth(p0), f.depth(p1), f.depth(p2));
-  if (!asked.may_ask_within(t.min, t.max)) return;
-  // A facet lies within one meshing tolerance of its face, measured along
-  // its normal n; seen at the facing |n·D| = area2 / |(p1 − p0) × (p2 − p0)|
-  // that is tolerance / |n·D| of depth. Whatever lies no deeper behind a
-  // steep facet is on the face it stands for (the sharp edge of a face seen
-  // almost edge-on, over which the facets' chords reach), not behind it.
-  t.facet_slack = f.tolerance * magnitude(cross(p1 - p0, p2 - p0)) / area2;
-  emit(t);
+  const ViewBox box = occluder_box(a, b, c);
+  if (!asked.may_ask_within(box.min, box.max)) return;
+  emit([&] {
+    OccluderTriangle t = make_occluder(a, b, c, f.depth(p0), f.depth(p1), f.depth(p2));
+    // A facet lies within one meshing tolerance of its face, measured along
+    // its normal n; seen at the facing |n·D| = area2 / |(p1 − p0) × (p2 − p0)|
+    // that is tolerance / |n·D| of depth. Whatever lies no deeper behind a
+    // steep facet is on the face it stands for (the sharp edge of a face seen
+    // almost edge-on, over which the facets' chords reach), not behind it.
+    t.facet_slack = f.tolerance * magnitude(cross(p1 - p0, p2 - p0)) / area2;
+    return t;
+  });
 }
 
-// emit(occluder) for the triangle (or, cut at the section depth d0, each
-// piece of it behind the cut) where it may hide an asked point.
+// emit(make) for the triangle (or, cut at the section depth d0, each piece
+// of it behind the cut) where it may hide an asked point.
 template <typename Emit>
 void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0, const AskedCells& asked,
                   const Emit& emit) {
@@ -107,14 +112,14 @@ std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, c
   std::size_t count = 0, ordinal = 0;
   scene.triangles.each([&](const Triangle3& tri) {
     const std::size_t before = count;
-    occluders_of(tri, f, d0, asked, [&](const OccluderTriangle&) { ++count; });
+    occluders_of(tri, f, d0, asked, [&](const auto&) { ++count; });
     if (count != before) giving.push_back(ordinal);
     ++ordinal;
   });
   std::vector<OccluderTriangle> out;
   out.reserve(count);
   scene.triangles.each_of(giving, [&](const Triangle3& tri) {
-    occluders_of(tri, f, d0, asked, [&](const OccluderTriangle& t) { out.push_back(t); });
+    occluders_of(tri, f, d0, asked, [&](const auto& make) { out.push_back(make()); });
   });
   return out;
 }
@@ -482,8 +487,12 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
 
 ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r) {
   double sweep = 0.0;
+  // Each point's angle once, kept for the next step.
+  double previous = p.empty() ? 0.0 : std::atan2(p[0].y - c.y, p[0].x - c.x);
   for (std::size_t i = 1; i < p.size(); ++i) {
-    double change = std::atan2(p[i].y - c.y, p[i].x - c.x) - std::atan2(p[i - 1].y - c.y, p[i - 1].x - c.x);
+    const double current = std::atan2(p[i].y - c.y, p[i].x - c.x);
+    double change = current - previous;
+    previous = current;
     if (change > kPi) change -= 2.0 * kPi;
     else if (change <= -kPi) change += 2.0 * kPi;
     sweep += change;

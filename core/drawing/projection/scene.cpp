@@ -69,16 +69,20 @@ void add_to_group(CylinderGroup& group, GroupWork& work, const kernel::api::Face
   const Vector3 e = std::abs(group.axis.x) < 0.9 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
   const Vector3 u = unit_or_zero(e - group.axis * dot(e, group.axis));
   const Vector3 v = cross(group.axis, u);
-  const auto angle = [&](const Point3& p) {
+  // Each corner's angle once: a fine mesh shares a corner among about six
+  // triangles.
+  std::vector<double> angles;
+  angles.reserve(vertices.size());
+  for (const Point3& p : vertices) {
     const Vector3 w = p - group.center;
-    return std::atan2(dot(w, v), dot(w, u));
-  };
+    angles.push_back(std::atan2(dot(w, v), dot(w, u)));
+  }
   for (const auto& tri : face.triangles) {
     const Point3& c0 = base::checked_at(vertices, tri[0]);
     const Point3& c1 = base::checked_at(vertices, tri[1]);
     const Point3& c2 = base::checked_at(vertices, tri[2]);
-    const double t0 = angle(c0);
-    const double d1 = wrap(angle(c1) - t0), d2 = wrap(angle(c2) - t0);
+    const double t0 = angles[tri[0]];
+    const double d1 = wrap(angles[tri[1]] - t0), d2 = wrap(angles[tri[2]] - t0);
     // A corner off the finite numbers has no angle: it marks no sector
     // (a NaN would turn into a negative sector index).
     if (!std::isfinite(t0) || !std::isfinite(d1) || !std::isfinite(d2)) continue;

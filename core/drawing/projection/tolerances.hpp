@@ -8,6 +8,10 @@ namespace vantorel::core::drawing::projection {
 // Barycentric weights down to this still count as inside a triangle, so
 // points on shared triangle edges and vertices are covered.
 inline constexpr double kWeightSlack = 1e-9;
+// Of the largest corner depth: how far below its nearest corner a triangle
+// is taken to reach, beyond its weights' slack, when the hidden test's walk
+// leaves out what lies behind a point.
+inline constexpr double kNearestDepthMargin = 1e-12;
 
 // A direction closer than this in cosine to the line of sight is along it:
 // circles that face the viewer, axes seen end-on, rim holes.
@@ -36,12 +40,15 @@ inline constexpr double kCollinearShare = 1e-12;
 // Where a view's hidden test is asked: boxes of up to four consecutive
 // probe segments, grown by this share of the largest coordinate magnitude
 // (far above the rounding of a point interpolated between two probes and
-// moved into the view), listed on a grid of at most 512 cells along the
-// longer side of their extent; an occluder box over more than 4096 cells is
-// kept without looking.
+// moved into the view), listed on a grid of square cells, about four a box
+// over their extent (at most 8192 along a side, and coarser where the boxes
+// would be listed more than 64 times a box); an occluder box over more than
+// 4096 cells is kept without looking.
 inline constexpr std::size_t kAskedSegmentsPerBox = 4;
 inline constexpr double kAskedMarginPerMagnitude = 1e-9;
-inline constexpr double kAskedCellsPerSide = 512.0;
+inline constexpr double kAskedCellsPerSide = 8192.0;
+inline constexpr double kAskedCellsPerBox = 4.0;
+inline constexpr double kAskedListedPerBox = 64.0;
 inline constexpr std::size_t kAskedCellsLooked = 4096;
 
 // Rounding of the inside test's ray weights u and v, relative to
@@ -66,8 +73,9 @@ inline constexpr double kTinySquaredPerSize2 = 1e-12;
 inline constexpr double kWeldCellPerSize = 1e-4;
 inline constexpr double kWeldTolerancePerSize = 1e-6;
 inline constexpr double kMinCell = 1e-9;
-// Coincident lines: cells of size/200, tolerance size·3e-4.
-inline constexpr double kCoverCellDivisor = 200.0;
+// Coincident lines: cells of size/1000 (a hole's rings seen aslant fall in
+// few of them, not all into one), tolerance size·3e-4.
+inline constexpr double kCoverCellDivisor = 1000.0;
 inline constexpr double kCoverTolerancePerSize = 3e-4;
 // Simplification of section loops and of drawn curves.
 inline constexpr double kLoopSimplifyPerSize = 2e-5;
