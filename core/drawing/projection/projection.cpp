@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
@@ -519,6 +521,23 @@ ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Fra
   return circle_geometry(piece.view, e.center, e.radius);
 }
 
+// Whether arc b continues arc a: same visibility and style, centres and
+// radii within j, and b starting where a ends.
+bool continues(const ProjectedPiece& pa, const ArcCurve& a, const ProjectedPiece& pb, const ArcCurve& b, double j) {
+  if (pb.visible != pa.visible || pb.style != pa.style) return false;
+  if (!(view_distance(a.center, b.center) <= j)) return false;
+  if (!(std::abs(a.radius - b.radius) <= j)) return false;
+  const double e = reduce_degrees(a.start + a.sweep);
+  const double s = reduce_degrees(b.start);
+  return std::abs(reduce_degrees(e - s + 540.0) - 180.0) < kArcJoinDegrees;
+}
+
+// Adds b's sweep to a (a circle where it reaches 360°).
+void join_arc(ProjectedPiece& pa, ArcCurve& a, const ArcCurve& b) {
+  a.sweep = a.sweep + b.sweep;
+  if (a.sweep >= kFullCircleDegrees) pa.geometry = CircleCurve{a.center, a.radius};
+}
+
 bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j) {
   for (std::size_t ia = 0; ia < pieces.size(); ++ia) {
     auto* a = std::get_if<ArcCurve>(&pieces[ia].geometry);
@@ -526,20 +545,72 @@ bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j) {
     for (std::size_t ib = 0; ib < pieces.size(); ++ib) {
       if (ib == ia) continue;
       const auto* b = std::get_if<ArcCurve>(&pieces[ib].geometry);
-      if (b == nullptr) continue;
-      if (pieces[ib].visible != pieces[ia].visible || pieces[ib].style != pieces[ia].style) continue;
-      if (!(view_distance(a->center, b->center) <= j)) continue;
-      if (!(std::abs(a->radius - b->radius) <= j)) continue;
-      const double e = reduce_degrees(a->start + a->sweep);
-      const double s = reduce_degrees(b->start);
-      if (!(std::abs(reduce_degrees(e - s + 540.0) - 180.0) < kArcJoinDegrees)) continue;
-      a->sweep = a->sweep + b->sweep;
-      if (a->sweep >= kFullCircleDegrees) pieces[ia].geometry = CircleCurve{a->center, a->radius};
+      if (b == nullptr || !continues(pieces[ia], *a, pieces[ib], *b, j)) continue;
+      join_arc(pieces[ia], *a, *b);
       pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(ib));
       return true;
     }
   }
   return false;
+}
+
+void join_continuing_arcs(std::vector<ProjectedPiece>& pieces, double j) {
+  if (!(j > 0.0) || !std::isfinite(j)) {
+    while (join_one_pair(pieces, j)) {
+    }
+    return;
+  }
+  // Joining the first pair of all and starting again joins, for each arc in
+  // turn, the first arc that continues it until none does: a join changes
+  // only the end of the arc that grows, and takes away the other, so no arc
+  // before it gains a partner. The partners are sought among the arcs whose
+  // centres lie in the cells (of 2j) around its own; an arc whose centre or
+  // radius is not finite continues none and is continued by none.
+  const double cell = 2.0 * j;
+  std::unordered_map<GridCell, std::vector<std::size_t>, GridCellHash> by_centre;
+  const auto joinable = [&](std::size_t k) -> const ArcCurve* {
+    const auto* arc = std::get_if<ArcCurve>(&pieces[k].geometry);
+    if (arc == nullptr || !std::isfinite(arc->center.x) || !std::isfinite(arc->center.y) ||
+        !std::isfinite(arc->radius))
+      return nullptr;
+    return arc;
+  };
+  for (std::size_t k = 0; k < pieces.size(); ++k)
+    if (const ArcCurve* arc = joinable(k))
+      by_centre[{grid_cell_of(arc->center.x, cell), grid_cell_of(arc->center.y, cell)}].push_back(k);
+  std::vector<char> taken(pieces.size(), 0);
+  for (std::size_t ia = 0; ia < pieces.size(); ++ia) {
+    if (taken[ia] || joinable(ia) == nullptr) continue;
+    const std::int64_t cu = grid_cell_of(std::get<ArcCurve>(pieces[ia].geometry).center.x, cell);
+    const std::int64_t cv = grid_cell_of(std::get<ArcCurve>(pieces[ia].geometry).center.y, cell);
+    for (;;) {
+      auto* a = std::get_if<ArcCurve>(&pieces[ia].geometry);
+      if (a == nullptr) break;  // closed into a circle
+      std::optional<std::size_t> first;
+      for (std::int64_t du = -1; du <= 1; ++du) {
+        for (std::int64_t dv = -1; dv <= 1; ++dv) {
+          const auto found = by_centre.find({cu + du, cv + dv});
+          if (found == by_centre.end()) continue;
+          for (const std::size_t ib : found->second) {
+            if (first && ib >= *first) break;
+            if (ib == ia || taken[ib]) continue;
+            const auto* b = std::get_if<ArcCurve>(&pieces[ib].geometry);
+            if (b != nullptr && continues(pieces[ia], *a, pieces[ib], *b, j)) first = ib;
+          }
+        }
+      }
+      if (!first) break;
+      join_arc(pieces[ia], *a, std::get<ArcCurve>(pieces[*first].geometry));
+      taken[*first] = 1;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < pieces.size(); ++k)
+    if (!taken[k]) {
+      if (kept != k) pieces[kept] = std::move(pieces[k]);
+      ++kept;
+    }
+  pieces.resize(kept);
 }
 
 ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
@@ -623,9 +694,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
       out.pieces.push_back({drawn_geometry(piece, e, f), e.id, piece.visible, e.piece_class(piece.visible)});
     }
   }
-  const double j = std::max(f.size, 1.0) * kCoincidencePerSize;
-  while (join_one_pair(out.pieces, j)) {
-  }
+  join_continuing_arcs(out.pieces, std::max(f.size, 1.0) * kCoincidencePerSize);
   for (const ProjectedPiece& piece : out.pieces) {
     if (const auto* c = std::get_if<CircleCurve>(&piece.geometry)) {
       extend_bounds(out, {c->center.x - c->radius, c->center.y - c->radius});

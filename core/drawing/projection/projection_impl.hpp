@@ -42,6 +42,9 @@ ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r);
 
 // Joins the first pair of arcs that continue one another; false when none does.
 bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j);
+// Joins arcs as join_one_pair would until none is left to join, seeking
+// each arc's partners only among the arcs with a centre near its own.
+void join_continuing_arcs(std::vector<ProjectedPiece>& pieces, double j);
 
 // The projection of project_body_edges, its occluders thinned to those whose
 // box meets the asked boxes or (thin = false, the reference the thinning

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdio>
 #include <numbers>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +176,80 @@ TEST(ProjectionSteps, ArcsThatMeetWithinFiveHundredthsOfADegreeJoin) {
   ASSERT_EQ(halves.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<CircleCurve>(halves[0].geometry));
   EXPECT_EQ(halves[0].key, "b");
+}
+
+// A piece as its numbers' exact bits (NaN equal to NaN), its visibility and style.
+std::string exact_text(const ProjectedPiece& piece) {
+  std::string text = std::to_string(piece.geometry.index()) + (piece.visible ? " v " : " h ") +
+                     std::to_string(static_cast<int>(piece.style));
+  const auto add = [&](double x) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, " %a", x);
+    text += buffer;
+  };
+  std::visit(
+      [&](const auto& g) {
+        using T = std::decay_t<decltype(g)>;
+        if constexpr (std::is_same_v<T, ArcCurve>) {
+          for (const double x : {g.center.x, g.center.y, g.radius, g.start, g.sweep}) add(x);
+        } else if constexpr (std::is_same_v<T, CircleCurve>) {
+          for (const double x : {g.center.x, g.center.y, g.radius}) add(x);
+        } else if constexpr (std::is_same_v<T, LineCurve>) {
+          for (const double x : {g.a.x, g.a.y, g.b.x, g.b.y}) add(x);
+        }
+      },
+      piece.geometry);
+  return text;
+}
+
+// The joins sought near each arc's centre are the joins of the first pair
+// of all, taken again and again: on circles cut into arcs listed in any
+// order (many views of a grid of holes hold thousands), with arcs of other
+// visibility or style on the same circles, gaps on both sides of the
+// limit, centres a tolerance apart, and centres or radii off the finite
+// numbers.
+TEST(ProjectionSteps, ArcsJoinNearTheirCentresAsThePairsOfAllJoin) {
+  std::mt19937_64 rng(20270104);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double j = 1e-4;
+  const double odd[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0};
+  for (int soup = 0; soup < 40; ++soup) {
+    std::vector<ProjectedPiece> pieces;
+    const int circles = 1 + soup % 7;
+    // Cut at the same angles, so that the arcs of circles within j of one
+    // another continue each other too and the first partner decides.
+    const double first_cut = 360.0 * unit(rng);
+    const int cuts = 1 + static_cast<int>(6 * unit(rng));
+    for (int c = 0; c < circles; ++c) {
+      // Some circles share their centre within j (in one cell of 2j or
+      // across a cell's side), some lie far apart.
+      const Point2 centre{(c % 3) * (soup % 2 == 0 ? 0.6 * j : 10.0) + (soup % 4 < 2 ? 0.0 : 1.7 * j),
+                          (c / 3) * 0.7 * j};
+      const double radius = 5.0 + (c % 2) * 0.5 * j;
+      double at = first_cut;
+      for (int k = 0; k < cuts; ++k) {
+        const double sweep = k + 1 == cuts ? 360.0 - 360.0 * k / cuts : 360.0 / cuts;
+        const double gap = k % 3 == 0 ? 0.0 : (unit(rng) < 0.5 ? 0.04 : 0.06);
+        ProjectedPiece piece{ArcCurve{centre, radius, std::fmod(at + gap, 360.0), sweep}, "c" + std::to_string(c),
+                             unit(rng) < 0.8, unit(rng) < 0.8 ? EdgeClass::Sharp : EdgeClass::Tangent};
+        if (unit(rng) < 0.05) std::get<ArcCurve>(piece.geometry).center.x = odd[k % 3];
+        if (unit(rng) < 0.05) std::get<ArcCurve>(piece.geometry).radius = odd[(k + 1) % 3];
+        pieces.push_back(std::move(piece));
+        at += sweep;
+      }
+    }
+    pieces.push_back({LineCurve{{0, 0}, {1, 1}}, "line", true, EdgeClass::Sharp});
+    std::shuffle(pieces.begin(), pieces.end(), rng);
+    std::vector<ProjectedPiece> reference = pieces;
+    while (detail::join_one_pair(reference, j)) {
+    }
+    detail::join_continuing_arcs(pieces, j);
+    ASSERT_EQ(pieces.size(), reference.size()) << soup;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      EXPECT_EQ(pieces[k].key, reference[k].key) << soup << " " << k;
+      EXPECT_EQ(exact_text(pieces[k]), exact_text(reference[k])) << soup << " " << k;
+    }
+  }
 }
 
 TEST(ProjectionSteps, AShortPieceTakesItsLongerNeighboursVisibility) {
