@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/checked.hpp"
 #include "base/total_order.hpp"
+#include "core/drawing/projection/grids.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 
 namespace vantorel::core::drawing::projection {
@@ -22,9 +25,52 @@ double distance(const Point2& a, const Point2& b) {
   return std::sqrt(du * du + dv * dv);
 }
 
+bool finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Numbered view points by the cells (of 2j) they lie in: a point within j
+// of another lies in one of the 3 × 3 cells around the other's, so a view
+// of many holes pairs its rings with their axes without looking at every
+// axis for every ring. With a finite j, points off the finite numbers lie
+// within j of none and are left out; a j that is not a positive finite
+// number offers every point to every query.
+class NearPoints {
+ public:
+  explicit NearPoints(double j) : everywhere_(!(j > 0.0 && std::isfinite(j))), cell_(2.0 * j) {}
+  void add(const Point2& p, std::size_t index) {
+    if (everywhere_) all_.push_back(index);
+    else if (finite(p)) cells_[cell_of(p)].push_back(index);
+  }
+  // The numbers of the points that may lie within j of p, ascending.
+  std::vector<std::size_t> near(const Point2& p) const {
+    if (everywhere_) return all_;
+    std::vector<std::size_t> found;
+    if (!finite(p)) return found;
+    const GridCell c = cell_of(p);
+    for (std::int64_t du = -1; du <= 1; ++du) {
+      // Cells beyond the saturated extremes do not exist.
+      if ((du < 0 && c.first == INT64_MIN) || (du > 0 && c.first == INT64_MAX)) continue;
+      for (std::int64_t dv = -1; dv <= 1; ++dv) {
+        if ((dv < 0 && c.second == INT64_MIN) || (dv > 0 && c.second == INT64_MAX)) continue;
+        const auto listed = cells_.find({c.first + du, c.second + dv});
+        if (listed != cells_.end()) found.insert(found.end(), listed->second.begin(), listed->second.end());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+ private:
+  GridCell cell_of(const Point2& p) const { return {grid_cell_of(p.x, cell_), grid_cell_of(p.y, cell_)}; }
+  bool everywhere_;
+  double cell_;
+  std::vector<std::size_t> all_;
+  std::unordered_map<GridCell, std::vector<std::size_t>, GridCellHash> cells_;
+};
+
 std::optional<HoleInfo> rim_hole(const ProbedEdge& e, std::span<const CylinderGroup> axes, double j,
-                                 const ViewFrame& frame) {
-  for (const CylinderGroup& g : axes) {
+                                 const ViewFrame& frame, const NearPoints& seen_axes) {
+  for (const std::size_t k : seen_axes.near(e.center)) {
+    const CylinderGroup& g = axes[k];
     if (!g.hole) continue;
     if (!(std::abs(g.radius - e.radius) <= j)) continue;
     if (!(std::abs(dot(g.axis, frame.direction)) > kAlongSight)) continue;
@@ -53,6 +99,8 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
   // found by its id, not by a walk over every summary made so far.
   std::unordered_map<std::string_view, std::size_t> by_id;
   by_id.reserve(edges.size());
+  NearPoints seen_axes(j);
+  for (std::size_t k = 0; k < axes.size(); ++k) seen_axes.add(view_point(axes[k].center, frame), k);
   for (std::size_t k = 0; k < edges.size(); ++k) {
     const ProbedEdge& e = edges[k];
     ProjectedEdge s;
@@ -80,7 +128,7 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
     s.tangent = e.piece_class(s.visible) == EdgeClass::Tangent;
     s.depth = e.mean_depth;
     if (round && (e.edge_class == EdgeClass::Sharp || e.rim) && e.shape == EdgeShape::Circle)
-      s.hole = rim_hole(e, axes, j, frame);
+      s.hole = rim_hole(e, axes, j, frame, seen_axes);
 
     const auto [found, fresh] = by_id.try_emplace(e.id, out.size());
     if (fresh) {
@@ -103,6 +151,12 @@ std::vector<ProjectedCircle> axis_marks(std::span<const CylinderGroup> axes,
   const double j = std::max(size, 1.0) * kCoincidencePerSize;
   const Vector3& d = frame.direction;
   std::vector<ProjectedCircle> out;
+  NearPoints round_centres(j);
+  for (std::size_t k = 0; k < summaries.size(); ++k) {
+    const ProjectedEdge& s = summaries[k];
+    if ((s.shape == SummaryShape::Circle || s.shape == SummaryShape::Arc) && s.center && s.radius)
+      round_centres.add(*s.center, k);
+  }
   for (const CylinderGroup& x : axes) {
     double lo = x.t_min, hi = x.t_max;
     if (section_depth) {
@@ -125,7 +179,8 @@ std::vector<ProjectedCircle> axis_marks(std::span<const CylinderGroup> axes,
       m.axis_along_view = true;
       m.full = x.full && !section_depth;
       const ProjectedEdge* best = nullptr;
-      for (const ProjectedEdge& s : summaries) {
+      for (const std::size_t k : round_centres.near(m.center)) {
+        const ProjectedEdge& s = summaries[k];
         if (s.shape != SummaryShape::Circle && s.shape != SummaryShape::Arc) continue;
         if (!s.center || !s.radius) continue;
         if (!(std::abs(*s.radius - x.radius) <= j)) continue;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,63 @@ TEST(AxisMarks, CentreMarksNameTheBestRimAndCentreLinesSpanTheAxis) {
 
   const ViewFrame tilted{normalize(Vector3{0, 1, -1}), {1, 0, 0}, normalize(Vector3{0, 1, 1})};
   EXPECT_TRUE(axis_marks(axes, {}, 100, tilted, std::nullopt).empty());
+}
+
+// A view of a grid of counterbored holes: each ring takes the first axis
+// in the list that it lies on within the coincidence distance j (1e-4 here),
+// and each axis the best ring on it, the first of equals; axes and rings a
+// little under j apart fall on both sides of the cells (of 2j) they are
+// sought in, and a decoy axis of another depth, later in the list, loses.
+TEST(EdgeSummaries, RingsAndAxesOfAGridOfHolesFindEachOtherWithinTheCoincidence) {
+  const double two_pi = 2 * std::numbers::pi;
+  const double j = 1e-4;
+  std::vector<ProbedEdge> edges;
+  std::vector<CylinderGroup> axes;
+  std::vector<ProjectedEdge> rims;
+  const auto group = [](Point2 c, double r, double t_max) {
+    CylinderGroup g{{c.x, c.y, 0}, {0, 0, 1}, r};
+    g.t_min = 0;
+    g.t_max = t_max;
+    g.full = g.hole = g.thru = true;
+    return g;
+  };
+  for (int i = 0; i < 12; ++i) {
+    for (int k = 0; k < 12; ++k) {
+      const int n = 12 * i + k;
+      // The axes lie 0…0.9 j off the rings, so many cross a cell's side.
+      const double off = 0.9 * j * (n % 10) / 9.0;
+      const Point2 c{10.0 * i + 1.3e-4 * n, 10.0 * k};
+      axes.push_back(group({c.x + off, c.y}, 3.5, 3 + n));
+      axes.push_back(group({c.x - off, c.y}, 2.0, 10));
+      edges.push_back(rim("c" + std::to_string(n), c.x, c.y, 3.5, 10, 0, two_pi));
+      edges.push_back(rim("d" + std::to_string(n), c.x, c.y, 2.0, 0, 0, two_pi));
+      ProjectedEdge first, second;
+      first.id = "first" + std::to_string(n);
+      second.id = "second" + std::to_string(n);
+      for (ProjectedEdge* r : {&first, &second}) {
+        r->shape = SummaryShape::Circle;
+        r->center = Point2{c.x + off, c.y + (r == &second ? 0.5 * j : 0.0)};
+        r->radius = 3.5;
+        r->depth = -10;
+      }
+      rims.push_back(first);
+      rims.push_back(second);
+    }
+  }
+  for (int n = 0; n < 144; ++n) axes.push_back(group({10.0 * (n / 12) + 1.3e-4 * n, 10.0 * (n % 12)}, 3.5, 1000));
+  const std::vector<char> ones(edges.size(), 1);
+  const auto s = edge_summaries(edges, ones, ones, axes, 100, kTop);
+  const auto marks = axis_marks(axes, rims, 100, kTop, std::nullopt);
+  ASSERT_EQ(s.size(), edges.size());
+  ASSERT_EQ(marks.size(), axes.size());
+  for (int n = 0; n < 144; ++n) {
+    ASSERT_TRUE(s[2 * n].hole.has_value()) << n;
+    EXPECT_EQ(s[2 * n].hole->depth, 3.0 + n) << n;
+    ASSERT_TRUE(s[2 * n + 1].hole.has_value()) << n;
+    EXPECT_EQ(s[2 * n + 1].hole->depth, 10.0) << n;
+    EXPECT_EQ(marks[2 * n].edge, std::optional<std::string>("first" + std::to_string(n))) << n;
+    EXPECT_FALSE(marks[2 * n + 1].edge.has_value()) << n;
+  }
 }
 
 TEST(AxisMarks, ASectionKeepsOnlyTheAxisBehindThePlane) {
