@@ -85,6 +85,7 @@ void SegmentGrid::insert(Point2 p, Point2 q) {
   const CellRange ri{std::min(au, bu), std::max(au, bu)};
   const CellRange rj{std::min(av, bv), std::max(av, bv)};
   const Segment s{p.x, p.y, q.x, q.y};
+  last = s;
   for_each_in(ri, [&](std::int64_t i) {
     for_each_in(rj, [&](std::int64_t j) {
       cells[{i, j}].push_back(s);
@@ -99,6 +100,7 @@ namespace {
 template <class Judge>
 bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge) {
   if (grid.cells.empty()) return false;
+  if (grid.last && judge(*grid.last)) return true;
   const CellRange ri = cell_range(point.x, t, grid.cell);
   const CellRange rj = cell_range(point.y, t, grid.cell);
   if (ri.lo > ri.hi || rj.lo > rj.hi) return false;

@@ -7,6 +7,7 @@
 // maps are keyed by that pair; every scan walks cells in increasing i, then
 // j, and lists in insertion order, so no answer depends on the hash.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -46,6 +47,10 @@ struct SegmentGrid {
   };
   double cell = 1.0;
   std::unordered_map<GridCell, std::vector<Segment>, GridCellHash> cells;
+  // The segment inserted last, asked first: a polyline's next segment
+  // starts where it ends, so it answers most questions about that segment
+  // before any cell is looked at.
+  std::optional<Segment> last;
 
   void insert(Point2 p, Point2 q);
   // Some stored segment passes within t of the point.

@@ -45,7 +45,7 @@ TEST(PointWeldGrid, ScansCellsFromTheLowestIThenJNotForTheNearestPoint) {
 }
 
 TEST(SegmentGrid, NearAndCoversFollowTheSegmentAndItsEnds) {
-  SegmentGrid grid{1.0, {}};
+  SegmentGrid grid{1.0, {}, {}};
   EXPECT_FALSE(grid.is_near({0, 0}, 1.0));
   EXPECT_FALSE(grid.covers({0, 0}, 1.0));
   grid.insert({0, 0}, {10, 0});
@@ -75,7 +75,7 @@ TEST(SegmentGrid, NearAndCoversFollowTheSegmentAndItsEnds) {
 }
 
 TEST(SegmentGrid, AMidpointInTheGapBetweenTwoCollinearSegmentsIsNotCovered) {
-  SegmentGrid grid{1.0, {}};
+  SegmentGrid grid{1.0, {}, {}};
   grid.insert({0, 0}, {4, 0});
   grid.insert({6, 0}, {10, 0});
   const double t = 0.01;

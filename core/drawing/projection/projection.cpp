@@ -453,7 +453,7 @@ struct DrawnPiece {
 };
 
 std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, const Frame& f) {
-  SegmentGrid grid{std::max(f.size / kCoverCellDivisor, kMinCell), {}};
+  SegmentGrid grid{std::max(f.size / kCoverCellDivisor, kMinCell), {}, {}};
   const double tol = f.size * kCoverTolerancePerSize;
   std::vector<DrawnPiece> out;
   for (const EdgePiece& piece : sorted) {
