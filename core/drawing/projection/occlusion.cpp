@@ -279,6 +279,22 @@ bool inside_loops(const std::vector<ViewLoop>& loops, double u, double v) {
 
 bool OcclusionTest::is_hidden(double u, double v, double depth) const {
   if (bvh != nullptr && !bvh->nodes.empty()) {
+    const auto hides = [&](const OccluderTriangle& t) {
+      if (!in_closed_box(t.min, t.max, u, v)) return false;
+      const double du = u - t.a.x, dv = v - t.a.y;
+      const double wb = t.wb_u * du + t.wb_v * dv;
+      const double wc = t.wc_u * du + t.wc_v * dv;
+      const double wa = 1.0 - wb - wc;
+      if (wa < -kWeightSlack || wb < -kWeightSlack || wc < -kWeightSlack) return false;
+      return depth - std::max(tol, t.facet_slack) > wa * t.depth_a + wb * t.depth_b + wc * t.depth_c;
+    };
+    // The triangle that hid the last point this thread asked about (none
+    // after a point nothing hid), asked first: along a hidden run of an
+    // edge the next probe mostly lies behind the same one. Any triangle that
+    // hides the point answers, and the walk finds every one.
+    thread_local const OccluderBvh* hinted = nullptr;
+    thread_local std::size_t hint = 0;
+    if (hinted == bvh && hint < bvh->triangles.size() && hides(bvh->triangles[hint])) return true;
     // Reused by every call on this thread, so the walk does not allocate.
     thread_local std::vector<std::size_t> stack;
     stack.clear();
@@ -296,19 +312,16 @@ bool OcclusionTest::is_hidden(double u, double v, double depth) const {
         continue;
       }
       for (std::size_t k = node.start; k < node.start + node.count; ++k) {
-        const OccluderTriangle& t = base::checked_at(bvh->triangles, base::checked_at(bvh->order, k));
-        if (!in_closed_box(t.min, t.max, u, v)) continue;
-        const double du = u - t.a.x, dv = v - t.a.y;
-        const double wb = t.wb_u * du + t.wb_v * dv;
-        const double wc = t.wc_u * du + t.wc_v * dv;
-        const double wa = 1.0 - wb - wc;
-        if (wa < -kWeightSlack || wb < -kWeightSlack || wc < -kWeightSlack) continue;
-        if (depth - std::max(tol, t.facet_slack) > wa * t.depth_a + wb * t.depth_b + wc * t.depth_c) {
+        const std::size_t index = base::checked_at(bvh->order, k);
+        if (hides(base::checked_at(bvh->triangles, index))) {
+          hinted = bvh;
+          hint = index;
           stack.clear();
           return true;
         }
       }
     }
+    hinted = nullptr;
   }
   if (section != nullptr && section_depth.has_value() && depth > *section_depth + tol) {
     return inside_loops(*section, u, v);
