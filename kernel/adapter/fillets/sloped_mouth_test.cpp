@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -50,15 +51,16 @@ using core::Point3;
 using core::Vector3;
 constexpr double kPi = std::numbers::pi;
 constexpr double kThickness = 10;
-// The engine's sections keep a round within 8.5e-5 d of the ball (the bore
-// of r 8 rounded 1 at 30°); bunched sections left 1.9e-4 to 3e-4 d, the
-// seam fault 3.8e-2 d.
-constexpr double kOnBall = 1e-4;
-// Between the sections the round keeps within 2.6e-4 d of the ball (the bore
-// of r 10 rounded 1 at 60°, whose ball runs six times faster at the steep
-// side than at the seams); where the sections fell behind the spine at a
-// steep side, one span across the gap stood 0.09 d to 0.33 d off.
-constexpr double kOnBallBetweenSections = 5e-4;
+// The engine's sections keep a round within 9.1e-6 d of the ball (the bore
+// of r 2 rounded 1 at 65°); bunched sections left 1.9e-4 to 3e-4 d, the
+// seam fault 3.8e-2 d, sections spaced by length alone up to 6.4e-5 d on
+// the flanks of a steep mouth and 5e-3 d beside its seam ball.
+constexpr double kOnBall = 2e-5;
+// Between the sections the round keeps within 1.1e-5 d of the ball (the
+// bore of r 10 rounded 3 at 60°); where the sections fell behind the spine
+// at a steep side, one span across the gap stood 0.09 d to 0.33 d off, and
+// where its gap was bridged by a chord, 1.3e-3 d.
+constexpr double kOnBallBetweenSections = 2.5e-5;
 // The quadrature below (720 × 400 cells) comes within 3.1e-4 of the removed
 // volume that 2880 × 1600 give; the seam fault took off 12 % too little.
 constexpr double kRemovedShare = 1e-3;
@@ -284,9 +286,7 @@ class SlopedMouth : public testing::TestWithParam<Row> {};
 // A bore of r 8 breaks through the top's far edge at 45° (the top ends at
 // y = 7.07), so the steepest rows keep to smaller bores or a plate 120 wide.
 // A bore of r 2 takes no round of 3 (more than its own radius).
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SlopedMouth,
-    testing::Values(
+const Row kRows[] = {
         Row{30, 5, 1, false}, Row{15, 5, 1, false}, Row{45, 5, 1, false}, Row{30, 5, 2, false},
         Row{30, 4, 1, false}, Row{30, 5, 1, true}, Row{45, 5, 1, true}, Row{30, 8, 1.5, false},
         Row{15, 8, 1.5, false}, Row{30, 8, 1, false}, Row{30, 8, 2.5, false}, Row{30, 8, 1.5, true},
@@ -297,8 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{55, 5, 2, false, 120}, Row{60, 5, 1, true, 120}, Row{60, 10, 3, true, 120},
         Row{45, 5, 3, true, 120}, Row{60, 3, 2.5, true, 120}, Row{60, 2, 1.815, true, 120},
         Row{60, 2, 1.8, false, 120}, Row{60, 2, 1.815, false, 120}, Row{60, 3, 2.7, false, 120},
-        Row{55, 3, 2.6, false, 120}),
-    [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+        Row{55, 3, 2.6, false, 120}};
+INSTANTIATE_TEST_SUITE_P(Rows, SlopedMouth, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 // Steeper, on the plate 120 wide: bores of r 2, 5 and 10 rounded 0.5, 1 and
 // 3 at 60°, 67.5° and 75°. Above 63° the seam ball lies more than 2 d from
@@ -307,17 +308,16 @@ INSTANTIATE_TEST_SUITE_P(
 // 67.5°, r 5, round 3, where the ball takes 342.683). Above 70° the
 // sections found leave the round up to 0.16 d off the ball (75°, r 5,
 // round 3), so the engine refuses there.
-INSTANTIATE_TEST_SUITE_P(
-    Steep, SlopedMouth,
-    testing::Values(
+const Row kSteep[] = {
         Row{60, 2, 0.5, false, 120}, Row{60, 5, 0.5, false, 120}, Row{60, 5, 3, false, 300},
         Row{67.5, 2, 1, false, 120}, Row{67.5, 5, 0.5, false, 120}, Row{67.5, 5, 1, false, 120},
         Row{67.5, 5, 3, false, 120}, Row{67.5, 10, 3, false, 120}, Row{75, 2, 0.5, false, 120, true},
         Row{75, 2, 1, false, 120, true}, Row{75, 5, 0.5, false, 120, true},
         Row{75, 5, 1, false, 120, true}, Row{75, 5, 3, false, 120, true},
         Row{75, 10, 0.5, false, 120, true}, Row{75, 10, 1, false, 120, true},
-        Row{75, 10, 3, false, 120, true}),
-    [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+        Row{75, 10, 3, false, 120, true}};
+INSTANTIATE_TEST_SUITE_P(Steep, SlopedMouth, testing::ValuesIn(kSteep),
+                         [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 // Where the round is wider than the sharpest bend of its ball's path, at
 // the steep side's end, whose radius is (r + d)·cos(slope), the rolling
@@ -333,6 +333,38 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{67.5, 6, 4.1, false, 120, true, 0, "fold over itself"},
                     Row{64, 5, 4.2, false, 120, true, 0, "fold over itself"}),
     [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
+
+// The grid of slopes 45° to 70°, bores of r 2, 5, 8 and 10 and rounds of
+// 0.5, 1 and 3 on the plate 120 wide, less the rounds wider than their
+// bore or than their ball's sharpest bend, (r + d)·cos(slope) (refused
+// above), and the rows the tables above hold. The ball's path turns
+// fastest at the steep side's end: sections at even lengths along the edge
+// stood up to 13° of the bore's turn apart there, the span beside the seam
+// ball was a straight chord, and 14 of these rounds kept 1.5e-4 d to
+// 5e-3 d off the ball (67.5°, r 8, round 0.5, whose body then fell back to
+// the meshes). 60°, r 8, round 3 was refused: the plane of its seam
+// section was not found along the edge. At 70° the slope read at the seam
+// came out up to 2e-6 above tan 70°, and all but one mouth were refused.
+std::vector<Row> grid_rows() {
+  const auto listed = [](const Row& row) {
+    const auto same = [&](const Row& other) {
+      return other.degrees == row.degrees && other.r == row.r && other.d == row.d &&
+             other.chamfer == row.chamfer && other.side == row.side && other.drill == row.drill;
+    };
+    return std::any_of(std::begin(kRows), std::end(kRows), same) ||
+           std::any_of(std::begin(kSteep), std::end(kSteep), same);
+  };
+  std::vector<Row> rows;
+  for (const double degrees : {45.0, 60.0, 65.0, 67.5, 70.0})
+    for (const double r : {2.0, 5.0, 8.0, 10.0})
+      for (const double d : {0.5, 1.0, 3.0}) {
+        const Row row{degrees, r, d, false, 120};
+        if (d < r && d < (r + d) * std::cos(degrees * kPi / 180) && !listed(row)) rows.push_back(row);
+      }
+  return rows;
+}
+INSTANTIATE_TEST_SUITE_P(Grid, SlopedMouth, testing::ValuesIn(grid_rows()),
+                         [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 // Drilled far past the plate: the bore's faces keep the drill's whole
 // length as their surfaces' range, and the surface measure integrated

@@ -24,6 +24,40 @@ std::optional<Point2> foot_on(const NurbsSurface& s, const Point3& q,
       q, s.nearest_parameter_presearch(q, ur.first, ur.second, vr.first, vr.second), 100);
 }
 
+// Where the plane through o square to n crosses the curve near t0: the
+// secant search from t0, or where it fails (it can run off along a fitted
+// edge whose pace changes fast, as on the steep side of a sloped mouth with
+// a wide round: 60°, bore r 8, round 3) the crossing of the sign change
+// nearest t0 among kCrossingSamples even steps over t0 ± 0.75·s, narrowed
+// by halving.
+PlaneCrossing plane_crossing_near(const FilletCurve& curve, const Point3& o, const Vector3& n,
+                                  double t0, double s) {
+  const PlaneCrossing secant = curve_plane_crossing(curve, o, n, t0, s);
+  if (secant.found) return secant;
+  const auto f = [&](double t) { return core::dot(curve.evaluate(t) - o, n); };
+  const double half = 0.75 * s;
+  std::optional<std::pair<double, double>> bracket;
+  double nearest = std::numeric_limits<double>::infinity();
+  double t_last = t0 - half, f_last = f(t_last);
+  for (std::size_t k = 1; k <= kCrossingSamples; ++k) {
+    const double t = t0 - half + 2.0 * half * static_cast<double>(k) / static_cast<double>(kCrossingSamples);
+    const double ft = f(t);
+    if (std::isfinite(ft) && std::isfinite(f_last) && (ft <= 0.0) != (f_last <= 0.0)) {
+      const double off = std::min(std::abs(t - t0), std::abs(t_last - t0));
+      if (off < nearest) nearest = off, bracket = std::pair{t_last, t};
+    }
+    t_last = t, f_last = ft;
+  }
+  if (!bracket) return {false, secant.t};
+  auto [lo, hi] = *bracket;
+  const bool low_negative = f(lo) <= 0.0;
+  for (int step = 0; step < kCrossingHalvings; ++step) {
+    const double mid = 0.5 * (lo + hi);
+    ((f(mid) <= 0.0) == low_negative ? lo : hi) = mid;
+  }
+  return {true, 0.5 * (lo + hi)};
+}
+
 // The section of junction c (between edges p and c), or nothing.
 std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
     const SeamSectionInput& in, std::size_t p, std::size_t c) {
@@ -89,7 +123,8 @@ std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
   const Vector3 along_seam = c_s.derivative(*root);
   const double across = core::magnitude(core::cross(n_sh, along_seam));
   const double lengthwise = std::abs(core::dot(n_sh, along_seam));
-  if (!(lengthwise > 0.0) || across > kSteepestSeamSlope * lengthwise) return std::nullopt;
+  if (!(lengthwise > 0.0) || across > kSteepestSeamSlope * (1.0 + kSeamSlopeShare) * lengthwise)
+    return std::nullopt;
   const double reach = kSeamBallReach * rho * std::max(1.0, across / lengthwise);
   if (!(core::magnitude(c0 - c1) <= reach)) return std::nullopt;
   const Vector3 a = shared - c1, b = q - c1, m = a + b;
@@ -101,8 +136,8 @@ std::optional<std::pair<JunctionSection, JunctionSection>> seam_section(
   if (!(core::magnitude2(normal) >= rho * rho * rho * rho * kSeamVanishingShare2))
     return std::nullopt;
 
-  const PlaneCrossing cut_p = curve_plane_crossing(c_p, c1, normal, b_p, b_p - a_p);
-  const PlaneCrossing cut_c = curve_plane_crossing(c_c, c1, normal, a_c, b_c - a_c);
+  const PlaneCrossing cut_p = plane_crossing_near(c_p, c1, normal, b_p, b_p - a_p);
+  const PlaneCrossing cut_c = plane_crossing_near(c_c, c1, normal, a_c, b_c - a_c);
   if (!cut_p.found || !cut_c.found) return std::nullopt;
   const double along_p = (cut_p.t - a_p) / (b_p - a_p);
   if (!(along_p > 0.25 && along_p < 1.75)) return std::nullopt;

@@ -19,23 +19,49 @@ struct SpinePace {
 
 namespace {
 
-// The pace of the spine over (d, e) when it is uneven (its longest chord
-// more than kUnevenPace times its shortest), else none.
-std::optional<SpinePace> uneven_pace(const FilletCurve& spine, double d, double e, std::size_t n) {
+// The pace of the spine over (d, e) when it is uneven (its longest step
+// more than kUnevenPace times its shortest), else none. A step is the
+// chord plus the ball's radius times the angle the spine turns through
+// beside it, kTurnWeight apiece: the ball's path turns as the spine does,
+// and where it turns fast (the steep side of a sloped mouth, whose turn
+// there is many times the seams') even lengths stood up to 13° of the
+// bore's turn apart, too far for the round interpolated between them.
+std::optional<SpinePace> uneven_pace(const FilletCurve& spine, double d, double e, std::size_t n,
+                                     const RadiusFunction& radius) {
   const std::size_t chords = std::max(kPaceChords, kPaceChordsPerSection * n);
-  SpinePace pace{{d}, {0.0}};
-  Point3 last = spine.evaluate(d);
-  double shortest = std::numeric_limits<double>::infinity(), longest = 0.0;
+  const auto [a, b] = spine.parameter_range();
+  std::vector<double> t{d};
+  std::vector<Point3> points{spine.evaluate(d)};
   for (std::size_t j = 1; j <= chords; ++j) {
     const double g = static_cast<double>(j) / static_cast<double>(chords);
-    const double t = (1.0 - g) * d + g * e;
-    const Point3 p = spine.evaluate(t);
-    const double chord = core::distance(p, last);
-    shortest = std::min(shortest, chord);
-    longest = std::max(longest, chord);
-    pace.t.push_back(t);
-    pace.l.push_back(pace.l.back() + chord);
-    last = p;
+    t.push_back((1.0 - g) * d + g * e);
+    points.push_back(spine.evaluate(t.back()));
+  }
+  // The angle between the chords before and after point j, 0 at the ends.
+  const auto turn = [&](std::size_t j) {
+    if (j == 0 || j == chords) return 0.0;
+    const Vector3 u = points[j] - points[j - 1], w = points[j + 1] - points[j];
+    const double lu = core::magnitude(u), lw = core::magnitude(w);
+    if (!(lu > 0.0) || !(lw > 0.0)) return 0.0;
+    return std::atan2(core::magnitude(core::cross(u, w)), core::dot(u, w));
+  };
+  SpinePace pace{{d}, {0.0}};
+  double shortest = std::numeric_limits<double>::infinity(), longest = 0.0;
+  for (std::size_t j = 1; j <= chords; ++j) {
+    // The radius is asked only where the spine turns: along a line the
+    // pace is its length alone.
+    const double angle = 0.5 * (turn(j - 1) + turn(j));
+    double bend = 0.0;
+    if (angle > 0.0) {
+      const double x = b == a ? 0.0 : (0.5 * (t[j - 1] + t[j]) - a) / (b - a);
+      const double rho = std::abs(radius(x));
+      if (std::isfinite(rho)) bend = kTurnWeight * rho * angle;
+    }
+    const double step = core::distance(points[j], points[j - 1]) + bend;
+    shortest = std::min(shortest, step);
+    longest = std::max(longest, step);
+    pace.t.push_back(t[j]);
+    pace.l.push_back(pace.l.back() + step);
   }
   if (!std::isfinite(pace.l.back()) || !(pace.l.back() > 0.0) || longest <= kUnevenPace * shortest)
     return std::nullopt;
@@ -155,6 +181,83 @@ void respace_across_gap(std::vector<BallContact>& contacts, std::size_t first,
             contacts.begin() + static_cast<std::ptrdiff_t>(first + 1));
 }
 
+// The angle the path of ball centres turns through at section i of the
+// run (between its chords in and out), 0 at the run's ends.
+double turn_at(std::span<const BallContact> run, std::size_t i) {
+  if (i == 0 || i + 1 >= run.size()) return 0.0;
+  const Vector3 u = run[i].ball_center - run[i - 1].ball_center;
+  const Vector3 w = run[i + 1].ball_center - run[i].ball_center;
+  if (!(core::magnitude2(u) > 0.0) || !(core::magnitude2(w) > 0.0)) return 0.0;
+  return std::atan2(core::magnitude(core::cross(u, w)), core::dot(u, w));
+}
+
+// The ball halfway between two sections: in the plane through the middle
+// of their centres square to the chord between them, started from the
+// first; none when it cannot be placed or does not lie between the two.
+std::optional<BallContact> ball_between(const BallContact& from, const BallContact& to,
+                                        const BallSampling& s) {
+  const Vector3 chord = to.ball_center - from.ball_center;
+  const double length = core::magnitude(chord);
+  if (!(length > 0.0)) return std::nullopt;
+  const double rho_from = signed_radius(from, s.a), rho_to = signed_radius(to, s.a);
+  if (std::signbit(rho_from) != std::signbit(rho_to)) return std::nullopt;
+  const Vector3 w = chord / length;
+  const Point3 o = from.ball_center + chord * 0.5;
+  const std::optional<BallContact> ball = rolling_ball_in_plane(
+      o, w, s.a, s.b, 0.5 * (rho_from + rho_to), from.ball_center, from.uv0, from.uv1);
+  if (!ball || !(core::distance(ball->ball_center, o) <= length) ||
+      !(core::dot(ball->ball_center - from.ball_center, w) > 0.0) ||
+      !(core::dot(to.ball_center - ball->ball_center, w) > 0.0))
+    return std::nullopt;
+  return ball;
+}
+
+// Halves the spans of the run beside which the path of ball centres turns
+// through more than kSectionTurn and more than kTurnAboveMedian times the
+// run's median turn as sampled, with balls rolled between their two
+// sections, until none does, kTurnHalvings passes have run or the run has
+// grown by kTurnSectionsPerSection sections a section. Sections at even
+// steps along the edge stand too far apart where the ball's path bends
+// faster than elsewhere (the steep side of a sloped mouth, and the stretch
+// beside the seam ball across a gap, where a chord bridged the bend), and
+// the round interpolated across such a span leaves the ball; a path that
+// turns evenly (a line, an arc) keeps its sections.
+void halve_sharp_turns(std::vector<BallContact>& contacts, std::size_t first, std::size_t count,
+                       const BallSampling& s) {
+  std::vector<BallContact> run(contacts.begin() + static_cast<std::ptrdiff_t>(first),
+                               contacts.begin() + static_cast<std::ptrdiff_t>(first + count + 1));
+  if (run.size() < 3) return;
+  std::vector<double> turns;
+  for (std::size_t i = 1; i + 1 < run.size(); ++i) turns.push_back(turn_at(run, i));
+  std::nth_element(turns.begin(), turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2),
+                   turns.end());
+  const double sharp_turn = std::max(kSectionTurn, kTurnAboveMedian * turns[turns.size() / 2]);
+  const std::size_t most = run.size() * (1 + kTurnSectionsPerSection);
+  bool changed = false;
+  for (std::size_t pass = 0; pass < kTurnHalvings; ++pass) {
+    std::vector<BallContact> next{run.front()};
+    bool halved = false;
+    for (std::size_t j = 0; j + 1 < run.size(); ++j) {
+      cancel_checkpoint();
+      const bool sharp = std::max(turn_at(run, j), turn_at(run, j + 1)) > sharp_turn;
+      const std::size_t added = next.size() - 1 - j;
+      if (sharp && run.size() + added < most)
+        if (const auto ball = ball_between(run[j], run[j + 1], s)) {
+          next.push_back(*ball);
+          halved = true;
+        }
+      next.push_back(run[j + 1]);
+    }
+    if (!halved) break;
+    run = std::move(next);
+    changed = true;
+  }
+  if (!changed) return;
+  const auto at = contacts.begin() + static_cast<std::ptrdiff_t>(first);
+  contacts.erase(at, at + static_cast<std::ptrdiff_t>(count + 1));
+  contacts.insert(contacts.begin() + static_cast<std::ptrdiff_t>(first), run.begin(), run.end());
+}
+
 }  // namespace
 
 RadiusFunction constant_radius(double radius) {
@@ -201,7 +304,7 @@ std::optional<std::vector<BallContact>> sample_ball_contacts(
   const std::optional<SpinePace> pace =
       n == 0 ? std::nullopt
              : uneven_pace(spine, ends.start ? ends.start->second : first,
-                           ends.end ? ends.end->second : last_parameter, n);
+                           ends.end ? ends.end->second : last_parameter, n, radius);
   const BallSampling sampling{spine, a, b, n, radius, flip, ends, pace ? &*pace : nullptr};
   const std::int64_t k = extend ? 1 : 0;
   const std::int64_t last = static_cast<std::int64_t>(n) + k;
@@ -214,6 +317,7 @@ std::optional<std::vector<BallContact>> sample_ball_contacts(
   }
   if (const auto kept = sections_across_gap(contacts, static_cast<std::size_t>(k), sampling))
     respace_across_gap(contacts, static_cast<std::size_t>(k), *kept, sampling);
+  if (n > 0) halve_sharp_turns(contacts, static_cast<std::size_t>(k), n, sampling);
   return contacts;
 }
 

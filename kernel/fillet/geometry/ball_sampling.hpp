@@ -7,6 +7,8 @@
 // even lengths where it does not (a fitted curve whose spans crowd near its
 // ends): sections at even parameters there bunch where the spine crawls, and
 // the surface interpolated through them at even steps wiggles off the ball.
+// Where the spine turns, its pace also counts the turn at kTurnWeight ball
+// radii a radian, so that sections crowd where the ball's path bends.
 //
 // Notation: (a, b) the spine's natural range, (d, e) the sampling range —
 // (a, b) with d, e replaced by the parameters of fixed end sections — and
@@ -70,7 +72,11 @@ std::optional<BallContact> ball_contact_at_index(std::int64_t i, const BallSampl
 // run's inner sections go again at even lengths along the polyline through
 // its ball centres, each in the plane square to the polyline there (the
 // gap's chord across the gap); a run whose balls cannot all be placed so
-// keeps its sections as placed.
+// keeps its sections as placed. Last, where the path of ball centres turns
+// sharply (kSectionTurn) and faster than along the rest of the run
+// (kTurnAboveMedian), the spans beside the turn are halved with balls
+// rolled between their sections, so the run may hold more than n + 1
+// sections (up to 1 + kTurnSectionsPerSection times as many).
 std::optional<std::vector<BallContact>> sample_ball_contacts(
     const FilletCurve& spine, const NurbsSurface& a, const NurbsSurface& b, std::size_t n,
     const RadiusFunction& radius, bool extend, bool flip, const FixedEnds& ends);

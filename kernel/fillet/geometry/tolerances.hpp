@@ -60,6 +60,9 @@ inline constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 inline constexpr double kUnevenPace = 2.0;
 inline constexpr std::size_t kPaceChords = 32;
 inline constexpr std::size_t kPaceChordsPerSection = 4;
+// A spine's step counts the angle it turns through beside it at this many
+// ball radii a radian, so that sections crowd where the ball's path bends.
+inline constexpr double kTurnWeight = 16.0;
 // A fixed end section lies across a gap from its neighbour when the step
 // between their centres is more than this many times the run's widest other
 // step. The steps of one run differ by the spine's pace and the ball's speed
@@ -76,6 +79,15 @@ inline constexpr double kSectionGapSteps = 3.0;
 // thrown onto another stretch of the path doubles the way (the mouth of a
 // bore r 2 through a plate sloped 60°, rounded 1.8).
 inline constexpr double kSectionDetour = 1.5;
+// A span between two sections is halved, with a ball rolled between them,
+// when the path of ball centres turns through more than kSectionTurn beside
+// it (in radians, 3°) and more than kTurnAboveMedian times the run's median
+// turn, for at most kTurnHalvings passes and kTurnSectionsPerSection more
+// sections per section sampled.
+inline constexpr double kSectionTurn = 3.0 * 3.14159265358979323846 / 180.0;
+inline constexpr double kTurnAboveMedian = 2.0;
+inline constexpr std::size_t kTurnHalvings = 4;
+inline constexpr std::size_t kTurnSectionsPerSection = 3;
 
 // Fillet surfaces.
 
@@ -96,9 +108,17 @@ inline constexpr double kFitDistanceShare = 1e-5;
 inline constexpr double kAngleUnit = 0.00017453292519943296;
 // The reference radius of a surface fit is at least this.
 inline constexpr double kMinReferenceRadius = 1e-9;
+// Sections whose ball centres step by lengths equal within this share lie
+// at even parameters along the round.
+inline constexpr double kEvenStepShare = 1e-9;
 // A plane crossing of a fillet curve is found where the signed distance is at
 // most this share of |o| + 1 (o the plane's point, as a vector).
 inline constexpr double kPlaneCrossingShare = 1e-12;
+// Where the secant search for a seam section's plane along an edge fails,
+// the plane's crossing is bracketed among this many even steps and narrowed
+// by this many halvings.
+inline constexpr std::size_t kCrossingSamples = 96;
+inline constexpr int kCrossingHalvings = 60;
 
 // Chains.
 
@@ -132,8 +152,13 @@ inline constexpr double kSeamBallReach = 2.0;
 // The steepest slope of the shared face across a seam (as a tangent, that
 // of 70°) at which a seam section is laid: at 75° the sections found leave
 // the round up to 0.16 ρ off the ball (a bore of r 5 rounded 3 through a
-// sloped plate), so the chain is refused there instead.
+// sloped plate), so the chain is refused there instead. The slope is read
+// from the ball's contact normal and the fitted seam, within about 2e-6 of
+// the face's own: it is compared with this tangent widened by
+// kSeamSlopeShare, so that a plate sloped exactly 70° is not refused by
+// rounding (most of its mouths were, a bore of r 10 rounded 1 was not).
 inline constexpr double kSteepestSeamSlope = 2.7474774194546216;
+inline constexpr double kSeamSlopeShare = 1e-5;
 // A round's surface is looked at for a fold on this many rows along it for
 // each of its columns of control points (and the ends), each row at this
 // many columns across (inside its contact lines).

@@ -1,10 +1,14 @@
 // Notation: n sections S_0 … S_{n−1}; a = 1 when S_0 is an extension
 // section, b = 1 when S_{n−1} is; A_k[0 … 5] the homogeneous control points
-// of section k's arc; m = n − a − b interpolated sections at the integer
-// parameters t = a … n − 1 − b with the averaged cubic knot vector K; C_j
+// of section k's arc; T_k the length of the polyline through the ball
+// centres up to S_k (T_0 = 0); m = n − a − b interpolated sections at the
+// parameters t = T_a … T_{n−1−b} with the averaged cubic knot vector K; C_j
 // the interpolated control points of one row; E, E′ the inner control
-// points of the extension spans. The v knots are divided by n − 1 at the
-// end, which puts section k at v = k/(n − 1).
+// points of the extension spans, which run over [T_0, T_1] and
+// [T_{n−2}, T_{n−1}]. The v knots are divided by T_{n−1} at the end, which
+// puts section k at v = T_k/T_{n−1}. Parameters by the ball's own way, not
+// by section index: sections spaced unevenly (denser where the ball's path
+// turns) then interpolate without wiggling between them.
 //
 // The driver's fit F is the largest of d = |P − Q|/tol and α (the angle
 // between the fillet's and the face's normals, in units of 0.01°) over both
@@ -42,6 +46,31 @@ double max_ignoring_nan(double a, double b) { return std::isnan(b) ? a : std::ma
 
 }  // namespace
 
+std::vector<double> circular_section_parameters(std::span<const BallContact> sections) {
+  const std::size_t n = sections.size();
+  std::vector<double> v(n, 0.0);
+  if (n < 2) return v;
+  double total = 0.0, shortest = std::numeric_limits<double>::infinity(), longest = 0.0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const double step = core::distance(sections[k - 1].ball_center, sections[k].ball_center);
+    shortest = std::min(shortest, step);
+    longest = std::max(longest, step);
+    total += step;
+    v[k] = total;
+  }
+  // Coinciding centres (a ball that does not move) leave the way without
+  // pace, and steps equal but for rounding are even: such sections keep
+  // exactly even steps.
+  if (!(shortest > 0.0) || !std::isfinite(total) || longest <= shortest * (1.0 + kEvenStepShare)) {
+    for (std::size_t k = 0; k < n; ++k)
+      v[k] = static_cast<double>(k) / static_cast<double>(n - 1);
+    return v;
+  }
+  for (double& x : v) x /= total;
+  v.back() = 1.0;
+  return v;
+}
+
 std::optional<NurbsSurface> interpolate_circular_surface(std::span<const BallContact> sections,
                                                          bool extend_start, bool extend_end) {
   const std::size_t n = sections.size();
@@ -58,10 +87,10 @@ std::optional<NurbsSurface> interpolate_circular_surface(std::span<const BallCon
     arcs.push_back(std::move(*arc).control_points());
   }
 
+  const std::vector<double> at = circular_section_parameters(sections);
   const std::size_t m = n - a - b;
-  std::vector<double> t;
-  t.reserve(m);
-  for (std::size_t k = a; k < n - b; ++k) t.push_back(static_cast<double>(k));
+  const std::vector<double> t(at.begin() + static_cast<std::ptrdiff_t>(a),
+                              at.end() - static_cast<std::ptrdiff_t>(b));
   std::vector<double> k_knots(4, t.front());
   for (std::size_t l = 1; l + 4 <= m; ++l) k_knots.push_back((t[l] + t[l + 1] + t[l + 2]) / 3.0);
   k_knots.insert(k_knots.end(), 4, t.back());
@@ -81,7 +110,7 @@ std::optional<NurbsSurface> interpolate_circular_surface(std::span<const BallCon
     std::vector<Vector4> row;
     row.reserve(c.size() + 6);
     if (a == 1) {
-      const Vector4 e = c[0] - (c[1] - c[0]) / (k_knots[4] - k_knots[1]);
+      const Vector4 e = c[0] - (c[1] - c[0]) * ((at[1] - at[0]) / (k_knots[4] - k_knots[1]));
       row.push_back(arcs[0][r]);
       row.push_back((arcs[0][r] + e) / 2.0);
       row.push_back(e);
@@ -89,7 +118,8 @@ std::optional<NurbsSurface> interpolate_circular_surface(std::span<const BallCon
     row.insert(row.end(), c.begin(), c.end());
     if (b == 1) {
       const std::size_t last = c.size() - 1;
-      const Vector4 e = c[last] + (c[last] - c[last - 1]) / (k_knots[len - 2] - k_knots[len - 5]);
+      const Vector4 e = c[last] + (c[last] - c[last - 1]) *
+                                      ((at[n - 1] - at[n - 2]) / (k_knots[len - 2] - k_knots[len - 5]));
       row.push_back(e);
       row.push_back((e + arcs[n - 1][r]) / 2.0);
       row.push_back(arcs[n - 1][r]);
@@ -99,15 +129,13 @@ std::optional<NurbsSurface> interpolate_circular_surface(std::span<const BallCon
 
   std::vector<double> v;
   if (a == 1) {
-    v = {0, 0, 0, 0, 1, 1, 1};
+    v = {at[0], at[0], at[0], at[0], at[1], at[1], at[1]};
     v.insert(v.end(), k_knots.begin() + 4, k_knots.end() - 4);
   } else {
     v.assign(k_knots.begin(), k_knots.end() - 4);
   }
-  const double end = static_cast<double>(n - 1);
-  if (b == 1) v.insert(v.end(), 3, end - 1.0);
-  v.insert(v.end(), 4, end);
-  for (double& x : v) x /= end;
+  if (b == 1) v.insert(v.end(), 3, at[n - 2]);
+  v.insert(v.end(), 4, at[n - 1]);
 
   auto v_knots = KnotVec::try_from_vec(std::move(v));
   if (!v_knots) return std::nullopt;
@@ -126,10 +154,11 @@ double surface_fit_error(const NurbsSurface& fillet, std::span<const BallContact
   const std::size_t b = end_extension ? 1 : 0;
   const double tol = kFitDistanceShare * reference_radius;
   const auto [u_range, v_range] = fillet.parameter_range();
-  const double step = (v_range.second - v_range.first) / static_cast<double>(count - 1);
+  const std::vector<double> at = circular_section_parameters(sections);
+  const double span = v_range.second - v_range.first;
   double fit = 0.0;
   for (std::size_t j = a; j + 2 + b <= count; ++j) {
-    const double v = v_range.first + (static_cast<double>(j) + 0.5) * step;
+    const double v = v_range.first + 0.5 * (at[j] + at[j + 1]) * span;
     for (int side = 0; side < 2; ++side) {
       const double u = side == 0 ? u_range.first : u_range.second;
       const NurbsSurface& face = side == 0 ? surface0 : surface1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "kernel/fillet/surfaces/fillet_profile.hpp"
 
@@ -21,6 +22,11 @@ namespace vantorel::kernel::fillet {
 // a section arc cannot be built, or the interpolation system is singular.
 std::optional<NurbsSurface> interpolate_circular_surface(std::span<const BallContact> sections,
                                                          bool extend_start, bool extend_end);
+
+// Where the interpolated surface puts each section along v in [0, 1]: at
+// the length of the polyline through the ball centres up to it, over the
+// whole; at even steps where two centres coincide.
+std::vector<double> circular_section_parameters(std::span<const BallContact> sections);
 
 // How far the surface's boundary lines stand from the faces, in units of
 // 1e-5·r_ref for distance and of 0.01° for the angle between normals,

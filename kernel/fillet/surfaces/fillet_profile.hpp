@@ -3,11 +3,13 @@
 //
 // A fillet surface is a NurbsSurface laid out the same way whatever its
 // profile: u runs across the blend (u = 0 on face 0's contact line, u = 1 on
-// face 1's), v runs along the edge in its direction, and section k of the n
-// sections it was built from lies at v = k/(n − 1), whatever the edge
-// curve's own parameter range. An extension section at the start therefore
-// puts the edge's start at v = 1/(n − 1), one at the end puts its end at
-// v = (n − 2)/(n − 1).
+// face 1's), v runs along the edge in its direction over [0, 1], whatever
+// the edge curve's own parameter range. Section k of the n sections it was
+// built from lies at v = k/(n − 1) on a profile's skinned surface, and on
+// the circular surface at the length of the path of ball centres up to it
+// over the whole (k/(n − 1) where the centres step evenly). An extension
+// section at the start therefore puts the edge's start at the second
+// section's v, one at the end puts its end at the last but one's.
 //
 // A cross-section is the landed BallContact (ball centre, the two contacts
 // with their surface parameters, and the ball's point toward the sharp
