@@ -339,6 +339,30 @@ void BM_CostlyBodiesCold(benchmark::State& state) {
   state.counters["error"] = (volume - hard.volume) / hard.volume;
 }
 
+// The rectangle x −9…1, y −14.5…−10 swept along a helix of no radius and
+// pitch 6 (turned 60° a millimetre about z), less the block
+// (0,0,0)–(10,10,10): the tight bends of its crossings ask for a tolerance
+// whose spline grids would hold tens of millions of cells, and the
+// measurement takes a coarser one within their ceiling. "peak_MB" is the
+// figure to watch.
+void BM_TwistedSweepCutCold(benchmark::State& state) {
+  api::skin::PlanarProfile rectangle;
+  api::skin::PathLoop path;
+  path.start = {1, -10};
+  for (const api::skin::Point2 corner : {api::skin::Point2{-9, -10}, {-9, -14.5}, {1, -14.5}, {1, -10}})
+    path.segments.push_back(api::skin::LineTo{corner});
+  rectangle.outer = path;
+  api::skin::SweepHelix helix;
+  helix.radius = 1e-100;
+  helix.pitch = 6;
+  helix.turns = 6;
+  const auto kernel = adapter::make_kernel();
+  const ShapeHandle sweep =
+      checked(kernel->operations()->sweep_along_path(rectangle, helix, api::skin::SweepOrientation::Frenet));
+  const ShapeHandle block = checked(adapter::box_operation({0, 0, 0}, {10, 10, 10}));
+  measure_cold(state, checked(adapter::boolean_operation(sweep, block, api::BooleanKind::Cut)));
+}
+
 constexpr double kPlateSide = 40, kPlateThickness = 10;
 
 struct Mouth {
@@ -423,6 +447,7 @@ BENCHMARK(BM_HardBodiesCold)
     ->ArgName("body")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CostlyBodiesCold)->DenseRange(0, 10)->ArgName("body")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwistedSweepCutCold)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MouthBlendCold)
     ->DenseRange(0, std::size(kMouths) - 1)
     ->ArgName("mouth")

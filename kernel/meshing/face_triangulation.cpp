@@ -1847,6 +1847,8 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
   return out;
 }
 
+const SurfaceDivision& prepared_grid_division(const PreparedGrid& grid) { return grid.parts.grid; }
+
 template <TessellationSurface S>
 std::shared_ptr<const PreparedGrid> prepare_grid(const S& surface, const ParameterRect& box,
                                                  double tolerance, traits::GridMarking marking,

@@ -84,6 +84,10 @@ std::shared_ptr<const PreparedGrid> prepare_grid(const S& surface, const Paramet
                                                  bool length_minimum, bool ruled_strips,
                                                  traits::RotationSteps rotation);
 
+// A prepared grid's division (its u and v lines, each ascending): what a
+// mesh on it costs, (nu − 1)(nv − 1) cells, read before any mesh is made.
+const SurfaceDivision& prepared_grid_division(const PreparedGrid& grid);
+
 template <TessellationSurface S>
 mesh::PolygonMesh triangulate_face(
     const S& surface, const mesh::PolyBoundary& loops, double tolerance,

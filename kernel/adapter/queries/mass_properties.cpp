@@ -29,8 +29,11 @@
 #include "kernel/meshing/edge_polyline.hpp"
 #include "kernel/meshing/edge_sampling.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/meshing/face_triangulation.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/meshing/trimmed_face.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/traits/curve_division.hpp"
 #include "kernel/traits/surface_division.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -344,6 +347,81 @@ constexpr double kFinerCellBudget = 65536.0;
 constexpr double kRadiusCellBudget = 131072.0;
 constexpr double kRadiusCostRatio = 8.0;
 
+// Lines of a spline face's measuring grid sampled each way to find the share
+// of its cells that lie within the face's box.
+constexpr std::size_t kShareSamples = 64;
+
+// The share of the grid's cells whose middles lie in `box` (a face's), from
+// at most kShareSamples rows each way: a face the boolean trimmed to a
+// small part of its surface keeps only the cells of its loops.
+double share_in_box(const geometry::Surface& surface, const traits::SurfaceDivision& grid,
+                    const BoundingBox& box) {
+  const auto middles = [](const std::vector<double>& lines) {
+    std::vector<double> out;
+    if (lines.size() < 2) return out;
+    const std::size_t cells = lines.size() - 1;
+    const std::size_t step = std::max<std::size_t>(1, cells / kShareSamples);
+    for (std::size_t i = 0; i < cells; i += step) out.push_back(0.5 * (lines[i] + lines[i + 1]));
+    return out;
+  };
+  const std::vector<double> us = middles(grid.u), vs = middles(grid.v);
+  std::size_t inside = 0;
+  for (const double u : us)
+    for (const double v : vs) {
+      const core::Point3 p = surface.evaluate(u, v);
+      inside += p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y &&
+                p.z >= box.min.z && p.z <= box.max.z;
+    }
+  const std::size_t all = us.size() * vs.size();
+  return all == 0 ? 1.0 : static_cast<double>(inside) / static_cast<double>(all);
+}
+
+// The cells of the measuring grids of the body's spline faces at chord t,
+// each face's grid over its surface's whole parameter rectangle as the
+// measuring passes prepare it (only the division: no node is meshed), times
+// the share of it within the face's box. A spline's grid follows its
+// surface's bending both ways and the twist of its rulings, which the
+// middle lines of estimated_cells do not see: the sides of a rectangle
+// swept along a helix of no radius, twisted 60° a millimetre about an axis
+// 10 mm away, are straight along their rulings and bend gently along the
+// helix, yet their grids take hundreds of rows across the twist.
+double spline_grid_cells(const topology::Solid& solid, double t) {
+  const mesh::TessellationOptions options = measuring_options(t);
+  double cells = 0.0;
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces) {
+      const geometry::Surface& surface = face.surface();
+      if (!std::holds_alternative<geometry::BsplineSurface<core::Point3>>(surface.kind) &&
+          !std::holds_alternative<geometry::NurbsSurface>(surface.kind))
+        continue;
+      const auto [u, v] = surface.parameter_range();
+      if (!u.first.is_bounded() || !u.second.is_bounded() || !v.first.is_bounded() ||
+          !v.second.is_bounded())
+        continue;
+      const meshing::ParameterRect rect{u.first.value, u.second.value, v.first.value, v.second.value};
+      const auto grid = meshing::prepare_rectangle_face_grid(surface, rect, t, options);
+      if (!grid) continue;
+      const traits::SurfaceDivision& division = meshing::prepared_grid_division(*grid);
+      if (division.u.size() < 2 || division.v.size() < 2) continue;
+      std::optional<BoundingBox> box;
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire)
+          if (const std::optional<BoundingBox> own = edge_samples_box(edge)) box = merged(box, *own);
+      const double share = box ? share_in_box(surface, division, *box) : 1.0;
+      cells += share * static_cast<double>(division.u.size() - 1) * static_cast<double>(division.v.size() - 1);
+    }
+  return cells;
+}
+
+// The most spline grid cells (spline_grid_cells) the measuring passes may
+// take where a small radius asks for a finer tolerance than the box's; past
+// it the tolerance doubles until they fit. The two passes held up to about
+// 650 bytes a cell at once: that twisted sweep less a 10 mm block counted
+// 35 million cells at its radius's tolerance and took 18.8 GB, and 2.2
+// million at sixteen times it, 1.7 GB. The box's own tolerance is never
+// made coarser.
+constexpr double kFinerSplineCellCeiling = 4194304.0;
+
 // The box's tolerance, bounded by the smallest curvature radius as well.
 // Below kFinestToDiagonal of the box it goes only as far towards that bound
 // as the estimated meshes stay within kFinerCellBudget: a slender body
@@ -366,12 +444,18 @@ double measuring_tolerance(const std::optional<BoundingBox>& box, const topology
   double finest = bound;
   if (std::isfinite(floor) && floor > bound) {
     while (finest < floor && !(estimated_cells(bends, finest) <= kFinerCellBudget)) finest *= 2.0;
-    if (finest < floor) return finest;
-    finest = floor;
+    if (!(finest < floor)) finest = floor;
   }
-  const double allowed = std::fmax(kRadiusCellBudget, kRadiusCostRatio * estimated_cells(bends, t));
   double coarser = finest;
-  while (coarser < t && !(estimated_cells(bends, coarser) <= allowed)) coarser *= 2.0;
+  if (!(finest < floor)) {
+    const double allowed = std::fmax(kRadiusCellBudget, kRadiusCostRatio * estimated_cells(bends, t));
+    while (coarser < t && !(estimated_cells(bends, coarser) <= allowed)) coarser *= 2.0;
+  }
+  // A tolerance finer than the surfaces' divisions accept (a tiny body,
+  // measured scaled) is left as it is.
+  while (traits::division_tolerance_ok(coarser) && coarser < t &&
+         !(spline_grid_cells(solid, coarser) <= kFinerSplineCellCeiling))
+    coarser *= 2.0;
   return coarser < t ? coarser : t;
 }
 

@@ -1752,6 +1752,55 @@ TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) 
   }
 }
 
+// A rectangle x −9…1, y −14.5…−10 (or narrower) swept along a helix of no
+// radius about z, so that it turns about that axis as it rises (60° a
+// millimetre at pitch 6), intersected with the block (0,0,0)–(10,10,10) and
+// cut by it. The crossings of its twisted sides with the block have tight
+// bends, which ask for a measuring tolerance a hundred times finer than the
+// box's. The middle lines saw 115,000 cells there, while the cut's sides'
+// grids, refined across the twist of their rulings, took 35 million, and its
+// measurement ran to 18.8 GB. Within the ceiling of about 4 million spline
+// grid cells, at up to four triangles a cell, the cut takes 9.5 to 9.7
+// million triangles; the intersection, whose faces keep a small part of
+// their grids, is measured at its radius's tolerance as before (7.4 to 10.9
+// million). The two bodies still add up to the swept body.
+TEST(MassProperties, TwistedSweepsCutByABlockAreMeasuredWithinTheirGridCeiling) {
+  const struct {
+    double x0, width, pitch;
+  } sweeps[] = {{1, -10, 6}, {1, -10, 5}, {1, -9, 6}};
+  constexpr std::size_t kMostTriangles = 16'000'000;
+  const auto kernel = make_kernel();
+  const ShapeHandle block = made(box_operation({0, 0, 0}, {10, 10, 10}));
+  for (const auto& c : sweeps) {
+    SCOPED_TRACE("x0 " + std::to_string(c.x0) + " width " + std::to_string(c.width) + " pitch " +
+                 std::to_string(c.pitch));
+    const double x1 = c.x0 + c.width, y0 = -10, y1 = -14.5;
+    api::skin::PlanarProfile rectangle;
+    rectangle.outer = testing::path_loop({c.x0, y0}, {api::skin::LineTo{{x1, y0}}, api::skin::LineTo{{x1, y1}},
+                                             api::skin::LineTo{{c.x0, y1}}, api::skin::LineTo{{c.x0, y0}}});
+    api::skin::SweepHelix helix;
+    helix.radius = 1e-100;
+    helix.pitch = c.pitch;
+    helix.turns = 6;
+    const ShapeHandle sweep =
+        made(kernel->operations()->sweep_along_path(rectangle, helix, api::skin::SweepOrientation::Frenet));
+    const KernelResult<MassProperties> whole = mass_properties_operation(sweep);
+    ASSERT_TRUE(whole) << whole.error().message;
+    double sum = 0.0;
+    for (const api::BooleanKind kind : {api::BooleanKind::Intersect, api::BooleanKind::Cut}) {
+      SCOPED_TRACE(api::boolean_label(kind));
+      const ShapeHandle part = made(kind == api::BooleanKind::Cut ? boolean_operation(sweep, block, kind)
+                                                                  : boolean_operation(block, sweep, kind));
+      std::atomic<std::size_t> triangles = 0;
+      const KernelResult<MassProperties> mass = mass_properties_with(part, counted_passes(triangles));
+      ASSERT_TRUE(mass) << mass.error().message;
+      EXPECT_LE(triangles.load(), kMostTriangles);
+      sum += mass->volume;
+    }
+    EXPECT_NEAR(sum, whole->volume, 1e-6 * whole->volume);
+  }
+}
+
 // The side of a loft from a square 100 to a circle 10 only 5 above it,
 // leaving the square upright, bends only across its wide straight bottom
 // edge: its measuring grid splits the cells there across, not along, that
