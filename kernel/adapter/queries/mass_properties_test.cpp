@@ -1767,7 +1767,13 @@ TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) 
 TEST(MassProperties, TwistedSweepsCutByABlockAreMeasuredWithinTheirGridCeiling) {
   const struct {
     double x0, width, pitch;
+#if defined(__SANITIZE_ADDRESS__)
+    // Each row measures some ten million triangles, which the sanitizers make
+    // minutes long: they take the first sweep alone.
+  } sweeps[] = {{1, -10, 6}};
+#else
   } sweeps[] = {{1, -10, 6}, {1, -10, 5}, {1, -9, 6}};
+#endif
   constexpr std::size_t kMostTriangles = 16'000'000;
   const auto kernel = make_kernel();
   const ShapeHandle block = made(box_operation({0, 0, 0}, {10, 10, 10}));
