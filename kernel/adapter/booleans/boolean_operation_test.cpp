@@ -730,6 +730,46 @@ TEST(BooleanOperation, ResultsKeepTheRecordedCountsKindsRungsAndVolumes) {
 // solid it is, whichever the sides are. Scaled by 25.4, the rational sides'
 // decision meshes share row heights at which the sides' straight crossings
 // came apart into pieces, and every piece became an edge of its own.
+// Lofts from the rectangle x −14.25…−4.375, y −10…−8 to small circles
+// about (0, 6) whose sides reach just over the block's corner edge x = y = 0,
+// intersected with the block (0,0,0)–(10,10,10). On the decision meshes the
+// loft side's grid folds beside its edge, so that the crossing with the
+// block's side y = 0 runs back over many short steps before one long step
+// on; its side was read at the leader's middle, inside the fold, the block
+// side's small piece and the rest swapped, and four rungs failed with an
+// open shell before the fifth answered. Both meshes now answer alike on the
+// first rung.
+TEST(BooleanOperation, LoftsWhoseCrossingFoldsOnTheDecisionMeshesTakeTheFirstRung) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    double x0, cx, r;
+  } lofts[] = {{-4.375, 0, 2.625}, {-4.375, 0, 2.5}, {-4.375, 0, 2.75}, {-4.5, 0, 2.625}, {-4.375, 0.125, 2.625}};
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& l : lofts) {
+    SCOPED_TRACE("x0 " + std::to_string(l.x0) + " circle (" + std::to_string(l.cx) + ", 6) r " +
+                 std::to_string(l.r));
+    const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(l.x0, l.x0 - 9.875, l.cx, 6, l.r);
+    ASSERT_TRUE(loft) << loft.error().message;
+    std::optional<ResultShape> shapes[2];
+    for (const bool reference : {false, true}) {
+      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+      solid::set_reference_decision_meshes(reference);
+      const LadderWatch watch;
+      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
+      ASSERT_TRUE(r) << r.error().message;
+      EXPECT_EQ(watch.last_rung(), 1u);
+      EXPECT_TRUE(validity_check(*solid_from_shape(*r).value(), {}).valid);
+      shapes[reference ? 1 : 0] = result_shape(*r);
+      ASSERT_TRUE(shapes[reference ? 1 : 0]);
+    }
+    EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+    EXPECT_NEAR(shapes[0]->volume, shapes[1]->volume, 1e-8 * shapes[1]->volume);
+  }
+}
+
 TEST(BooleanOperation, OverlappingCylindersWithRationalSidesKeepTheirEdges) {
   const double r1 = 1.0, r2 = 0.6, d = std::sqrt(0.65);
   // The lens both circles cover, over the heights both cylinders share.

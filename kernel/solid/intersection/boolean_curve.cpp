@@ -304,7 +304,21 @@ bool surfaces_tangent_at(const geometry::Surface& surface0, const geometry::Surf
 }
 
 std::optional<std::uint8_t> intersection_curve_side(const IntersectionCurve& curve) {
-  const double t = (static_cast<double>(curve.leader_size()) - 1.0) * 0.5;
+  // Read on the leader's longest segment: a point of the decision meshes'
+  // crossing lies within a chord of the curve, so a segment shorter than
+  // that may run against the curve (a coarse mesh folded across it sends
+  // its crossing back over many short steps and on in one long one), and
+  // the longest one points the way the curve runs.
+  const std::vector<Point3>& p = curve.leader.points;
+  double t = (static_cast<double>(p.size()) - 1.0) * 0.5;
+  double longest = -1.0;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    const double length = core::distance(p[i], p[i + 1]);
+    if (length > longest) {
+      longest = length;
+      t = static_cast<double>(i) + 0.5;
+    }
+  }
   const std::optional<IntersectionPoint> found = point_on_both_surfaces(curve, t);
   if (!found) return std::nullopt;
   const Vector3 na = geometry::normal(curve.surface0, found->parameter0.x, found->parameter0.y);

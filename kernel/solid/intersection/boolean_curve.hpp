@@ -171,8 +171,9 @@ double probe_fraction(const Point3& p0, const Point3& p1);
 bool surfaces_tangent_at(const geometry::Surface& surface0, const geometry::Surface& surface1,
                          const Point3& p);
 
-// Which way the curve runs against its surfaces, judged at the leader's
-// middle: 2 when nb · (na × T) > 0, 1 when it is negative; none when the
+// Which way the curve runs against its surfaces, judged at the middle of
+// the leader's longest segment (the first of equal ones), T that segment:
+// 2 when nb · (na × T) > 0, 1 when it is negative; none when the
 // middle point cannot be brought onto both surfaces or the test is undecided
 // (zero, NaN), so the caller's own fallback decides.
 std::optional<std::uint8_t> intersection_curve_side(const IntersectionCurve& curve);
