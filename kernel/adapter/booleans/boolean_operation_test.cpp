@@ -383,6 +383,67 @@ TEST(BooleanOperation, LoftsCrossingABlockBesideTheirSideEdgeAreMeasuredByTheirS
     }
 }
 
+// Tips of smooth lofts from a rectangle 2 wide at x −9.875…0 (or −10…−0.5)
+// to circles that reach 0.05 to 0.5 mm past the block's side y = 0,
+// intersected with the block (0,0,0)–(10,10,10): bodies 0.0006 to
+// 0.19 mm³, each bounded by the block's side, the loft's top and one or
+// two of its sides. In the first (0.035 mm³, 0.08 mm from its lowest
+// corner to the top) the vertex where the loft's top circle meets the
+// block's side at x = 0.286 was placed 7.6e-7 along the circle from the
+// crossing (within the boolean's tolerance of both), the circle was cut
+// at its foot and the loft side's crossing ended at the vertex, so the
+// loops of the three faces there missed each other by 2e-7, and the body
+// measured 2.3e-9 low on the decision meshes and 1.1e-6 high on the
+// reference ones (the thinnest, 0.05 mm past the side, 1.6e-3 low on
+// both). The exact volumes come from slicing each loft's own sides in z
+// against the block's side (Green's theorem along each section's arcs
+// beyond y = 0, Gauss–Legendre across z with the square-root start of the
+// tip taken out, converged to 1e-15). Every vertex where the circle meets
+// the block's side now lies on both to rounding, every edge ends at its
+// vertices, and both meshes measure each body to its exact volume.
+TEST(BooleanOperation, ThinLoftTipsBeyondABlockSideMeasureTheirExactVolumes) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    double x0, x1, cx, cy, r;  // the rectangle spans y from −10 to −8
+    double exact;
+  } tips[] = {{0, -9.875, 2, -5.75, 6, 0.035004575008385},   {0, -9.875, 2, -5.9, 6, 0.00360742357586726},
+              {0, -9.875, 2, -5.95, 6, 0.00064158115692956}, {0, -9.875, 3, -5.5, 6, 0.191826296309542},
+              {0, -9.875, 2, -5.25, 5.5, 0.0335253793823542}, {-0.5, -10, 2, -5.75, 6, 0.034993907567362},
+              {0, -9.875, 2.5, -5.6, 6, 0.111225588253523}};
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& t : tips) {
+    SCOPED_TRACE("rectangle x " + std::to_string(t.x1) + " … " + std::to_string(t.x0) + ", circle (" +
+                 std::to_string(t.cx) + ", " + std::to_string(t.cy) + ") r " + std::to_string(t.r));
+    const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(t.x0, t.x1, t.cx, t.cy, t.r);
+    ASSERT_TRUE(loft) << loft.error().message;
+    for (const bool reference : {false, true}) {
+      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+      solid::set_reference_decision_meshes(reference);
+      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
+      solid::set_reference_decision_meshes(false);
+      ASSERT_TRUE(r) << r.error().message;
+      const Solid& s = *solid_from_shape(*r).value();
+      for (const Shell& shell : s.boundaries()) {
+        EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
+        // Every edge's curve runs from its first vertex to its second.
+        for (const topology::Face& face : shell.faces)
+          face.for_each_walked_edge([&](const topology::Edge& edge) {
+            const geometry::Curve c = edge.curve();
+            const auto& [first, second] = edge.vertices();
+            EXPECT_LE(core::distance(c.start_point(), first.point()), 1e-13) << first.point().x;
+            EXPECT_LE(core::distance(c.end_point(), second.point()), 1e-13) << second.point().x;
+          });
+      }
+      const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+      ASSERT_TRUE(mass) << mass.error().message;
+      EXPECT_NEAR(mass->volume, t.exact, 1e-9 * t.exact);
+    }
+  }
+}
+
 // The first of those lofts with its circle 2 mm aside, cut by the block and cut from
 // it, on the decision meshes: near a vertex on the loft's side edge their
 // crossing with the block's side y = 0 ran across a sliver, and the planes

@@ -1494,6 +1494,11 @@ ShapeHandle drilled_plate(int holes) {
 // 2e-12, its area from 1.2e-4 mm² under to 5e-13, its centroid onto its
 // closed form; its decision mesh volume moved 5e-7 relative and its
 // fingerprint changed with its edges.
+// A model edge's crossing with the other operand's face carried onto both
+// to rounding, where it had been taken within 1e-6 of both: the drilled
+// plate's hole rims meet its faces in the last bits elsewhere, its
+// decision mesh volume moved 1 ulp and its fingerprint changed; its mass
+// properties kept every bit.
 // Earlier: the mass properties are those of sums about the box centre,
 // with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
 // the drilled plate's volume came 1.5e-5 high), and measuring grids cut
@@ -1540,7 +1545,7 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
        {1.0, 2.0, 3.0}},
       {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f38b7f4518p+11",
        "0x1.0d2de94b46e67p+11", {"0x1.4149bc80d3a28p+4", "0x1.4p+3", "0x1p+1"},
-       "0x1.8173092f1a5b9p+11", 8353650863492525231ULL, plate_volume, plate_area,
+       "0x1.8173092f1a5b8p+11", 1157611477527221180ULL, plate_volume, plate_area,
        {plate_moment_x / plate_volume, 10.0, 2.0}},
   };
   const auto recorded = [](const char* text) { return std::strtod(text, nullptr); };

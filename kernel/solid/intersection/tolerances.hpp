@@ -1,6 +1,8 @@
 #pragma once
 // The boolean's tolerances: the kernel's fixed ones, the relative bounds of
 // its geometric tests, and the roles one attempt's tolerance plays.
+#include <cstddef>
+
 namespace vantorel::kernel::solid {
 
 // ---- fixed tolerances in model units
@@ -36,6 +38,15 @@ inline constexpr double kLeastTurn = 1e-12;
 // the gap between their points is below this share of 1 plus the point's
 // distance from the origin.
 inline constexpr double kConverged = 1e-13;
+// A model curve's crossing with a surface, once found within kTolerance of
+// both, is carried onto both by at most this many Newton steps along the
+// curve, stopping once a step is below this share of 1 plus the parameter:
+// the vertex placed there is where every edge at it ends, and a crossing
+// left 7.6e-7 along the curve (a loft's top circle through a block's side)
+// left a loop gap of 2e-7 and a 0.035 mm³ tip measured 1.1e-6 apart on two
+// meshes. Each step squares the gap: four take 1e-6 to rounding, six spare.
+inline constexpr std::size_t kCrossingSettleSteps = 6;
+inline constexpr double kCrossingSettled = 1e-15;
 // Two plane curves that cross with a sine below this touch tangentially.
 inline constexpr double kTangentSine = 1e-6;
 // The crossing Newton step stops when its determinant is below this share of

@@ -126,13 +126,57 @@ std::optional<ExactPoint> sampled_crossing(const BooleanCurve& c, const geometry
   return ExactPoint{*t, x, 0.0};
 }
 
+// A meeting within kTolerance of the curve and the surface, carried onto
+// both: Newton on the curve's parameter against the signed distance to the
+// surface, whose normal component is exact to first order however loosely
+// the foot is found. Only for a model curve, whose points are its own (an
+// intersection curve's are a search's, within the same tolerance). None
+// where a step is not finite, the curve runs along the surface, the gap
+// ends no smaller than it began, or the point moves farther than
+// kTenTolerances: the caller keeps the meeting it had.
+std::optional<ExactPoint> settled_meeting(const BooleanCurve& c, const geometry::Surface& s,
+                                          const CurveSurfaceMeeting& meeting, Point2& uv) {
+  if (!std::holds_alternative<geometry::Curve>(c.kind)) return std::nullopt;
+  double t = meeting.parameter;
+  std::optional<Point2> at = meeting.uv;
+  double start_gap = -1.0, gap = 0.0;
+  for (std::size_t step = 0;; ++step) {
+    const auto sample = curve_surface_signed_distance(c, s, t, at);
+    if (!sample) return std::nullopt;
+    at = sample->second;
+    gap = std::abs(sample->first);
+    if (step == 0) start_gap = gap;
+    if (gap == 0.0 || step == kCrossingSettleSteps) break;
+    const double slope = core::dot(geometry::normal(s, at->x, at->y), c.derivative(t));
+    const double dt = sample->first / slope;
+    if (!std::isfinite(dt)) return std::nullopt;
+    t -= dt;
+    if (std::abs(dt) <= kCrossingSettled * (1.0 + std::abs(t))) {
+      const auto last = curve_surface_signed_distance(c, s, t, at);
+      if (!last) return std::nullopt;
+      at = last->second;
+      gap = std::abs(last->first);
+      break;
+    }
+  }
+  const Point3 x = c.evaluate(t);
+  const bool finite = std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
+  if (!(gap <= start_gap) || !finite || !(core::distance(x, meeting.point) <= kTenTolerances))
+    return std::nullopt;
+  uv = *at;
+  return ExactPoint{t, x, 0.0};
+}
+
 std::optional<ExactPoint> crossing_point(const BooleanCurve& c, const geometry::Surface& s,
                                          const Point3& q) {
   Point2 uv;
   std::optional<ExactPoint> found;
   if (auto meeting = find_curve_surface_meeting(c, std::nullopt, s, std::nullopt, q, 100)) {
-    found = ExactPoint{meeting->parameter, meeting->point, 0.0};
-    uv = meeting->uv;
+    found = settled_meeting(c, s, *meeting, uv);
+    if (!found) {
+      found = ExactPoint{meeting->parameter, meeting->point, 0.0};
+      uv = meeting->uv;
+    }
   } else {
     found = sampled_crossing(c, s, q, uv);
     if (!found) return std::nullopt;

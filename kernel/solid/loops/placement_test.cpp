@@ -271,6 +271,29 @@ TEST(PlaceVertexOnFaceLoops, OutcomesByWhereTheVertexLies) {
   }
 }
 
+// A crossing the meeting search reaches within 1e-6 of the edge and the
+// surface is carried onto both: its point is the vertex every edge there
+// ends at, and one left 6e-7 along the edge (as a loft's top circle once
+// left a block's side) opens the loops of the faces around it by as much.
+// The first edge, (0,0,0)–(2,0,0), against a wall square to it, a wall
+// slanted across it and a ball, each meeting it at x = 1.2, the vertex
+// given 6e-7 short of that (and 3e-7 beside the edge).
+TEST(PlaceVertexOnFaceLoops, ACrossingFoundWithinTheToleranceIsCarriedOntoEdgeAndSurface) {
+  const SquareFace f;
+  const geometry::Surface square = geometry::Plane{{1.2, 0, 0}, {1.2, 1, 0}, {1.2, 0, 1}};
+  const geometry::Surface slanted = geometry::Plane{{1.2, 0, 0}, {1.5, 1, 0}, {1.1, 0, 1}};
+  const geometry::Surface ball = geometry::SphericalSurface{geometry::Sphere{{2.0, 0.3, 0.0}, 0.8544003745317531}};
+  for (const geometry::Surface* wall : {&square, &slanted, &ball})
+    for (const Point3 given : {Point3{1.2 - 6e-7, 0, 0}, Point3{1.2 - 6e-7, 3e-7, 0}}) {
+      const VertexPlacement p =
+          place_vertex_on_face_loops(f.polygon, f.geometric, 0, Vertex(given), Vertex(given), *wall, false);
+      ASSERT_EQ(p.outcome, VertexPlacement::Outcome::Inside);
+      EXPECT_NEAR(p.point.x, 1.2, 1e-15);
+      EXPECT_EQ(p.point.y, 0.0);
+      EXPECT_NEAR(p.parameter, 0.6, 1e-15);
+    }
+}
+
 // The boxes are kept across placements while the loops change under them:
 // a loop given other polylines (as many as before) is measured again, so a
 // boxed placement answers as the scan of every loop does.
