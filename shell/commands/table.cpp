@@ -149,7 +149,7 @@ std::vector<CommandRow> build_table() {
         {"bridge"},
         bodies::ui_response},
       // Model lists.
-      R{"close_model", S, {kModelId}, {"state"}, bodies::close_model},
+      R{"close_model", S, {kModelId, opt("answered", u64)}, {"state"}, bodies::close_model},
       R{"get_assembly", S, {kModelId}, {"state"}, assemblies::get_assembly},
       R{"get_document", S, {kModelId}, {"state"}, bodies::get_document},
       R{"get_model", S, {kModelId}, {"state"}, bodies::get_model},

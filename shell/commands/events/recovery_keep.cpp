@@ -29,6 +29,16 @@ base::Result<std::optional<doc::RecoveryEntry>, OpError> keep_unsaved_work(Shell
   return std::move(written).value();
 }
 
+base::Result<std::optional<doc::RecoveryEntry>, OpError> keep_work_past_answer(Shell& shell, const std::string& model_id,
+                                                                              std::uint64_t answered) {
+  const auto state = shell.states.get<VantorelState>();
+  if (!state) return std::optional<doc::RecoveryEntry>{};
+  auto info = doc::describe_model(*state->store, model_id);
+  if (!info) return base::Err(std::move(info).error());
+  if (info->dirty != true || info->revision.value_or(0) == answered) return std::optional<doc::RecoveryEntry>{};
+  return keep_unsaved_work(shell, model_id, true);
+}
+
 KeptWork keep_all_unsaved_work(Shell& shell, bool past_exit) {
   KeptWork out;
   const auto state = shell.states.get<VantorelState>();

@@ -3,6 +3,7 @@
 // snapshots itself, from its own model store, when a model leaves without
 // the user having been asked (an AI client closed it) or when the page
 // that would write them is gone. Such snapshots outlive a clean exit.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ namespace vantorel::shell::commands::files {
 // imported file). An error means the work could not be kept.
 base::Result<std::optional<core::document::RecoveryEntry>, core::operation::OpError> keep_unsaved_work(
     Shell& shell, const std::string& model_id, bool past_exit = true);
+
+// Before the page closes a model the user answered for: keep_unsaved_work
+// past the exit when the model has unsaved changes past `answered`, the
+// revision the answer covered (chosen not to be saved, saved, or shown
+// without changes). A change an assistant made after the question, or that
+// the page had not seen yet, was never asked about.
+base::Result<std::optional<core::document::RecoveryEntry>, core::operation::OpError> keep_work_past_answer(
+    Shell& shell, const std::string& model_id, std::uint64_t answered);
 
 struct KeptWork {
   std::vector<core::document::RecoveryEntry> kept;

@@ -5,6 +5,7 @@
 #include "core/document/store/part_access.hpp"
 #include "shell/commands/base/error_bodies.hpp"
 #include "shell/commands/base/states.hpp"
+#include "shell/commands/events/recovery_keep.hpp"
 #include "shell/commands/writers/part_results.hpp"
 #include "shell/commands/writers/model_summary.hpp"
 
@@ -79,9 +80,24 @@ void get_model(CommandCall& call) {
 }
 
 void close_model(CommandCall& call) {
-  auto closed = mutable_store_of(call).close_model(call.args.string("modelId"));
+  const std::string id = call.args.string("modelId");
+  std::optional<core::document::RecoveryEntry> kept;
+  if (const json::Value* answered = call.args.get("answered")) {
+    // What changed past the user's answer is in no file and was never asked
+    // about: kept before the model goes, or the model stays open.
+    auto keep = files::keep_work_past_answer(call.shell, id, answered->as_number().u64());
+    if (!keep && keep.error().code != core::operation::ErrorCode::kUnsupported) {
+      core::operation::OpError refused = std::move(keep).error();
+      refused.message = "model " + id + " was not closed: its changes made after the question could not be kept for "
+                        "recovery (" + refused.message + ")";
+      return reject(call, std::move(refused));
+    }
+    if (keep) kept = std::move(keep).value();
+  }
+  auto closed = mutable_store_of(call).close_model(id);
   if (!closed) return reject(call, closed.error());
-  call.reply.resolve("null");
+  if (!kept) return call.reply.resolve("null");
+  call.reply.resolve("{\"kept\":" + json::to_text(*kept) + "}");
 }
 
 void get_document(CommandCall& call) {

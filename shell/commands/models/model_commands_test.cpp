@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "base/json/json.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
+#include "core/document/store/model_summary.hpp"
 #include "core/document/store/store_test_support.hpp"
 #include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
+#include "shell/commands/testing/session_fixture.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 
 namespace vantorel::shell::commands {
@@ -68,6 +73,50 @@ TEST(ModelCommands, GetDocumentAnswersPartsAndPointsElsewhereForOthers) {
   const json::Value body = json::parse(refused.json).value();
   EXPECT_EQ(*body.find("code"), json::Value("bad_request"));
   EXPECT_EQ(*body.find("hint"), json::Value("use get_assembly / apply_assembly_operations for assemblies"));
+}
+
+// The window's close after the user's answer names the revision the answer
+// covered; a model changed past it (an assistant's edit while the question
+// was up, or one the window had not seen yet) is kept for recovery past the
+// exit before it goes, and nothing else is.
+TEST(ModelCommands, CloseKeepsForRecoveryWhatChangedPastTheAnswer) {
+  struct Row {
+    const char* id;
+    std::uint64_t revision;
+    std::uint64_t saved;
+    std::optional<std::uint64_t> answered;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"saved", 4, 4, 4, false},
+      {"changed-after-the-question", 5, 4, 4, true},
+      {"not-saved-as-asked", 6, 2, 6, false},
+      {"not-saved-then-changed", 7, 2, 6, true},
+      {"changed-the-window-had-not-seen", 9, 8, 8, true},
+      // No answer named (an assistant's close, whose work its own server keeps first): closed as asked.
+      {"no-answer-named", 5, 4, std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    testing::SessionFixture f("close-model");
+    f.shell.app = std::make_shared<testing::StandInApp>();
+    f.add_part(row.id, row.revision, row.saved);
+    std::string payload = std::string(R"({"modelId":")") + row.id + "\"";
+    if (row.answered) payload += R"(,"answered":)" + std::to_string(*row.answered);
+    auto answer = std::make_shared<testing::Answer>();
+    ASSERT_TRUE(dispatch(f.shell, testing::make_invocation("close_model", json::parse(payload + "}").value(), answer)));
+    ASSERT_TRUE(answer->done && answer->ok) << answer->json;
+    EXPECT_TRUE(document::summarize_open_models(*f.store).empty());
+    EXPECT_EQ(std::filesystem::exists(f.session() / (std::string(row.id) + ".vtpt")), row.kept);
+    EXPECT_EQ(f.recovery->kept_after_exit(), row.kept ? std::vector<std::string>{row.id} : std::vector<std::string>{});
+    if (!row.kept) {
+      EXPECT_EQ(answer->json, "null");
+      continue;
+    }
+    const json::Value body = json::parse(answer->json).value();
+    ASSERT_NE(body.find("kept"), nullptr) << answer->json;
+    EXPECT_EQ(*body.find("kept")->find("revision"), json::Value(std::uint64_t{row.revision})) << answer->json;
+  }
 }
 
 TEST(OperationRecords, WriteOnlyWhatIsPresent) {

@@ -210,7 +210,8 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
       }),
     // open models and running operations
     listModels: () => doc<ModelSummary[]>("list_models", {}),
-    closeModel: (modelId: string) => doc<void>("close_model", { modelId }),
+    closeModel: (modelId: string, answered?: number) =>
+      doc<{ kept?: unknown } | null>("close_model", answered === undefined ? { modelId } : { modelId, answered }),
     runningOperations: () => doc("running_operations", {}),
     cancelOperation: (operationId: string) => doc<void>("cancel_operation", { operationId }),
     // meshes

@@ -26,6 +26,8 @@ interface Outside {
   held?: (asked: number) => ModelSummary[];
   /** The revision a save wrote, when newer than the one the page shows. */
   written?: (modelId: string) => number | undefined;
+  /** The models whose close the shell answers with a kept snapshot. */
+  kept?: string[];
 }
 
 function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean[] = [], closeFails: string[] = [], outside: Outside = {}) {
@@ -34,11 +36,14 @@ function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean
   models.forEach((m) => store.getState().addModel(m));
   const log: string[] = [];
   const answered: Array<Record<string, number>> = [];
+  const closedAt: Record<string, number | undefined> = {};
   const deps: ShellDeps = {
     store,
-    closeModel: async (id) => {
+    closeModel: async (id, revision) => {
       log.push(`close ${id}`);
+      closedAt[id] = revision;
       if (closeFails.includes(id)) throw { code: "io", message: "locked", hint: "try again" };
+      return outside.kept?.includes(id) ? { kept: { modelId: id } } : null;
     },
     confirmClose: async (covered) => {
       answered.push(covered);
@@ -67,7 +72,7 @@ function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean
     removeBodies: (id) => void log.push(`remove bodies ${id}`),
     clearAutosave: (id) => void log.push(`clear autosave ${id}`),
   };
-  return { store, deps, log, answered };
+  return { store, deps, log, answered, closedAt };
 }
 
 describe("quitting", () => {
@@ -232,6 +237,35 @@ describe("closing models", () => {
       const h = harness([part("a", true)], [...answers], [...saves]);
       expect(await requestCloseModel(h.deps, "a")).toBe(gone);
       expect(h.store.getState().models.length).toBe(gone ? 0 : 1);
+    }
+  });
+
+  it("names the revision the answer covers, and leaves the snapshot the shell kept past it", async () => {
+    const edit = (store: UiStore, modelId: string) => {
+      const m = store.getState().models.find((x) => x.modelId === modelId)!;
+      store.getState().updateModel({ ...m, revision: (m.revision ?? 0) + 1, dirty: true });
+    };
+    const cases: Array<{ what: string; dirty: boolean; answers: PromptAnswer[]; outside: Outside; answered: number; removed: boolean }> = [
+      { what: "shown clean", dirty: false, answers: [], outside: {}, answered: 1, removed: true },
+      // The shell holds a change the page had not seen: it keeps it, so its snapshot stays.
+      { what: "shown clean, changed in the shell", dirty: false, answers: [], outside: { kept: ["a"] }, answered: 1, removed: false },
+      { what: "not saved as asked", dirty: true, answers: ["discard"], outside: {}, answered: 1, removed: true },
+      {
+        what: "not saved, changed by an assistant while asked",
+        dirty: true,
+        answers: ["discard"],
+        outside: { asked: (store) => edit(store, "a"), kept: ["a"] },
+        answered: 1,
+        removed: false,
+      },
+      { what: "saved at a newer revision than shown", dirty: true, answers: ["save"], outside: { written: () => 4 }, answered: 4, removed: true },
+    ];
+    for (const c of cases) {
+      const h = harness([part("a", c.dirty)], [...c.answers], [], [], c.outside);
+      expect(await requestCloseModel(h.deps, "a"), c.what).toBe(true);
+      expect(h.closedAt, c.what).toEqual({ a: c.answered });
+      expect(h.log.includes("recovery_remove a"), c.what).toBe(c.removed);
+      expect(h.store.getState().models, c.what).toEqual([]);
     }
   });
 

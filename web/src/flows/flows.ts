@@ -17,7 +17,11 @@ export interface PromptRequest {
 
 export interface ShellDeps {
   store: UiStore;
-  closeModel(modelId: string): Promise<void>;
+  /**
+   * Closes a model in the shell. `answered` is the revision the user's answer covers (chosen not to be saved, saved,
+   * or shown without changes): the shell keeps for recovery a model changed past it, and answers `{ kept }` then.
+   */
+  closeModel(modelId: string, answered?: number): Promise<unknown>;
   /**
    * Ends the close. `answered` is the revision of each open model that the answers cover (saved, shown without
    * changes, or chosen not to be saved): the shell keeps for recovery a model changed past it after the last look.
@@ -55,13 +59,22 @@ export async function requestCloseModel(deps: ShellDeps, modelId: string): Promi
   const { store } = deps;
   const model = store.getState().models.find((m) => m.modelId === modelId);
   if (!model) return true;
+  // The revision the user's answer covers. An assistant's change made while the question is up, or one whose
+  // announcement is still on its way, is past it: the shell keeps that for recovery as the model goes.
+  let answered = model.revision ?? 0;
   if (isModelDirty(model, store.getState().savedRevisions)) {
     const answer = await deps.prompt({ names: [model.name], quitting: false });
     if (answer === "cancel") return false;
-    if (answer === "save" && !(await deps.saveModel(model))) return false;
+    if (answer === "save") {
+      if (!(await deps.saveModel(model))) return false;
+      const now = store.getState();
+      answered = now.savedRevisions[modelId] ?? now.models.find((m) => m.modelId === modelId)?.revision ?? answered;
+    }
   }
+  let kept = false;
   try {
-    await deps.closeModel(modelId);
+    const closed = await deps.closeModel(modelId, answered);
+    kept = typeof closed === "object" && closed !== null && "kept" in closed;
   } catch (error) {
     store.getState().setStatus({ state: "error", message: `Close failed: ${errorText(error)}` });
     store.getState().pushToast({ kind: "error", title: `Could not close ${model.name}`, message: errorText(error) });
@@ -70,7 +83,7 @@ export async function requestCloseModel(deps: ShellDeps, modelId: string): Promi
   deps.removeBodies(modelId);
   store.getState().removeModel(modelId);
   deps.clearAutosave(modelId);
-  await deps.recoveryRemove(modelId).catch(() => undefined);
+  if (!kept) await deps.recoveryRemove(modelId).catch(() => undefined);
   store.getState().setStatus({ state: "idle", message: `Closed ${model.name}`, kernelMs: null, clientMs: null });
   return true;
 }

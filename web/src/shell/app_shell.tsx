@@ -144,7 +144,7 @@ export function AppShell(props: AppShellProps) {
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
-      closeModel: (id) => props.source.closeModel(id),
+      closeModel: (id, answered) => props.source.closeModel(id, answered),
       confirmClose: (answered) => callPlain(props.host, "confirm_close", { answered }).then(() => undefined),
       cancelClose: () => callPlain(props.host, "cancel_close", {}).then(() => undefined),
       recoveryRemove: (id) => callPlain(props.host, "recovery_remove", { modelId: id }).then(() => undefined),
