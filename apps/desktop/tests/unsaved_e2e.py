@@ -11,7 +11,10 @@ and its Save writes it before the program ends. Started again: Five saved
 then changed, File > Exit asks about it; a client changes Five once more
 while the question is up, and the user answers Don't Save: that change came
 after the answer, so the program keeps it for recovery as it ends, and the
-next start offers it.
+next start offers it. Then a part, an assembly and a drawing, each saved then
+changed: Ctrl+W asks; a client changes the model once more while the question
+is up, and the user answers Don't Save: the model closes, and the change the
+question never showed is kept for recovery.
 Run as: unsaved_e2e.py <vantorel-desktop> (under xvfb-session).
 """
 import glob
@@ -174,6 +177,55 @@ def changed_after_not_saving(desktop, control, profile):
     check(found is not None and str(found.get("value")) in ("9", "9.0"), f"the snapshot does not hold t = 9: {found}")
 
 
+# (kind, the client's change to it at step i, as a control request). The drawing is of the part "Seven".
+CLOSE_ASKED = [
+    ("part", lambda model, i: ("apply_operations", {"modelId": model, "ops": [
+        {"op": "set_parameter", "name": "t", "value": 20 + i}]})),
+    ("assembly", lambda model, i: ("apply_assembly_operations", {"modelId": model, "ops": [
+        {"op": "set_parameter", "name": "t", "value": 20 + i}]})),
+    ("drawing", lambda model, i: ("apply_drawing_operations", {"modelId": model, "ops": [
+        {"op": "update_title_block", "patch": {"revision": f"R{20 + i}"}}]})),
+]
+
+
+def changed_while_close_asked(desktop, control, profile):
+    seven, _ = open_part(desktop, control, profile, "Seven")
+    for kind, change in CLOSE_ASKED:
+        name = f"Closing {kind}"
+        step(f"{name} saved then changed: Ctrl+W asks; a client changes it again; Don't Save")
+        if kind == "part":
+            model, _ = open_part(desktop, control, profile, name)
+        else:
+            made = control.call("new_assembly", {"name": name}) if kind == "assembly" else \
+                control.call("new_drawing", {"source": seven, "name": name})
+            model = made["modelId"]
+            ext = "vtasm" if kind == "assembly" else "vtdrw"
+            control.call("save_part", {"modelId": model, "path": profile.path(f"{name}.{ext}")})
+        control.call(*change(model, 1))
+        desktop.activate(name)
+        desktop.wait_page(f"document.title.startsWith({json.dumps('• ' + name)})", 30, f"{name} shown changed")
+        subprocess.run(["xdotool", "mousemove", "800", "500"], env=profile.env, check=True, timeout=20)
+        desktop.evaluate("(document.querySelector('canvas')?.focus(), true)")
+        subprocess.run(["xdotool", "key", "ctrl+w"], env=profile.env, check=True, timeout=20)
+        text = desktop.wait_page(f"document.querySelector({json.dumps(CLOSE)})?.innerText ?? false", 30,
+                                 f"the close question about {name}")
+        check(name in text, f"the close question: {text}")
+        control.call(*change(model, 2))
+        last = control.call("get_model", {"modelId": model})["revision"]
+        desktop.click_text(f"{CLOSE} button", "Don't Save")
+        wait_for(lambda: not any(m["modelId"] == model for m in control.call("list_models")), 30, f"{name} closes")
+        record = recovery_record(profile, model)
+        check(record is not None and record.get("revision") == last,
+              f"{name}'s change made while the question was up was not kept for recovery at revision {last}: {record}")
+        ext = {"part": "vtpt", "assembly": "vtasm", "drawing": "vtdrw"}[kind]
+        snapshots = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{model}.{ext}"))
+        check(len(snapshots) == 1, f"{name}'s snapshot files: {snapshots}")
+        with open(snapshots[0], encoding="utf-8") as f:
+            held = json.load(f)
+        found = json.dumps(held).count('"R22"') if kind == "drawing" else (parameter(held, "t") or {}).get("value")
+        check(found in (1, 22, 22.0), f"{name}'s snapshot does not hold the change made while the question was up: {found}")
+
+
 def parameter(record, name):
     """The parameter record named `name` wherever the saved document keeps its parameters."""
     if isinstance(record, dict):
@@ -207,6 +259,12 @@ def main(program):
         desktop = Desktop(program, profile, name="third")
         offer = desktop.recovery_offer()
         check("Five" in offer and "when it quit" in offer, f"the next start's offer: {offer}")
+        desktop.click_text("[role=dialog][aria-label=\"Recover unsaved work\"] button", "Discard all")
+        desktop.wait_page("!document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')", 30,
+                          "the offer closes")
+        control = desktop.control()
+        changed_while_close_asked(desktop, control, profile)
+        control.close()
     except Failure:
         if desktop:
             print(desktop.log()[-4000:])
