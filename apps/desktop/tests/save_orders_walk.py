@@ -242,12 +242,21 @@ class Walk:
 
     # --- the user -----------------------------------------------------------
     def activate(self, m):
+        """Clicks the model's row in the model browser until its title is the window's ("p1-2" alone, not
+        "p1-29"). A click while the browser is laid out anew, as models come in, can miss."""
         name = self.held()[m.id]["name"]
-        self.desktop.activate(name)
-        # The harness waits for a title that includes the name; "p1-2" is in "p1-29" too.
-        titles = [name + TITLE_TAIL, "\u2022 " + name + TITLE_TAIL]
-        self.desktop.wait_page(f"{json.dumps(titles)}.includes(document.title)", 30, f"{name} is the active model")
-        return name
+        titles = json.dumps([name + TITLE_TAIL, "\u2022 " + name + TITLE_TAIL])
+        click = (f"(() => {{ const rows = [...document.querySelectorAll('aside[aria-label=\"Model browser\"] *')]"
+                 f".filter((e) => e.childElementCount === 0 && e.textContent.trim() === {json.dumps(name)});"
+                 " if (!rows.length) return false; rows[rows.length - 1].click(); return true; })()")
+        for attempt in range(3):
+            self.desktop.wait_page(click, 30, f"{name} in the browser")
+            try:
+                wait_for(lambda: self.desktop.evaluate(f"{titles}.includes(document.title)"), 10, f"{name} is active")
+                return name
+            except Failure:
+                step(f"the click on {name} in the browser did not make it active (attempt {attempt + 1})")
+        raise Failure(f"{name} did not become the active model: {self.desktop.page_text()}")
 
     def window_key(self, key):
         env = self.profile.env
@@ -297,7 +306,7 @@ class Walk:
         m.path = os.path.realpath(path)
         m.discarded = None
 
-    def user_close(self, m, choice, race=False, edit_first=False):
+    def user_close(self, m, choice, race=None, edit_first=False):
         model_id = m.id
         name = self.activate(m)
         if edit_first:
@@ -315,8 +324,13 @@ class Walk:
         text = self.question()
         if text:
             check(name in text, f"the close question about {m} reads: {text}")
-            if race:
+            # What a client does while the question is up.
+            if race == "edit":
                 self.edit(m)
+            elif race == "save":
+                self.save(m, m.path)
+            elif race == "close":
+                self.control.call("close_model", {"modelId": model_id})
             if choice == "discard":
                 m.discarded = asked_at
             self.answer(choice)
@@ -435,7 +449,7 @@ class Walk:
         elif kind == "user_save_as":
             self.user_save_as(arg)
         elif kind == "user_close":
-            self.user_close(arg, self.choose("close"), race=self.rng.random() < 0.3)
+            self.user_close(arg, self.choose("close"), race=self.rng.choice([None, None, None, "edit", "edit", "save", "close"]))
         elif kind == "edit_then_close":
             self.user_close(arg, self.choose("close"), edit_first=True)
         elif kind == "user_exit":
