@@ -4,9 +4,10 @@
 // times from the revision's arrival (its model-changed event, or the page's
 // request of its mesh where that comes first) to the body of the new mesh in
 // the scene ("adopt_ms") and to the first frame drawn with it, rasterized
-// ("drawn_ms"), medians over the edits. The shell is the program's own with
-// its mesh answerer; the frame's own cost is the display's (under Xvfb, a
-// software rasterizer).
+// ("drawn_ms"), medians over the edits, with the 90th percentile of the
+// latter and the share of edits drawn later than 0.2 s. The shell is the
+// program's own with its mesh answerer; the frame's own cost is the
+// display's (under Xvfb, a software rasterizer).
 //
 // Needs a display; without one it starts itself again under xvfb-run.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,9 +113,16 @@ for (let i = 1; i <= EDITS; i++) {
 return JSON.stringify({ triangles, adopt, drawn });
 )JS";
 
-double median(std::vector<double> values) {
+// The value below which the share `q` of the values lies (the nearest rank).
+double quantile(std::vector<double> values, double q) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
+  return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+double share_over(const std::vector<double>& values, double limit) {
+  const auto over = std::count_if(values.begin(), values.end(), [&](double v) { return v > limit; });
+  return static_cast<double>(over) / static_cast<double>(values.size());
 }
 
 void BM_WindowGridEditShown(benchmark::State& state) {
@@ -134,8 +143,13 @@ void BM_WindowGridEditShown(benchmark::State& state) {
       return v;
     };
     state.counters["triangles"] = parsed.value().find("triangles")->as_number().as_f64();
-    state.counters["adopt_ms"] = median(series("adopt"));
-    state.counters["drawn_ms"] = median(series("drawn"));
+    const auto drawn = series("drawn");
+    state.counters["adopt_ms"] = quantile(series("adopt"), 0.5);
+    state.counters["drawn_ms"] = quantile(drawn, 0.5);
+    state.counters["drawn_p90_ms"] = quantile(drawn, 0.9);
+    // The edits whose first frame came later than the 0.2 s a revision of
+    // a part this size may take to be shown.
+    state.counters["drawn_over_200ms"] = share_over(drawn, 200);
   }
 }
 BENCHMARK(BM_WindowGridEditShown)->Arg(15)->Unit(benchmark::kSecond)->Iterations(1);
