@@ -36,6 +36,11 @@ class FakeViewport implements MeshViewport {
   fitAll() {
     this.fits++;
   }
+  /** What each early draw saw: the bodies in the scene and their meshes' face counts. */
+  draws: string[][] = [];
+  drawPending() {
+    this.draws.push([...this.bodies].map(([key, b]) => `${key}:${b.mesh.faceCount}`));
+  }
 }
 
 /** Fetches answered by hand, in any order. */
@@ -85,6 +90,26 @@ describe("part mesh reloads", () => {
     expect(vp.fits).toBe(1);
   });
 
+  it("draws a reload at once with its new bodies in and its gone ones out, unless it fits the view", async () => {
+    const cases = [
+      { options: {}, draws: [["m/a:1"]] },
+      { options: { quiet: true }, draws: [["m/a:1"]] },
+      { options: { fit: true }, draws: [] },
+    ];
+    for (const { options, draws } of cases) {
+      const { vp, fetcher, loader } = setup();
+      const first = loader.loadPartMeshes("m", [body("a", "a@1"), body("b", "b@1")], { fit: true });
+      fetcher.answer("a@1");
+      fetcher.answer("b@1");
+      await first;
+      const reload = loader.loadPartMeshes("m", [body("a", "a@2")], options);
+      expect(vp.draws).toEqual([]);
+      fetcher.answer("a@2", fixtureBytes("seams"));
+      expect(await reload).toBe(true);
+      expect(vp.draws).toEqual(draws);
+    }
+  });
+
   it("drops an older load whose buffers arrive after a newer one", async () => {
     const { store, vp, fetcher, loader } = setup();
     const older = loader.loadPartMeshes("m", [body("a", "a@1")]);
@@ -93,6 +118,7 @@ describe("part mesh reloads", () => {
     expect(await newer).toBe(true);
     fetcher.answer("a@1", fixtureBytes("seams"));
     expect(await older).toBe(false);
+    expect(vp.draws).toEqual([["m/a:4"]]);
     expect(store.getState().shownMeshes).toEqual({ "m/a": "a@2" });
     expect(vp.bodies.get("m/a")!.mesh.faceCount).toBe(4);
   });

@@ -22,6 +22,8 @@ export interface MeshViewport {
   getStats(modelId?: string | null): { bodies: number; triangles: number; faces: number; edges: number };
   /** The one model the view draws, or null when it draws every model. */
   getShownModel?(): string | null;
+  /** Draws now, quickly, the frame that was asked for; the ordinary one follows at the next animation frame. */
+  drawPending?(): void;
   fitAll(animate?: boolean): void;
 }
 
@@ -153,6 +155,10 @@ export class PartMeshLoader {
     const prefix = `${modelId}/`;
     const gone = now.bodyIds().filter((k) => k.startsWith(prefix) && !listed.has(k));
     now.batchBodies(() => gone.forEach((k) => now.removeBody(k)));
+    // The new revision is drawn before the page's other work on it (the
+    // figures, the panels that follow them), which can wait a frame; a fit
+    // moves the camera first, so its frame waits for the move.
+    if (!options.fit) now.drawPending?.();
     this.store.getState().setShownMeshes([
       ...bodies.map((b): [string, string] => [bodyKey(modelId, b.bodyId), b.meshPath]),
       ...gone.map((k): [string, null] => [k, null]),

@@ -135,6 +135,38 @@ describe("ViewerEngine scene", () => {
     expect(() => e.loadBody("x", tetra())).toThrow("ViewerEngine has been disposed");
   });
 
+  it("draws a frame asked for at once on request, and a later change asks for a frame of its own", () => {
+    const asked = new Map<number, () => void>();
+    let handles = 0;
+    const renderer = stubRenderer();
+    const drawnWith: number[] = [];
+    renderer.render = (scene: THREE.Scene) => void drawnWith.push(scene.children.length);
+    const container = { clientWidth: 800, clientHeight: 600, style: { position: "" }, appendChild: vi.fn() };
+    const e = new ViewerEngine(container, {}, {
+      createRenderer: () => renderer,
+      requestFrame: (fn) => (asked.set(++handles, () => fn(0)), handles),
+      cancelFrame: (handle) => void asked.delete(handle as number),
+      devicePixelRatio: () => 1,
+    });
+    const run = () => [...asked.keys()].forEach((h) => (asked.get(h)!(), asked.delete(h)));
+    run();
+    const empty = drawnWith.at(-1)!;
+    const drawn = drawnWith.length;
+    e.drawPending();
+    expect(drawnWith.length).toBe(drawn);
+
+    e.loadBody("m/a", tetra());
+    expect(asked.size).toBe(1);
+    e.drawPending();
+    expect(drawnWith.slice(drawn)).toEqual([empty + 1]);
+    expect(asked.size).toBe(0);
+
+    e.setBodyColor("m/a", "#ff0000");
+    expect(asked.size).toBe(1);
+    run();
+    expect(drawnWith.length).toBe(drawn + 2);
+  });
+
   it("keeps other listeners running when one throws", () => {
     const { e, errors } = engine();
     const seen: unknown[] = [];

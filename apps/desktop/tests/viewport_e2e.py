@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""A part's new revision in the real window's viewport, checked by its pixels.
+
+Grids of holes (a hole and two linear patterns on a plate, of several sizes)
+get their spacing changed as Drive > Parameters does. The viewport draws the
+new revision at once when its mesh is in, without waiting for the next
+animation frame, and the frame after it (the one with every sample a pixel)
+differs from that first one only along the outlines: the first frame shows
+what the viewport finally shows, in the same colours, and it shows the new
+revision, not the old one.
+Run as: viewport_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
+"""
+import json
+
+from e2e_harness import Desktop, Profile, check, scenario, step
+
+# (name, plate, columns, rows, spacing before and after)
+GRIDS = [
+    ("Small grid", [60, 40, 8], 3, 2, (15, 16)),
+    ("Grid", [300, 200, 10], 12, 8, (20, 21)),
+    ("Long grid", [400, 60, 6], 20, 3, (18, 19)),
+]
+
+# Every frame the viewport draws while `window.__frames.on` is set: whether
+# it was drawn inside an animation frame, and its pixels; a mark where the
+# viewport's bodies changed.
+WATCH = """
+(() => {
+  const v = window.vantorel;
+  const gl = v.renderer.getContext();
+  const seen = { on: false, list: [] };
+  window.__frames = seen;
+  let inFrame = false;
+  const ask = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (fn) => ask((t) => { inFrame = true; try { fn(t); } finally { inFrame = false; } });
+  v.on('bodieschange', () => { if (seen.on) seen.list.push({ bodies: true }); });
+  const draw = v.renderNow;
+  v.renderNow = function () {
+    draw.call(this);
+    if (!seen.on) return;
+    // Two frames after the change are all the verdict reads.
+    const mark = seen.list.findIndex((f) => f.bodies);
+    if (mark >= 0 && seen.list.slice(mark).filter((f) => f.px).length >= 2) return;
+    const px = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+    gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    seen.list.push({ inFrame, px, at: performance.now() });
+  };
+  return true;
+})()
+"""
+
+# The frames around the change: the last before the new bodies, the first
+# with them and the one after it, compared pixel by pixel (a pixel differs
+# when a channel moves by more than 48 of 255).
+VERDICT = """
+(() => {
+  const list = window.__frames.list;
+  const mark = list.findIndex((f) => f.bodies);
+  const before = list.slice(0, mark).filter((f) => f.px).at(-1);
+  const [first, next] = list.slice(mark + 1).filter((f) => f.px);
+  // A frame after the first comes within a frame or two; 3 s without one is none.
+  if (mark < 0 || !first || (!next && performance.now() - first.at < 3000)) return false;
+  const apart = (a, b) => {
+    let n = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      if (Math.abs(a[i] - b[i]) > 48 || Math.abs(a[i + 1] - b[i + 1]) > 48 || Math.abs(a[i + 2] - b[i + 2]) > 48) n++;
+    }
+    return n / (a.length / 4);
+  };
+  window.__frames.on = false;
+  return JSON.stringify({ firstInFrame: first.inFrame, nextInFrame: next ? next.inFrame : null,
+                          firstToNext: next ? apart(first.px, next.px) : null,
+                          beforeToFirst: before ? apart(before.px, first.px) : null });
+})()
+"""
+
+
+def main(program):
+    profile = Profile()
+    desktop = None
+    try:
+        desktop = Desktop(program, profile)
+        check(desktop.evaluate(WATCH) is True, "the page's viewport could not be watched")
+        for name, plate, columns, rows, (spacing, changed) in GRIDS:
+            step(f"{name}: {columns} x {rows} holes, spacing {spacing} -> {changed}")
+            made = desktop.invoke("new_part", {"name": name})
+            check("ok" in made, f"new_part answered {made}")
+            model = made["ok"].get("summary", made["ok"]).get("modelId")
+            ops = [
+                {"op": "set_parameter", "name": "dx", "value": spacing},
+                {"op": "add_feature", "feature": {"id": "plate", "type": "box", "size": plate, "corner": [0, 0, 0]}},
+                {"op": "add_feature", "feature": {"id": "h", "type": "hole", "plane": {"base": "XY", "offset": plate[2]},
+                                                  "points": [[5, 5]], "diameter": 3, "through": True}},
+                {"op": "add_feature", "feature": {"id": "row", "type": "linear_pattern", "features": ["h"],
+                                                  "direction": [1, 0, 0], "count": columns, "spacing": "dx"}},
+                {"op": "add_feature", "feature": {"id": "grid", "type": "linear_pattern", "features": ["row"],
+                                                  "direction": [0, 1, 0], "count": rows, "spacing": 10}},
+            ]
+            check("ok" in desktop.invoke("apply_operations", {"modelId": model, "ops": ops}), f"{name} was not made")
+            desktop.wait_page(f"window.vantorel.bodyIds().some((k) => k.startsWith({json.dumps(model + '/')}))",
+                              120, f"{name} in the viewport")
+            # The old revision's frame, drawn with the watch on.
+            desktop.wait_page("(window.vantorel.fitAll(false), window.__frames.list.length = 0, window.__frames.on = true,"
+                              " window.vantorel.renderNow(), window.__frames.list.length === 1)", 10, "the old revision drawn")
+            edit = {"modelId": model, "ops": [{"op": "set_parameter", "name": "dx", "value": changed}]}
+            check("ok" in desktop.invoke("apply_operations", edit), f"the spacing of {name} was not changed")
+            seen = json.loads(desktop.wait_page(VERDICT, 120, f"the frames of {name}'s new revision"))
+            check(seen["firstInFrame"] is False, f"{name}: the new revision waited for an animation frame: {seen}")
+            check(seen["nextInFrame"] is True, f"{name}: no ordinary frame followed the first: {seen}")
+            check(seen["firstToNext"] is not None and seen["firstToNext"] < 0.01,
+                  f"{name}: the first frame is not what the viewport then shows: {seen}")
+            check(seen["beforeToFirst"] is not None and seen["beforeToFirst"] > 0.0005,
+                  f"{name}: the first frame still shows the old revision: {seen}")
+        desktop.stop()
+    finally:
+        if desktop:
+            desktop.stop()
+
+
+scenario(main)
