@@ -515,6 +515,9 @@ Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, c
 struct CurveNodes {
   bool fitted = false;
   std::vector<double> arcs;  // a fitted curve's lengths between its points
+  // The inner points of a fitted curve at which its quartic runs end and
+  // new ones begin, in order (crossing_breaks).
+  std::vector<std::size_t> breaks;
   std::vector<double> weights;
   std::vector<Point3> points;
   std::vector<Vector3> derivatives;
@@ -676,6 +679,12 @@ std::vector<double> arc_lengths(const std::vector<Point3>& p) {
   return arcs;
 }
 
+// A fitted curve's point with the leader parameter it was found at.
+struct FittedPoint {
+  double t = 0.0;
+  Point3 point;
+};
+
 // The points of a walk along a curve less every inner point at which the
 // walk turns back (its chords before and after point more than a right
 // angle apart): the pieces turn far less than that, so such a point lies
@@ -689,15 +698,15 @@ std::vector<double> arc_lengths(const std::vector<Point3>& p) {
 // left on either side of it lay micrometres apart beside pieces 0.04 mm
 // long, where the quartics swung again (a loft's side crossing a block's
 // side missed the loop of its face by 1.7 % of its area).
-std::vector<Point3> without_folds(std::vector<Point3> points, double closest) {
+std::vector<FittedPoint> without_folds(std::vector<FittedPoint> points, double closest) {
   bool any_fold = false, thinned = false;
   for (;;) {
-    std::vector<Point3> kept;
+    std::vector<FittedPoint> kept;
     kept.reserve(points.size());
     bool folded = false;
     for (std::size_t k = 0; k < points.size(); ++k) {
       const bool inner = k > 0 && k + 1 < points.size();
-      if (inner && core::dot(points[k] - points[k - 1], points[k + 1] - points[k]) < 0.0) {
+      if (inner && core::dot(points[k].point - points[k - 1].point, points[k + 1].point - points[k].point) < 0.0) {
         folded = true;
         continue;
       }
@@ -708,16 +717,204 @@ std::vector<Point3> without_folds(std::vector<Point3> points, double closest) {
     if (!folded) {
       if (!any_fold || thinned) return points;
       thinned = true;
-      std::vector<Point3> spaced{kept.front()};
+      std::vector<FittedPoint> spaced{kept.front()};
       for (std::size_t k = 1; k + 1 < kept.size(); ++k)
-        if (core::distance(kept[k], spaced.back()) >= closest) spaced.push_back(kept[k]);
-      if (spaced.size() > 1 && core::distance(kept.back(), spaced.back()) < closest) spaced.pop_back();
+        if (core::distance(kept[k].point, spaced.back().point) >= closest) spaced.push_back(kept[k]);
+      if (spaced.size() > 1 && core::distance(kept.back().point, spaced.back().point) < closest)
+        spaced.pop_back();
       spaced.push_back(kept.back());
       kept = std::move(spaced);
     }
     points = std::move(kept);
   }
 }
+
+// The parameters of a spline surface at which it is only continuous (a knot
+// repeated to its degree, where the Bézier pieces a sweep is made of meet),
+// per direction; none for other kinds, or where a direction has more than
+// kMostCreases of them (a surface of degree 1 everywhere, where every knot is
+// one and the measure keeps its plain runs).
+constexpr std::size_t kMostCreases = 64;
+
+std::vector<double> crease_knots(const geometry::KnotVec& knots, std::size_t degree) {
+  std::vector<double> out;
+  if (knots.len() < 2) return out;
+  const double lo = knots[0], hi = knots[knots.len() - 1];
+  for (std::size_t i = 0; i < knots.len();) {
+    std::size_t j = i;
+    while (j < knots.len() && knots[j] == knots[i]) ++j;
+    if (knots[i] > lo && knots[i] < hi && j - i >= degree) out.push_back(knots[i]);
+    i = j;
+  }
+  if (out.size() > kMostCreases) out.clear();
+  return out;
+}
+
+std::array<std::vector<double>, 2> surface_creases(const Surface& s) {
+  if (const auto* n = std::get_if<geometry::NurbsSurface>(&s.kind))
+    return {crease_knots(n->u_knot_vec(), n->u_degree()), crease_knots(n->v_knot_vec(), n->v_degree())};
+  if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&s.kind))
+    return {crease_knots(b->u_knot_vec(), b->u_degree()), crease_knots(b->v_knot_vec(), b->v_degree())};
+  return {};
+}
+
+// The breaks of a fitted crossing: where it crosses a crease of either of
+// its surfaces. A sweep's side is made of Bézier pieces, one each quarter
+// turn, that meet with their tangent planes but not their parameter rates:
+// across a crease the foot parameters along the crossing, and the
+// primitives the flux is fitted through, have a kink, which a quartic run
+// over it follows to only the square of its pieces (the crossings of a
+// twisted sweep's sides with a block's missed their faces' loops by 1e-6 to
+// 9e-5 of their areas, and the bodies fell back to their meshes). A point is
+// put where the curve meets each crease (bisected along the leader), in
+// place of a point within `closest` of it, and the runs break there; a
+// stretch between breaks is given points enough for one run.
+// The regula falsi takes at most kCreaseSteps steps and settles within
+// kRoundingShare of the crease's parameter; where the leader's parameter
+// runs out first, a point within kCreaseMiss of it is still taken.
+constexpr std::size_t kCreaseSteps = 64;
+constexpr double kCreaseMiss = 1e3 * kRoundingShare;
+
+std::vector<std::size_t> crossing_breaks(const geometry::IntersectionCurve& crossing,
+                                         std::vector<FittedPoint>& points, double closest) {
+  std::vector<std::size_t> breaks;
+  const auto point = [&](double t) { return geometry::intersection_curve_refined_point(crossing, t); };
+  for (const geometry::IdentifiedSurface* held : {&crossing.surface0, &crossing.surface1}) {
+    const Surface& s = held->get();
+    const std::array<std::vector<double>, 2> creases = surface_creases(s);
+    if (creases[0].empty() && creases[1].empty()) continue;
+    // Each point's foot on this surface, the last one the hint.
+    std::vector<std::optional<Point2>> feet;
+    feet.reserve(points.size());
+    std::optional<Point2> hint;
+    const auto foot = [&](const Point3& p, std::optional<Point2> from) {
+      std::optional<Point2> uv = geometry::find_parameter(s, p, from, kSearchTrials);
+      if (!uv) uv = geometry::nearest_parameter(s, p, from, kSearchTrials);
+      return uv;
+    };
+    for (const FittedPoint& f : points) {
+      const std::optional<Point2> uv = foot(f.point, hint);
+      feet.push_back(uv);
+      if (uv) hint = uv;
+    }
+    std::vector<FittedPoint> met;  // the crease points found, in order
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      if (!feet[k] || !feet[k + 1]) continue;
+      for (std::size_t d = 0; d < 2; ++d) {
+        const double qa = d == 0 ? feet[k]->x : feet[k]->y, qb = d == 0 ? feet[k + 1]->x : feet[k + 1]->y;
+        for (const double crease : creases[d]) {
+          const double scale = 1.0 + std::abs(crease), slack = kRoundingShare * scale;
+          if (!((qa - crease) * (qb - crease) < 0.0) || std::abs(qa - crease) <= slack ||
+              std::abs(qb - crease) <= slack)
+            continue;
+          // Regula falsi (Illinois) along the leader between the two points.
+          double ta = points[k].t, tb = points[k + 1].t, fa = qa - crease, fb = qb - crease;
+          std::optional<Point2> ha = feet[k];
+          FittedPoint found{ta, points[k].point};
+          bool settled = false;
+          int side = 0;
+          for (std::size_t step = 0; step < kCreaseSteps && !settled; ++step) {
+            const double t = fb != fa ? tb - fb * (tb - ta) / (fb - fa) : 0.5 * (ta + tb);
+            const Point3 p = point(t);
+            const std::optional<Point2> uv = foot(p, ha);
+            if (!uv) break;
+            const double f = (d == 0 ? uv->x : uv->y) - crease;
+            found = {t, p};
+            if (std::abs(f) <= slack || !(tb - ta > kRoundingShare * (1.0 + std::abs(t)))) {
+              settled = std::abs(f) <= kCreaseMiss * scale;
+              break;
+            }
+            if ((f < 0.0) == (fa < 0.0)) {
+              ta = t;
+              fa = f;
+              ha = uv;
+              if (side == -1) fb *= 0.5;
+              side = -1;
+            } else {
+              tb = t;
+              fb = f;
+              if (side == 1) fa *= 0.5;
+              side = 1;
+            }
+          }
+          if (settled && found.t > points[k].t && found.t < points[k + 1].t) met.push_back(found);
+        }
+      }
+    }
+    if (met.empty()) continue;
+    // Merged into the points in leader order, each in place of the inner
+    // points within `closest` of it; one within `closest` of an end or of
+    // the break before it needs no break of its own.
+    std::sort(met.begin(), met.end(), [](const FittedPoint& x, const FittedPoint& y) { return x.t < y.t; });
+    struct Entry {
+      FittedPoint at;
+      bool breaks = false;
+    };
+    std::vector<Entry> merged;
+    merged.reserve(points.size() + met.size());
+    std::size_t m = 0, next_break = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      for (; m < met.size() && met[m].t < points[k].t; ++m) {
+        const FittedPoint& c = met[m];
+        if (core::distance(c.point, points.front().point) < closest ||
+            core::distance(c.point, points.back().point) < closest)
+          continue;
+        const auto last_break = std::find_if(merged.rbegin(), merged.rend(), [](const Entry& e) { return e.breaks; });
+        if (last_break != merged.rend() && core::distance(last_break->at.point, c.point) < closest) continue;
+        merged.push_back({c, true});
+      }
+      const bool was = next_break < breaks.size() && breaks[next_break] == k;
+      if (was) ++next_break;
+      merged.push_back({points[k], was});
+    }
+    std::vector<FittedPoint> kept;
+    std::vector<std::size_t> kept_breaks;
+    kept.reserve(merged.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      const Entry& e = merged[i];
+      const bool inner = i > 0 && i + 1 < merged.size();
+      const auto crowds = [&](std::size_t j) {
+        return merged[j].breaks && core::distance(merged[j].at.point, e.at.point) < closest;
+      };
+      if (inner && !e.breaks && (crowds(i - 1) || crowds(i + 1))) continue;
+      if (e.breaks) kept_breaks.push_back(kept.size());
+      kept.push_back(e.at);
+    }
+    points = std::move(kept);
+    breaks = std::move(kept_breaks);
+  }
+  if (breaks.empty()) return breaks;
+  // Each stretch between breaks (and the ends) takes at least one run: its
+  // widest steps in the leader parameter are halved.
+  std::vector<std::size_t> ends{0};
+  ends.insert(ends.end(), breaks.begin(), breaks.end());
+  ends.push_back(points.size() - 1);
+  std::vector<FittedPoint> filled;
+  std::vector<std::size_t> filled_breaks;
+  for (std::size_t r = 0; r + 1 < ends.size(); ++r) {
+    std::vector<FittedPoint> stretch(points.begin() + static_cast<std::ptrdiff_t>(ends[r]),
+                                     points.begin() + static_cast<std::ptrdiff_t>(ends[r + 1]) + 1);
+    while (stretch.size() < kFit + 1) {
+      std::size_t widest = 0;
+      for (std::size_t k = 1; k + 1 < stretch.size(); ++k)
+        if (stretch[k + 1].t - stretch[k].t > stretch[widest + 1].t - stretch[widest].t) widest = k;
+      const double t = 0.5 * (stretch[widest].t + stretch[widest + 1].t);
+      stretch.insert(stretch.begin() + static_cast<std::ptrdiff_t>(widest) + 1, FittedPoint{t, point(t)});
+    }
+    if (r > 0) {
+      filled_breaks.push_back(filled.size() - 1);
+      stretch.erase(stretch.begin());
+    }
+    filled.insert(filled.end(), stretch.begin(), stretch.end());
+  }
+  points = std::move(filled);
+  return filled_breaks;
+}
+
+struct RespacedPoints {
+  std::vector<Point3> points;
+  std::vector<std::size_t> breaks;
+};
 
 // A mass's fitted points: the curve cut so that each piece takes an even
 // share of its turning (the leader's turning at each corner counted half on
@@ -727,10 +924,11 @@ std::vector<Point3> without_folds(std::vector<Point3> points, double closest) {
 // space the points as the meshes the leader was traced from did: a leader
 // from coarse meshes put close corners beside far ones, and the quartics
 // through them swung between the points (a loft's side crossing a block
-// measured 3 % off its area, its body refused).
-std::vector<Point3> respaced_points(const geometry::IntersectionCurve& crossing,
-                                    const geometry::BsplineCurve<Point3>& leader, double a, double b,
-                                    double size) {
+// measured 3 % off its area, its body refused). Where the curve crosses a
+// crease of its surfaces, its runs break there (crossing_breaks).
+RespacedPoints respaced_points(const geometry::IntersectionCurve& crossing,
+                               const geometry::BsplineCurve<Point3>& leader, double a, double b,
+                               double size) {
   const geometry::KnotVec& knots = leader.knot_vec();
   std::vector<double> ts{a};
   for (std::size_t i = 1; i + 1 < leader.control_points().size(); ++i)
@@ -770,21 +968,27 @@ std::vector<Point3> respaced_points(const geometry::IntersectionCurve& crossing,
   // within 1e-6 of both as it stands, and between the leader's corners the
   // fits through such points left 1e-9 of a ring cut beside its axis.
   const auto point = [&](double t) { return geometry::intersection_curve_refined_point(crossing, t); };
-  std::vector<Point3> out;
+  std::vector<FittedPoint> out;
   out.reserve(pieces + 1);
-  out.push_back(point(a));
+  out.push_back({a, point(a)});
   std::size_t k = 0;
   for (std::size_t j = 1; j < pieces; ++j) {
     const double at = share.back() * static_cast<double>(j) / static_cast<double>(pieces);
     while (k + 2 < share.size() && share[k + 1] < at) ++k;
     const double f = share[k + 1] > share[k] ? (at - share[k]) / (share[k + 1] - share[k]) : 0.0;
-    const Point3 p = point(ts[k] + (ts[k + 1] - ts[k]) * std::clamp(f, 0.0, 1.0));
-    if (core::distance(p, out.back()) >= closest) out.push_back(p);
+    const double t = ts[k] + (ts[k + 1] - ts[k]) * std::clamp(f, 0.0, 1.0);
+    const Point3 p = point(t);
+    if (core::distance(p, out.back().point) >= closest) out.push_back({t, p});
   }
-  const Point3 last = point(b);
-  if (out.size() > 1 && core::distance(last, out.back()) < closest) out.pop_back();
+  const FittedPoint last{b, point(b)};
+  if (out.size() > 1 && core::distance(last.point, out.back().point) < closest) out.pop_back();
   out.push_back(last);
-  return without_folds(std::move(out), closest);
+  out = without_folds(std::move(out), closest);
+  RespacedPoints respaced;
+  respaced.breaks = crossing_breaks(crossing, out, closest);
+  respaced.points.reserve(out.size());
+  for (const FittedPoint& f : out) respaced.points.push_back(f.point);
+  return respaced;
 }
 
 CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
@@ -794,7 +998,9 @@ CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
     if (const geometry::BsplineCurve<Point3>* leader = polyline_leader(*ic, a, b)) {
       out.fitted = true;
       if (fine) {
-        out.points = respaced_points(*ic, *leader, a, b, size);
+        RespacedPoints respaced = respaced_points(*ic, *leader, a, b, size);
+        out.points = std::move(respaced.points);
+        out.breaks = std::move(respaced.breaks);
       } else {
         const std::vector<double> ts = fitted_parameters(*leader, a, b, size);
         out.points.reserve(ts.size());
@@ -844,7 +1050,7 @@ CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
 // weights `basis` and their derivatives `slope` at x, and `weight` is the
 // node's Gauss weight with the run's half length.
 template <class Node>
-void for_each_fitted_node(std::span<const double> lambda, Node&& node) {
+void for_each_fitted_stretch(std::span<const double> lambda, std::size_t offset, Node&& node) {
   const GaussRule& rule = gauss(kFit);
   const auto run = [&](std::size_t k, double from, double to) {
     const double* l = &lambda[k];
@@ -863,7 +1069,7 @@ void for_each_fitted_node(std::span<const double> lambda, Node&& node) {
         basis[j] = b;
         slope[j] = sl;
       }
-      node(k, basis, slope, half * rule.weights[i]);
+      node(offset + k, basis, slope, half * rule.weights[i]);
     }
   };
   const std::size_t n = lambda.size();
@@ -872,14 +1078,26 @@ void for_each_fitted_node(std::span<const double> lambda, Node&& node) {
   if (k + 1 < n) run(n - 1 - kFit, lambda[k], lambda[n - 1]);
 }
 
+// for_each_fitted_stretch over each stretch between the breaks, which
+// leave every stretch more than kFit pieces (crossing_breaks).
+template <class Node>
+void for_each_fitted_node(std::span<const double> lambda, std::span<const std::size_t> breaks, Node&& node) {
+  std::size_t from = 0;
+  for (const std::size_t b : breaks) {
+    for_each_fitted_stretch(lambda.subspan(from, b - from + 1), from, node);
+    from = b;
+  }
+  for_each_fitted_stretch(lambda.subspan(from), from, node);
+}
+
 // ∫ I dw over points at arc-length positions λ: each run of four pieces by
 // the quartics through its five points (I·w′ is then of degree 7, which
 // four Gauss nodes integrate exactly), a shorter last run by the last five
 // points over that run alone.
-Terms fitted_integral(std::span<const double> lambda, std::span<const Terms> values,
-                      std::span<const double> w) {
+Terms fitted_integral(std::span<const double> lambda, std::span<const std::size_t> breaks,
+                      std::span<const Terms> values, std::span<const double> w) {
   Terms sum;
-  for_each_fitted_node(lambda, [&](std::size_t k, const auto& basis, const auto& slope, double weight) {
+  for_each_fitted_node(lambda, breaks, [&](std::size_t k, const auto& basis, const auto& slope, double weight) {
     Terms at;
     double rate = 0.0;
     for (std::size_t j = 0; j <= kFit; ++j) {
@@ -893,10 +1111,10 @@ Terms fitted_integral(std::span<const double> lambda, std::span<const Terms> val
 
 // ½∫ (C − c) × dC and ∫ dC over points at arc-length positions λ, the
 // curve taken as fitted_integral takes it.
-std::pair<Vector3, Vector3> fitted_loop(std::span<const double> lambda, std::span<const Point3> points,
-                                        const Point3& c) {
+std::pair<Vector3, Vector3> fitted_loop(std::span<const double> lambda, std::span<const std::size_t> breaks,
+                                        std::span<const Point3> points, const Point3& c) {
   Vector3 loop, chord;
-  for_each_fitted_node(lambda, [&](std::size_t k, const auto& basis, const auto& slope, double weight) {
+  for_each_fitted_node(lambda, breaks, [&](std::size_t k, const auto& basis, const auto& slope, double weight) {
     Vector3 at, rate;
     for (std::size_t j = 0; j <= kFit; ++j) {
       at += (points[k + j] - c) * basis[j];
@@ -1128,9 +1346,9 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
     if (lambda.size() <= kFit) return std::nullopt;
     for (std::size_t k = 1; k < lambda.size(); ++k)
       if (!(lambda[k] > lambda[k - 1])) return std::nullopt;
-    sum.add(fitted_integral(lambda, values, w), direction);
+    sum.add(fitted_integral(lambda, nodes.breaks, values, w), direction);
     if (fine) {
-      const auto [loop, chord] = fitted_loop(lambda, nodes.points, c);
+      const auto [loop, chord] = fitted_loop(lambda, nodes.breaks, nodes.points, c);
       sum.loop += loop * direction;
       sum.chord += chord * direction;
     }

@@ -46,6 +46,7 @@
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -1809,6 +1810,60 @@ TEST(MassProperties, TwistedSweepsCutByABlockAreMeasuredWithinTheirGridCeiling) 
       sum += mass->volume;
     }
     EXPECT_NEAR(sum, whole->volume, 1e-6 * whole->volume);
+  }
+}
+
+// A rectangle swept along a helix of no radius, as above, intersected with
+// a block on the decision meshes and on the reference ones. The sweep's
+// sides are Bézier pieces, one each quarter turn, that meet with their
+// tangent planes but not their parameter rates, so that the feet along a
+// crossing of a side, and the primitives fitted through them, kink where
+// the crossing passes from one piece to the next. Fitted across the kinks,
+// the sides missed their loops by 1e-6 to 9e-5 of their areas, every body
+// fell back to its meshes, and the two answers lay up to 1.2e-5 apart
+// (15.768449 and 15.768640 for the last row). Every shell is now taken by
+// the surface measure on both meshes, the two within the crossing curves'
+// own tolerance of each other.
+TEST(MassProperties, TwistedSweepsCrossingABlockAreMeasuredByTheirSurfaces) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    double x0, width, pitch, block;
+  } sweeps[] = {{1, -10, 6, 10.2}, {1, -10, 5, 10.2}, {1, -9, 6, 10.2}, {1, -10, 6, 9.7}, {-0.5, -10, 6, 10}};
+  const auto kernel = make_kernel();
+  for (const auto& c : sweeps) {
+    SCOPED_TRACE("x0 " + std::to_string(c.x0) + " width " + std::to_string(c.width) + " pitch " +
+                 std::to_string(c.pitch) + " block " + std::to_string(c.block));
+    const double x1 = c.x0 + c.width, y0 = -10, y1 = -14.5;
+    api::skin::PlanarProfile rectangle;
+    rectangle.outer = testing::path_loop({c.x0, y0}, {api::skin::LineTo{{x1, y0}}, api::skin::LineTo{{x1, y1}},
+                                             api::skin::LineTo{{c.x0, y1}}, api::skin::LineTo{{c.x0, y0}}});
+    api::skin::SweepHelix helix;
+    helix.radius = 1e-100;
+    helix.pitch = c.pitch;
+    helix.turns = 6;
+    const ShapeHandle sweep =
+        made(kernel->operations()->sweep_along_path(rectangle, helix, api::skin::SweepOrientation::Frenet));
+    const ShapeHandle block = made(box_operation({0, 0, 0}, {c.block, c.block, 10}));
+    std::array<double, 2> volumes{std::nan(""), std::nan("")};
+    for (const bool reference : {false, true}) {
+      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+      solid::set_reference_decision_meshes(reference);
+      const ShapeHandle part = made(boolean_operation(block, sweep, api::BooleanKind::Intersect));
+      solid::set_reference_decision_meshes(false);
+      const KernelResult<MassProperties> mass = mass_properties_operation(part);
+      ASSERT_TRUE(mass) << mass.error().message;
+      double by_surfaces = 0.0;
+      for (const topology::Shell& shell : solid_from_shape(part).value()->boundaries()) {
+        const std::optional<FluxMass> flux = shell_flux_mass(shell, Point3(0, 0, 0));
+        EXPECT_TRUE(flux) << "a shell of " << shell.faces.size() << " faces is not taken by the surface measure";
+        by_surfaces += flux ? flux->volume : std::nan("");
+      }
+      EXPECT_NEAR(mass->volume, by_surfaces, 1e-8 * by_surfaces);
+      volumes[reference ? 1 : 0] = mass->volume;
+    }
+    EXPECT_NEAR(volumes[0], volumes[1], 1.5e-8 * volumes[1]);
   }
 }
 
