@@ -729,6 +729,165 @@ std::vector<FittedPoint> without_folds(std::vector<FittedPoint> points, double c
   }
 }
 
+// A node of a fitted crossing with a plane: where a ruling of the other
+// surface lies in the plane, the two touch at one point of it, and there
+// the crossing along the ruling meets a second branch, a few degrees off
+// it. An edge that runs along the ruling to the node and leaves along the
+// other branch turns sharply there, inside one curve; its leader, traced
+// from meshes, cuts the corner, and the points found at its parameters lie
+// on either branch near it (a twisted sweep's side crossing a block's face
+// missed its loop by 1.2e-5 of its area). The node is found as the saddle
+// of the surface's height over the plane, each branch is followed from it
+// to the first point the leader gave on that side, and the runs break at
+// the node. A curve whose points turn sharply at one place only is tried;
+// where no saddle on the plane lies near it, or a branch followed from the
+// node does not arrive at that point, the points stay as they were.
+// A sharp turn is one of more than kNodeTurn radians between chords, at
+// most kNodeSpread points from the first to the last; the node lies within
+// kNodeReach of the shell's size of the points on either side of them and
+// within kNodeOnPlane of it from the plane (the saddle search taking at most
+// kNodeSteps steps); a branch followed from it arrives within kNodeArrival
+// of the shell's size of the leader's point.
+constexpr double kNodeTurn = 0.5;
+constexpr std::size_t kNodeSpread = 4;
+constexpr double kNodeReach = 4.0 * kMassFittedLength;
+constexpr std::size_t kNodeSteps = 32;
+constexpr double kNodeOnPlane = 1e-10;
+constexpr double kNodeArrival = 1e-8;
+
+bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::optional<std::size_t> node_break(const geometry::IntersectionCurve& crossing,
+                                      std::vector<FittedPoint>& points, double closest, double size) {
+  const Surface& s0 = crossing.surface0.get();
+  const Surface& s1 = crossing.surface1.get();
+  const auto* plane0 = std::get_if<geometry::Plane>(&s0.kind);
+  const auto* plane1 = std::get_if<geometry::Plane>(&s1.kind);
+  if ((plane0 == nullptr) == (plane1 == nullptr) || points.size() < 3) return std::nullopt;
+  const geometry::Plane& plane = plane0 ? *plane0 : *plane1;
+  const Surface& other = plane0 ? s1 : s0;
+  const Vector3 n = core::normalize(core::cross(plane.p - plane.o, plane.q - plane.o));
+  if (!finite(n)) return std::nullopt;
+  std::vector<std::size_t> sharp;
+  for (std::size_t k = 1; k + 1 < points.size(); ++k)
+    if (corner_turn(points[k].point - points[k - 1].point, points[k + 1].point - points[k].point) > kNodeTurn)
+      sharp.push_back(k);
+  // The sharp turns: one point, or a few in a row, the points between the
+  // first and the last on neither branch's side of the node (or on the
+  // branches' continuations past it).
+  if (sharp.empty() || sharp.back() - sharp.front() > kNodeSpread) return std::nullopt;
+  const std::size_t last_in = sharp.size() == 1 ? sharp[0] - 1 : sharp.front();
+  const std::size_t first_out = sharp.size() == 1 ? sharp[0] + 1 : sharp.back();
+  // The saddle of h = n·(S − o): S_u·n = S_v·n = 0.
+  std::optional<Point2> uv = geometry::find_parameter(other, points[last_in].point, std::nullopt, kSearchTrials);
+  if (!uv) return std::nullopt;
+  double a = 0.0, b = 0.0, c = 0.0;
+  bool settled = false;
+  for (std::size_t step = 0; step < kNodeSteps; ++step) {
+    const core::SurfaceDerivatives<Vector3> d = other.derivatives(2, uv->x, uv->y);
+    a = core::dot(n, d(2, 0));
+    b = core::dot(n, d(1, 1));
+    c = core::dot(n, d(0, 2));
+    const double fu = core::dot(n, d(1, 0)), fv = core::dot(n, d(0, 1));
+    const double det = a * c - b * b;
+    if (!(det < 0.0)) return std::nullopt;  // no saddle
+    const double du = -(c * fu - b * fv) / det, dv = -(a * fv - b * fu) / det;
+    *uv = Point2{uv->x + du, uv->y + dv};
+    if (std::abs(du) + std::abs(dv) <= kRoundingShare * (1.0 + std::abs(uv->x) + std::abs(uv->y))) {
+      settled = true;
+      break;
+    }
+  }
+  if (!settled) return std::nullopt;
+  const core::SurfaceDerivatives<Vector3> at = other.derivatives(2, uv->x, uv->y);
+  const Point3 node = as_point(at(0, 0));
+  if (!(std::abs(core::dot(n, node - plane.o)) <= kNodeOnPlane * size)) return std::nullopt;
+  const Point3& in_end = points[last_in].point;
+  const Point3& out_end = points[first_out].point;
+  if (!(core::distance(node, in_end) <= kNodeReach * size && core::distance(node, out_end) <= kNodeReach * size))
+    return std::nullopt;
+  // The branches' tangents at the node: the null directions of the height's
+  // second form.
+  a = core::dot(n, at(2, 0));
+  b = core::dot(n, at(1, 1));
+  c = core::dot(n, at(0, 2));
+  const double root = std::sqrt(b * b - a * c);
+  // A ray: its unit tangent and the parameter step of a unit length along it.
+  struct Ray {
+    Vector3 along;
+    Point2 rate;
+  };
+  std::array<Ray, 4> rays;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const double sign = i == 0 ? 1.0 : -1.0;
+    const Point2 duv = std::abs(a) >= std::abs(c) ? Point2{-b + sign * root, a} : Point2{c, -b + sign * root};
+    const Vector3 d = at(1, 0) * duv.x + at(0, 1) * duv.y;
+    const double length = core::magnitude(d);
+    if (!(length > 0.0)) return std::nullopt;
+    rays[2 * i] = {d / length, Point2{duv.x / length, duv.y / length}};
+    rays[2 * i + 1] = {d / -length, Point2{-duv.x / length, -duv.y / length}};
+  }
+  // The ray from the node nearest the direction to `end`.
+  const auto ray_to = [&](const Point3& end) {
+    const Vector3 to = core::normalize(end - node);
+    const Ray* best = &rays[0];
+    for (const Ray& r : rays)
+      if (core::dot(r.along, to) > core::dot(best->along, to)) best = &r;
+    return *best;
+  };
+  const Ray ray_in = ray_to(in_end), ray_out = ray_to(out_end);
+  if (!(core::dot(ray_in.along, ray_out.along) < 1.0 - kRoundingShare)) return std::nullopt;
+  // Each branch followed from the node by even steps to its end point: each
+  // point in the plane across the last step, a step on.
+  const auto follow = [&](const Ray& ray, const Point3& end) -> std::optional<std::vector<Point3>> {
+    const double reach = core::distance(node, end);
+    const std::size_t steps =
+        std::max<std::size_t>(kFit + 1, static_cast<std::size_t>(std::ceil(reach / (4.0 * closest))));
+    const double h = reach / static_cast<double>(steps);
+    std::vector<Point3> out;
+    Point3 last = node;
+    Vector3 along = ray.along;
+    // The other surface's parameters a step on, along the ray at first and
+    // then from the last two points: from the node's own, the search may
+    // settle on either branch.
+    Point2 previous = *uv, hint = Point2{uv->x + ray.rate.x * h, uv->y + ray.rate.y * h};
+    for (std::size_t i = 1; i <= steps; ++i) {
+      const Point3 target = i == steps ? end : last + along * h;
+      const std::optional<Point2> h0 = plane0 ? std::nullopt : std::optional<Point2>(hint);
+      const std::optional<Point2> h1 = plane0 ? std::optional<Point2>(hint) : std::nullopt;
+      std::optional<geometry::IntersectionPoint> found =
+          geometry::intersection_point_in_plane(s0, h0, s1, h1, target, along, geometry::kIntersectionTrials);
+      if (!found) return std::nullopt;
+      if (auto refined = geometry::refined_intersection_point(s0, s1, *found, along,
+                                                               geometry::kIntersectionRefineSteps))
+        found = refined;
+      if (i == steps) {
+        if (!(core::distance(found->point, end) <= kNodeArrival * size)) return std::nullopt;
+        break;
+      }
+      const Point2 now = plane0 ? found->parameter1 : found->parameter0;
+      hint = Point2{2.0 * now.x - previous.x, 2.0 * now.y - previous.y};
+      previous = now;
+      along = core::normalize(found->point - last);
+      if (!finite(along)) return std::nullopt;
+      last = found->point;
+      out.push_back(last);
+    }
+    return out;
+  };
+  const std::optional<std::vector<Point3>> in = follow(ray_in, in_end), out = follow(ray_out, out_end);
+  if (!in || !out) return std::nullopt;
+  const double unknown = std::numeric_limits<double>::quiet_NaN();
+  std::vector<FittedPoint> joined(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(last_in) + 1);
+  for (auto it = in->rbegin(); it != in->rend(); ++it) joined.push_back({unknown, *it});
+  const std::size_t at_node = joined.size();
+  joined.push_back({unknown, node});
+  for (const Point3& p : *out) joined.push_back({unknown, p});
+  joined.insert(joined.end(), points.begin() + static_cast<std::ptrdiff_t>(first_out), points.end());
+  points = std::move(joined);
+  return at_node;
+}
+
 // The parameters of a spline surface at which it is only continuous (a knot
 // repeated to its degree, where the Bézier pieces a sweep is made of meet),
 // per direction; none for other kinds, or where a direction has more than
@@ -776,8 +935,8 @@ constexpr std::size_t kCreaseSteps = 64;
 constexpr double kCreaseMiss = 1e3 * kRoundingShare;
 
 std::vector<std::size_t> crossing_breaks(const geometry::IntersectionCurve& crossing,
-                                         std::vector<FittedPoint>& points, double closest) {
-  std::vector<std::size_t> breaks;
+                                         std::vector<FittedPoint>& points, double closest,
+                                         std::vector<std::size_t> breaks) {
   const auto point = [&](double t) { return geometry::intersection_curve_refined_point(crossing, t); };
   for (const geometry::IdentifiedSurface* held : {&crossing.surface0, &crossing.surface1}) {
     const Surface& s = held->get();
@@ -799,7 +958,8 @@ std::vector<std::size_t> crossing_breaks(const geometry::IntersectionCurve& cros
     }
     std::vector<FittedPoint> met;  // the crease points found, in order
     for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-      if (!feet[k] || !feet[k + 1]) continue;
+      // Points followed from a node have no leader parameter to bisect.
+      if (!feet[k] || !feet[k + 1] || !std::isfinite(points[k].t) || !std::isfinite(points[k + 1].t)) continue;
       for (std::size_t d = 0; d < 2; ++d) {
         const double qa = d == 0 ? feet[k]->x : feet[k]->y, qb = d == 0 ? feet[k + 1]->x : feet[k + 1]->y;
         for (const double crease : creases[d]) {
@@ -854,7 +1014,7 @@ std::vector<std::size_t> crossing_breaks(const geometry::IntersectionCurve& cros
     merged.reserve(points.size() + met.size());
     std::size_t m = 0, next_break = 0;
     for (std::size_t k = 0; k < points.size(); ++k) {
-      for (; m < met.size() && met[m].t < points[k].t; ++m) {
+      for (; m < met.size() && std::isfinite(points[k].t) && met[m].t < points[k].t; ++m) {
         const FittedPoint& c = met[m];
         if (core::distance(c.point, points.front().point) < closest ||
             core::distance(c.point, points.back().point) < closest)
@@ -899,6 +1059,7 @@ std::vector<std::size_t> crossing_breaks(const geometry::IntersectionCurve& cros
       for (std::size_t k = 1; k + 1 < stretch.size(); ++k)
         if (stretch[k + 1].t - stretch[k].t > stretch[widest + 1].t - stretch[widest].t) widest = k;
       const double t = 0.5 * (stretch[widest].t + stretch[widest + 1].t);
+      if (!std::isfinite(t)) return {};  // no leader parameter to halve: no breaks
       stretch.insert(stretch.begin() + static_cast<std::ptrdiff_t>(widest) + 1, FittedPoint{t, point(t)});
     }
     if (r > 0) {
@@ -943,6 +1104,19 @@ RespacedPoints respaced_points(const geometry::IntersectionCurve& crossing,
     turn[k] = corner_turn(corners[k] - corners[k - 1], corners[k + 1] - corners[k]);
   // The pieces each leader segment asks for, summed along the leader, and
   // the leader's length.
+  // Where the turning asks for more than the most pieces (a leader traced
+  // from meshes near a place where its surfaces nearly touch zigzags, and
+  // its corners' turning is mostly that), it gets what the length leaves:
+  // spread evenly over the whole share, the points on the rest of such a
+  // crossing lay up to 1.6 times the length limit apart.
+  double lengths = 0.0, turning = 0.0;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    lengths += core::distance(corners[k], corners[k + 1]) / (kMassFittedLength * size);
+    turning += 0.5 * (turn[k] + turn[k + 1]) / kMassFittedTurning;
+  }
+  const double most = static_cast<double>(kMassFittedMostPieces);
+  const double turn_scale =
+      lengths + turning > most && turning > 0.0 ? std::max(0.0, (most - lengths) / turning) : 1.0;
   std::vector<double> share{0.0};
   share.reserve(n);
   double reach = 0.0;
@@ -950,7 +1124,7 @@ RespacedPoints respaced_points(const geometry::IntersectionCurve& crossing,
     const double step = core::distance(corners[k], corners[k + 1]);
     reach += step;
     share.push_back(share.back() + step / (kMassFittedLength * size) +
-                    0.5 * (turn[k] + turn[k + 1]) / kMassFittedTurning);
+                    turn_scale * 0.5 * (turn[k] + turn[k + 1]) / kMassFittedTurning);
   }
   const double wanted = std::ceil(share.back());
   const std::size_t pieces =
@@ -985,7 +1159,9 @@ RespacedPoints respaced_points(const geometry::IntersectionCurve& crossing,
   out.push_back(last);
   out = without_folds(std::move(out), closest);
   RespacedPoints respaced;
-  respaced.breaks = crossing_breaks(crossing, out, closest);
+  std::vector<std::size_t> breaks;
+  if (const std::optional<std::size_t> node = node_break(crossing, out, closest, size)) breaks.push_back(*node);
+  respaced.breaks = crossing_breaks(crossing, out, closest, std::move(breaks));
   respaced.points.reserve(out.size());
   for (const FittedPoint& f : out) respaced.points.push_back(f.point);
   return respaced;

@@ -1821,16 +1821,24 @@ TEST(MassProperties, TwistedSweepsCutByABlockAreMeasuredWithinTheirGridCeiling) 
 // the crossing passes from one piece to the next. Fitted across the kinks,
 // the sides missed their loops by 1e-6 to 9e-5 of their areas, every body
 // fell back to its meshes, and the two answers lay up to 1.2e-5 apart
-// (15.768449 and 15.768640 for the last row). Every shell is now taken by
-// the surface measure on both meshes, the two within the crossing curves'
-// own tolerance of each other.
+// (15.768449 and 15.768640 for the fifth row). In the last rows a ruling of
+// a side lies in the block's face x = 10, where the side touches the face
+// at one point: the crossing runs along the ruling to it and turns back
+// along a second branch 8° off, inside one edge, and the decision meshes'
+// leader cuts that corner. The first of them measured 21.263846 on the
+// decision meshes and 21.263123 on the reference ones, where slicing the
+// sweep's own sides gives 21.2631062. Every shell is now taken by the
+// surface measure on both meshes, the two within the crossing curves' own
+// tolerance of each other.
 TEST(MassProperties, TwistedSweepsCrossingABlockAreMeasuredByTheirSurfaces) {
   struct Restore {
     ~Restore() { solid::set_reference_decision_meshes(false); }
   } restore;
   const struct {
     double x0, width, pitch, block;
-  } sweeps[] = {{1, -10, 6, 10.2}, {1, -10, 5, 10.2}, {1, -9, 6, 10.2}, {1, -10, 6, 9.7}, {-0.5, -10, 6, 10}};
+    double sliced;  // the volume from slicing the sweep's own sides, where it is recorded
+  } sweeps[] = {{1, -10, 6, 10.2, 0},  {1, -10, 5, 10.2, 0}, {1, -9, 6, 10.2, 0},       {1, -10, 6, 9.7, 0},
+                {-0.5, -10, 6, 10, 0}, {1, -10, 6, 10, 21.2631062}, {1, -10, 5, 10, 0}, {1, -9, 6, 10, 0}};
   const auto kernel = make_kernel();
   for (const auto& c : sweeps) {
     SCOPED_TRACE("x0 " + std::to_string(c.x0) + " width " + std::to_string(c.width) + " pitch " +
@@ -1861,6 +1869,9 @@ TEST(MassProperties, TwistedSweepsCrossingABlockAreMeasuredByTheirSurfaces) {
         by_surfaces += flux ? flux->volume : std::nan("");
       }
       EXPECT_NEAR(mass->volume, by_surfaces, 1e-8 * by_surfaces);
+      if (c.sliced > 0) {
+        EXPECT_NEAR(mass->volume, c.sliced, 1e-8 * c.sliced);
+      }
       volumes[reference ? 1 : 0] = mass->volume;
     }
     EXPECT_NEAR(volumes[0], volumes[1], 1.5e-8 * volumes[1]);
