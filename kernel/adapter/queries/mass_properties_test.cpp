@@ -1758,6 +1758,20 @@ TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) 
   }
 }
 
+// The rectangle x0 … x0 + width, y −14.5 … −10 swept along a helix of no
+// radius about z, six turns of `pitch`.
+ShapeHandle twisted_sweep(const api::Kernel& kernel, double x0, double width, double pitch) {
+  const double x1 = x0 + width, y0 = -10, y1 = -14.5;
+  api::skin::PlanarProfile rectangle;
+  rectangle.outer = testing::path_loop({x0, y0}, {api::skin::LineTo{{x1, y0}}, api::skin::LineTo{{x1, y1}},
+                                         api::skin::LineTo{{x0, y1}}, api::skin::LineTo{{x0, y0}}});
+  api::skin::SweepHelix helix;
+  helix.radius = 1e-100;
+  helix.pitch = pitch;
+  helix.turns = 6;
+  return made(kernel.operations()->sweep_along_path(rectangle, helix, api::skin::SweepOrientation::Frenet));
+}
+
 // A rectangle x −9…1, y −14.5…−10 (or narrower) swept along a helix of no
 // radius about z, so that it turns about that axis as it rises (60° a
 // millimetre at pitch 6), intersected with the block (0,0,0)–(10,10,10) and
@@ -1786,16 +1800,7 @@ TEST(MassProperties, TwistedSweepsCutByABlockAreMeasuredWithinTheirGridCeiling) 
   for (const auto& c : sweeps) {
     SCOPED_TRACE("x0 " + std::to_string(c.x0) + " width " + std::to_string(c.width) + " pitch " +
                  std::to_string(c.pitch));
-    const double x1 = c.x0 + c.width, y0 = -10, y1 = -14.5;
-    api::skin::PlanarProfile rectangle;
-    rectangle.outer = testing::path_loop({c.x0, y0}, {api::skin::LineTo{{x1, y0}}, api::skin::LineTo{{x1, y1}},
-                                             api::skin::LineTo{{c.x0, y1}}, api::skin::LineTo{{c.x0, y0}}});
-    api::skin::SweepHelix helix;
-    helix.radius = 1e-100;
-    helix.pitch = c.pitch;
-    helix.turns = 6;
-    const ShapeHandle sweep =
-        made(kernel->operations()->sweep_along_path(rectangle, helix, api::skin::SweepOrientation::Frenet));
+    const ShapeHandle sweep = twisted_sweep(*kernel, c.x0, c.width, c.pitch);
     const KernelResult<MassProperties> whole = mass_properties_operation(sweep);
     ASSERT_TRUE(whole) << whole.error().message;
     double sum = 0.0;
@@ -1843,16 +1848,7 @@ TEST(MassProperties, TwistedSweepsCrossingABlockAreMeasuredByTheirSurfaces) {
   for (const auto& c : sweeps) {
     SCOPED_TRACE("x0 " + std::to_string(c.x0) + " width " + std::to_string(c.width) + " pitch " +
                  std::to_string(c.pitch) + " block " + std::to_string(c.block));
-    const double x1 = c.x0 + c.width, y0 = -10, y1 = -14.5;
-    api::skin::PlanarProfile rectangle;
-    rectangle.outer = testing::path_loop({c.x0, y0}, {api::skin::LineTo{{x1, y0}}, api::skin::LineTo{{x1, y1}},
-                                             api::skin::LineTo{{c.x0, y1}}, api::skin::LineTo{{c.x0, y0}}});
-    api::skin::SweepHelix helix;
-    helix.radius = 1e-100;
-    helix.pitch = c.pitch;
-    helix.turns = 6;
-    const ShapeHandle sweep =
-        made(kernel->operations()->sweep_along_path(rectangle, helix, api::skin::SweepOrientation::Frenet));
+    const ShapeHandle sweep = twisted_sweep(*kernel, c.x0, c.width, c.pitch);
     const ShapeHandle block = made(box_operation({0, 0, 0}, {c.block, c.block, 10}));
     std::array<double, 2> volumes{std::nan(""), std::nan("")};
     for (const bool reference : {false, true}) {
