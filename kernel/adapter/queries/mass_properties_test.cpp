@@ -1842,8 +1842,14 @@ TEST(MassProperties, TwistedSweepsCrossingABlockAreMeasuredByTheirSurfaces) {
   const struct {
     double x0, width, pitch, block;
     double sliced;  // the volume from slicing the sweep's own sides, where it is recorded
+#if defined(__SANITIZE_ADDRESS__)
+    // The eight rows take some two minutes under the sanitizers: they take
+    // one row of each kind.
+  } sweeps[] = {{1, -10, 6, 10.2, 0}, {1, -10, 6, 10, 21.2631062}};
+#else
   } sweeps[] = {{1, -10, 6, 10.2, 0},  {1, -10, 5, 10.2, 0}, {1, -9, 6, 10.2, 0},       {1, -10, 6, 9.7, 0},
                 {-0.5, -10, 6, 10, 0}, {1, -10, 6, 10, 21.2631062}, {1, -10, 5, 10, 0}, {1, -9, 6, 10, 0}};
+#endif
   const auto kernel = make_kernel();
   for (const auto& c : sweeps) {
     SCOPED_TRACE("x0 " + std::to_string(c.x0) + " width " + std::to_string(c.width) + " pitch " +
