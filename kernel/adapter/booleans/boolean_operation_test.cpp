@@ -831,6 +831,54 @@ TEST(BooleanOperation, LoftsWhoseCrossingFoldsOnTheDecisionMeshesTakeTheFirstRun
   }
 }
 
+// Lofts from a 2 mm wide rectangle to a circle at z 5 that touches (or
+// nearly touches) the sides of the block (0,0,0)–(10,10,10), intersected
+// with it. The crossing of a loft side with the block's side y = 0 runs up
+// towards the circle and ends on the loft side's edge. On the decision
+// meshes its last mesh points lie over the side's continuation past that
+// edge, and so do their feet on the crossing; the plane across the mesh's
+// course met the curve far back (or far out) instead, the leader ran back
+// and forth in one long last segment, the side was read on it, and the
+// block side's pieces swapped: rungs 1–3 (1–6) ended with an open shell.
+TEST(BooleanOperation, LoftsWhoseCrossingEndsOnAnEdgeTakeTheFirstRungOnBothMeshes) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    double x0, x1, y0, y1;  // the rectangle, from its first corner (x0, y0)
+    double cx, cy, r;       // the circle
+  } lofts[] = {{-3.875, -13.75, -10, -8, 5, 5, 5},      {-4.375, -14.375, -10, -8, 5, 5, 5},
+               {-4, -13.875, -10, -8, 5, 5, 5},         {-5, -14.875, -10, -8, 5, 5, 5},
+               {-3.875, -13.75, -10, -8, 5, 5, 5.125},  {-3.875, -13.75, -10, -8, 5, 4.875, 5},
+               {-3.875, -13.75, -10, -8, 5.125, 5, 5},  {-14.25, -4.375, -10, -12.75, 5, 5, 5},
+               {-4.375, -14.25, -12.75, -10, 5, 5, 5},  {-14.5, -4.375, -10, -12.75, 5, 5, 5},
+               {-14.25, -4.375, -10, -12.75, 5, 5, 4.875}};
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& l : lofts) {
+    SCOPED_TRACE("rectangle from (" + std::to_string(l.x0) + ", " + std::to_string(l.y0) + ") to (" +
+                 std::to_string(l.x1) + ", " + std::to_string(l.y1) + "), circle (" + std::to_string(l.cx) + ", " +
+                 std::to_string(l.cy) + ") r " + std::to_string(l.r));
+    const KernelResult<ShapeHandle> loft =
+        rectangle_to_circle_loft(l.x0, l.x1, l.cx, l.cy, l.r, false, l.y0, l.y1);
+    ASSERT_TRUE(loft) << loft.error().message;
+    std::optional<ResultShape> shapes[2];
+    for (const bool reference : {false, true}) {
+      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+      solid::set_reference_decision_meshes(reference);
+      const LadderWatch watch;
+      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
+      ASSERT_TRUE(r) << r.error().message;
+      EXPECT_EQ(watch.last_rung(), 1u);
+      EXPECT_TRUE(validity_check(*solid_from_shape(*r).value(), {}).valid);
+      shapes[reference ? 1 : 0] = result_shape(*r);
+      ASSERT_TRUE(shapes[reference ? 1 : 0]);
+    }
+    EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+    EXPECT_NEAR(shapes[0]->volume, shapes[1]->volume, 1e-8 * shapes[1]->volume);
+  }
+}
+
 TEST(BooleanOperation, OverlappingCylindersWithRationalSidesKeepTheirEdges) {
   const double r1 = 1.0, r2 = 0.6, d = std::sqrt(0.65);
   // The lens both circles cover, over the heights both cylinders share.

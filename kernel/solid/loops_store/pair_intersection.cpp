@@ -126,10 +126,16 @@ constexpr double kFootNearer = 0.5;
 // answer outside either patch is passed over for the foot of the point on
 // the crossing, which stays beside it; only when no search answers inside
 // is the first answer kept. An answer farther from the point than the
-// course's step is held against that foot, and passed over for it when the
-// foot lies less than kFootNearer as far: along a well-followed course the
-// answer lies within the mesh's deviation of the point, well below a step,
-// and no foot is searched.
+// course's step, inside or kept from outside, is held against that foot,
+// and passed over for it when the foot lies less than kFootNearer as far:
+// along a well-followed course the answer lies within the mesh's deviation
+// of the point, well below a step, and no foot is searched. The foot wins
+// there even outside a patch: where the curve ends on a face's edge, the
+// last mesh points before it lie over the patch's continuation, and so do
+// their feet, while the plane across the course met the curve far back on
+// the patch or out on its continuation; the leader then ran back along the
+// curve and on again in one long segment, the one the crossing's side is
+// read on.
 std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& p, const Vector3& d,
                                       CrossingSeeds& seeds) {
   const geometry::Surface& s0 = surfaces.s0;
@@ -144,7 +150,7 @@ std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& 
     const double reach = core::distance(x.point, p);
     if (!(reach > step)) return false;
     const std::optional<geometry::IntersectionPoint>& f = foot_of_p();
-    return f && within_patches(surfaces, *f) && core::distance(f->point, p) < kFootNearer * reach;
+    return f && core::distance(f->point, p) < kFootNearer * reach;
   };
   std::optional<geometry::IntersectionPoint> outside;
   enum class Verdict { Accepted, FootNearer, Passed };
@@ -178,7 +184,7 @@ std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& 
     found = foot_of_p();
   } else if (verdict == Verdict::Passed) {
     found = foot_of_p();
-    if (judge(found) == Verdict::Passed) found = outside;
+    if (judge(found) == Verdict::Passed && outside && !foot_much_nearer(*outside)) found = outside;
   }
   // A mesh crossing within 1e-6 of both surfaces comes back as it stands;
   // the curve's exact edges and measures are built through these points, so
