@@ -785,12 +785,29 @@ TEST(BooleanOperation, ResultsKeepTheRecordedCountsKindsRungsAndVolumes) {
   for (const Case& c : cases) expect_recorded(recorded, c.name, boolean_operation(c.a, c.b, c.kind), watch);
 }
 
-// Two overlapping upright cylinders, their sides on revolved lines or on
-// rational surfaces, in the frame of a model in inches drawn in millimetres
-// and in the unit one: each answer has the faces, edges and vertices of the
-// solid it is, whichever the sides are. Scaled by 25.4, the rational sides'
-// decision meshes share row heights at which the sides' straight crossings
-// came apart into pieces, and every piece became an edge of its own.
+// The intersection on the decision meshes, then on the reference ones:
+// both on the first rung, valid, with the same counts and volumes within
+// 1e-8.
+void expect_first_rung_alike_on_both_meshes(const ShapeHandle& block, const ShapeHandle& loft) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  std::optional<ResultShape> shapes[2];
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+    solid::set_reference_decision_meshes(reference);
+    const LadderWatch watch;
+    const KernelResult<ShapeHandle> r = boolean_operation(block, loft, BooleanKind::Intersect);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(watch.last_rung(), 1u);
+    EXPECT_TRUE(validity_check(*solid_from_shape(*r).value(), {}).valid);
+    shapes[reference ? 1 : 0] = result_shape(*r);
+    ASSERT_TRUE(shapes[reference ? 1 : 0]);
+  }
+  EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+  EXPECT_NEAR(shapes[0]->volume, shapes[1]->volume, 1e-8 * shapes[1]->volume);
+}
+
 // Lofts from the rectangle x −14.25…−4.375, y −10…−8 to small circles
 // about (0, 6) whose sides reach just over the block's corner edge x = y = 0,
 // intersected with the block (0,0,0)–(10,10,10). On the decision meshes the
@@ -801,9 +818,6 @@ TEST(BooleanOperation, ResultsKeepTheRecordedCountsKindsRungsAndVolumes) {
 // open shell before the fifth answered. Both meshes now answer alike on the
 // first rung.
 TEST(BooleanOperation, LoftsWhoseCrossingFoldsOnTheDecisionMeshesTakeTheFirstRung) {
-  struct Restore {
-    ~Restore() { solid::set_reference_decision_meshes(false); }
-  } restore;
   const struct {
     double x0, cx, r;
   } lofts[] = {{-4.375, 0, 2.625}, {-4.375, 0, 2.5}, {-4.375, 0, 2.75}, {-4.5, 0, 2.625}, {-4.375, 0.125, 2.625}};
@@ -814,20 +828,7 @@ TEST(BooleanOperation, LoftsWhoseCrossingFoldsOnTheDecisionMeshesTakeTheFirstRun
                  std::to_string(l.r));
     const KernelResult<ShapeHandle> loft = rectangle_to_circle_loft(l.x0, l.x0 - 9.875, l.cx, 6, l.r);
     ASSERT_TRUE(loft) << loft.error().message;
-    std::optional<ResultShape> shapes[2];
-    for (const bool reference : {false, true}) {
-      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
-      solid::set_reference_decision_meshes(reference);
-      const LadderWatch watch;
-      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
-      ASSERT_TRUE(r) << r.error().message;
-      EXPECT_EQ(watch.last_rung(), 1u);
-      EXPECT_TRUE(validity_check(*solid_from_shape(*r).value(), {}).valid);
-      shapes[reference ? 1 : 0] = result_shape(*r);
-      ASSERT_TRUE(shapes[reference ? 1 : 0]);
-    }
-    EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
-    EXPECT_NEAR(shapes[0]->volume, shapes[1]->volume, 1e-8 * shapes[1]->volume);
+    expect_first_rung_alike_on_both_meshes(*block, *loft);
   }
 }
 
@@ -841,9 +842,6 @@ TEST(BooleanOperation, LoftsWhoseCrossingFoldsOnTheDecisionMeshesTakeTheFirstRun
 // and forth in one long last segment, the side was read on it, and the
 // block side's pieces swapped: rungs 1–3 (1–6) ended with an open shell.
 TEST(BooleanOperation, LoftsWhoseCrossingEndsOnAnEdgeTakeTheFirstRungOnBothMeshes) {
-  struct Restore {
-    ~Restore() { solid::set_reference_decision_meshes(false); }
-  } restore;
   const struct {
     double x0, x1, y0, y1;  // the rectangle, from its first corner (x0, y0)
     double cx, cy, r;       // the circle
@@ -862,23 +860,16 @@ TEST(BooleanOperation, LoftsWhoseCrossingEndsOnAnEdgeTakeTheFirstRungOnBothMeshe
     const KernelResult<ShapeHandle> loft =
         rectangle_to_circle_loft(l.x0, l.x1, l.cx, l.cy, l.r, false, l.y0, l.y1);
     ASSERT_TRUE(loft) << loft.error().message;
-    std::optional<ResultShape> shapes[2];
-    for (const bool reference : {false, true}) {
-      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
-      solid::set_reference_decision_meshes(reference);
-      const LadderWatch watch;
-      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
-      ASSERT_TRUE(r) << r.error().message;
-      EXPECT_EQ(watch.last_rung(), 1u);
-      EXPECT_TRUE(validity_check(*solid_from_shape(*r).value(), {}).valid);
-      shapes[reference ? 1 : 0] = result_shape(*r);
-      ASSERT_TRUE(shapes[reference ? 1 : 0]);
-    }
-    EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
-    EXPECT_NEAR(shapes[0]->volume, shapes[1]->volume, 1e-8 * shapes[1]->volume);
+    expect_first_rung_alike_on_both_meshes(*block, *loft);
   }
 }
 
+// Two overlapping upright cylinders, their sides on revolved lines or on
+// rational surfaces, in the frame of a model in inches drawn in millimetres
+// and in the unit one: each answer has the faces, edges and vertices of the
+// solid it is, whichever the sides are. Scaled by 25.4, the rational sides'
+// decision meshes share row heights at which the sides' straight crossings
+// came apart into pieces, and every piece became an edge of its own.
 TEST(BooleanOperation, OverlappingCylindersWithRationalSidesKeepTheirEdges) {
   const double r1 = 1.0, r2 = 0.6, d = std::sqrt(0.65);
   // The lens both circles cover, over the heights both cylinders share.
