@@ -808,6 +808,28 @@ void expect_first_rung_alike_on_both_meshes(const ShapeHandle& block, const Shap
   EXPECT_NEAR(shapes[0]->volume, shapes[1]->volume, 1e-8 * shapes[1]->volume);
 }
 
+// A smooth loft from a rectangle at z 0 to a circle at z 5.
+struct SmoothLoft {
+  double x0, x1, y0, y1;  // the rectangle, from its first corner (x0, y0)
+  double cx, cy, r;       // the circle
+};
+
+// Each loft intersected with the block (0,0,0)–(10,10,10), as
+// expect_first_rung_alike_on_both_meshes.
+void expect_lofts_alike_on_both_meshes(std::span<const SmoothLoft> lofts) {
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const SmoothLoft& l : lofts) {
+    SCOPED_TRACE("rectangle from (" + std::to_string(l.x0) + ", " + std::to_string(l.y0) + ") to (" +
+                 std::to_string(l.x1) + ", " + std::to_string(l.y1) + "), circle (" + std::to_string(l.cx) + ", " +
+                 std::to_string(l.cy) + ") r " + std::to_string(l.r));
+    const KernelResult<ShapeHandle> loft =
+        rectangle_to_circle_loft(l.x0, l.x1, l.cx, l.cy, l.r, false, l.y0, l.y1);
+    ASSERT_TRUE(loft) << loft.error().message;
+    expect_first_rung_alike_on_both_meshes(*block, *loft);
+  }
+}
+
 // Lofts from the rectangle x −14.25…−4.375, y −10…−8 to small circles
 // about (0, 6) whose sides reach just over the block's corner edge x = y = 0,
 // intersected with the block (0,0,0)–(10,10,10). On the decision meshes the
@@ -842,26 +864,34 @@ TEST(BooleanOperation, LoftsWhoseCrossingFoldsOnTheDecisionMeshesTakeTheFirstRun
 // and forth in one long last segment, the side was read on it, and the
 // block side's pieces swapped: rungs 1–3 (1–6) ended with an open shell.
 TEST(BooleanOperation, LoftsWhoseCrossingEndsOnAnEdgeTakeTheFirstRungOnBothMeshes) {
-  const struct {
-    double x0, x1, y0, y1;  // the rectangle, from its first corner (x0, y0)
-    double cx, cy, r;       // the circle
-  } lofts[] = {{-3.875, -13.75, -10, -8, 5, 5, 5},      {-4.375, -14.375, -10, -8, 5, 5, 5},
-               {-4, -13.875, -10, -8, 5, 5, 5},         {-5, -14.875, -10, -8, 5, 5, 5},
-               {-3.875, -13.75, -10, -8, 5, 5, 5.125},  {-3.875, -13.75, -10, -8, 5, 4.875, 5},
-               {-3.875, -13.75, -10, -8, 5.125, 5, 5},  {-14.25, -4.375, -10, -12.75, 5, 5, 5},
-               {-4.375, -14.25, -12.75, -10, 5, 5, 5},  {-14.5, -4.375, -10, -12.75, 5, 5, 5},
-               {-14.25, -4.375, -10, -12.75, 5, 5, 4.875}};
-  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
-  ASSERT_TRUE(block) << block.error().message;
-  for (const auto& l : lofts) {
-    SCOPED_TRACE("rectangle from (" + std::to_string(l.x0) + ", " + std::to_string(l.y0) + ") to (" +
-                 std::to_string(l.x1) + ", " + std::to_string(l.y1) + "), circle (" + std::to_string(l.cx) + ", " +
-                 std::to_string(l.cy) + ") r " + std::to_string(l.r));
-    const KernelResult<ShapeHandle> loft =
-        rectangle_to_circle_loft(l.x0, l.x1, l.cx, l.cy, l.r, false, l.y0, l.y1);
-    ASSERT_TRUE(loft) << loft.error().message;
-    expect_first_rung_alike_on_both_meshes(*block, *loft);
-  }
+  const SmoothLoft lofts[] = {
+      {-3.875, -13.75, -10, -8, 5, 5, 5}, {-4.375, -14.375, -10, -8, 5, 5, 5},
+      {-4, -13.875, -10, -8, 5, 5, 5}, {-5, -14.875, -10, -8, 5, 5, 5},
+      {-3.875, -13.75, -10, -8, 5, 5, 5.125}, {-3.875, -13.75, -10, -8, 5, 4.875, 5},
+      {-3.875, -13.75, -10, -8, 5.125, 5, 5}, {-14.25, -4.375, -10, -12.75, 5, 5, 5},
+      {-4.375, -14.25, -12.75, -10, 5, 5, 5}, {-14.5, -4.375, -10, -12.75, 5, 5, 5},
+      {-14.25, -4.375, -10, -12.75, 5, 5, 4.875}};
+  expect_lofts_alike_on_both_meshes(lofts);
+}
+
+// Lofts from a rectangle beside the block (0,0,0)–(10,10,10) to a circle
+// at z 5 about (6, 12) that runs out of it across its sides x = 10 and
+// y = 10, intersected with it. The crossing of a loft side with the
+// block's side x = 10 ends on that side's edge; on the decision meshes
+// the side's grid folds beside the edge, its crossing ran on past the end
+// over the side's continuation and came back to the end point in one
+// step, the longest, on which the crossing's side was read: the loft
+// side's piece outside the block was kept, and six rungs ended with an
+// open shell before the seventh answered.
+TEST(BooleanOperation, LoftsWhoseCrossingRunsPastItsEndTakeTheFirstRungOnBothMeshes) {
+  const SmoothLoft lofts[] = {
+      {0, -9.875, -10, -8, 6, 12, 5.25}, {-9.875, 0, -8, -10, 6, 12, 5.25},
+      {0, -9.875, -10, -8, 6, 12, 5.125}, {0, -9.875, -10, -8, 6, 12, 5.375},
+      {0, -9.875, -10, -8, 6, 12, 5.5}, {0, -9.875, -10, -8, 5.875, 12, 5.25},
+      {0, -9.875, -10, -8, 6.25, 12, 5.25}, {0, -9.875, -10, -8, 6, 11.75, 5.25},
+      {0, -9.875, -10, -8, 6, 12.25, 5.25}, {0.125, -9.75, -10, -8, 6, 12, 5.25},
+      {0, -9.875, -10, -7.5, 6, 12, 5.25}};
+  expect_lofts_alike_on_both_meshes(lofts);
 }
 
 // Two overlapping upright cylinders, their sides on revolved lines or on

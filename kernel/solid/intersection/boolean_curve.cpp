@@ -308,11 +308,34 @@ std::optional<std::uint8_t> intersection_curve_side(const IntersectionCurve& cur
   // crossing lies within a chord of the curve, so a segment shorter than
   // that may run against the curve (a coarse mesh folded across it sends
   // its crossing back over many short steps and on in one long one), and
-  // the longest one points the way the curve runs.
+  // the longest one points the way the curve runs. Not so an end segment
+  // that turns back over a longer run of the leader than itself: a mesh
+  // folded beside the edge where the curve ends runs its crossing on past
+  // that edge, over the surface's continuation, and back to the end point
+  // in one step; that step is passed over while another is left.
   const std::vector<Point3>& p = curve.leader.points;
+  const std::size_t segments = p.size() < 2 ? 0 : p.size() - 1;
+  // Whether end segment `e` runs back over more of the leader than its own
+  // length: the segments next to it, walking away by `step`, that point
+  // against it.
+  const auto turns_back = [&p, segments](std::size_t e, std::ptrdiff_t step) {
+    const Vector3 end = p[e + 1] - p[e];
+    const double length = core::magnitude(end);
+    double against = 0.0;
+    for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(e) + step;
+         k >= 0 && k < static_cast<std::ptrdiff_t>(segments) && !(against > length); k += step) {
+      const Vector3 s = p[static_cast<std::size_t>(k) + 1] - p[static_cast<std::size_t>(k)];
+      if (!(core::dot(s, end) < 0.0)) break;
+      against += core::magnitude(s);
+    }
+    return against > length;
+  };
+  const bool skip_first = segments > 2 && turns_back(0, 1);
+  const bool skip_last = segments > 2 && turns_back(segments - 1, -1);
   double t = (static_cast<double>(p.size()) - 1.0) * 0.5;
   double longest = -1.0;
-  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+  for (std::size_t i = 0; i < segments; ++i) {
+    if ((i == 0 && skip_first) || (i + 1 == segments && skip_last)) continue;
     const double length = core::distance(p[i], p[i + 1]);
     if (length > longest) {
       longest = length;

@@ -172,7 +172,9 @@ bool surfaces_tangent_at(const geometry::Surface& surface0, const geometry::Surf
                          const Point3& p);
 
 // Which way the curve runs against its surfaces, judged at the middle of
-// the leader's longest segment (the first of equal ones), T that segment:
+// the leader's longest segment (the first of equal ones; of a leader of
+// three or more segments, an end segment that points against a longer run
+// of its neighbours is passed over), T that segment:
 // 2 when nb · (na × T) > 0, 1 when it is negative; none when the
 // middle point cannot be brought onto both surfaces or the test is undecided
 // (zero, NaN), so the caller's own fallback decides.

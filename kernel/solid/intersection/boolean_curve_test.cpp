@@ -218,6 +218,27 @@ TEST(IntersectionCurveSide, TheLeaderDirectionAgainstTheNormalsDecides) {
   EXPECT_FALSE(intersection_curve_side(point));
 }
 
+TEST(IntersectionCurveSide, AnEndStepBackOverALongerRunIsNotReadButAFoldsLongStepOnIs) {
+  // Leaders along +x on ground ∩ wall (side 1), given by their x values.
+  const struct {
+    const char* name;
+    std::vector<double> x;
+  } leaders[] = {
+      {"on past the end and back in one step",
+       {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.0}},
+      {"out before the start and back in one step",
+       {0.2, 0, 0.1, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
+      {"back over short steps, then on in one long one",
+       {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.58, 0.56, 0.54, 1.0}},
+  };
+  for (const auto& l : leaders) {
+    SCOPED_TRACE(l.name);
+    geometry::Polyline<Point3> leader;
+    for (const double x : l.x) leader.points.push_back({x, 0, 0});
+    EXPECT_EQ(intersection_curve_side(IntersectionCurve{ground(), wall(), leader}), 1);
+  }
+}
+
 TEST(IntersectionCurveSide, AMirroringPlacementReversesTheNormalAndTheSide) {
   // The unit sphere placed by the mirror z ↦ −z covers the same points, but
   // its normal points inward, so the same leader gets the other side.
