@@ -134,7 +134,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
       visibility: s.sketchVisibility,
       selectedFeatureId: s.selectedFeatureId,
       openSketchId: open,
-    });
+    }, (block) => engine.prepareSketchStrips(block));
     engine.setSketchLines(lines.normal, lines.selected, lines.construction);
   };
   drawSketches(last);

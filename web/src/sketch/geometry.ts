@@ -27,14 +27,19 @@ export function arcPolyline(arc: { center: P2; start: P2; end: P2 }, segmentsPer
   return out;
 }
 
+/** An arc's radius, start angle, counter-clockwise sweep and step count, as `arcSteps` walks it. */
+export function arcTurn(arc: { center: P2; start: P2; end: P2 }, segmentsPerTurn = 72): { radius: number; from: number; sweep: number; steps: number } {
+  const { center: c, start, end } = arc;
+  const from = reduceTurn(Math.atan2(start[1] - c[1], start[0] - c[0]));
+  let sweep = Math.atan2(end[1] - c[1], end[0] - c[0]) - from;
+  while (sweep <= 1e-12) sweep += TAU;
+  return { radius: dist(start, c), from, sweep, steps: Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn)) };
+}
+
 /** The points of `arcPolyline` handed to `visit` one by one, with no array made for each. */
 export function arcSteps(arc: { center: P2; start: P2; end: P2 }, visit: (x: number, y: number) => void, segmentsPerTurn = 72): void {
-  const { center: c, start, end } = arc;
-  const r = dist(start, c);
-  const a0 = reduceTurn(Math.atan2(start[1] - c[1], start[0] - c[0]));
-  let sweep = Math.atan2(end[1] - c[1], end[0] - c[0]) - a0;
-  while (sweep <= 1e-12) sweep += TAU;
-  const k = Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn));
+  const { center: c, start } = arc;
+  const { radius: r, from: a0, sweep, steps: k } = arcTurn(arc, segmentsPerTurn);
   visit(start[0], start[1]);
   for (let i = 1; i <= k; i++) {
     const a = a0 + (sweep * i) / k;
@@ -178,29 +183,35 @@ function sampleControlSpline(spline: SplineEntity): P2[] {
   return out;
 }
 
+// De Boor's points of one sample, homogeneous (x·w, y·w, w) at 3j…3j+2, in
+// one array for all samples of all splines: a large imported drawing samples
+// millions of points, and small arrays for each of them (or a few for each
+// spline) were garbage by the hundred megabytes.
+let deBoorScratch = new Float64Array(12);
+
 /** The points a spline of control points is drawn through, handed to `visit` one by one, with no array made for each. */
 export function controlSplineSteps(spline: SplineEntity, visit: (x: number, y: number) => void): void {
-  let pts = spline.points.map((p) => [p[0], p[1]] as P2);
-  const p = Math.min(spline.degree ?? 3, pts.length - 1);
+  const given = spline.points;
+  const n = given.length;
+  const p = Math.min(spline.degree ?? 3, n - 1);
   if (p < 1) {
-    for (const q of pts) visit(q[0], q[1]);
+    for (const q of given) visit(q[0], q[1]);
     return;
   }
-  let weights = spline.weights && spline.weights.length === pts.length ? spline.weights.slice() : pts.map(() => 1);
+  // A closed spline without knots runs on through its first `p` points again.
+  const weights = spline.weights && spline.weights.length === n ? spline.weights : null;
   let knots = spline.knots;
+  let m = n;
   if (!knots) {
     if (spline.closed) {
-      pts = [...pts, ...pts.slice(0, p)];
-      weights = [...weights, ...weights.slice(0, p)];
-      knots = Array.from({ length: pts.length + p + 1 }, (_, i) => i);
+      m = n + p;
+      knots = Array.from({ length: m + p + 1 }, (_, i) => i);
     } else {
-      const n = pts.length;
       knots = [...new Array<number>(p + 1).fill(0), ...Array.from({ length: n - p - 1 }, (_, i) => i + 1), ...new Array<number>(p + 1).fill(n - p)];
     }
   }
-  const m = pts.length;
   if (knots.length !== m + p + 1) {
-    for (const q of spline.points) visit(q[0], q[1]);
+    for (const q of given) visit(q[0], q[1]);
     return;
   }
   const t0 = knots[p]!;
@@ -212,10 +223,8 @@ export function controlSplineSteps(spline: SplineEntity, visit: (x: number, y: n
   let spans = 0;
   for (let k = p; k < m; k++) if (knots[k]! < knots[k + 1]!) spans++;
   const L = Math.max(8, 24 * spans);
-  // De Boor's points of one sample, homogeneous (x·w, y·w, w) at 3j…3j+2,
-  // in one array for all samples: a large imported drawing samples millions
-  // of points, and small arrays for each of them were garbage by the GB.
-  const d = new Float64Array(3 * (p + 1));
+  if (deBoorScratch.length < 3 * (p + 1)) deBoorScratch = new Float64Array(3 * (p + 1));
+  const d = deBoorScratch;
   for (let i = 0; i <= L; i++) {
     const t = t0 + ((t1 - t0) * i) / L;
     let span = p;
@@ -225,8 +234,9 @@ export function controlSplineSteps(spline: SplineEntity, visit: (x: number, y: n
       while (span > p && knots[span] === knots[span + 1]) span--;
     }
     for (let j = 0; j <= p; j++) {
-      const q = pts[span - p + j]!;
-      const w = weights[span - p + j]!;
+      const at = (span - p + j) % n;
+      const q = given[at]!;
+      const w = weights ? weights[at]! : 1;
       d[3 * j] = q[0] * w;
       d[3 * j + 1] = q[1] * w;
       d[3 * j + 2] = w;

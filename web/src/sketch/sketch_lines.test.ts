@@ -1,20 +1,42 @@
 import { describe, expect, it } from "vitest";
-import { CoordinateBlocks, consumedSketches, entityPolylines, sketchLineArrays } from "./sketch_lines";
+import { kRoundStride, type LineStrips, type SketchLineRuns, type StripBlock } from "../viewport/overlay_layers";
+import { CoordinateBlocks, StripBlocks, consumedSketches, entityPolylines, sketchLineArrays } from "./sketch_lines";
 
 const frame = { origin: [0, 0, 5], uAxis: [1, 0, 0], vAxis: [0, 1, 0], normal: [0, 0, 1] };
 const line = (id: string, construction = false) => ({ id, type: "line", start: [0, 0], end: [10, 0], construction });
 
-// The runs of a layer one after another, as they are drawn.
-const joined = (chunks: readonly Float32Array[]) => {
-  const out = new Float32Array(chunks.reduce((n, c) => n + c.length, 0));
-  let at = 0;
-  for (const c of chunks) {
-    out.set(c, at);
-    at += c.length;
+// A layer's polylines as the segments they draw, end points in turn, in the order they are drawn.
+const stripSegments = (strips: readonly StripBlock[]) => {
+  const out: number[] = [];
+  for (const { points, order } of strips as readonly LineStrips[]) {
+    let previous = -1;
+    for (const i of order) {
+      if (i === StripBlocks.kRestart) previous = -1;
+      else {
+        if (previous >= 0) for (const k of [previous, i]) out.push(points[3 * k]!, points[3 * k + 1]!, points[3 * k + 2]!);
+        previous = i;
+      }
+    }
+  }
+  return new Float32Array(out);
+};
+const joined = (layer: SketchLineRuns) => stripSegments(layer.strips);
+// A layer's circles and arcs as the segments they draw, each round's end points in turn, by its stored values.
+const roundSegments = (layer: SketchLineRuns) => {
+  const out: number[] = [];
+  for (const { steps, instances } of layer.rounds) {
+    for (let at = 0; at < instances.length; at += kRoundStride) {
+      const r = instances.subarray(at, at + kRoundStride);
+      for (let i = 0; i < steps; i++)
+        for (const s of [i, i + 1]) {
+          const a = r[9]! + (r[10]! * s) / steps;
+          for (let j = 0; j < 3; j++) out.push(r[j]! + Math.cos(a) * r[3 + j]! + Math.sin(a) * r[6 + j]!);
+        }
+    }
   }
   return out;
 };
-const total = (chunks: readonly Float32Array[]) => joined(chunks).length;
+const total = (layer: SketchLineRuns) => joined(layer).length + roundSegments(layer).length;
 
 describe("sketch lines in 3-D", () => {
   const features = [
@@ -46,6 +68,15 @@ describe("sketch lines in 3-D", () => {
 
 // Element by element: quicker than a deep comparison of long arrays.
 const same = (a: Float32Array, b: Float32Array) => a.length === b.length && a.every((v, i) => Object.is(v, b[i]));
+const flat = (blocks: readonly Float32Array[]) => {
+  const out = new Float32Array(blocks.reduce((n, b) => n + b.length, 0));
+  let at = 0;
+  for (const b of blocks) {
+    out.set(b, at);
+    at += b.length;
+  }
+  return out;
+};
 
 describe("coordinate blocks", () => {
   it("give back every coordinate in order, in single precision, across any number of blocks", () => {
@@ -58,7 +89,7 @@ describe("coordinate blocks", () => {
         expected.set(p, 3 * i);
       }
       const out = blocks.take();
-      expect(same(joined(out), expected)).toBe(true);
+      expect(same(flat(out), expected)).toBe(true);
       expect(out.every((c) => c.length > 0)).toBe(true);
       expect(blocks.take().length).toBe(0);  // let go: a second take starts empty
     }
@@ -93,9 +124,36 @@ describe("coordinate blocks", () => {
             for (const p of [line[k]!, line[k + 1]!]) for (let j = 0; j < 3; j++) coordinates.push(tilted.origin[j]! + p[0] * tilted.uAxis[j]! + p[1] * tilted.vAxis[j]!);
       return new Float32Array(coordinates);
     };
-    expect(out.normal.length).toBeGreaterThan(1);  // more than one run
-    expect(out.normal.every((run) => run.length % 6 === 0)).toBe(true);  // each a whole number of segments
-    expect(same(joined(out.normal), plain(entities.slice(0, 2000)))).toBe(true);
-    expect(same(joined(out.construction), plain(entities.slice(2000)))).toBe(true);
+    // Circles and arcs are drawn from their stored values, in single precision: close to the plain points, not equal.
+    const round = (e: (typeof entities)[number]) => e.type === "circle" || e.type === "arc";
+    const near = (a: number[], b: Float32Array) => a.length === b.length && a.every((v, i) => Math.abs(v - b[i]!) < 5e-4);
+    const bySteps = (list: typeof entities) => [...list].filter(round).map((e, i) => ({ e, i, n: plain([e]).length })).sort((a, b) => a.n - b.n || a.i - b.i).map((x) => x.e);
+    expect(out.normal.strips.length).toBeGreaterThan(1);  // more than one block
+    expect(out.normal.rounds.length).toBeGreaterThan(1);  // more than one step count
+    expect(same(joined(out.normal), plain(entities.slice(0, 2000).filter((e) => !round(e))))).toBe(true);
+    expect(near(roundSegments(out.normal), plain(bySteps(entities.slice(0, 2000))))).toBe(true);
+    expect(near(roundSegments(out.construction), plain(entities.slice(2000)))).toBe(true);
+    expect(out.construction.strips.length).toBe(0);
+  });
+
+  it("give back polylines of any length as the segments they draw, across blocks of 16-bit order", () => {
+    for (const lengths of [[1, 2, 1], [3, 2, 2, 5], [70_000], [1, 65_535, 2], [40_000, 40_000, 3]]) {
+      const strips = new StripBlocks();
+      const expected: number[] = [];
+      let n = 0;
+      for (const length of lengths) {
+        const p = (k: number) => [n + k * 0.25, -k / 3, 5 + k * 1e-7];
+        strips.moveTo(p(0)[0]!, p(0)[1]!, p(0)[2]!);
+        for (let k = 1; k < length; k++) {
+          strips.lineTo(p(k)[0]!, p(k)[1]!, p(k)[2]!);
+          expected.push(...p(k - 1), ...p(k));
+        }
+        n += length;
+      }
+      const out = strips.take();
+      expect(same(stripSegments(out), new Float32Array(expected))).toBe(true);
+      expect((out as LineStrips[]).every((s) => s.points.length / 3 < StripBlocks.kRestart && s.order.every((i) => i === StripBlocks.kRestart || 3 * i < s.points.length))).toBe(true);
+      expect(strips.take().length).toBe(0);
+    }
   });
 });

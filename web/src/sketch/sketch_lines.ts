@@ -2,7 +2,8 @@
 // construction) for the active part, computed from its document and its
 // regeneration report.
 import type { Resolver } from "../expr/expressions";
-import { arcPolyline, arcSteps, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
+import { kRoundStride, type LineStrips, type RoundInstances, type SketchLineRuns, type StripBlock } from "../viewport/overlay_layers";
+import { arcPolyline, arcTurn, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
 
 type V3 = [number, number, number];
 interface Frame {
@@ -62,6 +63,8 @@ export interface SketchLineInput {
 
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 const pt = (v: unknown): P2 => (Array.isArray(v) ? [num(v[0]), num(v[1])] : [0, 0]);
+/** Whether `pt` would read this value as it is. */
+const isPoint = (v: unknown): v is P2 => Array.isArray(v) && typeof v[0] === "number" && Number.isFinite(v[0]) && typeof v[1] === "number" && Number.isFinite(v[1]);
 
 /** The 2-D polylines of one entity: lines as two points, circles as 96 segments, other curves sampled. */
 export function entityPolylines(e: SketchEntity): P2[][] {
@@ -82,28 +85,26 @@ export function entityPolylines(e: SketchEntity): P2[][] {
   }
 }
 
-/** Runs of line coordinates in single precision, each a whole number of segments, drawn one after another. */
-export type LineChunks = readonly Float32Array[];
-
 /**
- * Line coordinates gathered in single precision, the form the GPU takes, in
- * blocks that are never copied while they grow: an imported drawing's
- * sketch draws tens of millions of coordinates, which a plain array held at
- * eight bytes apiece and more (and twice over while it grew). The blocks are
- * handed on as they are; gathering them into one array would hold every
- * coordinate twice at the moment the lines are drawn.
+ * Values gathered in single precision, the form the GPU takes, in blocks
+ * that are never copied while they grow: an imported drawing's sketch draws
+ * tens of millions of coordinates, which a plain array held at eight bytes
+ * apiece and more (and twice over while it grew). The blocks are handed on
+ * as they are; gathering them into one array would hold every value twice
+ * at the moment the lines are drawn. Each block holds whole records of
+ * `stride` values (a multiple of three), pushed three at a time.
  */
 export class CoordinateBlocks {
-  private static readonly kFirstBlock = 3 * 256;
-  private static readonly kLargestBlock = 3 * 65536;
   private readonly full: Float32Array[] = [];
   private block = new Float32Array(0);
   private used = 0;
 
+  constructor(private readonly stride = 3) {}
+
   push(x: number, y: number, z: number): void {
     if (this.used === this.block.length) {
       if (this.used > 0) this.full.push(this.block);
-      this.block = new Float32Array(Math.min(Math.max(2 * this.block.length, CoordinateBlocks.kFirstBlock), CoordinateBlocks.kLargestBlock));
+      this.block = new Float32Array(Math.min(Math.max(2 * this.block.length, 256 * this.stride), 65536 * this.stride));
       this.used = 0;
     }
     this.block[this.used++] = x;
@@ -111,7 +112,7 @@ export class CoordinateBlocks {
     this.block[this.used++] = z;
   }
 
-  /** Every coordinate pushed, in order, as the filled blocks and the used part of the last; the blocks are let go. */
+  /** Every value pushed, in order, as the filled blocks and the used part of the last; the blocks are let go. */
   take(): Float32Array[] {
     const out = this.full.splice(0);
     if (this.used > 0) out.push(this.used === this.block.length ? this.block : this.block.slice(0, this.used));
@@ -121,58 +122,187 @@ export class CoordinateBlocks {
   }
 }
 
-/** The end points of every segment of one entity's lines, as `entityPolylines` gives them, handed to `segment`. */
-function entitySegments(e: SketchEntity, segment: (x0: number, y0: number, x1: number, y1: number) => void): void {
+/**
+ * Polylines gathered as strips: each point once, with the order that draws
+ * them and the restart value between polylines. As separate segments every
+ * inner point of a sampled curve was held twice, here and again by the GPU.
+ * A block holds fewer points than the restart value, so that its order fits
+ * in 16 bits; a polyline running past a block goes on in the next from its
+ * last point. Each block is handed to `prepare` as it is sealed (the GPU
+ * takes it there, and the block is let go before the next is filled).
+ */
+export class StripBlocks {
+  static readonly kRestart = 0xffff;
+  private readonly full: StripBlock[] = [];
+  private points = new Float32Array(0);
+  private order = new Uint16Array(0);
+  private used = 0;
+  private ordered = 0;
+  private pending = false;
+  private capacity = 0;
+  // The last point, kept as plain numbers: an array for each of tens of millions of points is garbage the
+  // page's peak would carry.
+  private lx = 0;
+  private ly = 0;
+  private lz = 0;
+
+  constructor(private readonly prepare: (block: LineStrips) => StripBlock = (block) => block) {}
+
+  /** Starts a polyline at this point; it is drawn once a second point follows. */
+  moveTo(x: number, y: number, z: number): void {
+    this.lx = x;
+    this.ly = y;
+    this.lz = z;
+    this.pending = true;
+  }
+
+  lineTo(x: number, y: number, z: number): void {
+    const starting = this.pending || this.used === 0;
+    // A new polyline needs its first point, a restart before it and the point itself.
+    if (this.used + (starting ? 2 : 1) > this.points.length / 3 || this.ordered + 3 > this.order.length) {
+      this.seal();
+      this.grow();
+    }
+    if (this.pending || this.used === 0) {
+      if (this.ordered > 0) this.order[this.ordered++] = StripBlocks.kRestart;
+      this.put(this.lx, this.ly, this.lz);
+      this.pending = false;
+    }
+    this.put(x, y, z);
+    this.lx = x;
+    this.ly = y;
+    this.lz = z;
+  }
+
+  private put(x: number, y: number, z: number): void {
+    this.points[3 * this.used] = x;
+    this.points[3 * this.used + 1] = y;
+    this.points[3 * this.used + 2] = z;
+    this.order[this.ordered++] = this.used++;
+  }
+
+  private grow(): void {
+    const capacity = (this.capacity = Math.min(Math.max(2 * this.capacity, 256), StripBlocks.kRestart));
+    this.points = new Float32Array(3 * capacity);
+    // Every polyline has two points at least, so it adds at most one restart for each two.
+    this.order = new Uint16Array(capacity + Math.ceil(capacity / 2) + 1);
+  }
+
+  private seal(): void {
+    if (this.used > 0) {
+      const whole = 3 * this.used === this.points.length;
+      const block = { points: whole ? this.points : this.points.slice(0, 3 * this.used), order: this.order.slice(0, this.ordered) };
+      // Dropped before it is prepared, so that a block the GPU took is held nowhere here.
+      this.points = new Float32Array(0);
+      this.order = new Uint16Array(0);
+      this.full.push(this.prepare(block));
+    }
+    this.used = 0;
+    this.ordered = 0;
+  }
+
+  /** Every polyline drawn, in order, as blocks of strips; the blocks are let go. */
+  take(): StripBlock[] {
+    this.seal();
+    this.points = new Float32Array(0);
+    this.order = new Uint16Array(0);
+    this.pending = false;
+    this.capacity = 0;
+    return this.full.splice(0);
+  }
+}
+
+/** A sketch layer's circles and arcs, one shared outline per step count, drawn once per instance. */
+class RoundBlocks {
+  private readonly bySteps = new Map<number, CoordinateBlocks>();
+
+  /** The turn through `sweep` from angle `from` about `centre`, with the radius vectors `u` and `v`, in `steps` steps. */
+  push(centre: V3, u: V3, v: V3, from: number, sweep: number, steps: number): void {
+    let blocks = this.bySteps.get(steps);
+    if (!blocks) this.bySteps.set(steps, (blocks = new CoordinateBlocks(kRoundStride)));
+    blocks.push(centre[0], centre[1], centre[2]);
+    blocks.push(u[0], u[1], u[2]);
+    blocks.push(v[0], v[1], v[2]);
+    blocks.push(from, sweep, 0);
+  }
+
+  take(): RoundInstances[] {
+    const out: RoundInstances[] = [];
+    for (const [steps, blocks] of [...this.bySteps].sort(([a], [b]) => a - b)) for (const instances of blocks.take()) out.push({ steps, instances });
+    this.bySteps.clear();
+    return out;
+  }
+}
+
+/** Where one entity's lines go, in its sketch plane: polylines point by point, and circles and arcs whole. */
+interface Pen {
+  start(): void;
+  to(x: number, y: number): void;
+  round(cx: number, cy: number, radius: number, from: number, sweep: number, steps: number): void;
+}
+
+const kCircleSteps = 96;
+
+/** One entity's lines as `entityPolylines` gives them, handed to `pen`. */
+function drawEntity(e: SketchEntity, pen: Pen): void {
   // The common kinds are walked point by point: made as arrays of points
   // first, an imported drawing's entities left hundreds of megabytes for
-  // the collector while their lines were gathered.
-  let open = false;
-  let px = 0;
-  let py = 0;
-  const to = (x: number, y: number) => {
-    if (open) segment(px, py, x, y);
-    px = x;
-    py = y;
-    open = true;
-  };
+  // the collector while their lines were gathered. Circles and arcs go
+  // whole, to be drawn from one outline shared by all of their step count.
   switch (e.type) {
     case "line": {
       const a = pt(e.start);
       const b = pt(e.end);
-      segment(a[0], a[1], b[0], b[1]);
+      pen.start();
+      pen.to(a[0], a[1]);
+      pen.to(b[0], b[1]);
       return;
     }
     case "circle": {
       const c = pt(e.center);
-      const r = num(e.radius);
-      for (let i = 0; i <= 96; i++) to(c[0] + r * Math.cos((2 * Math.PI * i) / 96), c[1] + r * Math.sin((2 * Math.PI * i) / 96));
+      pen.round(c[0], c[1], num(e.radius), 0, 2 * Math.PI, kCircleSteps);
       return;
     }
-    case "arc":
-      arcSteps({ center: pt(e.center), start: pt(e.start), end: pt(e.end) }, to);
+    case "arc": {
+      const c = pt(e.center);
+      const turn = arcTurn({ center: c, start: pt(e.start), end: pt(e.end) });
+      pen.round(c[0], c[1], turn.radius, turn.from, turn.sweep, turn.steps);
       return;
+    }
     case "spline":
       if (((e.kind as string | undefined) ?? "fit") !== "fit") {
-        controlSplineSteps({ ...(e as unknown as SplineEntity), points: (Array.isArray(e.points) ? e.points : []).map(pt) }, to);
+        pen.start();
+        // Points stored as plain pairs are read where they are; a copy of every spline's points was garbage the
+        // size of the drawing.
+        controlSplineSteps(Array.isArray(e.points) && e.points.every(isPoint) ? (e as unknown as SplineEntity) : { ...(e as unknown as SplineEntity), points: (Array.isArray(e.points) ? e.points : []).map(pt) }, pen.to);
         return;
       }
       break;
   }
   for (const line of entityPolylines(e)) {
-    open = false;
-    for (const p of line) to(p[0], p[1]);
+    pen.start();
+    for (const p of line) pen.to(p[0], p[1]);
   }
 }
 
 /** The active part's sketch lines in 3-D: normal, selected and construction. */
 export interface SketchLines {
-  normal: LineChunks;
-  selected: LineChunks;
-  construction: LineChunks;
+  normal: SketchLineRuns;
+  selected: SketchLineRuns;
+  construction: SketchLineRuns;
 }
 
-export function sketchLineArrays(input: SketchLineInput): SketchLines {
-  const out = { normal: new CoordinateBlocks(), selected: new CoordinateBlocks(), construction: new CoordinateBlocks() };
+interface LayerBlocks {
+  strips: StripBlocks;
+  rounds: RoundBlocks;
+}
+
+const newLayer = (prepare?: (block: LineStrips) => StripBlock): LayerBlocks => ({ strips: new StripBlocks(prepare), rounds: new RoundBlocks() });
+const takeLayer = (l: LayerBlocks): SketchLineRuns => ({ strips: l.strips.take(), rounds: l.rounds.take() });
+
+/** The sketch lines of `input`; each block of polylines goes through `prepare` as it is filled (the GPU's upload). */
+export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineStrips) => StripBlock): SketchLines {
+  const out = { normal: newLayer(prepare), selected: newLayer(prepare), construction: newLayer(prepare) };
   const frames = reportFrames(input.report);
   const consumed = consumedSketches(input.features);
   for (const f of input.features) {
@@ -183,36 +313,38 @@ export function sketchLineArrays(input: SketchLineInput): SketchLines {
     const frame = frames.get(id);
     if (!frame || statusOf(input.report, id) === "error") continue;
     const body = (f.sketch && typeof f.sketch === "object" ? f.sketch : f) as Record<string, unknown>;
-    const to3 = (target: CoordinateBlocks, x: number, y: number) =>
-      target.push(
-        frame.origin[0] + x * frame.uAxis[0] + y * frame.vAxis[0],
-        frame.origin[1] + x * frame.uAxis[1] + y * frame.vAxis[1],
-        frame.origin[2] + x * frame.uAxis[2] + y * frame.vAxis[2],
-      );
-    const segmentInto = (target: CoordinateBlocks) => (x0: number, y0: number, x1: number, y1: number) => {
-      to3(target, x0, y0);
-      to3(target, x1, y1);
-    };
-    const push = (target: CoordinateBlocks, lines: P2[][]) => {
-      for (const line of lines) {
-        for (let k = 0; k + 1 < line.length; k++) {
-          to3(target, line[k]![0], line[k]![1]);
-          to3(target, line[k + 1]![0], line[k + 1]![1]);
-        }
-      }
+    const { origin: o, uAxis: u, vAxis: v } = frame;
+    const at = (x: number, y: number): V3 => [o[0] + x * u[0] + y * v[0], o[1] + x * u[1] + y * v[1], o[2] + x * u[2] + y * v[2]];
+    const penInto = (layer: LayerBlocks): Pen => {
+      let open = false;
+      return {
+        start: () => void (open = false),
+        to: (x, y) => {
+          const px = o[0] + x * u[0] + y * v[0];
+          const py = o[1] + x * u[1] + y * v[1];
+          const pz = o[2] + x * u[2] + y * v[2];
+          if (open) layer.strips.lineTo(px, py, pz);
+          else layer.strips.moveTo(px, py, pz);
+          open = true;
+        },
+        round: (cx, cy, r, from, sweep, steps) =>
+          layer.rounds.push(at(cx, cy), [r * u[0], r * u[1], r * u[2]], [r * v[0], r * v[1], r * v[2]], from, sweep, steps),
+      };
     };
     // Each entity's points go out as they are sampled (solid and dashed lines
-    // land in different arrays, so the order within each stays): the sampled
+    // land in different layers, so the order within each stays): the sampled
     // points of a whole imported drawing are never held at once.
-    const solid = id === input.selectedFeatureId ? out.selected : out.normal;
+    const solid = penInto(id === input.selectedFeatureId ? out.selected : out.normal);
     const profiles = Array.isArray(body.profiles) ? (body.profiles as Array<Record<string, unknown>>) : [];
-    if (profiles.length) push(solid, profileLoops(profiles, input.resolver).loops.map((loop) => [...loop.points, loop.points[0]!]));
-    const toSolid = segmentInto(solid);
-    const toConstruction = segmentInto(out.construction);
+    for (const loop of profiles.length ? profileLoops(profiles, input.resolver).loops : []) {
+      solid.start();
+      for (const p of [...loop.points, loop.points[0]!]) solid.to(p[0], p[1]);
+    }
+    const construction = penInto(out.construction);
     for (const e of Array.isArray(body.entities) ? (body.entities as SketchEntity[]) : []) {
       if (!e || typeof e !== "object") continue;
-      entitySegments(e, e.construction ? toConstruction : toSolid);
+      drawEntity(e, e.construction ? construction : solid);
     }
   }
-  return { normal: out.normal.take(), selected: out.selected.take(), construction: out.construction.take() };
+  return { normal: takeLayer(out.normal), selected: takeLayer(out.selected), construction: takeLayer(out.construction) };
 }

@@ -40,6 +40,10 @@ export interface RendererLike {
   render(scene: THREE.Scene, camera: THREE.Camera): void;
   dispose(): void;
   forceContextLoss?(): void;
+  /** The WebGL context drawn into; none for renderers that draw nowhere (tests). */
+  getContext?(): WebGL2RenderingContext;
+  /** Forgets what the renderer believes is bound, after others have used its context. */
+  resetState?(): void;
   autoClear: boolean;
 }
 

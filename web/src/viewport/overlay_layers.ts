@@ -32,14 +32,129 @@ const kMeasureColour = "#e8590c";
 
 const noRaycast = () => undefined;
 
-/** Sketch line coordinates: one flat array, or runs of single-precision coordinates. */
-export type SketchLineCoordinates = ArrayLike<number> | readonly Float32Array[];
+/** Polylines as their points, each once, and the order that draws them, with `0xffff` between polylines. */
+export interface LineStrips {
+  points: Float32Array;
+  order: Uint16Array;
+}
+
+/**
+ * Values per instance of a circle or arc: its centre, the two radius vectors
+ * of its plane, its start angle and sweep, and one unused. Step `i` of `steps`
+ * lies at centre + cos(a) u + sin(a) v, where a = start + sweep i / steps.
+ */
+export const kRoundStride = 12;
+
+/** Circles and arcs of one step count, `kRoundStride` values each. */
+export interface RoundInstances {
+  steps: number;
+  instances: Float32Array;
+}
+
+/** Strips already handed to the GPU: its buffers of points and order, and how many of each. */
+export interface UploadedStrips {
+  uploaded: { points: WebGLBuffer; order: WebGLBuffer };
+  sphere: THREE.Sphere;
+  pointCount: number;
+  orderCount: number;
+  segments: number;
+}
+
+export type StripBlock = LineStrips | UploadedStrips;
+
+/** The GPU context the sketch layers upload into as their blocks are gathered, and a hook run after each upload. */
+export interface UploadContext {
+  context(): WebGL2RenderingContext | null;
+  restored(): void;
+}
+
+const isUploaded = (b: StripBlock): b is UploadedStrips => "uploaded" in b;
+
+/**
+ * The sphere around values of `stride` with points at `offset` (and, for rounds, radius vectors after them): the
+ * renderer asks a layer's geometry for one to order what it draws, after its values are let go.
+ */
+function sphereAround(values: Float32Array, stride: number, reach: boolean): THREE.Sphere {
+  const lo = [Infinity, Infinity, Infinity];
+  const hi = [-Infinity, -Infinity, -Infinity];
+  for (let i = 0; i + 2 < values.length; i += stride) {
+    const r = reach ? Math.hypot(values[i + 3]!, values[i + 4]!, values[i + 5]!) + Math.hypot(values[i + 6]!, values[i + 7]!, values[i + 8]!) : 0;
+    for (let j = 0; j < 3; j++) {
+      lo[j] = Math.min(lo[j]!, values[i + j]! - r);
+      hi[j] = Math.max(hi[j]!, values[i + j]! + r);
+    }
+  }
+  const box = new THREE.Box3(new THREE.Vector3(lo[0], lo[1], lo[2]), new THREE.Vector3(hi[0], hi[1], hi[2]));
+  return box.isEmpty() ? new THREE.Sphere() : box.getBoundingSphere(new THREE.Sphere());
+}
+
+/** The segments a strip's order draws: one fewer than its points, less two at each restart. */
+function stripSegments(order: Uint16Array): number {
+  let restarts = 0;
+  for (const i of order) if (i === 0xffff) restarts++;
+  return order.length - 1 - 2 * restarts;
+}
+
+/** A sketch layer as it is gathered: polylines in strips, circles and arcs as instances of a shared outline. */
+export interface SketchLineRuns {
+  strips: readonly StripBlock[];
+  rounds: readonly RoundInstances[];
+}
+
+/** Sketch line coordinates: one flat array, runs of single-precision coordinates, or strips and rounds. */
+export type SketchLineCoordinates = ArrayLike<number> | readonly Float32Array[] | SketchLineRuns;
 
 const isChunks = (a: SketchLineCoordinates | null): a is readonly Float32Array[] => Array.isArray(a) && a.length > 0 && a[0] instanceof Float32Array;
+const isRuns = (a: SketchLineCoordinates | null): a is SketchLineRuns => !!a && !Array.isArray(a) && "strips" in a && "rounds" in a;
+const runsEmpty = (a: SketchLineRuns) => a.strips.length === 0 && a.rounds.length === 0;
+
+// A round's step, from its outline's (i, steps) pair and its instance's
+// values, in place of the vertex's position.
+const kRoundAttributes = `attribute vec3 roundCentre;
+attribute vec3 roundU;
+attribute vec3 roundV;
+attribute vec2 roundTurn;
+void main() {`;
+const kRoundStep = `float roundAngle = roundTurn.x + roundTurn.y * position.x / position.y;
+vec3 transformed = roundCentre + cos(roundAngle) * roundU + sin(roundAngle) * roundV;`;
+
+function roundMaterial(base: THREE.LineBasicMaterial): THREE.LineBasicMaterial {
+  const m = base.clone();
+  m.onBeforeCompile = (shader) => {
+    shader.vertexShader = shader.vertexShader.replace("void main() {", kRoundAttributes).replace("#include <begin_vertex>", kRoundStep);
+  };
+  m.customProgramCacheKey = () => "sketch-round";
+  return m;
+}
+
+/** The outline every round of `steps` steps shares: segment ends as (i, steps, 0). */
+function roundOutline(steps: number): THREE.BufferAttribute {
+  const ends = new Float32Array(6 * steps);
+  for (let i = 0; i < steps; i++) {
+    ends[6 * i] = i;
+    ends[6 * i + 1] = steps;
+    ends[6 * i + 3] = i + 1;
+    ends[6 * i + 4] = steps;
+  }
+  return new THREE.BufferAttribute(ends, 3);
+}
 
 // After the upload the GPU's buffer is the only copy the layer needs.
 function letGoOfArray(this: THREE.BufferAttribute): void {
   (this as unknown as { array: ArrayLike<number> | null }).array = null;
+}
+
+/**
+ * The same for values the layer owns alone, whose memory is given back at
+ * once rather than whenever the collector next runs: the blocks of a large
+ * sketch are uploaded in one frame, and each would otherwise still be held
+ * beside the GPU's copy when the last is uploaded.
+ */
+function releaseValues(this: { array: ArrayBufferView | null }): void {
+  const values = this.array;
+  this.array = null;
+  const buffer = values?.buffer as (ArrayBuffer & { transfer?: (length: number) => ArrayBuffer }) | undefined;
+  if (buffer && typeof buffer.transfer === "function" && values!.byteOffset === 0 && values!.byteLength === buffer.byteLength) buffer.transfer(0);
 }
 
 const sameNumbers = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((x, i) => Object.is(x, b[i]));
@@ -93,6 +208,7 @@ export class OverlayLayers {
     private readonly emit: (name: string, payload: unknown) => void,
     private readonly textureLoader: TextureLoaderLike | null = null,
     private readonly makeCanvas: ((w: number, h: number) => CanvasLike | null) | null = null,
+    private readonly upload: UploadContext | null = null,
   ) {
     this.group.name = "overlays";
   }
@@ -118,8 +234,13 @@ export class OverlayLayers {
     if (!old && !object) return;
     if (old) {
       this.group.remove(old);
+      const gl = this.upload?.context() ?? null;
       old.traverse((o) => {
-        (o as THREE.Mesh).geometry?.dispose();
+        const g = (o as THREE.Mesh).geometry as THREE.BufferGeometry | undefined;
+        const uploaded = g?.userData.uploaded as UploadedStrips["uploaded"] | undefined;
+        g?.dispose();
+        // Deleting a buffer twice is harmless: the renderer has deleted these already if it drew them.
+        if (uploaded && gl) for (const b of [uploaded.points, uploaded.order]) gl.deleteBuffer(b);
         const m = (o as THREE.Mesh).material as THREE.Material | THREE.Material[] | undefined;
         for (const x of Array.isArray(m) ? m : m ? [m] : []) x.dispose();
       });
@@ -167,7 +288,99 @@ export class OverlayLayers {
     this.replace(name, holder);
   }
 
-  private thinLines(name: Exclude<LineLayerName, "measure">, positions: ArrayLike<number> | readonly Float32Array[] | null): void {
+  /**
+   * Hands a block of polylines to the GPU at once, when there is one, so that a large sketch's blocks are not all
+   * held here beside the GPU's copy: each is let go as the next is gathered. Without a GPU the block stays as it
+   * is, to be drawn as any other.
+   */
+  prepareStrips(block: LineStrips): StripBlock {
+    const gl = this.upload?.context() ?? null;
+    if (!gl || gl.isContextLost() || block.order.length < 2) return block;
+    const points = gl.createBuffer();
+    const order = gl.createBuffer();
+    // Unbound from any vertex array first: the order's binding would otherwise replace that of the array bound.
+    gl.bindVertexArray(null);
+    gl.bindBuffer(gl.ARRAY_BUFFER, points);
+    gl.bufferData(gl.ARRAY_BUFFER, block.points, gl.STATIC_DRAW);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, order);
+    gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, block.order, gl.STATIC_DRAW);
+    gl.bindBuffer(gl.ARRAY_BUFFER, null);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, null);
+    this.upload!.restored();
+    const prepared = { uploaded: { points, order }, sphere: sphereAround(block.points, 3, false), pointCount: block.points.length / 3, orderCount: block.order.length, segments: stripSegments(block.order) };
+    releaseValues.call({ array: block.points });
+    releaseValues.call({ array: block.order });
+    return prepared;
+  }
+
+  /**
+   * A sketch layer as gathered: one line strip object for each block of polylines, and one instanced object for
+   * each block of circles and arcs of a step count, its outline shared. Each block's values are let go once the
+   * GPU has them, as for runs.
+   */
+  private sketchRuns(name: Exclude<LineLayerName, "measure">, runs: SketchLineRuns): void {
+    const strips = runs.strips.filter((s) => (isUploaded(s) ? s.orderCount >= 2 : s.order.length >= 2));
+    const rounds = runs.rounds.filter((r) => r.steps >= 1 && r.instances.length >= kRoundStride);
+    if (strips.length === 0 && rounds.length === 0) {
+      this.replace(name, null);
+      return;
+    }
+    const look = kThin[name];
+    const m = new THREE.LineBasicMaterial({ color: look.colour, transparent: true, opacity: look.opacity, depthTest: look.depthTest, clippingPlanes: look.clipped ? this.clipping : [] });
+    const holder = new THREE.Group();
+    const add = (o: THREE.Line) => {
+      o.renderOrder = look.renderOrder;
+      holder.add(o);
+    };
+    const gl = this.upload?.context() ?? null;
+    for (const strip of strips) {
+      const g = new THREE.BufferGeometry();
+      if (isUploaded(strip)) {
+        // The renderer deletes these buffers with the geometry once it has drawn it; `replace` does if it never did.
+        g.setAttribute("position", new THREE.GLBufferAttribute(strip.uploaded.points, gl?.FLOAT ?? 0x1406, 3, 4, strip.pointCount) as unknown as THREE.BufferAttribute);
+        g.setIndex(new THREE.GLBufferAttribute(strip.uploaded.order, gl?.UNSIGNED_SHORT ?? 0x1403, 1, 2, strip.orderCount) as unknown as THREE.BufferAttribute);
+        g.userData.segments = strip.segments;
+        g.userData.uploaded = strip.uploaded;
+        g.boundingSphere = strip.sphere;
+        add(new THREE.Line(g, m));
+        continue;
+      }
+      const position = new THREE.BufferAttribute(strip.points, 3);
+      const order = new THREE.BufferAttribute(strip.order, 1);
+      position.onUpload(releaseValues as () => void);
+      order.onUpload(releaseValues as () => void);
+      g.setAttribute("position", position);
+      g.setIndex(order);
+      // Counted now: the order is let go once uploaded.
+      g.userData.segments = stripSegments(strip.order);
+      g.boundingSphere = sphereAround(strip.points, 3, false);
+      add(new THREE.Line(g, m));
+    }
+    const rm = rounds.length ? roundMaterial(m) : null;
+    for (const round of rounds) {
+      const g = new THREE.InstancedBufferGeometry();
+      const count = Math.floor(round.instances.length / kRoundStride);
+      const values = new THREE.InstancedInterleavedBuffer(round.instances.length === count * kRoundStride ? round.instances : round.instances.slice(0, count * kRoundStride), kRoundStride, 1);
+      values.onUpload(releaseValues as () => void);
+      g.setAttribute("position", roundOutline(round.steps));
+      g.setAttribute("roundCentre", new THREE.InterleavedBufferAttribute(values, 3, 0));
+      g.setAttribute("roundU", new THREE.InterleavedBufferAttribute(values, 3, 3));
+      g.setAttribute("roundV", new THREE.InterleavedBufferAttribute(values, 3, 6));
+      g.setAttribute("roundTurn", new THREE.InterleavedBufferAttribute(values, 2, 9));
+      g.instanceCount = count;
+      g.userData.segments = count * round.steps;
+      g.boundingSphere = sphereAround(values.array as Float32Array, kRoundStride, true);
+      add(new THREE.LineSegments(g, rm!));
+    }
+    holder.renderOrder = look.renderOrder;
+    this.replace(name, holder);
+  }
+
+  private thinLines(name: Exclude<LineLayerName, "measure">, positions: SketchLineCoordinates | null): void {
+    if (isRuns(positions)) {
+      this.sketchRuns(name, positions);
+      return;
+    }
     if (isChunks(positions)) {
       this.chunkedLines(name, positions);
       return;
@@ -202,7 +415,7 @@ export class OverlayLayers {
 
   /** Flat coordinates, or runs of them (each a whole number of segments) as the sketch lines are gathered. */
   setSketchLines(normal: SketchLineCoordinates | null, selected: SketchLineCoordinates | null, construction: SketchLineCoordinates | null): void {
-    const any = [normal, selected, construction].some((a) => a && a.length > 0);
+    const any = [normal, selected, construction].some((a) => a && (isRuns(a) ? !runsEmpty(a) : a.length > 0));
     if (!any && !this.lines.has("sketch") && !this.lines.has("sketch-selected") && !this.lines.has("sketch-construction")) return;
     this.thinLines("sketch", normal);
     this.thinLines("sketch-selected", selected);
@@ -262,6 +475,7 @@ export class OverlayLayers {
         const g = (x as THREE.Mesh).geometry as THREE.BufferGeometry | undefined;
         const wide = g?.getAttribute("instanceStart");
         if (wide) n += wide.count * 6;
+        else if (typeof g?.userData.segments === "number") n += 6 * (g.userData.segments as number);
         else if (g?.getAttribute("position")) n += g.getAttribute("position").count * 3;
       });
       out[name] = n;

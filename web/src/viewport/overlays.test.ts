@@ -3,6 +3,8 @@ import type { EntityRef } from "../store/ui_store";
 import { boxWithEdges } from "./test_meshes";
 import { ViewerEngine, type RendererLike } from "./viewer_engine";
 import type { ReferenceItem } from "./overlay_math";
+import * as THREE from "three";
+import { kRoundStride } from "./overlay_layers";
 
 function engine(textureLoader: ConstructorParameters<typeof ViewerEngine>[2] extends infer D ? (D extends { textureLoader?: infer T } ? T : never) : never = null) {
   const renderer: RendererLike = { domElement: { style: {} }, autoClear: true, setPixelRatio() {}, setSize() {}, clear() {}, render() {}, dispose() {} };
@@ -117,6 +119,28 @@ describe("line and point layers", () => {
     const run = (segments: number, extra = 0) => new Float32Array(6 * segments + extra).map((_, i) => i);
     e.setSketchLines([run(2), run(0, 5), run(3, 2)], [run(1)], [run(0, 3)]);
     expect(e.getOverlaySizes()).toEqual({ sketch: 30, "sketch-selected": 6 });
+    // Strips count the segments their order draws, rounds their steps for each instance; empty ones are left out.
+    const strips = (order: number[]) => ({ points: new Float32Array(3 * 6), order: new Uint16Array(order) });
+    const rounds = (steps: number, count: number) => ({ steps, instances: new Float32Array(kRoundStride * count + 5) });
+    e.setSketchLines({ strips: [strips([0, 1, 2, 0xffff, 3, 4]), strips([5])], rounds: [rounds(96, 2), rounds(3, 0)] }, { strips: [], rounds: [] }, { strips: [], rounds: [rounds(38, 1)] });
+    expect(e.getOverlaySizes()).toEqual({ sketch: 6 * (3 + 2 * 96), "sketch-construction": 6 * 38 });
+    e.setSketchLines({ strips: [], rounds: [] }, { strips: [], rounds: [] }, { strips: [], rounds: [] });
+    expect(e.getOverlaySizes()).toEqual({});
+  });
+
+  it("gives each sketch geometry a sphere around what it draws, since its values are let go once uploaded", () => {
+    const e = engine();
+    const points = new Float32Array([0, 0, 0, 10, 0, 0, 10, 4, -2]);
+    const round = new Float32Array(kRoundStride).fill(0);
+    round.set([50, 5, 1, 3, 0, 0, 0, 0, 4, 0, Math.PI], 0);
+    e.setSketchLines({ strips: [{ points, order: new Uint16Array([0, 1, 2]) }], rounds: [{ steps: 8, instances: round }] }, null, null);
+    const group = (e as unknown as { overlays: { group: { traverse(f: (o: { geometry?: { boundingSphere: { containsPoint(p: unknown): boolean; radius: number } | null } }) => void): void } } }).overlays.group;
+    const spheres: Array<{ containsPoint(p: unknown): boolean; radius: number }> = [];
+    group.traverse((o) => void (o.geometry?.boundingSphere && spheres.push(o.geometry.boundingSphere)));
+    expect(spheres.length).toBe(2);
+    const inside = (s: (typeof spheres)[number], p: number[]) => s.containsPoint(new THREE.Vector3(p[0], p[1], p[2]));
+    expect([[0, 0, 0], [10, 0, 0], [10, 4, -2]].every((p) => inside(spheres[0]!, p))).toBe(true);
+    expect([[53, 5, 1], [47, 5, 1], [50, 5, 5]].every((p) => inside(spheres[1]!, p)) && spheres[1]!.radius < 15).toBe(true);
   });
 });
 

@@ -36,7 +36,7 @@ import type {
 import { boxOfPoints, type EntityInfo } from "./entity_info";
 import { FaceShading } from "./face_shading";
 import { HighlightLayers } from "./highlights";
-import { buildAxisTriad, OverlayLayers, type SketchLineCoordinates } from "./overlay_layers";
+import { buildAxisTriad, OverlayLayers, type LineStrips, type SketchLineCoordinates, type StripBlock } from "./overlay_layers";
 import { clipSegments, cleanSection, removedSide, type ReferenceItem, type Section, type ZebraSettings } from "./overlay_math";
 import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
 import { PointerInput } from "./pointer_input";
@@ -241,6 +241,7 @@ export class ViewerEngine {
       (name, payload) => this.emit(name, payload),
       this.deps.textureLoader,
       this.deps.createCanvas,
+      this.renderer.getContext ? { context: () => this.renderer.getContext!(), restored: () => this.renderer.resetState?.() } : null,
     );
     this.scene.add(this.overlays.group);
     this.scene.add(this.sections.handle);
@@ -1193,6 +1194,11 @@ export class ViewerEngine {
 
   setSketchLines(normal: SketchLineCoordinates | null, selected: SketchLineCoordinates | null, construction: SketchLineCoordinates | null): void {
     this.overlays.setSketchLines(normal, selected, construction);
+  }
+
+  /** A block of sketch polylines handed to the GPU now, as it is gathered; see `OverlayLayers.prepareStrips`. */
+  prepareSketchStrips(block: LineStrips): StripBlock {
+    return this.overlays.prepareStrips(block);
   }
 
   /** Which overlay layers show and how many coordinates each holds. */
