@@ -280,6 +280,7 @@ export class OverlayLayers {
       const position = new THREE.BufferAttribute(whole === run.length ? run : run.slice(0, whole), 3);
       position.onUpload(letGoOfArray);
       g.setAttribute("position", position);
+      g.boundingSphere = sphereAround(position.array as Float32Array, 3, false);
       const lines = new THREE.LineSegments(g, m);
       lines.renderOrder = look.renderOrder;
       holder.add(lines);
