@@ -25,7 +25,7 @@ for (const count of [4_000, 32_500]) {
   describe(`a sketch of ${count.toLocaleString("en")} imported splines`, () => {
     bench("sample and gather its lines", () => {
       const lines = sketchLineArrays({ modelId: "m1", features, report, visibility: {}, selectedFeatureId: null, openSketchId: null });
-      if (lines.normal.length === 0) throw new Error("nothing drawn");
+      if (lines.normal.strips.length === 0) throw new Error("nothing drawn");
     }, { iterations: 3, time: 0 });
   });
 }
