@@ -894,6 +894,209 @@ TEST(BooleanOperation, LoftsWhoseCrossingRunsPastItsEndTakeTheFirstRungOnBothMes
   expect_lofts_alike_on_both_meshes(lofts);
 }
 
+// The volume of a loft's intersection with the quadrant x ≥ x_lo, y ≥ y_lo,
+// from its own side surfaces sliced at heights z ∈ [0, h]: each slice's
+// area inside the quadrant is ∮ (x − x_lo) dy over the part of the section
+// in it (the quadrant's sides add nothing: along x = x_lo the integrand is
+// zero, along y = y_lo dy is), the section followed on each side surface
+// at the v where S(u, v) reaches the slice's height, cut where it leaves the
+// quadrant, and Gauss–Legendre on the pieces; the heights by adaptive
+// Gauss–Legendre, which takes the kinks where the section first meets a
+// quadrant side. Independent of the boolean's curves and meshes.
+class LoftSlices {
+ public:
+  LoftSlices(const ShapeHandle& loft, double height) : height_(height) {
+    for (const topology::Face& f : solid_from_shape(loft).value()->boundaries()[0].faces)
+      if (!std::holds_alternative<geometry::Plane>(f.surface().kind)) sides_.push_back(f.surface());
+  }
+
+  double volume_in_quadrant(double x_lo, double y_lo) const {
+    const auto area = [&](double z) { return area_in_quadrant(z, x_lo, y_lo); };
+    return adaptive(area, 0, height_, rule(area, 0, height_), 1e-10 * height_, 0);
+  }
+
+ private:
+  static constexpr int kNodes = 12;
+
+  // Gauss–Legendre nodes and weights on [−1, 1].
+  static const std::array<std::array<double, 2>, kNodes>& nodes() {
+    static const std::array<std::array<double, 2>, kNodes> table = [] {
+      std::array<std::array<double, 2>, kNodes> out{};
+      for (int i = 0; i < kNodes; ++i) {
+        double x = std::cos(kPi * (i + 0.75) / (kNodes + 0.5)), dp = 1;
+        for (int it = 0; it < 100; ++it) {
+          double p0 = 1, p1 = x;
+          for (int k = 2; k <= kNodes; ++k) {
+            const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+            p0 = p1;
+            p1 = p2;
+          }
+          dp = kNodes * (x * p1 - p0) / (x * x - 1);
+          const double step = p1 / dp;
+          x -= step;
+          if (std::abs(step) < 1e-16) break;
+        }
+        out[i] = {x, 2 / ((1 - x * x) * dp * dp)};
+      }
+      return out;
+    }();
+    return table;
+  }
+
+  template <class F>
+  static double rule(const F& f, double a, double b) {
+    double sum = 0;
+    for (const auto& [x, w] : nodes()) sum += w * f(0.5 * (a + b) + 0.5 * (b - a) * x);
+    return sum * 0.5 * (b - a);
+  }
+
+  template <class F>
+  static double adaptive(const F& f, double a, double b, double whole, double tol, int depth) {
+    const double m = 0.5 * (a + b);
+    const double left = rule(f, a, m), right = rule(f, m, b);
+    if (depth > 30 || std::abs(left + right - whole) <= tol) return left + right;
+    return adaptive(f, a, m, left, tol / 1.5, depth + 1) + adaptive(f, m, b, right, tol / 1.5, depth + 1);
+  }
+
+  // The section point at u on side s and dy/du along the section.
+  struct SectionPoint {
+    Point3 p;
+    double dy;
+  };
+  SectionPoint section_point(const geometry::Surface& s, double u, double z, double v0, double v1) const {
+    double v = v0 + (v1 - v0) * z / height_;
+    for (int i = 0; i < 60; ++i) {
+      const double step = (s.evaluate(u, v).z - z) / s.v_derivative(u, v).z;
+      v -= step;
+      if (std::abs(step) < 1e-15) break;
+    }
+    const core::Vector3 su = s.u_derivative(u, v), sv = s.v_derivative(u, v);
+    return {s.evaluate(u, v), su.y - sv.y * su.z / sv.z};
+  }
+
+  double area_in_quadrant(double z, double x_lo, double y_lo) const {
+    double total = 0;
+    for (const geometry::Surface& s : sides_) {
+      const auto range = s.parameter_range();
+      const double u0 = range.first.first.value, u1 = range.first.second.value;
+      const double v0 = range.second.first.value, v1 = range.second.second.value;
+      const auto inside = [&](double u) {
+        const Point3 p = section_point(s, u, z, v0, v1).p;
+        return std::min(p.x - x_lo, p.y - y_lo);
+      };
+      constexpr int kPieces = 400;
+      std::vector<double> cuts{u0};
+      for (int i = 1; i <= kPieces; ++i) {
+        const double a = u0 + (u1 - u0) * (i - 1) / kPieces, b = u0 + (u1 - u0) * i / kPieces;
+        const bool a_in = inside(a) >= 0;
+        if (a_in != (inside(b) >= 0)) {
+          double lo = a, hi = b;
+          for (int k = 0; k < 200 && hi - lo > 1e-16; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            ((inside(mid) >= 0) == a_in ? lo : hi) = mid;
+          }
+          cuts.push_back(0.5 * (lo + hi));
+        }
+        cuts.push_back(b);
+      }
+      // The scan's pieces only find where the section leaves the quadrant;
+      // each stretch inside it is integrated in kStretchPieces.
+      constexpr int kStretchPieces = 32;
+      const auto integrand = [&](double u) {
+        const SectionPoint q = section_point(s, u, z, v0, v1);
+        return (q.p.x - x_lo) * q.dy;
+      };
+      bool open = false;
+      double a = u0;
+      for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const bool in = inside(0.5 * (cuts[i] + cuts[i + 1])) >= 0;
+        if (in && !open) {
+          open = true;
+          a = cuts[i];
+        }
+        if (!open || (in && i + 2 < cuts.size())) continue;
+        const double b = in ? cuts[i + 1] : cuts[i];
+        for (int k = 0; k < kStretchPieces; ++k)
+          total += rule(integrand, a + (b - a) * k / kStretchPieces, a + (b - a) * (k + 1) / kStretchPieces);
+        open = false;
+      }
+    }
+    return total;
+  }
+
+  double height_;
+  std::vector<geometry::Surface> sides_;
+};
+
+// Lofts from a square whose side lies in one of the block's sides (y = 0,
+// or x = 0 in the last rows) to a circle five millimetres above that
+// reaches out past that side, intersected with the block (0,0,0)–(10,10,10).
+// The loft's side from the square's side in the block's face leaves that
+// face along a ruling that starts inside the square's side, where the two
+// surfaces touch. The meshes' crossing ran along the square's side and left
+// it at a mesh node or cut across to the side's end: on the decision meshes
+// the curve from the square's corner along its side and up the ruling
+// bounded the block's face along the side and back (19 edges), on the
+// reference ones another such curve left the small face beside the ruling
+// with a loop the surface measure refused, and the body was measured by its
+// meshes, 6.3e-7 low (165.553582 where its surfaces give 165.553686). Both
+// now cut the side where the ruling starts and give the same body, measured
+// by its surfaces.
+TEST(BooleanOperation, LoftsWithASideInTheBlocksSideLeaveItWhereTheirSurfacesTouch) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    const char* name;
+    std::array<api::skin::Point2, 4> square;  // counter-clockwise, from the corner the path starts at
+    api::skin::Point2 centre;
+    double r;
+  } lofts[] = {
+      {"5 x 5 at x 0.5, circle (0, 4) r 5", {{{5.5, 0}, {5.5, 5}, {0.5, 5}, {0.5, 0}}}, {0, 4}, 5},
+#if !defined(__SANITIZE_ADDRESS__)
+      // The sanitizers make each row's slices and booleans minutes long:
+      // they take the first row alone.
+      {"4 x 4 at x 0.5", {{{4.5, 0}, {4.5, 4}, {0.5, 4}, {0.5, 0}}}, {0, 4}, 5},
+      {"6 x 6 at x 1, r 5.5", {{{7, 0}, {7, 6}, {1, 6}, {1, 0}}}, {0, 4}, 5.5},
+      {"moved to x 2", {{{7, 0}, {7, 5}, {2, 5}, {2, 0}}}, {0, 4}, 5},
+      {"r 4.5", {{{5.5, 0}, {5.5, 5}, {0.5, 5}, {0.5, 0}}}, {0, 4}, 4.5},
+      {"side in x = 0", {{{0, 0.5}, {5, 0.5}, {5, 5.5}, {0, 5.5}}}, {4, 0}, 5},
+#endif
+  };
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& l : lofts) {
+    SCOPED_TRACE(l.name);
+    api::skin::PlanarProfile square;
+    api::skin::PathLoop path;
+    path.start = l.square[0];
+    for (std::size_t i = 1; i <= 4; ++i) path.segments.push_back(api::skin::LineTo{l.square[i % 4]});
+    square.outer = path;
+    api::skin::PlanarProfile circle;
+    circle.outer = api::skin::CircleLoop{l.centre, l.r};
+    circle.plane.origin = {0, 0, 5};
+    const KernelResult<ShapeHandle> loft =
+        loft_operation({square, circle}, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+    ASSERT_TRUE(loft) << loft.error().message;
+    const double exact = LoftSlices(*loft, 5).volume_in_quadrant(0, 0);
+    std::optional<ResultShape> shapes[2];
+    for (const bool reference : {false, true}) {
+      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+      solid::set_reference_decision_meshes(reference);
+      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
+      ASSERT_TRUE(r) << r.error().message;
+      const Solid& s = *solid_from_shape(*r).value();
+      const ValidityReport report = validity_check(s, {});
+      EXPECT_TRUE(report.valid) << report.message.value_or("");
+      for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
+      shapes[reference ? 1 : 0] = result_shape(*r);
+      ASSERT_TRUE(shapes[reference ? 1 : 0]);
+      EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, exact, 1e-9 * exact);
+    }
+    EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+  }
+}
+
 // Two overlapping upright cylinders, their sides on revolved lines or on
 // rational surfaces, in the frame of a model in inches drawn in millimetres
 // and in the unit one: each answer has the faces, edges and vertices of the

@@ -7,6 +7,7 @@
 #include "kernel/geometry/bounded_nearest.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/solid/intersection/tolerances.hpp"
@@ -306,14 +307,28 @@ bool polyline_leaves(const std::vector<Point3>& polyline, const BoundaryIndex& b
   return false;
 }
 
+// How far either side of a mesh node the point where the crossing leaves
+// an edge is looked for, in lengths of the longer polyline segment at the
+// node: the node lies within a chord of that point, and a segment of the
+// crossing is at least a chord long where it leaves the edge.
+constexpr double kBranchWindow = 2.0;
+
 struct Split {
   std::size_t t;
   Point3 v;
+  // The run ends inside an edge, which runs along `along` there: v is only
+  // the polyline's point, to be brought onto the point where the crossing
+  // leaves the edge.
+  bool inside_edge = false;
+  Vector3 along;
+  // The point where the crossing leaves an edge it ran along: it stands
+  // before a vertex cut at the same index.
+  bool branch = false;
 };
 
-// The splits one face's boundary runs ask for.
-void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face,
-                    const BoundaryIndex& boundary, double tol, std::vector<Split>& splits) {
+// Which segments of the polyline lie along the face's boundary: none of
+// their samples leaves it.
+std::vector<bool> segments_along(const std::vector<Point3>& pts, const BoundaryIndex& boundary, double tol) {
   const std::size_t m = pts.size() - 1;
   std::vector<bool> along(m);
   for (std::size_t k = 0; k < m; ++k) {
@@ -322,6 +337,14 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face,
       leaves = sample_leaves(pts[k], pts[k + 1], s, boundary, tol);
     along[k] = !leaves;
   }
+  return along;
+}
+
+// The splits one face's boundary runs ask for. `other_along` tells which
+// segments lie along the other face's boundary too.
+void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, const std::vector<bool>& along,
+                    const std::vector<bool>& other_along, std::vector<Split>& splits, double tol) {
+  const std::size_t m = pts.size() - 1;
   std::optional<std::vector<Point3>> vertex_points;  // taken at the first run end
   const double reach = 4.0 * tol;
   std::size_t pos = 0;
@@ -349,7 +372,23 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face,
             best_d = dq;
           }
         }
-        if (!best) continue;
+        if (!best) {
+          // A run along both faces' boundaries that ends inside an edge: the
+          // crossing leaves the edge there (a loft side whose section's side
+          // lies in the other face crosses it along a ruling that starts on
+          // that side). Joined to the run, the crossing would bound its faces
+          // along the edge and back; cut there, the run is the edge itself
+          // and the rest starts on it.
+          if (std::all_of(other_along.begin() + static_cast<std::ptrdiff_t>(pos),
+                          other_along.begin() + static_cast<std::ptrdiff_t>(e), [](bool b) { return b; })) {
+            const Vector3 run = j == e ? pts[j] - pts[j - 1] : pts[j + 1] - pts[j];
+            const Vector3 leaving = j == e ? pts[j + 1] - pts[j] : pts[j] - pts[j - 1];
+            const double run_length = core::magnitude(run);
+            const double reach_out = kBranchWindow * std::max(run_length, core::magnitude(leaving));
+            splits.push_back({j, pts[j], true, run_length > 0.0 ? run * (reach_out / run_length) : run, false});
+          }
+          continue;
+        }
         const Point3 v = vertices[*best];
         std::size_t t = 1;
         double t_d = core::magnitude(pts[1] - v);
@@ -360,11 +399,164 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face,
             t_d = dq;
           }
         }
-        splits.push_back({t, v});
+        splits.push_back({t, v, false, {}, false});
       }
     }
     pos = e;
   }
+}
+
+// Where a crossing leaves an edge that lies in both surfaces. Both
+// surfaces hold the edge, and the crossing's other branch parts from it
+// where their normals meet: f = n0 · (t × n1) changes sign there, t along
+// the edge. The mesh polylines run along such an edge and leave it at a
+// mesh node, or cut the corner to the edge's end vertex, up to a chord away
+// from that point; a curve started at the node or the vertex would bound
+// its faces along the edge and back. The roots are searched on points
+// brought onto both surfaces.
+class BranchSearch {
+ public:
+  BranchSearch(const geometry::Surface& surface0, const geometry::Surface& surface1)
+      : surface0_(surface0), surface1_(surface1) {}
+
+  // The roots of f on the segment a → b, in order from a: kSamples pieces,
+  // each sign change bisected.
+  std::vector<Point3> roots(const Point3& a, const Point3& b) const {
+    std::vector<Point3> out;
+    const Vector3 d = b - a;
+    const double length = core::magnitude(d);
+    if (!(length > 0.0) || !std::isfinite(length)) return out;
+    const Vector3 t = d / length;
+    std::optional<double> previous = value(a, t);
+    for (int i = 1; i <= kSamples && previous; ++i) {
+      const double s1 = length * i / kSamples;
+      const std::optional<double> here = value(a + t * s1, t);
+      if (!here) return out;
+      if ((*previous < 0.0) != (*here < 0.0))
+        if (const std::optional<Point3> root = bisect(a, t, s1 - length / kSamples, s1, *previous))
+          out.push_back(*root);
+      previous = here;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr int kSamples = 16;
+
+  std::optional<BothSurfacesPoint> on_both(const Point3& p) const {
+    return project_to_both_surfaces(std::nullopt, surface0_, surface1_, p);
+  }
+
+  std::optional<double> value(const Point3& p, const Vector3& t) const {
+    const std::optional<BothSurfacesPoint> q = on_both(p);
+    if (!q) return std::nullopt;
+    const Vector3 n0 = geometry::normal(surface0_, q->uv0[0], q->uv0[1]);
+    const Vector3 n1 = geometry::normal(surface1_, q->uv1[0], q->uv1[1]);
+    const double f = core::dot(n0, core::cross(t, n1));
+    return std::isfinite(f) ? std::optional<double>(f) : std::nullopt;
+  }
+
+  std::optional<Point3> bisect(const Point3& a, const Vector3& t, double lo, double hi, double f_lo) const {
+    for (int i = 0; i < 60 && hi - lo > 1e-15 * std::max(std::abs(lo), std::abs(hi)); ++i) {
+      const double mid = 0.5 * (lo + hi);
+      const std::optional<double> f = value(a + t * mid, t);
+      if (!f) return std::nullopt;
+      if ((*f < 0.0) == (f_lo < 0.0)) {
+        lo = mid;
+        f_lo = *f;
+      } else {
+        hi = mid;
+      }
+    }
+    const std::optional<BothSurfacesPoint> q = on_both(a + t * (0.5 * (lo + hi)));
+    if (!q) return std::nullopt;
+    return q->point;
+  }
+
+  const geometry::Surface& surface0_;
+  const geometry::Surface& surface1_;
+};
+
+// The root nearest the node, within `along` either side of it.
+std::optional<Point3> branch_near(const BranchSearch& search, const Point3& node, const Vector3& along) {
+  const std::vector<Point3> roots = search.roots(node - along, node + along);
+  std::optional<Point3> best;
+  for (const Point3& r : roots)
+    if (!best || core::magnitude(r - node) < core::magnitude(*best - node)) best = r;
+  return best;
+}
+
+// Runs inside the polyline along both faces' boundaries (an edge that lies
+// in both surfaces) that the crossing leaves at points of the edge: the
+// polyline enters and leaves such a run at its ends, which are cut at the
+// first and last of those points instead (before any vertex cut there).
+void branch_splits(const std::vector<Point3>& pts, const std::vector<bool>& along0,
+                   const std::vector<bool>& along1, const BranchSearch& search, std::vector<Split>& splits) {
+  const std::size_t m = pts.size() - 1;
+  std::size_t pos = 1;
+  while (pos < m) {
+    if (!(along0[pos] && along1[pos])) {
+      ++pos;
+      continue;
+    }
+    std::size_t e = pos;
+    while (e < m && along0[e] && along1[e]) ++e;
+    if (e < m && !along0[pos - 1] && !along1[pos - 1] && !along0[e] && !along1[e]) {
+      std::vector<Point3> roots;
+      for (std::size_t k = pos; k < e; ++k)
+        for (const Point3& r : search.roots(pts[k], pts[k + 1])) roots.push_back(r);
+      if (!roots.empty()) {
+        splits.push_back({pos, roots.front(), false, {}, true});
+        splits.push_back({e, roots.back(), false, {}, true});
+      }
+    }
+    pos = e;
+  }
+}
+
+// The direction of the face's boundary segment nearest p, where one lies
+// within tol of it.
+std::optional<Vector3> boundary_direction(const BoundaryIndex& boundary, const Point3& p, double tol) {
+  std::optional<Vector3> best;
+  double best_d = tol;
+  boundary.any_candidate(p, [&](const Point3& a, const Point3& b) {
+    const double d = segment_distance(p, a, b);
+    if (d < best_d && core::magnitude(b - a) > 0.0) {
+      best_d = d;
+      best = b - a;
+    }
+    return false;
+  });
+  return best;
+}
+
+// A polyline that leaves both boundaries from its first (or last) point,
+// which lies on an edge of each face, the two edges along each other, and
+// no vertex of either face near: the crossing starts inside an edge that
+// lies in both surfaces, at the mesh node nearest the point where it leaves
+// it. That end is moved onto the point itself.
+void end_on_branch(PairCurveItem& item, bool front, const std::vector<bool>& along0, const std::vector<bool>& along1,
+                   const MeshedFace& face0, const BoundaryIndex& boundary0, const MeshedFace& face1,
+                   const BoundaryIndex& boundary1, const BranchSearch& search, double tol) {
+  std::vector<Point3>& pts = item.polyline;
+  const std::size_t m = pts.size() - 1;
+  const std::size_t k = front ? 0 : m;
+  const std::size_t segment = front ? 0 : m - 1;
+  if (along0[segment] || along1[segment]) return;
+  const Point3 end = pts[k];
+  const std::optional<Vector3> t0 = boundary_direction(boundary0, end, tol);
+  const std::optional<Vector3> t1 = boundary_direction(boundary1, end, tol);
+  if (!t0 || !t1) return;
+  if (std::abs(core::dot(*t0, *t1)) < 0.9 * core::magnitude(*t0) * core::magnitude(*t1)) return;
+  for (const MeshedFace* face : {&face0, &face1})
+    for (const Point3& v : boundary_vertex_points(*face))
+      if (core::magnitude(v - end) < 4.0 * tol) return;
+  const double reach_out = kBranchWindow * core::magnitude(pts[front ? 1 : m - 1] - end);
+  const std::optional<Point3> b = branch_near(search, end, *t0 * (reach_out / core::magnitude(*t0)));
+  if (!b) return;
+  pts[k] = *b;
+  std::vector<Point3>& leader = item.curve->leader.points;
+  if (leader.size() == pts.size()) leader[front ? 0 : leader.size() - 1] = *b;
 }
 
 struct Piece {
@@ -386,16 +578,37 @@ std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face
   const std::vector<Point3>& pts = item.polyline;
   const std::size_t n = pts.size();
   std::vector<PairCurveItem> out;
-  if (n <= 2) {
+  if (n < 2) {
+    out.push_back(std::move(item));
+    return out;
+  }
+  const std::vector<bool> along0 = segments_along(pts, boundary0, tol);
+  const std::vector<bool> along1 = segments_along(pts, boundary1, tol);
+  std::optional<BranchSearch> search;
+  if (item.curve) {
+    search.emplace(item.curve->surface0, item.curve->surface1);
+    for (const bool front : {true, false})
+      end_on_branch(item, front, along0, along1, face0, boundary0, face1, boundary1, *search, tol);
+  }
+  if (n == 2) {
     out.push_back(std::move(item));
     return out;
   }
   const std::size_t m = n - 1;
   std::vector<Split> splits;
-  collect_splits(pts, face0, boundary0, tol, splits);
-  collect_splits(pts, face1, boundary1, tol, splits);
+  collect_splits(pts, face0, along0, along1, splits, tol);
+  collect_splits(pts, face1, along1, along0, splits, tol);
+
+  if (search) {
+    for (Split& s : splits)
+      if (s.inside_edge)
+        if (const std::optional<Point3> b = branch_near(*search, s.v, s.along)) s.v = *b;
+    branch_splits(pts, along0, along1, *search, splits);
+  }
   std::stable_sort(splits.begin(), splits.end(),
-                   [](const Split& a, const Split& b) { return a.t < b.t; });
+                   [](const Split& a, const Split& b) {
+                     return a.t < b.t || (a.t == b.t && a.branch && !b.branch);
+                   });
   std::vector<Split> unique;
   for (const Split& s : splits)
     if (unique.empty() || unique.back().t != s.t) unique.push_back(s);

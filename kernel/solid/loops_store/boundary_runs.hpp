@@ -3,6 +3,10 @@
 // polylines that run partly along a face boundary are cut where such a run
 // begins or ends at a boundary vertex, pieces touching only tangentially are
 // dropped, and each remaining piece is tested against both boundaries.
+// Where a run lies along both faces' boundaries (an edge lying in both
+// surfaces) and the crossing leaves that edge inside it, at a point where
+// the two surfaces touch, the polyline is cut (or its end moved) at that
+// point instead of at the mesh node or the vertex the meshes reach first.
 //
 // The boundary of a face here is always its meshed form: wires of polyline
 // edges. tol is the loops-store tolerance. A sample P of a segment (a, b) is
