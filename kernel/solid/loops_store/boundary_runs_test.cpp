@@ -7,6 +7,8 @@
 #include <cmath>
 #include <random>
 
+#include "kernel/geometry/bspline_surface.hpp"
+#include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/plane.hpp"
 
 namespace vantorel::kernel::solid {
@@ -190,6 +192,56 @@ TEST(BoundaryRuns, PolylinesAreCutWhereABoundaryRunEndsAtAVertex) {
   EXPECT_EQ(split_at_boundary_runs(item(short_run), face0, face1, kTol).size(), 1u);
   const std::vector<Point3> no_vertex{{0.6, 0, 0}, {0.7, 0, 0}, {0.8, 0, 0}, {0.8, 0.3, 0}, {0.8, 0.6, 0}};
   EXPECT_EQ(split_at_boundary_runs(item(no_vertex), face0, face1, kTol).size(), 1u);
+}
+
+// The plane z = 0 over the unit square and the bilinear patch
+// z = y·(x − b) over it share the bottom side y = 0, which lies in both
+// surfaces; they touch at (b, 0, 0), where the patch's ruling x = b leaves
+// that side in the plane. A crossing polyline that runs along the side and
+// leaves it at a mesh node a little off b (or starts at such a node) is cut
+// (or starts) at (b, 0, 0) itself, so that the run is the side and the rest
+// starts where the crossing does; where the second face is the plane y = 0,
+// which meets z = 0 square along the side, the end stays where it is.
+TEST(BoundaryRuns, ACrossingLeavingAnEdgeInBothSurfacesStartsWhereTheyTouch) {
+  const MeshedFace plane_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  const struct {
+    double b, node;  // where the surfaces touch, and the mesh node the polyline leaves the side at
+    bool run;        // the polyline comes along the side from its corner (1, 0, 0)
+  } cases[] = {{0.35, 0.3, true}, {0.35, 0.39, true}, {0.62, 0.58, true},
+               {0.35, 0.3, false}, {0.62, 0.66, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("b " + std::to_string(c.b) + " node " + std::to_string(c.node) + (c.run ? " after a run" : ""));
+    const geometry::Surface patch = geometry::BsplineSurface<Point3>(
+        geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(1),
+        {{Point3(0, 0, 0), Point3(0, 1, -c.b)}, {Point3(1, 0, 0), Point3(1, 1, 1 - c.b)}});
+    const MeshedFace patch_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 1 - c.b}, {0, 1, -c.b}});
+    std::vector<Point3> pts;
+    if (c.run)
+      for (double x = 1; x > c.node + 0.05; x -= 0.1) pts.push_back({x, 0, 0});
+    pts.push_back({c.node, 0, 0});
+    for (const double y : {0.25, 0.5, 0.75, 1.0}) pts.push_back({c.b, y, 0});
+    const Point3 touch(c.b, 0, 0);
+    {
+      PairCurveItem it{pts, IntersectionCurve{plane_z(0), patch, {pts}}};
+      const std::vector<PairCurveItem> pieces = split_at_boundary_runs(std::move(it), plane_face, patch_face, kTol);
+      ASSERT_EQ(pieces.size(), c.run ? 2u : 1u);
+      const PairCurveItem& crossing = pieces.back();
+      EXPECT_LT(core::distance(crossing.polyline.front(), touch), 1e-9);
+      ASSERT_TRUE(crossing.curve);
+      EXPECT_EQ(crossing.curve->leader.points, crossing.polyline);
+      if (c.run) {
+        EXPECT_LT(core::distance(pieces[0].polyline.back(), touch), 1e-9);
+      }
+    }
+    if (!c.run) {
+      const MeshedFace wall = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+      const geometry::Surface wall_plane = geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+      PairCurveItem it{pts, IntersectionCurve{plane_z(0), wall_plane, {pts}}};
+      const std::vector<PairCurveItem> pieces = split_at_boundary_runs(std::move(it), plane_face, wall, kTol);
+      ASSERT_EQ(pieces.size(), 1u);
+      EXPECT_EQ(pieces[0].polyline.front(), pts.front());
+    }
+  }
 }
 
 TEST(BoundaryRuns, ClassificationByWhichBoundariesThePolylineLeaves) {
