@@ -97,10 +97,22 @@ void SegmentGrid::insert(Point2 p, Point2 q) {
 
 namespace {
 
+// How many segments from the last answer on are asked before the cells.
+constexpr std::size_t kAnsweredAhead = 3;
+
 template <class Judge>
 bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge) {
   if (grid.cells.empty()) return false;
   if (grid.last && judge(*grid.last)) return true;
+  if (const std::vector<SegmentGrid::Segment>* list = grid.answered_in) {
+    const std::size_t end = std::min(list->size(), grid.answered_at + kAnsweredAhead);
+    for (std::size_t k = grid.answered_at; k < end; ++k) {
+      if (judge((*list)[k])) {
+        grid.answered_at = k;
+        return true;
+      }
+    }
+  }
   const CellRange ri = cell_range(point.x, t, grid.cell);
   const CellRange rj = cell_range(point.y, t, grid.cell);
   if (ri.lo > ri.hi || rj.lo > rj.hi) return false;
@@ -108,8 +120,13 @@ bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge)
     return for_each_in(rj, [&](std::int64_t j) {
       const auto found = grid.cells.find({i, j});
       if (found == grid.cells.end()) return false;
-      for (const SegmentGrid::Segment& s : found->second) {
-        if (judge(s)) return true;
+      const std::vector<SegmentGrid::Segment>& list = found->second;
+      for (std::size_t k = 0; k < list.size(); ++k) {
+        if (judge(list[k])) {
+          grid.answered_in = &list;
+          grid.answered_at = k;
+          return true;
+        }
       }
       return false;
     });

@@ -51,6 +51,12 @@ struct SegmentGrid {
   // starts where it ends, so it answers most questions about that segment
   // before any cell is looked at.
   std::optional<Segment> last;
+  // The list and place of the segment that answered last; it and the few
+  // after it are asked next: a run lying along an earlier one is answered,
+  // point after point, by that run's consecutive segments, which a cell
+  // lists in order. A list stays where it is as the map grows.
+  mutable const std::vector<Segment>* answered_in = nullptr;
+  mutable std::size_t answered_at = 0;
 
   void insert(Point2 p, Point2 q);
   // Some stored segment passes within t of the point.

@@ -85,6 +85,54 @@ TEST(SegmentGrid, AMidpointInTheGapBetweenTwoCollinearSegmentsIsNotCovered) {
   EXPECT_FALSE(grid.covers({5, 0}, t));
 }
 
+// Asked point after point along runs that lie on, beside and across runs
+// drawn before (as a hole's second ring follows its first), with segments
+// added between the questions, a grid answers as a fresh grid of the same
+// segments that was never asked anything.
+TEST(SegmentGrid, AnswersDoNotDependOnTheQuestionsAskedBefore) {
+  const double t = 0.05;
+  struct Layout {
+    const char* name;
+    Point2 offset;  // of the second run from the first
+    bool reversed;  // the second run walks the other way
+  };
+  const Layout layouts[] = {
+      {"on the first run", {0, 0}, false},
+      {"on it, walked the other way", {0, 0}, true},
+      {"just within t beside it", {0, 0.049}, false},
+      {"just beyond t beside it", {0, 0.051}, true},
+      {"shifted along it by half a segment", {0.02, 0}, false},
+  };
+  const auto ring = [](int k, int n) {
+    const double a = 6.283185307179586 * k / n;
+    return Point2{2.0 + 1.5 * std::cos(a), 2.0 + 1.5 * std::sin(a)};
+  };
+  const int n = 120;
+  for (const Layout& layout : layouts) {
+    for (const double cell : {0.3, 1.0, 7.0}) {
+      SegmentGrid grid{cell, {}, {}};
+      std::vector<std::pair<Point2, Point2>> drawn;
+      const auto add = [&](Point2 p, Point2 q) {
+        grid.insert(p, q);
+        drawn.emplace_back(p, q);
+      };
+      for (int k = 0; k < n; ++k) add(ring(k, n), ring(k + 1, n));
+      for (int k = 0; k < n; ++k) {
+        const int i = layout.reversed ? n - k : k;
+        const Point2 p{ring(i, n).x + layout.offset.x, ring(i, n).y + layout.offset.y};
+        const Point2 mid{(ring(i, n).x + ring(i + 1, n).x) / 2 + layout.offset.x,
+                         (ring(i, n).y + ring(i + 1, n).y) / 2 + layout.offset.y};
+        SegmentGrid fresh{cell, {}, {}};
+        for (const auto& [a, b] : drawn) fresh.insert(a, b);
+        ASSERT_EQ(grid.is_near(p, t), fresh.is_near(p, t)) << layout.name << ", cell " << cell << ", point " << k;
+        ASSERT_EQ(grid.covers(mid, t), fresh.covers(mid, t)) << layout.name << ", cell " << cell << ", point " << k;
+        // Now and then a segment across the ring lands in the asked cells.
+        if (k % 17 == 0) add({p.x - 1, p.y - 1}, {p.x + 1, p.y + 1});
+      }
+    }
+  }
+}
+
 TEST(SimplifyPolyline, KeepsThePointsThatMatterForTheTolerance) {
   struct Case {
     const char* name;

@@ -106,15 +106,26 @@ OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, dou
   return t;
 }
 
-std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
-                               std::vector<std::size_t>& order, std::size_t start,
-                               std::size_t count, std::vector<OccluderBvhNode>& nodes) {
+namespace {
+
+// What the build reads of a triangle, kept side by side in the order being
+// built: each node scans its own range in place, where reaching into the
+// triangles through `order` at every level missed the cache at nearly every
+// read once a view held hundreds of thousands of them.
+struct BuildItem {
+  Point2 min, max;
+  double nearest = kInf;
+  std::size_t index = 0;
+};
+
+// The subtree over `items`, which stand at positions start … of `order`.
+std::size_t build_items(std::span<BuildItem> items, std::size_t start, std::vector<OccluderBvhNode>& nodes) {
+  const std::size_t count = items.size();
   Point2 box_min{kInf, kInf}, box_max{-kInf, -kInf};
   Point2 cen_min{kInf, kInf}, cen_max{-kInf, -kInf};
   double nearest = kInf;
-  for (std::size_t k = start; k < start + count; ++k) {
-    const OccluderTriangle& t = base::checked_at(triangles, base::checked_at(order, k));
-    nearest = std::min(nearest, nearest_depth(t));
+  for (const BuildItem& t : items) {
+    nearest = std::min(nearest, t.nearest);
     box_min = {min_ignoring_nan(box_min.x, t.min.x), min_ignoring_nan(box_min.y, t.min.y)};
     box_max = {max_ignoring_nan(box_max.x, t.max.x), max_ignoring_nan(box_max.y, t.max.y)};
     const double cx = (t.min.x + t.max.x) / 2.0, cy = (t.min.y + t.max.y) / 2.0;
@@ -127,21 +138,32 @@ std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
 
   // An extent that is not a number fails the comparison and selects v.
   const bool along_u = (cen_max.x - cen_min.x) >= (cen_max.y - cen_min.y);
-  const auto key = [&](std::size_t i) {
-    const OccluderTriangle& t = triangles[i];
-    return along_u ? t.min.x + t.max.x : t.min.y + t.max.y;
-  };
+  const auto key = [&](const BuildItem& t) { return along_u ? t.min.x + t.max.x : t.min.y + t.max.y; };
   const std::size_t mid = count / 2;
-  const auto first = order.begin() + static_cast<std::ptrdiff_t>(start);
-  std::nth_element(first, first + static_cast<std::ptrdiff_t>(mid),
-                   first + static_cast<std::ptrdiff_t>(count),
-                   [&](std::size_t x, std::size_t y) { return base::total_order_less(key(x), key(y)); });
-  const std::size_t left = build_occluder_bvh(triangles, order, start, mid, nodes);
-  const std::size_t right = build_occluder_bvh(triangles, order, start + mid, count - mid, nodes);
+  std::nth_element(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(mid), items.end(),
+                   [&](const BuildItem& x, const BuildItem& y) { return base::total_order_less(key(x), key(y)); });
+  const std::size_t left = build_items(items.first(mid), start, nodes);
+  const std::size_t right = build_items(items.subspan(mid), start + mid, nodes);
   nodes[index].count = 0;
   nodes[index].left = left;
   nodes[index].right = right;
   return index;
+}
+
+}  // namespace
+
+std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
+                               std::vector<std::size_t>& order, std::size_t start,
+                               std::size_t count, std::vector<OccluderBvhNode>& nodes) {
+  std::vector<BuildItem> items(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = base::checked_at(order, start + k);
+    const OccluderTriangle& t = base::checked_at(triangles, i);
+    items[k] = {t.min, t.max, nearest_depth(t), i};
+  }
+  const std::size_t root = build_items(items, start, nodes);
+  for (std::size_t k = 0; k < count; ++k) order[start + k] = items[k].index;
+  return root;
 }
 
 namespace {
@@ -307,8 +329,15 @@ bool OcclusionTest::is_hidden(double u, double v, double depth) const {
       stack.pop_back();
       if (!in_closed_box(node.min, node.max, u, v) || reach <= node.nearest) continue;
       if (node.count == 0) {
-        stack.push_back(node.left);
-        stack.push_back(node.right);
+        // The nearer half is walked first (popped first): any triangle that
+        // hides the point answers, and the nearer ones hide the most.
+        if (bvh->nodes[node.left].nearest < bvh->nodes[node.right].nearest) {
+          stack.push_back(node.right);
+          stack.push_back(node.left);
+        } else {
+          stack.push_back(node.left);
+          stack.push_back(node.right);
+        }
         continue;
       }
       for (std::size_t k = node.start; k < node.start + node.count; ++k) {

@@ -465,17 +465,27 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
       if (run) out.push_back(std::move(*run));
       run.reset();
     };
+    // Whether p[j] is near a drawn segment, where it was asked as the
+    // previous segment's end and the grid has not changed since: a covered
+    // run asks each of its points once, not twice.
+    std::optional<bool> start_near;
     for (std::size_t j = 0; j + 1 < p.size(); ++j) {
       const double du = p[j + 1].x - p[j].x, dv = p[j + 1].y - p[j].y;
       bool keep = du * du + dv * dv > f.tiny2;
+      std::optional<bool> end_near;
       if (keep) {
         const Point2 mid{(p[j].x + p[j + 1].x) / 2.0, (p[j].y + p[j + 1].y) / 2.0};
-        if (grid.is_near(p[j], tol) && grid.is_near(p[j + 1], tol) && grid.covers(mid, tol)) keep = false;
+        if (start_near ? *start_near : grid.is_near(p[j], tol)) {
+          end_near = grid.is_near(p[j + 1], tol);
+          if (*end_near && grid.covers(mid, tol)) keep = false;
+        }
       }
       if (!keep) {
+        start_near = end_near;
         flush();
         continue;
       }
+      start_near.reset();
       grid.insert(p[j], p[j + 1]);
       if (!run) run = DrawnPiece{{p[j]}, piece.edge, piece.visible};
       run->view.push_back(p[j + 1]);
