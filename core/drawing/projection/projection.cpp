@@ -55,16 +55,17 @@ double reduce_degrees(double a) {
 // ---- Step 1: occluder triangles ------------------------------------------------
 
 // emit(make) where the view triangle of p0, p1, p2 may hide an asked
-// point; make() gives its occluder (a pass that only counts them makes none).
-template <typename Emit>
+// point (asks(min, max) answers that of its view box); make() gives its
+// occluder (a pass that only counts them makes none).
+template <typename Emit, typename Asks>
 void add_occluder(const Emit& emit, const Point3& p0, const Point3& p1, const Point3& p2, const Frame& f,
-                  const AskedCells& asked) {
+                  const Asks& asks) {
   const Point2 a = f.view(p0), b = f.view(p1), c = f.view(p2);
   const double area2 = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
   // Seen edge-on (or not a number): occludes nothing.
   if (!(area2 > f.tiny2)) return;
   const ViewBox box = occluder_box(a, b, c);
-  if (!asked.may_ask_within(box.min, box.max)) return;
+  if (!asks(box.min, box.max)) return;
   emit([&] {
     OccluderTriangle t = make_occluder(a, b, c, f.depth(p0), f.depth(p1), f.depth(p2));
     // A facet lies within one meshing tolerance of its face, measured along
@@ -78,18 +79,18 @@ void add_occluder(const Emit& emit, const Point3& p0, const Point3& p1, const Po
 }
 
 // emit(make) for the triangle (or, cut at the section depth d0, each piece
-// of it behind the cut) where it may hide an asked point.
-template <typename Emit>
-void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0, const AskedCells& asked,
+// of it behind the cut, at most two) where it may hide an asked point.
+template <typename Emit, typename Asks>
+void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0, const Asks& asks,
                   const Emit& emit) {
   if (!d0) {
-    add_occluder(emit, tri[0], tri[1], tri[2], f, asked);
+    add_occluder(emit, tri[0], tri[1], tri[2], f, asks);
     return;
   }
   const double s[3] = {f.depth(tri[0]) - *d0, f.depth(tri[1]) - *d0, f.depth(tri[2]) - *d0};
   const bool keep[3] = {s[0] >= 0.0, s[1] >= 0.0, s[2] >= 0.0};
   if (keep[0] && keep[1] && keep[2]) {
-    add_occluder(emit, tri[0], tri[1], tri[2], f, asked);
+    add_occluder(emit, tri[0], tri[1], tri[2], f, asks);
     return;
   }
   if (!keep[0] && !keep[1] && !keep[2]) return;
@@ -100,28 +101,48 @@ void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0
     if (keep[i]) poly[n++] = tri[i];
     if (keep[i] != keep[j]) poly[n++] = lerp(tri[i], tri[j], s[i] / (s[i] - s[j]));
   }
-  for (std::size_t k = 1; k + 1 < n; ++k) add_occluder(emit, poly[0], poly[k], poly[k + 1], f, asked);
+  for (std::size_t k = 1; k + 1 < n; ++k) add_occluder(emit, poly[0], poly[k], poly[k + 1], f, asks);
 }
 
 // The occluders of the scene's triangles that may hide an asked point. The
-// triangles that give any are listed first (their numbers) and then made
-// into occluders in a list of the right size: a view may keep hundreds of
-// thousands, and a list grown by doubling held up to twice their room (and
-// both lists at each growth).
+// triangles that give any are listed first (their numbers, and which of
+// their pieces the asked cells keep) and then made into occluders in a list
+// of the right size: a view may keep hundreds of thousands, and a list
+// grown by doubling held up to twice their room (and both lists at each
+// growth). The second pass reads the first one's answers instead of asking
+// the cells again: the pieces and their boxes come out the same.
 std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
                                                  std::optional<double> d0, const AskedCells& asked) {
   std::vector<std::size_t> giving;
+  std::vector<std::uint8_t> kept;  // of each giving triangle, a bit for each piece asked about, in order
   std::size_t count = 0, ordinal = 0;
   scene.triangles.each([&](const Triangle3& tri) {
-    const std::size_t before = count;
-    occluders_of(tri, f, d0, asked, [&](const auto&) { ++count; });
-    if (count != before) giving.push_back(ordinal);
+    std::uint8_t bits = 0, bit = 1;
+    const auto asks = [&](const Point2& min, const Point2& max) {
+      const bool ask = asked.may_ask_within(min, max);
+      if (ask) bits |= bit;
+      bit = static_cast<std::uint8_t>(bit << 1);
+      return ask;
+    };
+    occluders_of(tri, f, d0, asks, [&](const auto&) { ++count; });
+    if (bits != 0) {
+      giving.push_back(ordinal);
+      kept.push_back(bits);
+    }
     ++ordinal;
   });
   std::vector<OccluderTriangle> out;
   out.reserve(count);
+  std::size_t next = 0;
   scene.triangles.each_of(giving, [&](const Triangle3& tri) {
-    occluders_of(tri, f, d0, asked, [&](const auto& make) { out.push_back(make()); });
+    const std::uint8_t bits = kept[next++];
+    std::uint8_t bit = 1;
+    const auto asks = [&](const Point2&, const Point2&) {
+      const bool ask = (bits & bit) != 0;
+      bit = static_cast<std::uint8_t>(bit << 1);
+      return ask;
+    };
+    occluders_of(tri, f, d0, asks, [&](const auto& make) { out.push_back(make()); });
   });
   return out;
 }
