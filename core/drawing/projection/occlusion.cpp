@@ -108,24 +108,23 @@ OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, dou
 
 namespace {
 
-// What the build reads of a triangle, kept side by side in the order being
-// built: each node scans its own range in place, where reaching into the
-// triangles through `order` at every level missed the cache at nearly every
-// read once a view held hundreds of thousands of them.
-struct BuildItem {
-  Point2 min, max;
-  double nearest = kInf;
-  std::size_t index = 0;
-};
-
-// The subtree over `items`, which stand at positions start … of `order`.
-std::size_t build_items(std::span<BuildItem> items, std::size_t start, std::vector<OccluderBvhNode>& nodes) {
+// The subtree over `items`, which stand at positions start … of the
+// hierarchy's order; triangle(item) is the triangle an item stands for.
+// Items are triangles' numbers, or the triangles themselves where the
+// build may move them into the order it makes: a node's triangles then lie
+// side by side, for the build that scans them at every level and for the
+// walk, where reaching each one through the order missed the cache at
+// nearly every read once a view held hundreds of thousands.
+template <class Item, class Triangle>
+std::size_t build_nodes(std::span<Item> items, std::size_t start, std::vector<OccluderBvhNode>& nodes,
+                        const Triangle& triangle) {
   const std::size_t count = items.size();
   Point2 box_min{kInf, kInf}, box_max{-kInf, -kInf};
   Point2 cen_min{kInf, kInf}, cen_max{-kInf, -kInf};
   double nearest = kInf;
-  for (const BuildItem& t : items) {
-    nearest = std::min(nearest, t.nearest);
+  for (const Item& item : items) {
+    const OccluderTriangle& t = triangle(item);
+    nearest = std::min(nearest, nearest_depth(t));
     box_min = {min_ignoring_nan(box_min.x, t.min.x), min_ignoring_nan(box_min.y, t.min.y)};
     box_max = {max_ignoring_nan(box_max.x, t.max.x), max_ignoring_nan(box_max.y, t.max.y)};
     const double cx = (t.min.x + t.max.x) / 2.0, cy = (t.min.y + t.max.y) / 2.0;
@@ -138,12 +137,15 @@ std::size_t build_items(std::span<BuildItem> items, std::size_t start, std::vect
 
   // An extent that is not a number fails the comparison and selects v.
   const bool along_u = (cen_max.x - cen_min.x) >= (cen_max.y - cen_min.y);
-  const auto key = [&](const BuildItem& t) { return along_u ? t.min.x + t.max.x : t.min.y + t.max.y; };
+  const auto key = [&](const Item& item) {
+    const OccluderTriangle& t = triangle(item);
+    return along_u ? t.min.x + t.max.x : t.min.y + t.max.y;
+  };
   const std::size_t mid = count / 2;
   std::nth_element(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(mid), items.end(),
-                   [&](const BuildItem& x, const BuildItem& y) { return base::total_order_less(key(x), key(y)); });
-  const std::size_t left = build_items(items.first(mid), start, nodes);
-  const std::size_t right = build_items(items.subspan(mid), start + mid, nodes);
+                   [&](const Item& x, const Item& y) { return base::total_order_less(key(x), key(y)); });
+  const std::size_t left = build_nodes(items.first(mid), start, nodes, triangle);
+  const std::size_t right = build_nodes(items.subspan(mid), start + mid, nodes, triangle);
   nodes[index].count = 0;
   nodes[index].left = left;
   nodes[index].right = right;
@@ -155,15 +157,9 @@ std::size_t build_items(std::span<BuildItem> items, std::size_t start, std::vect
 std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
                                std::vector<std::size_t>& order, std::size_t start,
                                std::size_t count, std::vector<OccluderBvhNode>& nodes) {
-  std::vector<BuildItem> items(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t i = base::checked_at(order, start + k);
-    const OccluderTriangle& t = base::checked_at(triangles, i);
-    items[k] = {t.min, t.max, nearest_depth(t), i};
-  }
-  const std::size_t root = build_items(items, start, nodes);
-  for (std::size_t k = 0; k < count; ++k) order[start + k] = items[k].index;
-  return root;
+  for (std::size_t k = start; k < start + count; ++k) (void)base::checked_at(triangles, base::checked_at(order, k));
+  return build_nodes(std::span(order).subspan(start, count), start, nodes,
+                     [&](std::size_t i) -> const OccluderTriangle& { return triangles[i]; });
 }
 
 namespace {
@@ -185,9 +181,11 @@ OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles) {
   bvh.order.resize(n);
   for (std::size_t i = 0; i < n; ++i) bvh.order[i] = i;
   if (n >= 1) {
-    // Sized once, as the triangles are.
+    // Sized once, as the triangles are. The triangles are moved into the
+    // order the build makes, which is then the order of their positions.
     bvh.nodes.reserve(occluder_bvh_nodes(n));
-    build_occluder_bvh(bvh.triangles, bvh.order, 0, n, bvh.nodes);
+    build_nodes(std::span(bvh.triangles), 0, bvh.nodes,
+                [](const OccluderTriangle& t) -> const OccluderTriangle& { return t; });
   }
   return bvh;
 }

@@ -70,7 +70,8 @@ std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
                                std::vector<std::size_t>& order, std::size_t start,
                                std::size_t count, std::vector<OccluderBvhNode>& nodes);
 
-// The hierarchy over all the triangles (no nodes when there are none).
+// The hierarchy over all the triangles (no nodes when there are none),
+// which it holds in the order of its leaves (its `order` then counts up).
 OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles);
 
 // Where a view's hidden test will be asked. Every asked point is an edge's
