@@ -333,13 +333,16 @@ class SegmentChains {
   // broke there into two curves, each an edge of the result. The walk over
   // such a link adds no point: the two are one.
   std::vector<std::vector<Point3>> take_polylines() {
+    std::vector<std::pair<Point3, Point3>> loose;  // bridges with an end that no segment reaches
     for (const auto& [p, q] : bridges_) {
       const std::optional<std::uint32_t> ip = find(topology::point_key(p), p);
       const std::optional<std::uint32_t> iq = ip ? find(topology::point_key(q), q) : std::nullopt;
+      if (!ip || !iq) loose.push_back({p, q});
       if (!ip || !iq || *ip == *iq || link_of_.find(pair_key(*ip, *iq))) continue;
       use(*ip, *iq, true);
       use(*iq, *ip, true);
     }
+    join_bridge_runs(loose);
     std::vector<std::vector<Point3>> polylines;
     for (std::size_t start = 0; start < nodes_.size(); ++start) {
       while (nodes_[start].live > 0) {
@@ -375,6 +378,63 @@ class SegmentChains {
     std::uint32_t next = kNone;
     bool bridge = false;  // from a segment whose ends coincide
   };
+
+  // Bridges that follow one another: where a mesh's triangles crowd at a
+  // face's corner, the crossing there runs on as a string of segments each
+  // shorter than a point's rounding, through cells that no longer segment
+  // reaches, so no bridge of the string has both its ends on nodes and the
+  // chain broke there, its loose ends a few micrometres apart (a wedge
+  // turned off a block's side face lost the end of its crossing with that
+  // face so). The cells that share a bridge form one run; a run that
+  // touches exactly two nodes joins them, as a single bridge between them
+  // would, where both are loose ends of the chains (one other node each).
+  // Anything else is left as it is: which nodes such a run joins is not
+  // for the chain to guess.
+  void join_bridge_runs(const std::vector<std::pair<Point3, Point3>>& loose) {
+    if (loose.empty()) return;
+    std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::size_t> cell_index;
+    std::vector<std::size_t> parent;
+    std::vector<std::optional<std::uint32_t>> reached;
+    const auto root = [&](std::size_t i) {
+      while (parent[i] != i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
+    const auto cell = [&](const Point3& point) {
+      const topology::PointKey key = topology::point_key(point);
+      const auto [at, added] = cell_index.try_emplace(std::tuple{key.x, key.y, key.z}, parent.size());
+      if (added) {
+        parent.push_back(parent.size());
+        reached.push_back(find(key, point));
+      }
+      return at->second;
+    };
+    for (const auto& [p, q] : loose) {
+      const std::size_t a = root(cell(p)), b = root(cell(q));
+      if (a != b) parent[b] = a;
+    }
+    std::map<std::size_t, std::vector<std::uint32_t>> touched;  // by run, in cell order
+    for (std::size_t i = 0; i < parent.size(); ++i) {
+      if (!reached[i]) continue;
+      std::vector<std::uint32_t>& nodes = touched[root(i)];
+      if (std::find(nodes.begin(), nodes.end(), *reached[i]) == nodes.end()) nodes.push_back(*reached[i]);
+    }
+    for (const auto& [run, nodes] : touched) {
+      if (nodes.size() != 2 || neighbours(nodes[0]) != 1 || neighbours(nodes[1]) != 1 ||
+          link_of_.find(pair_key(nodes[0], nodes[1])))
+        continue;
+      use(nodes[0], nodes[1], true);
+      use(nodes[1], nodes[0], true);
+    }
+  }
+
+  // The other nodes a node links to: a segment whose two ends fell in one
+  // cell links its node to itself, which leads nowhere.
+  std::size_t neighbours(std::uint32_t node) const {
+    std::size_t n = 0;
+    for (std::uint32_t l = nodes_[node].first; l != kNone; l = links_[l].next)
+      if (links_[l].to != node) ++n;
+    return n;
+  }
 
   static std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
     return (static_cast<std::uint64_t>(a) << 32) | b;

@@ -167,6 +167,48 @@ TEST(ChainCrossingSegments, TwinEndsAcrossACellSideStillJoin) {
   }
 }
 
+// Where a mesh's triangles crowd at a face's corner, the crossing runs on as
+// a string of segments each shorter than a point's rounding: no segment of
+// the string has both ends in cells that longer segments reach. The string
+// joins the two loose ends it runs between, whatever the order the
+// segments come in; it joins nothing where one of them is no loose end.
+TEST(ChainCrossingSegments, AStringOfTinySegmentsJoinsTheLooseEndsItRunsBetween) {
+  const Point3 a{0.3, 0.3, 0.3};  // well inside its cell
+  const Vector3 step{8e-7, 1e-7, 0};
+  const struct {
+    const char* name;
+    int tiny;      // segments in the string
+    bool branch;   // the string starts at the middle of a chain instead
+  } cases[] = {
+      {"six", 6, false},
+      {"ten", 10, false},
+      {"twenty-five", 25, false},
+      {"from a chain's middle", 10, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 b = a + Vector3{5e-6, 0, 0};
+    const Point3 d = b + step * static_cast<double>(c.tiny);
+    const Point3 e = d + Vector3{5e-6, 2e-6, 0};
+    std::vector<mesh::MeshSegment> segments{{a, b}, {d, e}};
+    if (c.branch) segments.push_back({b, b + Vector3{0, -5e-6, 0}});
+    for (int k = 0; k < c.tiny; ++k)
+      segments.push_back({b + step * static_cast<double>(k), b + step * static_cast<double>(k + 1)});
+    for (const bool reversed : {false, true}) {
+      std::vector<mesh::MeshSegment> given = segments;
+      if (reversed) std::reverse(given.begin(), given.end());
+      const auto chained = chain_crossing_segments(given);
+      if (c.branch) {
+        EXPECT_EQ(chained.size(), 2u);
+        continue;
+      }
+      ASSERT_EQ(chained.size(), 1u) << reversed;
+      const bool forward = chained[0].front() == a;
+      EXPECT_TRUE(forward ? chained[0].back() == e : chained[0].front() == e && chained[0].back() == a);
+    }
+  }
+}
+
 // A crossing past a mesh vertex a hair off the other face's plane leaves
 // it on two edges, at two points 2.5e-8 apart that straddle a cell side,
 // and the triangle between gives the segment joining them. Whatever the
