@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "kernel/adapter/bodies/enclosing_box.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/coplanar_report.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
@@ -115,13 +116,67 @@ bool curved_result_fits(const BooleanAcceptance& in, const Solid& x) {
   return exact_volume_fits(in.a, in.b, x, in.kind) && !shells_share_curved_face(x.boundaries());
 }
 
+// A face that only comes near the other operand's (a turned side leaving a
+// block's edge almost tangentially) may be taken for one lying on it and
+// dropped, most of all by the coarse last attempt and the wide rungs: the
+// body still closes and checks valid, with part of an operand lost, and a
+// loss below the ladder's volume margin passes its check. The operands'
+// interiors share no more than the overlap of their boxes, so where the
+// boxes meet in a thin slab or only touch, the result's exact volume is
+// bound much tighter: a union keeps both operands less that overlap, a cut
+// the body less it, an intersection no more than it. The vertex boxes,
+// cheap and blind to extremes inside faces, only pick the pairs worth the
+// measure; the bound takes the boxes that hold the faces. A volume or box
+// that cannot be measured leaves the result to the other checks.
+constexpr double kThinOverlap = 0.01;       // of either box's extent along the axis
+constexpr double kOverlapVolumeTolerance = 1e-7;  // of the larger operand's volume
+
+double overlap(double lo0, double hi0, double lo1, double hi1) {
+  return std::max(0.0, std::min(hi0, hi1) - std::max(lo0, lo1));
+}
+
+bool thin_overlap(const BoundingBox& p, const BoundingBox& q) {
+  // A box flat along the axis (a ball's seam alone spans no width) tells
+  // nothing there.
+  const auto thin = [](double lo0, double hi0, double lo1, double hi1) {
+    const double extent = std::min(hi0 - lo0, hi1 - lo1);
+    return extent > 0.0 && overlap(lo0, hi0, lo1, hi1) <= kThinOverlap * extent;
+  };
+  return thin(p.min.x, p.max.x, q.min.x, q.max.x) || thin(p.min.y, p.max.y, q.min.y, q.max.y) ||
+         thin(p.min.z, p.max.z, q.min.z, q.max.z);
+}
+
+bool overlap_volume_fits(const BooleanAcceptance& in, const Solid& x) {
+  const std::optional<BoundingBox> qa = shells_bounding_box(in.a.boundaries());
+  const std::optional<BoundingBox> qb = shells_bounding_box(in.b.boundaries());
+  if (!qa || !qb || !thin_overlap(*qa, *qb)) return true;
+  const std::optional<BoundingBox> ba = enclosing_box(in.a.boundaries());
+  const std::optional<BoundingBox> bb = enclosing_box(in.b.boundaries());
+  const std::optional<double> va = solid_volume(in.a), vb = solid_volume(in.b), vx = solid_volume(x);
+  if (!va || !vb || !vx || !ba || !bb) return true;
+  const double common = std::min({overlap(ba->min.x, ba->max.x, bb->min.x, bb->max.x) *
+                                      overlap(ba->min.y, ba->max.y, bb->min.y, bb->max.y) *
+                                      overlap(ba->min.z, ba->max.z, bb->min.z, bb->max.z),
+                                  *va, *vb});
+  const double tol = kOverlapVolumeTolerance * std::max(*va, *vb);
+  switch (in.kind) {
+    case BooleanKind::Union:
+      return *vx >= *va + *vb - common - tol;
+    case BooleanKind::Cut:
+      return *vx >= *va - common - tol;
+    case BooleanKind::Intersect:
+      break;
+  }
+  return *vx <= common + tol;
+}
+
 }  // namespace
 
 KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& in,
                                                       LadderOutcome outcome) {
   std::string text;
   if (Solid* r = std::get_if<Solid>(&outcome)) {
-    if (!in.curved_overlap || curved_result_fits(in, *r))
+    if ((!in.curved_overlap || curved_result_fits(in, *r)) && overlap_volume_fits(in, *r))
       return accept(in, std::move(*r), true);
     text = kResultVolumeImpossible;
   } else if (const auto* e = std::get_if<topology::BooleanShellError>(&outcome)) {
@@ -132,7 +187,8 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
   outcome = LadderCrashed{};  // a rejected result is dropped before the fallback
 
   std::optional<Solid> f = fallback(in);
-  if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect)) {
+  if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect) &&
+      overlap_volume_fits(in, *f)) {
     if (!in.curved_overlap || curved_result_fits(in, *f)) return accept(in, std::move(*f), false);
     return base::Err(curved_failure(in.label));
   }
