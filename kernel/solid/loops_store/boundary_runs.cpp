@@ -420,22 +420,28 @@ class BranchSearch {
       : surface0_(surface0), surface1_(surface1) {}
 
   // The roots of f on the segment a → b, in order from a: kSamples pieces,
-  // each sign change bisected.
+  // each sign change bisected. f is the sine of the normals' angle, so a
+  // sample where the normals count as parallel tells no side: its sign is
+  // rounding (flush planes, or a side tangent to the other face along the
+  // whole edge, give nothing else), and the change is taken between the
+  // samples either side of it that do tell.
   std::vector<Point3> roots(const Point3& a, const Point3& b) const {
     std::vector<Point3> out;
     const Vector3 d = b - a;
     const double length = core::magnitude(d);
     if (!(length > 0.0) || !std::isfinite(length)) return out;
     const Vector3 t = d / length;
-    std::optional<double> previous = value(a, t);
-    for (int i = 1; i <= kSamples && previous; ++i) {
+    std::optional<double> previous;  // the last sample that tells a side
+    double previous_s = 0.0;
+    for (int i = 0; i <= kSamples; ++i) {
       const double s1 = length * i / kSamples;
       const std::optional<double> here = value(a + t * s1, t);
       if (!here) return out;
-      if ((*previous < 0.0) != (*here < 0.0))
-        if (const std::optional<Point3> root = bisect(a, t, s1 - length / kSamples, s1, *previous))
-          out.push_back(*root);
+      if (!(std::abs(*here) >= kParallelNormals)) continue;
+      if (previous && (*previous < 0.0) != (*here < 0.0))
+        if (const std::optional<Point3> root = bisect(a, t, previous_s, s1, *previous)) out.push_back(*root);
       previous = here;
+      previous_s = s1;
     }
     return out;
   }
@@ -599,12 +605,21 @@ std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face
   collect_splits(pts, face0, along0, along1, splits, tol);
   collect_splits(pts, face1, along1, along0, splits, tol);
 
-  if (search) {
-    for (Split& s : splits)
-      if (s.inside_edge)
-        if (const std::optional<Point3> b = branch_near(*search, s.v, s.along)) s.v = *b;
-    branch_splits(pts, along0, along1, *search, splits);
-  }
+  // A run end inside an edge is cut only at the point where the crossing
+  // leaves the edge. Where no such point lies near (the surfaces touch along
+  // the whole edge, as flush planes or a side tangent to the other face do,
+  // or no surfaces are known), the mesh node says nothing about where the
+  // crossing parts from the edge, and the polyline stays whole there.
+  for (Split& s : splits)
+    if (s.inside_edge) {
+      const std::optional<Point3> b = search ? branch_near(*search, s.v, s.along) : std::nullopt;
+      if (b) {
+        s.v = *b;
+        s.inside_edge = false;
+      }
+    }
+  std::erase_if(splits, [](const Split& s) { return s.inside_edge; });
+  if (search) branch_splits(pts, along0, along1, *search, splits);
   std::stable_sort(splits.begin(), splits.end(),
                    [](const Split& a, const Split& b) {
                      return a.t < b.t || (a.t == b.t && a.branch && !b.branch);

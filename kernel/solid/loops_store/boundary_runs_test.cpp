@@ -244,6 +244,48 @@ TEST(BoundaryRuns, ACrossingLeavingAnEdgeInBothSurfacesStartsWhereTheyTouch) {
   }
 }
 
+// A crossing that runs along the side y = 0 of the square in z = 0 and
+// leaves it at a mesh node, where the other surface holds the side too but
+// never parts from the plane along it: the wall y = 0 meets the plane at a
+// right angle everywhere, the slope z = y·tan meets it at another angle,
+// the flush plane z = 0 (a ring's end face on a block's face) and the
+// cylinder lying on the plane along the side touch it all along. No point
+// on the side tells where the crossing leaves it, so the polyline is not
+// cut at the node.
+TEST(BoundaryRuns, ARunEndingInsideAnEdgeWhereTheSurfacesNeverPartStaysWhole) {
+  const MeshedFace plane_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  const geometry::Surface cylinder = geometry::BsplineSurface<Point3>(
+      geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(2),
+      {{Point3(0, 0, 0), Point3(0, 1, 0), Point3(0, 1, 1)}, {Point3(1, 0, 0), Point3(1, 1, 0), Point3(1, 1, 1)}});
+  const struct {
+    const char* name;
+    geometry::Surface surface;
+    MeshedFace face;
+  } cases[] = {
+      {"wall", geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+       meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}})},
+      {"slope", geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0.5}},
+       meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5}, {0, 1, 0.5}})},
+      {"flush", plane_z(0), meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}})},
+      {"tangent cylinder", cylinder, meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 1}})},
+  };
+  for (const auto& c : cases) {
+    for (const double node : {0.3, 0.62}) {
+      SCOPED_TRACE(std::string(c.name) + " node " + std::to_string(node));
+      std::vector<Point3> pts;
+      for (double x = 1; x > node + 0.05; x -= 0.1) pts.push_back({x, 0, 0});
+      pts.push_back({node, 0, 0});
+      for (const double y : {0.25, 0.5, 0.75}) pts.push_back({node, y, 0});
+      PairCurveItem it{pts, IntersectionCurve{plane_z(0), c.surface, {pts}}};
+      const std::vector<PairCurveItem> pieces = split_at_boundary_runs(std::move(it), plane_face, c.face, kTol);
+      EXPECT_EQ(pieces.size(), 1u);
+      if (!pieces.empty()) {
+        EXPECT_EQ(pieces[0].polyline, pts);
+      }
+    }
+  }
+}
+
 TEST(BoundaryRuns, ClassificationByWhichBoundariesThePolylineLeaves) {
   const MeshedFace face0 = square();
   const MeshedFace other = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
