@@ -193,13 +193,13 @@ def changed_while_close_asked(desktop, control, profile):
     for kind, change in CLOSE_ASKED:
         name = f"Closing {kind}"
         step(f"{name} saved then changed: Ctrl+W asks; a client changes it again; Don't Save")
+        ext = {"part": "vtpt", "assembly": "vtasm", "drawing": "vtdrw"}[kind]
         if kind == "part":
             model, _ = open_part(desktop, control, profile, name)
         else:
             made = control.call("new_assembly", {"name": name}) if kind == "assembly" else \
                 control.call("new_drawing", {"source": seven, "name": name})
             model = made["modelId"]
-            ext = "vtasm" if kind == "assembly" else "vtdrw"
             control.call("save_part", {"modelId": model, "path": profile.path(f"{name}.{ext}")})
         control.call(*change(model, 1))
         desktop.activate(name)
@@ -217,7 +217,6 @@ def changed_while_close_asked(desktop, control, profile):
         record = recovery_record(profile, model)
         check(record is not None and record.get("revision") == last,
               f"{name}'s change made while the question was up was not kept for recovery at revision {last}: {record}")
-        ext = {"part": "vtpt", "assembly": "vtasm", "drawing": "vtdrw"}[kind]
         snapshots = glob.glob(os.path.join(profile.app_folder, "recovery", "*", f"{model}.{ext}"))
         check(len(snapshots) == 1, f"{name}'s snapshot files: {snapshots}")
         with open(snapshots[0], encoding="utf-8") as f:

@@ -152,20 +152,8 @@ std::size_t build_nodes(std::span<Item> items, std::size_t start, std::vector<Oc
   return index;
 }
 
-}  // namespace
-
-std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
-                               std::vector<std::size_t>& order, std::size_t start,
-                               std::size_t count, std::vector<OccluderBvhNode>& nodes) {
-  for (std::size_t k = start; k < start + count; ++k) (void)base::checked_at(triangles, base::checked_at(order, k));
-  return build_nodes(std::span(order).subspan(start, count), start, nodes,
-                     [&](std::size_t i) -> const OccluderTriangle& { return triangles[i]; });
-}
-
-namespace {
-
 // The nodes of the subtree over `count` triangles: a leaf up to 4, else a
-// node over halves of count / 2 and the rest (as build_occluder_bvh splits).
+// node over halves of count / 2 and the rest (as build_nodes splits).
 std::size_t occluder_bvh_nodes(std::size_t count) {
   if (count <= 4) return 1;
   const std::size_t mid = count / 2;

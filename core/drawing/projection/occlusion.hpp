@@ -64,12 +64,6 @@ struct OccluderBvh {
   std::vector<OccluderBvhNode> nodes;
 };
 
-// Builds the subtree over positions start … start+count−1 of `order`,
-// appending to `nodes`, and returns its root index. Reorders `order`.
-std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
-                               std::vector<std::size_t>& order, std::size_t start,
-                               std::size_t count, std::vector<OccluderBvhNode>& nodes);
-
 // The hierarchy over all the triangles (no nodes when there are none),
 // which it holds in the order of its leaves (its `order` then counts up).
 OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles);

@@ -619,7 +619,10 @@ void join_continuing_arcs(std::vector<ProjectedPiece>& pieces, double j) {
       if (a == nullptr) break;  // closed into a circle
       std::optional<std::size_t> first;
       for (std::int64_t du = -1; du <= 1; ++du) {
+        // Cells beyond the saturated extremes do not exist.
+        if ((du < 0 && cu == INT64_MIN) || (du > 0 && cu == INT64_MAX)) continue;
         for (std::int64_t dv = -1; dv <= 1; ++dv) {
+          if ((dv < 0 && cv == INT64_MIN) || (dv > 0 && cv == INT64_MAX)) continue;
           const auto found = by_centre.find({cu + du, cv + dv});
           if (found == by_centre.end()) continue;
           for (const std::size_t ib : found->second) {

@@ -93,12 +93,10 @@ class SampleCache {
     return finite_point(slot);
   }
   // Sample i as the curve gives it carried onto both surfaces
-  // (geometry::intersection_curve_refined_point), for an intersection curve.
-  std::optional<Point3> refined(int i) {
+  // (geometry::intersection_curve_refined_point); `crossing` is the curve's own.
+  std::optional<Point3> refined(int i, const geometry::IntersectionCurve& crossing) {
     Slot& slot = slots_[static_cast<std::size_t>(i)];
-    const auto* crossing = std::get_if<geometry::IntersectionCurve>(&curve_.kind);
-    if (crossing == nullptr) return own(i);
-    slot.point = geometry::intersection_curve_refined_point(*crossing, parameter(i));
+    slot.point = geometry::intersection_curve_refined_point(crossing, parameter(i));
     slot.own = true;
     return finite_point(slot);
   }
@@ -228,7 +226,7 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
   const bool searched = !closed_form && turned(*crossing) && !geometry::has_closed_form_crossing(*crossing);
   // A point a circle is built through: the curve's own, carried onto both
   // surfaces where it comes from the general search.
-  const auto through = [&](int i) { return searched ? samples.refined(i) : samples.own(i); };
+  const auto through = [&](int i) { return searched ? samples.refined(i, *crossing) : samples.own(i); };
   if (closed_form) {
     // Never a line: the circle's radius exceeds tol.
   } else if (chord > tol) {

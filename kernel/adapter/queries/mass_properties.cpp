@@ -376,18 +376,16 @@ double share_in_box(const geometry::Surface& surface, const traits::SurfaceDivis
   return all == 0 ? 1.0 : static_cast<double>(inside) / static_cast<double>(all);
 }
 
-// The cells of the measuring grids of the body's spline faces at chord t,
-// each face's grid over its surface's whole parameter rectangle as the
-// measuring passes prepare it (only the division: no node is meshed), times
-// the share of it within the face's box. A spline's grid follows its
-// surface's bending both ways and the twist of its rulings, which the
-// middle lines of estimated_cells do not see: the sides of a rectangle
-// swept along a helix of no radius, twisted 60° a millimetre about an axis
-// 10 mm away, are straight along their rulings and bend gently along the
-// helix, yet their grids take hundreds of rows across the twist.
-double spline_grid_cells(const topology::Solid& solid, double t) {
-  const mesh::TessellationOptions options = measuring_options(t);
-  double cells = 0.0;
+// A spline face as spline_grid_cells reads it at every tolerance tried:
+// its whole parameter rectangle and the box of its edges' samples.
+struct SplineFace {
+  const topology::Face* face;
+  meshing::ParameterRect rect;
+  std::optional<BoundingBox> box;
+};
+
+std::vector<SplineFace> spline_faces(const topology::Solid& solid) {
+  std::vector<SplineFace> out;
   for (const topology::Shell& shell : solid.boundaries())
     for (const topology::Face& face : shell.faces) {
       const geometry::Surface& surface = face.surface();
@@ -398,18 +396,36 @@ double spline_grid_cells(const topology::Solid& solid, double t) {
       if (!u.first.is_bounded() || !u.second.is_bounded() || !v.first.is_bounded() ||
           !v.second.is_bounded())
         continue;
-      const meshing::ParameterRect rect{u.first.value, u.second.value, v.first.value, v.second.value};
-      const auto grid = meshing::prepare_rectangle_face_grid(surface, rect, t, options);
-      if (!grid) continue;
-      const traits::SurfaceDivision& division = meshing::prepared_grid_division(*grid);
-      if (division.u.size() < 2 || division.v.size() < 2) continue;
       std::optional<BoundingBox> box;
       for (const topology::Wire& wire : face.boundaries())
         for (const topology::Edge& edge : wire)
           if (const std::optional<BoundingBox> own = edge_samples_box(edge)) box = merged(box, *own);
-      const double share = box ? share_in_box(surface, division, *box) : 1.0;
-      cells += share * static_cast<double>(division.u.size() - 1) * static_cast<double>(division.v.size() - 1);
+      out.push_back({&face, {u.first.value, u.second.value, v.first.value, v.second.value}, box});
     }
+  return out;
+}
+
+// The cells of the measuring grids of the body's spline faces at chord t,
+// each face's grid over its surface's whole parameter rectangle as the
+// measuring passes prepare it (only the division: no node is meshed), times
+// the share of it within the face's box. A spline's grid follows its
+// surface's bending both ways and the twist of its rulings, which the
+// middle lines of estimated_cells do not see: the sides of a rectangle
+// swept along a helix of no radius, twisted 60° a millimetre about an axis
+// 10 mm away, are straight along their rulings and bend gently along the
+// helix, yet their grids take hundreds of rows across the twist.
+double spline_grid_cells(const std::vector<SplineFace>& faces, double t) {
+  const mesh::TessellationOptions options = measuring_options(t);
+  double cells = 0.0;
+  for (const SplineFace& spline : faces) {
+    const geometry::Surface& surface = spline.face->surface();
+    const auto grid = meshing::prepare_rectangle_face_grid(surface, spline.rect, t, options);
+    if (!grid) continue;
+    const traits::SurfaceDivision& division = meshing::prepared_grid_division(*grid);
+    if (division.u.size() < 2 || division.v.size() < 2) continue;
+    const double share = spline.box ? share_in_box(surface, division, *spline.box) : 1.0;
+    cells += share * static_cast<double>(division.u.size() - 1) * static_cast<double>(division.v.size() - 1);
+  }
   return cells;
 }
 
@@ -453,9 +469,12 @@ double measuring_tolerance(const std::optional<BoundingBox>& box, const topology
   }
   // A tolerance finer than the surfaces' divisions accept (a tiny body,
   // measured scaled) is left as it is.
-  while (traits::division_tolerance_ok(coarser) && coarser < t &&
-         !(spline_grid_cells(solid, coarser) <= kFinerSplineCellCeiling))
-    coarser *= 2.0;
+  if (traits::division_tolerance_ok(coarser) && coarser < t) {
+    const std::vector<SplineFace> splines = spline_faces(solid);
+    while (traits::division_tolerance_ok(coarser) && coarser < t &&
+           !(spline_grid_cells(splines, coarser) <= kFinerSplineCellCeiling))
+      coarser *= 2.0;
+  }
   return coarser < t ? coarser : t;
 }
 

@@ -584,7 +584,8 @@ std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face
   const std::vector<Point3>& pts = item.polyline;
   const std::size_t n = pts.size();
   std::vector<PairCurveItem> out;
-  if (n < 2) {
+  // Without a curve a single segment has no end to move and nothing to cut.
+  if (n < 2 || (n == 2 && !item.curve)) {
     out.push_back(std::move(item));
     return out;
   }

@@ -2,7 +2,7 @@
 // construction) for the active part, computed from its document and its
 // regeneration report.
 import type { Resolver } from "../expr/expressions";
-import { kRoundStride, type LineStrips, type RoundInstances, type SketchLineRuns, type StripBlock } from "../viewport/overlay_layers";
+import { kRoundStride, kStripRestart, type LineStrips, type RoundInstances, type SketchLineRuns, type StripBlock } from "../viewport/overlay_layers";
 import { arcPolyline, arcTurn, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
 
 type V3 = [number, number, number];
@@ -132,7 +132,7 @@ export class CoordinateBlocks {
  * takes it there, and the block is let go before the next is filled).
  */
 export class StripBlocks {
-  static readonly kRestart = 0xffff;
+  static readonly kRestart = kStripRestart;
   private readonly full: StripBlock[] = [];
   private points = new Float32Array(0);
   private order = new Uint16Array(0);

@@ -88,10 +88,13 @@ function sphereAround(values: Float32Array, stride: number, reach: boolean): THR
   return box.isEmpty() ? new THREE.Sphere() : box.getBoundingSphere(new THREE.Sphere());
 }
 
+/** The order value between two polylines of a strip. */
+export const kStripRestart = 0xffff;
+
 /** The segments a strip's order draws: one fewer than its points, less two at each restart. */
 function stripSegments(order: Uint16Array): number {
   let restarts = 0;
-  for (const i of order) if (i === 0xffff) restarts++;
+  for (const i of order) if (i === kStripRestart) restarts++;
   return order.length - 1 - 2 * restarts;
 }
 
