@@ -16,7 +16,11 @@ void BlockingPool::post(std::function<void()> job) {
   std::unique_lock lock(lock_);
   if (stopping_) return;
   jobs_.push_back(std::move(job));
-  if (idle_ == 0 && threads_ < kMaxThreads) {
+  // An idle thread that was woken counts as idle until it runs again and
+  // takes its job: a job beyond one for each idle thread gets a thread of
+  // its own, or it would wait behind whatever job the woken thread takes
+  // first (a short status request behind a minute-long rebuild).
+  if (jobs_.size() > idle_ && threads_ < kMaxThreads) {
     ++threads_;
     std::thread([this] { loop(); }).detach();
   } else {
@@ -56,6 +60,11 @@ void BlockingPool::shutdown() {
 std::size_t BlockingPool::thread_count() const {
   std::lock_guard lock(lock_);
   return threads_;
+}
+
+std::size_t BlockingPool::idle_count() const {
+  std::lock_guard lock(lock_);
+  return idle_;
 }
 
 Runtime& Runtime::global() {

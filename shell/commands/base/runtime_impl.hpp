@@ -19,7 +19,8 @@
 namespace vantorel::shell::commands {
 
 // Threads for blocking work: one more is started whenever a job arrives and
-// none is idle (up to kMaxThreads); a thread idle for kIdleExit ends.
+// no idle thread is left to take it (up to kMaxThreads); a thread idle for
+// kIdleExit ends.
 class BlockingPool {
  public:
   static constexpr std::size_t kMaxThreads = 512;
@@ -29,6 +30,7 @@ class BlockingPool {
   void post(std::function<void()> job);
   void shutdown();
   std::size_t thread_count() const;
+  std::size_t idle_count() const;
 
  private:
   void loop();
