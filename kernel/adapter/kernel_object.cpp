@@ -290,6 +290,10 @@ class AdapterOperations final : public api::KernelOperations {
                                   FaceIds open_faces) const override {
     return shell_operation(body, thickness, open_faces);
   }
+  KernelResult<api::ShellOutcome> shell_with_fit(const ShapeHandle& body, double thickness,
+                                                 FaceIds open_faces) const override {
+    return shell_operation_with_fit(body, thickness, open_faces);
+  }
   KernelResult<ShapeHandle> draft(const ShapeHandle& body, FaceIds faces, const Vector3& pull,
                                   const NeutralPlane& neutral, double angle) const override {
     return draft_operation(body, faces, pull, neutral, angle);

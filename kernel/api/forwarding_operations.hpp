@@ -123,6 +123,10 @@ class ForwardingOperations : public KernelOperations {
                                   FaceIds open_faces) const override {
     return inner_.shell(body, thickness, open_faces);
   }
+  KernelResult<ShellOutcome> shell_with_fit(const ShapeHandle& body, double thickness,
+                                            FaceIds open_faces) const override {
+    return inner_.shell_with_fit(body, thickness, open_faces);
+  }
   KernelResult<ShapeHandle> draft(const ShapeHandle& body, FaceIds faces, const Vector3& pull,
                                   const NeutralPlane& neutral, double angle) const override {
     return inner_.draft(body, faces, pull, neutral, angle);

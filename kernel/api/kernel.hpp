@@ -167,6 +167,14 @@ class KernelOperations {
   // 31 to 35: local changes and surface quality.
   virtual KernelResult<ShapeHandle> shell(const ShapeHandle& body, double thickness,
                                           FaceIds open_faces) const = 0;
+  // The same shell, with how closely its moved faces follow the exact
+  // offsets (a kernel that moves every face exactly answers 0).
+  virtual KernelResult<ShellOutcome> shell_with_fit(const ShapeHandle& body, double thickness,
+                                                    FaceIds open_faces) const {
+    auto body_out = shell(body, thickness, open_faces);
+    if (!body_out.has_value()) return base::Err(std::move(body_out.error()));
+    return ShellOutcome{std::move(body_out.value()), 0.0};
+  }
   virtual KernelResult<ShapeHandle> draft(const ShapeHandle& body, FaceIds faces,
                                           const Vector3& pull, const NeutralPlane& neutral,
                                           double angle) const = 0;

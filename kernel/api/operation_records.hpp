@@ -49,6 +49,14 @@ struct NeutralPlane {
   Vector3 normal{0, 0, 1};
 };
 
+// A hollowed body and how closely its moved faces follow the exact offsets
+// of the faces they come from: a plane, a turned face or a round moves
+// exactly (to rounding), other curved faces move as fitted B-splines.
+struct ShellOutcome {
+  ShapeHandle body;
+  double fit_deviation = 0.0;  // mm, the largest distance measured
+};
+
 // Slots 33 to 35: raw measurements of surface quality; tolerances and
 // verdicts belong to the caller. Faces and edges are numbered as the body's
 // edge-face incidence numbers them (faces shell by shell, each distinct edge

@@ -169,6 +169,10 @@ class CountingKernel : public api::KernelOperations {
                                             api::FaceIds f) const override {
     VT_FORWARD(shell, b, t, f)
   }
+  api::KernelResult<api::ShellOutcome> shell_with_fit(const api::ShapeHandle& b, double t,
+                                                      api::FaceIds f) const override {
+    VT_FORWARD(shell_with_fit, b, t, f)
+  }
   api::KernelResult<api::ShapeHandle> draft(const api::ShapeHandle& b, api::FaceIds f,
                                             const api::Vector3& p, const api::NeutralPlane& n,
                                             double a) const override {

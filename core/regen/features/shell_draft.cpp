@@ -38,12 +38,20 @@ FeatureOutcome evaluate_shell(RegenContext& context, const part::Shell& feature)
     if (!picked) return FeatureOutcome::failure(picked.error());
     open = std::move(picked.value().ids);
   }
-  auto shelled = context.kernel.shell(context.bodies[target.value()].body, thickness.value(), open);
+  auto shelled = context.kernel.shell_with_fit(context.bodies[target.value()].body, thickness.value(), open);
   if (!shelled) return FeatureOutcome::failure(kernel_error_text(shelled.error()));
-  context.bodies[target.value()].body = std::move(shelled).value();
+  context.bodies[target.value()].body = std::move(shelled.value().body);
   const std::string wall = "hollowed (wall " + base::plain_number(thickness.value()) + "), ";
-  if (open.empty()) return FeatureOutcome::success(wall + "closed with an internal void");
-  return FeatureOutcome::success(wall + "open face(s) " + face_id_list(open));
+  std::string note = open.empty() ? wall + "closed with an internal void" : wall + "open face(s) " + face_id_list(open);
+  if (const double fit = shelled.value().fit_deviation; fit > 0.0) note += "; " + fitted_faces_note(fit);
+  return FeatureOutcome::success(std::move(note));
+}
+
+std::string fitted_faces_note(double fit_deviation) {
+  // Two digits, rounded up, so the stated bound holds the distance measured.
+  const double step = std::pow(10.0, std::floor(std::log10(fit_deviation)) - 1.0);
+  const double bound = std::ceil(fit_deviation / step * (1.0 - 1e-12)) * step;
+  return "curved faces fitted as B-splines within " + base::scientific_number(bound, 1) + " mm";
 }
 
 FeatureOutcome evaluate_draft(RegenContext& context, const part::Draft& feature) {

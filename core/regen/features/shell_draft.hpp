@@ -4,6 +4,8 @@
 // a neutral plane. Both edit one existing body through the kernel's modeling
 // operations and put the result into the body's entry; a failed call leaves
 // the body as it was.
+#include <string>
+
 #include "core/part/features/shell_draft.hpp"
 #include "core/regen/context/regen_context.hpp"
 #include "core/regen/features/feature_outcome.hpp"
@@ -12,6 +14,11 @@ namespace vantorel::core::regen {
 
 FeatureOutcome evaluate_shell(RegenContext& context, const part::Shell& feature);
 FeatureOutcome evaluate_draft(RegenContext& context, const part::Draft& feature);
+
+// What a shell's note adds when some faces could only be moved as fitted
+// B-splines: the largest distance measured from their exact offsets, in two
+// digits rounded up ("curved faces fitted as B-splines within 2.2e-6 mm").
+std::string fitted_faces_note(double fit_deviation);
 
 // The unit vector of a pull direction ("+X" is (1, 0, 0)).
 Vector3 pull_vector(part::AxisDirection pull);

@@ -33,6 +33,71 @@ TEST(Shell, OpenAndClosed) {
   }
 }
 
+// A shell moves planes, turned faces and rounds exactly and says nothing
+// more; a loft's side can only be moved as a fitted B-spline, and the note
+// says how closely it follows.
+TEST(Shell, TheNoteNamesTheFitOfFacesMovedAsBsplines) {
+  const std::string square = R"({"id":"s0","type":"sketch","plane":{"base":"XY"},"entities":[)"
+                             R"({"type":"line","id":"a","start":[-5,-5],"end":[5,-5]},)"
+                             R"({"type":"line","id":"b","start":[5,-5],"end":[5,5]},)"
+                             R"({"type":"line","id":"c","start":[5,5],"end":[-5,5]},)"
+                             R"({"type":"line","id":"d","start":[-5,5],"end":[-5,-5]}]})";
+  const auto circle_at = [](const char* id, double z, double r, double x = 0) {
+    return std::string(R"(,{"id":")") + id + R"(","type":"sketch","plane":{"base":"XY","offset":)" +
+           std::to_string(z) + R"(},"entities":[{"type":"circle","id":"k","center":[)" + std::to_string(x) +
+           R"(,0],"radius":)" + std::to_string(r) + "}]}";
+  };
+  struct Row {
+    const char* what;
+    std::string features;
+    bool fitted;
+  };
+  const Row rows[] = {
+      {"a box", kBox + feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"), false},
+      {"an enclosure of rounds",
+       R"({"id":"box","type":"box","size":[80,50,30],"corner":[0,0,0]})"
+       R"(,{"id":"r","type":"fillet","edges":{"parallel":"Z"},"radius":6})" +
+           feature(R"("type":"shell","thickness":2,"openFaces":{"plane":"max_z"})"),
+       false},
+      {"a cylinder", R"({"id":"c","type":"cylinder","radius":6,"height":10})" +
+                         feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"),
+       false},
+      {"a loft, square to circle",
+       square + circle_at("s1", 12, 6) + R"(,{"id":"L","type":"loft","sections":["s0","s1"]})" +
+           feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"),
+       true},
+      {"a loft between coaxial circles, a cone",
+       circle_at("s0", 0, 5).substr(1) + circle_at("s1", 10, 7) +
+           R"(,{"id":"L","type":"loft","sections":["s0","s1"]})" + feature(R"("type":"shell","thickness":0.5)"),
+       false},
+      {"a loft between circles aside, closed",
+       circle_at("s0", 0, 5).substr(1) + circle_at("s1", 10, 4, 2) +
+           R"(,{"id":"L","type":"loft","sections":["s0","s1"]})" + feature(R"("type":"shell","thickness":0.5)"),
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const RegenResult r = regenerate(row.features);
+    ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+    const std::string message = last_message(r);
+    const std::size_t at = message.find("; curved faces fitted as B-splines within ");
+    EXPECT_EQ(at != std::string::npos, row.fitted) << message;
+    if (at == std::string::npos) continue;
+    EXPECT_TRUE(message.ends_with(" mm")) << message;
+    const double bound = std::stod(message.substr(at + 42));
+    // Well inside the fit's aim of 1e-7 of the part's size, and no mere rounding.
+    EXPECT_GT(bound, 1e-12);
+    EXPECT_LT(bound, 1e-5) << message;
+  }
+}
+
+TEST(Shell, TheFitIsStatedInTwoDigitsRoundedUp) {
+  const std::pair<double, const char*> rows[] = {
+      {2.14e-6, "2.2e-6"}, {2.1e-6, "2.1e-6"}, {9.99e-7, "1.0e-6"}, {1e-7, "1.0e-7"}, {3.0001e-9, "3.1e-9"}};
+  for (const auto& [distance, text] : rows)
+    EXPECT_EQ(fitted_faces_note(distance), std::string("curved faces fitted as B-splines within ") + text + " mm");
+}
+
 TEST(Draft, TiltsAPlanarFaceAboutTheNeutralPlane) {
   const std::string right = std::to_string(box_face({0, 0, 0}, {20, 10, 5}, {1, 0, 0}));
   // The +X face turns by 10° about its bottom edge (neutral plane z = 0 for

@@ -243,7 +243,8 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
                                                         double thickness,
                                                         std::span<const std::uint32_t> listed,
                                                         std::span<const Triangle> outer_mesh,
-                                                        double model_size, bool extend) {
+                                                        double model_size, bool extend,
+                                                        double* fit_deviation) {
   if (shells.size() != 1)
     return base::Err(std::string(
         "only solids with a single boundary shell can be shelled (this one already has voids)"));
@@ -285,6 +286,10 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     offsets[i] = std::move(offset.value().surface);
   }
 
+  if (fit_deviation != nullptr) {
+    *fit_deviation = 0.0;
+    for (const double d : deviations) *fit_deviation = std::max(*fit_deviation, d);
+  }
   auto rebuilt = rebuild_shell_on_surfaces(faces, offsets, deviations, model_size);
   if (!rebuilt.has_value()) return base::Err(std::move(rebuilt.error()));
   const ShellRebuild& rebuild = rebuilt.value();

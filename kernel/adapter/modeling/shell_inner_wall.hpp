@@ -51,6 +51,10 @@
 // cancellation checkpoint per moved face in the crossing test; the callees
 // have their own.
 //
+// `fit_deviation`, when given, receives the largest distance measured
+// between a moved face's surface and the exact offset of its face (0 when
+// every face moved exactly).
+//
 // For the shell operation that calls it: run it under the guard (the
 // rebuild's edge pass and the rim traces may stop or unwind with a
 // cancellation), first with extend true and, when that fails for another
@@ -77,7 +81,8 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
                                                         double thickness,
                                                         std::span<const std::uint32_t> open_faces,
                                                         std::span<const Triangle> outer_mesh,
-                                                        double model_size, bool extend);
+                                                        double model_size, bool extend,
+                                                        double* fit_deviation = nullptr);
 
 // Whether one of the wire's start vertices (edges as the face presents
 // them) lies where a partial derivative of `surface` vanishes while the

@@ -46,7 +46,7 @@ std::optional<ShellMemo::Found> ShellMemo::find(double thickness,
                                            open_faces.size_bytes()) != 0)
       continue;
     if (entry.key.body_text != body_text) continue;
-    return Found{copy_record(entry.result), entry.serial};
+    return Found{copy_record(entry.result), entry.serial, entry.fit_deviation};
   }
   return std::nullopt;
 }
@@ -59,23 +59,26 @@ std::optional<topology::CompressedSolid> ShellMemo::lookup(
   return std::move(found->record);
 }
 
-std::optional<topology::Solid> ShellMemo::recall(const ShellMemoKey& key) {
+std::optional<topology::Solid> ShellMemo::recall(const ShellMemoKey& key, double* fit_deviation) {
   // Each failed rebuild removes one entry, so this ends after at most as
   // many rounds as there are entries.
   while (auto found = find(key.thickness, key.open_faces, key.body_text)) {
     auto solid = std::move(found->record).to_solid();
-    if (solid.has_value()) return std::move(solid.value());
+    if (solid.has_value()) {
+      if (fit_deviation != nullptr) *fit_deviation = found->fit_deviation;
+      return std::move(solid.value());
+    }
     forget(found->serial);
   }
   return std::nullopt;
 }
 
-void ShellMemo::insert(ShellMemoKey key, const topology::Solid& result) {
-  insert_record(std::move(key), topology::compress_solid(result));
+void ShellMemo::insert(ShellMemoKey key, const topology::Solid& result, double fit_deviation) {
+  insert_record(std::move(key), topology::compress_solid(result), fit_deviation);
 }
 
-void ShellMemo::insert_record(ShellMemoKey key, topology::CompressedSolid record) {
-  Entry entry{std::move(record), std::move(key), 0};
+void ShellMemo::insert_record(ShellMemoKey key, topology::CompressedSolid record, double fit_deviation) {
+  Entry entry{std::move(record), std::move(key), 0, fit_deviation};
   std::lock_guard lock(mutex_);
   // Room is made before the append, so an allocation failure in between
   // leaves a shorter but consistent list.

@@ -54,13 +54,16 @@ class ShellMemo {
                                                   std::string_view body_text) const;
   // The first matching entry that can be rebuilt, as a new solid; entries
   // met on the way whose record cannot be rebuilt are removed.
-  std::optional<topology::Solid> recall(const ShellMemoKey& key);
+  // `fit_deviation`, when given, receives what the entry was stored with.
+  std::optional<topology::Solid> recall(const ShellMemoKey& key, double* fit_deviation = nullptr);
 
   // Appends the result under the key, removing the oldest entry first when
   // the memo is full. Never fails.
-  void insert(ShellMemoKey key, const topology::Solid& result);
+  // `fit_deviation` is the result's largest distance from the exact offset
+  // of its faces, answered again with it.
+  void insert(ShellMemoKey key, const topology::Solid& result, double fit_deviation = 0.0);
   // The same with a ready record (taken over).
-  void insert_record(ShellMemoKey key, topology::CompressedSolid record);
+  void insert_record(ShellMemoKey key, topology::CompressedSolid record, double fit_deviation = 0.0);
 
   std::size_t size() const;
 
@@ -69,10 +72,12 @@ class ShellMemo {
     topology::CompressedSolid result;
     ShellMemoKey key;
     std::uint64_t serial = 0;  // tells entries with equal keys apart
+    double fit_deviation = 0.0;
   };
   struct Found {
     topology::CompressedSolid record;
     std::uint64_t serial = 0;
+    double fit_deviation = 0.0;
   };
   std::optional<Found> find(double thickness, std::span<const std::uint32_t> open_faces,
                             std::string_view body_text) const;

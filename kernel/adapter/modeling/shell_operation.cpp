@@ -26,6 +26,7 @@ namespace vantorel::kernel::adapter {
 namespace {
 
 constexpr std::string_view kShellAdvice = "use a smaller thickness, or open different faces";
+constexpr double kExactMoveFraction = 1e-9;
 
 // What both attempts read; built once per call.
 struct ShellContext {
@@ -37,10 +38,11 @@ struct ShellContext {
   double model_size = 1.0;
 };
 
-KernelResult<api::ShapeHandle> shell_attempt(const ShellContext& context, bool extend) {
+KernelResult<api::ShellOutcome> shell_attempt(const ShellContext& context, bool extend) {
+  double fit_deviation = 0.0;
   auto hollowed = guarded(kShellLabel, [&]() -> KernelResult<topology::Solid> {
     auto solid = hollow_solid(context.solid.boundaries(), context.thickness, context.open_faces,
-                              context.outer_mesh, context.model_size, extend);
+                              context.outer_mesh, context.model_size, extend, &fit_deviation);
     if (!solid.has_value())
       return base::Err(KernelError{"shell: " + solid.error(), std::string(kShellAdvice),
                                    KernelErrorKind::Invalid});
@@ -67,13 +69,23 @@ KernelResult<api::ShapeHandle> shell_attempt(const ShellContext& context, bool e
     return base::Err(KernelError::invalid(
         "shell produced an implausible volume (" + base::fixed_number(v_out, 3) + " from " +
         base::fixed_number(v_in, 3) + "); the thickness is probably too large"));
-  return handle;
+  // Exact moves (circular rows scaled about their centres, profiles of
+  // lines) measure within rounding of the size: they are no approximation.
+  if (fit_deviation <= kExactMoveFraction * context.model_size) fit_deviation = 0.0;
+  return api::ShellOutcome{std::move(handle), fit_deviation};
 }
 
 }  // namespace
 
 KernelResult<api::ShapeHandle> shell_operation(const api::ShapeHandle& body, double thickness,
                                                std::span<const std::uint32_t> open_faces) {
+  auto outcome = shell_operation_with_fit(body, thickness, open_faces);
+  if (!outcome.has_value()) return base::Err(std::move(outcome.error()));
+  return std::move(outcome.value().body);
+}
+
+KernelResult<api::ShellOutcome> shell_operation_with_fit(const api::ShapeHandle& body, double thickness,
+                                                         std::span<const std::uint32_t> open_faces) {
   auto admitted = solid_from_shape(body);
   if (!admitted.has_value()) return base::Err(std::move(admitted.error()));
   const topology::Solid& solid = *admitted.value();
@@ -94,24 +106,26 @@ KernelResult<api::ShapeHandle> shell_operation(const api::ShapeHandle& body, dou
 
   ShellMemo& memo = process_shell_memo();
   std::optional<ShellMemoKey> key = shell_memo_key(solid, thickness, open_faces);
-  if (key)
-    if (std::optional<topology::Solid> stored = memo.recall(*key))
-      return make_solid_handle(std::move(*stored));
+  if (key) {
+    double stored_deviation = 0.0;
+    if (std::optional<topology::Solid> stored = memo.recall(*key, &stored_deviation))
+      return api::ShellOutcome{make_solid_handle(std::move(*stored)), stored_deviation};
+  }
 
   auto mesh = guarded(kShellLabel, [&] { return mesh_solids_at_model_tolerance(solid.boundaries()); });
   if (!mesh.has_value()) return base::Err(std::move(mesh.error()));
   const ShellContext context{body, solid, thickness, open_faces, std::move(mesh.value()),
                              model_size};
 
-  KernelResult<api::ShapeHandle> answer = shell_attempt(context, true);
+  KernelResult<api::ShellOutcome> answer = shell_attempt(context, true);
   if (!answer.has_value()) {
     if (answer.error().kind == KernelErrorKind::Cancelled || is_cancelled())
       return base::Err(cancelled_error());
     answer = shell_attempt(context, false);
   }
   if (answer.has_value() && key) {
-    auto result = solid_from_shape(answer.value());
-    if (result.has_value()) memo.insert(std::move(*key), *result.value());
+    auto result = solid_from_shape(answer.value().body);
+    if (result.has_value()) memo.insert(std::move(*key), *result.value(), answer.value().fit_deviation);
   }
   return answer;
 }

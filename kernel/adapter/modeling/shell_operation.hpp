@@ -29,10 +29,16 @@
 
 #include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/api/operation_records.hpp"
 
 namespace vantorel::kernel::adapter {
 
 KernelResult<api::ShapeHandle> shell_operation(const api::ShapeHandle& body, double thickness,
                                                std::span<const std::uint32_t> open_faces);
+
+// The same, with the largest distance measured between a moved face and the
+// exact offset of its face (kept in the memo with the body).
+KernelResult<api::ShellOutcome> shell_operation_with_fit(const api::ShapeHandle& body, double thickness,
+                                                         std::span<const std::uint32_t> open_faces);
 
 }  // namespace vantorel::kernel::adapter
