@@ -80,6 +80,8 @@ TEST(Shell, TheNoteNamesTheFitOfFacesMovedAsBsplines) {
     const RegenResult r = regenerate(row.features);
     ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
     const std::string message = last_message(r);
+    // Asked again, the shell comes from the kernel's memo, with its fit.
+    EXPECT_EQ(last_message(regenerate(row.features)), message);
     const std::size_t at = message.find("; curved faces fitted as B-splines within ");
     EXPECT_EQ(at != std::string::npos, row.fitted) << message;
     if (at == std::string::npos) continue;
