@@ -197,13 +197,16 @@ Pair pair_case(int which) {
     case 2: return {z_cylinder, x_cylinder, BooleanKind::Intersect};
     case 3: return {ball({0, 0, 0}, 5.0), ball({0, 0, 0}, 2.0), BooleanKind::Cut};
     case 4: return {plate(), hundred_cylinders(), BooleanKind::Cut};
+    // A boss standing on a plate: the boxes overlap only in the top face's slab.
+    case 6: return {box({0, 0, 0}, {40, 40, 5}), cylinder({20, 20, 5}, {0, 0, 1}, 3.0, 10.0), BooleanKind::Union};
     default: return {ball({0, 0, 0}, 5.0), box({0, 0, 0}, {10, 10, 10}), BooleanKind::Intersect};
   }
 }
-constexpr int kPairCases = 6;
+constexpr int kPairCases = 7;
 const char* const kPairNames[kPairCases] = {"box-through-cylinder",         "crossing-cylinders-union",
                                             "crossing-cylinders-intersect", "ball-minus-concentric-ball",
-                                            "plate-minus-100-cylinder-body", "ball-and-box"};
+                                            "plate-minus-100-cylinder-body", "ball-and-box",
+                                            "boss-standing-on-plate"};
 
 double rung_taken() {
   const adapter::LadderSummary s = adapter::last_ladder_summary().value_or(adapter::LadderSummary{});
