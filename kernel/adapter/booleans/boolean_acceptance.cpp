@@ -12,6 +12,7 @@
 #include "kernel/adapter/booleans/exact_seams.hpp"
 #include "kernel/adapter/booleans/tangent_contacts.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -126,8 +127,10 @@ bool curved_result_fits(const BooleanAcceptance& in, const Solid& x) {
 // bound much tighter: a union keeps both operands less that overlap, a cut
 // the body less it, an intersection no more than it. The vertex boxes,
 // cheap and blind to extremes inside faces, only pick the pairs worth the
-// measure; the bound takes the boxes that hold the faces. A volume or box
-// that cannot be measured leaves the result to the other checks.
+// measure; the bound takes the boxes that hold the faces. An operand's
+// volume or a box that cannot be measured exactly leaves the result to the
+// other checks; a curved result that cannot be, beside operands that can,
+// is refused.
 constexpr double kThinOverlap = 0.01;       // of either box's extent along the axis
 constexpr double kOverlapVolumeTolerance = 1e-7;  // of the larger operand's volume
 
@@ -146,28 +149,51 @@ bool thin_overlap(const BoundingBox& p, const BoundingBox& q) {
          thin(p.min.z, p.max.z, q.min.z, q.max.z);
 }
 
+// The volume the bound is checked on: a body of planes alone as mass
+// properties measures it (exactly, by its loops), a curved one by its
+// surfaces and edges alone.
+std::optional<double> exact_volume(const Solid& s) {
+  return has_curved_face(s) ? surface_measured_volume(s) : solid_volume(s);
+}
+
 bool overlap_volume_fits(const BooleanAcceptance& in, const Solid& x) {
   const std::optional<BoundingBox> qa = shells_bounding_box(in.a.boundaries());
   const std::optional<BoundingBox> qb = shells_bounding_box(in.b.boundaries());
   if (!qa || !qb || !thin_overlap(*qa, *qb)) return true;
   const std::optional<BoundingBox> ba = enclosing_box(in.a.boundaries());
   const std::optional<BoundingBox> bb = enclosing_box(in.b.boundaries());
-  const std::optional<double> va = solid_volume(in.a), vb = solid_volume(in.b), vx = solid_volume(x);
-  if (!va || !vb || !vx || !ba || !bb) return true;
+  if (!ba || !bb) return true;
+  std::optional<double> va = exact_volume(in.a), vb = exact_volume(in.b), vx;
+  if (va && vb) {
+    // Operands measured exactly hold the result to the same measure. A
+    // curved result the surfaces do not take has edges that miss their
+    // faces (vertices merged across a gap below the tolerance, where the
+    // contact leaves a face nearly tangentially); its meshes read it only to
+    // the chord, 1e-4 mm3 and more from the body either way, enough to hide
+    // a lost sliver or to pass for one, so it is refused.
+    vx = exact_volume(x);
+    if (!vx) return !has_curved_face(x);
+  } else {
+    va = solid_volume(in.a);
+    vb = solid_volume(in.b);
+    vx = solid_volume(x);
+    if (!va || !vb || !vx) return true;
+  }
   const double common = std::min({overlap(ba->min.x, ba->max.x, bb->min.x, bb->max.x) *
                                       overlap(ba->min.y, ba->max.y, bb->min.y, bb->max.y) *
                                       overlap(ba->min.z, ba->max.z, bb->min.z, bb->max.z),
                                   *va, *vb});
   const double tol = kOverlapVolumeTolerance * std::max(*va, *vb);
+  // Nor can a result hold more than the operation keeps of its operands.
   switch (in.kind) {
     case BooleanKind::Union:
-      return *vx >= *va + *vb - common - tol;
+      return *vx >= *va + *vb - common - tol && *vx <= *va + *vb + tol;
     case BooleanKind::Cut:
-      return *vx >= *va - common - tol;
+      return *vx >= *va - common - tol && *vx <= *va + tol;
     case BooleanKind::Intersect:
       break;
   }
-  return *vx <= common + tol;
+  return *vx >= -tol && *vx <= common + tol;
 }
 
 }  // namespace

@@ -21,6 +21,27 @@ namespace {
 
 using api::BooleanKind;
 
+// The rectangle [x0, x0 + w] × [y0, y0 + h] at z = 0 turned by `angle`
+// degrees about the line through `at` along `dir` (in z = 0 too).
+struct TurnedRectangle {
+  double x0, y0, w, h;
+  api::skin::Point2 at, dir;
+  double angle;
+};
+
+KernelResult<ShapeHandle> turned_rectangle(const api::KernelOperations& ops, const TurnedRectangle& r) {
+  api::skin::PathLoop loop;
+  loop.start = {r.x0, r.y0};
+  for (const api::skin::Point2 p :
+       {api::skin::Point2{r.x0 + r.w, r.y0}, {r.x0 + r.w, r.y0 + r.h}, {r.x0, r.y0 + r.h}, {r.x0, r.y0}})
+    loop.segments.push_back(api::skin::LineTo{p});
+  api::PlanarProfile profile;
+  profile.outer = loop;
+  const auto face = ops.sketch_profile(profile);
+  if (!face) return base::Err(face.error());
+  return ops.revolve(*face, {r.at.x, r.at.y, 0}, {r.dir.x, r.dir.y, 0}, r.angle);
+}
+
 TEST(TouchingUnion, ABodyTurnedAwayFromABlocksEdgeIsKeptWholeOrRefused) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
@@ -47,18 +68,7 @@ TEST(TouchingUnion, ABodyTurnedAwayFromABlocksEdgeIsKeptWholeOrRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    api::skin::PathLoop loop;
-    loop.start = {c.x0, c.y0};
-    for (const api::skin::Point2 p : {api::skin::Point2{c.x0 + c.w, c.y0},
-                                      {c.x0 + c.w, c.y0 + c.h},
-                                      {c.x0, c.y0 + c.h},
-                                      {c.x0, c.y0}})
-      loop.segments.push_back(api::skin::LineTo{p});
-    api::PlanarProfile profile;
-    profile.outer = loop;
-    const auto face = ops.sketch_profile(profile);
-    ASSERT_TRUE(face) << face.error().message;
-    const auto tool = ops.revolve(*face, {c.at.x, c.at.y, 0}, {c.dir.x, c.dir.y, 0}, c.angle);
+    const auto tool = turned_rectangle(ops, {c.x0, c.y0, c.w, c.h, c.at, c.dir, c.angle});
     ASSERT_TRUE(tool) << tool.error().message;
     const double cx = c.x0 + c.w / 2 - c.at.x, cy = c.y0 + c.h / 2 - c.at.y;
     const double arm = std::abs(cx * c.dir.y - cy * c.dir.x) / std::hypot(c.dir.x, c.dir.y);
@@ -79,6 +89,75 @@ TEST(TouchingUnion, ABodyTurnedAwayFromABlocksEdgeIsKeptWholeOrRefused) {
     const KernelResult<MassProperties> mass = mass_properties_operation(*result);
     ASSERT_TRUE(mass);
     EXPECT_NEAR(mass->volume, c.united, 1e-8 * c.united);
+  }
+}
+
+// The same contact turned 2° to 20°, narrower, from the middle of the edge
+// and from the block's other edges, united and cut. Below about 10° the
+// turned side parts from the block's faces by less than the boolean's
+// tolerance near the block's corner (the axis passes 0.027 from it): the
+// pieces there merge, leaving edges that miss their faces, which only the
+// meshes measured, 1e-7 of the block away either way; such a body must be
+// refused, not answered. `united` and `cut` are the block plus or less the
+// tool less the part of it inside the block, both worked out as above;
+// `built` rows are answered today and must stay so.
+TEST(TouchingUnion, UnionsAndCutsAtABlocksEdgeAreExactOrRefused) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const ShapeHandle block = ops.box({0, 0, 0}, {10, 10, 10}).value();
+  constexpr api::skin::Point2 kFrontAt{1, 1}, kFrontDir{-9.875, -9.5};
+  const struct {
+    const char* name;
+    TurnedRectangle tool;
+    double united, cut;
+    bool built;
+  } cases[] = {
+      {"front edge, 2 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 2}, 1000.2826723393, 999.9999990806,
+       false},
+      {"front edge, 5 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 5}, 1000.7066687637, 999.9999856168,
+       false},
+      {"front edge, 10 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 10}, 1001.4132507431,
+       999.9998844494, false},
+      {"front edge, 20 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 20}, 1002.8257923455,
+       999.9990597580, true},
+      {"half as wide, 5 degrees", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 5}, 1000.3211983791,
+       999.9999979901, false},
+      {"half as wide, 20 degrees", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 20}, 1001.2846701682,
+       999.9998686121, true},
+      {"2 x 3 from the edge's middle, 5 degrees", {1, -3, 2, 3, {3, 2.5}, kFrontDir, 5}, 1001.1461137403,
+       999.9997779988, true},
+      {"back edge, 5 degrees", {0, 10, 1, 4.25, {1, 9}, {9.875, -9.5}, 5}, 1000.7066687637, 999.9999856168,
+       false},
+      {"back edge, 20 degrees", {0, 10, 1, 4.25, {1, 9}, {9.875, -9.5}, 20}, 1002.8257923455,
+       999.9990597580, true},
+      {"right edge turned down, 5 degrees", {10, 2, 4.25, 1, {9, 1}, {-9.5, 9.875}, 5}, 1001.2209420976,
+       1000.0, true},
+      {"right edge turned up, 5 degrees", {10, 2, 4.25, 1, {9, 1}, {9.5, -9.875}, 5}, 1001.2206911272,
+       999.9997490296, true},
+      {"right edge turned up, 20 degrees", {10, 2, 4.25, 1, {9, 1}, {9.5, -9.875}, 20}, 1004.8673621546,
+       999.9835937644, true},
+  };
+  for (const auto& c : cases) {
+    const auto tool = turned_rectangle(ops, c.tool);
+    ASSERT_TRUE(tool) << c.name << ": " << tool.error().message;
+    for (const BooleanKind kind : {BooleanKind::Union, BooleanKind::Cut}) {
+      const std::string label(api::boolean_label(kind));
+      SCOPED_TRACE(std::string(c.name) + ", " + label);
+      const double expected = kind == BooleanKind::Union ? c.united : c.cut;
+      const auto result = boolean_operation(block, *tool, kind);
+      if (!result) {
+        EXPECT_FALSE(c.built) << result.error().message;
+        EXPECT_EQ(result.error().message.rfind("boolean " + label + " failed: ", 0), 0u)
+            << result.error().message;
+        continue;
+      }
+      const auto solid = solid_from_shape(*result);
+      ASSERT_TRUE(solid);
+      EXPECT_TRUE(validity_check(**solid, {}).valid);
+      const KernelResult<MassProperties> mass = mass_properties_operation(*result);
+      ASSERT_TRUE(mass);
+      EXPECT_NEAR(mass->volume, expected, 1e-9 * expected);
+    }
   }
 }
 

@@ -999,6 +999,14 @@ BodyMassMemoCounts body_mass_memo_counts() { return body_mass_memo().counts(); }
 
 void clear_body_mass_memo() { body_mass_memo().clear(); }
 
+std::optional<double> surface_measured_volume(const topology::Solid& solid) {
+  const BodyOutline outline = body_outline(solid);
+  if (!outline.box || !std::isfinite(outline.box->diagonal())) return std::nullopt;
+  const std::optional<MassSums> flux = curved_body_flux_sums(solid, measuring_reference(*outline.box));
+  if (!flux || !std::isfinite(flux->volume)) return std::nullopt;
+  return flux->volume;
+}
+
 bool has_curved_face(const topology::Solid& solid) {
   for (const topology::Shell& shell : solid.boundaries())
     for (const topology::Face& face : shell.faces)

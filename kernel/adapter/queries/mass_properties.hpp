@@ -79,6 +79,15 @@ void clear_body_mass_memo();
 // curved one is measured by its surfaces.
 bool has_curved_face(const topology::Solid& solid);
 
+// The volume of a body with a curved face as mass_properties_operation
+// takes it from its surfaces and edges, exact to the quadrature; none where
+// that measure does not take every shell and the operation falls back to
+// meshes of the faces, good only to the measuring chord (a body whose edge
+// misses its face, as where a boolean merged vertices across a gap below its
+// tolerance, read 4e-4 mm3 short of its 1000.7 so), or where the body has no
+// curved face.
+std::optional<double> surface_measured_volume(const topology::Solid& solid);
+
 // A planar face's boundary loops as closed point sequences, each wire's
 // edge polylines walked as the wire stores them, with the plane's normal
 // (unnormalised); none when a face is not planar, a wire is missing or
