@@ -42,6 +42,16 @@ KernelResult<ShapeHandle> turned_rectangle(const api::KernelOperations& ops, con
   return ops.revolve(*face, {r.at.x, r.at.y, 0}, {r.dir.x, r.dir.y, 0}, r.angle);
 }
 
+// A valid body whose volume lies within `share` of `volume`.
+void expect_valid_body_of(const ShapeHandle& body, double volume, double share) {
+  const auto solid = solid_from_shape(body);
+  ASSERT_TRUE(solid);
+  EXPECT_TRUE(validity_check(**solid, {}).valid);
+  const KernelResult<MassProperties> mass = mass_properties_operation(body);
+  ASSERT_TRUE(mass);
+  EXPECT_NEAR(mass->volume, volume, share * volume);
+}
+
 TEST(TouchingUnion, ABodyTurnedAwayFromABlocksEdgeIsKeptWholeOrRefused) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
@@ -83,12 +93,7 @@ TEST(TouchingUnion, ABodyTurnedAwayFromABlocksEdgeIsKeptWholeOrRefused) {
       EXPECT_EQ(result.error().message.rfind("boolean union failed: ", 0), 0u) << result.error().message;
       continue;
     }
-    const auto solid = solid_from_shape(*result);
-    ASSERT_TRUE(solid);
-    EXPECT_TRUE(validity_check(**solid, {}).valid);
-    const KernelResult<MassProperties> mass = mass_properties_operation(*result);
-    ASSERT_TRUE(mass);
-    EXPECT_NEAR(mass->volume, c.united, 1e-8 * c.united);
+    expect_valid_body_of(*result, c.united, 1e-8);
   }
 }
 
@@ -151,12 +156,7 @@ TEST(TouchingUnion, UnionsAndCutsAtABlocksEdgeAreExactOrRefused) {
             << result.error().message;
         continue;
       }
-      const auto solid = solid_from_shape(*result);
-      ASSERT_TRUE(solid);
-      EXPECT_TRUE(validity_check(**solid, {}).valid);
-      const KernelResult<MassProperties> mass = mass_properties_operation(*result);
-      ASSERT_TRUE(mass);
-      EXPECT_NEAR(mass->volume, expected, 1e-9 * expected);
+      expect_valid_body_of(*result, expected, 1e-9);
     }
   }
 }
