@@ -1,13 +1,14 @@
 // How soon the real window's viewport shows a new revision of the 96-hole
 // grid (a 300 x 200 x 10 plate, one hole Ø4 patterned 12 x 8 at the
 // parameters dx and dy): the page edits dx, as Drive > Parameters does, and
-// times from the revision's arrival (its model-changed event, or the page's
-// request of its mesh where that comes first) to the body of the new mesh in
-// the scene ("adopt_ms") and to the first frame drawn with it, rasterized
-// ("drawn_ms"), medians over the edits, with the 90th percentile of the
-// latter and the share of edits drawn later than 0.2 s. The shell is the
-// program's own with its mesh answerer; the frame's own cost is the
-// display's (under Xvfb, a software rasterizer).
+// times from the revision's arrival (the shell's model-changed event leaving
+// for the window; the page's handling of it and its request of the mesh
+// count) to the body of the new mesh in the scene ("adopt_ms") and to the
+// first frame drawn with it, rasterized ("drawn_ms"), medians over the
+// edits, with the 90th percentile of the latter and the share of edits drawn
+// later than 0.2 s. The shell is the program's own with its mesh answerer;
+// the frame's own cost is the display's (under Xvfb, a software
+// rasterizer). Times on both sides are the wall clock's, in milliseconds.
 //
 // Needs a display; without one it starts itself again under xvfb-run.
 #include <benchmark/benchmark.h>
@@ -16,12 +17,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/json/json.hpp"
 #include "bench/desktop/page_window.hpp"
+#include "shell/commands/events/model_changed.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 
 namespace {
@@ -34,13 +40,54 @@ namespace json = vantorel::base::json;
 using vantorel::bench::page::call;
 using vantorel::bench::page::spin_until;
 
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The window as the shell sees it, noting when each model-changed event
+// leaves the shell.
+class AnnouncingWindow final : public commands::AppHandle {
+ public:
+  explicit AnnouncingWindow(std::shared_ptr<commands::AppHandle> window) : window_(std::move(window)) {}
+  vantorel::base::Result<void, std::string> emit(std::string_view event, std::string payload) override {
+    if (event == commands::kModelChangedEvent) {
+      std::lock_guard lock(mutex_);
+      announced_.push_back(wall_ms());
+    }
+    return window_->emit(event, std::move(payload));
+  }
+  bool request_exit(int code) override { return window_->request_exit(code); }
+  [[noreturn]] void exit_now(int code) override {
+    window_->exit_now(code);
+    std::abort();
+  }
+  vantorel::base::Result<void, std::string> open_uri(std::string_view uri) override { return window_->open_uri(uri); }
+
+  // The first announcement at or after `ms`, or none.
+  std::optional<double> first_from(double ms) const {
+    std::lock_guard lock(mutex_);
+    for (double t : announced_) {
+      if (t >= ms) return t;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<commands::AppHandle> window_;
+  mutable std::mutex mutex_;
+  std::vector<double> announced_;
+};
+
 struct Window {
   config::AppConfig config = config::build_generated_context();
   commands::Shell& shell = *new commands::Shell();
   std::shared_ptr<window::DesktopAppGtk> app;
+  std::shared_ptr<AnnouncingWindow> announcer;
 
   Window() {
     app = vantorel::bench::page::shell_window(config, shell);
+    announcer = std::make_shared<AnnouncingWindow>(app);
+    shell.app = announcer;
     app->set_kmesh_handler(commands::kmesh::make_kmesh_handler(shell));
     app->open_window(window::WindowEvents{});
     spin_until([&] { return !webkit_web_view_is_loading(app->web_view()); });
@@ -48,8 +95,8 @@ struct Window {
 };
 
 // The page's part of the run: the grid made through the host, then `edits`
-// changes of dx, each timed from its event to the body in the scene and to
-// the frame after it.
+// changes of dx, each with the wall-clock times of its request, of the body
+// in the scene and of the frame after it.
 constexpr const char* kScenario = R"JS(
 const host = window.__VANTOREL_HOST__;
 const until = async (done, what) => {
@@ -71,18 +118,11 @@ const ops = [
   { op: 'add_feature', feature: { id: 'row', type: 'linear_pattern', features: ['h'], direction: [1, 0, 0], count: 12, spacing: 'dx' } },
   { op: 'add_feature', feature: { id: 'grid', type: 'linear_pattern', features: ['row'], direction: [0, 1, 0], count: 8, spacing: 'dy' } },
 ];
-let arrived = null;
+const wall = () => performance.timeOrigin + performance.now();
+let asked = null;
 let changed = null;
 let painted = null;
-// The page's own listener runs before this one and asks for the mesh at
-// once: the revision has arrived by the earlier of the two.
-const request = window.fetch;
-window.fetch = (url, ...rest) => {
-  if (String(url).startsWith('kmesh:') && arrived === null) arrived = performance.now();
-  return request(url, ...rest);
-};
-host.listen('vantorel://model-changed', (e) => { if (e.payload?.modelId === model && arrived === null) arrived = performance.now(); });
-v.on('bodieschange', () => { if (arrived !== null) changed = performance.now(); });
+v.on('bodieschange', () => { if (asked !== null) changed = wall(); });
 // The first frame drawn with the new body: the end of the view's next draw,
 // once the rasterizer has finished it.
 const gl = v.renderer.getContext();
@@ -91,26 +131,26 @@ v.renderNow = function () {
   draw.call(this);
   if (changed === null || painted !== null) return;
   gl.finish();
-  painted = performance.now();
+  painted = wall();
 };
 const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
 const shown = () => v.bodyIds().some((k) => k.startsWith(model + '/')) && painted !== null;
+asked = wall();
 let answer = await host.invoke('apply_operations', { modelId: model, ops });
 await until(() => shown(), 'first mesh');
 await frame();
 const triangles = v.getStats(model).triangles;
-const adopt = [], drawn = [];
+const edits = [];
 for (let i = 1; i <= EDITS; i++) {
   await new Promise((r) => setTimeout(r, 300));
-  arrived = null;
   changed = null;
   painted = null;
+  asked = wall();
   await host.invoke('apply_operations', { modelId: model, ops: [{ op: 'set_parameter', name: 'dx', value: 20 + (i % 3) }] });
   await until(() => shown(), 'mesh of edit ' + i);
-  adopt.push(changed - arrived);
-  drawn.push(painted - arrived);
+  edits.push({ asked, changed, painted });
 }
-return JSON.stringify({ triangles, adopt, drawn });
+return JSON.stringify({ triangles, edits });
 )JS";
 
 // The value below which the share `q` of the values lies (the nearest rank).
@@ -133,18 +173,23 @@ void BM_WindowGridEditShown(benchmark::State& state) {
   for (auto _ : state) {
     const std::string out = call(w->app->web_view(), script);
     auto parsed = json::parse(out);
-    if (!parsed || !parsed.value().is_object() || !parsed.value().find("drawn")) {
+    if (!parsed || !parsed.value().is_object() || !parsed.value().find("edits")) {
       state.SkipWithError(out.substr(0, 300).c_str());
       return;
     }
-    const auto series = [&](const char* key) {
-      std::vector<double> v;
-      for (const auto& x : parsed.value().find(key)->as_array()) v.push_back(x.as_number().as_f64());
-      return v;
-    };
+    std::vector<double> adopt, drawn;
+    for (const auto& edit : parsed.value().find("edits")->as_array()) {
+      const auto at = [&](const char* key) { return edit.find(key)->as_number().as_f64(); };
+      const auto arrived = w->announcer->first_from(at("asked"));
+      if (!arrived) {
+        state.SkipWithError("an edit's revision was never announced");
+        return;
+      }
+      adopt.push_back(at("changed") - *arrived);
+      drawn.push_back(at("painted") - *arrived);
+    }
     state.counters["triangles"] = parsed.value().find("triangles")->as_number().as_f64();
-    const auto drawn = series("drawn");
-    state.counters["adopt_ms"] = quantile(series("adopt"), 0.5);
+    state.counters["adopt_ms"] = quantile(adopt, 0.5);
     state.counters["drawn_ms"] = quantile(drawn, 0.5);
     state.counters["drawn_p90_ms"] = quantile(drawn, 0.9);
     // The edits whose first frame came later than the 0.2 s a revision of
