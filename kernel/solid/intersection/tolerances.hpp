@@ -138,7 +138,6 @@ struct BooleanTolerances {
   constexpr BooleanTolerances(double tolerance)  // NOLINT(google-explicit-constructor)
       : base(tolerance),
         loops_store(2.0 * tolerance),
-        loops_store_imprinted(10.0 * tolerance),
         coarse_chord(kApartChordFactor * tolerance),
         pair_margin(kApartMarginChords * tolerance),
         merge_radius(10.0 * tolerance),
@@ -153,9 +152,8 @@ struct BooleanTolerances {
   double base;
   // The loops store's tolerance, for cutting and classifying a pair's curves
   // against the face boundaries and inserting them into the loops: twice the
-  // tolerance, or ten times it once an imprint has cut the faces.
+  // tolerance, whether or not an imprint has cut the faces.
   double loops_store;
-  double loops_store_imprinted;
   // The coarsest decision chord of a pair whose meshes keep apart.
   double coarse_chord;
   // The clearance below which a pair is meshed at the base chord.

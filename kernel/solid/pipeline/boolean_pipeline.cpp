@@ -131,7 +131,14 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
       fork_join([&] { return make_working_faces(fa); }, [&] { return make_working_faces(fb); });
   const std::vector<WorkingFace>& wa = working.first;
   const std::vector<WorkingFace>& wb = working.second;
-  const double ls_tol = imprinted ? tolerances.loops_store_imprinted : tolerances.loops_store;
+  // The same after an imprint as without one. Widened there to ten
+  // tolerances, it read every crossing that near any face's boundary as
+  // that boundary, on faces the imprint never touched too: a wedge turned
+  // a few degrees from a block's face, its start cap flush with another,
+  // leaves the block through a sliver whose crossings skim the turned
+  // sides' corner arcs, and each rung whose ten tolerances passed the
+  // sliver's depth failed in the sew, down to the finest.
+  const double ls_tol = tolerances.loops_store;
   topology::PhaseTimer ls_timer = topology::PhaseTimer::start();
   GeometricStore geometric_a = loops_of_working_faces(wa);
   GeometricStore geometric_b = loops_of_working_faces(wb);
