@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -70,6 +71,24 @@ struct Restore {
   ~Restore() { solid::set_reference_decision_meshes(false); }
 };
 
+struct WedgeCase {
+  const char* name;
+  Wedge wedge;
+  double common, whole;  // the part inside the block, the whole wedge
+};
+
+struct ExpectedVolume {
+  BooleanKind kind;
+  double volume;
+};
+
+std::array<ExpectedVolume, 3> expected_volumes(const WedgeCase& c) {
+  const double sliver = c.whole - c.common;
+  return {{{BooleanKind::Intersect, c.common},
+           {BooleanKind::Union, 1000.0 + sliver},
+           {BooleanKind::Cut, 1000.0 - c.common}}};
+}
+
 TEST(FlushRevolution, AWedgeLeavingTheBlocksSideTangentiallyIsCutAlikeOnBothMeshes) {
   const Restore restore;
   const auto kernel = make_kernel();
@@ -79,11 +98,7 @@ TEST(FlushRevolution, AWedgeLeavingTheBlocksSideTangentiallyIsCutAlikeOnBothMesh
   // substituted away, or tanh-sinh over the sliver alone); the whole wedge
   // is its Pappus volume. The sliver is 4.9e-4 deep at 1 degree, 2.7e-4 at
   // 0.75 and 2e-3 at 2.
-  const struct {
-    const char* name;
-    Wedge wedge;
-    double common, whole;
-  } cases[] = {
+  const WedgeCase cases[] = {
       {"unit square, 1 degree", {1, 1, 1, false}, 0.08039153909303609, 0.08040271520016641},
       {"wide rectangle", {2, 1, 1, false}, 0.1728944648975839, 0.1729056410047143},
       {"flush with the top face", {1, 1, 1, true}, 0.08039153909303609, 0.08040271520016641},
@@ -104,17 +119,10 @@ TEST(FlushRevolution, AWedgeLeavingTheBlocksSideTangentiallyIsCutAlikeOnBothMesh
     const ShapeHandle wedge = wedge_of(ops, c.wedge);
     EXPECT_NEAR(volume_of(wedge), c.whole, 1e-9 * c.whole);
     const ShapeHandle block = block_of(ops, c.wedge);
-    const double sliver = c.whole - c.common;
-    const struct {
-      BooleanKind kind;
-      double volume;
-    } expected[] = {{BooleanKind::Intersect, c.common},
-                    {BooleanKind::Union, 1000.0 + sliver},
-                    {BooleanKind::Cut, 1000.0 - c.common}};
     for (const bool reference : {false, true}) {
       SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
       solid::set_reference_decision_meshes(reference);
-      for (const auto& e : expected) {
+      for (const ExpectedVolume& e : expected_volumes(c)) {
         SCOPED_TRACE(std::string(api::boolean_label(e.kind)));
         const KernelResult<ShapeHandle> r = boolean_operation(block, wedge, e.kind);
         EXPECT_TRUE(r) << r.error().message;
@@ -136,11 +144,7 @@ TEST(FlushRevolution, AWedgeShallowerThanTheFinestToleranceIsAnsweredRightOrRefu
   const Restore restore;
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
-  const struct {
-    const char* name;
-    Wedge wedge;
-    double common, whole;
-  } cases[] = {
+  const WedgeCase cases[] = {
       {"unit square", {1, 1, 0.25, false}, 0.020100504181660684, 0.020100678800041604},
       {"wide rectangle, flush with the top face", {2, 1, 0.25, true}, 0.043226235632797657,
        0.043226410251178577},
@@ -152,13 +156,7 @@ TEST(FlushRevolution, AWedgeShallowerThanTheFinestToleranceIsAnsweredRightOrRefu
     const ShapeHandle wedge = wedge_of(ops, c.wedge);
     const ShapeHandle block = block_of(ops, c.wedge);
     const double sliver = c.whole - c.common;
-    const struct {
-      BooleanKind kind;
-      double volume;
-    } expected[] = {{BooleanKind::Intersect, c.common},
-                    {BooleanKind::Union, 1000.0 + sliver},
-                    {BooleanKind::Cut, 1000.0 - c.common}};
-    for (const auto& e : expected) {
+    for (const ExpectedVolume& e : expected_volumes(c)) {
       SCOPED_TRACE(std::string(api::boolean_label(e.kind)));
       // Within 1e-9 and within a thousandth of the sliver: the answers that
       // take the wedge as inside the block, or the block as the union,
