@@ -7,7 +7,12 @@
 // ("desktop_peak_MB", and per byte of the file), the page's peak above its
 // idle size until it has drawn the sketch and holds still ("web_peak_MB",
 // and per byte of the file), what the page holds then ("web_MB"), and the
-// import's time. 32,500 splines make the largest drawing the import takes.
+// import's time. 32,500 splines make the largest drawing the import takes;
+// 200 circles show what the page spends on showing a part at all, whatever
+// its drawing. The repeated row imports one drawing five times in one
+// session, closing it after each, and counts what the page holds once it
+// rests after the first close and after the last ("web_rest_first_MB",
+// "web_rest_last_MB") and the peak of the last import.
 //
 // Needs a display; without one it starts itself again under xvfb-session.
 #include <benchmark/benchmark.h>
@@ -27,6 +32,27 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using namespace vantorel::bench::window;
 
+// The page's figure once it holds still: two readings 2 s apart within 4 MB.
+double steady_page(const Session& s) {
+  double last = web_megabytes(s.program());
+  wait_until(
+      [&] {
+        std::this_thread::sleep_for(2s);
+        const double now = web_megabytes(s.program());
+        const bool still = now - last < 4.0 && last - now < 4.0;
+        last = now;
+        return still;
+      },
+      600s, "steady page memory");
+  return last;
+}
+
+double page_peak(const std::vector<pid_t>& webs) {
+  double peak = 0.0;
+  for (pid_t web : webs) peak += peak_megabytes(web);
+  return peak;
+}
+
 void import_drawing(benchmark::State& state, const std::string& kind) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
@@ -43,18 +69,8 @@ void import_drawing(benchmark::State& state, const std::string& kind) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double desktop_peak = peak_megabytes(s.program()) - idle.desktop;
     // Drawn once the page's figure holds still too.
-    double last = web_megabytes(s.program());
-    wait_until(
-        [&] {
-          std::this_thread::sleep_for(2s);
-          const double now = web_megabytes(s.program());
-          const bool still = now - last < 4.0 && last - now < 4.0;
-          last = now;
-          return still;
-        },
-        600s, "steady page memory");
-    double web_peak = 0.0;
-    for (pid_t web : webs) web_peak += peak_megabytes(web);
+    const double last = steady_page(s);
+    const double web_peak = page_peak(webs);
     const double file_mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
     state.counters["file_MB"] = file_mb;
     state.counters["desktop_peak_MB"] = desktop_peak;
@@ -66,12 +82,46 @@ void import_drawing(benchmark::State& state, const std::string& kind) {
   }
 }
 
+// The same drawing imported and closed five times in one session.
+void import_repeatedly(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  constexpr int kImports = 5;
+  for (auto _ : state) {
+    Session s(VANTOREL_DESKTOP_PROGRAM);
+    const Figures idle = s.settled();
+    const std::string path = s.temp_folder() + "/drawing.dxf";
+    const std::string text = vantorel::core::exchange::testing::generated_dxf("CIRCLE", static_cast<std::size_t>(count));
+    std::ofstream(path, std::ios::binary) << text;
+    const std::vector<pid_t> webs = web_processes(s.program());
+    double first_rest = 0.0, last_rest = 0.0, last_peak = 0.0;
+    for (int i = 0; i < kImports; ++i) {
+      for (pid_t web : webs) reset_peak(web);
+      const json::Value answer = s.call("import_dxf", R"({"path":")" + path + R"("})");
+      const json::Value* model = answer.find("modelId");
+      if (model == nullptr || !model->is_string()) give_up("import_dxf: no model");
+      (void)steady_page(s);
+      last_peak = page_peak(webs) - idle.web;
+      s.call("close_model", R"({"modelId":")" + model->as_string() + R"("})");
+      const double rest = steady_page(s) - idle.web;
+      if (i == 0) first_rest = rest;
+      last_rest = rest;
+    }
+    const double file_mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+    state.counters["file_MB"] = file_mb;
+    state.counters["web_rest_first_MB"] = first_rest;
+    state.counters["web_rest_last_MB"] = last_rest;
+    state.counters["web_last_peak_MB"] = last_peak;
+    state.counters["web_last_peak_per_file_byte_x"] = last_peak / file_mb;
+  }
+}
+
 void BM_WindowDxfSplines(benchmark::State& state) { import_drawing(state, "SPLINE"); }
 void BM_WindowDxfCircles(benchmark::State& state) { import_drawing(state, "CIRCLE"); }
 void BM_WindowDxfArcs(benchmark::State& state) { import_drawing(state, "ARC"); }
 void BM_WindowDxfMixed(benchmark::State& state) { import_drawing(state, "mixed"); }
 BENCHMARK(BM_WindowDxfSplines)->Arg(4000)->Arg(32500)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_WindowDxfCircles)->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowDxfCircles)->Arg(200)->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(import_repeatedly)->Name("BM_WindowDxfCirclesRepeated")->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfArcs)->Arg(200000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfMixed)->Arg(90000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -63,6 +63,8 @@ export interface SketchLineInput {
 
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 const pt = (v: unknown): P2 => (Array.isArray(v) ? [num(v[0]), num(v[1])] : [0, 0]);
+/** One coordinate of a point as `pt` reads it, with no array made. */
+const coord = (v: unknown, i: 0 | 1) => (Array.isArray(v) ? num(v[i]) : 0);
 /** Whether `pt` would read this value as it is. */
 const isPoint = (v: unknown): v is P2 => Array.isArray(v) && typeof v[0] === "number" && Number.isFinite(v[0]) && typeof v[1] === "number" && Number.isFinite(v[1]);
 
@@ -216,13 +218,17 @@ export class StripBlocks {
 class RoundBlocks {
   private readonly bySteps = new Map<number, CoordinateBlocks>();
 
-  /** The turn through `sweep` from angle `from` about `centre`, with the radius vectors `u` and `v`, in `steps` steps. */
-  push(centre: V3, u: V3, v: V3, from: number, sweep: number, steps: number): void {
+  /**
+   * The turn through `sweep` from angle `from` about the centre (cx, cy, cz), with the radius vectors
+   * (ux, uy, uz) and (vx, vy, vz), in `steps` steps. Taken as plain numbers: arrays made for each of an
+   * imported drawing's circles were several times its lines' size in garbage at the page's peak.
+   */
+  push(cx: number, cy: number, cz: number, ux: number, uy: number, uz: number, vx: number, vy: number, vz: number, from: number, sweep: number, steps: number): void {
     let blocks = this.bySteps.get(steps);
     if (!blocks) this.bySteps.set(steps, (blocks = new CoordinateBlocks(kRoundStride)));
-    blocks.push(centre[0], centre[1], centre[2]);
-    blocks.push(u[0], u[1], u[2]);
-    blocks.push(v[0], v[1], v[2]);
+    blocks.push(cx, cy, cz);
+    blocks.push(ux, uy, uz);
+    blocks.push(vx, vy, vz);
     blocks.push(from, sweep, 0);
   }
 
@@ -250,19 +256,14 @@ function drawEntity(e: SketchEntity, pen: Pen): void {
   // the collector while their lines were gathered. Circles and arcs go
   // whole, to be drawn from one outline shared by all of their step count.
   switch (e.type) {
-    case "line": {
-      const a = pt(e.start);
-      const b = pt(e.end);
+    case "line":
       pen.start();
-      pen.to(a[0], a[1]);
-      pen.to(b[0], b[1]);
+      pen.to(coord(e.start, 0), coord(e.start, 1));
+      pen.to(coord(e.end, 0), coord(e.end, 1));
       return;
-    }
-    case "circle": {
-      const c = pt(e.center);
-      pen.round(c[0], c[1], num(e.radius), 0, 2 * Math.PI, kCircleSteps);
+    case "circle":
+      pen.round(coord(e.center, 0), coord(e.center, 1), num(e.radius), 0, 2 * Math.PI, kCircleSteps);
       return;
-    }
     case "arc": {
       const c = pt(e.center);
       const turn = arcTurn({ center: c, start: pt(e.start), end: pt(e.end) });
@@ -314,7 +315,6 @@ export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineS
     if (!frame || statusOf(input.report, id) === "error") continue;
     const body = (f.sketch && typeof f.sketch === "object" ? f.sketch : f) as Record<string, unknown>;
     const { origin: o, uAxis: u, vAxis: v } = frame;
-    const at = (x: number, y: number): V3 => [o[0] + x * u[0] + y * v[0], o[1] + x * u[1] + y * v[1], o[2] + x * u[2] + y * v[2]];
     const penInto = (layer: LayerBlocks): Pen => {
       let open = false;
       return {
@@ -328,7 +328,11 @@ export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineS
           open = true;
         },
         round: (cx, cy, r, from, sweep, steps) =>
-          layer.rounds.push(at(cx, cy), [r * u[0], r * u[1], r * u[2]], [r * v[0], r * v[1], r * v[2]], from, sweep, steps),
+          layer.rounds.push(
+            o[0] + cx * u[0] + cy * v[0], o[1] + cx * u[1] + cy * v[1], o[2] + cx * u[2] + cy * v[2],
+            r * u[0], r * u[1], r * u[2], r * v[0], r * v[1], r * v[2],
+            from, sweep, steps,
+          ),
       };
     };
     // Each entity's points go out as they are sampled (solid and dashed lines
