@@ -121,7 +121,7 @@ void BM_WindowDxfArcs(benchmark::State& state) { import_drawing(state, "ARC"); }
 void BM_WindowDxfMixed(benchmark::State& state) { import_drawing(state, "mixed"); }
 BENCHMARK(BM_WindowDxfSplines)->Arg(4000)->Arg(32500)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfCircles)->Arg(200)->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(import_repeatedly)->Name("BM_WindowDxfCirclesRepeated")->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(import_repeatedly)->Name("BM_WindowDxfCirclesRepeated")->Arg(200)->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfArcs)->Arg(200000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfMixed)->Arg(90000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -30,10 +30,15 @@ export function arcPolyline(arc: { center: P2; start: P2; end: P2 }, segmentsPer
 /** An arc's radius, start angle, counter-clockwise sweep and step count, as `arcSteps` walks it. */
 export function arcTurn(arc: { center: P2; start: P2; end: P2 }, segmentsPerTurn = 72): { radius: number; from: number; sweep: number; steps: number } {
   const { center: c, start, end } = arc;
-  const from = reduceTurn(Math.atan2(start[1] - c[1], start[0] - c[0]));
-  let sweep = Math.atan2(end[1] - c[1], end[0] - c[0]) - from;
+  return arcTurnAt(c[0], c[1], start[0], start[1], end[0], end[1], segmentsPerTurn);
+}
+
+/** `arcTurn` of the arc about (cx, cy) from (sx, sy) to (ex, ey), read from plain numbers. */
+export function arcTurnAt(cx: number, cy: number, sx: number, sy: number, ex: number, ey: number, segmentsPerTurn = 72): { radius: number; from: number; sweep: number; steps: number } {
+  const from = reduceTurn(Math.atan2(sy - cy, sx - cx));
+  let sweep = Math.atan2(ey - cy, ex - cx) - from;
   while (sweep <= 1e-12) sweep += TAU;
-  return { radius: dist(start, c), from, sweep, steps: Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn)) };
+  return { radius: Math.hypot(sx - cx, sy - cy), from, sweep, steps: Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn)) };
 }
 
 /** The points of `arcPolyline` handed to `visit` one by one, with no array made for each. */

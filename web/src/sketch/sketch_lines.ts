@@ -3,7 +3,7 @@
 // regeneration report.
 import type { Resolver } from "../expr/expressions";
 import { kRoundStride, kStripRestart, type LineStrips, type RoundInstances, type SketchLineRuns, type StripBlock } from "../viewport/overlay_layers";
-import { arcPolyline, arcTurn, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
+import { arcPolyline, arcTurnAt, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
 
 type V3 = [number, number, number];
 interface Frame {
@@ -265,9 +265,10 @@ function drawEntity(e: SketchEntity, pen: Pen): void {
       pen.round(coord(e.center, 0), coord(e.center, 1), num(e.radius), 0, 2 * Math.PI, kCircleSteps);
       return;
     case "arc": {
-      const c = pt(e.center);
-      const turn = arcTurn({ center: c, start: pt(e.start), end: pt(e.end) });
-      pen.round(c[0], c[1], turn.radius, turn.from, turn.sweep, turn.steps);
+      const cx = coord(e.center, 0);
+      const cy = coord(e.center, 1);
+      const turn = arcTurnAt(cx, cy, coord(e.start, 0), coord(e.start, 1), coord(e.end, 0), coord(e.end, 1));
+      pen.round(cx, cy, turn.radius, turn.from, turn.sweep, turn.steps);
       return;
     }
     case "spline":
