@@ -7,6 +7,7 @@
 #include "base/checked.hpp"
 #include "base/total_order.hpp"
 #include "core/drawing/projection/tolerances.hpp"
+#include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::core::drawing::projection {
 
@@ -108,16 +109,29 @@ OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, dou
 
 namespace {
 
+// The nodes of the subtree over `count` triangles: a leaf up to 4, else a
+// node over halves of count / 2 and the rest (as build_nodes splits).
+std::size_t occluder_bvh_nodes(std::size_t count) {
+  if (count <= 4) return 1;
+  const std::size_t mid = count / 2;
+  return 1 + occluder_bvh_nodes(mid) + occluder_bvh_nodes(count - mid);
+}
+
 // The subtree over `items`, which stand at positions start … of the
-// hierarchy's order; triangle(item) is the triangle an item stands for.
-// Items are triangles' numbers, or the triangles themselves where the
+// hierarchy's order, written at nodes[index] on (in depth-first order, its
+// node first: the left subtree follows it, then the right one); the number
+// of the first node past it. triangle(item) is the triangle an item stands
+// for. Items are triangles' numbers, or the triangles themselves where the
 // build may move them into the order it makes: a node's triangles then lie
 // side by side, for the build that scans them at every level and for the
 // walk, where reaching each one through the order missed the cache at
-// nearly every read once a view held hundreds of thousands.
+// nearly every read once a view held hundreds of thousands. The halves of a
+// large subtree are built on the pool, each into its own nodes (their
+// numbers follow from the counts alone), so the hierarchy is the one a
+// build in order makes.
 template <class Item, class Triangle>
 std::size_t build_nodes(std::span<Item> items, std::size_t start, std::vector<OccluderBvhNode>& nodes,
-                        const Triangle& triangle) {
+                        std::size_t index, const Triangle& triangle) {
   const std::size_t count = items.size();
   Point2 box_min{kInf, kInf}, box_max{-kInf, -kInf};
   Point2 cen_min{kInf, kInf}, cen_max{-kInf, -kInf};
@@ -131,9 +145,8 @@ std::size_t build_nodes(std::span<Item> items, std::size_t start, std::vector<Oc
     cen_min = {min_ignoring_nan(cen_min.x, cx), min_ignoring_nan(cen_min.y, cy)};
     cen_max = {max_ignoring_nan(cen_max.x, cx), max_ignoring_nan(cen_max.y, cy)};
   }
-  const std::size_t index = nodes.size();
-  nodes.push_back({box_min, box_max, start, count, 0, 0, nearest});
-  if (count <= 4) return index;
+  base::checked_at(nodes, index) = {box_min, box_max, start, count, 0, 0, nearest};
+  if (count <= 4) return index + 1;
 
   // An extent that is not a number fails the comparison and selects v.
   const bool along_u = (cen_max.x - cen_min.x) >= (cen_max.y - cen_min.y);
@@ -144,20 +157,22 @@ std::size_t build_nodes(std::span<Item> items, std::size_t start, std::vector<Oc
   const std::size_t mid = count / 2;
   std::nth_element(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(mid), items.end(),
                    [&](const Item& x, const Item& y) { return base::total_order_less(key(x), key(y)); });
-  const std::size_t left = build_nodes(items.first(mid), start, nodes, triangle);
-  const std::size_t right = build_nodes(items.subspan(mid), start + mid, nodes, triangle);
-  nodes[index].count = 0;
-  nodes[index].left = left;
-  nodes[index].right = right;
-  return index;
-}
-
-// The nodes of the subtree over `count` triangles: a leaf up to 4, else a
-// node over halves of count / 2 and the rest (as build_nodes splits).
-std::size_t occluder_bvh_nodes(std::size_t count) {
-  if (count <= 4) return 1;
-  const std::size_t mid = count / 2;
-  return 1 + occluder_bvh_nodes(mid) + occluder_bvh_nodes(count - mid);
+  const std::size_t left = index + 1;
+  std::size_t right = 0, past = 0;
+  if (count >= kOccluderBvhForkFrom) {
+    right = left + occluder_bvh_nodes(mid);
+    past = right + occluder_bvh_nodes(count - mid);
+    kernel::fork_join([&] { build_nodes(items.first(mid), start, nodes, left, triangle); },
+                      [&] { build_nodes(items.subspan(mid), start + mid, nodes, right, triangle); });
+  } else {
+    right = build_nodes(items.first(mid), start, nodes, left, triangle);
+    past = build_nodes(items.subspan(mid), start + mid, nodes, right, triangle);
+  }
+  OccluderBvhNode& node = nodes[index];
+  node.count = 0;
+  node.left = left;
+  node.right = right;
+  return past;
 }
 
 }  // namespace
@@ -171,8 +186,8 @@ OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles) {
   if (n >= 1) {
     // Sized once, as the triangles are. The triangles are moved into the
     // order the build makes, which is then the order of their positions.
-    bvh.nodes.reserve(occluder_bvh_nodes(n));
-    build_nodes(std::span(bvh.triangles), 0, bvh.nodes,
+    bvh.nodes.resize(occluder_bvh_nodes(n));
+    build_nodes(std::span(bvh.triangles), 0, bvh.nodes, 0,
                 [](const OccluderTriangle& t) -> const OccluderTriangle& { return t; });
   }
   return bvh;

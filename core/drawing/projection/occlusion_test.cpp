@@ -135,6 +135,73 @@ TEST(OcclusionTest, AgreesWithABruteForceScanOnRandomSoups) {
   }
 }
 
+// A hierarchy large enough that its halves are built on the pool: laid out
+// depth first as one built in order (each inner node followed by its left
+// subtree, then its right one), its leaves tiling the order, every box and
+// nearest depth those of the node's triangles or children, and its answers a plain
+// scan's. Sizes at, just over and well over the size from which the halves
+// are forked, odd ones too.
+TEST(OccluderBvh, AHierarchyBuiltOnThePoolIsLaidOutDepthFirstAndAnswersAsAScan) {
+  std::mt19937_64 rng(20270103);
+  std::uniform_real_distribution<double> coord(0.0, 100.0), size(0.05, 2.0), depth(0.0, 10.0);
+  for (const std::size_t n : {std::size_t{32768}, std::size_t{32769}, std::size_t{70001}, std::size_t{262147}}) {
+    SCOPED_TRACE(n);
+    std::vector<OccluderTriangle> tris;
+    while (tris.size() < n) {
+      const Point2 a{coord(rng), coord(rng)};
+      const Point2 b{a.x + size(rng), a.y}, c{a.x, a.y + size(rng)};
+      tris.push_back(make_occluder(a, b, c, depth(rng), depth(rng), depth(rng)));
+    }
+    const OccluderBvh bvh = make_occluder_bvh(tris);
+    ASSERT_EQ(bvh.triangles.size(), n);
+    std::size_t next_leaf_start = 0;
+    // The number of the node past the subtree at `index`.
+    const auto check = [&](const auto& self, std::size_t index) -> std::size_t {
+      const OccluderBvhNode& node = bvh.nodes.at(index);
+      Point2 lo{kInf, kInf}, hi{-kInf, -kInf};
+      double nearest = kInf;
+      for (std::size_t k = node.start; k < node.start + node.count; ++k) {
+        const OccluderTriangle& t = bvh.triangles.at(bvh.order.at(k));
+        lo = {std::min(lo.x, t.min.x), std::min(lo.y, t.min.y)};
+        hi = {std::max(hi.x, t.max.x), std::max(hi.y, t.max.y)};
+        nearest = std::min({nearest, t.depth_a, t.depth_b, t.depth_c});
+      }
+      if (node.count != 0) {
+        EXPECT_LE(node.count, 4u);
+        EXPECT_EQ(node.start, next_leaf_start);
+        next_leaf_start += node.count;
+        EXPECT_EQ(node.min, lo);
+        EXPECT_EQ(node.max, hi);
+        EXPECT_LE(node.nearest, nearest);
+        return index + 1;
+      }
+      EXPECT_EQ(node.left, index + 1);
+      const std::size_t right = self(self, node.left);
+      EXPECT_EQ(node.right, right);
+      const std::size_t past = self(self, node.right);
+      const OccluderBvhNode& l = bvh.nodes.at(node.left);
+      const OccluderBvhNode& r = bvh.nodes.at(node.right);
+      EXPECT_EQ(node.min, (Point2{std::min(l.min.x, r.min.x), std::min(l.min.y, r.min.y)}));
+      EXPECT_EQ(node.max, (Point2{std::max(l.max.x, r.max.x), std::max(l.max.y, r.max.y)}));
+      EXPECT_EQ(node.nearest, std::min(l.nearest, r.nearest));
+      EXPECT_EQ(node.start, l.start);
+      return past;
+    };
+    EXPECT_EQ(check(check, 0), bvh.nodes.size());
+    EXPECT_EQ(next_leaf_start, n);
+    OccluderBvh flat_list;  // a single leaf scanned in order
+    flat_list.triangles = tris;
+    for (std::size_t i = 0; i < n; ++i) flat_list.order.push_back(i);
+    flat_list.nodes.push_back({{-kInf, -kInf}, {kInf, kInf}, 0, n, 0, 0});
+    const OcclusionTest test{&bvh, 0.01, nullptr, std::nullopt};
+    const OcclusionTest brute{&flat_list, 0.01, nullptr, std::nullopt};
+    for (int q = 0; q < 200; ++q) {
+      const double u = coord(rng), v = coord(rng), d = depth(rng);
+      ASSERT_EQ(test.is_hidden(u, v, d), brute.is_hidden(u, v, d)) << q;
+    }
+  }
+}
+
 // The walk leaves out the nodes whose triangles all lie behind a point: on
 // scenes where that happens most (stacks of triangles seen through one
 // another, as the rings of a row of holes seen side-on), on slanted

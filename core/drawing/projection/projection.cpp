@@ -19,6 +19,7 @@
 #include "core/drawing/projection/summaries.hpp"
 #include "core/drawing/projection/tangent_sides.hpp"
 #include "core/drawing/projection/tolerances.hpp"
+#include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::core::drawing::projection {
 
@@ -111,38 +112,57 @@ void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0
 // grown by doubling held up to twice their room (and both lists at each
 // growth). The second pass reads the first one's answers instead of asking
 // the cells again: the pieces and their boxes come out the same.
+//
+// Both passes run on the pool over runs of consecutive triangles, each run
+// writing its own part of the list: the list is the one a walk in order
+// makes, and a view of many holes no longer asks its cells on one thread
+// while the pool stands idle.
 std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
                                                  std::optional<double> d0, const AskedCells& asked) {
-  std::vector<std::size_t> giving;
-  std::vector<std::uint8_t> kept;  // of each giving triangle, a bit for each piece asked about, in order
-  std::size_t count = 0, ordinal = 0;
-  scene.triangles.each([&](const Triangle3& tri) {
-    std::uint8_t bits = 0, bit = 1;
-    const auto asks = [&](const Point2& min, const Point2& max) {
-      const bool ask = asked.may_ask_within(min, max);
-      if (ask) bits |= bit;
-      bit = static_cast<std::uint8_t>(bit << 1);
-      return ask;
-    };
-    occluders_of(tri, f, d0, asks, [&](const auto&) { ++count; });
-    if (bits != 0) {
-      giving.push_back(ordinal);
-      kept.push_back(bits);
-    }
-    ++ordinal;
+  struct Run {
+    std::vector<std::size_t> giving;
+    std::vector<std::uint8_t> kept;  // of each giving triangle, a bit for each piece asked about, in order
+    std::size_t count = 0;
+  };
+  const std::size_t total = scene.triangles.size();
+  const std::size_t runs = (total + kOccluderTrianglesPerRun - 1) / kOccluderTrianglesPerRun;
+  std::vector<Run> found = kernel::parallel_map(runs, [&](std::size_t r) {
+    Run run;
+    std::size_t ordinal = r * kOccluderTrianglesPerRun;
+    const std::size_t end = std::min(total, ordinal + kOccluderTrianglesPerRun);
+    scene.triangles.each_in(ordinal, end, [&](const Triangle3& tri) {
+      std::uint8_t bits = 0, bit = 1;
+      const auto asks = [&](const Point2& min, const Point2& max) {
+        const bool ask = asked.may_ask_within(min, max);
+        if (ask) bits |= bit;
+        bit = static_cast<std::uint8_t>(bit << 1);
+        return ask;
+      };
+      occluders_of(tri, f, d0, asks, [&](const auto&) { ++run.count; });
+      if (bits != 0) {
+        run.giving.push_back(ordinal);
+        run.kept.push_back(bits);
+      }
+      ++ordinal;
+    });
+    return run;
   });
-  std::vector<OccluderTriangle> out;
-  out.reserve(count);
-  std::size_t next = 0;
-  scene.triangles.each_of(giving, [&](const Triangle3& tri) {
-    const std::uint8_t bits = kept[next++];
-    std::uint8_t bit = 1;
-    const auto asks = [&](const Point2&, const Point2&) {
-      const bool ask = (bits & bit) != 0;
-      bit = static_cast<std::uint8_t>(bit << 1);
-      return ask;
-    };
-    occluders_of(tri, f, d0, asks, [&](const auto& make) { out.push_back(make()); });
+  std::vector<std::size_t> offsets(runs + 1, 0);
+  for (std::size_t r = 0; r < runs; ++r) offsets[r + 1] = offsets[r] + found[r].count;
+  std::vector<OccluderTriangle> out(offsets[runs]);
+  kernel::parallel_for_index(runs, [&](std::size_t r) {
+    const Run& run = found[r];
+    std::size_t next = 0, at = offsets[r];
+    scene.triangles.each_of(run.giving, [&](const Triangle3& tri) {
+      const std::uint8_t bits = run.kept[next++];
+      std::uint8_t bit = 1;
+      const auto asks = [&](const Point2&, const Point2&) {
+        const bool ask = (bits & bit) != 0;
+        bit = static_cast<std::uint8_t>(bit << 1);
+        return ask;
+      };
+      occluders_of(tri, f, d0, asks, [&](const auto& make) { out[at++] = make(); });
+    });
   });
   return out;
 }
@@ -696,8 +716,11 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
 
     // Steps 6 to 8: pieces of one visibility, flicker absorbed, in claiming
     // order. The occluders are let go once every edge is split.
+    // Each edge is split on the pool (it reads only its own records and the
+    // test, which any thread may ask); its pieces join the list in edge
+    // order, as a walk in order makes it.
     const OcclusionTest test{&bvh, f.eps, out.hatch ? &*out.hatch : nullptr, d0};
-    for (std::size_t k = 0; k < edges.size(); ++k) {
+    std::vector<std::vector<EdgePiece>> split = kernel::parallel_map(edges.size(), [&](std::size_t k) {
       std::vector<EdgePiece> own = split_by_visibility(edges[k], k, test, f);
       // Its probes are asked nothing more, and of its points the summary
       // reads only the ends and their length in the view: their room goes
@@ -708,8 +731,13 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
       const Point3 first = done.points.front(), last = done.points.back();
       done.points = {first, last};
       absorb_short_pieces(own, f);
+      return own;
+    });
+    std::size_t count = 0;
+    for (const std::vector<EdgePiece>& own : split) count += own.size();
+    pieces.reserve(count);
+    for (std::vector<EdgePiece>& own : split)
       for (EdgePiece& piece : own) pieces.push_back(std::move(piece));
-    }
   }
   std::stable_sort(pieces.begin(), pieces.end(), [&](const EdgePiece& a, const EdgePiece& b) {
     return edge_piece_order(a, b, edges) < 0;

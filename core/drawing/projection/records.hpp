@@ -7,6 +7,7 @@
 // D (direction, from the viewer into the model), X (right) and Y (up), a
 // model point p lies at the view point (u, v) = (p·X, p·Y) and has the depth
 // p·D: a larger depth is farther from the viewer.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -172,6 +173,22 @@ class SceneTriangles {
       }
     }
     for (const Triangle3& t : added_) fn(t);
+  }
+
+  // fn(triangle) for the triangles numbered begin … end − 1, in order.
+  template <typename Fn>
+  void each_in(std::size_t begin, std::size_t end, Fn&& fn) const {
+    std::size_t first = 0;
+    for (const Body& body : bodies_) {
+      for (const kernel::api::FaceMeasurement& face : body.measured->faces) {
+        const std::size_t face_end = first + face.triangles.size();
+        for (std::size_t k = std::max(begin, first); k < std::min(end, face_end); ++k)
+          fn(corners(body, face, face.triangles[k - first]));
+        first = face_end;
+        if (first >= end) return;
+      }
+    }
+    for (std::size_t k = std::max(begin, first); k < end; ++k) fn(base::checked_at(added_, k - first));
   }
 
   // fn(triangle) for the triangles numbered `ordinals` (ascending), in

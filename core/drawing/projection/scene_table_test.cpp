@@ -261,5 +261,41 @@ TEST(SceneGroups, ABoreWhoseRingEndsInARoundUnderAPlaneKnowsTheRoundsRadius) {
   }
 }
 
+// A range of the scene's triangles walks them as their numbers read them,
+// across empty faces, a second body moved by an offset and the triangles
+// added after the bodies: every range of a small scene.
+TEST(SceneTriangles, ARangeWalksTheTrianglesItsNumbersName) {
+  const auto body = [](std::initializer_list<std::size_t> per_face, double x0) {
+    auto measured = std::make_shared<kernel::api::BodyMeasurement>();
+    for (const std::size_t n : per_face) {
+      FaceMeasurement f;
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto at = static_cast<std::uint32_t>(f.positions.size());
+        const double x = x0 + static_cast<double>(measured->faces.size() * 10 + k);
+        f.positions.push_back({x, 0, 0});
+        f.positions.push_back({x, 1, 0});
+        f.positions.push_back({x, 0, 1});
+        f.triangles.push_back({at + 2, at, at + 1});
+      }
+      measured->faces.push_back(std::move(f));
+    }
+    return measured;
+  };
+  SceneTriangles triangles;
+  triangles.add_body(body({3, 0, 5}, 0), std::nullopt);
+  triangles.add_body(body({0, 2}, 100), Vector3{0, 0, 7});
+  triangles.push_back({Point3{-1, 0, 0}, Point3{-2, 0, 0}, Point3{-3, 0, 0}});
+  triangles.push_back({Point3{-4, 0, 0}, Point3{-5, 0, 0}, Point3{-6, 0, 0}});
+  ASSERT_EQ(triangles.size(), 12u);
+  for (std::size_t begin = 0; begin <= triangles.size(); ++begin) {
+    for (std::size_t end = begin; end <= triangles.size(); ++end) {
+      std::vector<Triangle3> walked, expected;
+      triangles.each_in(begin, end, [&](const Triangle3& t) { walked.push_back(t); });
+      for (std::size_t k = begin; k < end; ++k) expected.push_back(triangles[k]);
+      EXPECT_EQ(walked, expected) << begin << " to " << end;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::drawing::projection

@@ -51,6 +51,13 @@ inline constexpr double kAskedCellsPerBox = 4.0;
 inline constexpr double kAskedListedPerBox = 64.0;
 inline constexpr std::size_t kAskedCellsLooked = 4096;
 
+// A view's scene triangles are sorted into occluders on the pool in runs of
+// this many (about a millisecond's work each).
+inline constexpr std::size_t kOccluderTrianglesPerRun = 16384;
+// The hidden test's hierarchy builds the two halves of a subtree over at
+// least this many occluders on the pool.
+inline constexpr std::size_t kOccluderBvhForkFrom = 32768;
+
 // Rounding of the inside test's ray weights u and v, relative to
 // |s|·|q|/|det| and |s|·|e1|/|det| (s from a corner to the point): a wide
 // margin over the few units in the last place its products and sums lose,
