@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/checked.hpp"
 #include "core/drawing/projection/mesh_cylinder.hpp"
 #include "core/drawing/projection/projection.hpp"
 #include "core/drawing/projection/tangent_sides.hpp"
 #include "core/drawing/projection/tolerances.hpp"
+#include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::core::drawing::projection {
 
@@ -59,12 +62,25 @@ std::size_t join_group(std::vector<CylinderGroup>& groups, std::vector<GroupWork
   return groups.size() - 1;
 }
 
-void add_to_group(CylinderGroup& group, GroupWork& work, const kernel::api::FaceMeasurement& face,
-                  const std::vector<Point3>& vertices) {
+// What one cylindrical face adds to its group (whose centre and axis are
+// fixed when the group is made): its extent along the axis, the sectors it
+// covers, and each triangle's area with the side it faces, in triangle
+// order. Worked out for each face on its own (on the pool) and added to the
+// group in face order by add_to_group, so the sums are those of one walk.
+struct GroupShare {
+  double t_min = kInf;
+  double t_max = -kInf;
+  std::array<char, kSectors> sectors{};
+  std::vector<std::pair<double, bool>> areas;  // (area, inward)
+};
+
+GroupShare group_share(const CylinderGroup& group, const kernel::api::FaceMeasurement& face,
+                       const std::vector<Point3>& vertices) {
+  GroupShare share;
   for (const Point3& p : vertices) {
     const double t = dot(p - group.center, group.axis);
-    group.t_min = std::min(group.t_min, t);
-    group.t_max = std::max(group.t_max, t);
+    share.t_min = std::min(share.t_min, t);
+    share.t_max = std::max(share.t_max, t);
   }
   const Vector3 e = std::abs(group.axis.x) < 0.9 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
   const Vector3 u = unit_or_zero(e - group.axis * dot(e, group.axis));
@@ -77,6 +93,7 @@ void add_to_group(CylinderGroup& group, GroupWork& work, const kernel::api::Face
     const Vector3 w = p - group.center;
     angles.push_back(std::atan2(dot(w, v), dot(w, u)));
   }
+  share.areas.reserve(face.triangles.size());
   for (const auto& tri : face.triangles) {
     const Point3& c0 = base::checked_at(vertices, tri[0]);
     const Point3& c1 = base::checked_at(vertices, tri[1]);
@@ -93,14 +110,25 @@ void add_to_group(CylinderGroup& group, GroupWork& work, const kernel::api::Face
       double phi = std::fmod(t0 + lo + static_cast<double>(k) * span / static_cast<double>(n + 1), kTwoPi);
       if (phi < 0.0) phi += kTwoPi;
       const long sector = static_cast<long>(std::floor(phi / kTwoPi * kSectors)) % kSectors;
-      work.sectors[static_cast<std::size_t>(sector)] = 1;
+      share.sectors[static_cast<std::size_t>(sector)] = 1;
     }
     const Vector3 normal = cross(c1 - c0, c2 - c0);
     const double area = magnitude(normal);
     const Point3 g{(c0.x + c1.x + c2.x) / 3.0, (c0.y + c1.y + c2.y) / 3.0, (c0.z + c1.z + c2.z) / 3.0};
     const Vector3 w = g - group.center;
     const Vector3 r = w - group.axis * dot(w, group.axis);
-    if (dot(r, normal) < 0.0) work.inward += area;
+    share.areas.emplace_back(area, dot(r, normal) < 0.0);
+  }
+  return share;
+}
+
+void add_to_group(CylinderGroup& group, GroupWork& work, const GroupShare& share) {
+  group.t_min = std::min(group.t_min, share.t_min);
+  group.t_max = std::max(group.t_max, share.t_max);
+  for (std::size_t k = 0; k < share.sectors.size(); ++k)
+    if (share.sectors[k] != 0) work.sectors[k] = 1;
+  for (const auto& [area, inward] : share.areas) {
+    if (inward) work.inward += area;
     else work.outward += area;
   }
 }
@@ -259,64 +287,91 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
   const double s = std::max(scene.size, 1.0);
   const double group_tol = s * 1e-6, seam_tol = s * 1e-5;
 
-  // Steps 6 and 7: smooth faces and cylinder groups.
-  std::vector<GroupWork> work;
-  for (std::size_t b = 0; b < bodies.size(); ++b) {
+  // Steps 6 and 7: smooth faces and cylinder groups. Each face's record
+  // (its cylinder, if it lies on one, and its normals) and each face's share
+  // of its group are worked out on the pool; the groups are joined, and the
+  // shares added, in face order.
+  struct Listed {
+    std::size_t body;
+    const kernel::api::FaceMeasurement* face;
+  };
+  std::vector<Listed> listed;
+  for (std::size_t b = 0; b < bodies.size(); ++b)
+    for (const auto& face : bodies[b].measured->faces)
+      if (face.kind != SurfaceFitKind::Plane && !face.positions.empty()) listed.push_back({b, &face});
+  struct Made {
+    SmoothFace smooth;
+    std::optional<CylinderSurface> cylinder;
+  };
+  std::vector<Made> made = kernel::parallel_map(listed.size(), [&](std::size_t i) {
+    const std::size_t b = listed[i].body;
+    const auto& face = *listed[i].face;
     const MeasuredBody& m = *bodies[b].measured;
-    for (const auto& face : m.faces) {
-      if (face.kind == SurfaceFitKind::Plane || face.positions.empty()) continue;
-      SmoothFace smooth;
-      smooth.key = bodies[b].id + ":s" + std::to_string(face.index);
-      // The face's own corners and triangles, shared with the measurement
-      // (which the scene keeps) where they are not moved apart.
-      const std::shared_ptr<const MeasuredBody>& measured = bodies[b].measured;
-      if (explode > 0.0) {
-        smooth.vertices.reserve(face.positions.size());
-        for (const Point3& p : face.positions) smooth.vertices.push_back(moved(b, p));
-      } else {
-        smooth.vertices = SharedList<Point3>(std::shared_ptr<const std::vector<Point3>>(measured, &face.positions));
-      }
-      smooth.triangles = SharedList<std::array<std::uint32_t, 3>>(
-          std::shared_ptr<const std::vector<std::array<std::uint32_t, 3>>>(measured, &face.triangles));
-      smooth.normals.reserve(face.positions.size());
-      const Point3 origin = face.origin ? moved(b, *face.origin) : Point3{};
-      std::optional<CylinderSurface> cylinder;
-      if (face.kind == SurfaceFitKind::Cylinder && face.origin && face.radius && face.axis) {
-        const double len = magnitude(*face.axis);
-        cylinder = CylinderSurface{origin, usable_length(len) ? *face.axis / len : Vector3{0, 0, 1}, *face.radius};
-      } else if (face.kind == SurfaceFitKind::None && m.tolerance > 0.0) {
-        // A face the measurement could not name may still lie on a cylinder
-        // within the tolerance its own tessellation keeps (a bore bounded by
-        // a round's fitted contact curve).
-        cylinder = fit_mesh_cylinder(smooth.vertices.items(), face.triangles, m.tolerance);
-      }
-      if (cylinder) {
-        const Vector3& a = cylinder->axis;
-        for (const Point3& p : smooth.vertices) {
-          const Vector3 w = p - cylinder->center;
-          smooth.normals.push_back(unit_or_zero(w - a * dot(w, a)));
-        }
-        smooth.surface = *cylinder;
-        const std::size_t g =
-            join_group(scene.cylinder_groups, work, cylinder->center, a, cylinder->radius, group_tol);
-        add_to_group(scene.cylinder_groups[g], work[g], face, smooth.vertices.items());
-      } else if (face.kind == SurfaceFitKind::Sphere && face.origin && face.radius) {
-        for (const Point3& p : smooth.vertices) smooth.normals.push_back(unit_or_zero(p - origin));
-        smooth.surface = SphereSurface{origin, *face.radius};
-      } else {
-        std::vector<Vector3> sums(smooth.vertices.size(), Vector3::zero());
-        for (const auto& tri : face.triangles) {
-          const Point3& c0 = base::checked_at(smooth.vertices, tri[0]);
-          const Vector3 n = cross(base::checked_at(smooth.vertices, tri[1]) - c0,
-                                  base::checked_at(smooth.vertices, tri[2]) - c0);
-          for (std::uint32_t i : tri) sums[i] += n;
-        }
-        for (const Vector3& n : sums) smooth.normals.push_back(unit_or_zero(n));
-        smooth.surface = OtherSurface{};
-      }
-      scene.smooth_faces.push_back(std::move(smooth));
+    Made out;
+    SmoothFace& smooth = out.smooth;
+    smooth.key = bodies[b].id + ":s" + std::to_string(face.index);
+    // The face's own corners and triangles, shared with the measurement
+    // (which the scene keeps) where they are not moved apart.
+    const std::shared_ptr<const MeasuredBody>& measured = bodies[b].measured;
+    if (explode > 0.0) {
+      smooth.vertices.reserve(face.positions.size());
+      for (const Point3& p : face.positions) smooth.vertices.push_back(moved(b, p));
+    } else {
+      smooth.vertices = SharedList<Point3>(std::shared_ptr<const std::vector<Point3>>(measured, &face.positions));
     }
+    smooth.triangles = SharedList<std::array<std::uint32_t, 3>>(
+        std::shared_ptr<const std::vector<std::array<std::uint32_t, 3>>>(measured, &face.triangles));
+    smooth.normals.reserve(face.positions.size());
+    const Point3 origin = face.origin ? moved(b, *face.origin) : Point3{};
+    std::optional<CylinderSurface>& cylinder = out.cylinder;
+    if (face.kind == SurfaceFitKind::Cylinder && face.origin && face.radius && face.axis) {
+      const double len = magnitude(*face.axis);
+      cylinder = CylinderSurface{origin, usable_length(len) ? *face.axis / len : Vector3{0, 0, 1}, *face.radius};
+    } else if (face.kind == SurfaceFitKind::None && m.tolerance > 0.0) {
+      // A face the measurement could not name may still lie on a cylinder
+      // within the tolerance its own tessellation keeps (a bore bounded by
+      // a round's fitted contact curve).
+      cylinder = fit_mesh_cylinder(smooth.vertices.items(), face.triangles, m.tolerance);
+    }
+    if (cylinder) {
+      const Vector3& a = cylinder->axis;
+      for (const Point3& p : smooth.vertices) {
+        const Vector3 w = p - cylinder->center;
+        smooth.normals.push_back(unit_or_zero(w - a * dot(w, a)));
+      }
+      smooth.surface = *cylinder;
+    } else if (face.kind == SurfaceFitKind::Sphere && face.origin && face.radius) {
+      for (const Point3& p : smooth.vertices) smooth.normals.push_back(unit_or_zero(p - origin));
+      smooth.surface = SphereSurface{origin, *face.radius};
+    } else {
+      std::vector<Vector3> sums(smooth.vertices.size(), Vector3::zero());
+      for (const auto& tri : face.triangles) {
+        const Point3& c0 = base::checked_at(smooth.vertices, tri[0]);
+        const Vector3 n = cross(base::checked_at(smooth.vertices, tri[1]) - c0,
+                                base::checked_at(smooth.vertices, tri[2]) - c0);
+        for (std::uint32_t i : tri) sums[i] += n;
+      }
+      for (const Vector3& n : sums) smooth.normals.push_back(unit_or_zero(n));
+      smooth.surface = OtherSurface{};
+    }
+    return out;
+  });
+  std::vector<GroupWork> work;
+  std::vector<std::size_t> on_cylinder, group_of;  // the made faces on a cylinder, and their groups
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (!made[i].cylinder) continue;
+    const CylinderSurface& c = *made[i].cylinder;
+    on_cylinder.push_back(i);
+    group_of.push_back(join_group(scene.cylinder_groups, work, c.center, c.axis, c.radius, group_tol));
   }
+  const std::vector<GroupShare> shares = kernel::parallel_map(on_cylinder.size(), [&](std::size_t k) {
+    const std::size_t i = on_cylinder[k];
+    return group_share(scene.cylinder_groups[group_of[k]], *listed[i].face, made[i].smooth.vertices.items());
+  });
+  for (std::size_t k = 0; k < shares.size(); ++k)
+    add_to_group(scene.cylinder_groups[group_of[k]], work[group_of[k]], shares[k]);
+  scene.smooth_faces.reserve(made.size());
+  for (Made& m : made) scene.smooth_faces.push_back(std::move(m.smooth));
 
   // Step 8: group flags; a full bore is through when the points just past
   // both its ends lie outside the body, on its axis and beside its wall
@@ -481,39 +536,57 @@ std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::
     }
   }
   std::sort(seen.begin(), seen.end(), [](const Seen& x, const Seen& y) { return x.a < y.a; });
-  const auto test = [&](const Triangle3& t, const RayTriangle& r, std::size_t k) {
-    ++pairs;
-    if (ray_crosses(t, r, points[k])) inside[k] = inside[k] == 0 ? 1 : 0;
+  // Runs of consecutive triangles on the pool, each listing the points whose
+  // rays cross its triangles (once a crossing); the crossings' parities are
+  // the same in any order.
+  struct Crossed {
+    std::vector<std::size_t> points;
+    std::size_t pairs = 0;
   };
-  triangles.each([&](const Triangle3& t) {
-    const RayTriangle r(t);
-    if (r.along_ray) return;
-    for (std::size_t k : everywhere) test(t, r, k);
-    const double reach = std::max({largest, coordinate_sum(t[0]), coordinate_sum(t[1]), coordinate_sum(t[2])});
-    // |s| ≤ 2·reach bounds how far u and v may slip past their bounds
-    // together; the corners of the slipped triangle then move by at most
-    // twice that along e1 and e2 (a factor 3 covers the seen lengths).
-    const double slip = kRayRounding * 2.0 * reach * (magnitude(r.q) + magnitude(r.e1)) / std::abs(r.det);
-    const double grow = 3.0 * slip * (magnitude(r.e1) + magnitude(r.e2)) + kRayRounding * reach;
-    double a_lo = kInf, a_hi = -kInf, b_lo = kInf, b_hi = -kInf;
-    bool usable = std::isfinite(grow);
-    for (const Point3& corner : t) {
-      const auto [a, b] = across(corner);
-      usable = usable && std::isfinite(a) && std::isfinite(b);
-      a_lo = std::min(a_lo, a - grow);
-      a_hi = std::max(a_hi, a + grow);
-      b_lo = std::min(b_lo, b - grow);
-      b_hi = std::max(b_hi, b + grow);
-    }
-    if (!usable) {
-      // No usable box (a corner or the growth off the finite numbers): every point.
-      for (const Seen& s : seen) test(t, r, s.index);
-      return;
-    }
-    auto it = std::lower_bound(seen.begin(), seen.end(), a_lo, [](const Seen& s, double a) { return s.a < a; });
-    for (; it != seen.end() && it->a <= a_hi; ++it)
-      if (it->b >= b_lo && it->b <= b_hi) test(t, r, it->index);
+  const std::size_t total = triangles.size();
+  const std::size_t runs = (total + kInsideTrianglesPerRun - 1) / kInsideTrianglesPerRun;
+  const std::vector<Crossed> crossed = kernel::parallel_map(runs, [&](std::size_t run) {
+    Crossed out;
+    const auto test = [&](const Triangle3& t, const RayTriangle& r, std::size_t k) {
+      ++out.pairs;
+      if (ray_crosses(t, r, points[k])) out.points.push_back(k);
+    };
+    const std::size_t begin = run * kInsideTrianglesPerRun;
+    triangles.each_in(begin, std::min(total, begin + kInsideTrianglesPerRun), [&](const Triangle3& t) {
+      const RayTriangle r(t);
+      if (r.along_ray) return;
+      for (std::size_t k : everywhere) test(t, r, k);
+      const double reach = std::max({largest, coordinate_sum(t[0]), coordinate_sum(t[1]), coordinate_sum(t[2])});
+      // |s| ≤ 2·reach bounds how far u and v may slip past their bounds
+      // together; the corners of the slipped triangle then move by at most
+      // twice that along e1 and e2 (a factor 3 covers the seen lengths).
+      const double slip = kRayRounding * 2.0 * reach * (magnitude(r.q) + magnitude(r.e1)) / std::abs(r.det);
+      const double grow = 3.0 * slip * (magnitude(r.e1) + magnitude(r.e2)) + kRayRounding * reach;
+      double a_lo = kInf, a_hi = -kInf, b_lo = kInf, b_hi = -kInf;
+      bool usable = std::isfinite(grow);
+      for (const Point3& corner : t) {
+        const auto [a, b] = across(corner);
+        usable = usable && std::isfinite(a) && std::isfinite(b);
+        a_lo = std::min(a_lo, a - grow);
+        a_hi = std::max(a_hi, a + grow);
+        b_lo = std::min(b_lo, b - grow);
+        b_hi = std::max(b_hi, b + grow);
+      }
+      if (!usable) {
+        // No usable box (a corner or the growth off the finite numbers): every point.
+        for (const Seen& s : seen) test(t, r, s.index);
+        return;
+      }
+      auto it = std::lower_bound(seen.begin(), seen.end(), a_lo, [](const Seen& s, double a) { return s.a < a; });
+      for (; it != seen.end() && it->a <= a_hi; ++it)
+        if (it->b >= b_lo && it->b <= b_hi) test(t, r, it->index);
+    });
+    return out;
   });
+  for (const Crossed& c : crossed) {
+    pairs += c.pairs;
+    for (const std::size_t k : c.points) inside[k] = inside[k] == 0 ? 1 : 0;
+  }
   if (tried != nullptr) *tried = pairs;
   return inside;
 }

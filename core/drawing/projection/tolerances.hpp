@@ -54,6 +54,9 @@ inline constexpr std::size_t kAskedCellsLooked = 4096;
 // A view's scene triangles are sorted into occluders on the pool in runs of
 // this many (about a millisecond's work each).
 inline constexpr std::size_t kOccluderTrianglesPerRun = 16384;
+// The scene's inside test tries the points against runs of this many
+// triangles on the pool.
+inline constexpr std::size_t kInsideTrianglesPerRun = 16384;
 // The hidden test's hierarchy builds the two halves of a subtree over at
 // least this many occluders on the pool.
 inline constexpr std::size_t kOccluderBvhForkFrom = 32768;
