@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,14 +65,16 @@ std::size_t join_group(std::vector<CylinderGroup>& groups, std::vector<GroupWork
 
 // What one cylindrical face adds to its group (whose centre and axis are
 // fixed when the group is made): its extent along the axis, the sectors it
-// covers, and each triangle's area with the side it faces, in triangle
-// order. Worked out for each face on its own (on the pool) and added to the
-// group in face order by add_to_group, so the sums are those of one walk.
+// covers, and the side each triangle faces (or none, where a corner has no
+// angle). Worked out for each face on its own (on the pool) and added to
+// the group in face order by add_to_group, which adds the triangles' areas
+// in order, so the sums are those of one walk (a list of the areas would
+// hold 16 bytes for each of the millions of triangles of a plate's bores).
 struct GroupShare {
   double t_min = kInf;
   double t_max = -kInf;
   std::array<char, kSectors> sectors{};
-  std::vector<std::pair<double, bool>> areas;  // (area, inward)
+  std::vector<std::uint8_t> sides;  // for each triangle: 0 none, 1 inward, 2 outward
 };
 
 GroupShare group_share(const CylinderGroup& group, const kernel::api::FaceMeasurement& face,
@@ -93,13 +96,15 @@ GroupShare group_share(const CylinderGroup& group, const kernel::api::FaceMeasur
     const Vector3 w = p - group.center;
     angles.push_back(std::atan2(dot(w, v), dot(w, u)));
   }
-  share.areas.reserve(face.triangles.size());
+  share.sides.assign(face.triangles.size(), 0);
+  std::size_t index = 0;
   for (const auto& tri : face.triangles) {
     const Point3& c0 = base::checked_at(vertices, tri[0]);
     const Point3& c1 = base::checked_at(vertices, tri[1]);
     const Point3& c2 = base::checked_at(vertices, tri[2]);
     const double t0 = angles[tri[0]];
     const double d1 = wrap(angles[tri[1]] - t0), d2 = wrap(angles[tri[2]] - t0);
+    std::uint8_t& side = share.sides[index++];
     // A corner off the finite numbers has no angle: it marks no sector
     // (a NaN would turn into a negative sector index).
     if (!std::isfinite(t0) || !std::isfinite(d1) || !std::isfinite(d2)) continue;
@@ -113,22 +118,26 @@ GroupShare group_share(const CylinderGroup& group, const kernel::api::FaceMeasur
       share.sectors[static_cast<std::size_t>(sector)] = 1;
     }
     const Vector3 normal = cross(c1 - c0, c2 - c0);
-    const double area = magnitude(normal);
     const Point3 g{(c0.x + c1.x + c2.x) / 3.0, (c0.y + c1.y + c2.y) / 3.0, (c0.z + c1.z + c2.z) / 3.0};
     const Vector3 w = g - group.center;
     const Vector3 r = w - group.axis * dot(w, group.axis);
-    share.areas.emplace_back(area, dot(r, normal) < 0.0);
+    side = dot(r, normal) < 0.0 ? 1 : 2;
   }
   return share;
 }
 
-void add_to_group(CylinderGroup& group, GroupWork& work, const GroupShare& share) {
+void add_to_group(CylinderGroup& group, GroupWork& work, const GroupShare& share,
+                  const kernel::api::FaceMeasurement& face, const std::vector<Point3>& vertices) {
   group.t_min = std::min(group.t_min, share.t_min);
   group.t_max = std::max(group.t_max, share.t_max);
   for (std::size_t k = 0; k < share.sectors.size(); ++k)
     if (share.sectors[k] != 0) work.sectors[k] = 1;
-  for (const auto& [area, inward] : share.areas) {
-    if (inward) work.inward += area;
+  for (std::size_t k = 0; k < face.triangles.size(); ++k) {
+    if (share.sides[k] == 0) continue;
+    const auto& tri = face.triangles[k];
+    const Point3& c0 = vertices[tri[0]];
+    const double area = magnitude(cross(vertices[tri[1]] - c0, vertices[tri[2]] - c0));
+    if (share.sides[k] == 1) work.inward += area;
     else work.outward += area;
   }
 }
@@ -368,8 +377,11 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
     const std::size_t i = on_cylinder[k];
     return group_share(scene.cylinder_groups[group_of[k]], *listed[i].face, made[i].smooth.vertices.items());
   });
-  for (std::size_t k = 0; k < shares.size(); ++k)
-    add_to_group(scene.cylinder_groups[group_of[k]], work[group_of[k]], shares[k]);
+  for (std::size_t k = 0; k < shares.size(); ++k) {
+    const std::size_t i = on_cylinder[k];
+    add_to_group(scene.cylinder_groups[group_of[k]], work[group_of[k]], shares[k], *listed[i].face,
+                 made[i].smooth.vertices.items());
+  }
   scene.smooth_faces.reserve(made.size());
   for (Made& m : made) scene.smooth_faces.push_back(std::move(m.smooth));
 
