@@ -138,9 +138,9 @@ TEST(OcclusionTest, AgreesWithABruteForceScanOnRandomSoups) {
 // A hierarchy large enough that its halves are built on the pool: laid out
 // depth first as one built in order (each inner node followed by its left
 // subtree, then its right one), its leaves tiling the order, every box and
-// nearest depth those of the node's triangles or children, and its answers a plain
-// scan's. Sizes at, just over and well over the size from which the halves
-// are forked, odd ones too.
+// nearest depth those of the node's triangles or children, and its answers
+// a plain scan's. Sizes at, just over and well over the size from which the
+// halves are forked, odd ones too.
 TEST(OccluderBvh, AHierarchyBuiltOnThePoolIsLaidOutDepthFirstAndAnswersAsAScan) {
   std::mt19937_64 rng(20270103);
   std::uniform_real_distribution<double> coord(0.0, 100.0), size(0.05, 2.0), depth(0.0, 10.0);
