@@ -102,6 +102,12 @@ struct FaceFrame {
   // to r / h of themselves, and tilted rods 1e5 radii long measured up to
   // 3.2e-9 off their volumes (polished, 4e-10 to 2.6e-9).
   bool polish = false;
+  // A mass's feet on a revolved surface are polished the same way: its
+  // search takes the angle round the axis as the arc cosine of a cosine,
+  // which near 0 and half a turn (1 − 1e-16 for an edge point in a profile
+  // drawn off the coordinate planes) is 1.5e-8 off, and a wedge turned 0.5°
+  // measured up to 1.1e-6 of its volume high on such feet.
+  bool polish_turned = false;
   // Integrated along v from v_lo (the surface closes in u), else along u
   // from u_lo.
   bool along_v = false;
@@ -330,6 +336,7 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size, bool fine) {
   FaceFrame frame;
   frame.foot = near;
   frame.polish = short_side;
+  frame.polish_turned = fine && std::holds_alternative<geometry::RevolutedCurve>(s.kind);
   frame.along_v = along_v;
   frame.affine = along_v ? affine(dv, same_weights_v) : affine(du, same_weights_u);
   if (along_v) {
@@ -1424,7 +1431,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       nearest_used = nearest_used || uv.has_value();
     }
     if (uv && frame.turn > 0.0) uv = foot_in_turn(s, frame, p, *uv);
-    if (uv && frame.polish) {
+    if (uv && (frame.polish || frame.polish_turned)) {
       const Jet found = jet(s, uv->x, uv->y);
       if (const std::optional<Point2> step = rates(found, p - found.point))
         uv = Point2{uv->x + step->x, uv->y + step->y};

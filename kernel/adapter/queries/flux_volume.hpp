@@ -69,7 +69,9 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell);
 // crossing of the two faces' surfaces; a shell without edges (a whole ball
 // as one face), sized by its surface; and a face with a side shorter than
 // the foot tolerance (the end of a rod 1e5 radii long), its feet held to
-// that side's own extent and polished. None where the volume would have
+// that side's own extent and polished. Feet on a revolved surface are
+// polished too: the search's angle round the axis is an arc cosine, off by
+// up to 1.5e-8 beside 0 and half a turn. None where the volume would have
 // none otherwise, or where the constant fields along y or z leave the
 // shell as the one along x may not.
 struct FluxMass {

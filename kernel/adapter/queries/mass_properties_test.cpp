@@ -432,6 +432,116 @@ TEST(MassProperties, RevolvedAndSlenderBodiesMeasureTheirClosedFormsAtEverySize)
   }
 }
 
+// A profile's integrals over its region (∫dA, ∫u, ∫u², ∫uv, u across and
+// v along the axis) and ∮u ds round its boundary: Pappus' theorems give a
+// turned body's volume, area and centroid from them.
+struct ProfileIntegrals {
+  double area = 0.0, u = 0.0, uu = 0.0, uv = 0.0, boundary_u = 0.0;
+};
+
+ProfileIntegrals polygon_integrals(const std::vector<core::Point2>& p) {
+  ProfileIntegrals m;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const core::Point2 a = p[i], b = p[(i + 1) % p.size()];
+    const double c = a.x * b.y - b.x * a.y;
+    m.area += c / 2;
+    m.u += (a.x + b.x) * c / 6;
+    m.uu += (a.x * a.x + a.x * b.x + b.x * b.x) * c / 12;
+    m.uv += (a.x * b.y + 2 * a.x * a.y + 2 * b.x * b.y + b.x * a.y) * c / 24;
+    m.boundary_u += std::hypot(b.x - a.x, b.y - a.y) * (a.x + b.x) / 2;
+  }
+  return m;
+}
+
+// Turned profiles measure their closed forms to 1e-9, however the profile's
+// plane lies: a cone's or a torus's foot points on a profile drawn off the
+// coordinate planes were placed up to 1.5e-8 round the axis from their edge
+// points, at the profile's own angle and half a turn from it, and such a
+// wedge turned 0.5° measured up to 1.1e-6 of its volume high, 90° to 360°
+// about 2e-8 (its area up to 1.4e-8, its centroid 8e-7); squares, whose
+// sides turn into planes and cylinders, and profiles drawn in the x–z
+// plane were right. Read back from their STEP export they measured right
+// already, up to 1.1e-6 apart from the bodies they were made from.
+TEST(MassProperties, TurnedProfilesMeasurePappusClosedFormsInEveryPlacement) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const double pi = std::numbers::pi;
+  struct Profile {
+    std::string name;
+    api::skin::ProfileLoop loop;
+    ProfileIntegrals integrals;
+  };
+  std::vector<Profile> profiles;
+  const auto polygon = [&](std::string name, std::vector<core::Point2> points) {
+    std::vector<api::skin::LoopSegment2> segments;
+    for (std::size_t i = 1; i <= points.size(); ++i) segments.push_back(api::skin::LineTo{points[i % points.size()]});
+    profiles.push_back({std::move(name), testing::path_loop(points[0], segments), polygon_integrals(points)});
+  };
+  polygon("square (1, 1)-(2, 2)", {{1, 1}, {2, 1}, {2, 2}, {1, 2}});
+  polygon("rectangle 1 x 2 at (3, -2.5)", {{3, -2.5}, {4, -2.5}, {4, -0.5}, {3, -0.5}});
+  polygon("triangle from the axis", {{0, 0}, {2, 0}, {0.5, 1.5}});
+  polygon("triangle at (1, 1)", {{1, 1}, {3, 1}, {1.5, 2.5}});
+  {
+    const core::Point2 c{4, 1};
+    const double r = 0.75, area = pi * r * r;
+    profiles.push_back({"circle r 0.75 at (4, 1)", api::skin::CircleLoop{c, r},
+                        {area, area * c.x, area * (c.x * c.x + r * r / 4), area * c.x * c.y, 2 * pi * r * c.x}});
+  }
+  // The axis through `origin` along `along`, the profile drawn towards `across`.
+  struct Axis {
+    std::string name;
+    Point3 origin;
+    core::Vector3 across, along;
+  };
+  const core::Vector3 slanted = core::normalize(core::Vector3(1, 2, 2));
+  const Axis axes[] = {
+      {"z, drawn in x-z", {0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+      {"z, drawn towards (1, 1, 0)", {0, 0, 0}, core::normalize(core::Vector3(1, 1, 0)), {0, 0, 1}},
+      {"slanted through (3, -1, 2)", {3, -1, 2}, core::normalize(core::cross(slanted, core::Vector3(0, 0, 1))), slanted},
+  };
+  for (const Axis& axis : axes)
+    for (const Profile& profile : profiles)
+      for (const double degrees : {0.5, 1.0, 10.0, 90.0, 360.0}) {
+        SCOPED_TRACE(axis.name + ", " + profile.name + ", " + std::to_string(degrees) + "°");
+        api::skin::PlanarProfile drawn;
+        drawn.outer = profile.loop;
+        drawn.plane.origin = axis.origin;
+        drawn.plane.x_axis = axis.across;
+        drawn.plane.y_axis = axis.along;
+        drawn.plane.normal = core::cross(axis.across, axis.along);
+        const ShapeHandle body = made(ops.revolve(made(ops.sketch_profile(drawn)), axis.origin, axis.along, degrees));
+        const bool whole = degrees == 360.0;
+        const double turn = whole ? 2 * pi : degrees * pi / 180;
+        const ProfileIntegrals& p = profile.integrals;
+        const double volume = turn * p.u, area = turn * p.boundary_u + (whole ? 0.0 : 2 * p.area);
+        // ∫u cos φ and ∫u sin φ over the turn, towards `across` and the
+        // way it turns; ∫v along the axis.
+        const core::Vector3 sideways = core::cross(axis.along, axis.across);
+        const Point3 centroid = axis.origin + axis.across * ((whole ? 0.0 : std::sin(turn)) * p.uu / volume) +
+                                sideways * ((whole ? 0.0 : 1 - std::cos(turn)) * p.uu / volume) +
+                                axis.along * (turn * p.uv / volume);
+        const auto expect_closed_forms = [&](const ShapeHandle& shape) {
+          const KernelResult<MassProperties> m = ops.mass_properties(shape);
+          ASSERT_TRUE(m.has_value()) << m.error();
+          EXPECT_NEAR(m->volume, volume, 1e-9 * volume);
+          EXPECT_NEAR(m->area, area, 1e-9 * area);
+          EXPECT_LE(core::distance(m->centroid, centroid), 1e-9 * std::max(1.0, core::distance(centroid, axis.origin)));
+        };
+        expect_closed_forms(body);
+        // A wedge of 1° and a whole turn read back from their STEP export
+        // too, whose faces come back as cones, cylinders and tori.
+        if (degrees != 1.0 && !whole) continue;
+        SCOPED_TRACE("read back");
+        const KernelResult<std::string> text = ops.step_export(std::span(&body, 1), "part");
+        ASSERT_TRUE(text.has_value()) << text.error();
+        const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+        const auto read = ops.direct_edit()->import_step(bytes);
+        ASSERT_TRUE(read.has_value()) << read.error();
+        ASSERT_EQ(read->bodies.size(), 1u);
+        expect_closed_forms(read->bodies.front().shape);
+      }
+}
+
 // The five-point Gauss-Legendre rule on [-1, 1]: nodes and weights.
 struct GaussRule {
   std::array<double, 5> nodes, weights;
