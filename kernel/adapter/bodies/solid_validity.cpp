@@ -625,15 +625,31 @@ Solid orient_solid_outward_with(Solid solid, const ShellTessellator& tessellate)
   // refuse.
   if (!measurable(box)) return solid;
   const bool several = solid.boundaries().size() > 1;
-  const SolidMeasure measure =
-      measure_solid(solid.boundaries(), volume_tolerance(box, 0.01), tessellate, several);
-  std::optional<std::vector<int>> signs;
-  if (several)
-    if (std::optional<ShellNesting> nesting = shell_nesting(measure.shells, 0.0)) signs = std::move(nesting->signs);
+  // Which shells to turn, by the volumes of their meshes at `chord`.
+  const auto turns = [&](double chord) {
+    const SolidMeasure measure = measure_solid(solid.boundaries(), chord, tessellate, several);
+    std::optional<std::vector<int>> signs;
+    if (several)
+      if (std::optional<ShellNesting> nesting = shell_nesting(measure.shells, 0.0)) signs = std::move(nesting->signs);
+    std::vector<bool> out;
+    for (std::size_t i = 0; i < solid.boundaries().size(); ++i)
+      out.push_back(signs ? (*signs)[i] * measure.shells[i].volume < 0.0 : measure.total < 0.0);
+    return out;
+  };
+  const double chord = volume_tolerance(box, 0.01);
+  std::vector<bool> turn = turns(chord);
+  // A shell is turned only on a mesh its bends allow, as the validity check
+  // judges a volume's sign: a ring whose tube is narrower than the size's
+  // chord (R 20 r 0.75 read back from a file) meshes folded onto itself,
+  // its volume read negative, and it was turned inside out.
+  if (std::find(turn.begin(), turn.end(), true) != turn.end()) {
+    const double finer =
+        std::fmax(kChordToEdgeRadius * smallest_edge_radius(solid.boundaries()), kFinestChordShare * chord);
+    if (finer < chord) turn = turns(finer);
+  }
   std::vector<Shell>& shells = solid.boundaries_mut();
   for (std::size_t i = 0; i < shells.size(); ++i) {
-    const bool turn = signs ? (*signs)[i] * measure.shells[i].volume < 0.0 : measure.total < 0.0;
-    if (!turn) continue;
+    if (!turn[i]) continue;
     for (topology::Face& face : shells[i].faces) face.invert();
   }
   return solid;

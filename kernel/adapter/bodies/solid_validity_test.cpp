@@ -540,5 +540,44 @@ TEST(SolidValidity, ThinRingsAreValidAndMeasureTheirClosedForm) {
   }
 }
 
+// A thin ring is turned outward only when a mesh its tube allows faces
+// inward: the outward turn read its volume's sign at 0.01 of the diagonal,
+// where the spline patches a ring is read back as from its own STEP export
+// mesh folded onto themselves and read negative, and turned a ring the
+// right way out inside out. Read back, a ring R 20 r 0.75 (or R 50 r 0.5)
+// then measured its volume negative, and one R 11 r 0.75 about an axis off
+// the origin was kept as a mesh 0.74 % small ("solid volume is not
+// positive").
+TEST(SolidValidity, ThinRingsReadBackFromTheirStepExportStayOutward) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  struct Ring {
+    double R, r;
+    core::Point3 axis;
+  };
+  for (const Ring c : {Ring{50, 0.5, {0, 0, 0}}, Ring{20, 0.75, {0, 0, 0}}, Ring{20, 0.75, {3, -1, 2}},
+                       Ring{11, 0.75, {3, 0, 0}}}) {
+    SCOPED_TRACE("R " + std::to_string(c.R) + " r " + std::to_string(c.r) + " about an axis through x " +
+                 std::to_string(c.axis.x));
+    api::skin::PlanarProfile profile;
+    profile.outer = api::skin::CircleLoop{{c.R, 0}, c.r};
+    profile.plane.origin = c.axis;
+    profile.plane.x_axis = {1, 0, 0};
+    profile.plane.y_axis = {0, 0, 1};
+    profile.plane.normal = {0, -1, 0};
+    const api::ShapeHandle ring =
+        testing::made(ops.revolve(testing::made(ops.sketch_profile(profile)), c.axis, {0, 0, 1}, 360));
+    const double whole = 2 * std::numbers::pi * std::numbers::pi * c.R * c.r * c.r;
+    const api::KernelResult<std::string> text = ops.step_export(std::span(&ring, 1), "ring");
+    ASSERT_TRUE(text.has_value()) << text.error();
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    const auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_TRUE(read->warnings.empty()) << read->warnings.front();
+    EXPECT_NEAR(ops.mass_properties(read->bodies.front().shape)->volume, whole, 1e-9 * whole);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter
