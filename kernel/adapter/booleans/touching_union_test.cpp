@@ -85,8 +85,7 @@ TEST(TouchingUnion, ABodyTurnedAwayFromABlocksEdgeIsKeptWholeOrRefused) {
     const double whole = c.w * c.h * arm * c.angle * std::numbers::pi / 180.0;
     const KernelResult<MassProperties> tool_mass = mass_properties_operation(*tool);
     ASSERT_TRUE(tool_mass);
-    // The measure of turned faces is not exact yet: 5e-8 of this tool.
-    ASSERT_NEAR(tool_mass->volume, whole, 1e-6 * whole);
+    ASSERT_NEAR(tool_mass->volume, whole, 1e-9 * whole);
 
     const auto result = boolean_operation(block, *tool, BooleanKind::Union);
     if (!result) {
