@@ -250,8 +250,9 @@ def main(program):
                           " if (!b || b.disabled) return false; b.click(); return true; })()", 30, "the form's OK")
         wait_for(lambda: control.call("get_model", {"modelId": beta})["revision"] > revision, 60, "the fillet commits")
         committed = control.call("get_model", {"modelId": beta})["revision"]
-        desktop.wait_page(f"[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('rebuilt (revision {committed}'))",
-                          30, "the page shows the fillet's revision")
+        # The status may be replaced at once by the hint that the selection was cleared: the program's log
+        # of the page's statuses keeps both.
+        wait_for(lambda: f"rebuilt (revision {committed})" in desktop.log(), 30, "the page shows the fillet's revision")
         after = selected_edges(desktop, body)
         hint = desktop.evaluate("document.body.innerText.includes('Selection cleared of')")
         check(all(length is not None and abs(length - 15) < 1e-6 for _, length in after) and (after or hint),
