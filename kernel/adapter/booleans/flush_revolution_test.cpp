@@ -97,7 +97,7 @@ TEST(FlushRevolution, AWedgeLeavingTheBlocksSideTangentiallyIsCutAlikeOnBothMesh
   // the turned rectangle (Gauss–Legendre, the square-root end at x = 0
   // substituted away, or tanh-sinh over the sliver alone); the whole wedge
   // is its Pappus volume. The sliver is 4.9e-4 deep at 1 degree, 2.7e-4 at
-  // 0.75 and 2e-3 at 2.
+  // 0.75, 1.2e-4 at 0.5 and 2e-3 at 2.
   const WedgeCase cases[] = {
       {"unit square, 1 degree", {1, 1, 1, false}, 0.08039153909303609, 0.08040271520016641},
       {"wide rectangle", {2, 1, 1, false}, 0.1728944648975839, 0.1729056410047143},
@@ -113,6 +113,18 @@ TEST(FlushRevolution, AWedgeLeavingTheBlocksSideTangentiallyIsCutAlikeOnBothMesh
        0.08040271520016641},
       {"unit square, 2 degrees, flush with a side face", {1, 1, 2, false, true}, 0.16071600795360967,
        0.16080543040033283},
+      {"unit square, half a degree", {1, 1, 0.5, false}, 0.040199960639767519, 0.040201357600083207},
+      {"unit square, half a degree, flush with the top face", {1, 1, 0.5, true}, 0.040199960639767519,
+       0.040201357600083207},
+      {"unit square, half a degree, flush with a side face", {1, 1, 0.5, false, true},
+       0.040199960639767519, 0.040201357600083207},
+      {"wide rectangle, half a degree", {2, 1, 0.5, false}, 0.086451423542041467, 0.086452820502357154},
+      {"wide rectangle, half a degree, flush with the top face", {2, 1, 0.5, true}, 0.086451423542041467,
+       0.086452820502357154},
+      {"wide rectangle, half a degree, flush with a side face", {2, 1, 0.5, false, true},
+       0.086451423542041467, 0.086452820502357154},
+      {"narrow strip, half a degree, flush with the top face", {3, 0.5, 0.5, true}, 0.071734783902772595,
+       0.071735541321534614},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "kernel/solid/loops/insertion.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -242,6 +243,32 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
                                                       c.surface1, false, boxes);
       VertexPlacement r1 = place_vertex_on_face_loops(c.polygon1, c.geometric1, c.face1, v, w,
                                                       c.surface0, false, boxes);
+      // A crossing ends on a boundary of one of its faces. An end that lies
+      // on neither stopped short of the edge it meets (a mesh crossing that
+      // skims a sliver's corner can stop a few micrometres before it): it
+      // is taken onto that edge at the point where the edge crosses the
+      // other surface, the point the crossing of the edge's other face
+      // ends at too. Where both faces have an edge that near, nothing tells
+      // which one it meets, and the end stays as it is.
+      if (!found(r0) && !found(r1) && r0.outcome != Outcome::NoExactPoint &&
+          r1.outcome != Outcome::NoExactPoint) {
+        const double reach = std::min(c.tol, kHundredTolerances);
+        Point3 foot0, foot1;
+        VertexPlacement n0 = place_end_near_face_loops(c.polygon0, c.geometric0, c.face0, v, w,
+                                                       c.surface1, reach, foot0);
+        VertexPlacement n1 = place_end_near_face_loops(c.polygon1, c.geometric1, c.face1, v, w,
+                                                       c.surface0, reach, foot1);
+        if (found(n0) != found(n1)) {
+          // The polygon end moves onto the edge's polyline, which it then
+          // splits; the exact end is the crossing point.
+          const Point3 foot = found(n0) ? foot0 : foot1;
+          Vertex moved = v;
+          moved.set_point(foot);
+          (front ? record.polyline.front() : record.polyline.back()) = foot;
+          r0 = n0;
+          r1 = n1;
+        }
+      }
       if (r0.outcome == Outcome::NoExactPoint || r1.outcome == Outcome::NoExactPoint) return false;
       if (found(r0) && found(r1)) reconcile(side0, r0, side1, r1);
       if (!front && (back_meets_front(side0, r0) || back_meets_front(side1, r1))) return false;

@@ -493,6 +493,58 @@ VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
   return placement;
 }
 
+VertexPlacement place_end_near_face_loops(const PolygonStore& polygon,
+                                          const GeometricStore& geometric, std::size_t face,
+                                          const topology::Vertex& v, const topology::Vertex& w,
+                                          const geometry::Surface& surface, double reach,
+                                          Point3& foot) {
+  const Point3 p = v.point();
+  const FaceLoops<PolylineCurve>& loops = polygon.face(face);
+  struct Near {
+    std::size_t loop, position;
+    double parameter, last, distance;
+    Point3 foot;
+  };
+  std::optional<Near> best;
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    std::size_t position = 0;
+    for (const auto& edge : loops[l].wire) {
+      edge.curve_handle().read([&](const PolylineCurve& polyline) {
+        const std::vector<Point3>& q = polyline.points;
+        const double last = static_cast<double>(q.size()) - 1.0;
+        for (std::size_t k = 0; k + 1 < q.size(); ++k) {
+          const Vector3 ab = q[k + 1] - q[k];
+          const double ab2 = core::dot(ab, ab);
+          if (!(ab2 > 0.0)) continue;
+          const double s = std::clamp(core::dot(p - q[k], ab) / ab2, 0.0, 1.0);
+          const double d = core::magnitude((p - q[k]) - ab * s);
+          if (d < reach && (!best || d < best->distance))
+            best = Near{l, position, static_cast<double>(k) + s, last, d, q[k] + ab * s};
+        }
+      });
+      ++position;
+    }
+  }
+  // Only an end that falls inside the edge, on its polyline and on its
+  // curve alike, is taken there: one near the edge's end vertex is left to
+  // the vertex's own matching.
+  if (!best || !(best->parameter >= kTolerance) || !(best->parameter <= best->last - kTolerance))
+    return VertexPlacement{};
+  const BooleanCurve c =
+      base::checked_at(geometric.face(face), best->loop).wire.at(best->position).curve();
+  const std::optional<ExactPoint> exact = crossing_point(c, surface, w.point());
+  if (!exact || !(core::magnitude(exact->x - p) < reach)) return VertexPlacement{};
+  const auto [lo, hi] = c.parameter_range();
+  if (!(exact->t >= lo + kTolerance) || !(exact->t <= hi - kTolerance)) return VertexPlacement{};
+  foot = best->foot;
+  VertexPlacement placement = at_end(best->loop, best->position, 2, best->parameter);
+  placement.crossing_cosine = exact->crossing_cosine;
+  placement.outcome = Outcome::Inside;
+  placement.point = exact->x;
+  placement.parameter = exact->t;
+  return placement;
+}
+
 std::optional<Vector3> edge_end_direction(const topology::Shared<BooleanCurve>& curve,
                                           bool orientation, std::uint8_t end) {
   const BooleanCurve c = curve.get();

@@ -160,6 +160,16 @@ VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
                                            const geometry::Surface& surface, bool nearest_mode,
                                            PolylineBoxes* boxes = nullptr);
 
+// For a crossing's end that lies on neither face's boundary: the point
+// inside the face's boundary edge nearest the end, within `reach`, where
+// the edge crosses `surface`, when that point too lies within `reach` of the
+// end; `foot` is then the end's foot on the edge's polyline.
+VertexPlacement place_end_near_face_loops(const PolygonStore& polygon,
+                                          const GeometricStore& geometric, std::size_t face,
+                                          const topology::Vertex& v, const topology::Vertex& w,
+                                          const geometry::Surface& surface, double reach,
+                                          Point3& foot);
+
 // The chord from an oriented edge's `end` (0 its front, 1 its back) 0.1% of
 // the range into the edge; none when it has no length (or is NaN).
 std::optional<Vector3> edge_end_direction(const topology::Shared<BooleanCurve>& curve,
