@@ -262,8 +262,6 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
           // The polygon end moves onto the edge's polyline, which it then
           // splits; the exact end is the crossing point.
           const Point3 foot = found(n0) ? foot0 : foot1;
-          Vertex moved = v;
-          moved.set_point(foot);
           (front ? record.polyline.front() : record.polyline.back()) = foot;
           r0 = n0;
           r1 = n1;
