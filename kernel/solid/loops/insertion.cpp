@@ -262,6 +262,9 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
           // The polygon end moves onto the edge's polyline, which it then
           // splits; the exact end is the crossing point.
           const Point3 foot = found(n0) ? foot0 : foot1;
+          // A vertex shares its point with its copies: this moves the end's own.
+          Vertex end = v;
+          end.set_point(foot);
           (front ? record.polyline.front() : record.polyline.back()) = foot;
           r0 = n0;
           r1 = n1;
