@@ -8,6 +8,7 @@
 #include "base/checked.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::solid {
@@ -367,7 +368,11 @@ bool insert_inside(PolygonStore& polygon, GeometricStore& geometric, std::size_t
   BooleanCurve curve = ge.curve();
   const double t = placement.parameter;
   const auto [t0, t1] = curve.parameter_range();
-  if (!coincide(curve.evaluate(t), placement.point) || !(t >= t0 + kTolerance) ||
+  // An end reconciled onto the other face's point splits the edge where it
+  // passes nearest that point, up to ten tolerances away: the vertex keeps
+  // the other face's point, which both faces' loops then share.
+  if (!(core::distance(curve.evaluate(t), placement.point) <= kTenTolerances) ||
+      !(t >= t0 + kTolerance) ||
       !(t <= t1 - kTolerance))
     return false;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <unordered_map>
 
 #include "kernel/geometry/plane.hpp"
@@ -43,17 +44,16 @@ PolygonStore polygon_store_of(const GeometricStore& geometric) {
   return out;
 }
 
-// Face 0: the square [0, 4]² in z = 0 (operand 0). Face 1: the square
-// y, z ∈ [−1, 5] × [−1, 1] in x = 2 (operand 1).
+// Face 0: the square [0, 4]² in z = 0 (operand 0). Face 1: a quadrilateral
+// in x = 2 (operand 1), by default the square y, z ∈ [−1, 5] × [−1, 1].
 struct Pair {
   std::vector<WorkingFace> w0, w1;
   GeometricStore g0, g1;
   PolygonStore p0, p1;
   OneSidedLists one0, one1;
-  Pair() {
+  explicit Pair(std::vector<Point3> face1 = {{2, -1, -1}, {2, 5, -1}, {2, 5, 1}, {2, -1, 1}}) {
     w0 = make_working_faces(build_shell({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{{0, 1, 2, 3}}}).faces);
-    w1 = make_working_faces(
-        build_shell({{2, -1, -1}, {2, 5, -1}, {2, 5, 1}, {2, -1, 1}}, {{{0, 1, 2, 3}}}).faces);
+    w1 = make_working_faces(build_shell(face1, {{{0, 1, 2, 3}}}).faces);
     g0 = loops_of_working_faces(w0);
     g1 = loops_of_working_faces(w1);
     p0 = polygon_store_of(g0);
@@ -123,6 +123,34 @@ TEST(InsertIntersectionRecord, BothEndsOnOneVertexFailTheRecordInsteadOfStopping
   InsertionContext c = pair.context();
   // Both ends within reach of the corner (0, 0, 0), yet not one point.
   EXPECT_FALSE(insert_intersection_record(c, pair.record({{0, 0, 0}, {1, 1, 0}, {5e-5, 0, 0}})));
+}
+
+TEST(InsertIntersectionRecord, AnEndMovedOntoTheOtherFacesCornerSplitsTheEdgeThere) {
+  // Face 1 a diamond whose corner lies a few tolerances off face 0's edge
+  // y = 0: the crossing's end there is the corner, and face 0's edge is
+  // split at it, though the edge itself passes up to ten tolerances away.
+  for (const Point3 corner : {Point3{2, 0, 3e-6}, Point3{2, 0, -7e-6}, Point3{2, 4e-6, 6e-6},
+                              Point3{2, -2e-6, 9e-6}}) {
+    SCOPED_TRACE(corner.z);
+    Pair pair({corner, {2, 2, -1}, {2, 5, 0}, {2, 2, 1}});
+    InsertionContext c = pair.context();
+    ASSERT_TRUE(insert_intersection_record(c, pair.record({{2, 0, 0}, {2, 2, 0}, {2, 4, 0}})));
+    expect_same_shape(pair.g0, pair.p0);
+    ASSERT_EQ(pair.g0.face(0).size(), 2u);
+    // Both faces' loops meet the end at one vertex, at the corner's point.
+    std::set<topology::VertexId> at_corner;
+    for (const GeometricStore* g : {&pair.g0, &pair.g1}) {
+      bool met = false;
+      for (const auto& loop : g->face(0))
+        for (const WorkingEdge& e : loop.wire)
+          if (e.front().point() == corner) {
+            at_corner.insert(e.front().id());
+            met = true;
+          }
+      EXPECT_TRUE(met);
+    }
+    EXPECT_EQ(at_corner.size(), 1u);
+  }
 }
 
 TEST(InsertIntersectionRecord, OneSidedRecordsGoInOnceAndOnlyIntoTheReceivingFace) {
