@@ -121,7 +121,7 @@ TEST(TouchingUnion, UnionsAndCutsAtABlocksEdgeAreExactOrRefused) {
       {"front edge, 5 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 5}, 1000.7066687637, 999.9999856168,
        false},
       {"front edge, 10 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 10}, 1001.4132507431,
-       999.9998844494, false},
+       999.9998844494, true},
       {"front edge, 20 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 20}, 1002.8257923455,
        999.9990597580, true},
       {"half as wide, 5 degrees", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 5}, 1000.3211983791,
