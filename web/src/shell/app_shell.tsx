@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucide-react";
 import type { HostApi } from "../bridge/host";
-import { errorText } from "../bridge/errors";
+import { errorText, isErrorBody } from "../bridge/errors";
 import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
 import { UiStoreProvider, useUi, useUiStoreApi } from "../store/hooks";
@@ -152,7 +152,8 @@ export function AppShell(props: AppShellProps) {
       saveModel: async (m) => {
         try {
           const saver = m.kind === "assembly" ? props.source.saveAssembly : m.kind === "drawing" ? props.source.saveDrawing : props.source.savePart;
-          const answer = (await saver(m.modelId, m.sourcePath ?? null)) as { revision?: unknown } | null;
+          // A model with no file yet records an empty path: the save asks where, as Save does.
+          const answer = (await saver(m.modelId, m.sourcePath || null)) as { revision?: unknown } | null;
           // The file holds the revision the shell wrote, which may be newer than the one the question named.
           const written = typeof answer?.revision === "number" ? answer.revision : (m.revision ?? 0);
           if (m.kind !== "drawing") props.store.getState().markSaved(m.modelId, written);
@@ -161,7 +162,10 @@ export function AppShell(props: AppShellProps) {
             if (now) props.store.getState().updateModel({ ...now, dirty: false });
           }
           return true;
-        } catch {
+        } catch (error) {
+          // The question stays answered by nothing: the user learns why the close or quit did not go on.
+          if (!(isErrorBody(error) && error.code === "cancelled"))
+            props.store.getState().pushToast({ kind: "error", title: `Could not save ${m.name}`, message: errorText(error) });
           return false;
         }
       },
