@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
 
 #include "base/json/json.hpp"
 #include "base/number_text.hpp"
@@ -176,6 +177,8 @@ struct ExpectedOutline {
   std::string view;
   std::vector<std::pair<drawing::projection::Point2, drawing::projection::Point2>> segments;
   std::vector<double> circles{};
+  // Whether the view draws nothing visible but this outline.
+  bool alone = false;
 };
 
 // The sides of the polygon through the points.
@@ -243,6 +246,38 @@ std::optional<std::pair<drawing::projection::ProjectedEdge, drawing::projection:
   return std::nullopt;
 }
 
+// A coil of wire Ø`wire` swept along a helix about z of radius `coil`.
+part::PartDocument coil_spring(double coil, double wire, double pitch, double turns) {
+  const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
+  return part_of(R"({"schema":"vantorel.part/1","name":"spring","features":[{"id":"wire_sk","type":"sketch",)"
+                 R"("plane":{"base":"XZ"},"profiles":[{"kind":"circle","center":[)" + num(coil) + R"(,0],"diameter":)" +
+                 num(wire) + R"(}]},{"id":"spring","type":"sweep","sketch":"wire_sk","path":{"helix":{"radius":)" +
+                 num(coil) + R"(,"pitch":)" + num(pitch) + R"(,"turns":)" + num(turns) + "}}}]}");
+}
+
+// The front view's outline of the near half (y < 0) of each turn of that
+// coil, kept 0.35 rad clear of where the half meets the far one: the
+// projected centre line (20 cos t, pitch t / 2π) offset both ways by the
+// wire's radius along its normal.
+ExpectedOutline near_half_outline(double coil, double wire, double pitch, double turns) {
+  ExpectedOutline out{"v1", {}};
+  const double rise = pitch / (2 * std::numbers::pi);
+  for (int turn = 0; turn < static_cast<int>(turns); ++turn) {
+    for (const double side : {-1.0, 1.0}) {
+      std::optional<drawing::projection::Point2> last;
+      for (int k = 0; k <= 24; ++k) {
+        const double t = 2 * std::numbers::pi * turn + std::numbers::pi + 0.35 + (std::numbers::pi - 0.7) * k / 24;
+        const double tx = -coil * std::sin(t), ty = rise, len = std::hypot(tx, ty);
+        const drawing::projection::Point2 q{coil * std::cos(t) - side * wire / 2 * ty / len,
+                                            rise * t + side * wire / 2 * tx / len};
+        if (last) out.segments.push_back({*last, q});
+        last = q;
+      }
+    }
+  }
+  return out;
+}
+
 TEST(NewPartDrawing, EveryViewDrawsTheBodysOutlineAndItsDimensionsHangOnDrawnEdges) {
   const std::string cylinder = R"({"schema":"vantorel.part/1","name":"post","features":[)"
                                R"({"id":"c1","type":"cylinder","radius":10,"height":20}]})";
@@ -250,6 +285,10 @@ TEST(NewPartDrawing, EveryViewDrawsTheBodysOutlineAndItsDimensionsHangOnDrawnEdg
   const std::string cone =
       R"({"schema":"vantorel.part/1","name":"cone","features":[{"id":"s1","type":"sketch","plane":{"base":"XZ"},)"
       R"("profiles":[{"kind":"path","start":[0,0],"segments":[{"line":[15,0]},{"line":[8,20]},{"line":[0,20]}]}]},)"
+      R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}}]})";
+  const std::string pointed_cone =
+      R"({"schema":"vantorel.part/1","name":"cone","features":[{"id":"s1","type":"sketch","plane":{"base":"XZ"},)"
+      R"("profiles":[{"kind":"path","start":[0,0],"segments":[{"line":[20,0]},{"line":[0,30]}]}]},)"
       R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}}]})";
   const std::string spring =
       R"({"schema":"vantorel.part/1","name":"spring","features":[{"id":"wire_sk","type":"sketch",)"
@@ -288,6 +327,17 @@ TEST(NewPartDrawing, EveryViewDrawsTheBodysOutlineAndItsDimensionsHangOnDrawnEdg
   // radii 18.5 and 21.5; the body, built through profile copies every 15°,
   // strays from the exact coil by up to 0.06.
   cases.push_back({"spring", part_of(spring), {ExpectedOutline{"v2", {}, {18.5, 21.5}}}, 0.1});
+  // A cone whose tip lies on the axis: its sides are outlines in both
+  // views, and seen from above it is its base's circle and nothing else
+  // (its seams, whose facets crowd at the tip, draw no tick there).
+  cases.push_back({"pointed cone", part_of(pointed_cone),
+                   {front({{-20, 0}, {20, 0}, {0, 30}}), side({{-20, 0}, {20, 0}, {0, 30}}), {"v2", {}, {20}, true}}});
+  // Seen side-on, the wire's near half of every turn is in front of all
+  // else: its outline, the projected centre line offset by the wire's
+  // radius, is drawn from end to end of that half.
+  for (const auto& [coil, wire, pitch, turns] : {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}, {25.0, 4.0, 6.0, 2.0}})
+    cases.push_back({"spring r " + base::plain_number(coil) + " pitch " + base::plain_number(pitch),
+                     coil_spring(coil, wire, pitch, turns), {near_half_outline(coil, wire, pitch, turns)}, 0.1});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,6 +380,36 @@ TEST(NewPartDrawing, EveryViewDrawsTheBodysOutlineAndItsDimensionsHangOnDrawnEdg
       EXPECT_EQ(missed, 0);
       // The sheet, which the window and the exports draw, carries them.
       EXPECT_TRUE(std::ranges::includes(on_sheet(expected.view), keys));
+      if (!expected.alone) continue;
+      const auto off_expected = [&](drawing::projection::Point2 q) {
+        double d = std::numeric_limits<double>::infinity();
+        for (const auto& [a, b] : expected.segments) {
+          const double dx = b.x - a.x, dy = b.y - a.y;
+          const double t = std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+          d = std::min(d, std::hypot(a.x + t * dx - q.x, a.y + t * dy - q.y));
+        }
+        for (const double r : expected.circles) d = std::min(d, std::abs(std::hypot(q.x, q.y) - r));
+        return d;
+      };
+      for (const auto& piece : result->projection->pieces) {
+        if (!piece.visible || piece.style == drawing::projection::EdgeClass::Tangent) continue;
+        std::vector<drawing::projection::Point2> at;
+        if (const auto* l = std::get_if<drawing::projection::LineCurve>(&piece.geometry)) {
+          at = {l->a, l->b};
+        } else if (const auto* pl = std::get_if<drawing::projection::PolylineCurve>(&piece.geometry)) {
+          at = pl->points;
+        } else if (const auto* circle = std::get_if<drawing::projection::CircleCurve>(&piece.geometry)) {
+          at = {{circle->center.x + circle->radius, circle->center.y}, {circle->center.x - circle->radius, circle->center.y}};
+        } else {
+          const auto& a = std::get<drawing::projection::ArcCurve>(piece.geometry);
+          for (const double end : {a.start, a.start + a.sweep}) {
+            const double t = end * std::numbers::pi / 180;
+            at.push_back({a.center.x + a.radius * std::cos(t), a.center.y + a.radius * std::sin(t)});
+          }
+        }
+        for (const auto& q : at)
+          EXPECT_LE(off_expected(q), c.off_outline) << piece.key << " at (" << q.x << ", " << q.y << ")";
+      }
     }
 
     // Every dimension measures from the ends of edges its view draws (a

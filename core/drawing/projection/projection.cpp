@@ -376,6 +376,46 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
   return e;
 }
 
+// The parts of a tangent edge with stations along which the outline runs
+// on it, each an outline edge keyed by the edge's key, '.', and the part's
+// number.
+std::vector<ProbedEdge> tangent_outline_parts(const SceneEdge& edge, const Frame& f) {
+  std::vector<ProbedEdge> out;
+  const auto runs = tangent_outline_runs(edge, f.d);
+  if (runs.empty()) return out;
+  const std::vector<Point3>& s = edge.samples;
+  // The point at arc length t along the samples.
+  std::vector<double> along{0.0};
+  for (std::size_t i = 1; i < s.size(); ++i) along.push_back(along.back() + magnitude(s[i] - s[i - 1]));
+  const auto at = [&](double t) {
+    const auto next = std::upper_bound(along.begin(), along.end(), t);
+    if (next == along.begin()) return s.front();
+    if (next == along.end()) return s.back();
+    const std::size_t i = static_cast<std::size_t>(next - along.begin());
+    const double span = along[i] - along[i - 1];
+    return span > 0.0 ? s[i - 1] + (s[i] - s[i - 1]) * ((t - along[i - 1]) / span) : s[i];
+  };
+  for (const auto& [from, to] : runs) {
+    ProbedEdge part;
+    part.id = edge.key + "." + std::to_string(out.size());
+    part.edge_class = EdgeClass::Silhouette;
+    if (edge.curved()) {
+      std::vector<Point3> points{at(from)};
+      for (std::size_t i = 0; i < s.size(); ++i)
+        if (along[i] > from && along[i] < to) points.push_back(s[i]);
+      points.push_back(at(to));
+      part.shape = EdgeShape::Curve;
+      part.points = std::move(points);
+    } else {
+      part.shape = EdgeShape::Line;
+      part.points = resample_line(at(from), at(to), f);
+    }
+    part.mean_depth = mean_depth(part.points.items(), f);
+    out.push_back(std::move(part));
+  }
+  return out;
+}
+
 // ---- Step 5: section cut of the edges -------------------------------------------------
 
 void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<ProbedEdge>& out) {
@@ -695,6 +735,11 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
     edges.push_back(std::move(*e));
   }
   for (ProbedEdge& e : face_outlines(scene.smooth_faces, f.d, scene.tolerance)) edges.push_back(std::move(e));
+  // Along only part of a tangent edge, that part is an outline of its own;
+  // the edge stays tangent.
+  for (const SceneEdge& edge : scene.edges)
+    if (!lies_on_tangent_outline(edge, f.d))
+      for (ProbedEdge& part : tangent_outline_parts(edge, f)) edges.push_back(std::move(part));
   if (d0) {
     std::vector<ProbedEdge> behind;
     for (const ProbedEdge& e : edges) cut_edge(e, *d0, f, behind);

@@ -45,6 +45,8 @@ struct SceneEdge {
   // A tangent edge on no cylinder or sphere: the normals of its two faces at
   // points along it (tangent_sides.hpp), empty when it has none.
   std::vector<std::array<Vector3, 2>> tangent_stations{};
+  // How far along the samples (arc length from the first) each station lies.
+  std::vector<double> tangent_station_along{};
   std::uint8_t tangent = 0;              // between two tangent-continuous faces
   std::uint8_t seam = 0;                 // the seam of a closed smooth face
   std::uint8_t kind = 0;                 // 0 line, 1 circle or arc, 2 other curve

@@ -257,17 +257,24 @@ bool borders(const std::vector<OnEdge>& on, double length, bool closed, double r
   return start && end;
 }
 
-std::vector<std::array<Vector3, 2>> stations_of(Candidate& c, double reach, bool closed) {
+// The stations of one edge and where along it each lies.
+struct Stations {
+  std::vector<std::array<Vector3, 2>> normals;
+  std::vector<double> along;
+};
+
+Stations stations_of(Candidate& c, double reach, bool closed) {
   const double length = c.along.back();
   std::vector<std::vector<OnEdge>> sides;
   for (std::vector<OnEdge>& on : c.curved)
     if (borders(on, length, closed, reach)) sides.push_back(std::move(on));
-  std::vector<std::array<Vector3, 2>> out;
-  const auto add = [&](const Vector3& a, Vector3 b) {
-    out.push_back({a, dot(a, b) < 0.0 ? b * -1.0 : b});
+  Stations out;
+  const auto add = [&](const Vector3& a, Vector3 b, double along) {
+    out.normals.push_back({a, dot(a, b) < 0.0 ? b * -1.0 : b});
+    out.along.push_back(along);
   };
   if (c.planes.size() == 1 && sides.size() == 1) {
-    for (const OnEdge& o : sides[0]) add(c.planes[0], o.normal);
+    for (const OnEdge& o : sides[0]) add(c.planes[0], o.normal, o.along);
   } else if (c.planes.empty() && sides.size() == 2) {
     if (sides[1].size() < sides[0].size()) std::swap(sides[0], sides[1]);
     std::vector<OnEdge>& other = sides[1];
@@ -279,7 +286,7 @@ std::vector<std::array<Vector3, 2>> stations_of(Candidate& c, double reach, bool
       if (next == other.end() ||
           (next != other.begin() && o.along - (next - 1)->along < next->along - o.along))
         --next;
-      add(o.normal, next->normal);
+      add(o.normal, next->normal, o.along);
     }
   }
   return out;
@@ -340,22 +347,63 @@ void add_tangent_stations(std::vector<SceneEdge>& edges, std::size_t first,
   for (Candidate& c : candidates) {
     const std::vector<Point3>& s = edges[c.edge].samples;
     const bool closed = magnitude(s.back() - s.front()) <= reach;
-    edges[c.edge].tangent_stations = stations_of(c, reach, closed);
+    Stations stations = stations_of(c, reach, closed);
+    edges[c.edge].tangent_stations = std::move(stations.normals);
+    edges[c.edge].tangent_station_along = std::move(stations.along);
   }
 }
 
+namespace {
+
+bool seen_end_on(const SceneEdge& edge, const Vector3& d) {
+  if (edge.kind != 0) return false;
+  const Vector3 along = unit_or_zero(edge.samples.back() - edge.samples.front());
+  return std::abs(dot(along, d)) > kAlongSight;
+}
+
+// Whether the two faces at the station turn across the line of sight.
+bool straddles(const std::array<Vector3, 2>& station, const Vector3& d) {
+  const double fa = dot(station[0], d), fb = dot(station[1], d);
+  return !((fa > kFacingFloor && fb > kFacingFloor) || (fa < -kFacingFloor && fb < -kFacingFloor));
+}
+
+}  // namespace
+
 bool lies_on_tangent_outline(const SceneEdge& edge, const Vector3& d) {
-  if (edge.tangent_stations.empty()) return false;
-  if (edge.kind == 0) {
-    const Vector3 along = unit_or_zero(edge.samples.back() - edge.samples.front());
-    if (std::abs(dot(along, d)) > kAlongSight) return false;
-  }
+  if (edge.tangent_stations.empty() || seen_end_on(edge, d)) return false;
   return std::all_of(edge.tangent_stations.begin(), edge.tangent_stations.end(),
-                     [&](const auto& station) {
-                       const double fa = dot(station[0], d), fb = dot(station[1], d);
-                       return !((fa > kFacingFloor && fb > kFacingFloor) ||
-                                (fa < -kFacingFloor && fb < -kFacingFloor));
-                     });
+                     [&](const auto& station) { return straddles(station, d); });
+}
+
+std::vector<std::pair<double, double>> tangent_outline_runs(const SceneEdge& edge, const Vector3& d) {
+  std::vector<std::pair<double, double>> runs;
+  const std::size_t n = edge.tangent_stations.size();
+  if (n < 2 || edge.tangent_station_along.size() != n || seen_end_on(edge, d)) return runs;
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return edge.tangent_station_along[a] < edge.tangent_station_along[b];
+  });
+  // Runs of at least two stations in a row (a lone one is no line), each
+  // reaching on to the stations beside it: between the last station that
+  // straddles and the next the outline leaves the edge for a face, whose
+  // crossings take it up only from there. A station whose two normals part
+  // widely lies where the meshes do not meet tangentially (at a cone's tip
+  // each facet's normal points its own way) and tells nothing.
+  const auto on_outline = [&](const std::array<Vector3, 2>& station) {
+    return dot(station[0], station[1]) >= kTangentStationAgreement && straddles(station, d);
+  };
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= n; ++k) {
+    if (k < n && on_outline(edge.tangent_stations[order[k]])) continue;
+    if (k >= start + 2) {
+      const double from = edge.tangent_station_along[order[start == 0 ? 0 : start - 1]];
+      const double to = edge.tangent_station_along[order[k == n ? n - 1 : k]];
+      if (to > from) runs.push_back({from, to});
+    }
+    start = k + 1;
+  }
+  return runs;
 }
 
 }  // namespace vantorel::core::drawing::projection

@@ -17,6 +17,7 @@
 // changes sign between the two, so the face turns across the line of sight
 // within the facets beside the edge, where no face's own crossings find it.
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/drawing/projection/records.hpp"
@@ -38,5 +39,11 @@ void add_tangent_stations(std::vector<SceneEdge>& edges, std::size_t first,
 // Whether the edge, which has stations, lies on the outline seen along d (a
 // straight edge seen end-on does not: it is a point there).
 bool lies_on_tangent_outline(const SceneEdge& edge, const Vector3& d);
+
+// Where along the edge (arc lengths from its first sample) the outline seen
+// along d runs on it, for an edge only part of which lies on the outline: a
+// seam of a swept tube where the coil turns across the line of sight, a
+// cone's seam up to where its facets crowd at the tip.
+std::vector<std::pair<double, double>> tangent_outline_runs(const SceneEdge& edge, const Vector3& d);
 
 }  // namespace vantorel::core::drawing::projection

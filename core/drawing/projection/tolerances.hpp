@@ -137,6 +137,9 @@ inline constexpr double kFitPivotShare = 1e-14;
 // size/200, at least four such reaches.
 inline constexpr double kBorderTolerances = 3.0;
 inline constexpr double kStationCellDivisor = 200.0;
+// The two normals of a station on part of an edge's outline lie within 30°
+// (a cosine of 0.866): a tangent edge's meshes part there by a facet or so.
+inline constexpr double kTangentStationAgreement = 0.866;
 
 // An axis parallel to the section plane within this cosine.
 inline constexpr double kParallelToPlane = 1e-12;
