@@ -340,8 +340,8 @@ constexpr std::array<RefusalAdvice, 3> kRefusalAdvice{{
 // A body, face or edge id that names nothing in the model: the code's
 // general advice speaks of files, which these ids are not.
 constexpr std::string_view kMissingEntityAdvice =
-    "No such body, face or edge in this model. Call get_model for its body ids and get_selection for the ids of "
-    "the faces and edges the user picked; never guess ids.";
+    "No such body, face or edge in this model. Call get_model_info for its body ids and get_selection for the ids "
+    "of the faces and edges the user picked; never guess ids.";
 
 bool names_missing_entity(const RemoteError& r) {
   const std::string_view message = trim_unicode(r.message);

@@ -73,16 +73,16 @@ TEST(ToolErrorResult, EachKindGivesItsFirstLineAndAdvice) {
       // An id of the model that names nothing is no file path, in either flavour.
       {ControlClientError::remote_error(remote(R"({"code":"not_found","message":"no face 40 on body 'b0'"})")), false,
        "Vantorel error [not_found]: no face 40 on body 'b0'\nHint: No such body, face or edge in this model. Call "
-       "get_model for its body ids and get_selection for the ids of the faces and edges the user picked; never guess "
-       "ids."},
+       "get_model_info for its body ids and get_selection for the ids of the faces and edges the user picked; never "
+       "guess ids."},
       {ControlClientError::remote_error(remote(R"({"code":"not_found","message":"no edge 7 on body 'c1/b2'"})")), true,
        "Vantorel error [not_found]: no edge 7 on body 'c1/b2'\nHint: No such body, face or edge in this model. Call "
-       "get_model for its body ids and get_selection for the ids of the faces and edges the user picked; never guess "
-       "ids."},
+       "get_model_info for its body ids and get_selection for the ids of the faces and edges the user picked; never "
+       "guess ids."},
       {ControlClientError::remote_error(remote(R"({"code":"not_found","message":"no body 'b9' in model 'm1'"})")), false,
        "Vantorel error [not_found]: no body 'b9' in model 'm1'\nHint: No such body, face or edge in this model. Call "
-       "get_model for its body ids and get_selection for the ids of the faces and edges the user picked; never guess "
-       "ids."},
+       "get_model_info for its body ids and get_selection for the ids of the faces and edges the user picked; never "
+       "guess ids."},
       // The same words under another code keep that code's advice.
       {ControlClientError::remote_error(remote(R"({"code":"not_found","message":"nothing to undo"})")), false,
        "Vantorel error [not_found]: nothing to undo\nHint: Check the path or id. For files use an absolute path that "
