@@ -13,7 +13,10 @@ view (closing the round's outline), its callout (or, for a hole given only
 a diameter, its diameter dimension) with the mouth's round as one "R1"
 line, centre marks and position dimensions and no radius dimensions of
 pieces; a dimension's runs ("Ø6", then " THRU") are drawn at the widths
-they were laid out at, so the window keeps their gap.
+they were laid out at, so the window keeps their gap. A drawing of a part
+just made that a client closes as soon as new_drawing has answered closes
+(of one, three and four views), although the window takes it in only
+after that answer.
 Run as: drawing_e2e.py <vantorel-desktop> [<STEP fixture>, unused] (under xvfb-session).
 """
 import json
@@ -167,6 +170,18 @@ def main(program):
         wait_for(lambda: (lambda x: x if x and not sheet_fitted(x) else False)(sheet_rects(desktop)), 20, "the wheel zooms the sheet")
         subprocess.run(["xdotool", "key", "f"], env=profile.env, check=True, timeout=20)
         check_fitted(desktop, "\"f\" after zooming")
+
+        step("a drawing a client closes as soon as it has made it of a part just made closes")
+        for views in (VIEWS[:1], VIEWS, ["front", "top", "right", "iso"]):
+            what = f"the new drawing of {len(views)} views"
+            part = control.call("new_part", {"name": f"Brief {len(views)}"})["modelId"]
+            control.call("apply_operations", {"modelId": part, "ops": PLATE})
+            made = control.call("new_drawing", {"source": part, "name": f"Brief sheet {len(views)}", "views": views})
+            answer = control.request("close_model", {"modelId": made["modelId"]})
+            check("result" in answer, f"closing {what} at once: {answer}")
+            check(all(m["modelId"] != made["modelId"] for m in control.call("list_models")),
+                  f"{what} is still open after its close was answered")
+            control.call("close_model", {"modelId": part})
 
         check_rounded_mouth(desktop, control, 30, 5, "simple")
         check_rounded_mouth(desktop, control, 45, 3, None)

@@ -13,7 +13,7 @@ const part = (modelId: string, bodies: string[], extra: Partial<ModelSummary> = 
   ...extra,
 });
 
-function setup(options: { ready?: boolean } = {}) {
+function setup(options: { ready?: boolean; onSleep?: (clock: number) => void } = {}) {
   const host = new FakeHost({ ui_response: () => null, ui_ready: () => null, close_model: () => null, list_models: () => [] });
   const store = createUiStore();
   const vp = new FakeRequestViewport();
@@ -24,6 +24,7 @@ function setup(options: { ready?: boolean } = {}) {
     viewport: () => (options.ready === false ? null : vp),
     sleep: async (ms) => {
       clock += ms;
+      options.onSleep?.(clock);
     },
     now: () => clock,
   });
@@ -206,6 +207,27 @@ describe("assistant requests", () => {
       throw { code: "io", message: "busy" };
     });
     expect(await ask("close_model", { modelId: "n" })).toMatchObject({ ok: false, error: { code: "io", message: "busy" } });
+  });
+
+  it("closes a model the shell has open once the window takes it in, and answers at once for one it has not", async () => {
+    // The shell's event for the model reaches the store 150 ms after the request, or never.
+    for (const [what, arrives, want] of [
+      ["arriving late", true, { ok: true, result: {} }],
+      ["never arriving", false, { ok: false, error: { code: "not_found", message: "no open model with id 'd1'" } }],
+    ] as const) {
+      let store: ReturnType<typeof createUiStore> | null = null;
+      const made = setup({ onSleep: (clock) => arrives && clock === 150 && store!.getState().addModel(part("d1", [])) });
+      store = made.store;
+      made.host.answer("list_models", () => [part("d1", [])]);
+      expect(await made.ask("close_model", { modelId: "d1" }), what).toMatchObject(want);
+      expect(made.clock(), what).toBe(arrives ? 150 : 10000);
+      expect(made.host.calls("close_model"), what).toEqual(arrives ? [{ modelId: "d1" }] : []);
+      expect(store.getState().models, what).toEqual([]);
+    }
+    const { ask, clock, host } = setup();
+    expect(await ask("close_model", { modelId: "gone" })).toMatchObject({ ok: false, error: { code: "not_found" } });
+    expect(clock()).toBe(0);
+    expect(host.calls("close_model")).toEqual([]);
   });
 
   it("adopts a model as soon as it arrives, and after 60 s says it has not", async () => {

@@ -184,6 +184,18 @@ export function createUiRequestHandler(deps: RequestDeps) {
     while (!pairs.every(([k, path]) => store.getState().shownMeshes[k] === path) && now() < deadline) await sleep(50);
   };
 
+  // A model the shell has open but the window has not taken in yet (a
+  // client's new drawing, closed as soon as it was made) is waited for,
+  // bounded, instead of being answered as not open.
+  const arrivalWait = async (modelId: string) => {
+    const here = () => store.getState().models.some((m) => m.modelId === modelId);
+    if (here()) return;
+    const models = await callCommand<ModelSummary[]>(host, "list_models", {});
+    if (!(Array.isArray(models) ? models : []).some((m) => m.modelId === modelId)) return;
+    const deadline = now() + 10000;
+    while (!here() && now() < deadline) await sleep(50);
+  };
+
   const methods: Record<string, (vp: RequestViewport, p: Record<string, unknown>) => Promise<unknown> | unknown> = {
     adopt_model: async (_vp, p) => {
       const deadline = now() + 60000;
@@ -193,6 +205,7 @@ export function createUiRequestHandler(deps: RequestDeps) {
       return shown() ? {} : { shown: false };
     },
     close_model: async (vp, p) => {
+      await arrivalWait(String(p.modelId));
       const model = openModel(store, p.modelId);
       await callCommand(host, "close_model", { modelId: model.modelId });
       // The viewport takes the bodies out when the store lets the model go, as for every other close.
