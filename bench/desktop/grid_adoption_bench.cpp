@@ -6,8 +6,12 @@
 // count) to the body of the new mesh in the scene ("adopt_ms") and to the
 // first frame drawn with it, rasterized ("drawn_ms"), medians over the
 // edits, with the 90th percentile of the latter and the share of edits drawn
-// later than 0.2 s. The shell is the program's own with its mesh answerer;
-// the frame's own cost is the display's (under Xvfb, a software
+// later than 0.2 s. On the way there it notes when the page asks for the
+// mesh, when the answer's first bytes are in and when its last are
+// ("asked_ms", "first_byte_ms", "last_byte_ms", medians; the 90th
+// percentile of the last). The shell is the program's own with its mesh
+// answerer, and WebKit here runs on the allocator it runs on in the
+// program; the frame's own cost is the display's (under Xvfb, a software
 // rasterizer). Times on both sides are the wall clock's, in milliseconds.
 //
 // Needs a display; without one it starts itself again under xvfb-run.
@@ -122,6 +126,19 @@ const wall = () => performance.timeOrigin + performance.now();
 let asked = null;
 let changed = null;
 let painted = null;
+let reading = {};
+const note = (k) => { if (asked !== null && reading[k] === undefined) reading[k] = wall(); };
+// The mesh's way over the scheme: the request, its first bytes, its last.
+const fetchMesh = window.fetch;
+window.fetch = async function (url, ...rest) {
+  if (!String(url).startsWith('kmesh:')) return fetchMesh.call(this, url, ...rest);
+  note('requested');
+  const reply = await fetchMesh.call(this, url, ...rest);
+  note('firstByte');
+  const body = reply.arrayBuffer.bind(reply);
+  reply.arrayBuffer = () => body().then((bytes) => (note('lastByte'), bytes));
+  return reply;
+};
 v.on('bodieschange', () => { if (asked !== null) changed = wall(); });
 // The first frame drawn with the new body: the end of the view's next draw,
 // once the rasterizer has finished it.
@@ -145,10 +162,11 @@ for (let i = 1; i <= EDITS; i++) {
   await new Promise((r) => setTimeout(r, 300));
   changed = null;
   painted = null;
+  reading = {};
   asked = wall();
   await host.invoke('apply_operations', { modelId: model, ops: [{ op: 'set_parameter', name: 'dx', value: 20 + (i % 3) }] });
   await until(() => shown(), 'mesh of edit ' + i);
-  edits.push({ asked, changed, painted });
+  edits.push({ asked, changed, painted, ...reading });
 }
 return JSON.stringify({ triangles, edits });
 )JS";
@@ -177,7 +195,7 @@ void BM_WindowGridEditShown(benchmark::State& state) {
       state.SkipWithError(out.substr(0, 300).c_str());
       return;
     }
-    std::vector<double> adopt, drawn;
+    std::vector<double> adopt, drawn, requested, first_byte, last_byte;
     for (const auto& edit : parsed.value().find("edits")->as_array()) {
       const auto at = [&](const char* key) { return edit.find(key)->as_number().as_f64(); };
       const auto arrived = w->announcer->first_from(at("asked"));
@@ -185,10 +203,21 @@ void BM_WindowGridEditShown(benchmark::State& state) {
         state.SkipWithError("an edit's revision was never announced");
         return;
       }
+      if (!edit.find("requested") || !edit.find("firstByte") || !edit.find("lastByte")) {
+        state.SkipWithError("an edit's mesh did not come over the mesh scheme");
+        return;
+      }
+      requested.push_back(at("requested") - *arrived);
+      first_byte.push_back(at("firstByte") - *arrived);
+      last_byte.push_back(at("lastByte") - *arrived);
       adopt.push_back(at("changed") - *arrived);
       drawn.push_back(at("painted") - *arrived);
     }
     state.counters["triangles"] = parsed.value().find("triangles")->as_number().as_f64();
+    state.counters["asked_ms"] = quantile(requested, 0.5);
+    state.counters["first_byte_ms"] = quantile(first_byte, 0.5);
+    state.counters["last_byte_ms"] = quantile(last_byte, 0.5);
+    state.counters["last_byte_p90_ms"] = quantile(last_byte, 0.9);
     state.counters["adopt_ms"] = quantile(adopt, 0.5);
     state.counters["drawn_ms"] = quantile(drawn, 0.5);
     state.counters["drawn_p90_ms"] = quantile(drawn, 0.9);

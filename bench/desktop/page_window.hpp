@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/desktop/run/allocator.hpp"
 #include "apps/desktop/window/desktop_app_impl.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
@@ -79,6 +80,8 @@ inline std::string call(WebKitWebView* view, const std::string& body) {
 // Runs the benchmarks in a display: without one, this program starts again
 // under xvfb-run (on a screen larger than the window's smallest size).
 inline int run_in_display(int argc, char** argv, const char* name) {
+  // The program's own start, so WebKit here uses the allocator it uses there.
+  vantorel::apps::desktop::run::start_on_system_allocator(argv);
   if (std::getenv("DISPLAY") == nullptr && access("/usr/bin/xvfb-run", X_OK) == 0) {
     std::vector<char*> again = {const_cast<char*>("/usr/bin/xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
                                 const_cast<char*>("-screen 0 1600x1000x24")};

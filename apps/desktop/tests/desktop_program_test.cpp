@@ -286,6 +286,57 @@ TEST_F(DesktopProgram, MeshRequestsReachTheShellAcrossOrigins) {
   EXPECT_EQ(text(status), "404");
 }
 
+// The variables a process was started with, "NAME=value" each.
+std::vector<std::string> started_with(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  std::vector<std::string> out;
+  for (std::string entry; std::getline(in, entry, '\0');) out.push_back(entry);
+  return out;
+}
+
+bool names(const std::vector<std::string>& environment, const std::string& name) {
+  for (const auto& e : environment)
+    if (e.starts_with(name + "=")) return true;
+  return false;
+}
+
+// The processes whose parent is `pid`, with their command names.
+std::vector<std::pair<pid_t, std::string>> children_of(pid_t pid) {
+  std::vector<std::pair<pid_t, std::string>> out;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == pid) out.emplace_back(std::stoi(name), stat.substr(open + 1, close - open - 1));
+  }
+  return out;
+}
+
+TEST_F(DesktopProgram, WebKitRunsOnTheSystemAllocatorInTheProgramAndOnItsOwnInThePage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the program keeps WebKit's allocator under the sanitizer";
+#endif
+  // The program started again on WebKit's switch (what it was started with
+  // shows it); the page's process, started later, was not given it.
+  EXPECT_TRUE(names(started_with(program_.pid), "Malloc")) << "the program did not start on the system allocator";
+  bool page = false;
+  for (const auto& [child, command] : children_of(program_.pid)) {
+    if (!command.starts_with("WebKit")) continue;
+    page = page || command.starts_with("WebKitWebProces");
+    const auto environment = started_with(child);
+    EXPECT_FALSE(names(environment, "Malloc")) << command << " inherited the program's allocator switch";
+    EXPECT_FALSE(names(environment, "VANTOREL_SYSTEM_ALLOCATOR")) << command << " inherited the restart's mark";
+  }
+  EXPECT_TRUE(page) << "no page process found beside the program";
+}
+
 TEST_F(DesktopProgram, ASecondLaunchForwardsItsArgumentsAndEnds) {
   Process second = Process::start({kProgram, (root_ / "Part.vtpt").string()}, env_, root_ / "second.log");
   ASSERT_GT(second.pid, 0);
