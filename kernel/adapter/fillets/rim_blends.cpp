@@ -42,6 +42,9 @@ constexpr double kFormFraction = 5e-2;
 // Steps at which a selected edge is sampled to tell a circle: every sample
 // must lie on the circle through three of them.
 constexpr std::size_t kCircleIntervals = 8;
+// A spline edge is straight when its control points keep this close to the
+// line through its ends, per length: the rounding of points along a line.
+constexpr double kStraight = 1e-9;
 // Samples per direction when a face's surface is checked against a cone.
 constexpr int kConeSamples = 5;
 
@@ -231,6 +234,21 @@ Point3 exact_contact(const RimBlend& blend, Contact contact, const Vector3& radi
   return at_meridian(*blend.rim, contact == Contact::kPlane ? blend.wedge.plane : blend.wedge.other, radial);
 }
 
+// A vertex's radial direction, or the end of an arc rim whose meridian it
+// lies beside. The engine ends an arc's blend where its sections meet the
+// next blend of a chain, which can stand some 1e-3 mm along the plane from
+// the arc's end (1.3e-3 for a round of 2), where the plane, the blend and
+// the next blend touch one another; placed at its own angle, the edge
+// across would leave the next blend's face and the vertex on its other
+// circle.
+Vector3 end_meridian(const Rim& rim, const AxialPoint& a, double size) {
+  for (const Vector3& end : rim.ends)
+    if (core::dot(*a.radial, end) > 0.0 &&
+        a.rho * core::magnitude(core::cross(*a.radial, end)) <= kContactFraction * size)
+      return end;
+  return *a.radial;
+}
+
 // The angle from `from` to `to` about the axis, counter-clockwise, in (0, 2π].
 double turn(const Rim& rim, const Vector3& from, const Vector3& to) {
   const double a = std::atan2(core::dot(to, core::cross(rim.axis, from)), core::dot(to, from));
@@ -343,6 +361,10 @@ std::optional<geometry::Surface> exact_surface(const RimBlend& blend, const geom
 }
 
 // A straight edge's curve with its ends at its vertices as they are now.
+// A spline counts as straight when every control point lies on the line
+// through its end ones within kStraight of their distance (the engine draws
+// a round's contact line on a plane as a cubic); each control point keeps
+// its place along that line, so the curve's parameters are kept.
 std::optional<geometry::Curve> straightened(const Edge& edge) {
   const geometry::Curve curve = edge.curve();
   const Point3 a = edge.vertices().first.point(), b = edge.vertices().second.point();
@@ -350,9 +372,24 @@ std::optional<geometry::Curve> straightened(const Edge& edge) {
     return geometry::Curve{geometry::Line<Point3>{a, b}};
   if (const auto* nurbs = std::get_if<geometry::NurbsCurve<Vector4>>(&curve.kind)) {
     std::vector<Vector4> points = nurbs->control_points();
-    if (nurbs->degree() != 1 || points.size() != 2) return std::nullopt;
-    points[0] = core::extend(a.to_vec() * points[0].w, points[0].w);
-    points[1] = core::extend(b.to_vec() * points[1].w, points[1].w);
+    if (points.size() < 2) return std::nullopt;
+    const auto place = [](const Vector4& h) { return Point3(h.x / h.w, h.y / h.w, h.z / h.w); };
+    if (!(points.front().w > 0.0 && points.back().w > 0.0)) return std::nullopt;
+    const Point3 from = place(points.front()), to = place(points.back());
+    const Vector3 chord = to - from;
+    const double length2 = core::dot(chord, chord);
+    if (!(length2 > 0.0)) return std::nullopt;
+    std::vector<double> along(points.size());
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+      if (!(points[i].w > 0.0)) return std::nullopt;
+      const Vector3 d = place(points[i]) - from;
+      along[i] = core::dot(d, chord) / length2;
+      if (!(core::magnitude(d - chord * along[i]) <= kStraight * std::sqrt(length2))) return std::nullopt;
+    }
+    for (std::size_t i = 1; i + 1 < points.size(); ++i)
+      points[i] = core::extend((a.to_vec() + (b - a) * along[i]) * points[i].w, points[i].w);
+    points.front() = core::extend(a.to_vec() * points.front().w, points.front().w);
+    points.back() = core::extend(b.to_vec() * points.back().w, points.back().w);
     return geometry::Curve{geometry::NurbsCurve<Vector4>::new_unchecked(nurbs->knot_vec(), std::move(points))};
   }
   return std::nullopt;
@@ -384,6 +421,9 @@ std::vector<Rim> selected_rims(std::span<const Face> faces, std::span<const Edge
     const EdgeInfo info = describe_edge_geometry(0, e, kCircleIntervals);
     if (info.kind != EdgeKind::Circle || !info.center || !info.radius || !info.axis) continue;
     Rim rim{*info.center, core::normalize(*info.axis), *info.radius};
+    if (e.vertices().first.id() != e.vertices().second.id())
+      for (const Point3& end : {e.vertices().first.point(), e.vertices().second.point()})
+        if (const std::optional<Vector3> radial = axial(rim, end).radial) rim.ends.push_back(*radial);
     const geometry::Surface a = faces[found->second[0]].surface();
     const geometry::Surface b = faces[found->second[1]].surface();
     std::optional<double> slope;
@@ -426,7 +466,7 @@ void make_rim_blends_exact(std::vector<Face>& faces, std::span<const Rim> rims, 
       const AxialPoint a = axial(*blend.rim, v.point());
       const std::optional<Contact> contact = contact_of(*blend.rim, blend.wedge, v.point(), size);
       if (!a.radial || !contact) continue;
-      Vertex(v).set_point(exact_contact(blend, *contact, *a.radial));
+      Vertex(v).set_point(exact_contact(blend, *contact, end_meridian(*blend.rim, a, size)));
       moved.insert(v.id());
     }
   }

@@ -37,6 +37,10 @@ struct Rim {
   core::Vector3 axis;  // unit
   double radius = 0.0;
   double slope = 0.0;  // dρ/dh along the other face: 0 on a cylinder
+  // The unit radial directions of the rim's two ends when it is an arc
+  // (none for a whole circle): where its blend meets the next one along a
+  // chain.
+  std::vector<core::Vector3> ends = {};
 };
 
 // The selected edges that are rims: a circle (by its samples) used by
@@ -58,8 +62,9 @@ std::vector<Rim> selected_rims(std::span<const topology::Face> faces,
 // a quarter circle on a cylinder) facing as the face's
 // surface did, its two contact edges arcs of the contact circles and its
 // two other edges the profile placed at their angles; its vertices move onto
-// the circles at their angles, and straight edges that end there follow
-// them. Faces that do not qualify are left as they are.
+// the circles at their angles (at an end of an arc rim's, where they lie
+// within 1e-3 of the size of that end's meridian), and straight edges that
+// end there follow them. Faces that do not qualify are left as they are.
 void make_rim_blends_exact(std::vector<topology::Face>& faces, std::span<const Rim> rims,
                            double size, bool chamfer);
 

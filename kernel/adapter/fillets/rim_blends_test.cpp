@@ -26,6 +26,7 @@
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -167,6 +168,80 @@ TEST(RimBlends, ChamfersAndRoundsOfRimsAreConesAndToriBetweenCircles) {
       EXPECT_LT(worst, kExact);
     }
     EXPECT_EQ(blends, row.blend_faces);
+  }
+}
+
+// A block's upright edges rounded, then its top outline rounded or
+// chamfered as one chain: each arc's blend (a torus or a cone) meets the
+// straight blends beside it in the meridian through the arc's end. The
+// engine ended some arcs' blends some 1e-3 mm along the top face from there,
+// where the top, the arc's blend and the straight blend touch; placed at
+// that angle, the edge across stood off the straight blend's face, edges
+// ended up to 2.2e-3 mm from their vertices, and a 60 × 40 × 15 block
+// rounded 6, then 2, measured 9.1e-7 below its closed form, some faces
+// 1.7e-5 short of theirs.
+TEST(RimBlends, BlendsOfARoundedBlocksTopOutlineMeetAtTheArcsEnds) {
+  struct Block {
+    double a, b, h, r, d;  // size, upright rounds, top blend
+    bool chamfer;
+  };
+  const Block rows[] = {
+      {60, 40, 15, 6, 2, false}, {30, 20, 10, 4, 2, false}, {60, 40, 15, 7, 2, false},
+      {60, 40, 20, 6, 2, false}, {60, 40, 15, 6, 1, false}, {40, 40, 15, 6, 2, false},
+      // Rows measured right before, their ends off by 1.8e-9 to 4.5e-8 at most.
+      {80, 50, 15, 6, 3, false}, {60, 40, 15, 3, 2, false},
+      // Chamfers, whose cones met their neighbours where they should.
+      {60, 40, 15, 6, 2, true},  {30, 20, 10, 4, 2, true},
+  };
+  for (const Block& k : rows) {
+    SCOPED_TRACE(testing::Message() << k.a << " x " << k.b << " x " << k.h << " rounded " << k.r
+                                    << (k.chamfer ? ", chamfered " : ", rounded ") << k.d);
+    const api::ShapeHandle box = box_operation({0, 0, 0}, {k.a, k.b, k.h}).value();
+    const auto edges_where = [](const api::ShapeHandle& body, auto keep) {
+      Ids ids;
+      const auto edges = solid_unique_edges(solid_of(body).boundaries());
+      for (std::uint32_t i = 0; i < edges.size(); ++i)
+        if (keep(edges[i].front().point(), edges[i].back().point())) ids.push_back(i);
+      return ids;
+    };
+    const auto upright = edges_where(box, [](const Point3& p, const Point3& q) { return p.x == q.x && p.y == q.y; });
+    const auto rounded = fillet_operation(box, upright, k.r, false);
+    ASSERT_TRUE(rounded.has_value()) << rounded.error();
+    const auto top = edges_where(rounded.value(), [&](const Point3& p, const Point3& q) {
+      return std::abs(p.z - k.h) < 1e-9 && std::abs(q.z - k.h) < 1e-9;
+    });
+    ASSERT_EQ(top.size(), 8u);
+    const auto result = fillet_operation(rounded.value(), top, k.d, k.chamfer);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const topology::Solid& solid = solid_of(result.value());
+    const ValidityReport report = validity_check(solid, check_face_wires);
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+
+    // Every edge's curve ends at its vertices.
+    double gap = 0.0;
+    for (const topology::Edge& e : solid_unique_edges(solid.boundaries())) {
+      const geometry::Curve curve = e.curve();
+      const auto [t0, t1] = curve.parameter_range();
+      gap = std::max({gap, core::distance(curve.evaluate(t0), e.vertices().first.point()),
+                      core::distance(curve.evaluate(t1), e.vertices().second.point())});
+    }
+    EXPECT_LT(gap, 1e-12 * k.a);
+
+    // Volume and area against their closed forms: the straight blends'
+    // sections along the top edges, the arcs' by Pappus about the upright axes.
+    const double d = k.d, r = k.r, inner = r - d;
+    const double straight = 2 * (k.a - 2 * r) + 2 * (k.b - 2 * r);
+    const double section = k.chamfer ? d * d / 2 : kSliver * d * d;
+    const double centroid = k.chamfer ? r - d / 3 : inner + d * d * d / 6 / section;
+    const double volume = k.h * (k.a * k.b - (4 - kPi) * r * r) - section * (straight + 2 * kPi * centroid);
+    const double blends = k.chamfer ? d * std::numbers::sqrt2 * (straight + kPi * (r + inner))
+                                    : kPi * d / 2 * straight + 2 * kPi * d * (inner * kPi / 2 + d);
+    const double area = (k.a - 2 * d) * (k.b - 2 * d) - (4 - kPi) * inner * inner + k.a * k.b -
+                        (4 - kPi) * r * r + straight * (k.h - d) + 2 * kPi * r * (k.h - d) + blends;
+    const auto measured = mass_properties_operation(result.value());
+    ASSERT_TRUE(measured.has_value()) << measured.error();
+    EXPECT_NEAR(measured->volume, volume, kExact * volume);
+    EXPECT_NEAR(measured->area, area, kExact * area);
   }
 }
 
