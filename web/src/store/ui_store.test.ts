@@ -199,6 +199,37 @@ describe("store members", () => {
   });
 });
 
+describe("part states in the store", () => {
+  const frame = { origin: [0, 0, 0], uAxis: [1, 0, 0], vAxis: [0, 1, 0], normal: [0, 0, 1] };
+  const sketch = (id: string, listed: boolean) => ({ id, status: "under_constrained", dof: 6, regions: 2, frame, ...(listed ? { underConstrained: ["c1", "c2"] } : {}) });
+  const cases: Array<{ name: string; sketches: unknown }> = [
+    { name: "a list of sketch records, one of them with its list", sketches: [sketch("s1", true), sketch("s2", false)] },
+    { name: "sketch records keyed by id", sketches: { s1: sketch("s1", true), s2: sketch("s2", true) } },
+  ];
+  it.each(cases)("keeps a report's sketches without their under-constrained lists, leaving the caller's as it came: $name", ({ sketches }) => {
+    const store = createUiStore();
+    const report = { revision: 4, features: [{ id: "s1", status: "ok" }], sketches };
+    const given = JSON.stringify(report);
+    store.getState().setPart("m", { document: { features: [{ id: "s1" }] }, report });
+    const kept = store.getState().parts.m!.report as typeof report;
+    expect(JSON.stringify(report)).toBe(given);
+    const records = Object.values(kept.sketches as Record<string, Record<string, unknown>>);
+    expect(records.map((r) => "underConstrained" in r)).toEqual(records.map(() => false));
+    const bare = (v: unknown) => JSON.parse(JSON.stringify(v, (k, x) => (k === "underConstrained" ? undefined : x)));
+    expect(kept).toEqual(bare(report));
+    expect(kept.features).toBe(report.features);
+  });
+
+  it("keeps a part whose report lists nothing as it came", () => {
+    const store = createUiStore();
+    for (const report of [undefined, { revision: 1 }, { revision: 2, sketches: [sketch("s1", false)] }]) {
+      const state = { document: { features: [] }, report };
+      store.getState().setPart("m", state);
+      expect(store.getState().parts.m).toBe(state);
+    }
+  });
+});
+
 describe("opening editors", () => {
   const partWith = (features: Array<Record<string, unknown>>, rollback: string | null) => ({ document: { features, rollback } });
 

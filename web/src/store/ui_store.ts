@@ -187,6 +187,32 @@ function without<V>(record: Record<string, V>, drop: (key: string) => boolean): 
   return out;
 }
 
+/**
+ * A part's report as the store keeps it: its sketch records without their lists of under-constrained entities.
+ * Nothing in the page reads those (the sketch editor takes its own from the solver's answers), and an imported
+ * drawing's names every one of its entities: 20,000 circles kept about 1 MB of ids for as long as the part was open.
+ * The caller's report is left as it came; one without such a list is kept as it is.
+ */
+function keptReport(report: unknown): unknown {
+  const sketches = (report as { sketches?: unknown } | null | undefined)?.sketches;
+  if (!sketches || typeof sketches !== "object") return report;
+  const listed = (s: unknown): s is Record<string, unknown> => !!s && typeof s === "object" && "underConstrained" in s;
+  const bare = (s: unknown) => {
+    if (!listed(s)) return s;
+    const { underConstrained: _dropped, ...rest } = s;
+    return rest;
+  };
+  const records = Array.isArray(sketches) ? sketches : Object.values(sketches);
+  if (!records.some(listed)) return report;
+  const kept = Array.isArray(sketches) ? sketches.map(bare) : Object.fromEntries(Object.entries(sketches).map(([k, v]) => [k, bare(v)]));
+  return { ...(report as object), sketches: kept };
+}
+
+function keptPart(state: PartState): PartState {
+  const report = keptReport(state.report);
+  return report === state.report ? state : { ...state, report };
+}
+
 function withKey<V>(record: Record<string, V>, key: string, value: V | null | undefined): Record<string, V> {
   if (value === null || value === undefined) return without(record, (k) => k === key);
   return { ...record, [key]: value };
@@ -440,7 +466,7 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       },
       dismissToast: (id) => set((s) => ({ toasts: s.toasts.filter((t) => t.id !== id) })),
 
-      setPart: (modelId, state) => set((s) => ({ parts: { ...s.parts, [modelId]: state } })),
+      setPart: (modelId, state) => set((s) => ({ parts: { ...s.parts, [modelId]: keptPart(state) } })),
       setDrawing: (modelId, state) => set((s) => ({ drawings: { ...s.drawings, [modelId]: state } })),
       setAssembly: (modelId, state) => set((s) => ({ assemblies: { ...s.assemblies, [modelId]: state } })),
       markSaved: (modelId, revision) => set((s) => ({ savedRevisions: { ...s.savedRevisions, [modelId]: revision } })),
