@@ -1061,6 +1061,15 @@ TEST(BooleanOperation, LoftsWithASideInTheBlocksSideLeaveItWhereTheirSurfacesTou
       {"moved to x 2", {{{7, 0}, {7, 5}, {2, 5}, {2, 0}}}, {0, 4}, 5},
       {"r 4.5", {{{5.5, 0}, {5.5, 5}, {0.5, 5}, {0.5, 0}}}, {0, 4}, 4.5},
       {"side in x = 0", {{{0, 0.5}, {5, 0.5}, {5, 5.5}, {0, 5.5}}}, {4, 0}, 5},
+      // Sides that run past the block's corner: the meshes' crossing ran
+      // from that corner along the side to the square's corner and back.
+      {"2 x 12 past the corner, side in x = 0", {{{2, -9.875}, {2, 2.125}, {0, 2.125}, {0, -9.875}}}, {1, -2.75}, 5},
+      {"the same from its corner in the block", {{{0, 2.125}, {0, -9.875}, {2, -9.875}, {2, 2.125}}}, {1, -2.75}, 5},
+      {"12 x 2 past the corner", {{{-9.875, 2}, {-9.875, 0}, {2.125, 0}, {2.125, 2}}}, {-2.75, 1}, 5},
+      {"12 x 2 from its corner in the block", {{{2.125, 0}, {2.125, 2}, {-9.875, 2}, {-9.875, 0}}}, {-2.75, 1}, 5},
+      {"3 x 10 past the corner, side in x = 0", {{{3, -7.5}, {3, 2.5}, {0, 2.5}, {0, -7.5}}}, {1.5, -2}, 4.8},
+      {"3 x 10 from its corner in the block", {{{0, 2.5}, {0, -7.5}, {3, -7.5}, {3, 2.5}}}, {1.5, -2}, 4.8},
+      {"10 x 3 past the corner, r 4.6", {{{2.5, 0}, {2.5, 3}, {-7.5, 3}, {-7.5, 0}}}, {-2, 1.5}, 4.6},
 #endif
   };
   const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});

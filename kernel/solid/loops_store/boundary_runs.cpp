@@ -324,6 +324,10 @@ struct Split {
   // The point where the crossing leaves an edge it ran along: it stands
   // before a vertex cut at the same index.
   bool branch = false;
+  // A run along both faces' boundaries ends at the vertex v and the polyline
+  // turns back over the run from there: the crossing may leave the edge
+  // before the vertex, on the run's segment `back` → v.
+  std::optional<Point3> back;
 };
 
 // Which segments of the polyline lie along the face's boundary: none of
@@ -385,11 +389,25 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, cons
             const Vector3 leaving = j == e ? pts[j + 1] - pts[j] : pts[j] - pts[j - 1];
             const double run_length = core::magnitude(run);
             const double reach_out = kBranchWindow * std::max(run_length, core::magnitude(leaving));
-            splits.push_back({j, pts[j], true, run_length > 0.0 ? run * (reach_out / run_length) : run, false});
+            splits.push_back({j, pts[j], true, run_length > 0.0 ? run * (reach_out / run_length) : run, false, {}});
           }
           continue;
         }
         const Point3 v = vertices[*best];
+        // The meshes reach the vertex along the edge and come back to where
+        // the crossing parts from it (a loft side whose section's side lies
+        // in the other face along that face's edge, crossing it along a
+        // ruling that starts short of the section's corner).
+        if (std::all_of(other_along.begin() + static_cast<std::ptrdiff_t>(pos),
+                        other_along.begin() + static_cast<std::ptrdiff_t>(e), [](bool b) { return b; })) {
+          const bool front = j == pos;
+          const Vector3 run = front ? pts[j + 1] - pts[j] : pts[j] - pts[j - 1];
+          const Vector3 beside = front ? pts[j] - pts[j - 1] : pts[j + 1] - pts[j];
+          if (core::dot(run, beside) < 0.0) {
+            splits.push_back({j, v, false, {}, false, front ? pts[j + 1] : pts[j - 1]});
+            continue;
+          }
+        }
         std::size_t t = 1;
         double t_d = core::magnitude(pts[1] - v);
         for (std::size_t q = 2; q < m; ++q) {
@@ -399,7 +417,7 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, cons
             t_d = dq;
           }
         }
-        splits.push_back({t, v, false, {}, false});
+        splits.push_back({t, v, false, {}, false, {}});
       }
     }
     pos = e;
@@ -512,8 +530,8 @@ void branch_splits(const std::vector<Point3>& pts, const std::vector<bool>& alon
       for (std::size_t k = pos; k < e; ++k)
         for (const Point3& r : search.roots(pts[k], pts[k + 1])) roots.push_back(r);
       if (!roots.empty()) {
-        splits.push_back({pos, roots.front(), false, {}, true});
-        splits.push_back({e, roots.back(), false, {}, true});
+        splits.push_back({pos, roots.front(), false, {}, true, {}});
+        splits.push_back({e, roots.back(), false, {}, true, {}});
       }
     }
     pos = e;
@@ -620,6 +638,19 @@ std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face
       }
     }
   std::erase_if(splits, [](const Split& s) { return s.inside_edge; });
+  // A run that the polyline follows to a vertex and back is cut where the
+  // crossing leaves the edge, the root on the run nearest the vertex; with
+  // none there the crossing leaves at the vertex itself.
+  for (Split& s : splits)
+    if (s.back && search) {
+      std::optional<Point3> nearest;
+      for (const Point3& r : search->roots(*s.back, s.v))
+        if (!nearest || core::magnitude(r - s.v) < core::magnitude(*nearest - s.v)) nearest = r;
+      if (nearest && core::magnitude(*nearest - s.v) >= 4.0 * tol) {
+        s.v = *nearest;
+        s.branch = true;
+      }
+    }
   if (search) branch_splits(pts, along0, along1, *search, splits);
   std::stable_sort(splits.begin(), splits.end(),
                    [](const Split& a, const Split& b) {
