@@ -910,8 +910,10 @@ class LoftSlices {
       if (!std::holds_alternative<geometry::Plane>(f.surface().kind)) sides_.push_back(f.surface());
   }
 
-  double volume_in_quadrant(double x_lo, double y_lo) const {
-    const auto area = [&](double z) { return area_in_quadrant(z, x_lo, y_lo); };
+  // With `below`, the quadrant x ≤ x_lo, y ≥ y_lo instead (the same
+  // integrand: along x = x_lo it is zero).
+  double volume_in_quadrant(double x_lo, double y_lo, bool below = false) const {
+    const auto area = [&](double z) { return area_in_quadrant(z, x_lo, y_lo, below); };
     return adaptive(area, 0, height_, rule(area, 0, height_), 1e-10 * height_, 0);
   }
 
@@ -974,7 +976,7 @@ class LoftSlices {
     return {s.evaluate(u, v), su.y - sv.y * su.z / sv.z};
   }
 
-  double area_in_quadrant(double z, double x_lo, double y_lo) const {
+  double area_in_quadrant(double z, double x_lo, double y_lo, bool below) const {
     double total = 0;
     for (const geometry::Surface& s : sides_) {
       const auto range = s.parameter_range();
@@ -982,7 +984,7 @@ class LoftSlices {
       const double v0 = range.second.first.value, v1 = range.second.second.value;
       const auto inside = [&](double u) {
         const Point3 p = section_point(s, u, z, v0, v1).p;
-        return std::min(p.x - x_lo, p.y - y_lo);
+        return std::min(below ? x_lo - p.x : p.x - x_lo, p.y - y_lo);
       };
       constexpr int kPieces = 400;
       std::vector<double> cuts{u0};
@@ -1098,6 +1100,64 @@ TEST(BooleanOperation, LoftsWithASideInTheBlocksSideLeaveItWhereTheirSurfacesTou
       const ValidityReport report = validity_check(s, {});
       EXPECT_TRUE(report.valid) << report.message.value_or("");
       for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
+      shapes[reference ? 1 : 0] = result_shape(*r);
+      ASSERT_TRUE(shapes[reference ? 1 : 0]);
+      EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, exact, 1e-9 * exact);
+    }
+    EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+  }
+}
+
+// Lofts from a circle at z 0 that reaches out of the block (0,0,0)–(10,10,10)
+// across its sides x = 10 and y = 0 to a rectangle at z 5 whose side lies
+// in the block's side x = 10, united with the block. The loft side from
+// that rectangle side crosses the block's side along a ruling that meets
+// the rectangle's side short of its corner; the meshes' crossing ran on to
+// the corner and back along the side, the curve was cut at the corner, and
+// the body came out 5.3e-5 mm³ short (1004.848904, where the loft's own
+// sides give 1004.848957). Both meshes now cut the side where the ruling
+// meets it.
+TEST(BooleanOperation, LoftsWithASectionSideInsideTheBlocksSideMeetItWhereTheirSurfacesTouch) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const struct {
+    const char* name;
+    std::array<api::skin::Point2, 4> rectangle;  // counter-clockwise, from the corner the path starts at
+    api::skin::Point2 centre;
+    double r;
+  } lofts[] = {
+      {"5 x 6 from (10, 2), circle (8.5, 1) r 2", {{{10, 2}, {10, 8}, {5, 8}, {5, 2}}}, {8.5, 1}, 2},
+#if !defined(__SANITIZE_ADDRESS__)
+      {"from (5, 8)", {{{5, 8}, {5, 2}, {10, 2}, {10, 8}}}, {8.5, 1}, 2},
+      {"r 2.2", {{{10, 2}, {10, 8}, {5, 8}, {5, 2}}}, {8.5, 1}, 2.2},
+      {"circle (8.25, 1.25) r 2.25", {{{10, 2}, {10, 8}, {5, 8}, {5, 2}}}, {8.25, 1.25}, 2.25},
+#endif
+  };
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& l : lofts) {
+    SCOPED_TRACE(l.name);
+    api::skin::PlanarProfile circle;
+    circle.outer = api::skin::CircleLoop{l.centre, l.r};
+    api::skin::PlanarProfile rectangle;
+    api::skin::PathLoop path;
+    path.start = l.rectangle[0];
+    for (std::size_t i = 1; i <= 4; ++i) path.segments.push_back(api::skin::LineTo{l.rectangle[i % 4]});
+    rectangle.outer = path;
+    rectangle.plane.origin = {0, 0, 5};
+    const KernelResult<ShapeHandle> loft =
+        loft_operation({circle, rectangle}, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+    ASSERT_TRUE(loft) << loft.error().message;
+    const LoftSlices slices(*loft, 5);
+    const double exact = 1000 + slices.volume_in_quadrant(-100, -100) - slices.volume_in_quadrant(10, 0, true);
+    std::optional<ResultShape> shapes[2];
+    for (const bool reference : {false, true}) {
+      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+      solid::set_reference_decision_meshes(reference);
+      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Union);
+      ASSERT_TRUE(r) << r.error().message;
+      EXPECT_TRUE(validity_check(*solid_from_shape(*r).value(), {}).valid);
       shapes[reference ? 1 : 0] = result_shape(*r);
       ASSERT_TRUE(shapes[reference ? 1 : 0]);
       EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, exact, 1e-9 * exact);

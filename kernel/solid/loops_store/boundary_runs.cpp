@@ -395,11 +395,10 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, cons
         }
         const Point3 v = vertices[*best];
         // The meshes reach the vertex along the edge and come back to where
-        // the crossing parts from it (a loft side whose section's side lies
-        // in the other face along that face's edge, crossing it along a
-        // ruling that starts short of the section's corner).
-        if (std::all_of(other_along.begin() + static_cast<std::ptrdiff_t>(pos),
-                        other_along.begin() + static_cast<std::ptrdiff_t>(e), [](bool b) { return b; })) {
+        // the crossing parts from it: a loft side whose section's side lies
+        // in the other face (along that face's edge or inside it) crosses
+        // it along a ruling that starts short of the section's corner.
+        {
           const bool front = j == pos;
           const Vector3 run = front ? pts[j + 1] - pts[j] : pts[j] - pts[j - 1];
           const Vector3 beside = front ? pts[j] - pts[j - 1] : pts[j + 1] - pts[j];
