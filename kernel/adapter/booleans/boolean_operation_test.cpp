@@ -1030,6 +1030,54 @@ class LoftSlices {
   std::vector<geometry::Surface> sides_;
 };
 
+namespace {
+
+// A loft between a four-sided section and a circle.
+struct QuadLoft {
+  const char* name;
+  std::array<api::skin::Point2, 4> corners;  // counter-clockwise, from the corner the path starts at
+  api::skin::Point2 centre;
+  double r;
+};
+
+// A four-sided profile at height z, counter-clockwise from its first corner.
+api::skin::PlanarProfile quad_profile(const std::array<api::skin::Point2, 4>& corners, double z) {
+  api::skin::PlanarProfile profile;
+  api::skin::PathLoop path;
+  path.start = corners[0];
+  for (std::size_t i = 1; i <= 4; ++i) path.segments.push_back(api::skin::LineTo{corners[i % 4]});
+  profile.outer = path;
+  profile.plane.origin = {0, 0, z};
+  return profile;
+}
+
+// The boolean on the decision meshes and on the reference ones: each a
+// valid body whose shells enclose a volume, measured within 1e-9 of
+// `exact`, and both with the same counts.
+void expect_exact_on_both_meshes(const ShapeHandle& block, const ShapeHandle& loft, BooleanKind kind,
+                                 double exact) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  std::optional<ResultShape> shapes[2];
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+    solid::set_reference_decision_meshes(reference);
+    const KernelResult<ShapeHandle> r = boolean_operation(block, loft, kind);
+    ASSERT_TRUE(r) << r.error().message;
+    const Solid& s = *solid_from_shape(*r).value();
+    const ValidityReport report = validity_check(s, {});
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
+    shapes[reference ? 1 : 0] = result_shape(*r);
+    ASSERT_TRUE(shapes[reference ? 1 : 0]);
+    EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, exact, 1e-9 * exact);
+  }
+  EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+}
+
+}  // namespace
+
 // Lofts from a square whose side lies in one of the block's sides (y = 0,
 // or x = 0 in the last rows) to a circle five millimetres above that
 // reaches out past that side, intersected with the block (0,0,0)–(10,10,10).
@@ -1045,15 +1093,7 @@ class LoftSlices {
 // now cut the side where the ruling starts and give the same body, measured
 // by its surfaces.
 TEST(BooleanOperation, LoftsWithASideInTheBlocksSideLeaveItWhereTheirSurfacesTouch) {
-  struct Restore {
-    ~Restore() { solid::set_reference_decision_meshes(false); }
-  } restore;
-  const struct {
-    const char* name;
-    std::array<api::skin::Point2, 4> square;  // counter-clockwise, from the corner the path starts at
-    api::skin::Point2 centre;
-    double r;
-  } lofts[] = {
+  const QuadLoft lofts[] = {
       {"5 x 5 at x 0.5, circle (0, 4) r 5", {{{5.5, 0}, {5.5, 5}, {0.5, 5}, {0.5, 0}}}, {0, 4}, 5},
 #if !defined(__SANITIZE_ADDRESS__)
       // The sanitizers make each row's slices and booleans minutes long:
@@ -1078,33 +1118,14 @@ TEST(BooleanOperation, LoftsWithASideInTheBlocksSideLeaveItWhereTheirSurfacesTou
   ASSERT_TRUE(block) << block.error().message;
   for (const auto& l : lofts) {
     SCOPED_TRACE(l.name);
-    api::skin::PlanarProfile square;
-    api::skin::PathLoop path;
-    path.start = l.square[0];
-    for (std::size_t i = 1; i <= 4; ++i) path.segments.push_back(api::skin::LineTo{l.square[i % 4]});
-    square.outer = path;
     api::skin::PlanarProfile circle;
     circle.outer = api::skin::CircleLoop{l.centre, l.r};
     circle.plane.origin = {0, 0, 5};
-    const KernelResult<ShapeHandle> loft =
-        loft_operation({square, circle}, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+    const KernelResult<ShapeHandle> loft = loft_operation({quad_profile(l.corners, 0), circle}, false, 1,
+                                                          kLoftConditionNone, 1, kLoftConditionNone, {});
     ASSERT_TRUE(loft) << loft.error().message;
-    const double exact = LoftSlices(*loft, 5).volume_in_quadrant(0, 0);
-    std::optional<ResultShape> shapes[2];
-    for (const bool reference : {false, true}) {
-      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
-      solid::set_reference_decision_meshes(reference);
-      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Intersect);
-      ASSERT_TRUE(r) << r.error().message;
-      const Solid& s = *solid_from_shape(*r).value();
-      const ValidityReport report = validity_check(s, {});
-      EXPECT_TRUE(report.valid) << report.message.value_or("");
-      for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
-      shapes[reference ? 1 : 0] = result_shape(*r);
-      ASSERT_TRUE(shapes[reference ? 1 : 0]);
-      EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, exact, 1e-9 * exact);
-    }
-    EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+    expect_exact_on_both_meshes(*block, *loft, BooleanKind::Intersect,
+                                LoftSlices(*loft, 5).volume_in_quadrant(0, 0));
   }
 }
 
@@ -1118,15 +1139,7 @@ TEST(BooleanOperation, LoftsWithASideInTheBlocksSideLeaveItWhereTheirSurfacesTou
 // sides give 1004.848957). Both meshes now cut the side where the ruling
 // meets it.
 TEST(BooleanOperation, LoftsWithASectionSideInsideTheBlocksSideMeetItWhereTheirSurfacesTouch) {
-  struct Restore {
-    ~Restore() { solid::set_reference_decision_meshes(false); }
-  } restore;
-  const struct {
-    const char* name;
-    std::array<api::skin::Point2, 4> rectangle;  // counter-clockwise, from the corner the path starts at
-    api::skin::Point2 centre;
-    double r;
-  } lofts[] = {
+  const QuadLoft lofts[] = {
       {"5 x 6 from (10, 2), circle (8.5, 1) r 2", {{{10, 2}, {10, 8}, {5, 8}, {5, 2}}}, {8.5, 1}, 2},
 #if !defined(__SANITIZE_ADDRESS__)
       {"from (5, 8)", {{{5, 8}, {5, 2}, {10, 2}, {10, 8}}}, {8.5, 1}, 2},
@@ -1140,29 +1153,15 @@ TEST(BooleanOperation, LoftsWithASectionSideInsideTheBlocksSideMeetItWhereTheirS
     SCOPED_TRACE(l.name);
     api::skin::PlanarProfile circle;
     circle.outer = api::skin::CircleLoop{l.centre, l.r};
-    api::skin::PlanarProfile rectangle;
-    api::skin::PathLoop path;
-    path.start = l.rectangle[0];
-    for (std::size_t i = 1; i <= 4; ++i) path.segments.push_back(api::skin::LineTo{l.rectangle[i % 4]});
-    rectangle.outer = path;
-    rectangle.plane.origin = {0, 0, 5};
-    const KernelResult<ShapeHandle> loft =
-        loft_operation({circle, rectangle}, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+    const KernelResult<ShapeHandle> loft = loft_operation({circle, quad_profile(l.corners, 5)}, false, 1,
+                                                          kLoftConditionNone, 1, kLoftConditionNone, {});
     ASSERT_TRUE(loft) << loft.error().message;
+    // The block and the loft's part outside it: all of the loft less its
+    // part in x <= 10, y >= 0 (the block holds the loft's x >= 0, y <= 10).
     const LoftSlices slices(*loft, 5);
-    const double exact = 1000 + slices.volume_in_quadrant(-100, -100) - slices.volume_in_quadrant(10, 0, true);
-    std::optional<ResultShape> shapes[2];
-    for (const bool reference : {false, true}) {
-      SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
-      solid::set_reference_decision_meshes(reference);
-      const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, BooleanKind::Union);
-      ASSERT_TRUE(r) << r.error().message;
-      EXPECT_TRUE(validity_check(*solid_from_shape(*r).value(), {}).valid);
-      shapes[reference ? 1 : 0] = result_shape(*r);
-      ASSERT_TRUE(shapes[reference ? 1 : 0]);
-      EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, exact, 1e-9 * exact);
-    }
-    EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+    expect_exact_on_both_meshes(
+        *block, *loft, BooleanKind::Union,
+        1000 + slices.volume_in_quadrant(-100, -100) - slices.volume_in_quadrant(10, 0, true));
   }
 }
 
