@@ -17,6 +17,7 @@
 #include "core/document/store/recognition.hpp"
 #include "core/drawing/projection/transform.hpp"
 #include "kernel/api/kdm_buffer.hpp"
+#include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::core::document {
 
@@ -71,6 +72,23 @@ std::shared_ptr<const api::BodyMeasurement> measure(const api::Kernel& kernel, c
   }
 }
 
+// An exact body's measurement with its edges' tangent flags, or no
+// measurement where it fails. The flags come from a listing of the body's
+// edges that needs no mesh: it runs beside the measurement instead of after
+// it (on a plate of hundreds of holes it costs two thirds of the
+// measurement's time).
+struct MeasuredSolid {
+  std::shared_ptr<const api::BodyMeasurement> measured;
+  std::vector<std::uint8_t> tangent_flags;
+};
+
+MeasuredSolid measure_with_tangent_flags(const api::Kernel& kernel, const api::ShapeHandle& solid) {
+  auto [measured, flags] = vantorel::kernel::fork_join([&] { return measure(kernel, solid); },
+                                                       [&] { return body_tangent_edge_flags(kernel, solid); });
+  if (!measured) return {};
+  return {std::move(measured), std::move(flags)};
+}
+
 struct Built {
   std::vector<drawing::projection::SceneBody> bodies;
   std::vector<drawing::CachedHole> holes;
@@ -91,12 +109,12 @@ base::Result<Built, OpError> part_bodies(const ModelStore& store, const std::str
   }
   if (result) {
     for (const operation::DisplayBody& body : result->bodies) {
-      auto measured = measure(*store.kernel(), body.solid);
-      if (!measured) continue;
+      MeasuredSolid measured = measure_with_tangent_flags(*store.kernel(), body.solid);
+      if (!measured.measured) continue;
       drawing::projection::SceneBody sb;
       sb.id = body.id;
-      sb.tangent_flags = body_tangent_edge_flags(*store.kernel(), body.solid);
-      sb.measured = std::move(measured);
+      sb.tangent_flags = std::move(measured.tangent_flags);
+      sb.measured = std::move(measured.measured);
       built.bodies.push_back(std::move(sb));
     }
     for (const regen::CachedHole& h : result->holes) built.holes.push_back(layout_hole(h));
@@ -114,12 +132,12 @@ base::Result<Built, OpError> step_bodies(const ModelStore& store, const std::str
   // store's import cache); a body the kernel cannot measure is left out.
   if (std::optional<AnalysisBodies> exact = model_bodies_for_analysis(store, id)) {
     for (const auto& [body_id, solid] : *exact) {
-      auto measured = measure(*store.kernel(), solid);
-      if (!measured) continue;
+      MeasuredSolid measured = measure_with_tangent_flags(*store.kernel(), solid);
+      if (!measured.measured) continue;
       drawing::projection::SceneBody sb;
       sb.id = body_id;
-      sb.tangent_flags = body_tangent_edge_flags(*store.kernel(), solid);
-      sb.measured = std::move(measured);
+      sb.tangent_flags = std::move(measured.tangent_flags);
+      sb.measured = std::move(measured.measured);
       built.bodies.push_back(std::move(sb));
     }
     if (!built.bodies.empty()) return built;
@@ -236,9 +254,10 @@ base::Result<Built, OpError> assembly_bodies(const ModelStore& store, const std:
       sb.explode_offset = own - centre;
       std::shared_ptr<const api::BodyMeasurement> measured;
       if (body.solid) {
-        measured = measure(*store.kernel(), *body.solid);
-        if (!measured) continue;
-        sb.tangent_flags = body_tangent_edge_flags(*store.kernel(), *body.solid);
+        MeasuredSolid exact = measure_with_tangent_flags(*store.kernel(), *body.solid);
+        if (!exact.measured) continue;
+        measured = std::move(exact.measured);
+        sb.tangent_flags = std::move(exact.tangent_flags);
       } else {
         if (!body.mesh) continue;
         measured = std::make_shared<const api::BodyMeasurement>(measure_display_mesh(*body.mesh));
