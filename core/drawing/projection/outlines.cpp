@@ -7,6 +7,7 @@
 
 #include "base/checked.hpp"
 #include "core/drawing/projection/tolerances.hpp"
+#include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::core::drawing::projection {
 
@@ -181,10 +182,13 @@ SilhouetteChain shape_other(const std::vector<Point3>& q, const SmoothFace& face
 std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3 direction,
                                       double tolerance) {
   const double h = kProbeOffsetTolerances * tolerance;
-  std::vector<ProbedEdge> out;
-  for (const SmoothFace& face : faces) {
+  // Each face's outlines are found on the pool (a face reads only its own
+  // record) and listed in face order.
+  std::vector<std::vector<ProbedEdge>> found = kernel::parallel_map(faces.size(), [&](std::size_t k) {
+    std::vector<ProbedEdge> out;
+    const SmoothFace& face = faces[k];
     const auto* cylinder = std::get_if<CylinderSurface>(&face.surface);
-    if (cylinder != nullptr && std::abs(dot(cylinder->axis, direction)) > kCylinderEndOn) continue;
+    if (cylinder != nullptr && std::abs(dot(cylinder->axis, direction)) > kCylinderEndOn) return out;
 
     std::vector<double> facing(face.normals.size());
     double largest = 0.0;
@@ -196,14 +200,14 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3
       largest = std::max(largest, std::abs(f));
       if (magnitude(face.normals[i]) >= kUsableNormal) usable = true;
     }
-    if (largest < kEdgeOnFacing || !usable) continue;
+    if (largest < kEdgeOnFacing || !usable) return out;
 
     const Crossings crossings = find_crossings(face, facing);
     std::size_t ordinal = 0;
     for (const auto& indices : join_chains(crossings)) {
       std::vector<Point3> q;
       q.reserve(indices.size());
-      for (std::size_t k : indices) q.push_back(crossings.points[k]);
+      for (std::size_t i : indices) q.push_back(crossings.points[i]);
       std::optional<SilhouetteChain> chain;
       if (cylinder != nullptr) {
         chain = shape_cylinder(q, *cylinder, direction, h);
@@ -224,7 +228,14 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3
       e.edge_class = EdgeClass::Silhouette;
       out.push_back(std::move(e));
     }
-  }
+    return out;
+  });
+  std::size_t count = 0;
+  for (const std::vector<ProbedEdge>& own : found) count += own.size();
+  std::vector<ProbedEdge> out;
+  out.reserve(count);
+  for (std::vector<ProbedEdge>& own : found)
+    for (ProbedEdge& e : own) out.push_back(std::move(e));
   return out;
 }
 

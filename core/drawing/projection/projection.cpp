@@ -724,17 +724,27 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
   if (d0) out.hatch = section_loops(scene, f, *d0);
 
   // Steps 3 to 5: the edges to project, cut at the section plane.
+  // Each edge is prepared on the pool (it reads only its own record and the
+  // scene), and the prepared ones are listed in scene order.
+  std::vector<std::optional<ProbedEdge>> prepared =
+      kernel::parallel_map(scene.edges.size(), [&](std::size_t k) -> std::optional<ProbedEdge> {
+        const SceneEdge& edge = scene.edges[k];
+        std::optional<ProbedEdge> e = prepare_edge(edge, scene, f);
+        // A tangent edge along which its two faces turn across the line of
+        // sight is where the body's outline runs.
+        if (e && e->edge_class == EdgeClass::Tangent && lies_on_tangent_outline(edge, f.d))
+          e->edge_class = EdgeClass::Silhouette;
+        return e;
+      });
+  std::vector<ProbedEdge> outlines = face_outlines(scene.smooth_faces, f.d, scene.tolerance);
   std::vector<ProbedEdge> edges;
-  for (const SceneEdge& edge : scene.edges) {
-    std::optional<ProbedEdge> e = prepare_edge(edge, scene, f);
-    if (!e) continue;
-    // A tangent edge along which its two faces turn across the line of
-    // sight is where the body's outline runs.
-    if (e->edge_class == EdgeClass::Tangent && lies_on_tangent_outline(edge, f.d))
-      e->edge_class = EdgeClass::Silhouette;
-    edges.push_back(std::move(*e));
-  }
-  for (ProbedEdge& e : face_outlines(scene.smooth_faces, f.d, scene.tolerance)) edges.push_back(std::move(e));
+  edges.reserve(static_cast<std::size_t>(std::ranges::count_if(prepared, [](const auto& e) { return e.has_value(); })) +
+                outlines.size());
+  for (std::optional<ProbedEdge>& e : prepared)
+    if (e) edges.push_back(std::move(*e));
+  std::vector<std::optional<ProbedEdge>>().swap(prepared);
+  for (ProbedEdge& e : outlines) edges.push_back(std::move(e));
+  std::vector<ProbedEdge>().swap(outlines);
   // Along only part of a tangent edge, that part is an outline of its own;
   // the edge stays tangent.
   for (const SceneEdge& edge : scene.edges)
