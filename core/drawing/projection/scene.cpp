@@ -505,6 +505,70 @@ bool ray_crosses(const Triangle3& t, const RayTriangle& r, const Point3& p) {
 
 double coordinate_sum(const Point3& p) { return std::abs(p.x) + std::abs(p.y) + std::abs(p.z); }
 
+// A point seen along the ray, at (a, b), the index-th of those asked.
+struct Seen {
+  double a = 0.0, b = 0.0;
+  std::size_t index = 0;
+};
+
+// Points of finite (a, b) listed by cell: nu × nv cells of equal size over
+// their extent, cell (i, j) at i·nv + j holding `listed` from first[cell] to
+// first[cell + 1]. A coordinate's cell is clamped to the grid, so the cells of
+// a range's ends bound the cells of every point inside it.
+class SeenCells {
+ public:
+  explicit SeenCells(const std::vector<Seen>& seen) {
+    if (seen.empty()) return;
+    a_lo_ = b_lo_ = kInf;
+    a_hi_ = b_hi_ = -kInf;
+    for (const Seen& s : seen) {
+      a_lo_ = std::min(a_lo_, s.a);
+      a_hi_ = std::max(a_hi_, s.a);
+      b_lo_ = std::min(b_lo_, s.b);
+      b_hi_ = std::max(b_hi_, s.b);
+    }
+    const double side = std::clamp(std::ceil(std::sqrt(static_cast<double>(seen.size()) / 2.0)), 1.0, 1024.0);
+    nu_ = nv_ = static_cast<std::size_t>(side);
+    a_cell_ = (a_hi_ - a_lo_) / side;
+    b_cell_ = (b_hi_ - b_lo_) / side;
+    first_.assign(nu_ * nv_ + 1, 0);
+    for (const Seen& s : seen) ++first_[cell(s.a, s.b) + 1];
+    for (std::size_t c = 0; c < nu_ * nv_; ++c) first_[c + 1] += first_[c];
+    listed_.resize(seen.size());
+    std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
+    for (const Seen& s : seen) listed_[next[cell(s.a, s.b)]++] = s;
+  }
+
+  // act(point) for every point of the cells that [a0, a1] × [b0, b1] meets
+  // (a superset of the points inside it).
+  template <class Act>
+  void each_within(double a0, double a1, double b0, double b1, const Act& act) const {
+    if (listed_.empty() || a1 < a_lo_ || a0 > a_hi_ || b1 < b_lo_ || b0 > b_hi_) return;
+    const std::size_t i0 = index(a0, a_lo_, a_cell_, nu_), i1 = index(a1, a_lo_, a_cell_, nu_);
+    const std::size_t j0 = index(b0, b_lo_, b_cell_, nv_), j1 = index(b1, b_lo_, b_cell_, nv_);
+    for (std::size_t i = i0; i <= i1; ++i)
+      for (std::size_t j = j0; j <= j1; ++j)
+        for (std::size_t k = first_[i * nv_ + j]; k < first_[i * nv_ + j + 1]; ++k) act(listed_[k]);
+  }
+
+ private:
+  static std::size_t index(double w, double lo, double cell, std::size_t n) {
+    if (!(cell > 0.0)) return 0;
+    const double at = std::floor((w - lo) / cell);
+    if (!(at > 0.0)) return 0;
+    return at >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::size_t>(at);
+  }
+  std::size_t cell(double a, double b) const {
+    return index(a, a_lo_, a_cell_, nu_) * nv_ + index(b, b_lo_, b_cell_, nv_);
+  }
+
+  double a_lo_ = 0.0, a_hi_ = 0.0, b_lo_ = 0.0, b_hi_ = 0.0;
+  double a_cell_ = 0.0, b_cell_ = 0.0;
+  std::size_t nu_ = 0, nv_ = 0;
+  std::vector<std::size_t> first_;
+  std::vector<Seen> listed_;
+};
+
 }  // namespace
 
 bool point_inside_triangles(const SceneTriangles& triangles, const Point3& p) {
@@ -518,9 +582,12 @@ bool point_inside_triangles(const SceneTriangles& triangles, const Point3& p) {
 // Seen along the ray (coordinates a = p·b1, b = p·b2 across it), a point
 // whose ray crosses a triangle lies in the triangle's seen box, grown by how
 // far rounding may carry u and v past their bounds (each bounded as above,
-// times the seen lengths of e1 and e2). Points are sorted by a; a triangle
-// tries the points of its grown box's range of a, then checks b, and runs
-// the same test as point_inside_triangles on those that remain.
+// times the seen lengths of e1 and e2). The points are listed by the cells
+// of a grid over their extent in (a, b), about two to a cell; a triangle
+// tries the points of the cells its grown box meets, keeps those inside the
+// box, and runs the same test as point_inside_triangles on them. (Sorted by
+// a alone, a triangle beside a row of bores scanned the points of every row
+// across the plate, a cost that grew faster than the holes.)
 std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::span<const Point3> points,
                                           std::size_t* tried) {
   std::vector<char> inside(points.size(), 0);
@@ -530,10 +597,6 @@ std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::
   const Vector3 b1 = normalize(cross(kRay, Vector3{0, 0, 1}));
   const Vector3 b2 = cross(kRay, b1);
   const auto across = [&](const Point3& p) { return std::pair{dot(p.to_vec(), b1), dot(p.to_vec(), b2)}; };
-  struct Seen {
-    double a = 0.0, b = 0.0;
-    std::size_t index = 0;
-  };
   std::vector<Seen> seen;
   std::vector<std::size_t> everywhere;  // points off the finite numbers: tried on every triangle
   double largest = 0.0;
@@ -547,7 +610,7 @@ std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::
       everywhere.push_back(k);
     }
   }
-  std::sort(seen.begin(), seen.end(), [](const Seen& x, const Seen& y) { return x.a < y.a; });
+  const SeenCells cells(seen);
   // Runs of consecutive triangles on the pool, each listing the points whose
   // rays cross its triangles (once a crossing); the crossings' parities are
   // the same in any order.
@@ -589,9 +652,9 @@ std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::
         for (const Seen& s : seen) test(t, r, s.index);
         return;
       }
-      auto it = std::lower_bound(seen.begin(), seen.end(), a_lo, [](const Seen& s, double a) { return s.a < a; });
-      for (; it != seen.end() && it->a <= a_hi; ++it)
-        if (it->b >= b_lo && it->b <= b_hi) test(t, r, it->index);
+      cells.each_within(a_lo, a_hi, b_lo, b_hi, [&](const Seen& s) {
+        if (s.a >= a_lo && s.a <= a_hi && s.b >= b_lo && s.b <= b_hi) test(t, r, s.index);
+      });
     });
     return out;
   });

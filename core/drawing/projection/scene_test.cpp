@@ -232,5 +232,36 @@ TEST(ProjectionScene, PointsTestedTogetherAreInsideExactlyWhenTestedAloneAndTryO
   EXPECT_TRUE(points_inside_triangles(scene.triangles, {}).empty());
 }
 
+TEST(ProjectionScene, PointsTestedTogetherInAnyLayoutAnswerAsEachAlone) {
+  // The points are listed by where they lie across the ray: sets that fill
+  // one cell, one line of cells, a wide spread with far outliers, and the
+  // bores' ends of a row, each point answered as it is when tested alone.
+  const auto& ops = kernel_ops();
+  kernel::api::ShapeHandle plate = box_body({0, 0, 0}, {80, 20, 10});
+  for (int i = 0; i < 6; ++i)
+    plate = ops.boolean(plate, ops.cylinder({8.0 + 12 * i, 10, -1}, {0, 0, 1}, 2, 12).value(),
+                        kernel::api::BooleanKind::Cut)
+                .value();
+  const ProjectionScene scene = scene_of(plate);
+  std::vector<Point3> row;
+  for (int i = 0; i < 6; ++i)
+    for (const double z : {-0.01, 5.0, 10.01}) row.push_back({8.0 + 12 * i, 10, z}), row.push_back({9.5 + 12 * i, 10, z});
+  std::vector<Point3> along_ray;  // equal across the ray: one cell holds all
+  for (int k = -3; k < 9; ++k)
+    along_ray.push_back(Point3{40, 10, 5} + Vector3{0.537691883602275, 0.27309587764884014, 0.7976879589911379} * k);
+  std::vector<Point3> spread = {{1e300, 1e300, 1e300}, {-1e300, 5, 5}, {0.5, 0.5, 0.5}};
+  for (int k = 0; k < 300; ++k)
+    spread.push_back({-5 + 90 * std::fmod(k * 0.6180339887, 1.0), -5 + 30 * std::fmod(k * 0.7548776662, 1.0),
+                      -2 + 14 * std::fmod(k * 0.5698402910, 1.0)});
+  const std::vector<std::pair<const char*, std::vector<Point3>>> cases = {
+      {"one point", {{40, 10, 5}}}, {"bores' ends", row}, {"along the ray", along_ray}, {"spread", spread}};
+  for (const auto& [name, points] : cases) {
+    const std::vector<char> together = points_inside_triangles(scene.triangles, points);
+    ASSERT_EQ(together.size(), points.size()) << name;
+    for (std::size_t k = 0; k < points.size(); ++k)
+      EXPECT_EQ(together[k] != 0, point_inside_triangles(scene.triangles, points[k])) << name << " " << k;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::drawing::projection
