@@ -79,6 +79,35 @@ std::size_t PointWeldGrid::weld(Point2 p, std::vector<Point2>& points) {
   return n;
 }
 
+namespace {
+
+// The place of cell (i, j) in the window's table, or none outside it.
+std::optional<std::size_t> window_place(const SegmentGrid::Window& w, std::int64_t i, std::int64_t j) {
+  if (i < w.first.first || j < w.first.second) return std::nullopt;
+  // Differences taken as unsigned: exact for i ≥ first even where the signed
+  // one would overflow.
+  const std::uint64_t di = static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(w.first.first);
+  const std::uint64_t dj = static_cast<std::uint64_t>(j) - static_cast<std::uint64_t>(w.first.second);
+  if (di >= w.nu || dj >= w.nv) return std::nullopt;
+  return static_cast<std::size_t>(di) * w.nv + static_cast<std::size_t>(dj);
+}
+
+}  // namespace
+
+void SegmentGrid::hold_window(GridCell first, std::size_t nu, std::size_t nv) {
+  if (last || nu == 0 || nv == 0 || nu > kWindowCells / nv) return;
+  window.first = first;
+  window.nu = nu;
+  window.nv = nv;
+  window.lists.assign(nu * nv, {});
+}
+
+const std::vector<SegmentGrid::Segment>* SegmentGrid::list_at(std::int64_t i, std::int64_t j) const {
+  if (const auto place = window_place(window, i, j)) return &window.lists[*place];
+  const auto found = cells.find({i, j});
+  return found == cells.end() ? nullptr : &found->second;
+}
+
 void SegmentGrid::insert(Point2 p, Point2 q) {
   const std::int64_t au = grid_cell_of(p.x, cell), av = grid_cell_of(p.y, cell);
   const std::int64_t bu = grid_cell_of(q.x, cell), bv = grid_cell_of(q.y, cell);
@@ -88,7 +117,8 @@ void SegmentGrid::insert(Point2 p, Point2 q) {
   last = s;
   for_each_in(ri, [&](std::int64_t i) {
     for_each_in(rj, [&](std::int64_t j) {
-      cells[{i, j}].push_back(s);
+      if (const auto place = window_place(window, i, j)) window.lists[*place].push_back(s);
+      else cells[{i, j}].push_back(s);
       return false;
     });
     return false;
@@ -102,7 +132,7 @@ constexpr std::size_t kAnsweredAhead = 3;
 
 template <class Judge>
 bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge) {
-  if (grid.cells.empty()) return false;
+  if (!grid.last) return false;  // nothing stored yet
   if (grid.last && judge(*grid.last)) return true;
   if (const std::vector<SegmentGrid::Segment>* list = grid.answered_in) {
     const std::size_t end = std::min(list->size(), grid.answered_at + kAnsweredAhead);
@@ -118,9 +148,9 @@ bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge)
   if (ri.lo > ri.hi || rj.lo > rj.hi) return false;
   return for_each_in(ri, [&](std::int64_t i) {
     return for_each_in(rj, [&](std::int64_t j) {
-      const auto found = grid.cells.find({i, j});
-      if (found == grid.cells.end()) return false;
-      const std::vector<SegmentGrid::Segment>& list = found->second;
+      const std::vector<SegmentGrid::Segment>* found = grid.list_at(i, j);
+      if (found == nullptr) return false;
+      const std::vector<SegmentGrid::Segment>& list = *found;
       for (std::size_t k = 0; k < list.size(); ++k) {
         if (judge(list[k])) {
           grid.answered_in = &list;

@@ -58,12 +58,29 @@ struct SegmentGrid {
   mutable const std::vector<Segment>* answered_in = nullptr;
   mutable std::size_t answered_at = 0;
 
+  // The cells of [first.i, first.i + nu) × [first.j, first.j + nv), where
+  // a caller knows its segments will lie, held in a table instead of the
+  // map (found without a hash); cells outside it stay in the map. Asked
+  // before the first insert; it changes no answer.
+  struct Window {
+    GridCell first{0, 0};
+    std::size_t nu = 0, nv = 0;
+    std::vector<std::vector<Segment>> lists;
+  };
+  Window window{};
+  // At most this many cells are held in a table.
+  static constexpr std::size_t kWindowCells = std::size_t{1} << 18;
+  void hold_window(GridCell first, std::size_t nu, std::size_t nv);
+
   void insert(Point2 p, Point2 q);
   // Some stored segment passes within t of the point.
   bool is_near(Point2 point, double t) const;
   // Some stored segment passes within t of the point, the point lying
   // alongside it (between −5 % and 105 % of its length).
   bool covers(Point2 point, double t) const;
+
+  // The list of cell (i, j), or null where nothing was stored there.
+  const std::vector<Segment>* list_at(std::int64_t i, std::int64_t j) const;
 };
 
 // Ramer–Douglas–Peucker against chord segments; the first of equal maxima

@@ -133,6 +133,51 @@ TEST(SegmentGrid, AnswersDoNotDependOnTheQuestionsAskedBefore) {
   }
 }
 
+// Cells held in a table answer as the map does: a window over all the
+// segments, over part of them, away from them, at the integer's top (where
+// far points' cells saturate), one too large to hold, and one asked after
+// the first insert (which stays the map).
+TEST(SegmentGrid, AWindowOfCellsChangesNoAnswer) {
+  constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+  struct Window {
+    const char* name;
+    GridCell first;
+    std::size_t nu, nv;
+    bool after_insert;
+  };
+  const Window windows[] = {
+      {"over all", {-2, -2}, 12, 12, false},     {"over part", {1, 0}, 3, 2, false},
+      {"away from them", {100, 100}, 4, 4, false}, {"at the top", {kTop - 1, kTop - 2}, 2, 3, false},
+      {"too large", {0, 0}, 1u << 12, 1u << 12, false}, {"after an insert", {-2, -2}, 12, 12, true},
+  };
+  std::vector<std::pair<Point2, Point2>> segments;
+  for (int k = 0; k < 48; ++k) {
+    const double a = 6.283185307179586 * k / 48, b = 6.283185307179586 * (k + 1) / 48;
+    segments.push_back({{4 + 3 * std::cos(a), 4 + 3 * std::sin(a)}, {4 + 3 * std::cos(b), 4 + 3 * std::sin(b)}});
+  }
+  segments.push_back({{-1, 4}, {9, 4}});
+  segments.push_back({{1e300, 1e300}, {1e300, 1e300}});
+  segments.push_back({{kNaN, 1}, {2, 2}});
+  std::vector<Point2> asked = {{1e300, 1e300}, {kNaN, 0}, {-1e300, 4}};
+  for (int i = -4; i <= 40; ++i)
+    for (int j = -4; j <= 40; ++j) asked.push_back({0.25 * i, 0.25 * j});
+  SegmentGrid plain{1.0, {}, {}};
+  for (const auto& [p, q] : segments) plain.insert(p, q);
+  for (const Window& w : windows) {
+    SegmentGrid grid{1.0, {}, {}};
+    if (w.after_insert) grid.insert(segments[0].first, segments[0].second);
+    grid.hold_window(w.first, w.nu, w.nv);
+    for (std::size_t k = w.after_insert ? 1 : 0; k < segments.size(); ++k)
+      grid.insert(segments[k].first, segments[k].second);
+    for (const Point2& p : asked) {
+      for (const double t : {0.05, 0.3}) {
+        ASSERT_EQ(grid.is_near(p, t), plain.is_near(p, t)) << w.name << " at " << p.x << ", " << p.y;
+        ASSERT_EQ(grid.covers(p, t), plain.covers(p, t)) << w.name << " at " << p.x << ", " << p.y;
+      }
+    }
+  }
+}
+
 TEST(SimplifyPolyline, KeepsThePointsThatMatterForTheTolerance) {
   struct Case {
     const char* name;

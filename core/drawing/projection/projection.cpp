@@ -533,8 +533,31 @@ struct DrawnPiece {
   bool visible = true;
 };
 
-std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, const Frame& f) {
+// The cells, one more on every side, of the view box of the scene's box:
+// where the drawn segments lie, held by the grid in a table.
+void hold_scene_window(SegmentGrid& grid, const ProjectionScene& scene, const Frame& f) {
+  double lo_u = kInf, lo_v = kInf, hi_u = -kInf, hi_v = -kInf;
+  for (int k = 0; k < 8; ++k) {
+    const Point3 corner{(k & 1) != 0 ? scene.max.x : scene.min.x, (k & 2) != 0 ? scene.max.y : scene.min.y,
+                        (k & 4) != 0 ? scene.max.z : scene.min.z};
+    const Point2 p = f.view(corner);
+    lo_u = std::min(lo_u, p.x);
+    lo_v = std::min(lo_v, p.y);
+    hi_u = std::max(hi_u, p.x);
+    hi_v = std::max(hi_v, p.y);
+  }
+  if (!std::isfinite(lo_u) || !std::isfinite(lo_v) || !std::isfinite(hi_u) || !std::isfinite(hi_v)) return;
+  const std::int64_t i0 = grid_cell_of(lo_u, grid.cell), i1 = grid_cell_of(hi_u, grid.cell);
+  const std::int64_t j0 = grid_cell_of(lo_v, grid.cell), j1 = grid_cell_of(hi_v, grid.cell);
+  constexpr std::int64_t kReach = std::int64_t{1} << 40;  // far from the integer's ends
+  if (i0 < -kReach || j0 < -kReach || i1 > kReach || j1 > kReach) return;
+  grid.hold_window({i0 - 1, j0 - 1}, static_cast<std::size_t>(i1 - i0 + 3), static_cast<std::size_t>(j1 - j0 + 3));
+}
+
+std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, const ProjectionScene& scene,
+                                       const Frame& f) {
   SegmentGrid grid{std::max(f.size / kCoverCellDivisor, kMinCell), {}, {}};
+  hold_scene_window(grid, scene, f);
   const double tol = f.size * kCoverTolerancePerSize;
   std::vector<DrawnPiece> out;
   for (const EdgePiece& piece : sorted) {
@@ -801,7 +824,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
   // Steps 9 to 11: what is not drawn yet, as lines, arcs, circles, polylines.
   std::vector<char> drawn(edges.size(), 0), visible(edges.size(), 0);
   {
-    const std::vector<DrawnPiece> runs = uncovered_runs(pieces, f);
+    const std::vector<DrawnPiece> runs = uncovered_runs(pieces, scene, f);
     std::vector<EdgePiece>().swap(pieces);  // the runs hold all that is drawn of them
     for (const DrawnPiece& piece : runs) {
       const ProbedEdge& e = edges[piece.edge];

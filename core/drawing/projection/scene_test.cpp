@@ -245,7 +245,10 @@ TEST(ProjectionScene, PointsTestedTogetherInAnyLayoutAnswerAsEachAlone) {
   const ProjectionScene scene = scene_of(plate);
   std::vector<Point3> row;
   for (int i = 0; i < 6; ++i)
-    for (const double z : {-0.01, 5.0, 10.01}) row.push_back({8.0 + 12 * i, 10, z}), row.push_back({9.5 + 12 * i, 10, z});
+    for (const double z : {-0.01, 5.0, 10.01}) {
+      row.push_back({8.0 + 12 * i, 10, z});
+      row.push_back({9.5 + 12 * i, 10, z});
+    }
   std::vector<Point3> along_ray;  // equal across the ray: one cell holds all
   for (int k = -3; k < 9; ++k)
     along_ray.push_back(Point3{40, 10, 5} + Vector3{0.537691883602275, 0.27309587764884014, 0.7976879589911379} * k);
