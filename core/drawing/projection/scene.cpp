@@ -529,8 +529,11 @@ class SeenCells {
     }
     const double side = std::clamp(std::ceil(std::sqrt(static_cast<double>(seen.size()) / 2.0)), 1.0, 1024.0);
     nu_ = nv_ = static_cast<std::size_t>(side);
-    a_cell_ = (a_hi_ - a_lo_) / side;
-    b_cell_ = (b_hi_ - b_lo_) / side;
+    // Cells found by multiplying with their inverse sizes: a product by a
+    // positive number keeps the order of the coordinates as the quotient
+    // would, and each triangle asks four of them.
+    a_per_cell_ = inverse_size(a_hi_ - a_lo_, side);
+    b_per_cell_ = inverse_size(b_hi_ - b_lo_, side);
     first_.assign(nu_ * nv_ + 1, 0);
     for (const Seen& s : seen) ++first_[cell(s.a, s.b) + 1];
     for (std::size_t c = 0; c < nu_ * nv_; ++c) first_[c + 1] += first_[c];
@@ -544,26 +547,32 @@ class SeenCells {
   template <class Act>
   void each_within(double a0, double a1, double b0, double b1, const Act& act) const {
     if (listed_.empty() || a1 < a_lo_ || a0 > a_hi_ || b1 < b_lo_ || b0 > b_hi_) return;
-    const std::size_t i0 = index(a0, a_lo_, a_cell_, nu_), i1 = index(a1, a_lo_, a_cell_, nu_);
-    const std::size_t j0 = index(b0, b_lo_, b_cell_, nv_), j1 = index(b1, b_lo_, b_cell_, nv_);
+    const std::size_t i0 = index(a0, a_lo_, a_per_cell_, nu_), i1 = index(a1, a_lo_, a_per_cell_, nu_);
+    const std::size_t j0 = index(b0, b_lo_, b_per_cell_, nv_), j1 = index(b1, b_lo_, b_per_cell_, nv_);
     for (std::size_t i = i0; i <= i1; ++i)
       for (std::size_t j = j0; j <= j1; ++j)
         for (std::size_t k = first_[i * nv_ + j]; k < first_[i * nv_ + j + 1]; ++k) act(listed_[k]);
   }
 
  private:
-  static std::size_t index(double w, double lo, double cell, std::size_t n) {
-    if (!(cell > 0.0)) return 0;
-    const double at = std::floor((w - lo) / cell);
+  // side cells over an extent, or 0 (one cell for all) where the extent is
+  // none or not finite.
+  static double inverse_size(double extent, double side) {
+    const double per = side / extent;
+    return std::isfinite(per) && per > 0.0 ? per : 0.0;
+  }
+  static std::size_t index(double w, double lo, double per_cell, std::size_t n) {
+    if (!(per_cell > 0.0)) return 0;
+    const double at = std::floor((w - lo) * per_cell);
     if (!(at > 0.0)) return 0;
     return at >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::size_t>(at);
   }
   std::size_t cell(double a, double b) const {
-    return index(a, a_lo_, a_cell_, nu_) * nv_ + index(b, b_lo_, b_cell_, nv_);
+    return index(a, a_lo_, a_per_cell_, nu_) * nv_ + index(b, b_lo_, b_per_cell_, nv_);
   }
 
   double a_lo_ = 0.0, a_hi_ = 0.0, b_lo_ = 0.0, b_hi_ = 0.0;
-  double a_cell_ = 0.0, b_cell_ = 0.0;
+  double a_per_cell_ = 0.0, b_per_cell_ = 0.0;
   std::size_t nu_ = 0, nv_ = 0;
   std::vector<std::size_t> first_;
   std::vector<Seen> listed_;
