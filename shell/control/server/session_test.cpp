@@ -200,23 +200,34 @@ TEST(ControlSession, StalledLinesLeaveRoomForShortRequestsAndAreClosedAtTheLineW
   options.short_request_reserve = 256 * 1024;
   options.timings.line_wait = std::chrono::milliseconds(5000);
   options.timings.room_wait = std::chrono::milliseconds(300);
-  ControlHarness h(options);
-  std::vector<std::unique_ptr<testing::LineClient>> stalled;
   const std::string partial = R"({"method":"status","params":)" + numbers(700'000).substr(0, 1'400'000);
-  const auto started = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i) {
-    stalled.push_back(h.admitted());
-    ASSERT_TRUE(stalled.back()->send(partial));
-  }
-  auto other = h.admitted();
   // A request past the short ones (70 KB) finds no room once their bytes
   // are read...
   const std::string longer = R"({"method":"status","params":)" + numbers(35'000) + R"(,"id":"long"})";
+  // Their room is held only until the line wait ends them: on a machine so
+  // loaded that the lines are not all read by then, the scene is set again.
+  std::unique_ptr<ControlHarness> harness;
+  std::vector<std::unique_ptr<testing::LineClient>> stalled;
+  std::unique_ptr<testing::LineClient> other;
+  std::chrono::steady_clock::time_point started;
   json::Value refused;
-  const auto deadline = started + std::chrono::seconds(20);
-  do {
-    refused = call(*other, longer);
-  } while (refused.find("result") != nullptr && std::chrono::steady_clock::now() < deadline);
+  for (int attempt = 0; attempt < 5 && refused.find("error") == nullptr; ++attempt) {
+    stalled.clear();
+    other.reset();
+    harness.reset();
+    harness = std::make_unique<ControlHarness>(options);
+    started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+      stalled.push_back(harness->admitted());
+      ASSERT_TRUE(stalled.back()->send(partial));
+    }
+    other = harness->admitted();
+    do {
+      refused = call(*other, longer);
+    } while (refused.find("result") != nullptr &&
+             std::chrono::steady_clock::now() < started + options.timings.line_wait - std::chrono::milliseconds(500));
+  }
+  ControlHarness& h = *harness;
   ASSERT_NE(refused.find("error"), nullptr) << json::to_text(refused).substr(0, 200);
   EXPECT_EQ(refused.find("error")->find("code")->as_string(), "busy");
   EXPECT_EQ(*refused.find("id"), json::Value("long"));
