@@ -56,13 +56,11 @@ base::Result<config::Grant, std::string> check_message(const config::Capability&
 
 bool is_plugin_command(std::string_view name) { return name.starts_with("plugin:"); }
 
-std::string answer_envelope(bool ok, std::string_view value_json) {
-  std::string out;
-  out.reserve(value_json.size() + 24);
-  out += ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-  out += value_json.empty() ? std::string_view("null") : value_json;
-  out += '}';
-  return out;
+std::string answer_envelope(bool ok, std::string value_json) {
+  if (value_json.empty()) value_json = "null";
+  value_json.insert(0, ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)");
+  value_json.push_back('}');
+  return value_json;
 }
 
 }  // namespace vantorel::apps::desktop::bridge

@@ -52,7 +52,9 @@ std::string rejection(std::string_view sentence);
 
 // The answer host.js reads: {"ok":true,"value":V} resolves the call with V,
 // {"ok":false,"error":E} rejects it with E. `value_json` is JSON text the
-// shell wrote; empty text stands for null.
-std::string answer_envelope(bool ok, std::string_view value_json);
+// shell wrote; empty text stands for null. The envelope is made in the
+// value's own text (a document's answer is tens of megabytes), which is
+// why it is taken by value.
+std::string answer_envelope(bool ok, std::string value_json);
 
 }  // namespace vantorel::apps::desktop::bridge

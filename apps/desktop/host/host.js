@@ -5,6 +5,8 @@
 // {cmd, args} with the arguments as JSON text, or {cmd, bytes} for raw bytes.
 // The window answers with an envelope, {"ok":true,"value":V} or
 // {"ok":false,"error":E}, which becomes the resolution or the rejection.
+// A large envelope comes first as the arguments of a call to the answer
+// keeper published below, and the reply is then {"ticket":N} naming it.
 // Events arrive as arguments of a call to the deliverer published below,
 // never as script text.
 (() => {
@@ -26,6 +28,21 @@
   const report = console.error.bind(console);
   const PromiseCtor = Promise;
 
+  // Envelopes handed over ahead of their replies, by ticket.
+  const parked = new Map();
+
+  function park(ticket, envelope) {
+    parked.set(ticket, envelope);
+    return true;
+  }
+
+  function unpark(answer) {
+    if (typeof answer.ticket !== "number") return answer;
+    const envelope = parked.get(answer.ticket);
+    parked.delete(answer.ticket);
+    return parse(envelope);
+  }
+
   function send(cmd, args) {
     let message;
     try {
@@ -38,7 +55,7 @@
     return post(message).then((envelope) => {
       let answer;
       try {
-        answer = parse(envelope);
+        answer = unpark(parse(envelope));
       } catch {
         throw new Error("the desktop window sent an unreadable answer");
       }
@@ -103,6 +120,12 @@
   });
 
   define(window, "__VANTOREL_HOST__", { value: host, writable: false, configurable: false, enumerable: false });
+  define(window, "__VANTOREL_HOST_ANSWERS__", {
+    value: freeze(park),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
   define(window, "__VANTOREL_HOST_EVENTS__", {
     value: freeze(deliver),
     writable: false,

@@ -260,6 +260,20 @@ TEST_F(DesktopProgram, CommandsAnswerThroughTheDispatcher) {
   EXPECT_EQ(text(invoke("plugin:fs|read_file", "{}")), R"({"err":"plugin:fs|read_file not allowed: no capability grants it"})");
 }
 
+TEST_F(DesktopProgram, LargeAnswersReachTheirOwnCallsWhole) {
+  // From a megabyte on, an answer reaches the page by another way than a
+  // small one; answers of both kinds, sent together, each settle their own
+  // call, whole, with text beyond ASCII intact. (A large resolved answer
+  // is the part's document of the reopen scenario.)
+  const json::Value rejected = run_async(
+      "const done = arguments[arguments.length - 1];"
+      "const ids = [1 << 20, 100, 3 << 20, (1 << 20) - 200].map((n, i) => '\u00e9\u4e2d' + String(i).repeat(n));"
+      "Promise.all(ids.map((id) => window.__VANTOREL_HOST__.invoke('get_model', { modelId: id }).then("
+      "  () => 'resolved', (e) => e.code === 'not_found' && e.message === `no open model with id '${id}'`)))"
+      ".then(done, (e) => done(String(e)));");
+  EXPECT_EQ(text(rejected), "[true,true,true,true]");
+}
+
 TEST_F(DesktopProgram, OutsideScriptsAndPagesAreRefused) {
   const json::Value blocked = run_async(
       "const done = arguments[arguments.length - 1];"

@@ -62,6 +62,32 @@ def main(program):
               f"the change is not announced as one: {text[:1200]}")
         check("edited Sketch 1" not in text and "edited Extrude 1" not in text, f"unchanged features announced: {text[:1200]}")
 
+        step("a part made from a drawing opened again: the page holds its whole document")
+        # Its document is megabytes long, which the page is handed by another
+        # way than a small answer.
+        drawing = profile.path("rings.dxf")
+        with open(drawing, "w", encoding="ascii") as f:
+            f.write("0\nSECTION\n2\nENTITIES\n")
+            for i in range(40000):
+                f.write(f"0\nCIRCLE\n8\n0\n10\n{10 * (i % 200)}.5\n20\n{10 * (i // 200)}.25\n40\n3\n")
+            f.write("0\nENDSEC\n0\nEOF\n")
+        imported = control.call("import_dxf", {"path": drawing})
+        rings = imported.get("modelId") or imported["model"]["modelId"]
+        rings_file = profile.path("rings.vtpt")
+        control.call("save_part", {"modelId": rings, "path": rings_file})
+        control.call("close_model", {"modelId": rings})
+        opened = control.call("open_file", {"path": rings_file})
+        rings = opened.get("modelId") or opened["model"]["modelId"]
+        desktop.wait_page(f"document.body.innerText.includes('Loaded rings')", 60, "the reopened part shown")
+        page_state = desktop.run_async(
+            f"window.__VANTOREL_HOST__.invoke('get_document', {{ modelId: {json.dumps(rings)} }})"
+            ".then((v) => done(JSON.stringify(v)), (e) => done('refused: ' + JSON.stringify(e)));", timeout=120)
+        check(len(page_state) > (1 << 20), f"the document is too small to take the other way: {page_state[:300]}")
+        check(json.loads(page_state) == control.call("get_document", {"modelId": rings}),
+              "the page's document of the reopened part differs from the program's")
+        check("Could not read rings" not in desktop.evaluate("document.body.innerText"), "the page could not read the part")
+        control.call("close_model", {"modelId": rings})
+
         step("two parts: the view draws the active one alone")
         block_view = desktop.evaluate("JSON.stringify(window.vantorel.saveView())")
         other = control.call("new_part", {"name": "other"})["modelId"]

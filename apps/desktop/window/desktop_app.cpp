@@ -37,7 +37,47 @@ constexpr const char* kDeliverBody =
     "const deliver = window.__VANTOREL_HOST_EVENTS__;"
     "return typeof deliver === 'function' ? deliver(event, payload) : false;";
 
+// Answers from this size go to the page as the arguments of a call, the way
+// events do, and the message's reply only names them by a ticket: a reply's
+// value was copied into a script string of this process and then again for
+// the page, which for a large part's document was several times its text at
+// once in the program (the page's open reads every part's document so).
+constexpr std::size_t kParkedAnswerBytes = std::size_t{1} << 20;
+constexpr const char* kParkBody =
+    "const park = window.__VANTOREL_HOST_ANSWERS__;"
+    "return typeof park === 'function' ? park(ticket, answer) : false;";
+
 DesktopAppGtk* self_of(gpointer data) { return static_cast<DesktopAppGtk*>(data); }
+
+using ReplyRef = std::shared_ptr<MainRef<WebKitScriptMessageReply>>;
+using ContextRef = std::shared_ptr<MainRef<JSCContext>>;
+
+void return_envelope(const ReplyRef& reply, const ContextRef& js, const char* envelope) {
+  JSCValue* value = jsc_value_new_string(js->get(), envelope);
+  webkit_script_message_reply_return_value(reply->get(), value);
+  g_object_unref(value);
+}
+
+struct ParkedAnswer {
+  ReplyRef reply;
+  ContextRef js;
+  std::uint64_t ticket;
+};
+
+// The page holds the answer now (or never will): the reply names its ticket,
+// or says that it could not be handed over, so that no call waits for good.
+void on_parked_cb(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ParkedAnswer> parked(static_cast<ParkedAnswer*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool taken = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (error != nullptr) g_error_free(error);
+  if (value != nullptr) g_object_unref(value);
+  const std::string envelope =
+      taken ? "{\"ticket\":" + std::to_string(parked->ticket) + "}"
+            : bridge::answer_envelope(false, bridge::rejection("the answer could not be handed to the page"));
+  return_envelope(parked->reply, parked->js, envelope.c_str());
+}
 
 // --- signal trampolines ---------------------------------------------------
 
@@ -548,13 +588,16 @@ void DesktopAppGtk::handle_message(JSCValue* message, WebKitScriptMessageReply* 
       [](gpointer p) { webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(p)); }));
   auto js = std::make_shared<MainRef<JSCContext>>(MainRef<JSCContext>::ref(jsc_value_get_context(message)));
   std::weak_ptr<bridge::MainQueue> queue = queue_;
-  auto reply = std::make_shared<commands::Reply>([queue, reply_ref, js](bool ok, std::string json_text) mutable {
+  std::weak_ptr<DesktopAppGtk> weak = weak_from_this();
+  auto reply = std::make_shared<commands::Reply>([queue, weak, reply_ref, js](bool ok, std::string json_text) mutable {
     auto q = queue.lock();
     if (!q) return;
-    q->post([reply_ref = std::move(reply_ref), js = std::move(js), envelope = bridge::answer_envelope(ok, json_text)] {
-      JSCValue* value = jsc_value_new_string(js->get(), envelope.c_str());
-      webkit_script_message_reply_return_value(reply_ref->get(), value);
-      g_object_unref(value);
+    q->post([weak, reply_ref = std::move(reply_ref), js = std::move(js),
+             envelope = bridge::answer_envelope(ok, std::move(json_text))]() mutable {
+      if (envelope.size() >= kParkedAnswerBytes) {
+        if (auto self = weak.lock(); self && self->park_answer(reply_ref, js, envelope)) return;
+      }
+      return_envelope(reply_ref, js, envelope.c_str());
     });
   });
 
@@ -605,6 +648,23 @@ void DesktopAppGtk::handle_message(JSCValue* message, WebKitScriptMessageReply* 
   std::string name_copy = m.name;
   if (!commands::dispatch(*shell_, commands::Invocation{std::move(m.name), std::move(m.payload), reply}))
     reply->reject(commands::unknown_command_rejection(name_copy));
+}
+
+bool DesktopAppGtk::park_answer(const ReplyRef& reply, const ContextRef& js, std::string& envelope) {
+  if (view_ == nullptr) return false;
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (uri == nullptr || !bridge::is_embedded_address(uri)) return false;
+  if (!g_utf8_validate(envelope.data(), static_cast<gssize>(envelope.size()), nullptr)) return false;
+  const std::uint64_t ticket = ++last_ticket_;
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "ticket", g_variant_new_double(static_cast<double>(ticket)));
+  g_variant_builder_add(&args, "{sv}", "answer", string_variant(std::move(envelope)));
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
+  webkit_web_view_call_async_javascript_function(view_, kParkBody, -1, arguments, nullptr, nullptr, nullptr,
+                                                 on_parked_cb, new ParkedAnswer{reply, js, ticket});
+  g_variant_unref(arguments);
+  return true;
 }
 
 void DesktopAppGtk::run_host_call(const bridge::PageMessage& message, const config::Grant& grant,

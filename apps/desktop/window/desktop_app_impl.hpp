@@ -47,6 +47,11 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
 
   // --- used by the signal handlers of this folder ---
   void handle_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  // Hands a large answer to the page as a call's arguments and replies with
+  // its ticket once the page holds it; false (the envelope untouched) when
+  // the page cannot take it so.
+  bool park_answer(const std::shared_ptr<MainRef<WebKitScriptMessageReply>>& reply,
+                   const std::shared_ptr<MainRef<JSCContext>>& js, std::string& envelope);
   void serve_page_request(WebKitURISchemeRequest* request);
   void serve_kmesh_request(WebKitURISchemeRequest* request);
   void deliver_event(const std::string& event, std::string payload);
@@ -105,6 +110,7 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   // The allocator's trim once the models' changes have paused (main thread).
   guint trim_source_ = 0;
   void trim_when_quiet();
+  std::uint64_t last_ticket_ = 0;  // of the answers handed over as a call's arguments (main thread)
 
   bool page_given_up_ = false;  // the page ended again soon after a reload and was not reloaded
  public:

@@ -1,5 +1,6 @@
 #include "core/document/opening/open_by_extension.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -143,7 +144,15 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
       auto file = read_part_bytes(path, bytes.value());
       std::vector<std::uint8_t>().swap(bytes.value());
       if (!file) return base::Err(std::move(file).error());
-      return open_read_part(store, path, std::move(file).value());
+      // The text and the value tree it was read through are several times
+      // the part's records, freed now; glibc keeps such pages resident
+      // unless asked, so without this the whole regeneration, and the
+      // page's first read of the document after it, sat on top of them.
+      ::malloc_trim(0);
+      auto read = open_read_part(store, path, std::move(file).value());
+      // The regeneration's workers freed as much again across their arenas.
+      ::malloc_trim(0);
+      return read;
     }();
     if (!opened) return opened;
     {

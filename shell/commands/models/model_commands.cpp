@@ -1,5 +1,9 @@
 #include "shell/commands/models/model_commands.hpp"
 
+#include <malloc.h>
+
+#include <shared_mutex>
+
 #include "base/json/json.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_access.hpp"
@@ -100,10 +104,40 @@ void close_model(CommandCall& call) {
   call.reply.resolve("{\"kept\":" + json::to_text(*kept) + "}");
 }
 
+// {"document", "report"} of one revision. The document is written as text
+// under the part's read lock, not copied out first: for an imported
+// drawing that copy was as large as the part's own records and lived
+// beside the text, the report's value tree and the answer on its way.
+// Readers still share the lock; only an edit waits for the writing.
+base::Result<std::string, core::operation::OpError> document_answer_text(const document::ModelStore& store,
+                                                                         const std::string& id) {
+  auto part = store.find_part(id);
+  if (!part) return base::Err(part.error());
+  std::string out = "{\"document\":";
+  core::regen::RegenReport report;
+  {
+    std::shared_lock lock(part.value()->state_lock());
+    const document::PartState& s = part.value()->state();
+    core::part::PartDocument::write_compact_json(s.document, out);
+    const core::regen::RegenResult empty;
+    report = core::regen::regen_report(id, s.revision, s.result ? *s.result : empty);
+  }
+  std::string report_text = writers::regen_report_text(report);
+  report = {};
+  // Sized once, with room for the few bytes a window wraps the answer in.
+  out.reserve(out.size() + report_text.size() + 64);
+  writers::append_member(out, "report", report_text);
+  out.push_back('}');
+  return out;
+}
+
 void get_document(CommandCall& call) {
-  auto snapshot = document::part_snapshot(store_of(call), call.args.string("modelId"));
-  if (!snapshot) return reject(call, snapshot.error());
-  call.reply.resolve(writers::document_result_text(snapshot->document, snapshot->report));
+  auto text = document_answer_text(store_of(call), call.args.string("modelId"));
+  if (!text) return reject(call, text.error());
+  call.reply.resolve(std::move(text).value());
+  // The texts above were several times the answer; glibc keeps their pages
+  // resident unless asked, on top of what the page does with the answer.
+  ::malloc_trim(0);
 }
 
 void running_operations(CommandCall& call) {
