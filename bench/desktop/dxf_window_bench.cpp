@@ -12,7 +12,12 @@
 // its drawing. The repeated row imports one drawing five times in one
 // session, closing it after each, and counts what the page holds once it
 // rests after the first close and after the last ("web_rest_first_MB",
-// "web_rest_last_MB") and the peak of the last import.
+// "web_rest_last_MB") and the peak of the last import. The reopen rows
+// import a drawing, save it as a part, close it and open the part again in
+// the same session, and count the program's peak above its size just
+// before each, until the page holds still ("import_peak_MB",
+// "reopen_peak_MB", and the part file's size): opening a part should cost
+// no more than the import that made it.
 //
 // Needs a display; without one it starts itself again under xvfb-session.
 #include <benchmark/benchmark.h>
@@ -115,15 +120,67 @@ void import_repeatedly(benchmark::State& state) {
   }
 }
 
+// The program's peak above its size just before `work`, until the page holds still.
+template <class Work>
+double program_peak(const Session& s, Work work) {
+  (void)s.settled();
+  (void)steady_page(s);
+  reset_peak(s.program());
+  const double before = resident_megabytes(s.program());
+  work();
+  (void)steady_page(s);
+  return peak_megabytes(s.program()) - before;
+}
+
+std::string model_of(const json::Value& answer, const char* method) {
+  const json::Value* model = answer.find("modelId");
+  if (model == nullptr) {
+    if (const json::Value* nested = answer.find("model")) model = nested->find("modelId");
+  }
+  if (model == nullptr || !model->is_string()) give_up(std::string(method) + ": no model");
+  return model->as_string();
+}
+
+void reopen_drawing(benchmark::State& state, const std::string& kind) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Session s(VANTOREL_DESKTOP_PROGRAM);
+    const std::string path = s.temp_folder() + "/drawing.dxf";
+    const std::string part = s.temp_folder() + "/drawing.vtpt";
+    std::ofstream(path, std::ios::binary)
+        << vantorel::core::exchange::testing::generated_dxf(kind, static_cast<std::size_t>(count));
+    std::string model;
+    const double import_peak = program_peak(s, [&] {
+      model = model_of(s.call("import_dxf", R"({"path":")" + path + R"("})"), "import_dxf");
+    });
+    s.call("save_part", R"({"modelId":")" + model + R"(","path":")" + part + R"("})");
+    s.call("close_model", R"({"modelId":")" + model + R"("})");
+    const double reopen_peak = program_peak(s, [&] {
+      model = model_of(s.call("open_file", R"({"path":")" + part + R"("})"), "open_file");
+    });
+    state.counters["part_file_MB"] = static_cast<double>(fs::file_size(part)) / (1024.0 * 1024.0);
+    state.counters["import_peak_MB"] = import_peak;
+    state.counters["reopen_peak_MB"] = reopen_peak;
+  }
+}
+
 void BM_WindowDxfSplines(benchmark::State& state) { import_drawing(state, "SPLINE"); }
 void BM_WindowDxfCircles(benchmark::State& state) { import_drawing(state, "CIRCLE"); }
 void BM_WindowDxfArcs(benchmark::State& state) { import_drawing(state, "ARC"); }
 void BM_WindowDxfMixed(benchmark::State& state) { import_drawing(state, "mixed"); }
+void BM_WindowDxfReopenSplines(benchmark::State& state) { reopen_drawing(state, "SPLINE"); }
+void BM_WindowDxfReopenCircles(benchmark::State& state) { reopen_drawing(state, "CIRCLE"); }
+void BM_WindowDxfReopenArcs(benchmark::State& state) { reopen_drawing(state, "ARC"); }
+void BM_WindowDxfReopenMixed(benchmark::State& state) { reopen_drawing(state, "mixed"); }
 BENCHMARK(BM_WindowDxfSplines)->Arg(4000)->Arg(32500)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfCircles)->Arg(200)->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(import_repeatedly)->Name("BM_WindowDxfCirclesRepeated")->Arg(200)->Arg(20000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfArcs)->Arg(200000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WindowDxfMixed)->Arg(90000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowDxfReopenSplines)->Arg(32000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowDxfReopenCircles)->Arg(100000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowDxfReopenArcs)->Arg(200000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowDxfReopenMixed)->Arg(90000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -104,6 +104,9 @@ void close_model(CommandCall& call) {
   call.reply.resolve("{\"kept\":" + json::to_text(*kept) + "}");
 }
 
+// From this size an answer's texts are worth handing back at once.
+constexpr std::size_t kTrimAfterAnswerBytes = std::size_t{4} << 20;
+
 // {"document", "report"} of one revision. The document is written as text
 // under the part's read lock, not copied out first: for an imported
 // drawing that copy was as large as the part's own records and lived
@@ -134,10 +137,11 @@ base::Result<std::string, core::operation::OpError> document_answer_text(const d
 void get_document(CommandCall& call) {
   auto text = document_answer_text(store_of(call), call.args.string("modelId"));
   if (!text) return reject(call, text.error());
+  const bool large = text->size() >= kTrimAfterAnswerBytes;
   call.reply.resolve(std::move(text).value());
   // The texts above were several times the answer; glibc keeps their pages
   // resident unless asked, on top of what the page does with the answer.
-  ::malloc_trim(0);
+  if (large) ::malloc_trim(0);
 }
 
 void running_operations(CommandCall& call) {
