@@ -547,6 +547,13 @@ std::optional<std::string> wire_warnings(std::span<const Shell> shells,
   return text;
 }
 
+// The box the tolerances follow: the edge curves', else the shells'
+// surfaces', widened by the shells that have no edge.
+std::optional<BoundingBox> tolerance_box(std::span<const Shell> shells) {
+  const std::optional<BoundingBox> curves = edge_curves_bounding_box(shells);
+  return with_edgeless_shells(curves ? curves : shells_bounding_box(shells), shells);
+}
+
 ValidityReport check_solid(std::span<const Shell> shells, const FaceWireCheck& wire_check,
                            const ShellTessellator& tessellate) {
   ValidityReport report;
@@ -564,9 +571,7 @@ ValidityReport check_solid(std::span<const Shell> shells, const FaceWireCheck& w
   // The body's size as its edge curves span it, so that one vertex moved far
   // away cannot widen every tolerance; the vertices are held to their
   // curves' ends within the smaller of that and their own extent.
-  const std::optional<BoundingBox> curves = edge_curves_bounding_box(shells);
-  const std::optional<BoundingBox> box =
-      with_edgeless_shells(curves ? curves : shells_bounding_box(shells), shells);
+  const std::optional<BoundingBox> box = tolerance_box(shells);
   if (!measurable(box)) {
     report.message = "solid is too large to measure (its size is not a finite number)";
     return report;
@@ -611,6 +616,12 @@ std::string to_string(const WireIssue& issue) {
                                       std::to_string(issue.wire_b);
   return face + "boundary " + wires + " crosses itself near " + coordinates(issue.point) + " (" +
          (issue.in_uv ? "in UV" : "in 3D") + ", " + a + " / " + b + ")";
+}
+
+std::optional<std::string> shell_volume_finding(std::span<const Shell> shells) {
+  const std::optional<BoundingBox> box = tolerance_box(shells);
+  if (!measurable(box)) return "solid is too large to measure (its size is not a finite number)";
+  return volume_message(shells, box, driver_tessellator());
 }
 
 double solid_signed_volume_with(std::span<const Shell> shells, double tolerance,

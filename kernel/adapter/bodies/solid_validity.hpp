@@ -111,6 +111,13 @@ ValidityReport validity_check(const topology::Solid& solid, const FaceWireCheck&
 // every shell with each body a regeneration cache holds.
 ValidityReport validity_check(std::span<const topology::Shell> shells, const FaceWireCheck& wire_check);
 
+// The validity check's judgement of the shells by their volumes alone,
+// without its guard: the first finding from "face <i> did not mesh" to
+// "shell <i> is inside out (…)" above, or "shell <i> reaches outside shell
+// <j>, which encloses it"; none where they pass. For a body of several
+// shells it tells whether each faces the way its nesting asks.
+std::optional<std::string> shell_volume_finding(std::span<const topology::Shell> shells);
+
 // A body that holds only a display mesh: one shell, its face and edge ranges
 // counted, valid when it has a triangle's worth of indices.
 ValidityReport mesh_only_validity(const meshing::DisplayMesh& mesh);

@@ -10,6 +10,7 @@
 #include "kernel/adapter/booleans/coplanar_report.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/booleans/tangent_contacts.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
@@ -213,8 +214,10 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
   outcome = LadderCrashed{};  // a rejected result is dropped before the fallback
 
   std::optional<Solid> f = fallback(in);
+  // The coarse attempt's shells are held to their nesting as the ladder's
+  // rungs are.
   if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect) &&
-      overlap_volume_fits(in, *f)) {
+      overlap_volume_fits(in, *f) && !misnested_shells(*f)) {
     if (!in.curved_overlap || curved_result_fits(in, *f)) return accept(in, std::move(*f), false);
     return base::Err(curved_failure(in.label));
   }

@@ -224,6 +224,65 @@ TEST(BooleanOperation, SlantedHairlineRodsThroughAPlateLeaveNoShellWithoutVolume
         }
 }
 
+// Rods of r 0.0015 to 0.002 at 40 to 60 degrees through a plate 10 or 5
+// thick, or from its middle out through its top, cut from it, united with it and
+// intersected with it. The cut came back as the plate around the rod's
+// whole side kept as a second shell facing inward, its volume read
+// negative where an enclosed shell's must be negative only as a void of
+// the first; the body was answered, and judged invalid afterwards. Sound is
+// one valid piece of the exact volume (the rod's piece in the slab is
+// pi r^2 times its length along the axis between the slab's faces, the
+// section at either face being a whole ellipse) or the boolean's refusal.
+TEST(BooleanOperation, HairlineRodsAtASlantCutUniteAndIntersectToOneValidPieceOrARefusal) {
+  const struct {
+    Point3 lo, hi;
+  } plates[] = {{{0, 0, 0}, {100, 100, 10}}, {{-50, -50, 0}, {50, 50, 5}}};
+  for (const auto& [lo, hi] : plates)
+    for (const bool through : {true, false})
+      for (const double r : {0.0015, 0.0017, 0.0018, 0.0019, 0.002})
+        for (const double degrees : {40.0, 45.0, 50.0, 60.0})
+          for (const BooleanKind kind :
+               {BooleanKind::Cut, BooleanKind::Union, BooleanKind::Intersect}) {
+            const double plate = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+            const Point3 middle = core::midpoint(lo, hi);
+            const double a = degrees * kPi / 180.0;
+            const core::Vector3 axis(std::cos(a), 0, std::sin(a));
+            // Through: centred on the plate's middle, reaching z 19-20 above it;
+            // blind: from the middle out through the top only.
+            const double length = through ? 2.0 * (14.5 / std::sin(a)) : 15.0 / std::sin(a);
+            const Point3 start = through ? middle - axis * (length / 2) : middle;
+            const double depth = through ? hi.z - lo.z : hi.z - middle.z;
+            SCOPED_TRACE(std::string(api::boolean_label(kind)) + " r " + std::to_string(r) +
+                         " at " + std::to_string(degrees) + (through ? " through" : " blind") +
+                         " a plate " + std::to_string(hi.z - lo.z));
+            const KernelResult<ShapeHandle> rod = cylinder_operation(start, axis, r, length);
+            ASSERT_TRUE(rod) << rod.error().message;
+            const double inside = kPi * r * r * depth / std::sin(a);
+            const double outside = kPi * r * r * length - inside;
+            const double exact = kind == BooleanKind::Cut     ? plate - inside
+                                 : kind == BooleanKind::Union ? plate + outside
+                                                              : inside;
+            const KernelResult<ShapeHandle> res = boolean_operation(box(lo, hi), *rod, kind);
+            if (!res) {
+              EXPECT_EQ(
+                  res.error().message.rfind("boolean " + std::string(api::boolean_label(kind)), 0),
+                  0u)
+                  << res.error().message;
+              continue;
+            }
+            const Solid& s = *solid_from_shape(*res).value();
+            const ValidityReport report = validity_check(s, {});
+            EXPECT_TRUE(report.valid) << report.message.value_or("");
+            EXPECT_EQ(s.boundaries().size(), 1u);
+            const KernelResult<MassProperties> mass = mass_properties_operation(*res);
+            ASSERT_TRUE(mass) << mass.error().message;
+            // Within 1e-9 of the plate, and far closer than the rod's piece:
+            // a plate that kept no hole is off by all of it.
+            EXPECT_NEAR(mass->volume, exact, std::fmin(1e-9 * plate, 0.01 * inside))
+                << "rod's piece " << inside;
+          }
+}
+
 // A smooth (or ruled) loft from the rectangle x in [x1, x0], y in [y0, y1]
 // at z = 0 to a circle of radius r centred at (cx, cy) five millimetres
 // above.
@@ -1592,9 +1651,12 @@ TEST(BooleanOperation, CancellationAndStopsInsideTheLadder) {
   }
 }
 
-TEST(BooleanOperation, AUnionWhoseShellsRunInsideEachOtherIsRefused) {
+// A ladder whose every rung answers both operands as two shells, unmerged
+// and running inside each other: no rung's body is handed out, for a union
+// nor for a cut (whose volume is made to read plausible), and the coarse
+// last attempt on the real operands answers the real body.
+TEST(BooleanOperation, RungsWhoseShellsRunInsideEachOtherAreNotHandedOut) {
   const ShapeHandle a = box({0, 0, 0}, {2, 2, 2}), b = box({1, 1, 1}, {3, 3, 3});
-  // The ladder answers with both operands as two shells, unmerged.
   const LadderWorkFactory unmerged = [](const BooleanOperator& op, const LadderOperands& operands) {
     LadderWork work = pipeline_ladder_work(op, operands);
     work.attempt = [&operands](bool normalized, double) -> BooleanAttemptResult {
@@ -1604,18 +1666,26 @@ TEST(BooleanOperation, AUnionWhoseShellsRunInsideEachOtherIsRefused) {
     };
     return work;
   };
-  const KernelResult<ShapeHandle> r = boolean_operation_with(a, b, BooleanKind::Union, unmerged);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message.rfind("boolean union failed: ", 0), 0u) << r.error().message;
-  EXPECT_EQ(r.error().hint, std::string(kUnionOverlapHint));
-  EXPECT_EQ(r.error().kind, KernelErrorKind::Invalid);
-  // A cut answered the same way is handed out unchecked.
-  EXPECT_TRUE(boolean_operation_with(a, b, BooleanKind::Cut, [&](const BooleanOperator& op,
-                                                                  const LadderOperands& operands) {
+  const LadderWorkFactory unmerged_plausible_cut = [&](const BooleanOperator& op, const LadderOperands& operands) {
     LadderWork work = unmerged(op, operands);
     work.volume = [](std::span<const Shell>, double, bool) { return 8.0; };
     return work;
-  }));
+  };
+  const struct {
+    BooleanKind kind;
+    const LadderWorkFactory& work;
+    double volume;
+  } cases[] = {{BooleanKind::Union, unmerged, 15.0}, {BooleanKind::Cut, unmerged_plausible_cut, 7.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(api::boolean_label(c.kind));
+    const KernelResult<ShapeHandle> r = boolean_operation_with(a, b, c.kind, c.work);
+    ASSERT_TRUE(r) << r.error().message;
+    const Solid& s = *solid_from_shape(*r).value();
+    EXPECT_EQ(s.boundaries().size(), 1u);
+    const ValidityReport report = validity_check(s, {});
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    EXPECT_NEAR(mass_properties_operation(*r)->volume, c.volume, 1e-9);
+  }
 }
 
 // Bodies that share part of their shape: a rod cut across its middle by a

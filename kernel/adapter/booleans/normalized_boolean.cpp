@@ -23,11 +23,13 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/coaxial_cylinders.hpp"
@@ -206,6 +208,43 @@ double operand_measure_chord(double q) { return first_normalized_tolerance(toler
 double normalized_check_chord(double q) { return 0.02 * q; }
 double real_check_chord(double d0) { return std::max(0.02 * d0 / 100.0, double{kSmallestLength}); }
 
+}  // namespace
+
+namespace {
+
+bool box_within(const BoundingBox& inner, const BoundingBox& outer) {
+  return outer.min.x <= inner.min.x && inner.max.x <= outer.max.x && outer.min.y <= inner.min.y &&
+         inner.max.y <= outer.max.y && outer.min.z <= inner.min.z && inner.max.z <= outer.max.z;
+}
+
+}  // namespace
+
+// Why a rung's shells cannot stand together, by the validity check's
+// judgement of their volumes and nesting; none where they can. A rod far
+// thinner than the rung's tolerance can come out as its whole side, a shell
+// of its own beside (or poking through) a plate that kept no hole, facing
+// inward: its small volume is lost in the total the plausibility reads. The
+// judgement meshes every shell, so it is asked only where two shells lie
+// within no other's box: a body of one piece and its voids (each within the
+// piece's box) is bounded by the total's check as before.
+std::optional<std::string> misnested_shells(const Solid& r) {
+  const std::span<const Shell> shells = r.boundaries();
+  if (shells.size() < 2) return std::nullopt;
+  std::vector<std::optional<BoundingBox>> boxes;
+  for (const Shell& shell : shells) boxes.push_back(remembered_shells_box(std::span(&shell, 1)));
+  std::size_t pieces = 0;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    bool within = false;
+    for (std::size_t j = 0; j < boxes.size() && !within; ++j)
+      within = j != i && boxes[i] && boxes[j] && box_within(*boxes[i], *boxes[j]);
+    if (!within) ++pieces;
+  }
+  if (pieces < 2) return std::nullopt;
+  return shell_volume_finding(shells);
+}
+
+namespace {
+
 // Steps 9 to 11: the rungs in order, rung 1 beside the operand volumes.
 LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, const LadderWork& work,
                           LadderSummary& summary) {
@@ -299,7 +338,12 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
       const bool fits = plausible_volume(cx.kind, vr, va, vb) ||
                         plausible_thin_result(cx.kind, r, vr, va, vb, rung.tolerance,
                                               rung.normalized ? norm_chord : real_chord);
-      if (fits) {
+      std::optional<std::string> misnested;
+      if (fits) misnested = misnested_shells(r);
+      if (misnested) {
+        outcome = "shells judged invalid: " + *misnested;
+        memory.text.reset();
+      } else if (fits) {
         outcome = "ok";
         if (cx.identity_frame)
           success = std::move(r);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,12 @@ std::vector<LadderRung> tolerance_ladder(double d0);
 // and vb, with a margin of 0.1 % of the larger operand; a result of (almost)
 // no volume never fits.
 bool plausible_volume(api::BooleanKind kind, double vr, double va, double vb);
+
+// Why a result's shells cannot stand together (the validity check's
+// finding on their volumes and nesting), asked only where two of them lie
+// within no other's box; none where they can. Each rung's body and the
+// coarse last attempt are held to it.
+std::optional<std::string> misnested_shells(const topology::Solid& result);
 
 // A result of little volume is no sliver of a failed rung when it is thick
 // against the rung's tolerance: its volume over its area (half the
