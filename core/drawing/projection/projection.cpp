@@ -749,30 +749,36 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
   // Steps 3 to 5: the edges to project, cut at the section plane.
   // Each edge is prepared on the pool (it reads only its own record and the
   // scene), and the prepared ones are listed in scene order.
-  std::vector<std::optional<ProbedEdge>> prepared =
-      kernel::parallel_map(scene.edges.size(), [&](std::size_t k) -> std::optional<ProbedEdge> {
-        const SceneEdge& edge = scene.edges[k];
-        std::optional<ProbedEdge> e = prepare_edge(edge, scene, f);
-        // A tangent edge along which its two faces turn across the line of
-        // sight is where the body's outline runs.
-        if (e && e->edge_class == EdgeClass::Tangent && lies_on_tangent_outline(edge, f.d))
-          e->edge_class = EdgeClass::Silhouette;
-        return e;
-      });
+  struct Prepared {
+    std::optional<ProbedEdge> edge;
+    // Along only part of a tangent edge, that part is an outline of its
+    // own; the edge stays tangent.
+    std::vector<ProbedEdge> outline_parts;
+  };
+  std::vector<Prepared> prepared = kernel::parallel_map(scene.edges.size(), [&](std::size_t k) {
+    const SceneEdge& edge = scene.edges[k];
+    Prepared p{prepare_edge(edge, scene, f), {}};
+    // A tangent edge along which its two faces turn across the line of
+    // sight is where the body's outline runs.
+    if (lies_on_tangent_outline(edge, f.d)) {
+      if (p.edge && p.edge->edge_class == EdgeClass::Tangent) p.edge->edge_class = EdgeClass::Silhouette;
+    } else {
+      p.outline_parts = tangent_outline_parts(edge, f);
+    }
+    return p;
+  });
   std::vector<ProbedEdge> outlines = face_outlines(scene.smooth_faces, f.d, scene.tolerance);
   std::vector<ProbedEdge> edges;
-  edges.reserve(static_cast<std::size_t>(std::ranges::count_if(prepared, [](const auto& e) { return e.has_value(); })) +
-                outlines.size());
-  for (std::optional<ProbedEdge>& e : prepared)
-    if (e) edges.push_back(std::move(*e));
-  std::vector<std::optional<ProbedEdge>>().swap(prepared);
+  std::size_t count = outlines.size();
+  for (const Prepared& p : prepared) count += (p.edge ? 1 : 0) + p.outline_parts.size();
+  edges.reserve(count);
+  for (Prepared& p : prepared)
+    if (p.edge) edges.push_back(std::move(*p.edge));
   for (ProbedEdge& e : outlines) edges.push_back(std::move(e));
   std::vector<ProbedEdge>().swap(outlines);
-  // Along only part of a tangent edge, that part is an outline of its own;
-  // the edge stays tangent.
-  for (const SceneEdge& edge : scene.edges)
-    if (!lies_on_tangent_outline(edge, f.d))
-      for (ProbedEdge& part : tangent_outline_parts(edge, f)) edges.push_back(std::move(part));
+  for (Prepared& p : prepared)
+    for (ProbedEdge& part : p.outline_parts) edges.push_back(std::move(part));
+  std::vector<Prepared>().swap(prepared);
   if (d0) {
     std::vector<ProbedEdge> behind;
     for (const ProbedEdge& e : edges) cut_edge(e, *d0, f, behind);

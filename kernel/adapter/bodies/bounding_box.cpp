@@ -242,4 +242,10 @@ BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b) {
           Point3(std::max(a->max.x, b.max.x), std::max(a->max.y, b.max.y), std::max(a->max.z, b.max.z))};
 }
 
+bool box_within(const BoundingBox& inner, const BoundingBox& outer, double slack) {
+  return outer.min.x - slack <= inner.min.x && inner.max.x <= outer.max.x + slack &&
+         outer.min.y - slack <= inner.min.y && inner.max.y <= outer.max.y + slack &&
+         outer.min.z - slack <= inner.min.z && inner.max.z <= outer.max.z + slack;
+}
+
 }  // namespace vantorel::kernel::adapter

@@ -32,6 +32,9 @@ inline constexpr std::size_t kBoxEdgeSamples = 16;
 // The box holding `b` and, when there is one, `a`.
 BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b);
 
+// Whether `inner` lies within `outer` grown by `slack` on every side.
+bool box_within(const BoundingBox& inner, const BoundingBox& outer, double slack = 0.0);
+
 // count + 1 points at evenly spaced parameters of the edge's curve, both
 // ends included, running the way the edge does (the curve is copied under
 // its lock and reversed for an inverted edge).

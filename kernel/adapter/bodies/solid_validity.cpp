@@ -176,12 +176,6 @@ struct ShellNesting {
   std::optional<std::pair<std::size_t, std::size_t>> escaping;  // (inner, outer)
 };
 
-bool box_within(const BoundingBox& inner, const BoundingBox& outer, double slack) {
-  return outer.min.x - slack <= inner.min.x && inner.max.x <= outer.max.x + slack &&
-         outer.min.y - slack <= inner.min.y && inner.max.y <= outer.max.y + slack &&
-         outer.min.z - slack <= inner.min.z && inner.max.z <= outer.max.z + slack;
-}
-
 std::optional<ShellNesting> shell_nesting(const std::vector<ShellMeasure>& shells, double slack) {
   std::vector<Point3> probes;
   std::vector<BoundingBox> boxes;

@@ -210,15 +210,6 @@ double real_check_chord(double d0) { return std::max(0.02 * d0 / 100.0, double{k
 
 }  // namespace
 
-namespace {
-
-bool box_within(const BoundingBox& inner, const BoundingBox& outer) {
-  return outer.min.x <= inner.min.x && inner.max.x <= outer.max.x && outer.min.y <= inner.min.y &&
-         inner.max.y <= outer.max.y && outer.min.z <= inner.min.z && inner.max.z <= outer.max.z;
-}
-
-}  // namespace
-
 // Why a rung's shells cannot stand together, by the validity check's
 // judgement of their volumes and nesting; none where they can. A rod far
 // thinner than the rung's tolerance can come out as its whole side, a shell
