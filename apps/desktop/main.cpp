@@ -2,10 +2,12 @@
 #include <malloc.h>
 
 #include "apps/desktop/run/allocator.hpp"
+#include "apps/desktop/run/page_painting.hpp"
 #include "apps/desktop/run/run.hpp"
 
 int main(int argc, char** argv) {
   vantorel::apps::desktop::run::start_on_system_allocator(argv);
+  vantorel::apps::desktop::run::paint_page_on_one_thread();
   // glibc raises its thresholds for handing memory back with each large
   // block freed, so what a peer's huge control line made the program hold
   // would stay with it after the peer left. Fixed thresholds hand it back:

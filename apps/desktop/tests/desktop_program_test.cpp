@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -347,6 +348,33 @@ TEST_F(DesktopProgram, WebKitRunsOnTheSystemAllocatorInTheProgramAndOnItsOwnInTh
     const auto environment = started_with(child);
     EXPECT_FALSE(names(environment, "Malloc")) << command << " inherited the program's allocator switch";
     EXPECT_FALSE(names(environment, "VANTOREL_SYSTEM_ALLOCATOR")) << command << " inherited the restart's mark";
+  }
+  EXPECT_TRUE(page) << "no page process found beside the program";
+}
+
+// The names of the threads of process `pid`.
+std::vector<std::string> threads_of(pid_t pid) {
+  std::vector<std::string> out;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream in(entry.path() / "comm");
+    std::string name;
+    if (std::getline(in, name)) out.push_back(name);
+  }
+  return out;
+}
+
+TEST_F(DesktopProgram, ThePageIsPaintedOnOneThread) {
+  // Every painting thread of the page keeps shaders and images of its own.
+  bool page = false;
+  for (const auto& [child, command] : children_of(program_.pid)) {
+    if (!command.starts_with("WebKitWebProces")) continue;
+    page = true;
+    const auto environment = started_with(child);
+    EXPECT_NE(std::find(environment.begin(), environment.end(), "WEBKIT_SKIA_GPU_PAINTING_THREADS=1"), environment.end())
+        << "the page's process was not asked for one painting thread";
+    const auto threads = threads_of(child);
+    EXPECT_LE(std::count(threads.begin(), threads.end(), "SkiaGPUWorker"), 1) << "the page paints on several threads";
   }
   EXPECT_TRUE(page) << "no page process found beside the program";
 }
