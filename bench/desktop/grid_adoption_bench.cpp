@@ -9,7 +9,9 @@
 // later than 0.2 s. On the way there it notes when the page asks for the
 // mesh, when the answer's first bytes are in and when its last are
 // ("asked_ms", "first_byte_ms", "last_byte_ms", medians; the 90th
-// percentile of the last). The shell is the program's own with its mesh
+// percentile of the last), and how long the first frame took once the body
+// was in the scene ("frame_ms", median and 90th percentile); an edit drawn
+// later than 0.2 s has its steps printed. The shell is the program's own with its mesh
 // answerer, and WebKit here runs on the allocator it runs on in the
 // program; the frame's own cost is the display's (under Xvfb, a software
 // rasterizer). Times on both sides are the wall clock's, in milliseconds.
@@ -20,8 +22,9 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -195,7 +198,7 @@ void BM_WindowGridEditShown(benchmark::State& state) {
       state.SkipWithError(out.substr(0, 300).c_str());
       return;
     }
-    std::vector<double> adopt, drawn, requested, first_byte, last_byte;
+    std::vector<double> adopt, drawn, frame, requested, first_byte, last_byte;
     for (const auto& edit : parsed.value().find("edits")->as_array()) {
       const auto at = [&](const char* key) { return edit.find(key)->as_number().as_f64(); };
       const auto arrived = w->announcer->first_from(at("asked"));
@@ -212,6 +215,12 @@ void BM_WindowGridEditShown(benchmark::State& state) {
       last_byte.push_back(at("lastByte") - *arrived);
       adopt.push_back(at("changed") - *arrived);
       drawn.push_back(at("painted") - *arrived);
+      frame.push_back(at("painted") - at("changed"));
+      // A late edit's way, step by step, to tell which of them was late.
+      if (drawn.back() > 200) {
+        std::fprintf(stderr, "late edit: asked %.1f, first bytes %.1f, last bytes %.1f, in the scene %.1f, drawn %.1f ms\n",
+                     requested.back(), first_byte.back(), last_byte.back(), adopt.back(), drawn.back());
+      }
     }
     state.counters["triangles"] = parsed.value().find("triangles")->as_number().as_f64();
     state.counters["asked_ms"] = quantile(requested, 0.5);
@@ -219,6 +228,8 @@ void BM_WindowGridEditShown(benchmark::State& state) {
     state.counters["last_byte_ms"] = quantile(last_byte, 0.5);
     state.counters["last_byte_p90_ms"] = quantile(last_byte, 0.9);
     state.counters["adopt_ms"] = quantile(adopt, 0.5);
+    state.counters["frame_ms"] = quantile(frame, 0.5);
+    state.counters["frame_p90_ms"] = quantile(frame, 0.9);
     state.counters["drawn_ms"] = quantile(drawn, 0.5);
     state.counters["drawn_p90_ms"] = quantile(drawn, 0.9);
     // The edits whose first frame came later than the 0.2 s a revision of
