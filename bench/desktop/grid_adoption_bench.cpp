@@ -10,7 +10,12 @@
 // mesh, when the answer's first bytes are in and when its last are
 // ("asked_ms", "first_byte_ms", "last_byte_ms", medians; the 90th
 // percentile of the last), and how long the first frame took once the body
-// was in the scene ("frame_ms", median and 90th percentile); an edit drawn
+// was in the scene ("frame_ms", median and 90th percentile). A frame drawn
+// is not yet a frame seen: the display shows the canvas as it is when the
+// page's next rendering update takes it, so the time that counts is when the
+// screen's pixels over the viewport change ("shown_ms", median, 90th
+// percentile and the share of edits shown later than 0.2 s), read from the
+// display itself by a thread with its own connection to it. An edit shown
 // later than 0.2 s has its steps printed. The shell is the program's own with its mesh
 // answerer, and WebKit here runs on the allocator it runs on in the
 // program; the frame's own cost is the display's (under Xvfb, a software
@@ -34,6 +39,7 @@
 
 #include "base/json/json.hpp"
 #include "bench/desktop/page_window.hpp"
+#include "bench/desktop/screen_watch.hpp"
 #include "shell/commands/events/model_changed.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 
@@ -98,6 +104,26 @@ struct Window {
     app->set_kmesh_handler(commands::kmesh::make_kmesh_handler(shell));
     app->open_window(window::WindowEvents{});
     spin_until([&] { return !webkit_web_view_is_loading(app->web_view()); });
+  }
+
+  // The middle half of the viewport's canvas on the screen, watched.
+  std::unique_ptr<vantorel::bench::page::ScreenWatch> watch_viewport() {
+    const std::string rect = call(app->web_view(), R"JS(
+      const end = performance.now() + 120000;
+      while (!window.vantorel && performance.now() < end) await new Promise((r) => setTimeout(r, 20));
+      const r = window.vantorel.renderer.domElement.getBoundingClientRect();
+      return JSON.stringify([r.left, r.top, r.width, r.height]);)JS");
+    auto parsed = json::parse(rect);
+    if (!parsed || !parsed.value().is_array() || parsed.value().as_array().size() != 4) return nullptr;
+    double r[4];
+    for (int i = 0; i < 4; ++i) r[i] = parsed.value().as_array()[static_cast<std::size_t>(i)].as_number().as_f64();
+    int left = 0, top = 0, inside_x = 0, inside_y = 0;
+    GtkWidget* view = GTK_WIDGET(app->web_view());
+    gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(view)), &left, &top);
+    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), 0, 0, &inside_x, &inside_y);
+    const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
+    return std::make_unique<vantorel::bench::page::ScreenWatch>(left + inside_x + at(r[0] + r[2] / 4), top + inside_y + at(r[1] + r[3] / 4),
+                                         at(r[2] / 2), at(r[3] / 2));
   }
 };
 
@@ -171,6 +197,8 @@ for (let i = 1; i <= EDITS; i++) {
   await until(() => shown(), 'mesh of edit ' + i);
   edits.push({ asked, changed, painted, ...reading });
 }
+// The display takes the last frame after this returns: time for it to.
+await new Promise((r) => setTimeout(r, 1000));
 return JSON.stringify({ triangles, edits });
 )JS";
 
@@ -188,6 +216,11 @@ double share_over(const std::vector<double>& values, double limit) {
 
 void BM_WindowGridEditShown(benchmark::State& state) {
   static Window* w = new Window();
+  static std::unique_ptr<vantorel::bench::page::ScreenWatch> screen = w->watch_viewport();
+  if (!screen) {
+    state.SkipWithError("the viewport's place on the screen is unknown");
+    return;
+  }
   const int edits = static_cast<int>(state.range(0));
   std::string script = kScenario;
   script.replace(script.find("EDITS"), 5, std::to_string(edits));
@@ -198,7 +231,7 @@ void BM_WindowGridEditShown(benchmark::State& state) {
       state.SkipWithError(out.substr(0, 300).c_str());
       return;
     }
-    std::vector<double> adopt, drawn, frame, requested, first_byte, last_byte;
+    std::vector<double> adopt, drawn, frame, shown, requested, first_byte, last_byte;
     for (const auto& edit : parsed.value().find("edits")->as_array()) {
       const auto at = [&](const char* key) { return edit.find(key)->as_number().as_f64(); };
       const auto arrived = w->announcer->first_from(at("asked"));
@@ -216,10 +249,18 @@ void BM_WindowGridEditShown(benchmark::State& state) {
       adopt.push_back(at("changed") - *arrived);
       drawn.push_back(at("painted") - *arrived);
       frame.push_back(at("painted") - at("changed"));
+      const auto seen = screen->first_from(at("changed"));
+      if (!seen) {
+        state.SkipWithError("an edit's revision never reached the screen");
+        return;
+      }
+      shown.push_back(*seen - *arrived);
       // A late edit's way, step by step, to tell which of them was late.
-      if (drawn.back() > 200) {
-        std::fprintf(stderr, "late edit: asked %.1f, first bytes %.1f, last bytes %.1f, in the scene %.1f, drawn %.1f ms\n",
-                     requested.back(), first_byte.back(), last_byte.back(), adopt.back(), drawn.back());
+      if (shown.back() > 200) {
+        std::fprintf(stderr,
+                     "late edit: asked %.1f, first bytes %.1f, last bytes %.1f, in the scene %.1f, drawn %.1f, "
+                     "shown %.1f ms\n",
+                     requested.back(), first_byte.back(), last_byte.back(), adopt.back(), drawn.back(), shown.back());
       }
     }
     state.counters["triangles"] = parsed.value().find("triangles")->as_number().as_f64();
@@ -232,9 +273,12 @@ void BM_WindowGridEditShown(benchmark::State& state) {
     state.counters["frame_p90_ms"] = quantile(frame, 0.9);
     state.counters["drawn_ms"] = quantile(drawn, 0.5);
     state.counters["drawn_p90_ms"] = quantile(drawn, 0.9);
-    // The edits whose first frame came later than the 0.2 s a revision of
-    // a part this size may take to be shown.
     state.counters["drawn_over_200ms"] = share_over(drawn, 200);
+    state.counters["shown_ms"] = quantile(shown, 0.5);
+    state.counters["shown_p90_ms"] = quantile(shown, 0.9);
+    // The edits shown later than the 0.2 s a revision of a part this size
+    // may take to reach the screen.
+    state.counters["shown_over_200ms"] = share_over(shown, 200);
   }
 }
 BENCHMARK(BM_WindowGridEditShown)->Arg(15)->Unit(benchmark::kSecond)->Iterations(1);
