@@ -4,9 +4,10 @@
 Grids of holes (a hole and two linear patterns on a plate, of several sizes)
 get their spacing changed as Drive > Parameters does. The viewport draws the
 new revision at once when its mesh is in, without waiting for the next
-animation frame, and the frame after it (the one with every sample a pixel)
-differs from that first one only along the outlines: the first frame shows
-what the viewport finally shows, in the same colours, and it shows the new
+animation frame, and nothing draws over that frame in the animation frames
+that follow: the display takes the canvas at its next rendering update, so a
+frame drawn again there would be the one the screen shows, later. The first
+frame is what the viewport then shows, pixel for pixel, and it shows the new
 revision, not the old one.
 Run as: viewport_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
@@ -50,16 +51,29 @@ WATCH = """
 """
 
 # The frames around the change: the last before the new bodies, the first
-# with them and the one after it, compared pixel by pixel (a pixel differs
-# when a channel moves by more than 48 of 255).
+# with them, and, three animation frames later, how many were drawn over it
+# meanwhile and a frame drawn afresh, compared pixel by pixel (a pixel
+# differs when a channel moves by more than 48 of 255).
 VERDICT = """
 (() => {
-  const list = window.__frames.list;
+  const seen = window.__frames;
+  const list = seen.list;
   const mark = list.findIndex((f) => f.bodies);
   const before = list.slice(0, mark).filter((f) => f.px).at(-1);
-  const [first, next] = list.slice(mark + 1).filter((f) => f.px);
-  // A frame after the first comes within a frame or two; 3 s without one is none.
-  if (mark < 0 || !first || (!next && performance.now() - first.at < 3000)) return false;
+  const after = () => list.slice(mark + 1).filter((f) => f.px);
+  const first = after()[0];
+  if (mark < 0 || !first) return false;
+  if (!seen.settling) {
+    seen.settling = true;
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    frame().then(frame).then(frame).then(() => {
+      seen.over = after().length - 1;
+      window.vantorel.renderNow();
+      seen.settled = true;
+    });
+  }
+  if (!seen.settled) return false;
+  const last = after().at(-1);
   const apart = (a, b) => {
     let n = 0;
     for (let i = 0; i < a.length; i += 4) {
@@ -67,9 +81,9 @@ VERDICT = """
     }
     return n / (a.length / 4);
   };
-  window.__frames.on = false;
-  return JSON.stringify({ firstInFrame: first.inFrame, nextInFrame: next ? next.inFrame : null,
-                          firstToNext: next ? apart(first.px, next.px) : null,
+  seen.on = false;
+  return JSON.stringify({ firstInFrame: first.inFrame, drawnOver: seen.over,
+                          firstToLast: last !== first ? apart(first.px, last.px) : null,
                           beforeToFirst: before ? apart(before.px, first.px) : null });
 })()
 """
@@ -100,15 +114,15 @@ def main(program):
             desktop.wait_page(f"window.vantorel.bodyIds().some((k) => k.startsWith({json.dumps(model + '/')}))",
                               120, f"{name} in the viewport")
             # The old revision's frame, drawn with the watch on.
-            desktop.wait_page("(window.vantorel.fitAll(false), window.__frames.list.length = 0, window.__frames.on = true,"
+            desktop.wait_page("(window.vantorel.fitAll(false), window.__frames.list.length = 0, window.__frames.settling = false,"
+                              " window.__frames.settled = false, window.__frames.on = true,"
                               " window.vantorel.renderNow(), window.__frames.list.length === 1)", 10, "the old revision drawn")
             edit = {"modelId": model, "ops": [{"op": "set_parameter", "name": "dx", "value": changed}]}
             check("ok" in desktop.invoke("apply_operations", edit), f"the spacing of {name} was not changed")
             seen = json.loads(desktop.wait_page(VERDICT, 120, f"the frames of {name}'s new revision"))
             check(seen["firstInFrame"] is False, f"{name}: the new revision waited for an animation frame: {seen}")
-            check(seen["nextInFrame"] is True, f"{name}: no ordinary frame followed the first: {seen}")
-            check(seen["firstToNext"] is not None and seen["firstToNext"] < 0.01,
-                  f"{name}: the first frame is not what the viewport then shows: {seen}")
+            check(seen["drawnOver"] == 0, f"{name}: a frame was drawn over the first before the display took it: {seen}")
+            check(seen["firstToLast"] == 0, f"{name}: the first frame is not what the viewport then shows: {seen}")
             check(seen["beforeToFirst"] is not None and seen["beforeToFirst"] > 0.0005,
                   f"{name}: the first frame still shows the old revision: {seen}")
         desktop.stop()

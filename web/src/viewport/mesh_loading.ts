@@ -22,7 +22,7 @@ export interface MeshViewport {
   getStats(modelId?: string | null): { bodies: number; triangles: number; faces: number; edges: number };
   /** The one model the view draws, or null when it draws every model. */
   getShownModel?(): string | null;
-  /** Draws now, quickly, the frame that was asked for; the ordinary one follows at the next animation frame. */
+  /** Draws now the frame that was asked for, so that the display's next take shows it. */
   drawPending?(): void;
   fitAll(animate?: boolean): void;
 }

@@ -48,7 +48,6 @@ import { SectionView } from "./section_view";
 import type { Rect, RectMode, RectStyle, SelectionFilter } from "./selection";
 import { SelectionState } from "./selection_state";
 import { SilhouettePass } from "./silhouettes";
-import { SingleSampleFrame } from "./single_sample_frame";
 import type { GestureEvent } from "./touch_gestures";
 import type { SavedView } from "./view_history";
 import type { StandardView } from "./view_math";
@@ -124,9 +123,6 @@ export class ViewerEngine {
   private silhouettes = false;
   private showAxes = false;
   private silhouettePass: SilhouettePass | null = null;
-  /** Whether the frame being drawn goes through the single-sample image. */
-  private singleSample = false;
-  private singleSampleFrame: SingleSampleFrame | null = null;
   private axisTriad: ReturnType<typeof buildAxisTriad> | null = null;
 
   constructor(
@@ -1338,7 +1334,7 @@ export class ViewerEngine {
   }
 
   /** Adds silhouette edges over the drawn image when they are active (only a WebGL renderer can). */
-  private drawSilhouettes(camera: THREE.Camera, target: THREE.WebGLRenderTarget | null = null, targetPixelRatio = 1): void {
+  private drawSilhouettes(camera: THREE.Camera, target: THREE.WebGLRenderTarget | null = null): void {
     if (!this.silhouettesActive()) return;
     const r = this.renderer as unknown as THREE.WebGLRenderer;
     if (!(r instanceof THREE.WebGLRenderer)) return;
@@ -1349,7 +1345,7 @@ export class ViewerEngine {
     const caps = shownBodies.flatMap((v) => v.sectionObjects.filter((o) => o.name === "section-cap" && o.visible));
     const passes = shownBodies.flatMap((v) => v.sectionObjects.filter((o) => o.name !== "section-cap" && o.visible));
     const removed = this.section ? new THREE.Vector3(...removedSide(this.section)) : undefined;
-    this.silhouettePass.draw(r, this.scene, cam, faces, { pixelRatio: target ? targetPixelRatio : this.pixelRatio, pixelWorld: this.pixelSize(), colour: this.colours.edge, clipping: this.clipping, output: target, caps, stencilPasses: passes, ...(removed ? { removedSide: removed } : {}) });
+    this.silhouettePass.draw(r, this.scene, cam, faces, { pixelRatio: target ? 1 : this.pixelRatio, pixelWorld: this.pixelSize(), colour: this.colours.edge, clipping: this.clipping, output: target, caps, stencilPasses: passes, ...(removed ? { removedSide: removed } : {}) });
   }
 
   /** The small axis triad, drawn in a corner of the view and of captures; made on first use. */
@@ -1435,34 +1431,19 @@ export class ViewerEngine {
 
   /**
    * Draws at once the frame that was asked for, instead of at the next
-   * animation frame, and with one sample a pixel; the ordinary frame
-   * follows at the next animation frame. A frame of a large part costs the
-   * rasterizer tens of milliseconds: drawn inside the animation frame, that
-   * cost comes after the wait for it, while a frame drawn now is ready to be
-   * shown when the next one comes. Changes made after it ask for a frame of
-   * their own.
+   * animation frame. A frame of a large part costs the rasterizer tens of
+   * milliseconds: drawn inside the animation frame, that cost comes after
+   * the wait for it, while a frame drawn now is on the canvas when the
+   * display next takes it. Nothing draws over it before then unless a later
+   * change asks for a frame of its own: a frame drawn again inside the next
+   * animation frame would be the one the display takes, and the screen
+   * would wait for it.
    */
   drawPending(): void {
     if (this.disposed || this.frame === null) return;
     this.deps.cancelFrame(this.frame);
     this.frame = null;
-    this.singleSample = true;
-    try {
-      this.renderNow();
-    } finally {
-      this.singleSample = false;
-    }
-    // The frame with every sample follows at the next animation frame.
-    if (this.singleSampleFrame) this.requestRender();
-  }
-
-  /** The single-sample image the frame is drawn into, or null to draw on the canvas itself. */
-  private frameImage(): THREE.WebGLRenderTarget | null {
-    if (!this.singleSample) return null;
-    const r = this.renderer as unknown as THREE.WebGLRenderer;
-    if (!(r instanceof THREE.WebGLRenderer)) return null;
-    this.singleSampleFrame ??= new SingleSampleFrame();
-    return this.singleSampleFrame.image(r);
+    this.renderNow();
   }
 
   renderNow(): void {
@@ -1479,12 +1460,9 @@ export class ViewerEngine {
     this.lighting.placeSun(this.sceneBox, this.sceneSphere);
     this.renderer.setViewport?.(0, 0, this.width, this.height);
     this.sections.updateHandle();
-    const image = this.frameImage();
-    if (image) (this.renderer as unknown as THREE.WebGLRenderer).setRenderTarget(image);
     this.renderer.clear();
     this.renderer.render(this.scene, camera);
-    this.drawSilhouettes(camera, image, this.pixelRatio);
-    if (image) this.singleSampleFrame!.show(this.renderer as unknown as THREE.WebGLRenderer);
+    this.drawSilhouettes(camera);
     this.drawAxisTriad();
     const matrices = JSON.stringify([camera.matrixWorldInverse.elements, camera.projectionMatrix.elements]);
     if (matrices !== this.lastMatrices) {
@@ -1568,7 +1546,6 @@ export class ViewerEngine {
     this.shading.dispose();
     this.axisTriad?.dispose();
     this.silhouettePass?.dispose();
-    this.singleSampleFrame?.dispose();
     this.sections.dispose();
     this.edgeMaterial.dispose();
     this.lighting.dispose();
