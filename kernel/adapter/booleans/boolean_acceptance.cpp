@@ -197,6 +197,24 @@ bool overlap_volume_fits(const BooleanAcceptance& in, const Solid& x) {
   return *vx >= -tol && *vx <= common + tol;
 }
 
+// A body touching another's edge and leaving its face nearly tangentially
+// crosses the faces at the corner in pieces shorter than every rung's
+// tolerance (a turned side 1.2e-5 off the corner at 2°): the rungs merge
+// them and leave edges that miss their faces by as much, which the exact
+// measure rightly refuses. The ladder's finer attempt resolves them; it is
+// asked for only at such a thin contact of a curved operand, where nothing
+// else was accepted, and its body is held to the same exact bound. Slabs
+// between planes thinner than the finest rung stay refused as before.
+std::optional<Solid> finer_result(const BooleanAcceptance& in) {
+  if (!in.finer_attempt || (!has_curved_face(in.a) && !has_curved_face(in.b))) return std::nullopt;
+  const std::optional<BoundingBox> qa = shells_bounding_box(in.a.boundaries());
+  const std::optional<BoundingBox> qb = shells_bounding_box(in.b.boundaries());
+  if (!qa || !qb || !thin_overlap(*qa, *qb)) return std::nullopt;
+  std::optional<Solid> x = in.finer_attempt();
+  if (!x || !overlap_volume_fits(in, *x)) return std::nullopt;
+  return x;
+}
+
 }  // namespace
 
 KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& in,
@@ -225,6 +243,7 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
   if (in.curved_overlap) return base::Err(curved_failure(in.label));
   if (std::optional<TangentContact> contact = tangent_contact_line(in.a, in.b))
     return base::Err(non_manifold_touch_error(in.label, std::move(contact->message)));
+  if (std::optional<Solid> finer = finer_result(in)) return accept(in, std::move(*finer), true);
   return base::Err(general_failure(in, text));
 }
 

@@ -8,13 +8,18 @@
 //                     shells may lie on one curved surface
 //   ladder failed     one coarse attempt at 0.05 model units on the real
 //                     operands (a crash there is a failure)
-//   still nothing     the curved-face sentence, a tangent contact line, or
-//                     the general failure with the ladder's summary and a
-//                     pair of coplanar faces when one explains it
+//   still nothing     the curved-face sentence or a tangent contact line;
+//                     else, where the operands' boxes meet in a thin slab,
+//                     the ladder's finer attempt, held to the checks the
+//                     ladder's result is held to; else the general failure
+//                     with the ladder's summary and a pair of coplanar
+//                     faces when one explains it
 // Every refusal is kind 5 and starts with "boolean <label> failed: ", but
 // for an intersection that comes out empty: "boolean intersect: the result
 // is empty (the bodies do not overlap)".
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -68,6 +73,10 @@ struct BooleanAcceptance {
   std::string_view label;
   bool curved_overlap = false;
   LadderSummary summary;
+  // The ladder's finer attempt, asked for only where every other answer is
+  // refused and the operands' boxes meet in a thin slab: its body (seams
+  // finished), or none; empty where the ladder offers none.
+  std::function<std::optional<topology::Solid>()> finer_attempt;
 };
 
 KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& input,

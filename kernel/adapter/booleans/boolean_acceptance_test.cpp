@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
@@ -102,7 +105,7 @@ TEST(BooleanAcceptance, OutcomesBecomeBodiesOrTheReportsThatExplainThem) {
        kCurvedOverlapHint},
   };
   for (OutcomeCase& c : cases) {
-    const BooleanAcceptance in{c.a, c.b, c.kind, api::boolean_label(c.kind), c.curved, c.summary};
+    const BooleanAcceptance in{c.a, c.b, c.kind, api::boolean_label(c.kind), c.curved, c.summary, {}};
     const KernelResult<ShapeHandle> r = accept_boolean_outcome(in, std::move(c.outcome));
     if (c.volume >= 0) {
       ASSERT_TRUE(r) << c.name << ": " << r.error().message;
@@ -118,10 +121,64 @@ TEST(BooleanAcceptance, OutcomesBecomeBodiesOrTheReportsThatExplainThem) {
 
 TEST(BooleanAcceptance, WithoutSkipsThereIsNoTriedPart) {
   const Solid a = box({0, 0, 0}, {2, 2, 2}), cover = box({0, 0, 0}, {2, 2, 4});
-  const BooleanAcceptance in{a, cover, BooleanKind::Cut, "cut", false, {9, 9, 0, true}};
+  const BooleanAcceptance in{a, cover, BooleanKind::Cut, "cut", false, {9, 9, 0, true}, {}};
   const KernelResult<ShapeHandle> r = accept_boolean_outcome(in, kNoShells);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message.find("tried"), std::string::npos) << r.error().message;
+}
+
+// A rectangle on a block's bottom edge turned 2° out of its front face: the
+// operands' boxes meet in a slab 4.4e-4 thin and every rung fails. The
+// finer attempt is asked for only there, and its body is held to the exact
+// bound as a rung's is: one that lost the tool's sliver outside the block
+// is refused. Between planes alone it is never asked for.
+TEST(BooleanAcceptance, TheFinerAttemptIsHeldToTheThinOverlapsBound) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  api::skin::PathLoop loop;
+  loop.start = {0, -4.25};
+  for (const api::skin::Point2 p : {api::skin::Point2{1, -4.25}, {1, 0}, {0, 0}, {0, -4.25}})
+    loop.segments.push_back(api::skin::LineTo{p});
+  api::PlanarProfile profile;
+  profile.outer = loop;
+  const ShapeHandle block = ops.box({0, 0, 0}, {10, 10, 10}).value();
+  const ShapeHandle turned =
+      ops.revolve(ops.sketch_profile(profile).value(), {1, 1, 0}, {-9.875, -9.5, 0}, 2).value();
+  const ShapeHandle united = boolean_operation(block, turned, BooleanKind::Union).value();
+  const Solid& body = *solid_from_shape(block).value();
+  const Solid& tool = *solid_from_shape(turned).value();
+  // A block overlapping the body by 1e-5 with all four sides flush.
+  const Solid slab = box({10 - 1e-5, 0, 0}, {20 - 1e-5, 10, 10});
+  const struct {
+    const char* name;
+    const Solid& b;
+    std::optional<Solid> finer;
+    bool asked;
+    double volume;  // of the accepted body, else -1
+  } cases[] = {
+      {"the exact body is handed out", tool, *solid_from_shape(united).value(), true, 1000.2826723393},
+      {"a body without the sliver is refused", tool, body, true, -1},
+      {"none: the ladder's failure stands", tool, std::nullopt, true, -1},
+      {"planes alone never ask", slab, box({0, 0, 0}, {20 - 1e-5, 10, 10}), false, -1},
+  };
+  for (const auto& c : cases) {
+    int asked = 0;
+    BooleanAcceptance in{body, c.b, BooleanKind::Union, "union", false, {9, 9, 0, false}, {}};
+    in.finer_attempt = [&] {
+      ++asked;
+      return c.finer;
+    };
+    const KernelResult<ShapeHandle> r = accept_boolean_outcome(in, kNoShells);
+    EXPECT_EQ(asked, c.asked ? 1 : 0) << c.name;
+    if (c.volume >= 0) {
+      ASSERT_TRUE(r) << c.name << ": " << r.error().message;
+      EXPECT_NEAR(volume_of(*r), c.volume, 1e-9 * c.volume) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().message.rfind("boolean union failed: ", 0), 0u)
+        << c.name << ": " << r.error().message;
+  }
 }
 
 }  // namespace

@@ -236,9 +236,16 @@ std::optional<std::string> misnested_shells(const Solid& r) {
 
 namespace {
 
+// The largest counters × pn of every rung that ran, the one that answered
+// too: the basis the finer attempt's cost is predicted from.
+struct LadderCost {
+  double poly = 0.0;
+  double pair = 0.0;
+};
+
 // Steps 9 to 11: the rungs in order, rung 1 beside the operand volumes.
 LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, const LadderWork& work,
-                          LadderSummary& summary) {
+                          LadderSummary& summary, LadderCost& cost) {
   const std::vector<LadderRung> rungs = tolerance_ladder(cx.d0);
   summary = {rungs.size(), 0, 0, false};
   const bool trace = topology::ladder_trace_enabled();
@@ -354,11 +361,69 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
                                   " pairs=" + std::to_string(c.candidate_pairs) +
                                   " pair_polygons=" + std::to_string(c.pair_polygons) + " -> " + outcome);
     }
+    raise_to(cost.poly, static_cast<double>(counters.mesh_polygons) * pn);
+    raise_to(cost.pair, static_cast<double>(counters.pair_polygons) * pn);
     if (success) return std::move(*success);
     raise_to(p_poly, static_cast<double>(counters.mesh_polygons) * pn);
     raise_to(p_pair, static_cast<double>(counters.pair_polygons) * pn);
   }
   return std::move(memory.last);
+}
+
+// The finer attempt: the normalized pair magnified kFinerMagnify times, at
+// kFinerTolerance in units of D0 / 100 (a tenth of the finest rung's, 2e-6
+// of D0). The magnification shrinks the kernel's fixed lengths against the
+// operands as the tolerance shrinks: a curve end's 1e-4 reach to a loop's
+// vertex would otherwise take both ends of a crossing 1.2e-5 long onto one
+// vertex. Its cost is predicted as a rung's is, from every rung that ran,
+// and it is not made beyond the work below which no ladder is held back.
+// Its crossings are handed out as it found them: the seams' line test takes
+// a crossing within 1e-6 of the body's size of its chord for a line, and
+// the crossings it resolves bow by less (the turned side's crossing with a
+// block's face beside the corner, 9.6e-4 long, by 3e-6 at 2°), so that a
+// line would miss the turned face by as much and the exact measure would
+// refuse the body.
+constexpr double kFinerMagnify = 10.0;
+constexpr double kFinerTolerance = 2e-5;
+
+std::optional<Solid> finer_attempt(const LadderContext& cx, const LadderWork& work, const LadderCost& cost,
+                                   const Solid& a, const Solid& b) {
+  const double tn = kFinerTolerance * cx.tolerance_scale;
+  const double pn = std::pow(tn, 1.5);
+  const double predicted = cost.poly / pn + cost.pair / pn;
+  const bool trace = topology::ladder_trace_enabled();
+  if (!(predicted <= kLadderBudgetFloor)) {
+    if (trace)
+      topology::ladder_trace_line("LADDER skip finer predicted polygons=" + base::fixed_number(predicted, 0));
+    return std::nullopt;
+  }
+  const auto start = Clock::now();
+  BooleanAttemptResult attempt = work.magnified(kFinerMagnify, tn * kFinerMagnify);
+  std::string outcome = "ok";
+  std::optional<Solid> body;
+  if (!attempt.result) {
+    outcome = topology::to_string(attempt.result.error());
+  } else {
+    const Matrix4 shrink = Matrix4::from_scale(1.0 / kFinerMagnify);
+    const Matrix4 back = cx.identity_frame ? shrink : Matrix4::mul(cx.denormalize, shrink);
+    Solid r = transform_solid(std::move(attempt.result).value(), back);
+    const std::optional<double> va = solid_volume(a), vb = solid_volume(b), vr = solid_volume(r);
+    if (!va || !vb || !vr || !plausible_volume(cx.kind, *vr, *va, *vb)) {
+      outcome = "implausible volume";
+    } else if (std::optional<std::string> misnested = misnested_shells(r)) {
+      outcome = "shells judged invalid: " + *misnested;
+    } else {
+      body = std::move(r);
+    }
+  }
+  if (trace) {
+    const BooleanWorkCounters& c = attempt.counters;
+    topology::ladder_trace_line("LADDER finer tol=" + base::exponent_number(kFinerTolerance) + " " +
+                                seconds_text(seconds_since(start)) +
+                                " polygons=" + std::to_string(c.mesh_polygons) +
+                                " pair_polygons=" + std::to_string(c.pair_polygons) + " -> " + outcome);
+  }
+  return body;
 }
 
 }  // namespace
@@ -428,6 +493,13 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   work.attempt = [token = current_cancel_token(), &op, operands](bool normalized, double tol) {
     const BooleanAttemptEnvironment env{token, operands.norm_a, operands.norm_b, operands.a, operands.b, op};
     return boolean_attempt(env, normalized, normalized ? tol * operands.tolerance_scale : tol);
+  };
+  work.magnified = [token = current_cancel_token(), &op, operands](double magnify, double tol) {
+    const Matrix4 m = Matrix4::from_scale(magnify);
+    const Solid a = transform_solid(operands.norm_a, m);
+    const Solid b = transform_solid(operands.norm_b, m);
+    const BooleanAttemptEnvironment env{token, a, b, a, b, op};
+    return boolean_attempt(env, true, tol);
   };
   // The operands are measured on the meshes of the first normalized rung
   // (the attempt made them); a result made of their faces as they were is
@@ -510,21 +582,27 @@ KernelResult<api::ShapeHandle> ladder_boolean(const Solid& a, const Solid& b, Bo
   // 5 to 12, guarded: a crash becomes the outcome "crashed".
   LadderSummary summary;
   LadderOutcome outcome = LadderCrashed{};
+  // Kept past the walk for the finer attempt the acceptance may ask for.
+  std::optional<LadderContext> context;
+  std::optional<Solid> moved_a, moved_b;
+  std::optional<LadderWork> work;
+  LadderCost cost;
   try {
     const VertexFrame frame = vertex_frame(ap, bp);
     const bool fits = frame.has_vertices && frame_fits(frame);
     const double s = fits ? 1.0 : 100.0 / frame.d0;
     const double q = fits ? frame.d0 / 100.0 : 1.0;
-    LadderContext cx{kind,
-                     kind == BooleanKind::Union ? kUnionOperator
-                     : kind == BooleanKind::Cut ? kDifferenceOperator
-                                                : kIntersectionOperator,
-                     s,
-                     q,
-                     frame.d0,
-                     Matrix4::identity(),
-                     frame.has_vertices,
-                     fits};
+    context = LadderContext{kind,
+                            kind == BooleanKind::Union ? kUnionOperator
+                            : kind == BooleanKind::Cut ? kDifferenceOperator
+                                                       : kIntersectionOperator,
+                            s,
+                            q,
+                            frame.d0,
+                            Matrix4::identity(),
+                            frame.has_vertices,
+                            fits};
+    LadderContext& cx = *context;
     const Vector3 to_centre = frame.centre - Point3(0, 0, 0);
     const Matrix4 normalize =
         Matrix4::mul(Matrix4::from_scale(s), Matrix4::from_translation(-1.0 * to_centre));
@@ -537,23 +615,37 @@ KernelResult<api::ShapeHandle> ladder_boolean(const Solid& a, const Solid& b, Bo
       if (!frame.has_vertices) return Solid::new_unchecked({});
       return transform_solid(x, normalize);
     };
-    const std::optional<Solid> moved_a = fits ? std::nullopt : std::optional<Solid>(normalized(ap));
-    const std::optional<Solid> moved_b = fits ? std::nullopt : std::optional<Solid>(normalized(bp));
+    if (!fits) {
+      moved_a = normalized(ap);
+      moved_b = normalized(bp);
+    }
     const Solid& norm_a = moved_a ? *moved_a : ap;
     const Solid& norm_b = moved_b ? *moved_b : bp;
     const LadderOperands operands{ap, bp, norm_a, norm_b, q};
-    const LadderWork work = make_work(cx.op, operands);
-    outcome = walk_ladder(cx, operands, work, summary);
+    work = make_work(cx.op, operands);
+    outcome = walk_ladder(cx, operands, *work, summary, cost);
   } catch (...) {
     outcome = LadderCrashed{};
     summary = {};
+    work.reset();
   }
   t_summary = summary;
   ++t_walks;
 
   // 14. A raised token ends the operation here, whatever the ladder found.
   cancel_checkpoint();
-  const BooleanAcceptance acceptance{ap, bp, kind, label, decision.curved_overlap, summary};
+  BooleanAcceptance acceptance{ap, bp, kind, label, decision.curved_overlap, summary, {}};
+  if (work && work->magnified && context->normalized_rungs)
+    acceptance.finer_attempt = [&]() -> std::optional<Solid> {
+      // A crash or a stop inside it is one more failure; a cancellation
+      // ends the operation.
+      try {
+        return finer_attempt(*context, *work, cost, ap, bp);
+      } catch (...) {
+        if (is_cancelled()) throw;
+        return std::nullopt;
+      }
+    };
   return accept_boolean_outcome(acceptance, std::move(outcome));
 }
 

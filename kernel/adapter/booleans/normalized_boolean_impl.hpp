@@ -17,6 +17,10 @@ struct LadderWork {
   // the normalized pair's or its results' (true), or the real pair's or its
   // results' (false).
   std::function<double(std::span<const topology::Shell>, double, bool normalized)> volume;
+  // One attempt on the normalized pair magnified `magnify` times about the
+  // origin, at `tolerance` in the magnified pair's own units; empty where
+  // the work offers none (the ladder then makes no finer attempt).
+  std::function<BooleanAttemptResult(double magnify, double tolerance)> magnified;
 };
 
 // What the ladder works on; it outlives the work made for it.

@@ -96,15 +96,16 @@ TEST(TouchingUnion, ABodyTurnedAwayFromABlocksEdgeIsKeptWholeOrRefused) {
   }
 }
 
-// The same contact turned 2° to 20°, narrower, from the middle of the edge
+// The same contact turned 1° to 20°, narrower, from the middle of the edge
 // and from the block's other edges, united and cut. Below about 10° the
-// turned side parts from the block's faces by less than the boolean's
-// tolerance near the block's corner (the axis passes 0.027 from it): the
-// pieces there merge, leaving edges that miss their faces, which only the
-// meshes measured, 1e-7 of the block away either way; such a body must be
-// refused, not answered. `united` and `cut` are the block plus or less the
-// tool less the part of it inside the block, both worked out as above;
-// `built` rows are answered today and must stay so.
+// turned side parts from the block's faces by less than every rung's
+// tolerance near the block's corner (the axis passes 0.027 from it; 1.2e-5
+// at 2°, 7.4e-5 at 5°): the rungs merge the pieces there, leaving edges
+// that miss their faces, which only the meshes measured, 1e-7 of the block
+// away either way. Such a body is never answered; the pieces resolved, the
+// body is exact. `united` and `cut` are the block plus or less the tool
+// less the part of it inside the block, both worked out as above; `built`
+// rows are answered and must stay so, the others may be refused.
 TEST(TouchingUnion, UnionsAndCutsAtABlocksEdgeAreExactOrRefused) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
@@ -116,22 +117,34 @@ TEST(TouchingUnion, UnionsAndCutsAtABlocksEdgeAreExactOrRefused) {
     double united, cut;
     bool built;
   } cases[] = {
+      {"front edge, 1 degree", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 1}, 1000.1413365145, 999.9999998851,
+       false},
       {"front edge, 2 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 2}, 1000.2826723393, 999.9999990806,
-       false},
+       true},
+      {"front edge, 3 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 3}, 1000.4240067841, 999.9999968960,
+       true},
       {"front edge, 5 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 5}, 1000.7066687637, 999.9999856168,
-       false},
+       true},
+      {"front edge, 7 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 7}, 1000.9893168851, 999.9999604795,
+       true},
       {"front edge, 10 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 10}, 1001.4132507431,
        999.9998844494, true},
       {"front edge, 20 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 20}, 1002.8257923455,
        999.9990597580, true},
+      {"half as wide, 2 degrees", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 2}, 1000.1284800271,
+       999.9999998715, true},
       {"half as wide, 5 degrees", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 5}, 1000.3211983791,
-       999.9999979901, false},
+       999.9999979901, true},
       {"half as wide, 20 degrees", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 20}, 1001.2846701682,
        999.9998686121, true},
+      {"2 x 3 from the edge's middle, 2 degrees", {1, -3, 2, 3, {3, 2.5}, kFrontDir, 2}, 1000.4585201052,
+       999.9999858086, true},
       {"2 x 3 from the edge's middle, 5 degrees", {1, -3, 2, 3, {3, 2.5}, kFrontDir, 5}, 1001.1461137403,
        999.9997779988, true},
+      {"back edge, 2 degrees", {0, 10, 1, 4.25, {1, 9}, {9.875, -9.5}, 2}, 1000.2826723393, 999.9999990806,
+       true},
       {"back edge, 5 degrees", {0, 10, 1, 4.25, {1, 9}, {9.875, -9.5}, 5}, 1000.7066687637, 999.9999856168,
-       false},
+       true},
       {"back edge, 20 degrees", {0, 10, 1, 4.25, {1, 9}, {9.875, -9.5}, 20}, 1002.8257923455,
        999.9990597580, true},
       {"right edge turned down, 5 degrees", {10, 2, 4.25, 1, {9, 1}, {-9.5, 9.875}, 5}, 1001.2209420976,
