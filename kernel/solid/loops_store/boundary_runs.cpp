@@ -307,6 +307,11 @@ bool polyline_leaves(const std::vector<Point3>& polyline, const BoundaryIndex& b
   return false;
 }
 
+// How near, relative to its size, a face's vertex must lie to both surfaces
+// for a crossing's end beside it to be taken there: a rounding of the
+// vertex's own coordinates, far below any gap the meshes mean.
+constexpr double kOnBothSurfaces = 1e-9;
+
 // How far either side of a mesh node the point where the crossing leaves
 // an edge is looked for, in lengths of the longer polyline segment at the
 // node: the node lies within a chord of that point, and a segment of the
@@ -582,6 +587,36 @@ void end_on_branch(PairCurveItem& item, bool front, const std::vector<bool>& alo
   if (leader.size() == pts.size()) leader[front ? 0 : leader.size() - 1] = *b;
 }
 
+// An end of the polyline beside a vertex of either face that lies on both
+// surfaces (a block's corner on a helicoid that holds the block's edge):
+// the crossing ends at the vertex, and the meshes stop it a node short.
+// Moved onto the vertex, the end is the one both faces place; left short,
+// the face whose loops lack that vertex takes it as an end of its own a
+// hair beside the other face's.
+void end_on_vertex(PairCurveItem& item, bool front, const MeshedFace& face0, const MeshedFace& face1, double tol) {
+  std::vector<Point3>& pts = item.polyline;
+  const std::size_t k = front ? 0 : pts.size() - 1;
+  const Point3 end = pts[k];
+  std::optional<Point3> best;
+  for (const MeshedFace* face : {&face0, &face1})
+    for (const Point3& v : boundary_vertex_points(*face)) {
+      const double d = core::magnitude(v - end);
+      if (d < 4.0 * tol && d > 0.0 && (!best || d < core::magnitude(*best - end))) best = v;
+    }
+  if (!best) return;
+  const geometry::Surface& s0 = item.curve->surface0;
+  const geometry::Surface& s1 = item.curve->surface1;
+  const std::optional<BothSurfacesPoint> q = project_to_both_surfaces(std::nullopt, s0, s1, *best);
+  if (!q) return;
+  const double within = kOnBothSurfaces * std::max({1.0, std::abs(best->x), std::abs(best->y), std::abs(best->z)});
+  if (!(core::magnitude(s0.evaluate(q->uv0[0], q->uv0[1]) - *best) <= within &&
+        core::magnitude(s1.evaluate(q->uv1[0], q->uv1[1]) - *best) <= within))
+    return;
+  pts[k] = *best;
+  std::vector<Point3>& leader = item.curve->leader.points;
+  if (leader.size() == pts.size()) leader[k] = *best;
+}
+
 struct Piece {
   std::size_t start, end;
   std::optional<Point3> start_override, end_override;
@@ -611,8 +646,10 @@ std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face
   std::optional<BranchSearch> search;
   if (item.curve) {
     search.emplace(item.curve->surface0, item.curve->surface1);
-    for (const bool front : {true, false})
+    for (const bool front : {true, false}) {
       end_on_branch(item, front, along0, along1, face0, boundary0, face1, boundary1, *search, tol);
+      end_on_vertex(item, front, face0, face1, tol);
+    }
   }
   if (n == 2) {
     out.push_back(std::move(item));
