@@ -1,12 +1,14 @@
 #include "kernel/adapter/queries/edge_geometry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -102,17 +104,43 @@ SmoothEdgeTable collect_unique_edges(std::span<const topology::Face> faces) {
     if (added) uses.push_back({edge, {}});
     uses[it->second].faces.push_back(face);
   });
-  SmoothEdgeTable table;
-  for (const Uses& u : uses) {
-    if (u.faces.size() != 2) continue;
-    const geometry::Curve curve = u.edge.curve();
+  // Each face's normals at the middles of its edges are found in one job of
+  // that face, on the pool: the edges of a face come one after another, so
+  // the search's sampled grid of a face is taken once for all of them. In
+  // the order of the edges, a plate's face of many holes named every hole's
+  // wall in turn, then again for the next ring of edges, and once the
+  // walls outnumbered the grids kept for reuse each was sampled anew every
+  // time. The answers do not depend on the order of the searches.
+  struct Ask {
+    std::size_t use;
+    std::size_t side;
+  };
+  std::vector<std::vector<Ask>> asks(faces.size());
+  std::vector<Point3> middles(uses.size());
+  std::vector<std::size_t> asked;
+  for (std::size_t k = 0; k < uses.size(); ++k) {
+    if (uses[k].faces.size() != 2) continue;
+    const geometry::Curve curve = uses[k].edge.curve();
     const auto [t0, t1] = curve.parameter_range();
-    const Point3 middle = curve.evaluate((t0 + t1) * 0.5);
-    const topology::Face& a = faces[u.faces[0]];
-    const topology::Face& b = faces[u.faces[1]];
-    const std::optional<Vector3> na = face_normal_at_point(middle, a.surface_handle(), a.orientation());
-    const std::optional<Vector3> nb = face_normal_at_point(middle, b.surface_handle(), b.orientation());
-    table[u.edge.id()] = na && nb && core::dot(*na, *nb) > kSmoothDot;
+    middles[k] = curve.evaluate((t0 + t1) * 0.5);
+    for (std::size_t side = 0; side < 2; ++side) {
+      std::vector<Ask>& own = asks[uses[k].faces[side]];
+      if (own.empty()) asked.push_back(uses[k].faces[side]);
+      own.push_back({k, side});
+    }
+  }
+  std::vector<std::array<std::optional<Vector3>, 2>> normals(uses.size());
+  parallel_for_index(asked.size(), [&](std::size_t i) {
+    const topology::Face& face = faces[asked[i]];
+    for (const Ask& ask : asks[asked[i]])
+      normals[ask.use][ask.side] = face_normal_at_point(middles[ask.use], face.surface_handle(), face.orientation());
+  });
+  SmoothEdgeTable table;
+  for (std::size_t k = 0; k < uses.size(); ++k) {
+    if (uses[k].faces.size() != 2) continue;
+    const std::optional<Vector3>& na = normals[k][0];
+    const std::optional<Vector3>& nb = normals[k][1];
+    table[uses[k].edge.id()] = na && nb && core::dot(*na, *nb) > kSmoothDot;
   }
   return table;
 }
