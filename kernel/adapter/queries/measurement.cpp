@@ -23,6 +23,7 @@
 #include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/api/fitting.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -399,10 +400,17 @@ KernelResult<BodyMeasurement> measure_solid(const topology::Solid& solid) {
       for (std::size_t i = first; i < body.faces.size(); ++i)
         body.faces[i].area_from_mesh = !body.faces[i].triangles.empty();
   }
-  for (const topology::Shell& shell : solid.boundaries())
-    for (const topology::Edge& edge : shell_unique_edges(shell.faces))
-      body.edges.push_back(
-          describe_edge_geometry(static_cast<std::uint32_t>(body.edges.size()), edge, kEdgeIntervals));
+  // Each edge is sampled and named on the pool (it reads only its own
+  // curve), listed in shell order: on a plate of hundreds of holes this
+  // walk, on one thread, came after the faces were measured on all.
+  for (const topology::Shell& shell : solid.boundaries()) {
+    const std::vector<topology::Edge> edges = shell_unique_edges(shell.faces);
+    const std::size_t first = body.edges.size();
+    std::vector<api::EdgeInfo> described = parallel_map_from(kPoolSmallJobsFrom, edges.size(), [&](std::size_t i) {
+      return describe_edge_geometry(static_cast<std::uint32_t>(first + i), edges[i], kEdgeIntervals);
+    });
+    for (api::EdgeInfo& edge : described) body.edges.push_back(std::move(edge));
+  }
   return body;
 }
 
