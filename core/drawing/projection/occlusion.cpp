@@ -55,29 +55,33 @@ std::size_t cell_index(double w, double lo, double cell, std::size_t n) {
   return static_cast<std::size_t>(k);
 }
 
-// Calls visit(p, min, max) with every probe p and the view box of the
-// probes from the last box's end to it, every kAskedSegmentsPerBox segments
-// and at each edge's last probe; false as soon as a probe is off the finite
-// numbers.
+// Calls visit(p, min, max) with every probe p of the edge and the view box
+// of the probes from the last box's end to it, every kAskedSegmentsPerBox
+// segments and at its last probe; false as soon as a probe is off the
+// finite numbers.
 template <typename Visit>
-bool visit_asked_boxes(std::span<const ProbedEdge> edges, const Vector3& x, const Vector3& y,
-                       const Visit& visit) {
+bool visit_asked_boxes(const ProbedEdge& e, const Vector3& x, const Vector3& y, const Visit& visit) {
   const auto view = [&](const Point3& p) { return Point2{dot(p.to_vec(), x), dot(p.to_vec(), y)}; };
-  for (const ProbedEdge& e : edges) {
-    const std::vector<Point3>& probes = e.probe_points();
-    if (probes.empty()) continue;
-    Point2 lo{kInf, kInf}, hi{-kInf, -kInf};
-    for (std::size_t i = 0; i < probes.size(); ++i) {
-      const Point2 q = view(probes[i]);
-      if (!finite_point(q)) return false;
-      lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
-      hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
-      if (i % kAskedSegmentsPerBox != 0 && i + 1 != probes.size()) continue;
-      visit(probes[i], lo, hi);
-      lo = hi = q;  // the next box starts at this probe
-    }
+  const std::vector<Point3>& probes = e.probe_points();
+  Point2 lo{kInf, kInf}, hi{-kInf, -kInf};
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    const Point2 q = view(probes[i]);
+    if (!finite_point(q)) return false;
+    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+    if (i % kAskedSegmentsPerBox != 0 && i + 1 != probes.size()) continue;
+    visit(probes[i], lo, hi);
+    lo = hi = q;  // the next box starts at this probe
   }
   return true;
+}
+
+// How many boxes visit_asked_boxes gives an edge of n probes: one at every
+// kAskedSegmentsPerBox-th probe from the first, and one at the last where
+// that is not among them.
+std::size_t asked_box_count(std::size_t n) {
+  if (n == 0) return 0;
+  return (n - 1) / kAskedSegmentsPerBox + 1 + ((n - 1) % kAskedSegmentsPerBox != 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -195,12 +199,37 @@ OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles) {
 
 AskedCells asked_cells(std::span<const ProbedEdge> edges, const Vector3& x_axis, const Vector3& y_axis) {
   AskedCells out;
+  // Each edge's boxes are found on the pool and written where the boxes of
+  // the edges before it end, so the list is the one a walk in edge order
+  // makes: on one thread a view of hundreds of holes took longer here than
+  // in choosing its occluders on all of them.
+  std::vector<std::size_t> first_box(edges.size() + 1, 0);
+  for (std::size_t k = 0; k < edges.size(); ++k)
+    first_box[k + 1] = first_box[k] + asked_box_count(edges[k].probe_points().size());
+  struct Visited {
+    double magnitude = 0.0;
+    bool finite = true;
+  };
+  std::vector<Visited> visited;
+  if (first_box.back() < std::numeric_limits<std::uint32_t>::max()) {
+    out.boxes.resize(first_box.back());
+    visited = kernel::parallel_map(edges.size(), [&](std::size_t k) {
+      Visited v;
+      std::size_t at = first_box[k];
+      v.finite = visit_asked_boxes(edges[k], x_axis, y_axis, [&](const Point3& p, Point2 lo, Point2 hi) {
+        v.magnitude = std::max(v.magnitude, std::abs(p.x) + std::abs(p.y) + std::abs(p.z));
+        base::checked_at(out.boxes, at++) = {lo, hi};
+      });
+      return v;
+    });
+  }
   double magnitude = 0.0;
-  const bool finite = visit_asked_boxes(edges, x_axis, y_axis, [&](const Point3& p, Point2 lo, Point2 hi) {
-    magnitude = std::max(magnitude, std::abs(p.x) + std::abs(p.y) + std::abs(p.z));
-    out.boxes.push_back({lo, hi});
-  });
-  if (!finite || !std::isfinite(magnitude) || out.boxes.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  bool finite = true;
+  for (const Visited& v : visited) {
+    magnitude = std::max(magnitude, v.magnitude);
+    finite = finite && v.finite;
+  }
+  if (!finite || !std::isfinite(magnitude) || first_box.back() >= std::numeric_limits<std::uint32_t>::max()) {
     out.everywhere = true;
     out.boxes.clear();
     return out;

@@ -345,6 +345,59 @@ TEST(AskedCells, KeepEveryOccluderBoxThatMeetsAnAskedBox) {
   }
 }
 
+// The asked boxes of several edges, of every length up to a few boxes and
+// none: in edge order, each holding the probes from the end of the one
+// before it on its edge (the first, its edge's first probe alone) to every
+// fourth probe and the last; a probe off the finite numbers in any edge
+// makes every occluder kept.
+TEST(AskedCells, BoxesListEachEdgesProbesInEdgeOrder) {
+  const Vector3 x{1, 0, 0}, y{0, 0, 1};
+  std::vector<ProbedEdge> edges;
+  std::vector<std::pair<Point2, Point2>> want;
+  for (const std::size_t n : {1, 0, 2, 4, 5, 6, 9, 3}) {
+    ProbedEdge e;
+    std::vector<Point3> probes;
+    // A zigzag, so that each box's corners come from different probes.
+    for (std::size_t i = 0; i < n; ++i)
+      probes.push_back({static_cast<double>(edges.size()) * 10 + static_cast<double>(i), 0, (i % 2 == 0 ? 1.0 : -1.0) * static_cast<double>(i)});
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i % 4 != 0 && i + 1 != n) continue;
+      Point2 lo{kInf, kInf}, hi{-kInf, -kInf};
+      for (std::size_t j = from; j <= i; ++j) {
+        lo = {std::min(lo.x, probes[j].x), std::min(lo.y, probes[j].z)};
+        hi = {std::max(hi.x, probes[j].x), std::max(hi.y, probes[j].z)};
+      }
+      want.push_back({lo, hi});
+      from = i;
+    }
+    e.points = std::move(probes);
+    edges.push_back(std::move(e));
+  }
+  const AskedCells asked = asked_cells(edges, x, y);
+  ASSERT_FALSE(asked.everywhere);
+  ASSERT_EQ(asked.boxes.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    const AskedCells::Box& b = asked.boxes[k];
+    // Grown by the margin for rounding alone.
+    EXPECT_NEAR(b.min.x, want[k].first.x, 1e-6) << k;
+    EXPECT_NEAR(b.min.y, want[k].first.y, 1e-6) << k;
+    EXPECT_NEAR(b.max.x, want[k].second.x, 1e-6) << k;
+    EXPECT_NEAR(b.max.y, want[k].second.y, 1e-6) << k;
+    EXPECT_LE(b.min.x, want[k].first.x) << k;
+    EXPECT_GE(b.max.y, want[k].second.y) << k;
+  }
+  for (const double off : {kNaN, kInf}) {
+    std::vector<ProbedEdge> odd = edges;
+    std::vector<Point3> probes = odd.back().points.items();
+    probes[1].z = off;
+    odd.back().points = std::move(probes);
+    const AskedCells everywhere = asked_cells(odd, x, y);
+    EXPECT_TRUE(everywhere.everywhere) << off;
+    EXPECT_TRUE(everywhere.boxes.empty()) << off;
+  }
+}
+
 TEST(EdgePieceOrder, VisibleThenByClassThenNearerByTotalOrder) {
   std::vector<ProbedEdge> edges(6);
   edges[0].edge_class = EdgeClass::Tangent;
