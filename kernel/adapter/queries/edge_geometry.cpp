@@ -130,11 +130,17 @@ SmoothEdgeTable collect_unique_edges(std::span<const topology::Face> faces) {
     }
   }
   std::vector<std::array<std::optional<Vector3>, 2>> normals(uses.size());
-  parallel_for_index(asked.size(), [&](std::size_t i) {
+  const auto find = [&](std::size_t i) {
     const topology::Face& face = faces[asked[i]];
     for (const Ask& ask : asks[asked[i]])
       normals[ask.use][ask.side] = face_normal_at_point(middles[ask.use], face.surface_handle(), face.orientation());
-  });
+  };
+  // A box's six faces cost less in order than in the pool's turn.
+  if (asked.size() >= kPoolSmallJobsFrom) {
+    parallel_for_index(asked.size(), find);
+  } else {
+    for (std::size_t i = 0; i < asked.size(); ++i) find(i);
+  }
   SmoothEdgeTable table;
   for (std::size_t k = 0; k < uses.size(); ++k) {
     if (uses[k].faces.size() != 2) continue;
