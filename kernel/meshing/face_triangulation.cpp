@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -878,6 +879,97 @@ Point3 side_point_position(const Point3& surface_point, const Point3& from, cons
   return from + d * t;
 }
 
+// Grid lines this close to a piece's end, relative to the box's extent
+// (to 1 when it is smaller), count as passing through it: a loop point of
+// an edge that the grid's lines follow lands on them within rounding.
+constexpr double kPieceEndMargin = 1e-8;
+
+// How far, relative to the chord tolerance, the surface's point at a
+// piece's (u, v) middle may lie off the piece in space for the piece to
+// count as straight: an edge that is a straight line on the surface (to
+// rounding), where the chord of a curved edge stands up to the tolerance
+// off its curve.
+constexpr double kStraightPieceFraction = 1e-3;
+
+// Whether the surface bends along a piece that runs along a grid line (u
+// or v fixed): on the neighbouring grid line of that direction, either
+// side, over the piece's span, the middle point stands off the chord of
+// the span's ends by more than kStraightPieceFraction of the tolerance. A
+// cylinder's straight seam has straight rulings beside it, and the strip
+// between them is flat: a fan across it lies in the cells' own plane.
+template <GridSurface V>
+bool bends_beside(const V& view, const SurfaceDivision& division, const mesh::BoundaryPoint& a,
+                  const mesh::BoundaryPoint& b, double tolerance) {
+  const bool along_u = a.v == b.v, along_v = a.u == b.u;
+  if (along_u == along_v) return false;
+  const std::vector<double>& across = along_u ? division.v : division.u;
+  const double at = along_u ? a.v : a.u;
+  const double lo = along_u ? a.u : a.v, hi = along_u ? b.u : b.v;
+  const auto point = [&](double s, double t) {
+    return along_u ? surface_point(view, s, t) : surface_point(view, t, s);
+  };
+  const auto it = std::lower_bound(across.begin(), across.end(), at);
+  for (const auto line : {it == across.begin() ? across.end() : it - 1,
+                          it != across.end() && *it == at ? it + 1 : it}) {
+    if (line == across.end()) continue;
+    const Point3 p0 = point(lo, *line), p1 = point(hi, *line), pm = point(0.5 * (lo + hi), *line);
+    if (core::distance(pm, side_point_position(pm, p0, p1)) > kStraightPieceFraction * tolerance)
+      return true;
+  }
+  return false;
+}
+
+// Whether a decision mesh's loops hold a straight piece across two or more
+// grid lines of one direction, beside which the surface bends along it. A
+// loop's points are its edges' polylines, divided for each edge's own
+// curve, so a straight edge is one piece however many grid lines it runs
+// across (a loft's side from a rectangle's edge to a circle's arc, a spline
+// top's side where its height stays level), and the triangulation fans the
+// nodes of the grid line beside it from the piece's two ends instead of
+// following the grid's cells up to it. The fan keeps within the chord, but
+// not to the surface's lines: where another face leaves the side at a few
+// degrees along that edge, the meshes' crossing ran through the fan's
+// corner, and the crossing curve started at the edge's end instead of at
+// the foot of the ruling it leaves along (a loft side leaving a block's
+// face at 4.3° came out 6.4e-5 of its volume short). A curved edge's pieces
+// are a chord of the tolerance long, as the grid's cells are; a piece across
+// at most one line fans no further than a cell; a grid without inner lines
+// both ways has no nodes inside for a piece to fan to; a piece collapsed
+// into a point in space (a side along a pole) fans nothing.
+template <GridSurface V>
+bool fans_from_a_straight_piece(const V& view, const mesh::PolyBoundary& loops,
+                                const SurfaceDivision& division, double tolerance) {
+  const std::vector<double>& u = division.u;
+  const std::vector<double>& v = division.v;
+  if (u.size() < 3 || v.size() < 3) return false;
+  const double margin_u = kPieceEndMargin * std::max(1.0, u.back() - u.front());
+  const double margin_v = kPieceEndMargin * std::max(1.0, v.back() - v.front());
+  // How many inner lines of `lines` lie strictly between a and b, beyond
+  // the margin.
+  const auto spanned = [](const std::vector<double>& lines, double a, double b, double margin) {
+    const double lo = std::min(a, b) + margin, hi = std::max(a, b) - margin;
+    const auto first = std::upper_bound(lines.begin() + 1, lines.end() - 1, lo);
+    return std::lower_bound(first, lines.end() - 1, hi) - first;
+  };
+  for (const mesh::BoundaryLoop& loop : loops.loops()) {
+    const std::size_t n = loop.size();
+    for (std::size_t k = 0; k < n && n > 1; ++k) {
+      const mesh::BoundaryPoint& a = loop[k];
+      const mesh::BoundaryPoint& b = loop[(k + 1) % n];
+      const double du = b.u - a.u, dv = b.v - a.v;
+      if (spanned(u, a.u, b.u, margin_u) < 2 && spanned(v, a.v, b.v, margin_v) < 2) continue;
+      const Point3 from(a.x, a.y, a.z), to(b.x, b.y, b.z);
+      if (!(core::distance(from, to) > 1e-12 * (1.0 + abs_sum(from.to_vec())))) continue;
+      const Point3 middle = surface_point(view, a.u + 0.5 * du, a.v + 0.5 * dv);
+      if (!(core::distance(middle, side_point_position(middle, from, to)) <=
+            kStraightPieceFraction * tolerance))
+        continue;
+      if (bends_beside(view, division, a, b, tolerance)) return true;
+    }
+  }
+  return false;
+}
+
 // The mesh of a triangulation made straight from the loop and grid,
 // vertices and triangles as collect_mesh gives them: loop vertices keep
 // their loop points and parameters, side points lie on their pieces
@@ -1572,6 +1664,14 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   // other meshes keep their triangles and vertex order.
   const bool direct_grid = decision_mesh || (measuring && ruled_strips);
   std::optional<BoxDivision> divided_box;
+  // A decision mesh with a straight piece that its triangulation would fan
+  // across the surface's bend (fans_from_a_straight_piece) is made as the
+  // reference decision meshes make it, below, on the surfaces that can be
+  // divided afresh (decision meshes are never stretched).
+  constexpr bool kRemeshable = requires(const V& x, const ParameterRect& r) {
+    surface_division(x, r, 0.0, traits::GridMarking::kBendingDirection);
+  };
+  bool straight_fans = false;
   const auto attempt = [&](bool allow_direct) -> std::optional<mesh::PolygonMesh> {
     ConstrainedTriangulation cdt;
     MeshClock::time_point division_start = MeshClock::now();
@@ -1606,6 +1706,11 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
           if (cells.count > 0) direct = DirectGrid{std::move(cells), {}, {}, &grid_samples};
         }
       }
+    }
+    if (kRemeshable && decision_mesh && !planar_skip &&
+        fans_from_a_straight_piece(view, loops, division, tolerance)) {
+      straight_fans = true;
+      return std::nullopt;
     }
     const double division_ms = elapsed_ms(division_start);
 
@@ -1669,8 +1774,25 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
                         VertexSamples{&grid_samples, &sample_of_vertex},
                         unrefined ? &*unrefined : nullptr, direct ? &*direct : nullptr);
   };
-  if (std::optional<mesh::PolygonMesh> out = attempt(direct_grid)) return std::move(*out);
-  return std::move(*attempt(false));
+  std::optional<mesh::PolygonMesh> out = attempt(direct_grid);
+  if constexpr (kRemeshable) {
+    if (straight_fans) {
+      // The mesh the reference decision meshes make of the face: its grid
+      // with the length minimum's rows and the measuring meshes' marking, a
+      // rectangle face on its grid directly, its straight side pieces cut
+      // at the grid lines where their ring would fan (fanning_side_pieces).
+      const traits::GridMarking marking = rectangle_sides(loops) ? traits::GridMarking::kBendingDirection
+                                                                 : traits::GridMarking::kSlenderBendingDirection;
+      // One function type for every such run (a lambda of its own would
+      // instantiate this function again without end).
+      const std::function<SurfaceDivision(const ParameterRect&)> division_of =
+          [&](const ParameterRect& r) { return surface_division(view, r, tolerance, marking); };
+      return triangulate_run(view, loops, tolerance, angle_limit, face, true, true, false, division_of,
+                             nullptr, admission);
+    }
+  }
+  if (!out) out = attempt(false);
+  return std::move(*out);
 }
 
 

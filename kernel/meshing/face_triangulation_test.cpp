@@ -697,5 +697,82 @@ TEST(FaceTriangulation, StraightSidesAcrossABendAreCutAtTheGridLines) {
   }
 }
 
+// The boolean's decision meshes of a loft's side from a straight edge to
+// an arc (the edge along u, or along v on the transposed patch), its loop
+// as the edges' polylines give it: the straight edge and the two rulings
+// one piece each. Where the decision grid's lines cross the straight edge
+// the mesh has a vertex on it, on the edge in space, and no triangle along
+// the edge spans one of those lines: the mesh follows the surface's lines
+// up to the edge instead of fanning the nodes beside it from its two ends.
+TEST(FaceTriangulation, DecisionMeshesFollowTheGridUpToAStraightEdge) {
+  const double w = std::sqrt(0.5);
+  const Point3 a0(-9.875, -10, 0), a2(0, -10, 0), b0(-5, 6, 5), b1(-5, 1, 5), b2(0, 1, 5);
+  const Point3 a1 = a0 + (a2 - a0) * 0.5;
+  const core::Vector4 edge[3] = {{a0.x, a0.y, a0.z, 1}, {a1.x, a1.y, a1.z, 1}, {a2.x, a2.y, a2.z, 1}};
+  const core::Vector4 arc[3] = {{b0.x, b0.y, b0.z, 1}, {b1.x * w, b1.y * w, b1.z * w, w}, {b2.x, b2.y, b2.z, 1}};
+  const struct {
+    const char* name;
+    double tolerance;
+    bool transposed;  // the edge along v at u = 0, the arc at u = 1
+  } cases[] = {{"edge along u", 1e-2, false}, {"edge along u, finer", 1e-3, false}, {"edge along v", 1e-3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModelSurface side =
+        c.transposed ? ModelSurface(geometry::NurbsSurface(geometry::KnotVec::bezier_knots(1),
+                                                           geometry::KnotVec::bezier_knots(2),
+                                                           {{edge[0], edge[1], edge[2]}, {arc[0], arc[1], arc[2]}}))
+                     : ModelSurface(geometry::NurbsSurface(geometry::KnotVec::bezier_knots(2),
+                                                           geometry::KnotVec::bezier_knots(1),
+                                                           {{edge[0], arc[0]}, {edge[1], arc[1]}, {edge[2], arc[2]}}));
+    // (s, t): s along the edge, t from the edge (t = 0) to the arc.
+    const auto uv = [&](double s, double t) { return c.transposed ? Point2(t, s) : Point2(s, t); };
+    const int pieces =
+        static_cast<int>(std::ceil(0.5 * kPi / (2.0 * std::acos(1.0 - 0.5 * c.tolerance / 5.0))));
+    mesh::BoundaryLoop loop;
+    const auto add = [&](double s, double t) {
+      const Point2 at = uv(s, t);
+      const Point3 p = surface_point(side, at.x, at.y);
+      loop.push_back({at.x, at.y, p.x, p.y, p.z});
+    };
+    add(0, 0);
+    add(1, 0);
+    for (int k = 0; k < pieces; ++k) add(1.0 - static_cast<double>(k) / pieces, 1);
+    add(0, 1);
+    if (c.transposed) std::reverse(loop.begin(), loop.end());  // counter-clockwise in (u, v)
+    const mesh::PolyBoundary loops({loop});
+    const mesh::PolygonMesh m = triangulate_face(side, loops, c.tolerance, std::nullopt, 3,
+                                                 traits::GridMarking::kSlenderBendingDirection, false);
+    ASSERT_FALSE(m.tri_faces.empty());
+    EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+    const SurfaceDivision grid =
+        surface_division(side, {0, 1, 0, 1}, c.tolerance, traits::GridMarking::kSlenderBendingDirection);
+    // The grid's inner lines across the edge, ascending.
+    const std::vector<double> lines(c.transposed ? grid.v.begin() + 1 : grid.u.begin() + 1,
+                                    c.transposed ? grid.v.end() - 1 : grid.u.end() - 1);
+    ASSERT_GE(lines.size(), 8u);
+    const auto along = [&](std::size_t k) { return c.transposed ? m.uv_coords[k].y : m.uv_coords[k].x; };
+    const auto across = [&](std::size_t k) { return c.transposed ? m.uv_coords[k].x : m.uv_coords[k].y; };
+    std::set<double> on_edge;
+    for (std::size_t k = 0; k < m.positions.size(); ++k) {
+      if (across(k) != 0.0) continue;
+      on_edge.insert(along(k));
+      // On the edge in space: a0 + (a2 − a0)·s.
+      EXPECT_LE(core::distance(m.positions[k], a0 + (a2 - a0) * along(k)), 1e-12) << along(k);
+    }
+    const auto missing = std::count_if(lines.begin(), lines.end(), [&](double x) { return !on_edge.contains(x); });
+    EXPECT_EQ(missing, 0) << "of " << lines.size() << " grid lines across the edge";
+    std::size_t wide = 0;  // triangle sides along the edge across a grid line
+    for (const auto& t : m.tri_faces)
+      for (int e = 0; e < 3; ++e) {
+        const std::size_t p = t[e].pos, q = t[(e + 1) % 3].pos;
+        if (across(p) != 0.0 || across(q) != 0.0) continue;
+        const double lo = std::min(along(p), along(q)), hi = std::max(along(p), along(q));
+        const auto next = std::upper_bound(lines.begin(), lines.end(), lo);
+        if (next != lines.end() && *next < hi) ++wide;
+      }
+    EXPECT_EQ(wide, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::meshing

@@ -1224,6 +1224,96 @@ TEST(BooleanOperation, LoftsWithASectionSideInsideTheBlocksSideMeetItWhereTheirS
   }
 }
 
+// Lofts from a rectangle whose side lies along an edge of the block
+// (0,0,0)–(10,10,10) (x = 0 or y = 0 on its bottom, or x = 0 on the top of
+// the block (0,0,−5)–(10,10,5), the circle then below it) to a circle five
+// millimetres away, whose arc runs a little out of the block: the loft
+// side from that rectangle side leaves the block's face at a few degrees
+// along it (the angle given), and crosses it again along the ruling where
+// its arc meets the face. On the decision meshes that straight side was one
+// piece of the side's loop, and the triangulation fanned the grid's nodes
+// beside it from one of its ends: the crossing ran through that end and
+// ended on the wrong ruling's foot. The intersection measured 0.2433009
+// where the loft's own sides give 0.2433651 (4.3°), an intersection at 1.4°
+// came out invalid, unions lost an edge. Such a side's decision mesh is
+// now made as its reference mesh is: each body is the same on both meshes
+// and measures what the loft's sides give within 1e-9 of the block's
+// volume (the slices' own reach on these thin bodies is about 3e-7 mm³).
+TEST(BooleanOperation, LoftSidesLeavingABlocksFaceAtAFewDegreesAreCutWhereTheirRulingsCrossIt) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  struct EdgeLoft {
+    const char* name;
+    std::array<api::skin::Point2, 4> corners;  // counter-clockwise, from the corner the path starts at
+    api::skin::Point2 centre;
+    double r;
+    bool top;  // the rectangle at z 5 on the block's top, the circle at z 0
+  };
+  using P = api::skin::Point2;
+  const std::array<P, 4> in_x0{{{0, 1.5}, {0, 5.375}, {-9.875, 5.375}, {-9.875, 1.5}}};
+  const std::array<P, 4> in_x0_from_outside{{{-9.875, 1.5}, {0, 1.5}, {0, 5.375}, {-9.875, 5.375}}};
+  const std::array<P, 4> in_y0{{{1.5, 0}, {1.5, -9.875}, {5.375, -9.875}, {5.375, 0}}};
+  const EdgeLoft lofts[] = {
+      {"side in x = 0, 4.3°", in_x0, {-5.625, -4}, 6, false},
+#if !defined(__SANITIZE_ADDRESS__)
+      // The sanitizers make each row's booleans and slices long: they take
+      // the first row alone.
+      {"side in x = 0, 1.4°", in_x0, {-5.875, -4}, 6, false},
+      {"side in x = 0, 2.9°", in_x0, {-5.75, -4}, 6, false},
+      {"side in x = 0, 8.5°", in_x0, {-5.25, -4}, 6, false},
+      {"side in x = 0 from its outer corner, 4.3°", in_x0_from_outside, {-5.625, -4}, 6, false},
+      {"side in x = 0 from its outer corner, 2.9°", in_x0_from_outside, {-5.75, -4}, 6, false},
+      {"8 x 3, circle r 4.75", {{{0, 2}, {0, 5}, {-8, 5}, {-8, 2}}}, {-4.5, -3}, 4.75, false},
+      {"side in y = 0, 4.3°", in_y0, {-4, -5.625}, 6, false},
+      {"side in y = 0 from its outer corner, 4.3°", {{{5.375, 0}, {1.5, 0}, {1.5, -9.875}, {5.375, -9.875}}},
+       {-4, -5.625}, 6, false},
+      {"on the top, side in x = 0, 4.3°", in_x0, {-5.625, -4}, 6, true},
+      {"on the top from its outer corner, 4.3°", in_x0_from_outside, {-5.625, -4}, 6, true},
+#endif
+  };
+  for (const EdgeLoft& l : lofts) {
+    SCOPED_TRACE(l.name);
+    api::skin::PlanarProfile circle;
+    circle.outer = api::skin::CircleLoop{l.centre, l.r};
+    circle.plane.origin = {0, 0, l.top ? 0.0 : 5.0};
+    const api::skin::PlanarProfile rectangle = quad_profile(l.corners, l.top ? 5 : 0);
+    const KernelResult<ShapeHandle> loft =
+        loft_operation(l.top ? std::vector{circle, rectangle} : std::vector{rectangle, circle}, false, 1,
+                       kLoftConditionNone, 1, kLoftConditionNone, {});
+    ASSERT_TRUE(loft) << loft.error().message;
+    const KernelResult<ShapeHandle> block =
+        l.top ? box_operation({0, 0, -5}, {10, 10, 5}) : box_operation({0, 0, 0}, {10, 10, 10});
+    ASSERT_TRUE(block) << block.error().message;
+    // The block holds the loft's part in x ≥ 0, y ≥ 0.
+    const LoftSlices slices(*loft, 5);
+    const double inside = slices.volume_in_quadrant(0, 0), whole = slices.volume_in_quadrant(-100, -100);
+    const struct {
+      BooleanKind kind;
+      double exact;
+    } answers[] = {{BooleanKind::Intersect, inside},
+                   {BooleanKind::Union, 1000 + whole - inside},
+                   {BooleanKind::Cut, 1000 - inside}};
+    for (const auto& a : answers) {
+      SCOPED_TRACE(api::boolean_label(a.kind));
+      std::optional<ResultShape> shapes[2];
+      for (const bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+        solid::set_reference_decision_meshes(reference);
+        const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, a.kind);
+        solid::set_reference_decision_meshes(false);
+        ASSERT_TRUE(r) << r.error().message;
+        const ValidityReport report = validity_check(*solid_from_shape(*r).value(), {});
+        EXPECT_TRUE(report.valid) << report.message.value_or("");
+        shapes[reference ? 1 : 0] = result_shape(*r);
+        ASSERT_TRUE(shapes[reference ? 1 : 0]);
+        EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, a.exact, 1e-6);
+      }
+      EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+    }
+  }
+}
+
 // Two overlapping upright cylinders, their sides on revolved lines or on
 // rational surfaces, in the frame of a model in inches drawn in millimetres
 // and in the unit one: each answer has the faces, edges and vertices of the
