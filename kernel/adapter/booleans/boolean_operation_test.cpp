@@ -1252,8 +1252,9 @@ TEST(BooleanOperation, LoftSidesLeavingABlocksFaceAtAFewDegreesAreCutWhereTheirR
   };
   using P = api::skin::Point2;
   const std::array<P, 4> in_x0{{{0, 1.5}, {0, 5.375}, {-9.875, 5.375}, {-9.875, 1.5}}};
-  const std::array<P, 4> in_x0_from_outside{{{-9.875, 1.5}, {0, 1.5}, {0, 5.375}, {-9.875, 5.375}}};
-  const std::array<P, 4> in_y0{{{1.5, 0}, {1.5, -9.875}, {5.375, -9.875}, {5.375, 0}}};
+  // Used only by the rows the sanitizers leave out.
+  [[maybe_unused]] const std::array<P, 4> in_x0_from_outside{{{-9.875, 1.5}, {0, 1.5}, {0, 5.375}, {-9.875, 5.375}}};
+  [[maybe_unused]] const std::array<P, 4> in_y0{{{1.5, 0}, {1.5, -9.875}, {5.375, -9.875}, {5.375, 0}}};
   const EdgeLoft lofts[] = {
       {"side in x = 0, 4.3°", in_x0, {-5.625, -4}, 6, false},
 #if !defined(__SANITIZE_ADDRESS__)
