@@ -16,6 +16,7 @@
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -267,6 +268,61 @@ TEST(FluxVolume, EdgesOneUlpAwayAreMeasuredAgain) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(*after_base), std::bit_cast<std::uint64_t>(*fresh)) << c.name;
     EXPECT_GT(after.measured, before.measured) << c.name;
   }
+}
+
+// The face areas taken face by face, in any order, on any threads, some
+// faces twice and some left to the end, are the whole pass's, bit for bit;
+// a shell the measure refuses gives none either way.
+TEST(FluxVolume, FaceAreasTakenOneFaceAtATimeAreTheWholePasses) {
+  std::vector<topology::Face> open = solid::testing::box({0, 0, 0}, {1, 1, 1});
+  open.pop_back();
+  const struct {
+    const char* name;
+    Shell shell;
+  } shells[] = {
+      {"plate drilled by a swept cylinder",
+       askew(plate_drilled_by_swept_cylinder()).boundaries().front()},
+      {"drilled cube", cut(solid_of(solid::testing::box({0, 0, 0}, {10, 10, 10})),
+                           solid_of(solid::testing::cylinder(5, 5, 2, -1, 12)))
+                           .boundaries()
+                           .front()},
+      {"twisted ruled loft", twisted_square_loft(kPi / 5).boundaries().front()},
+      {"open box", Shell{open}},
+  };
+  enum class Taking { InOrder, BackwardsOnThePool, EveryOtherOne, EachTwice };
+  for (const auto& c : shells) {
+    const std::optional<std::vector<double>> whole = shell_flux_face_areas(c.shell);
+    const std::size_t n = c.shell.faces.size();
+    for (const Taking taking :
+         {Taking::InOrder, Taking::BackwardsOnThePool, Taking::EveryOtherOne, Taking::EachTwice}) {
+      ShellFaceAreas measure(c.shell);
+      switch (taking) {
+        case Taking::InOrder:
+          for (std::size_t i = 0; i < n; ++i) measure.take(i);
+          break;
+        case Taking::BackwardsOnThePool:
+          parallel_for_index(n, [&](std::size_t i) { measure.take(n - 1 - i); });
+          break;
+        case Taking::EveryOtherOne:
+          for (std::size_t i = 1; i < n; i += 2) measure.take(i);
+          break;
+        case Taking::EachTwice:
+          parallel_for_index(2 * n, [&](std::size_t i) { measure.take(i % n); });
+          break;
+      }
+      const std::optional<std::vector<double>> taken = measure.areas();
+      const std::string label =
+          std::string(c.name) + " " + std::to_string(static_cast<int>(taking));
+      ASSERT_EQ(taken.has_value(), whole.has_value()) << label;
+      if (!whole) continue;
+      ASSERT_EQ(taken->size(), n) << label;
+      for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>((*taken)[i]),
+                  std::bit_cast<std::uint64_t>((*whole)[i]))
+            << label << " face " << i;
+    }
+  }
+  EXPECT_FALSE(shell_flux_face_areas(Shell{open}));
 }
 
 // What the measure does not take it leaves to the mesh: a whole sphere (a

@@ -1936,6 +1936,22 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
                                 const Crossings& crossings, std::vector<std::uintptr_t>& missed,
                                 std::vector<double>* face_areas);
 
+// The shell's reference point and size from its vertices' box (a mass's
+// shell without edges from its surfaces); none for a shell that has
+// neither.
+struct ShellReference {
+  Point3 c;
+  double size = 1.0;
+};
+std::optional<ShellReference> shell_reference(const topology::Shell& shell, std::optional<Point3> c,
+                                              bool mass);
+
+// The passes after a first one that missed `missed`, each with every edge
+// missed so far taken along its crossing, until one misses none.
+std::optional<Terms> later_passes(const topology::Shell& shell, const ShellReference& r,
+                                  std::vector<std::uintptr_t> missed,
+                                  std::vector<double>* face_areas);
+
 // The polyline of a curve that is one (degree 1, unit weights, three
 // corners or more), as the leader of its faces' crossing; none otherwise.
 std::optional<geometry::BsplineCurve<Point3>> polyline_leader(const Curve& curve) {
@@ -1989,9 +2005,8 @@ std::optional<CurveNodes> crossing_nodes(const topology::Shell& shell, std::uint
 // more than kClosure of the area through the shell along x. For a mass
 // (`mass`) the rules across the spans are the fine ones (inner_nodes) and
 // the loops must close along y and z as well.
-std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Point3> c,
-                                 bool mass, std::vector<double>* face_areas = nullptr) {
-  // The reference and the size from the vertices.
+std::optional<ShellReference> shell_reference(const topology::Shell& shell, std::optional<Point3> c,
+                                              bool mass) {
   bool first = true;
   Point3 lo, hi;
   for (const topology::Face& face : shell.faces)
@@ -2015,26 +2030,46 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
     hi = surfaces->max;
   }
   if (!c) c = Point3{0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y), 0.5 * (lo.z + hi.z)};
-  const double size = std::max(core::distance(lo, hi), double{kSmallestLength});
+  return ShellReference{*c, std::max(core::distance(lo, hi), double{kSmallestLength})};
+}
+
+std::optional<Terms> later_passes(const topology::Shell& shell, const ShellReference& r,
+                                  std::vector<std::uintptr_t> missed,
+                                  std::vector<double>* face_areas) {
   Crossings crossings;
-  std::vector<std::uintptr_t> missed;
+  for (;;) {
+    // An edge both of whose faces missed it comes twice.
+    for (const std::uintptr_t id : missed) {
+      if (crossings.contains(id)) continue;
+      std::optional<CurveNodes> nodes = crossing_nodes(shell, id, r.size);
+      if (!nodes) return std::nullopt;
+      crossings.emplace(id, std::move(*nodes));
+    }
+    missed.clear();
+    std::optional<Terms> sum = shell_pass(shell, r.c, r.size, true, crossings, missed, face_areas);
+    if (sum || missed.empty()) return sum;
+  }
+}
+
+// The shell's terms about c (none: about the middle of its vertices' box),
+// summed over its faces with each face's area turned outward; none where a
+// face is not taken or faces inward, or where the loops leave a flux of
+// more than kClosure of the area through the shell along x. For a mass
+// (`mass`) the rules across the spans are the fine ones (inner_nodes) and
+// the loops must close along y and z as well.
+std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Point3> c, bool mass,
+                                 std::vector<double>* face_areas = nullptr) {
+  const std::optional<ShellReference> r = shell_reference(shell, c, mass);
+  if (!r) return std::nullopt;
   // A mass's shell is measured again with every edge a pass missed taken
   // along its crossing, until a pass misses none: the passes stop at the
   // first face refused, on whichever thread, but each edge is missed or
   // not by itself, so the last pass takes the same crossings on any
   // number of threads.
-  for (;;) {
-    missed.clear();
-    std::optional<Terms> sum = shell_pass(shell, *c, size, mass, crossings, missed, face_areas);
-    if (sum || !mass || missed.empty()) return sum;
-    // An edge both of whose faces missed it comes twice.
-    for (const std::uintptr_t id : missed) {
-      if (crossings.contains(id)) continue;
-      std::optional<CurveNodes> nodes = crossing_nodes(shell, id, size);
-      if (!nodes) return std::nullopt;
-      crossings.emplace(id, std::move(*nodes));
-    }
-  }
+  std::vector<std::uintptr_t> missed;
+  std::optional<Terms> sum = shell_pass(shell, r->c, r->size, mass, {}, missed, face_areas);
+  if (sum || !mass || missed.empty()) return sum;
+  return later_passes(shell, *r, std::move(missed), face_areas);
 }
 
 // Adds to `missed` the face's polyline edges not yet taken along their
@@ -2050,31 +2085,54 @@ void missed_polylines(const topology::Face& face, const Crossings& crossings,
   });
 }
 
-std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size, bool mass,
-                                const Crossings& crossings, std::vector<std::uintptr_t>& missed,
-                                std::vector<double>* face_areas) {
-  ShellMeasure m;
+// One face's terms of a pass, or what escaped its measure.
+struct FaceTerms {
+  std::optional<Terms> terms;
+  std::exception_ptr escaped;
+};
+
+FaceTerms caught_face_terms(const topology::Face& face, const Point3& c, ShellMeasure& m) {
+  try {
+    return {face_terms(face, c, m), nullptr};
+  } catch (...) {
+    return {std::nullopt, std::current_exception()};
+  }
+}
+
+void start_pass(ShellMeasure& m, double size, bool mass, const Crossings& crossings) {
   m.fine = mass;
   m.size = size;
   for (const auto& [id, nodes] : crossings) {
     m.curves.emplace(id, nodes);
     m.crossings.insert(id);
   }
-  // Each face's terms are its own, taken on the pool; they are then read in
-  // face order as one thread would reach them (a face after one the measure
-  // does not take counts for nothing, not even by an escape), and summed in
-  // that order.
-  struct FaceTerms {
-    std::optional<Terms> terms;
-    std::exception_ptr escaped;
-  };
-  const std::vector<FaceTerms> terms = parallel_map(shell.faces.size(), [&](std::size_t i) -> FaceTerms {
-    try {
-      return {face_terms(shell.faces[i], c, m), nullptr};
-    } catch (...) {
-      return {std::nullopt, std::current_exception()};
-    }
-  });
+}
+
+// The pass's sum from each face's terms, read in face order as one thread
+// would reach them (a face after one the measure does not take counts for
+// nothing, not even by an escape), and summed in that order.
+std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
+                                 const std::vector<FaceTerms>& terms, const Crossings& crossings,
+                                 std::vector<std::uintptr_t>& missed,
+                                 std::vector<double>* face_areas);
+
+std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size,
+                                bool mass, const Crossings& crossings,
+                                std::vector<std::uintptr_t>& missed,
+                                std::vector<double>* face_areas) {
+  ShellMeasure m;
+  start_pass(m, size, mass, crossings);
+  // Each face's terms are its own, taken on the pool.
+  const std::vector<FaceTerms> terms = parallel_map(
+      shell.faces.size(), [&](std::size_t i) { return caught_face_terms(shell.faces[i], c, m); });
+  return summed_pass(shell, m, terms, crossings, missed, face_areas);
+}
+
+std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
+                                 const std::vector<FaceTerms>& terms, const Crossings& crossings,
+                                 std::vector<std::uintptr_t>& missed,
+                                 std::vector<double>* face_areas) {
+  const bool mass = m.fine;
   missed = std::move(m.missed);
   Terms sum;
   std::vector<double> areas;
@@ -2138,6 +2196,45 @@ std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const Poin
 std::optional<std::vector<double>> shell_flux_face_areas(const topology::Shell& shell) {
   std::vector<double> areas;
   if (!shell_terms(shell, std::nullopt, true, &areas)) return std::nullopt;
+  return areas;
+}
+
+struct ShellFaceAreas::State {
+  explicit State(const topology::Shell& s)
+      : shell(s), reference(shell_reference(s, std::nullopt, true)), terms(s.faces.size()) {
+    taken = std::make_unique<std::atomic<bool>[]>(s.faces.size());
+    if (reference) start_pass(measure, reference->size, true, {});
+  }
+  const topology::Shell& shell;
+  std::optional<ShellReference> reference;
+  ShellMeasure measure;
+  std::vector<FaceTerms> terms;
+  std::unique_ptr<std::atomic<bool>[]> taken;
+};
+
+ShellFaceAreas::ShellFaceAreas(const topology::Shell& shell)
+    : state_(std::make_unique<State>(shell)) {}
+
+ShellFaceAreas::~ShellFaceAreas() = default;
+
+void ShellFaceAreas::take(std::size_t i) {
+  State& s = *state_;
+  if (!s.reference || i >= s.terms.size() || s.taken[i].exchange(true)) return;
+  s.terms[i] = caught_face_terms(s.shell.faces[i], s.reference->c, s.measure);
+}
+
+std::optional<std::vector<double>> ShellFaceAreas::areas() {
+  State& s = *state_;
+  if (!s.reference) return std::nullopt;
+  std::vector<std::size_t> left;
+  for (std::size_t i = 0; i < s.terms.size(); ++i)
+    if (!s.taken[i].load()) left.push_back(i);
+  parallel_for_index(left.size(), [&](std::size_t k) { take(left[k]); });
+  std::vector<double> areas;
+  std::vector<std::uintptr_t> missed;
+  if (summed_pass(s.shell, s.measure, s.terms, {}, missed, &areas)) return areas;
+  if (missed.empty() || !later_passes(s.shell, *s.reference, std::move(missed), &areas))
+    return std::nullopt;
   return areas;
 }
 

@@ -44,7 +44,9 @@
 // size), so an edge met again on the same surface in a later boolean's
 // result (an untouched hole of a plate cut again, and its circle on the
 // plate's new top) is not measured again.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +89,32 @@ std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const core
 // boundary integral by the chords of a polyline edge (the end of a round).
 // None where that measure does not take the shell.
 std::optional<std::vector<double>> shell_flux_face_areas(const topology::Shell& shell);
+
+// The same face areas with the first pass over the faces taken one face at
+// a time, by the caller, on any thread: a caller that visits every face for
+// work of its own on the same surfaces (meshing it) takes each face's part
+// right after, while the surface's sampled search grids are still held
+// (a body of more spline faces than the grid store holds had them all
+// sampled again by a pass of its own). `areas` gives what
+// shell_flux_face_areas gives, bit for bit; faces not taken are measured
+// there. The shell must outlive the object.
+class ShellFaceAreas {
+ public:
+  explicit ShellFaceAreas(const topology::Shell& shell);
+  ~ShellFaceAreas();
+  ShellFaceAreas(const ShellFaceAreas&) = delete;
+  ShellFaceAreas& operator=(const ShellFaceAreas&) = delete;
+  // Face i's part of the first pass (i < the shell's faces); a face taken
+  // again keeps its first part. Different faces may be taken at once.
+  void take(std::size_t i);
+  // After every take has returned. What escaped a face's measure is let
+  // through as shell_flux_face_areas would let it through.
+  std::optional<std::vector<double>> areas();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Counts since the process started (or the last clear): edges measured on
 // a face and edges answered from memory.

@@ -341,16 +341,16 @@ FaceMeasurement measured(const mesh::PolygonMesh& mesh, const topology::Face& fa
 // boundary integral. Faces without a mesh keep their empty record. A stop
 // inside the measure leaves the areas as they were; a cancellation is let
 // through. Answers whether the measure took the shell.
-bool take_surface_areas(const topology::Shell& shell, std::span<FaceMeasurement> records) {
+bool take_surface_areas(ShellFaceAreas& measure, std::span<FaceMeasurement> records) {
   std::optional<std::vector<double>> areas;
   try {
-    areas = shell_flux_face_areas(shell);
+    areas = measure.areas();
   } catch (const Cancelled&) {
     throw;
   } catch (...) {
     areas.reset();
   }
-  if (!areas || areas->size() != shell.faces.size()) return false;
+  if (!areas || areas->size() != records.size()) return false;
   for (std::size_t i = 0; i < records.size(); ++i)
     if (!records[i].triangles.empty()) records[i].area = (*areas)[i];
   return true;
@@ -388,15 +388,23 @@ KernelResult<BodyMeasurement> measure_solid(const topology::Solid& solid) {
     body.faces.resize(first + shell.faces.size());
     for (std::size_t i = 0; i < shell.faces.size(); ++i)
       body.faces[first + i].index = static_cast<std::uint32_t>(first + i);
+    // A curved body's surface measure takes each face in the same job, right
+    // after its mesh: the searches of both run on the same surface grids,
+    // and a body of more spline faces than the shared grid store holds had
+    // every grid sampled again when the measure came after the whole shell
+    // was meshed.
+    std::optional<ShellFaceAreas> surface_areas;
+    if (curved) surface_areas.emplace(shell);
     tessellate_shells_each(shell.faces, body.tolerance, [&](std::size_t i, const topology::MeshedFace& face) {
       if (i >= shell.faces.size()) return;
       body.faces[first + i] =
           measure_face(face.surface_handle().get(), shell.faces[i], static_cast<std::uint32_t>(first + i));
+      if (surface_areas) surface_areas->take(i);
     });
     // A body of planes alone has its areas exact from its loops; in a
     // curved one, faces whose shell the surface measure refuses keep their
     // meshes' areas, and say so.
-    if (curved && !take_surface_areas(shell, std::span(body.faces).subspan(first)))
+    if (curved && !take_surface_areas(*surface_areas, std::span(body.faces).subspan(first)))
       for (std::size_t i = first; i < body.faces.size(); ++i)
         body.faces[i].area_from_mesh = !body.faces[i].triangles.empty();
   }
