@@ -21,6 +21,7 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/mesh/face_mesh_assembly.hpp"
 #include "kernel/mesh/hash_direction.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
@@ -101,7 +102,15 @@ SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
         const double v = mass_properties(*m, face.orientation(), reference).volume;
         measure.total += v;
         s.volume += v;
-        if (keep_meshes) s.mesh.append(mesh::PolygonMesh(*m));
+        // A kept mesh faces the way its face is used, as the volume reads it:
+        // the ray test of enclosure sums signed crossings, and a face used
+        // reversed (the side of a hole) kept in its surface's own direction
+        // counts twice where it should cancel.
+        if (keep_meshes) {
+          mesh::PolygonMesh kept(*m);
+          if (!face.orientation()) mesh::invert_faces(kept);
+          s.mesh.append(std::move(kept));
+        }
       });
     }
     measure.shells.push_back(std::move(s));

@@ -540,6 +540,48 @@ TEST(SolidValidity, ThinRingsAreValidAndMeasureTheirClosedForm) {
   }
 }
 
+// A piece standing free in a block's hole, where the block uses some of its
+// faces reversed (their surfaces facing in, as a boolean leaves a hole's
+// sides): a ray from the piece crosses one reversed face and one not, which
+// counted each surface's own way read as enclosing it.
+TEST(ValidityCheck, FacesUsedReversedCountTheWayTheyAreUsed) {
+  const auto reversed_use = [](Shell shell, std::initializer_list<std::size_t> faces) {
+    // The same face walked the same way: its wires stored reversed, its
+    // surface turned over and the face used reversed.
+    for (const std::size_t i : faces) {
+      topology::Face& face = shell.faces[i];
+      std::vector<topology::Wire> wires;
+      for (const topology::Wire& w : face.boundaries()) {
+        std::vector<topology::Edge> edges;
+        for (auto e = w.end(); e != w.begin();) edges.push_back((--e)->inverse());
+        wires.emplace_back(std::move(edges));
+      }
+      face = topology::Face::new_unchecked(
+                 std::move(wires), topology::Shared<geometry::Surface>(topology::inverted(face.surface())))
+                 .inverse();
+    }
+    return shell;
+  };
+  const Shell block{topology::testing::block_with_hole().faces};
+  struct Case {
+    const char* name;
+    Shell block;
+  };
+  const Case cases[] = {
+      {"the hole's sides reversed", reversed_use(block, {6, 7, 8, 9})},
+      {"the outer sides reversed", reversed_use(block, {2, 3, 4, 5})},
+      {"top and bottom reversed", reversed_use(block, {0, 1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solid solid = solid_of({c.block, cube_shell({1.25, 1.25, 0.25}, 0.5)});
+    const ValidityReport report = validity_check(solid, {});
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    const Solid outward = orient_solid_outward(solid);
+    for (const Shell& shell : outward.boundaries()) EXPECT_GT(solid_signed_volume({&shell, 1}, 0.01), 0.0);
+  }
+}
+
 // A thin ring is turned outward only when a mesh its tube allows faces
 // inward: the outward turn read its volume's sign at 0.01 of the diagonal,
 // where the spline patches a ring is read back as from its own STEP export
