@@ -6,20 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "apps/desktop/run/environment_for_tests.hpp"
+
 namespace vantorel::apps::desktop::run {
 namespace {
 
 constexpr const char* kSwitch = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
 
-std::optional<std::string> variable(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::optional<std::string>(v) : std::nullopt;
-}
-
-void put(const char* name, const std::optional<std::string>& value) {
-  if (value) ::setenv(name, value->c_str(), 1);
-  else ::unsetenv(name);
-}
+using test_env::put;
+using test_env::variable;
 
 TEST(PagePainting, WhatThePageProcessInherits) {
   struct Case {
