@@ -1113,8 +1113,10 @@ api::skin::PlanarProfile quad_profile(const std::array<api::skin::Point2, 4>& co
 // The boolean on the decision meshes and on the reference ones: each a
 // valid body whose shells enclose a volume, measured within 1e-9 of
 // `exact`, and both with the same counts.
+// `tolerance` defaults to 1e-9 of the volume; thin bodies checked against
+// slices pass their slices' own reach.
 void expect_exact_on_both_meshes(const ShapeHandle& block, const ShapeHandle& loft, BooleanKind kind,
-                                 double exact) {
+                                 double exact, std::optional<double> tolerance = std::nullopt) {
   struct Restore {
     ~Restore() { solid::set_reference_decision_meshes(false); }
   } restore;
@@ -1130,7 +1132,7 @@ void expect_exact_on_both_meshes(const ShapeHandle& block, const ShapeHandle& lo
     for (const Shell& shell : s.boundaries()) EXPECT_TRUE(shell_flux_mass(shell, Point3(0, 0, 0)));
     shapes[reference ? 1 : 0] = result_shape(*r);
     ASSERT_TRUE(shapes[reference ? 1 : 0]);
-    EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, exact, 1e-9 * exact);
+    EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, exact, tolerance.value_or(1e-9 * exact));
   }
   EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
 }
@@ -1240,9 +1242,6 @@ TEST(BooleanOperation, LoftsWithASectionSideInsideTheBlocksSideMeetItWhereTheirS
 // and measures what the loft's sides give within 1e-9 of the block's
 // volume (the slices' own reach on these thin bodies is about 3e-7 mm³).
 TEST(BooleanOperation, LoftSidesLeavingABlocksFaceAtAFewDegreesAreCutWhereTheirRulingsCrossIt) {
-  struct Restore {
-    ~Restore() { solid::set_reference_decision_meshes(false); }
-  } restore;
   struct EdgeLoft {
     const char* name;
     std::array<api::skin::Point2, 4> corners;  // counter-clockwise, from the corner the path starts at
@@ -1297,20 +1296,7 @@ TEST(BooleanOperation, LoftSidesLeavingABlocksFaceAtAFewDegreesAreCutWhereTheirR
                    {BooleanKind::Cut, 1000 - inside}};
     for (const auto& a : answers) {
       SCOPED_TRACE(api::boolean_label(a.kind));
-      std::optional<ResultShape> shapes[2];
-      for (const bool reference : {false, true}) {
-        SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
-        solid::set_reference_decision_meshes(reference);
-        const KernelResult<ShapeHandle> r = boolean_operation(*block, *loft, a.kind);
-        solid::set_reference_decision_meshes(false);
-        ASSERT_TRUE(r) << r.error().message;
-        const ValidityReport report = validity_check(*solid_from_shape(*r).value(), {});
-        EXPECT_TRUE(report.valid) << report.message.value_or("");
-        shapes[reference ? 1 : 0] = result_shape(*r);
-        ASSERT_TRUE(shapes[reference ? 1 : 0]);
-        EXPECT_NEAR(shapes[reference ? 1 : 0]->volume, a.exact, 1e-6);
-      }
-      EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
+      expect_exact_on_both_meshes(*block, *loft, a.kind, a.exact, 1e-6);
     }
   }
 }
