@@ -8,7 +8,8 @@ animation frame, and nothing draws over that frame in the animation frames
 that follow: the display takes the canvas at its next rendering update, so a
 frame drawn again there would be the one the screen shows, later. The first
 frame is what the viewport then shows, pixel for pixel, and it shows the new
-revision, not the old one.
+revision, not the old one. That frame compiles no shader program (the old
+revision's programs serve the new one).
 Run as: viewport_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
@@ -23,18 +24,21 @@ GRIDS = [
 ]
 
 # Every frame the viewport draws while `window.__frames.on` is set: whether
-# it was drawn inside an animation frame, and its pixels; a mark where the
-# viewport's bodies changed.
+# it was drawn inside an animation frame, its pixels and how many shader
+# programs had been linked by its end; a mark where the viewport's bodies
+# changed.
 WATCH = """
 (() => {
   const v = window.vantorel;
   const gl = v.renderer.getContext();
-  const seen = { on: false, list: [] };
+  const seen = { on: false, list: [], linked: 0 };
   window.__frames = seen;
+  const link = gl.linkProgram.bind(gl);
+  gl.linkProgram = (program) => { seen.linked++; link(program); };
   let inFrame = false;
   const ask = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (fn) => ask((t) => { inFrame = true; try { fn(t); } finally { inFrame = false; } });
-  v.on('bodieschange', () => { if (seen.on) seen.list.push({ bodies: true }); });
+  v.on('bodieschange', () => { if (seen.on) seen.list.push({ bodies: true, linked: seen.linked }); });
   const draw = v.renderNow;
   v.renderNow = function () {
     draw.call(this);
@@ -44,7 +48,7 @@ WATCH = """
     if (mark >= 0 && seen.list.slice(mark).filter((f) => f.px).length >= 2) return;
     const px = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
     gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, px);
-    seen.list.push({ inFrame, px, at: performance.now() });
+    seen.list.push({ inFrame, px, at: performance.now(), linked: seen.linked });
   };
   return true;
 })()
@@ -82,7 +86,7 @@ VERDICT = """
     return n / (a.length / 4);
   };
   seen.on = false;
-  return JSON.stringify({ firstInFrame: first.inFrame, drawnOver: seen.over,
+  return JSON.stringify({ firstInFrame: first.inFrame, drawnOver: seen.over, compiled: first.linked - list[mark].linked,
                           firstToLast: last !== first ? apart(first.px, last.px) : null,
                           beforeToFirst: before ? apart(before.px, first.px) : null });
 })()
@@ -122,6 +126,7 @@ def main(program):
             seen = json.loads(desktop.wait_page(VERDICT, 120, f"the frames of {name}'s new revision"))
             check(seen["firstInFrame"] is False, f"{name}: the new revision waited for an animation frame: {seen}")
             check(seen["drawnOver"] == 0, f"{name}: a frame was drawn over the first before the display took it: {seen}")
+            check(seen["compiled"] == 0, f"{name}: the new revision's first frame compiled shader programs: {seen}")
             check(seen["firstToLast"] == 0, f"{name}: the first frame is not what the viewport then shows: {seen}")
             check(seen["beforeToFirst"] is not None and seen["beforeToFirst"] > 0.0005,
                   f"{name}: the first frame still shows the old revision: {seen}")

@@ -135,14 +135,18 @@ export function showEdgeLines(v: BodyView, segments: number[] | Float32Array, ma
 }
 
 /** Frees what a body holds on the GPU; the engine takes its group out of the scene. */
-export function disposeBodyView(v: BodyView): void {
+/**
+ * Lets go of a body's GPU buffers at once and hands its materials to `release` (by default disposed at once too):
+ * a material's shader program lives only as long as some material uses it.
+ */
+export function disposeBodyView(v: BodyView, release: (m: THREE.Material) => void = (m) => m.dispose()): void {
   for (const o of v.sectionObjects) {
-    (o.material as THREE.Material).dispose();
+    release(o.material as THREE.Material);
     if (o.geometry !== v.geometry) o.geometry.dispose();
   }
   v.geometry.dispose();
-  v.baseMaterial.dispose();
-  for (const m of v.lookMaterials) m.dispose();
+  release(v.baseMaterial);
+  for (const m of v.lookMaterials) release(m);
   v.edges?.geometry.dispose();
 }
 

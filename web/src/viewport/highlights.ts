@@ -19,6 +19,8 @@ export interface HighlightHost {
   section(): Section | null;
   size(): { width: number; height: number };
   toWorld(v: BodyView, p: Vec3): Vec3;
+  /** Takes a material the layers no longer use, to be disposed once a frame without it is drawn. */
+  release(m: THREE.Material): void;
 }
 
 export class HighlightLayers {
@@ -39,7 +41,7 @@ export class HighlightLayers {
         const g = (o as THREE.Mesh).geometry as THREE.BufferGeometry | undefined;
         g?.dispose();
         const m = (o as THREE.Mesh).material as THREE.Material | undefined;
-        m?.dispose();
+        if (m) this.host.release(m);
       });
     }
     const colours = this.host.colours();

@@ -123,6 +123,14 @@ export class ViewerEngine {
   private silhouettes = false;
   private showAxes = false;
   private silhouettePass: SilhouettePass | null = null;
+  /**
+   * Materials of bodies replaced or removed since the last frame. The renderer deletes a shader program when the
+   * last material using it is disposed, and a new revision's body uses the same program as the body it replaces:
+   * disposed at once, the program would be compiled again for the revision's first frame (tens of milliseconds
+   * on a software rasterizer, all of it before the revision is seen). The highlight layers' materials, made again
+   * at every change of the selection or hover, are kept the same way. They are disposed once that frame is drawn.
+   */
+  private retiredMaterials: THREE.Material[] = [];
   private axisTriad: ReturnType<typeof buildAxisTriad> | null = null;
 
   constructor(
@@ -218,6 +226,7 @@ export class ViewerEngine {
       section: () => this.section,
       size: () => ({ width: this.width, height: this.height }),
       toWorld: (v, p) => this.toWorld(v, p),
+      release: (m) => this.retiredMaterials.push(m),
     });
     this.scene.add(this.highlights.selection, this.highlights.hover);
     const engine = this;
@@ -402,7 +411,7 @@ export class ViewerEngine {
     const view = this.bodies.get(key);
     if (!view) return false;
     this.scene.remove(view.group);
-    disposeBodyView(view);
+    disposeBodyView(view, (m) => this.retiredMaterials.push(m));
     this.bodies.delete(key);
     return true;
   }
@@ -1464,12 +1473,19 @@ export class ViewerEngine {
     this.renderer.render(this.scene, camera);
     this.drawSilhouettes(camera);
     this.drawAxisTriad();
+    this.releaseRetiredMaterials();
     const matrices = JSON.stringify([camera.matrixWorldInverse.elements, camera.projectionMatrix.elements]);
     if (matrices !== this.lastMatrices) {
       this.lastMatrices = matrices;
       this.cameraStamp++;
       this.emit("camerachange", this.getCameraState());
     }
+  }
+
+  /** Disposes the materials of bodies replaced or removed before this frame, now that their successors are drawn. */
+  private releaseRetiredMaterials(): void {
+    if (this.retiredMaterials.length === 0) return;
+    for (const m of this.retiredMaterials.splice(0)) m.dispose();
   }
 
   getNearFar(): { near: number; far: number } {
@@ -1541,6 +1557,7 @@ export class ViewerEngine {
     this.input.cancelPrimary();
     this.picking.dispose();
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
+    this.releaseRetiredMaterials();
     this.looks.clear();
     this.overlays.dispose();
     this.shading.dispose();
