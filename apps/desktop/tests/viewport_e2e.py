@@ -9,18 +9,20 @@ that follow: the display takes the canvas at its next rendering update, so a
 frame drawn again there would be the one the screen shows, later. The first
 frame is what the viewport then shows, pixel for pixel, and it shows the new
 revision, not the old one. That frame compiles no shader program (the old
-revision's programs serve the new one).
+revision's programs serve the new one), and where the grid carries a selection
+into the new revision, the first frame already shows it where it was carried.
 Run as: viewport_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
 
 from e2e_harness import Desktop, Profile, check, scenario, step
 
-# (name, plate, columns, rows, spacing before and after)
+# (name, plate, columns, rows, spacing before and after, every face and edge
+# selected before the change: those of the holes that move are dropped)
 GRIDS = [
-    ("Small grid", [60, 40, 8], 3, 2, (15, 16)),
-    ("Grid", [300, 200, 10], 12, 8, (20, 21)),
-    ("Long grid", [400, 60, 6], 20, 3, (18, 19)),
+    ("Small grid", [60, 40, 8], 3, 2, (15, 16), True),
+    ("Grid", [300, 200, 10], 12, 8, (20, 21), False),
+    ("Long grid", [400, 60, 6], 20, 3, (18, 19), True),
 ]
 
 # Every frame the viewport draws while `window.__frames.on` is set: whether
@@ -87,8 +89,22 @@ VERDICT = """
   };
   seen.on = false;
   return JSON.stringify({ firstInFrame: first.inFrame, drawnOver: seen.over, compiled: first.linked - list[mark].linked,
+                          selected: window.vantorel.getSelection().length,
                           firstToLast: last !== first ? apart(first.px, last.px) : null,
                           beforeToFirst: before ? apart(before.px, first.px) : null });
+})()
+"""
+
+
+# Every face and edge of the model's body selected, as clicks would select them.
+SELECT_ALL = """
+(() => {
+  const v = window.vantorel;
+  const key = v.bodyIds().find((k) => k.startsWith(MODEL + '/'));
+  const m = v.getMesh(key);
+  const refs = [...Array.from(m.faceIds, (id) => ({ bodyId: key, kind: 'face', id })),
+                ...Array.from(m.edgeIds, (id) => ({ bodyId: key, kind: 'edge', id }))];
+  return v.setSelection(refs) === refs.length ? refs.length : 0;
 })()
 """
 
@@ -99,7 +115,7 @@ def main(program):
     try:
         desktop = Desktop(program, profile)
         check(desktop.evaluate(WATCH) is True, "the page's viewport could not be watched")
-        for name, plate, columns, rows, (spacing, changed) in GRIDS:
+        for name, plate, columns, rows, (spacing, changed), selected in GRIDS:
             step(f"{name}: {columns} x {rows} holes, spacing {spacing} -> {changed}")
             made = desktop.invoke("new_part", {"name": name})
             check("ok" in made, f"new_part answered {made}")
@@ -117,6 +133,8 @@ def main(program):
             check("ok" in desktop.invoke("apply_operations", {"modelId": model, "ops": ops}), f"{name} was not made")
             desktop.wait_page(f"window.vantorel.bodyIds().some((k) => k.startsWith({json.dumps(model + '/')}))",
                               120, f"{name} in the viewport")
+            chosen = desktop.evaluate(SELECT_ALL.replace("MODEL", json.dumps(model))) if selected else 0
+            check(not selected or chosen > 0, f"{name}: its faces and edges could not be selected")
             # The old revision's frame, drawn with the watch on.
             desktop.wait_page("(window.vantorel.fitAll(false), window.__frames.list.length = 0, window.__frames.settling = false,"
                               " window.__frames.settled = false, window.__frames.on = true,"
@@ -127,6 +145,9 @@ def main(program):
             check(seen["firstInFrame"] is False, f"{name}: the new revision waited for an animation frame: {seen}")
             check(seen["drawnOver"] == 0, f"{name}: a frame was drawn over the first before the display took it: {seen}")
             check(seen["compiled"] == 0, f"{name}: the new revision's first frame compiled shader programs: {seen}")
+            # The holes that moved leave the selection; the rest of it is carried.
+            check(not selected or 0 < seen["selected"] < chosen,
+                  f"{name}: {seen['selected']} of {chosen} selected entities were carried into the new revision")
             check(seen["firstToLast"] == 0, f"{name}: the first frame is not what the viewport then shows: {seen}")
             check(seen["beforeToFirst"] is not None and seen["beforeToFirst"] > 0.0005,
                   f"{name}: the first frame still shows the old revision: {seen}")

@@ -36,7 +36,7 @@ export interface PartSource {
 }
 
 export interface PartMeshes {
-  loadPartMeshes(modelId: string, bodies: BodyRecord[], options?: { force?: boolean; quiet?: boolean; fit?: boolean }): Promise<boolean>;
+  loadPartMeshes(modelId: string, bodies: BodyRecord[], options?: { force?: boolean; quiet?: boolean; fit?: boolean; beforeDraw?: () => void }): Promise<boolean>;
 }
 
 /** Geometry of the viewport selection that feature forms turn into picks. */
@@ -245,8 +245,16 @@ export class PartController {
     const geo = this.deps.selectionGeometry;
     const carried = this.held.get(modelId) ?? (geo ? markSelection(this.modelSelection(modelId), geo) : []);
     this.held.delete(modelId);
-    const loaded = this.deps.meshes.loadPartMeshes(modelId, newBodies, { fit }).catch(() => false);
-    if (carried.length > 0) void loaded.then(() => this.placeSelection(modelId, carried, true));
+    // The carried selection is placed once the new bodies are in the view and before their first frame, so that
+    // frame shows it; a load that never reaches the view places it when it ends, onto whatever is shown.
+    let placed = carried.length === 0;
+    const place = () => {
+      if (placed) return;
+      placed = true;
+      this.placeSelection(modelId, carried, true);
+    };
+    const loaded = this.deps.meshes.loadPartMeshes(modelId, newBodies, placed ? { fit } : { fit, beforeDraw: place }).catch(() => false);
+    if (!placed) void loaded.then(place);
 
     const failing = new Set(
       reportFeatures(previous?.report)

@@ -97,6 +97,8 @@ export interface PartLoadOptions {
   force?: boolean;
   quiet?: boolean;
   fit?: boolean;
+  /** Runs once the new bodies are in the view, before their first frame (what it changes is drawn in that frame). */
+  beforeDraw?: () => void;
 }
 
 export class PartMeshLoader {
@@ -155,6 +157,7 @@ export class PartMeshLoader {
     const prefix = `${modelId}/`;
     const gone = now.bodyIds().filter((k) => k.startsWith(prefix) && !listed.has(k));
     now.batchBodies(() => gone.forEach((k) => now.removeBody(k)));
+    options.beforeDraw?.();
     // The new revision is drawn before the page's other work on it (the
     // figures, the panels that follow them), which can wait a frame; a fit
     // moves the camera first, so its frame waits for the move.
