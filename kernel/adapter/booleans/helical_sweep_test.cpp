@@ -21,6 +21,7 @@
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/api/skin/sweep_path.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -141,6 +142,34 @@ class SweepSections {
   std::vector<geometry::Surface> sides_;
 };
 
+// The volumes the block's booleans with the sweep have, from its sections.
+struct SectionedVolumes {
+  double whole, overlap;
+
+  SectionedVolumes(const ShapeHandle& sweep, const HelixSweep& c) {
+    const SweepSections sections(sweep);
+    whole = sections.volume(0, c.pitch * c.turns, false);
+    overlap = sections.volume(0, 10, true);
+  }
+  double of(api::BooleanKind kind) const {
+    return kind == api::BooleanKind::Union       ? 1000 + whole - overlap
+           : kind == api::BooleanKind::Intersect ? overlap
+                                                 : 1000 - overlap;
+  }
+};
+
+// The body is one shell that its surfaces measure as its sections give it.
+void expect_sectioned(const ShapeHandle& body, double exact) {
+  const topology::Solid& solid = *solid_from_shape(body).value();
+  ASSERT_EQ(solid.boundaries().size(), 1u);
+  const std::optional<FluxMass> flux = shell_flux_mass(solid.boundaries()[0], core::Point3(0, 0, 0));
+  ASSERT_TRUE(flux) << "the surface measure does not take the body";
+  EXPECT_NEAR(flux->volume, exact, 1e-9 * exact);
+}
+
+constexpr api::BooleanKind kKinds[] = {api::BooleanKind::Union, api::BooleanKind::Intersect,
+                                       api::BooleanKind::Cut};
+
 // Profiles short of the block's far sides, so that the turned rectangle's
 // far side keeps clear of the block's other upright edges. The crossings
 // that reach the block's top corner, which lies on the side, along the
@@ -168,24 +197,64 @@ TEST(HelicalSweep, ASideThroughTheAxisAlongTheBlocksEdgeGivesTheSectionedVolumes
     SCOPED_TRACE(c.name);
     const KernelResult<ShapeHandle> sweep = sweep_of(c.sweep);
     ASSERT_TRUE(sweep) << sweep.error().message;
-    const SweepSections sections(*sweep);
-    const double whole = sections.volume(0, c.sweep.pitch * c.sweep.turns, false);
-    const double overlap = sections.volume(0, 10, true);
-    for (const api::BooleanKind kind : {api::BooleanKind::Union, api::BooleanKind::Intersect, api::BooleanKind::Cut}) {
+    const SectionedVolumes volumes(*sweep, c.sweep);
+    for (const api::BooleanKind kind : kKinds) {
       SCOPED_TRACE(std::string(api::boolean_label(kind)));
-      const double exact = kind == api::BooleanKind::Union       ? 1000 + whole - overlap
-                           : kind == api::BooleanKind::Intersect ? overlap
-                                                                 : 1000 - overlap;
+      const double exact = volumes.of(kind);
       const KernelResult<ShapeHandle> r = boolean_operation(*block, *sweep, kind);
       ASSERT_TRUE(r) << r.error().message;
-      const topology::Solid& solid = *solid_from_shape(*r).value();
-      ASSERT_EQ(solid.boundaries().size(), 1u);
-      const std::optional<FluxMass> flux = shell_flux_mass(solid.boundaries()[0], core::Point3(0, 0, 0));
-      ASSERT_TRUE(flux) << "the surface measure does not take the body";
-      EXPECT_NEAR(flux->volume, exact, 1e-9 * exact);
+      expect_sectioned(*r, exact);
       const KernelResult<MassProperties> mass = mass_properties_operation(*r);
       ASSERT_TRUE(mass) << mass.error().message;
       EXPECT_NEAR(mass->volume, exact, 1e-9 * exact);
+    }
+  }
+}
+
+// Profiles as deep as the block: the turned rectangle's far side, a ruled
+// spline through the side's stations, touches the block's other upright
+// edges where its ruling lies in a block face (at (10, 0, 6) and (0, 10, 9)
+// for a pitch of 12). Between two stations it crosses such an edge twice,
+// 0.04 mm apart, and bulges 8e-4 mm past it in between, far below the
+// boolean's tolerance: the exact body has a sliver of the block's face
+// there, which the boolean cannot build, and the bodies it gave took the
+// edge for the side's own, an edge 8e-4 off its face, measured by their
+// meshes only (up to 2e-6 off). Each boolean now is refused, alike on both
+// meshes, or right to its sections.
+TEST(HelicalSweep, AFarSideTouchingTheBlocksOtherEdgesIsRefusedOrExactOnBothMeshes) {
+  const struct {
+    const char* name;
+    HelixSweep sweep;
+  } sweeps[] = {
+      {"10 x 9.875, pitch 12, 5 turns", {10, -3.875, 6, 12, 5}},
+#if !defined(__SANITIZE_ADDRESS__)
+      {"10 x 9.875, pitch 14, 3 turns", {10, -3.875, 6, 14, 3}},
+#endif
+  };
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& c : sweeps) {
+    SCOPED_TRACE(c.name);
+    const KernelResult<ShapeHandle> sweep = sweep_of(c.sweep);
+    ASSERT_TRUE(sweep) << sweep.error().message;
+    const SectionedVolumes volumes(*sweep, c.sweep);
+    for (const api::BooleanKind kind : kKinds) {
+      SCOPED_TRACE(std::string(api::boolean_label(kind)));
+      const double exact = volumes.of(kind);
+      std::optional<bool> built;
+      for (const bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+        solid::set_reference_decision_meshes(reference);
+        const KernelResult<ShapeHandle> r = boolean_operation(*block, *sweep, kind);
+        if (built) {
+          EXPECT_EQ(r.has_value(), *built) << (r ? std::string("built") : r.error().message);
+        }
+        built = r.has_value();
+        if (r) expect_sectioned(*r, exact);
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
+#include "kernel/geometry/surface_recognition.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/solid/intersection/tolerances.hpp"
@@ -104,13 +105,32 @@ class BoundaryIndex {
             const double own = 2.0 * tol + kReachRounding * std::max(query_scale, std::max(size_of(s), size_of(t)));
             if (filter && std::isfinite(own) && !may_reach(s, t, query, own)) continue;
             if (std::isfinite(own)) reach = std::max(reach, own);
-            segments_.push_back({s, t});
+            segments_.push_back({s, t, poly.size() == 2});
           }
         });
     if (mode == kGrid) build(tol, reach);
   }
 
   std::size_t segment_count() const noexcept { return segments_.size(); }
+
+  // Calls f(s, e, straight) for every segment that may lie within tol of p
+  // (straight: its edge's mesh is that one segment), until f returns true.
+  template <class F>
+  bool any_candidate_of_edge(const Point3& p, F&& f) const {
+    if (!gridded_ || !finite_point(p)) {
+      for (const Segment& g : segments_)
+        if (f(g.s, g.e, g.straight)) return true;
+      return false;
+    }
+    for (const std::uint32_t id : always_)
+      if (f(segments_[id].s, segments_[id].e, segments_[id].straight)) return true;
+    const std::size_t c = cell_index(cell_of(p.x, 0), cell_of(p.y, 1), cell_of(p.z, 2));
+    for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+      const Segment& g = segments_[ids_[k]];
+      if (f(g.s, g.e, g.straight)) return true;
+    }
+    return false;
+  }
 
   // Calls f(s, e) for every segment that may lie within tol of p, until f
   // returns true; returns whether it did.
@@ -132,6 +152,7 @@ class BoundaryIndex {
  private:
   struct Segment {
     Point3 s, e;
+    bool straight;  // the whole polyline of its edge: a line's mesh
   };
 
   static double coord(const Point3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
@@ -722,11 +743,93 @@ std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face
   return out;
 }
 
+std::optional<core::Point2> locate(const geometry::Surface& s, const Point3& p);
+
+// How far from the other surface, relative to the run's size, a straight
+// boundary edge may pass where a crossing runs along it for the crossing
+// still to be that edge: about what a body's surface measure allows an edge
+// to miss its face by.
+constexpr double kStraightEdgeOff = 1e-5;
+
+// A polyline that runs within tol along straight edges of a face's boundary
+// (a block's edge) while a curved other surface crosses the edge at both of
+// its ends and bulges past it between, farther off than kStraightEdgeOff:
+// the crossing is a curve of its own beside the edge, not the edge. A side
+// swept along a helix that touches a block's upright edge crosses it twice
+// 0.04 mm apart and lies 8e-4 mm past it between; taken as the edge, the
+// body had a straight edge that far off the side's face, and its volume
+// could only be read off its meshes. A plane cannot bulge: one that leans
+// off the edge (a turned side lying on the block's edge) is the edge
+// contacts' own case. Edges of any other shape are left to the tol test
+// alone: their meshes lie a chord off them.
+bool runs_beside_straight_edges(const std::vector<Point3>& polyline, const BoundaryIndex& boundary,
+                                const geometry::Surface& other, double tol) {
+  if (polyline.size() < 2 || geometry::recognize_plane(other)) return false;
+  double size = 1.0;
+  for (const Point3& p : polyline)
+    if (finite_point(p)) size = std::max({size, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+  const double limit = kStraightEdgeOff * size;
+  // How far the straight edge's point beside p lies off the other surface,
+  // signed by the surface's normal; none where no straight edge alone lies
+  // within tol of p.
+  const auto off_edge = [&](const Point3& p) -> std::optional<double> {
+    std::optional<Point3> foot;
+    double best = tol;
+    bool straight_only = true;
+    boundary.any_candidate_of_edge(p, [&](const Point3& a, const Point3& b, bool straight) {
+      const double d = segment_distance(p, a, b);
+      if (!(d < tol)) return false;
+      if (!straight) {
+        straight_only = false;
+        return true;
+      }
+      if (d < best) {
+        const Vector3 ab = b - a;
+        const double l2 = core::dot(ab, ab);
+        const double t = l2 > 0.0 ? std::clamp(core::dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+        best = d;
+        foot = a + ab * t;
+      }
+      return false;
+    });
+    if (!straight_only || !foot) return std::nullopt;
+    const std::optional<core::Point2> uv = locate(other, *foot);
+    if (!uv) return std::nullopt;
+    const Vector3 off = *foot - other.evaluate(uv->x, uv->y);
+    const Vector3 n = geometry::normal(other, uv->x, uv->y);
+    const double distance = core::magnitude(off);
+    if (!std::isfinite(distance)) return std::nullopt;
+    return core::dot(off, n) < 0.0 ? -distance : distance;
+  };
+  double widest = 0.0;
+  for (std::size_t i = 0; i + 1 < polyline.size(); ++i)
+    for (int k = i == 0 ? 1 : 0; k < 4; ++k)
+      if (const std::optional<double> d = off_edge(polyline[i] + (polyline[i + 1] - polyline[i]) * (0.25 * k)))
+        if (std::abs(*d) > std::abs(widest)) widest = *d;
+  if (!(std::abs(widest) > limit)) return false;
+  // At both ends the surface has come back to the edge (nearer than half
+  // the widest gap: the ends are mesh nodes, a chord from the crossings) or
+  // has crossed it: the bulge lies between. A surface that only leans off
+  // the edge has one end as far off as the run's widest point.
+  for (const Point3& end : {polyline.front(), polyline.back()}) {
+    const std::optional<double> d = off_edge(end);
+    if (!d) return false;
+    const bool crossed = (*d < 0.0) != (widest < 0.0);
+    if (!crossed && !(std::abs(*d) < 0.5 * std::abs(widest))) return false;
+  }
+  return true;
+}
+
 std::optional<IntersectionRecord> classify_item(PairCurveItem item, const BoundaryIndex& boundary0,
-                                                const BoundaryIndex& boundary1, double tol) {
+                                                const BoundaryIndex& boundary1, double tol,
+                                                bool* beside = nullptr) {
   if (!item.curve) return std::nullopt;
   const bool h = polyline_leaves(item.polyline, boundary0, tol);
   const bool u = polyline_leaves(item.polyline, boundary1, tol);
+  if (beside && h != u &&
+      runs_beside_straight_edges(item.polyline, h ? boundary1 : boundary0,
+                                 h ? item.curve->surface0 : item.curve->surface1, tol))
+    *beside = true;
   if (!h && !u) return std::nullopt;
   IntersectionRecord r{std::move(*item.curve), std::move(item.polyline), 0, 1};
   if (h && !u) {
@@ -813,7 +916,8 @@ std::optional<IntersectionRecord> classify_boundary_coincidence(PairCurveItem it
 // the segments that can come near the items' polylines.
 std::vector<IntersectionRecord> records_of_pair_curves(std::vector<PairCurveItem> items,
                                                        const MeshedFace& face0,
-                                                       const MeshedFace& face1, double tol) {
+                                                       const MeshedFace& face1, double tol,
+                                                       bool* beside_straight_edge) {
   std::vector<IntersectionRecord> out;
   if (items.empty()) return out;
   // Every piece lies within its item's polyline grown by 4·tol.
@@ -831,7 +935,7 @@ std::vector<IntersectionRecord> records_of_pair_curves(std::vector<PairCurveItem
       if (!piece.curve ||
           !passes_tangency_filter(piece, piece.curve->surface0, piece.curve->surface1))
         continue;
-      if (auto r = classify_item(std::move(piece), boundary0, boundary1, tol))
+      if (auto r = classify_item(std::move(piece), boundary0, boundary1, tol, beside_straight_edge))
         out.push_back(std::move(*r));
     }
   return out;

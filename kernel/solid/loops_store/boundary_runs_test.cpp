@@ -328,6 +328,55 @@ TEST(BoundaryRuns, TangentContactsGiveNoRecord) {
             1u);
 }
 
+// A wall across the square's bottom side y = 0 that crosses it at x = 0.3
+// and 0.7 and bulges off it by `off` between (into the square above 0,
+// out of it below). The meshes' crossing with the square's plane runs
+// along the side within tol, as if the side lay in the wall. Where the
+// wall passes the straight side farther off than 1e-5 of the crossing's
+// size, the crossing is a curve of its own beside the side and the pair
+// says so; nearer, or along a side meshed as a curve, it is the side as
+// before. The record is the same one either way.
+TEST(BoundaryRuns, ACrossingBesideAStraightSideWithinTolIsToldApartFromIt) {
+  const MeshedFace wall_face = meshed_loop({{0.3, 0, -1}, {0.7, 0, -1}, {0.7, 0, 1}, {0.3, 0, 1}});
+  const MeshedFace bent_bottom = MeshedFace::new_unchecked(
+      {[] {
+        const Vertex a(Point3(0, 0, 0)), b(Point3(1, 0, 0)), c(Point3(1, 1, 0)), d(Point3(0, 1, 0));
+        MeshedWire w;
+        w.push_back(MeshedEdge(a, b, PolylineCurve{{{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}}));
+        w.push_back(MeshedEdge(b, c, PolylineCurve{{{1, 0, 0}, {1, 1, 0}}}));
+        w.push_back(MeshedEdge(c, d, PolylineCurve{{{1, 1, 0}, {0, 1, 0}}}));
+        w.push_back(MeshedEdge(d, a, PolylineCurve{{{0, 1, 0}, {0, 0, 0}}}));
+        return w;
+      }()},
+      topology::Shared<topology::FaceMesh>(std::nullopt));
+  const MeshedFace straight_bottom = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  const struct {
+    double off;
+    const MeshedFace* face;
+    bool beside;
+  } cases[] = {
+      {0.005, &straight_bottom, true},  {-0.005, &straight_bottom, true}, {4e-5, &straight_bottom, true},
+      {4e-6, &straight_bottom, false}, {0.0, &straight_bottom, false},    {0.005, &bent_bottom, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("off " + std::to_string(c.off) + (c.face == &bent_bottom ? " along a side meshed as a curve" : ""));
+    // Quadratic across x, its middle control point twice the bulge off.
+    const geometry::Surface wall = geometry::BsplineSurface<Point3>(
+        geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+        {{Point3(0.3, 0, -1), Point3(0.3, 0, 1)},
+         {Point3(0.5, 2 * c.off, -1), Point3(0.5, 2 * c.off, 1)},
+         {Point3(0.7, 0, -1), Point3(0.7, 0, 1)}});
+    const std::vector<Point3> pts{{0.3, 0, 0}, {0.4, 0, 0}, {0.5, 0, 0}, {0.6, 0, 0}, {0.7, 0, 0}};
+    bool beside = false;
+    const std::vector<IntersectionRecord> records = records_of_pair_curves(
+        {PairCurveItem{pts, IntersectionCurve{plane_z(0), wall, {pts}}}}, *c.face, wall_face, kTol, &beside);
+    EXPECT_EQ(beside, c.beside);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].along_boundary, 1);
+    EXPECT_EQ(records[0].leaves_first_boundary, 0u);
+  }
+}
+
 TEST(BoundaryRuns, ProjectionOntoBothSurfacesAveragesTheFootPoints) {
   const auto r = project_to_both_surfaces(std::nullopt, plane_z(0), plane_z(1), {0.25, 0.5, 3});
   ASSERT_TRUE(r);

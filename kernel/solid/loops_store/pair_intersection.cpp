@@ -874,7 +874,13 @@ std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePai
   }
   std::vector<PairCurveItem> accepted =
       filter_pair_candidates(std::move(*candidates), surface0, surface1, inputs.duplicate_tolerance);
-  return records_of_pair_curves(std::move(accepted), meshed0, meshed1, inputs.tol);
+  // A crossing beside a straight edge within tol fails the pair at this
+  // tolerance: taken as the edge, the body would keep an edge off its face.
+  bool beside = false;
+  std::vector<IntersectionRecord> records =
+      records_of_pair_curves(std::move(accepted), meshed0, meshed1, inputs.tol, &beside);
+  if (beside) return std::nullopt;
+  return records;
 }
 
 }  // namespace vantorel::kernel::solid
