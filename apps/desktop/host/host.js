@@ -9,6 +9,14 @@
 // keeper published below, and the reply is then {"ticket":N} naming it.
 // Events arrive as arguments of a call to the deliverer published below,
 // never as script text.
+//
+// An event is taken in by the page in a task of its own after the call that
+// brought it has returned: taken inside that call, the page's whole work on a
+// model's change (its panels, its sketch lines) ran while the program's copies
+// of the payload were still held beside its text and its parsed form. Answers
+// that come meanwhile wait their turn behind it, so that everything is taken in
+// in the order it came; the deliverer's call ends only once its event has been
+// taken in, so the window's pacing of changes stays as it was.
 (() => {
   "use strict";
   if (window.top !== window) return;
@@ -27,6 +35,31 @@
   const encode = encodeURIComponent;
   const report = console.error.bind(console);
   const PromiseCtor = Promise;
+  // A task of its own for each arrival, with none of the delay that timers
+  // set in a row take on.
+  const turns = new MessageChannel();
+  const later = turns.port2.postMessage.bind(turns.port2, null);
+
+  // Arrivals not yet taken in, oldest first; one is taken in per task, so
+  // that what an answer's resolution sets going runs before the next arrival
+  // is taken in, as when each was taken in by the task that brought it.
+  const arrivals = [];
+  let draining = false;
+
+  function takeNext() {
+    const next = arrivals.shift();
+    if (arrivals.length > 0) later();
+    else draining = false;
+    next();
+  }
+  turns.port1.onmessage = takeNext;
+
+  function arrive(take) {
+    arrivals.push(take);
+    if (draining) return;
+    draining = true;
+    later();
+  }
 
   // Envelopes handed over ahead of their replies, by ticket.
   const parked = new Map();
@@ -52,16 +85,18 @@
     } catch (error) {
       return PromiseCtor.reject(error);
     }
-    return post(message).then((envelope) => {
-      let answer;
-      try {
-        answer = unpark(parse(envelope));
-      } catch {
-        throw new Error("the desktop window sent an unreadable answer");
-      }
-      if (answer.ok === true) return answer.value;
-      throw answer.error;
-    });
+    return post(message)
+      .then((envelope) => (arrivals.length === 0 ? envelope : new PromiseCtor((taken) => arrive(() => taken(envelope)))))
+      .then((envelope) => {
+        let answer;
+        try {
+          answer = unpark(parse(envelope));
+        } catch {
+          throw new Error("the desktop window sent an unreadable answer");
+        }
+        if (answer.ok === true) return answer.value;
+        throw answer.error;
+      });
   }
 
   // Subscriptions by id; an event reaches every handler of its name in the
@@ -88,13 +123,7 @@
     );
   }
 
-  function deliver(event, payloadText) {
-    let payload;
-    try {
-      payload = parse(payloadText);
-    } catch {
-      return false;
-    }
+  function hand(event, payload) {
     for (const [id, entry] of [...listeners]) {
       if (entry.event !== event) continue;
       try {
@@ -103,7 +132,23 @@
         report(error);
       }
     }
-    return true;
+  }
+
+  // Parsed at once, so that an unreadable payload is refused by this call and
+  // its text is held by nothing once the call has returned.
+  function deliver(event, payloadText) {
+    let payload;
+    try {
+      payload = parse(payloadText);
+    } catch {
+      return false;
+    }
+    return new PromiseCtor((taken) =>
+      arrive(() => {
+        hand(event, payload);
+        taken(true);
+      }),
+    );
   }
 
   const host = freeze({

@@ -275,6 +275,25 @@ TEST_F(DesktopProgram, LargeAnswersReachTheirOwnCallsWhole) {
   EXPECT_EQ(text(rejected), "[true,true,true,true]");
 }
 
+TEST_F(DesktopProgram, EventsAreTakenInAfterTheCallThatBroughtThemInTheirOrder) {
+  // The page's work on an event runs once the delivering call has returned
+  // (the call's copies of the payload are let go by then); an unreadable
+  // payload is still refused by the call itself, and the call ends once its
+  // event has been taken in, each in its turn.
+  const json::Value seen = run_async(
+      "const done = arguments[arguments.length - 1];"
+      "const host = window.__VANTOREL_HOST__, deliver = window.__VANTOREL_HOST_EVENTS__;"
+      "const heard = [];"
+      "host.listen('vantorel://e2e-probe', (e) => heard.push(e.payload.n)).then(() => {"
+      "  const refused = deliver('vantorel://e2e-probe', '{\"n\":');"
+      "  const calls = [1, 2, 3].map((n) => deliver('vantorel://e2e-probe', JSON.stringify({ n })));"
+      "  const atReturn = heard.length;"
+      "  const atEnds = calls.map((c) => Promise.resolve(c).then((taken) => [taken, heard.slice()]));"
+      "  Promise.all(atEnds).then((ends) => done({ refused, atReturn, ends }), (e) => done(String(e)));"
+      "});");
+  EXPECT_EQ(text(seen), R"({"atReturn":0,"ends":[[true,[1]],[true,[1,2]],[true,[1,2,3]]],"refused":false})");
+}
+
 TEST_F(DesktopProgram, OutsideScriptsAndPagesAreRefused) {
   const json::Value blocked = run_async(
       "const done = arguments[arguments.length - 1];"
