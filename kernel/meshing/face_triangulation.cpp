@@ -897,20 +897,29 @@ constexpr double kStraightPieceFraction = 1e-3;
 // the span's ends by more than kStraightPieceFraction of the tolerance. A
 // cylinder's straight seam has straight rulings beside it, and the strip
 // between them is flat: a fan across it lies in the cells' own plane.
+// The piece's ends need only agree in the fixed parameter within the grid
+// lines' margin: a loop's points are found on the surface, and an edge
+// that starts on the boundary line may end a rounding off it (v = 4e-32
+// for 0 on a loft side from its section's second side).
 template <GridSurface V>
 bool bends_beside(const V& view, const SurfaceDivision& division, const mesh::BoundaryPoint& a,
                   const mesh::BoundaryPoint& b, double tolerance) {
-  const bool along_u = a.v == b.v, along_v = a.u == b.u;
+  if (division.u.empty() || division.v.empty()) return false;
+  const double margin_u = kPieceEndMargin * std::max(1.0, division.u.back() - division.u.front());
+  const double margin_v = kPieceEndMargin * std::max(1.0, division.v.back() - division.v.front());
+  const bool along_u = std::abs(b.v - a.v) <= margin_v, along_v = std::abs(b.u - a.u) <= margin_u;
   if (along_u == along_v) return false;
   const std::vector<double>& across = along_u ? division.v : division.u;
+  const double margin = along_u ? margin_v : margin_u;
   const double at = along_u ? a.v : a.u;
   const double lo = along_u ? a.u : a.v, hi = along_u ? b.u : b.v;
   const auto point = [&](double s, double t) {
     return along_u ? surface_point(view, s, t) : surface_point(view, t, s);
   };
-  const auto it = std::lower_bound(across.begin(), across.end(), at);
-  for (const auto line : {it == across.begin() ? across.end() : it - 1,
-                          it != across.end() && *it == at ? it + 1 : it}) {
+  // The nearest lines either side beyond the margin.
+  const auto below = std::lower_bound(across.begin(), across.end(), at - margin);
+  const auto above = std::upper_bound(below, across.end(), at + margin);
+  for (const auto line : {below == across.begin() ? across.end() : below - 1, above}) {
     if (line == across.end()) continue;
     const Point3 p0 = point(lo, *line), p1 = point(hi, *line), pm = point(0.5 * (lo + hi), *line);
     if (core::distance(pm, side_point_position(pm, p0, p1)) > kStraightPieceFraction * tolerance)

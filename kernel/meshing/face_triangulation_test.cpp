@@ -714,7 +714,12 @@ TEST(FaceTriangulation, DecisionMeshesFollowTheGridUpToAStraightEdge) {
     const char* name;
     double tolerance;
     bool transposed;  // the edge along v at u = 0, the arc at u = 1
-  } cases[] = {{"edge along u", 1e-2, false}, {"edge along u, finer", 1e-3, false}, {"edge along v", 1e-3, true}};
+    double off = 0;   // how far the edge's far end lies off its grid line (a rounding of its inversion)
+  } cases[] = {{"edge along u", 1e-2, false},
+               {"edge along u, finer", 1e-3, false},
+               {"edge along v", 1e-3, true},
+               {"edge along u, its far end a rounding off the line", 1e-2, false, 3.8e-32},
+               {"edge along v, its far end a rounding off the line", 1e-3, true, 1e-17}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ModelSurface side =
@@ -735,7 +740,7 @@ TEST(FaceTriangulation, DecisionMeshesFollowTheGridUpToAStraightEdge) {
       loop.push_back({at.x, at.y, p.x, p.y, p.z});
     };
     add(0, 0);
-    add(1, 0);
+    add(1, c.off);
     for (int k = 0; k < pieces; ++k) add(1.0 - static_cast<double>(k) / pieces, 1);
     add(0, 1);
     if (c.transposed) std::reverse(loop.begin(), loop.end());  // counter-clockwise in (u, v)
@@ -754,7 +759,7 @@ TEST(FaceTriangulation, DecisionMeshesFollowTheGridUpToAStraightEdge) {
     const auto across = [&](std::size_t k) { return c.transposed ? m.uv_coords[k].x : m.uv_coords[k].y; };
     std::set<double> on_edge;
     for (std::size_t k = 0; k < m.positions.size(); ++k) {
-      if (across(k) != 0.0) continue;
+      if (std::abs(across(k)) > c.off) continue;
       on_edge.insert(along(k));
       // On the edge in space: a0 + (a2 − a0)·s.
       EXPECT_LE(core::distance(m.positions[k], a0 + (a2 - a0) * along(k)), 1e-12) << along(k);
@@ -765,7 +770,7 @@ TEST(FaceTriangulation, DecisionMeshesFollowTheGridUpToAStraightEdge) {
     for (const auto& t : m.tri_faces)
       for (int e = 0; e < 3; ++e) {
         const std::size_t p = t[e].pos, q = t[(e + 1) % 3].pos;
-        if (across(p) != 0.0 || across(q) != 0.0) continue;
+        if (std::abs(across(p)) > c.off || std::abs(across(q)) > c.off) continue;
         const double lo = std::min(along(p), along(q)), hi = std::max(along(p), along(q));
         const auto next = std::upper_bound(lines.begin(), lines.end(), lo);
         if (next != lines.end() && *next < hi) ++wide;

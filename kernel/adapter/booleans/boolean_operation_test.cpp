@@ -1241,6 +1241,12 @@ TEST(BooleanOperation, LoftsWithASectionSideInsideTheBlocksSideMeetItWhereTheirS
 // now made as its reference mesh is: each body is the same on both meshes
 // and measures what the loft's sides give within 1e-9 of the block's
 // volume (the slices' own reach on these thin bodies is about 3e-7 mm³).
+// On the block's top at 1.4° both meshes' crossing met the edge between
+// the two rulings' feet and ran along it past one of them only, and both
+// ends of that run were cut at that one foot: the body lost the edge
+// between the feet (0.0430443 where the sides give 0.0430916, cuts alike).
+// From the outer corner at 1.4° the side's loop ends the straight edge a
+// rounding (4e-32) off its grid line, and the decision mesh fanned again.
 TEST(BooleanOperation, LoftSidesLeavingABlocksFaceAtAFewDegreesAreCutWhereTheirRulingsCrossIt) {
   struct EdgeLoft {
     const char* name;
@@ -1256,10 +1262,16 @@ TEST(BooleanOperation, LoftSidesLeavingABlocksFaceAtAFewDegreesAreCutWhereTheirR
   [[maybe_unused]] const std::array<P, 4> in_y0{{{1.5, 0}, {1.5, -9.875}, {5.375, -9.875}, {5.375, 0}}};
   const EdgeLoft lofts[] = {
       {"side in x = 0, 4.3°", in_x0, {-5.625, -4}, 6, false},
+      {"on the top, side in x = 0, 1.4°", in_x0, {-5.875, -4}, 6, true},
 #if !defined(__SANITIZE_ADDRESS__)
       // The sanitizers make each row's booleans and slices long: they take
-      // the first row alone.
+      // the first two rows alone.
       {"side in x = 0, 1.4°", in_x0, {-5.875, -4}, 6, false},
+      {"side in x = 0 from its outer corner, 1.4°", in_x0_from_outside, {-5.875, -4}, 6, false},
+      {"on the top, side in x = 0, 2.9°", in_x0, {-5.75, -4}, 6, true},
+      {"on the top from its outer corner, 1.4°", in_x0_from_outside, {-5.875, -4}, 6, true},
+      {"on the top from its outer corner, 2.9°", in_x0_from_outside, {-5.75, -4}, 6, true},
+      {"on the top, side in y = 0, 1.4°", in_y0, {-4, -5.875}, 6, true},
       {"side in x = 0, 2.9°", in_x0, {-5.75, -4}, 6, false},
       {"side in x = 0, 8.5°", in_x0, {-5.25, -4}, 6, false},
       {"side in x = 0 from its outer corner, 4.3°", in_x0_from_outside, {-5.625, -4}, 6, false},

@@ -535,10 +535,37 @@ std::optional<Point3> branch_near(const BranchSearch& search, const Point3& node
   return best;
 }
 
+// The root nearest the run's end node pts[j] among `inside` (the run's own)
+// and those beyond the node, away from the run, within the window an end
+// inside an edge is searched in.
+Point3 run_end_branch(const std::vector<Point3>& pts, std::size_t j, bool front, const std::vector<Point3>& inside,
+                      const BranchSearch& search) {
+  const Point3& node = pts[j];
+  const Vector3 run = front ? pts[j + 1] - node : node - pts[j - 1];
+  const Vector3 leaving = front ? node - pts[j - 1] : pts[j + 1] - node;
+  const double run_length = core::magnitude(run);
+  std::vector<Point3> candidates = inside;
+  if (run_length > 0.0) {
+    const double reach_out = kBranchWindow * std::max(run_length, core::magnitude(leaving));
+    const Vector3 out = run * ((front ? -reach_out : reach_out) / run_length);
+    for (const Point3& r : search.roots(node, node + out)) candidates.push_back(r);
+  }
+  Point3 best = inside.front();
+  for (const Point3& r : candidates)
+    if (core::magnitude(r - node) < core::magnitude(best - node)) best = r;
+  return best;
+}
+
 // Runs inside the polyline along both faces' boundaries (an edge that lies
 // in both surfaces) that the crossing leaves at points of the edge: the
 // polyline enters and leaves such a run at its ends, which are cut at the
 // first and last of those points instead (before any vertex cut there).
+// The meshes join the edge up to a chord from where the crossing leaves it,
+// on either side, so a run may hold only one of the two points: an end is
+// then cut at the point nearest it, the run's or one just beyond the end
+// (a loft side leaving a block's face at a degree or two along the edge
+// crosses it along rulings from two points of the edge; cutting both ends
+// at the one inside would join the far ruling to the near one's foot).
 void branch_splits(const std::vector<Point3>& pts, const std::vector<bool>& along0,
                    const std::vector<bool>& along1, const BranchSearch& search, std::vector<Split>& splits) {
   const std::size_t m = pts.size() - 1;
@@ -554,7 +581,10 @@ void branch_splits(const std::vector<Point3>& pts, const std::vector<bool>& alon
       std::vector<Point3> roots;
       for (std::size_t k = pos; k < e; ++k)
         for (const Point3& r : search.roots(pts[k], pts[k + 1])) roots.push_back(r);
-      if (!roots.empty()) {
+      if (roots.size() == 1) {
+        splits.push_back({pos, run_end_branch(pts, pos, true, roots, search), false, {}, true, {}});
+        splits.push_back({e, run_end_branch(pts, e, false, roots, search), false, {}, true, {}});
+      } else if (!roots.empty()) {
         splits.push_back({pos, roots.front(), false, {}, true, {}});
         splits.push_back({e, roots.back(), false, {}, true, {}});
       }

@@ -244,6 +244,48 @@ TEST(BoundaryRuns, ACrossingLeavingAnEdgeInBothSurfacesStartsWhereTheyTouch) {
   }
 }
 
+// The plane z = 0 over the unit square and the patch z = y·(x − b1)(x − b2)
+// share the side y = 0; the patch's rulings x = b1 and x = b2 lie in the
+// plane and leave the side where the surfaces touch. A crossing polyline
+// comes down the first ruling, joins the side at a mesh node, runs along it
+// and leaves it at another node up the second ruling. The meshes join the
+// side up to a chord either side of the feet, so the run may hold both
+// feet, one of them, or neither: each end of the run is cut at its own
+// ruling's foot, and the run between is the side itself.
+TEST(BoundaryRuns, ARunBetweenTwoRulingsIsCutAtEachRulingsFoot) {
+  constexpr double b1 = 0.3, b2 = 0.7;
+  const auto f = [&](double x) { return (x - b1) * (x - b2); };
+  // f in Bernstein form of degree 2 on [0, 1].
+  const double c0 = f(0), c1 = f(0) - 0.5 * (b1 + b2), c2 = f(1);
+  const geometry::Surface patch = geometry::BsplineSurface<Point3>(
+      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+      {{Point3(0, 0, 0), Point3(0, 1, c0)}, {Point3(0.5, 0, 0), Point3(0.5, 1, c1)}, {Point3(1, 0, 0), Point3(1, 1, c2)}});
+  const MeshedFace plane_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  const MeshedFace patch_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, c2}, {0, 1, c0}});
+  const struct {
+    double node1, node2;  // where the polyline joins and leaves the side
+  } cases[] = {{0.34, 0.74}, {0.26, 0.66}, {0.34, 0.66}, {0.26, 0.74}, {0.33, 0.77}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("nodes " + std::to_string(c.node1) + " " + std::to_string(c.node2));
+    std::vector<Point3> pts;
+    for (const double y : {0.75, 0.5, 0.25}) pts.push_back({b1, y, 0});
+    for (double x = c.node1; x < c.node2 - 0.05; x += 0.1) pts.push_back({x, 0, 0});
+    pts.push_back({c.node2, 0, 0});
+    for (const double y : {0.25, 0.5, 0.75}) pts.push_back({b2, y, 0});
+    PairCurveItem it{pts, IntersectionCurve{plane_z(0), patch, {pts}}};
+    const std::vector<PairCurveItem> pieces = split_at_boundary_runs(std::move(it), plane_face, patch_face, kTol);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_LT(core::distance(pieces[0].polyline.back(), Point3(b1, 0, 0)), 1e-9);
+    EXPECT_LT(core::distance(pieces[1].polyline.front(), Point3(b1, 0, 0)), 1e-9);
+    EXPECT_LT(core::distance(pieces[1].polyline.back(), Point3(b2, 0, 0)), 1e-9);
+    EXPECT_LT(core::distance(pieces[2].polyline.front(), Point3(b2, 0, 0)), 1e-9);
+    for (const PairCurveItem& piece : pieces) {
+      ASSERT_TRUE(piece.curve);
+      EXPECT_EQ(piece.curve->leader.points, piece.polyline);
+    }
+  }
+}
+
 // A crossing that runs along the side y = 0 of the square in z = 0 and
 // leaves it at a mesh node, where the other surface holds the side too but
 // never parts from the plane along it: the wall y = 0 meets the plane at a
