@@ -210,8 +210,9 @@ std::optional<Solid> finer_result(const BooleanAcceptance& in) {
   const std::optional<BoundingBox> qa = shells_bounding_box(in.a.boundaries());
   const std::optional<BoundingBox> qb = shells_bounding_box(in.b.boundaries());
   if (!qa || !qb || !thin_overlap(*qa, *qb)) return std::nullopt;
-  std::optional<Solid> x = in.finer_attempt();
-  if (!x || !overlap_volume_fits(in, *x)) return std::nullopt;
+  const auto fits = [&](const Solid& x) { return overlap_volume_fits(in, x); };
+  std::optional<Solid> x = in.finer_attempt(fits);
+  if (!x || !fits(*x)) return std::nullopt;
   return x;
 }
 

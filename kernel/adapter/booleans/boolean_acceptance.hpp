@@ -66,6 +66,9 @@ inline constexpr std::string_view kGeneralFailureHint =
 bool exact_volume_fits(const topology::Solid& a, const topology::Solid& b,
                        const topology::Solid& x, api::BooleanKind kind);
 
+// Whether the caller takes a body of the finer attempt.
+using FinerAcceptable = std::function<bool(const topology::Solid&)>;
+
 struct BooleanAcceptance {
   const topology::Solid& a;  // the body, as prepared for the ladder
   const topology::Solid& b;  // the tool
@@ -74,9 +77,10 @@ struct BooleanAcceptance {
   bool curved_overlap = false;
   LadderSummary summary;
   // The ladder's finer attempt, asked for only where every other answer is
-  // refused and the operands' boxes meet in a thin slab: its body (seams
-  // finished), or none; empty where the ladder offers none.
-  std::function<std::optional<topology::Solid>()> finer_attempt;
+  // refused and the operands' boxes meet in a thin slab: the first body of
+  // its steps that `acceptable` takes, or none; empty where the ladder
+  // offers none.
+  std::function<std::optional<topology::Solid>(const FinerAcceptable& acceptable)> finer_attempt;
 };
 
 KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& input,

@@ -164,7 +164,7 @@ TEST(BooleanAcceptance, TheFinerAttemptIsHeldToTheThinOverlapsBound) {
   for (const auto& c : cases) {
     int asked = 0;
     BooleanAcceptance in{body, c.b, BooleanKind::Union, "union", false, {9, 9, 0, false}, {}};
-    in.finer_attempt = [&] {
+    in.finer_attempt = [&](const FinerAcceptable&) {
       ++asked;
       return c.finer;
     };

@@ -236,11 +236,33 @@ std::optional<std::string> misnested_shells(const Solid& r) {
 
 namespace {
 
-// The largest counters × pn of every rung that ran, the one that answered
-// too: the basis the finer attempt's cost is predicted from.
+// The basis the finer attempt's cost is predicted from: the counters × pn
+// of the finest attempt that ran and meshed (the one that answered too).
+// A coarse rung meshes a flat face with the few polygons its corners need,
+// whatever the tolerance, so its counters × pn stand far above what a fine
+// mesh costs: at a contact turned 1° from a block's edge the 3e-2 rung's 72
+// polygons predicted 4.2e6 for the attempt, which met 2.8e4. Counters grow
+// no faster than 1 / pn as the tolerance shrinks (a curved face's polygons
+// as its area over tn, a boundary's segments slower), so the finest
+// rung's counters × pn bound the work of a finer attempt from above as
+// every rung's do, and the most closely.
 struct LadderCost {
+  double tn = std::numeric_limits<double>::infinity();
   double poly = 0.0;
   double pair = 0.0;
+
+  void ran(double tolerance, const BooleanWorkCounters& c) {
+    if (c.mesh_polygons == 0 || !(tolerance < tn)) return;
+    const double pn = std::pow(tolerance, 1.5);
+    tn = tolerance;
+    poly = static_cast<double>(c.mesh_polygons) * pn;
+    pair = static_cast<double>(c.pair_polygons) * pn;
+  }
+  double predicted(double tolerance) const {
+    if (!(tn < std::numeric_limits<double>::infinity())) return std::numeric_limits<double>::infinity();
+    const double pn = std::pow(tolerance, 1.5);
+    return poly / pn + pair / pn;
+  }
 };
 
 // Steps 9 to 11: the rungs in order, rung 1 beside the operand volumes.
@@ -361,8 +383,7 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
                                   " pairs=" + std::to_string(c.candidate_pairs) +
                                   " pair_polygons=" + std::to_string(c.pair_polygons) + " -> " + outcome);
     }
-    raise_to(cost.poly, static_cast<double>(counters.mesh_polygons) * pn);
-    raise_to(cost.pair, static_cast<double>(counters.pair_polygons) * pn);
+    cost.ran(tn, counters);
     if (success) return std::move(*success);
     raise_to(p_poly, static_cast<double>(counters.mesh_polygons) * pn);
     raise_to(p_pair, static_cast<double>(counters.pair_polygons) * pn);
@@ -370,60 +391,100 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
   return std::move(memory.last);
 }
 
-// The finer attempt: the normalized pair magnified kFinerMagnify times, at
-// kFinerTolerance in units of D0 / 100 (a tenth of the finest rung's, 2e-6
-// of D0). The magnification shrinks the kernel's fixed lengths against the
-// operands as the tolerance shrinks: a curve end's 1e-4 reach to a loop's
-// vertex would otherwise take both ends of a crossing 1.2e-5 long onto one
-// vertex. Its cost is predicted as a rung's is, from every rung that ran,
-// and it is not made beyond the work below which no ladder is held back.
-// Its crossings are handed out as it found them: the seams' line test takes
-// a crossing within 1e-6 of the body's size of its chord for a line, and
-// the crossings it resolves bow by less (the turned side's crossing with a
-// block's face beside the corner, 9.6e-4 long, by 3e-6 at 2°), so that a
-// line would miss the turned face by as much and the exact measure would
-// refuse the body.
-constexpr double kFinerMagnify = 10.0;
-constexpr double kFinerTolerance = 2e-5;
+// The finer attempt: the normalized pair magnified and meshed at a
+// tolerance below the finest rung's (in units of D0 / 100). The
+// magnification shrinks the kernel's fixed lengths against the operands as
+// the tolerance shrinks: a curve end's 1e-4 reach to a loop's vertex would
+// otherwise take both ends of a crossing 1.2e-5 long onto one vertex. Each
+// step keeps the same ratio of its tolerance to those lengths (2e-4 in the
+// magnified pair's units). The first step, ten times at a tenth of the
+// finest rung, resolves a turned side parting from a block's faces by
+// 1.2e-5 mm beside the corner of a pair 20 mm across (2°); at 1° the gap is
+// 3e-6 mm, below that step's tolerance, which merges it, and its sew fails;
+// the second, a hundred times at a hundredth, resolves it. The second is made
+// only where the first made no body the caller takes: a body the first
+// builds is handed out as before (the second refuses some of them in the
+// loops store). Each step's cost is predicted from the finest attempt that
+// ran before it, and together they are not made beyond the work below
+// which no ladder is held back.
+//
+// A step's crossings are handed out as it found them: the seams' line test
+// takes a crossing within 1e-6 of the body's size of its chord for a line,
+// and the crossings it resolves bow by less (the turned side's crossing
+// with a block's face beside the corner, 9.6e-4 long, by 3e-6 at 2°), so
+// that a line would miss the turned face by as much and the exact measure
+// would refuse the body.
+struct FinerStep {
+  double magnify;
+  double tolerance;
+};
+constexpr std::array<FinerStep, 2> kFinerSteps{{{10.0, 2e-5}, {100.0, 2e-6}}};
 
-std::optional<Solid> finer_attempt(const LadderContext& cx, const LadderWork& work, const LadderCost& cost,
-                                   const Solid& a, const Solid& b) {
-  const double tn = kFinerTolerance * cx.tolerance_scale;
-  const double pn = std::pow(tn, 1.5);
-  const double predicted = cost.poly / pn + cost.pair / pn;
-  const bool trace = topology::ladder_trace_enabled();
-  if (!(predicted <= kLadderBudgetFloor)) {
-    if (trace)
-      topology::ladder_trace_line("LADDER skip finer predicted polygons=" + base::fixed_number(predicted, 0));
-    return std::nullopt;
-  }
-  const auto start = Clock::now();
-  BooleanAttemptResult attempt = work.magnified(kFinerMagnify, tn * kFinerMagnify);
-  std::string outcome = "ok";
-  std::optional<Solid> body;
+// One step's body, brought back to the operands' frame, or why there is none.
+std::optional<Solid> finer_step_body(const LadderContext& cx, const FinerStep& step, BooleanAttemptResult attempt,
+                                     const Solid& a, const Solid& b, std::string& outcome) {
   if (!attempt.result) {
     outcome = topology::to_string(attempt.result.error());
-  } else {
-    const Matrix4 shrink = Matrix4::from_scale(1.0 / kFinerMagnify);
-    const Matrix4 back = cx.identity_frame ? shrink : Matrix4::mul(cx.denormalize, shrink);
-    Solid r = transform_solid(std::move(attempt.result).value(), back);
-    const std::optional<double> va = solid_volume(a), vb = solid_volume(b), vr = solid_volume(r);
-    if (!va || !vb || !vr || !plausible_volume(cx.kind, *vr, *va, *vb)) {
-      outcome = "implausible volume";
-    } else if (std::optional<std::string> misnested = misnested_shells(r)) {
-      outcome = "shells judged invalid: " + *misnested;
-    } else {
-      body = std::move(r);
+    return std::nullopt;
+  }
+  const Matrix4 shrink = Matrix4::from_scale(1.0 / step.magnify);
+  const Matrix4 back = cx.identity_frame ? shrink : Matrix4::mul(cx.denormalize, shrink);
+  Solid r = transform_solid(std::move(attempt.result).value(), back);
+  const std::optional<double> va = solid_volume(a), vb = solid_volume(b), vr = solid_volume(r);
+  if (!va || !vb || !vr || !plausible_volume(cx.kind, *vr, *va, *vb)) {
+    outcome = "implausible volume";
+    return std::nullopt;
+  }
+  if (std::optional<std::string> misnested = misnested_shells(r)) {
+    outcome = "shells judged invalid: " + *misnested;
+    return std::nullopt;
+  }
+  outcome = "ok";
+  return r;
+}
+
+std::optional<Solid> finer_attempt(const LadderContext& cx, const LadderWork& work, LadderCost cost,
+                                   const Solid& a, const Solid& b, const FinerAcceptable& acceptable) {
+  const bool trace = topology::ladder_trace_enabled();
+  double spent = 0.0;
+  for (const FinerStep& step : kFinerSteps) {
+    const double tn = step.tolerance * cx.tolerance_scale;
+    const double predicted = cost.predicted(tn);
+    if (!(spent + predicted <= kLadderBudgetFloor)) {
+      if (trace)
+        topology::ladder_trace_line("LADDER skip finer tol=" + base::exponent_number(step.tolerance) +
+                                    " predicted polygons=" + base::fixed_number(predicted, 0));
+      return std::nullopt;
     }
+    const auto start = Clock::now();
+    std::string outcome;
+    std::optional<Solid> body;
+    BooleanWorkCounters counters;
+    // A crash or a stop inside a step is one more failure; a cancellation
+    // ends the operation.
+    try {
+      BooleanAttemptResult attempt = work.magnified(step.magnify, tn * step.magnify);
+      counters = attempt.counters;
+      body = finer_step_body(cx, step, std::move(attempt), a, b, outcome);
+      if (body && !acceptable(*body)) {
+        outcome = "refused by the exact bound";
+        body.reset();
+      }
+    } catch (...) {
+      if (is_cancelled()) throw;
+      outcome = "crashed";
+      body.reset();
+    }
+    if (trace)
+      topology::ladder_trace_line("LADDER finer tol=" + base::exponent_number(step.tolerance) + " " +
+                                  seconds_text(seconds_since(start)) +
+                                  " polygons=" + std::to_string(counters.mesh_polygons) +
+                                  " pair_polygons=" + std::to_string(counters.pair_polygons) + " -> " + outcome);
+    if (body) return body;
+    spent += static_cast<double>(counters.mesh_polygons) + static_cast<double>(counters.pair_polygons);
+    cost.ran(tn, counters);
   }
-  if (trace) {
-    const BooleanWorkCounters& c = attempt.counters;
-    topology::ladder_trace_line("LADDER finer tol=" + base::exponent_number(kFinerTolerance) + " " +
-                                seconds_text(seconds_since(start)) +
-                                " polygons=" + std::to_string(c.mesh_polygons) +
-                                " pair_polygons=" + std::to_string(c.pair_polygons) + " -> " + outcome);
-  }
-  return body;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -636,15 +697,8 @@ KernelResult<api::ShapeHandle> ladder_boolean(const Solid& a, const Solid& b, Bo
   cancel_checkpoint();
   BooleanAcceptance acceptance{ap, bp, kind, label, decision.curved_overlap, summary, {}};
   if (work && work->magnified && context->normalized_rungs)
-    acceptance.finer_attempt = [&]() -> std::optional<Solid> {
-      // A crash or a stop inside it is one more failure; a cancellation
-      // ends the operation.
-      try {
-        return finer_attempt(*context, *work, cost, ap, bp);
-      } catch (...) {
-        if (is_cancelled()) throw;
-        return std::nullopt;
-      }
+    acceptance.finer_attempt = [&](const FinerAcceptable& acceptable) {
+      return finer_attempt(*context, *work, cost, ap, bp, acceptable);
     };
   return accept_boolean_outcome(acceptance, std::move(outcome));
 }

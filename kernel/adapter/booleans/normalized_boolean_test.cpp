@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "base/panic.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
@@ -102,7 +104,7 @@ TEST(TransformSolid, MapsEveryPointAndKeepsSharedEdgesShared) {
 
 // A scripted rung: what the attempt answers, with the counters reported.
 struct Step {
-  enum Kind { kFail, kPhase, kImplausible, kReal, kCancel } kind;
+  enum Kind { kFail, kPhase, kImplausible, kReal, kCancel, kCrash } kind;
   BooleanWorkCounters counters{};
   std::string label = "or";  // of the failure's "no boundary shells"
   BooleanShellError::PipelinePhaseFailed phase{"and", "divide", {}, {}, 1, ""};  // of kPhase
@@ -112,6 +114,10 @@ struct Script {
   std::vector<Step> steps;
   std::vector<LadderRung> calls;
   std::optional<CancelToken> token;
+  // The finer attempt's steps (kFail, kReal or kCrash) and its calls as
+  // {magnification, tolerance in the magnified pair's units}.
+  std::vector<Step> finer;
+  std::vector<std::pair<double, double>> finer_calls;
 };
 
 LadderWorkFactory scripted(Script& script) {
@@ -133,11 +139,21 @@ LadderWorkFactory scripted(Script& script) {
           script.token->cancel();
           [[fallthrough]];
         case Step::kReal:
+        case Step::kCrash:
           break;
       }
       BooleanAttemptResult r = real.attempt(normalized, tol);
       r.counters = step.counters;
       return r;
+    };
+    work.magnified = [&script, real](double magnify, double tol) -> BooleanAttemptResult {
+      const std::size_t i = script.finer_calls.size();
+      script.finer_calls.emplace_back(magnify, tol);
+      const Step step = i < script.finer.size() ? script.finer[i] : Step{Step::kFail};
+      if (step.kind == Step::kCrash) throw base::KernelPanic("scripted crash");
+      if (step.kind != Step::kReal)
+        return {BooleanSolid::err(BooleanShellError::NoBoundaryShells{step.label}), step.counters};
+      return real.magnified(magnify, tol);
     };
     return work;
   };
@@ -152,7 +168,7 @@ KernelResult<ShapeHandle> run(Script& script, BooleanKind kind = BooleanKind::Un
 }
 
 TEST(NormalizedBoolean, TheFirstRungSucceedsOnOverlappingBoxes) {
-  Script script{{{Step::kReal}}, {}, {}};
+  Script script{{{Step::kReal}}, {}, {}, {}, {}};
   const KernelResult<ShapeHandle> r = run(script);
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_NEAR(mass_properties_operation(*r)->volume, 15.0, 1e-6);
@@ -196,7 +212,7 @@ TEST(NormalizedBoolean, APairApartIsMeasuredOnTheCoarseMeshesItsAttemptMade) {
 TEST(NormalizedBoolean, ARealRungOfAPairApartIsMeasuredAtItsOwnChord) {
   const Solid outer = build_sphere_solid({100, 0, 0}, 5).value();
   const Solid inner = build_sphere_solid({100, 0, 0}, 2).value();
-  Script script{{{Step::kFail}, {Step::kReal}}, {}, {}};
+  Script script{{{Step::kFail}, {Step::kReal}}, {}, {}, {}, {}};
   const KernelResult<ShapeHandle> r = run(script, BooleanKind::Cut, outer, inner);
   ASSERT_TRUE(r) << r.error().message;
   ASSERT_EQ(script.calls.size(), 2u);
@@ -315,10 +331,78 @@ TEST(NormalizedBoolean, EveryRungFailingEndsInTheFallbackOrTheReport) {
 }
 
 TEST(NormalizedBoolean, ACancellationDuringTheLadderUnwindsEvenWithAResult) {
-  Script script{{{Step::kFail}, {Step::kCancel}}, {}, CancelToken::make()};
+  Script script{{{Step::kFail}, {Step::kCancel}}, {}, CancelToken::make(), {}, {}};
   const CancelScope scope(script.token);
   EXPECT_THROW((void)run(script), Cancelled);
   EXPECT_EQ(script.calls.size(), 2u);
+}
+
+// A rectangle lying on the bottom front edge of the block (0,0,0)–(10,10,10),
+// turned `degrees` about an axis in its plane 0.027 from the block's corner:
+// every rung fails and the finer attempt is asked for.
+Solid turned_from_edge(const api::KernelOperations& ops, double degrees) {
+  api::skin::PathLoop loop;
+  loop.start = {0, -4.25};
+  for (const api::skin::Point2 p : {api::skin::Point2{1, -4.25}, {1, 0}, {0, 0}, {0, -4.25}})
+    loop.segments.push_back(api::skin::LineTo{p});
+  api::PlanarProfile profile;
+  profile.outer = loop;
+  const ShapeHandle tool =
+      ops.revolve(ops.sketch_profile(profile).value(), {1, 1, 0}, {-9.875, -9.5, 0}, degrees).value();
+  return *solid_from_shape(tool).value();
+}
+
+// The finer attempt's steps on such contacts, its rungs scripted with the
+// counters the real ladder meets at 1° (a coarse rung's few polygons stand
+// for a flat face's floor, not for what a fine mesh costs). The first step
+// magnifies ten times at 2e-5 of D0 / 100, the second a hundred times at
+// 2e-6, only where the first gave no body; each step's cost is predicted
+// from the finest attempt before it, and together they stay within the
+// work below which no ladder is held back.
+TEST(NormalizedBoolean, TheFinerStepsRunInTurnWithinTheirPredictedWork) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const Solid block = box({0, 0, 0}, {10, 10, 10});
+  const Solid at1 = turned_from_edge(ops, 1), at2 = turned_from_edge(ops, 2);
+  const BooleanWorkCounters rungs[] = {{32, 12, 64}, {32, 12, 64}, {32, 12, 64}, {32, 12, 64},  {28, 12, 58},
+                                       {28, 12, 58}, {24, 12, 48}, {534, 12, 1307}, {922, 12, 2277}};
+  const struct {
+    const char* name;
+    const Solid& tool;
+    std::vector<Step> finer;
+    std::vector<double> magnified;  // the steps made
+    double volume;                  // of the union, else -1: refused
+  } cases[] = {
+      {"1°: the first step's sew fails, the second builds it", at1,
+       {{Step::kFail, {7690, 12, 20748}}, {Step::kReal}}, {10, 100}, 1000.1413365145},
+      {"2°: the first step builds it", at2, {{Step::kReal}}, {10}, 1000.2826723393},
+      {"1°: a crash in the first step leaves the second", at1, {{Step::kCrash}, {Step::kReal}}, {10, 100},
+       1000.1413365145},
+      {"a first step costing a tenth of the floor predicts the second past it", at1,
+       {{Step::kFail, {100'000, 12, 300'000}}, {Step::kReal}}, {10}, -1},
+      {"both steps failing: the ladder's failure stands", at1, {{Step::kFail}, {Step::kFail}}, {10, 100}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script;
+    for (std::size_t i = 0; i < std::size(rungs); ++i) script.steps.push_back({Step::kFail, rungs[i], std::to_string(i)});
+    script.finer = c.finer;
+    const KernelResult<ShapeHandle> r = run(script, BooleanKind::Union, block, c.tool);
+    ASSERT_EQ(script.finer_calls.size(), c.magnified.size());
+    // The pair is 20.08 mm across, so its normalized frame is 100 / 20.08
+    // times the model's and q = 1.
+    for (std::size_t i = 0; i < c.magnified.size(); ++i) {
+      EXPECT_EQ(script.finer_calls[i].first, c.magnified[i]);
+      EXPECT_NEAR(script.finer_calls[i].second, 2e-4, 1e-15);
+    }
+    if (c.volume < 0) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().message.rfind("boolean union failed: ", 0), 0u) << r.error().message;
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_NEAR(mass_properties_operation(*r)->volume, c.volume, 1e-9 * c.volume);
+  }
 }
 
 TEST(NormalizedBoolean, OperandsWithoutVerticesRunOnlyRealRungs) {

@@ -118,7 +118,7 @@ TEST(TouchingUnion, UnionsAndCutsAtABlocksEdgeAreExactOrRefused) {
     bool built;
   } cases[] = {
       {"front edge, 1 degree", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 1}, 1000.1413365145, 999.9999998851,
-       false},
+       true},
       {"front edge, 2 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 2}, 1000.2826723393, 999.9999990806,
        true},
       {"front edge, 3 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 3}, 1000.4240067841, 999.9999968960,
@@ -131,6 +131,8 @@ TEST(TouchingUnion, UnionsAndCutsAtABlocksEdgeAreExactOrRefused) {
        999.9998844494, true},
       {"front edge, 20 degrees", {0, -4.25, 1, 4.25, kFrontAt, kFrontDir, 20}, 1002.8257923455,
        999.9990597580, true},
+      {"half as wide, 1 degree", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 1}, 1000.0642400617,
+       999.9999999839, true},
       {"half as wide, 2 degrees", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 2}, 1000.1284800271,
        999.9999998715, true},
       {"half as wide, 5 degrees", {0, -4.25, 0.5, 4.25, kFrontAt, kFrontDir, 5}, 1000.3211983791,
@@ -141,6 +143,8 @@ TEST(TouchingUnion, UnionsAndCutsAtABlocksEdgeAreExactOrRefused) {
        999.9999858086, true},
       {"2 x 3 from the edge's middle, 5 degrees", {1, -3, 2, 3, {3, 2.5}, kFrontDir, 5}, 1001.1461137403,
        999.9997779988, true},
+      {"back edge, 1 degree", {0, 10, 1, 4.25, {1, 9}, {9.875, -9.5}, 1}, 1000.1413365145, 999.9999998851,
+       true},
       {"back edge, 2 degrees", {0, 10, 1, 4.25, {1, 9}, {9.875, -9.5}, 2}, 1000.2826723393, 999.9999990806,
        true},
       {"back edge, 5 degrees", {0, 10, 1, 4.25, {1, 9}, {9.875, -9.5}, 5}, 1000.7066687637, 999.9999856168,
