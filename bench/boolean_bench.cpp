@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
@@ -327,6 +328,46 @@ void BM_AdapterHelicalSweepAndBlock(benchmark::State& state) {
   state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// A rectangle 1 × 4.25 lying on the bottom front edge of the 10 mm block at
+// the origin, turned 1°, 2° or 5° about an axis in its plane 0.027 from the
+// block's corner, united with or cut from the block: beside the corner the
+// turned side parts from the block's faces by 3e-6 to 7.4e-5 mm, which only
+// the ladder's magnified finer attempt resolves. Counters: seconds, whether
+// it was refused, the result's volume and validity, and the row's own peak
+// resident megabytes above what the process held before it.
+void BM_AdapterEdgeContact(benchmark::State& state) {
+  const double degrees = static_cast<double>(state.range(0));
+  const auto kind = state.range(1) == 0 ? api::BooleanKind::Union : api::BooleanKind::Cut;
+  state.SetLabel(state.range(1) == 0 ? "union" : "cut");
+  const auto kernel = adapter::make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  api::skin::PathLoop loop;
+  loop.start = {0, -4.25};
+  for (const api::skin::Point2 p : {api::skin::Point2{1, -4.25}, {1, 0}, {0, 0}, {0, -4.25}})
+    loop.segments.push_back(api::skin::LineTo{p});
+  api::PlanarProfile profile;
+  profile.outer = loop;
+  const adapter::ShapeHandle face = workloads::unwrap(ops.sketch_profile(profile));
+  const adapter::ShapeHandle tool = workloads::unwrap(ops.revolve(face, {1, 1, 0}, {-9.875, -9.5, 0}, degrees));
+  const adapter::ShapeHandle block = workloads::box({0, 0, 0}, {10, 10, 10});
+  std::optional<adapter::ShapeHandle> result;
+  double seconds = 0.0, peak = 0.0;
+  for (auto _ : state) {
+    const double before = vantorel::bench::resident_megabytes_reset();
+    const auto start = std::chrono::steady_clock::now();
+    adapter::KernelResult<adapter::ShapeHandle> r = adapter::boolean_operation(block, tool, kind);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak = vantorel::bench::status_megabytes("VmHWM") - before;
+    result = r ? std::optional<adapter::ShapeHandle>(*r) : std::nullopt;
+  }
+  state.counters["seconds"] = seconds;
+  state.counters["refused"] = result ? 0.0 : 1.0;
+  state.counters["volume"] = workloads::result_volume(result);
+  const topology::Solid* solid = result ? adapter::solid_from_shape(*result).value_or(nullptr) : nullptr;
+  state.counters["valid"] = solid && adapter::validity_check(*solid, {}).valid ? 1.0 : 0.0;
+  state.counters["peak_mb"] = peak;
+}
+
 // Unit boxes 2 mm apart, each united with the body so far (the regeneration
 // of a part made of many separate boxes). Counters: seconds, the process's
 // peak resident megabytes after the row, the shells of the result, and the
@@ -435,6 +476,10 @@ BENCHMARK(BM_AdapterPlateMinus100Holes)
 BENCHMARK(BM_AdapterHelicalSweepAndBlock)
     ->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 0})
     ->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_AdapterEdgeContact)
+    ->ArgsProduct({{1, 2, 5}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_AdapterDisjointBoxesUnited)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
