@@ -30,6 +30,7 @@
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
+#include "kernel/adapter/booleans/edge_contact_test_support.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
@@ -341,14 +342,8 @@ void BM_AdapterEdgeContact(benchmark::State& state) {
   state.SetLabel(state.range(1) == 0 ? "union" : "cut");
   const auto kernel = adapter::make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
-  api::skin::PathLoop loop;
-  loop.start = {0, -4.25};
-  for (const api::skin::Point2 p : {api::skin::Point2{1, -4.25}, {1, 0}, {0, 0}, {0, -4.25}})
-    loop.segments.push_back(api::skin::LineTo{p});
-  api::PlanarProfile profile;
-  profile.outer = loop;
-  const adapter::ShapeHandle face = workloads::unwrap(ops.sketch_profile(profile));
-  const adapter::ShapeHandle tool = workloads::unwrap(ops.revolve(face, {1, 1, 0}, {-9.875, -9.5, 0}, degrees));
+  const adapter::ShapeHandle tool =
+      workloads::unwrap(adapter::testing::turned_rectangle(ops, adapter::testing::front_edge_rectangle(degrees)));
   const adapter::ShapeHandle block = workloads::box({0, 0, 0}, {10, 10, 10});
   std::optional<adapter::ShapeHandle> result;
   double seconds = 0.0, peak = 0.0;

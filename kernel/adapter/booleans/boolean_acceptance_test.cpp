@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/booleans/edge_contact_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
@@ -135,15 +136,8 @@ TEST(BooleanAcceptance, WithoutSkipsThereIsNoTriedPart) {
 TEST(BooleanAcceptance, TheFinerAttemptIsHeldToTheThinOverlapsBound) {
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
-  api::skin::PathLoop loop;
-  loop.start = {0, -4.25};
-  for (const api::skin::Point2 p : {api::skin::Point2{1, -4.25}, {1, 0}, {0, 0}, {0, -4.25}})
-    loop.segments.push_back(api::skin::LineTo{p});
-  api::PlanarProfile profile;
-  profile.outer = loop;
   const ShapeHandle block = ops.box({0, 0, 0}, {10, 10, 10}).value();
-  const ShapeHandle turned =
-      ops.revolve(ops.sketch_profile(profile).value(), {1, 1, 0}, {-9.875, -9.5, 0}, 2).value();
+  const ShapeHandle turned = testing::turned_rectangle(ops, testing::front_edge_rectangle(2)).value();
   const ShapeHandle united = boolean_operation(block, turned, BooleanKind::Union).value();
   const Solid& body = *solid_from_shape(block).value();
   const Solid& tool = *solid_from_shape(turned).value();

@@ -14,6 +14,7 @@
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/edge_contact_test_support.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
 #include "kernel/adapter/kernel_object.hpp"
@@ -341,14 +342,7 @@ TEST(NormalizedBoolean, ACancellationDuringTheLadderUnwindsEvenWithAResult) {
 // turned `degrees` about an axis in its plane 0.027 from the block's corner:
 // every rung fails and the finer attempt is asked for.
 Solid turned_from_edge(const api::KernelOperations& ops, double degrees) {
-  api::skin::PathLoop loop;
-  loop.start = {0, -4.25};
-  for (const api::skin::Point2 p : {api::skin::Point2{1, -4.25}, {1, 0}, {0, 0}, {0, -4.25}})
-    loop.segments.push_back(api::skin::LineTo{p});
-  api::PlanarProfile profile;
-  profile.outer = loop;
-  const ShapeHandle tool =
-      ops.revolve(ops.sketch_profile(profile).value(), {1, 1, 0}, {-9.875, -9.5, 0}, degrees).value();
+  const ShapeHandle tool = testing::turned_rectangle(ops, testing::front_edge_rectangle(degrees)).value();
   return *solid_from_shape(tool).value();
 }
 

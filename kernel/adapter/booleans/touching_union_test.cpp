@@ -13,6 +13,7 @@
 
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/booleans/edge_contact_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 
@@ -20,27 +21,8 @@ namespace vantorel::kernel::adapter {
 namespace {
 
 using api::BooleanKind;
-
-// The rectangle [x0, x0 + w] × [y0, y0 + h] at z = 0 turned by `angle`
-// degrees about the line through `at` along `dir` (in z = 0 too).
-struct TurnedRectangle {
-  double x0, y0, w, h;
-  api::skin::Point2 at, dir;
-  double angle;
-};
-
-KernelResult<ShapeHandle> turned_rectangle(const api::KernelOperations& ops, const TurnedRectangle& r) {
-  api::skin::PathLoop loop;
-  loop.start = {r.x0, r.y0};
-  for (const api::skin::Point2 p :
-       {api::skin::Point2{r.x0 + r.w, r.y0}, {r.x0 + r.w, r.y0 + r.h}, {r.x0, r.y0 + r.h}, {r.x0, r.y0}})
-    loop.segments.push_back(api::skin::LineTo{p});
-  api::PlanarProfile profile;
-  profile.outer = loop;
-  const auto face = ops.sketch_profile(profile);
-  if (!face) return base::Err(face.error());
-  return ops.revolve(*face, {r.at.x, r.at.y, 0}, {r.dir.x, r.dir.y, 0}, r.angle);
-}
+using testing::TurnedRectangle;
+using testing::turned_rectangle;
 
 // A valid body whose volume lies within `share` of `volume`.
 void expect_valid_body_of(const ShapeHandle& body, double volume, double share) {
