@@ -379,7 +379,8 @@ TEST(NormalizedBoolean, TheFinerStepsRunInTurnWithinTheirPredictedWork) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Script script;
-    for (std::size_t i = 0; i < std::size(rungs); ++i) script.steps.push_back({Step::kFail, rungs[i], std::to_string(i)});
+    for (std::size_t i = 0; i < std::size(rungs); ++i)
+      script.steps.push_back({Step::kFail, rungs[i], std::to_string(i)});
     script.finer = c.finer;
     const KernelResult<ShapeHandle> r = run(script, BooleanKind::Union, block, c.tool);
     ASSERT_EQ(script.finer_calls.size(), c.magnified.size());
