@@ -270,6 +270,32 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
           r1 = n1;
         }
       }
+      // An end one face meets at a vertex of its own can still stop short of
+      // the other face's edge through that vertex: a crossing that starts
+      // where the two faces' edges cross, one edge a hair off the other, is
+      // met by the vertex within the polylines' match radius, but its mesh
+      // crossing may end a micrometre off the other edge. Left there, the
+      // other face gets a spur for a cut and keeps the region it should
+      // have closed off. That face takes the end onto its edge at the point
+      // where the edge crosses the first face's surface, as above.
+      if (found(r0) != found(r1)) {
+        const bool missing0 = !found(r0);
+        const VertexPlacement& met = missing0 ? r1 : r0;
+        const VertexPlacement& missed = missing0 ? r0 : r1;
+        if (met.outcome == Outcome::AtEnd && missed.outcome == Outcome::NotOnFace) {
+          const double reach = std::min(c.tol, kHundredTolerances);
+          Point3 foot;
+          const Side& other = missing0 ? side0 : side1;
+          const VertexPlacement n = place_end_near_face_loops(
+              other.polygon, other.geometric, other.face, v, w, other.partner, reach, foot);
+          if (found(n)) {
+            Vertex end = v;
+            end.set_point(foot);
+            (front ? record.polyline.front() : record.polyline.back()) = foot;
+            (missing0 ? r0 : r1) = n;
+          }
+        }
+      }
       if (r0.outcome == Outcome::NoExactPoint || r1.outcome == Outcome::NoExactPoint) return false;
       if (found(r0) && found(r1)) reconcile(side0, r0, side1, r1);
       if (!front && (back_meets_front(side0, r0) || back_meets_front(side1, r1))) return false;
