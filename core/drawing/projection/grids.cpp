@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/checked.hpp"
+#include "base/panic.hpp"
 #include "base/hash_mix.hpp"
 #include "base/saturating_cast.hpp"
 #include "core/drawing/projection/tolerances.hpp"
@@ -102,10 +103,26 @@ void SegmentGrid::hold_window(GridCell first, std::size_t nu, std::size_t nv) {
   window.lists.assign(nu * nv, {});
 }
 
-const std::vector<SegmentGrid::Segment>* SegmentGrid::list_at(std::int64_t i, std::int64_t j) const {
-  if (const auto place = window_place(window, i, j)) return &window.lists[*place];
+const SegmentGrid::Chain* SegmentGrid::list_at(std::int64_t i, std::int64_t j) const {
+  if (const auto place = window_place(window, i, j)) {
+    const Chain& chain = window.lists[*place];
+    return chain.head == kNoChunk ? nullptr : &chain;
+  }
   const auto found = cells.find({i, j});
   return found == cells.end() ? nullptr : &found->second;
+}
+
+void SegmentGrid::append(Chain& chain, const Segment& s) {
+  if (chain.tail == kNoChunk || chunk(chain.tail).count == kChunkSegments) {
+    if (chunk_count == kNoChunk) base::panic("a segment grid cannot number more than 2^32 − 1 chunks");
+    if (chunk_count % kBlockChunks == 0) blocks.push_back(std::make_unique<Chunk[]>(kBlockChunks));
+    const std::uint32_t made = chunk_count++;
+    if (chain.tail == kNoChunk) chain.head = made;
+    else chunk(chain.tail).next = made;
+    chain.tail = made;
+  }
+  Chunk& tail = chunk(chain.tail);
+  tail.segments[tail.count++] = s;
 }
 
 void SegmentGrid::insert(Point2 p, Point2 q) {
@@ -117,8 +134,8 @@ void SegmentGrid::insert(Point2 p, Point2 q) {
   last = s;
   for_each_in(ri, [&](std::int64_t i) {
     for_each_in(rj, [&](std::int64_t j) {
-      if (const auto place = window_place(window, i, j)) window.lists[*place].push_back(s);
-      else cells[{i, j}].push_back(s);
+      if (const auto place = window_place(window, i, j)) append(window.lists[*place], s);
+      else append(cells[{i, j}], s);
       return false;
     });
     return false;
@@ -134,29 +151,39 @@ template <class Judge>
 bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge) {
   if (!grid.last) return false;  // nothing stored yet
   if (grid.last && judge(*grid.last)) return true;
-  if (const std::vector<SegmentGrid::Segment>* list = grid.answered_in) {
-    const std::size_t end = std::min(list->size(), grid.answered_at + kAnsweredAhead);
-    for (std::size_t k = grid.answered_at; k < end; ++k) {
-      if (judge((*list)[k])) {
-        grid.answered_at = k;
-        return true;
-      }
+  std::uint32_t k = grid.answered_chunk, at = grid.answered_at;
+  for (std::size_t asked = 0; asked < kAnsweredAhead && k != SegmentGrid::kNoChunk; ++asked) {
+    const SegmentGrid::Chunk& c = grid.chunk(k);
+    if (at == c.count) {
+      k = c.next;
+      at = 0;
+      if (k == SegmentGrid::kNoChunk) break;
     }
+    const SegmentGrid::Chunk& here = grid.chunk(k);
+    if (judge(here.segments[at])) {
+      grid.answered_chunk = k;
+      grid.answered_at = at;
+      return true;
+    }
+    ++at;
   }
   const CellRange ri = cell_range(point.x, t, grid.cell);
   const CellRange rj = cell_range(point.y, t, grid.cell);
   if (ri.lo > ri.hi || rj.lo > rj.hi) return false;
   return for_each_in(ri, [&](std::int64_t i) {
     return for_each_in(rj, [&](std::int64_t j) {
-      const std::vector<SegmentGrid::Segment>* found = grid.list_at(i, j);
+      const SegmentGrid::Chain* found = grid.list_at(i, j);
       if (found == nullptr) return false;
-      const std::vector<SegmentGrid::Segment>& list = *found;
-      for (std::size_t k = 0; k < list.size(); ++k) {
-        if (judge(list[k])) {
-          grid.answered_in = &list;
-          grid.answered_at = k;
-          return true;
+      for (std::uint32_t c = found->head; c != SegmentGrid::kNoChunk;) {
+        const SegmentGrid::Chunk& chunk = grid.chunk(c);
+        for (std::uint32_t s = 0; s < chunk.count; ++s) {
+          if (judge(chunk.segments[s])) {
+            grid.answered_chunk = c;
+            grid.answered_at = s;
+            return true;
+          }
         }
+        c = chunk.next;
       }
       return false;
     });

@@ -7,6 +7,7 @@
 // maps are keyed by that pair; every scan walks cells in increasing i, then
 // j, and lists in insertion order, so no answer depends on the hash.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -40,23 +41,38 @@ struct PointWeldGrid {
 };
 
 // The segments already drawn, each stored in every cell of the rectangle of
-// cells its endpoints span.
+// cells its endpoints span. A cell's segments are a chain of chunks in one
+// store the grid owns, in insertion order: a view of hundreds of holes
+// stores millions, and a list of its own for each cell, grown by doubling,
+// spent more on allocating, copying and reaching them than on the questions.
 struct SegmentGrid {
   struct Segment {
     double pu, pv, qu, qv;
   };
+  static constexpr std::uint32_t kNoChunk = 0xFFFFFFFFu;
+  // The first and last chunk of a cell's segments (kNoChunk: none).
+  struct Chain {
+    std::uint32_t head = kNoChunk;
+    std::uint32_t tail = kNoChunk;
+  };
+  static constexpr std::size_t kChunkSegments = 8;
+  struct Chunk {
+    Segment segments[kChunkSegments];
+    std::uint32_t count = 0;
+    std::uint32_t next = kNoChunk;
+  };
   double cell = 1.0;
-  std::unordered_map<GridCell, std::vector<Segment>, GridCellHash> cells;
+  std::unordered_map<GridCell, Chain, GridCellHash> cells;
   // The segment inserted last, asked first: a polyline's next segment
   // starts where it ends, so it answers most questions about that segment
   // before any cell is looked at.
   std::optional<Segment> last;
-  // The list and place of the segment that answered last; it and the few
-  // after it are asked next: a run lying along an earlier one is answered,
-  // point after point, by that run's consecutive segments, which a cell
-  // lists in order. A list stays where it is as the map grows.
-  mutable const std::vector<Segment>* answered_in = nullptr;
-  mutable std::size_t answered_at = 0;
+  // The chunk and place of the segment that answered last; it and the few
+  // after it in its cell are asked next: a run lying along an earlier one
+  // is answered, point after point, by that run's consecutive segments,
+  // which a cell lists in order.
+  mutable std::uint32_t answered_chunk = kNoChunk;
+  mutable std::uint32_t answered_at = 0;
 
   // The cells of [first.i, first.i + nu) × [first.j, first.j + nv), where
   // a caller knows its segments will lie, held in a table instead of the
@@ -65,11 +81,11 @@ struct SegmentGrid {
   struct Window {
     GridCell first{0, 0};
     std::size_t nu = 0, nv = 0;
-    std::vector<std::vector<Segment>> lists;
+    std::vector<Chain> lists;
   };
   Window window{};
-  // At most this many cells are held in a table.
-  static constexpr std::size_t kWindowCells = std::size_t{1} << 18;
+  // At most this many cells are held in a table (8 MB of chains).
+  static constexpr std::size_t kWindowCells = std::size_t{1} << 20;
   void hold_window(GridCell first, std::size_t nu, std::size_t nv);
 
   void insert(Point2 p, Point2 q);
@@ -79,8 +95,19 @@ struct SegmentGrid {
   // alongside it (between −5 % and 105 % of its length).
   bool covers(Point2 point, double t) const;
 
-  // The list of cell (i, j), or null where nothing was stored there.
-  const std::vector<Segment>* list_at(std::int64_t i, std::int64_t j) const;
+  // The chain of cell (i, j), or null where nothing was stored there.
+  const Chain* list_at(std::int64_t i, std::int64_t j) const;
+  const Chunk& chunk(std::uint32_t k) const { return blocks[k / kBlockChunks][k % kBlockChunks]; }
+
+  // Chunks live in blocks that never move, so a chain's numbers stay valid
+  // as the store grows, and no segment is copied twice.
+  static constexpr std::uint32_t kBlockChunks = 4096;
+  std::vector<std::unique_ptr<Chunk[]>> blocks{};
+  std::uint32_t chunk_count = 0;
+
+ private:
+  Chunk& chunk(std::uint32_t k) { return blocks[k / kBlockChunks][k % kBlockChunks]; }
+  void append(Chain& chain, const Segment& s);
 };
 
 // Ramer–Douglas–Peucker against chord segments; the first of equal maxima

@@ -1,7 +1,11 @@
 #include "core/drawing/projection/grids.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,64 @@ TEST(SegmentGrid, AnswersDoNotDependOnTheQuestionsAskedBefore) {
         ASSERT_EQ(grid.covers(mid, t), fresh.covers(mid, t)) << layout.name << ", cell " << cell << ", point " << k;
         // Now and then a segment across the ring lands in the asked cells.
         if (k % 17 == 0) add({p.x - 1, p.y - 1}, {p.x + 1, p.y + 1});
+      }
+    }
+  }
+}
+
+// Where one cell lists many segments, stored in turn with those of other
+// cells, and questions come between the inserts: the grid answers as a scan
+// of every segment stored so far, with and without a table of cells.
+TEST(SegmentGrid, CellsListingManySegmentsAnswerAsAScanOfEverySegment) {
+  using Stored = std::pair<Point2, Point2>;
+  const auto distance_to = [](Point2 p, const Stored& s, bool alongside) -> std::optional<double> {
+    const double du = s.second.x - s.first.x, dv = s.second.y - s.first.y;
+    const double len2 = du * du + dv * dv;
+    double tau = 0.0;
+    if (len2 > 0.0) {
+      tau = ((p.x - s.first.x) * du + (p.y - s.first.y) * dv) / len2;
+      if (alongside && !(-0.05 <= tau && tau <= 1.05)) return std::nullopt;
+      tau = std::clamp(tau, 0.0, 1.0);
+    }
+    const double eu = p.x - (s.first.x + tau * du), ev = p.y - (s.first.y + tau * dv);
+    return std::sqrt(eu * eu + ev * ev);
+  };
+  const auto scan = [&](const std::vector<Stored>& stored, Point2 p, double t, bool alongside) {
+    for (const Stored& s : stored)
+      if (const auto d = distance_to(p, s, alongside); d && t >= *d) return true;
+    return false;
+  };
+  struct Window {
+    const char* name;
+    bool held;
+    GridCell first;
+    std::size_t nu, nv;
+  };
+  const Window windows[] = {
+      {"no table", false, {0, 0}, 0, 0}, {"a table over all", true, {-1, -1}, 6, 6}, {"a table over part", true, {1, 0}, 2, 2}};
+  for (const Window& w : windows) {
+    SegmentGrid grid{1.0, {}, {}};
+    if (w.held) grid.hold_window(w.first, w.nu, w.nv);
+    std::vector<Stored> stored;
+    const auto add = [&](Point2 p, Point2 q) {
+      grid.insert(p, q);
+      stored.emplace_back(p, q);
+    };
+    for (int k = 0; k < 45; ++k) {
+      // A stack of short segments in cell (0, 0), one in cell (2, 1) and a
+      // step of a long diagonal across cells, in turn.
+      add({0.1, 0.05 + 0.02 * k}, {0.9, 0.06 + 0.02 * k});
+      add({2.2 + 0.01 * k, 1.5}, {2.3 + 0.01 * k, 1.6});
+      add({0.07 * k, 0.07 * k + 0.3}, {0.07 * (k + 1), 0.07 * (k + 1) + 0.3});
+      if (k % 9 != 8) continue;
+      for (int i = -4; i <= 64; ++i) {
+        for (int j = -4; j <= 64; ++j) {
+          const Point2 p{0.05 * i + 0.003, 0.05 * j + 0.001};
+          for (const double t : {0.004, 0.03}) {
+            ASSERT_EQ(grid.is_near(p, t), scan(stored, p, t, false)) << w.name << ", " << k << " at " << p.x << ", " << p.y;
+            ASSERT_EQ(grid.covers(p, t), scan(stored, p, t, true)) << w.name << ", " << k << " at " << p.x << ", " << p.y;
+          }
+        }
       }
     }
   }

@@ -83,10 +83,12 @@ inline constexpr double kTinySquaredPerSize2 = 1e-12;
 inline constexpr double kWeldCellPerSize = 1e-4;
 inline constexpr double kWeldTolerancePerSize = 1e-6;
 inline constexpr double kMinCell = 1e-9;
-// Coincident lines: cells of size/400 (a hole's rings seen aslant fall in
-// several of them, not all into one; finer cells list long curves' segments
-// in too many), tolerance size·3e-4.
-inline constexpr double kCoverCellDivisor = 400.0;
+// Coincident lines: cells of size/800 (a hole's rings seen aslant fall in
+// several of them, not all into one: at size/400 a cell beside the stacked
+// rings of a plate of holes listed dozens of segments a question had to
+// measure; much finer cells list long curves' segments in too many),
+// tolerance size·3e-4.
+inline constexpr double kCoverCellDivisor = 800.0;
 inline constexpr double kCoverTolerancePerSize = 3e-4;
 // Simplification of section loops and of drawn curves.
 inline constexpr double kLoopSimplifyPerSize = 2e-5;
