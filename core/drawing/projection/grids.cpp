@@ -115,8 +115,10 @@ const SegmentGrid::Chain* SegmentGrid::list_at(std::int64_t i, std::int64_t j) c
 void SegmentGrid::append(Chain& chain, const Segment& s) {
   if (chain.tail == kNoChunk || chunk(chain.tail).count == kChunkSegments) {
     if (chunk_count == kNoChunk) base::panic("a segment grid cannot number more than 2^32 − 1 chunks");
-    if (chunk_count % kBlockChunks == 0) blocks.push_back(std::make_unique<Chunk[]>(kBlockChunks));
+    if (chunk_count % kBlockChunks == 0) blocks.push_back(std::make_unique_for_overwrite<Chunk[]>(kBlockChunks));
     const std::uint32_t made = chunk_count++;
+    chunk(made).count = 0;
+    chunk(made).next = kNoChunk;
     if (chain.tail == kNoChunk) chain.head = made;
     else chunk(chain.tail).next = made;
     chain.tail = made;

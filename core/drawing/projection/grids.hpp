@@ -56,10 +56,14 @@ struct SegmentGrid {
     std::uint32_t tail = kNoChunk;
   };
   static constexpr std::size_t kChunkSegments = 8;
+  // Left unwritten until a cell takes it (count and next are set then): a
+  // store zeroed ahead wrote each block twice, and a view of many short
+  // runs of one or two segments a cell touched little more than a line of
+  // each chunk.
   struct Chunk {
+    std::uint32_t count;
+    std::uint32_t next;
     Segment segments[kChunkSegments];
-    std::uint32_t count = 0;
-    std::uint32_t next = kNoChunk;
   };
   double cell = 1.0;
   std::unordered_map<GridCell, Chain, GridCellHash> cells;
