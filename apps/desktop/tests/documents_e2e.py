@@ -56,7 +56,9 @@ def main(program):
         block = opened.get("modelId") or opened["model"]["modelId"]
         desktop.wait_page(f"window.vantorel.hasBody({json.dumps(body_of(block))})", 60, "the opened part drawn")
         control.call("apply_operations", {"modelId": block, "ops": [{"op": "set_parameter", "name": "t", "value": 3}]})
-        desktop.wait_page("document.body.innerText.includes('e2e updated block')", 30, "the client's change is announced")
+        # Wait for this change's own words: the toast of the first part's
+        # edits, under the same title, may still be up.
+        desktop.wait_page("document.body.innerText.includes('new parameter t = 3')", 30, "the client's change is announced")
         text = desktop.evaluate("document.body.innerText")
         check("e2e updated block (1 change)" in text and "new parameter t = 3" in text,
               f"the change is not announced as one: {text[:1200]}")
