@@ -1139,6 +1139,48 @@ void expect_exact_on_both_meshes(const ShapeHandle& block, const ShapeHandle& lo
 
 }  // namespace
 
+// Ruled lofts from a circle at z 0 to a rectangle at z 5 whose side lies in
+// the block's side y = 0, intersected with the block (0,0,0)–(10,10,10).
+// The loft side from that rectangle side is outside the block between the
+// two rulings from the circle's crossings of y = 0, which meet the top edge
+// inside it; that edge is an edge of the loft alone. The meshes' crossings
+// came up a ruling, met the edge at a mesh node short of the ruling's end
+// and ran along it, and the node was neither cut where the ruling leaves
+// the edge nor moved there in the crossing that ends at it: the pieces of
+// the edge overlapped, the faces either side were bounded along the edge
+// and back, and the bodies were refused or came out valid and wrong
+// (108.387749587 where the loft's sides give 108.387741253, 120.609545663
+// for 120.609589009). Each is now cut where its ruling leaves the edge.
+TEST(BooleanOperation, RuledLoftsWithASectionSideInTheBlocksSideAreCutWhereTheirRulingsLeaveIt) {
+  const QuadLoft lofts[] = {
+      {"5 x 5 at x 1.5, circle (2, 2) r 2.5", {{{6.5, 0}, {6.5, 5}, {1.5, 5}, {1.5, 0}}}, {2, 2}, 2.5},
+#if !defined(__SANITIZE_ADDRESS__)
+      // The sanitizers make each row's slices and booleans long: they take
+      // the first row alone.
+      {"at x 1.375", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2, 2}, 2.5},
+      {"r 2.4", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2, 2}, 2.4},
+      {"6 x 5 at x 0.625, circle (3, 2)", {{{6.625, 0}, {6.625, 5}, {0.625, 5}, {0.625, 0}}}, {3, 2}, 2.5},
+      {"5.5 x 5 at x 1.25", {{{6.75, 0}, {6.75, 5}, {1.25, 5}, {1.25, 0}}}, {2, 2}, 2.5},
+      {"5 x 4.5", {{{6.375, 0}, {6.375, 4.5}, {1.375, 4.5}, {1.375, 0}}}, {2, 2}, 2.5},
+      {"circle (2.25, 2)", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2.25, 2}, 2.5},
+      {"circle (1.75, 2.25)", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {1.75, 2.25}, 2.5},
+      {"4 x 6 at x 2, circle (2.5, 2.25) r 2.6", {{{6, 0}, {6, 6}, {2, 6}, {2, 0}}}, {2.5, 2.25}, 2.6},
+#endif
+  };
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& l : lofts) {
+    SCOPED_TRACE(l.name);
+    api::skin::PlanarProfile circle;
+    circle.outer = api::skin::CircleLoop{l.centre, l.r};
+    const KernelResult<ShapeHandle> loft = loft_operation({circle, quad_profile(l.corners, 5)}, false, 1,
+                                                          kLoftConditionNone, 1, kLoftConditionNone, {});
+    ASSERT_TRUE(loft) << loft.error().message;
+    expect_exact_on_both_meshes(*block, *loft, BooleanKind::Intersect,
+                                LoftSlices(*loft, 5).volume_in_quadrant(0, 0));
+  }
+}
+
 // Lofts from a square whose side lies in one of the block's sides (y = 0,
 // or x = 0 in the last rows) to a circle five millimetres above that
 // reaches out past that side, intersected with the block (0,0,0)–(10,10,10).

@@ -370,10 +370,9 @@ std::vector<bool> segments_along(const std::vector<Point3>& pts, const BoundaryI
   return along;
 }
 
-// The splits one face's boundary runs ask for. `other_along` tells which
-// segments lie along the other face's boundary too.
+// The splits one face's boundary runs ask for.
 void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, const std::vector<bool>& along,
-                    const std::vector<bool>& other_along, std::vector<Split>& splits, double tol) {
+                    std::vector<Split>& splits, double tol) {
   const std::size_t m = pts.size() - 1;
   std::optional<std::vector<Point3>> vertex_points;  // taken at the first run end
   const double reach = 4.0 * tol;
@@ -403,20 +402,20 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, cons
           }
         }
         if (!best) {
-          // A run along both faces' boundaries that ends inside an edge: the
-          // crossing leaves the edge there (a loft side whose section's side
-          // lies in the other face crosses it along a ruling that starts on
-          // that side). Joined to the run, the crossing would bound its faces
-          // along the edge and back; cut there, the run is the edge itself
-          // and the rest starts on it.
-          if (std::all_of(other_along.begin() + static_cast<std::ptrdiff_t>(pos),
-                          other_along.begin() + static_cast<std::ptrdiff_t>(e), [](bool b) { return b; })) {
-            const Vector3 run = j == e ? pts[j] - pts[j - 1] : pts[j + 1] - pts[j];
-            const Vector3 leaving = j == e ? pts[j + 1] - pts[j] : pts[j] - pts[j - 1];
-            const double run_length = core::magnitude(run);
-            const double reach_out = kBranchWindow * std::max(run_length, core::magnitude(leaving));
-            splits.push_back({j, pts[j], true, run_length > 0.0 ? run * (reach_out / run_length) : run, false, {}});
-          }
+          // A run that ends inside an edge: the crossing may leave the edge
+          // there (a loft side whose section's side lies in the other face
+          // crosses it along a ruling that starts on that side). The edge
+          // need not bound the other face too: a section's side inside the
+          // other face's plane is an edge of the loft alone, and the ruling
+          // still leaves it. Joined to the run, the crossing would bound its
+          // faces along the edge and back; cut there, the run is the edge
+          // itself and the rest starts on it. The cut is kept only where the
+          // surfaces are found to part near the node (below).
+          const Vector3 run = j == e ? pts[j] - pts[j - 1] : pts[j + 1] - pts[j];
+          const Vector3 leaving = j == e ? pts[j + 1] - pts[j] : pts[j] - pts[j - 1];
+          const double run_length = core::magnitude(run);
+          const double reach_out = kBranchWindow * std::max(run_length, core::magnitude(leaving));
+          splits.push_back({j, pts[j], true, run_length > 0.0 ? run * (reach_out / run_length) : run, false, {}});
           continue;
         }
         const Point3 v = vertices[*best];
@@ -681,9 +680,42 @@ std::vector<Point3> cut_points(const std::vector<Point3>& pts, const Piece& p) {
   return out;
 }
 
+// A mesh node inside an edge where one item was cut, and the point the
+// crossing really leaves the edge at, which took the node's place.
+struct NodeMove {
+  Point3 node;
+  Point3 to;
+};
+
+// Where another item's polyline ends at a node that a cut moved (the
+// crossing's branches meet there: the run along the edge on one side, the
+// ruling leaving it on the other), that end is moved with it. Left at the
+// node, the run would reach past the point where the other branch now
+// starts, the two pieces of the edge would overlap, and the faces on
+// either side would be bounded along the edge and back.
+void follow_moved_nodes(PairCurveItem& piece, const std::vector<NodeMove>& moves, double tol) {
+  std::vector<Point3>& pts = piece.polyline;
+  if (pts.size() < 2 || !piece.curve) return;
+  for (const bool front : {true, false}) {
+    const std::size_t k = front ? 0 : pts.size() - 1;
+    const std::size_t next = front ? 1 : pts.size() - 2;
+    for (const NodeMove& mv : moves) {
+      if (!(core::magnitude(pts[k] - mv.node) <= 1e-9 * tol)) continue;
+      // Only a move that keeps the end segment's direction: one that would
+      // fold the piece back over its next point is no junction of this one.
+      if (!(core::dot(pts[next] - mv.to, pts[next] - pts[k]) > 0.0)) break;
+      pts[k] = mv.to;
+      std::vector<Point3>& leader = piece.curve->leader.points;
+      if (leader.size() == pts.size()) leader[k] = mv.to;
+      break;
+    }
+  }
+}
+
 std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face0,
                                       const BoundaryIndex& boundary0, const MeshedFace& face1,
-                                      const BoundaryIndex& boundary1, double tol) {
+                                      const BoundaryIndex& boundary1, double tol,
+                                      std::vector<NodeMove>* moves = nullptr) {
   const std::vector<Point3>& pts = item.polyline;
   const std::size_t n = pts.size();
   std::vector<PairCurveItem> out;
@@ -708,8 +740,8 @@ std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face
   }
   const std::size_t m = n - 1;
   std::vector<Split> splits;
-  collect_splits(pts, face0, along0, along1, splits, tol);
-  collect_splits(pts, face1, along1, along0, splits, tol);
+  collect_splits(pts, face0, along0, splits, tol);
+  collect_splits(pts, face1, along1, splits, tol);
 
   // A run end inside an edge is cut only at the point where the crossing
   // leaves the edge. Where no such point lies near (the surfaces touch along
@@ -720,6 +752,7 @@ std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face
     if (s.inside_edge) {
       const std::optional<Point3> b = search ? branch_near(*search, s.v, s.along) : std::nullopt;
       if (b) {
+        if (moves) moves->push_back({s.v, *b});
         s.v = *b;
         s.inside_edge = false;
       }
@@ -959,15 +992,18 @@ std::vector<IntersectionRecord> records_of_pair_curves(std::vector<PairCurveItem
   }
   const BoundaryIndex boundary0(face0, tol, query);
   const BoundaryIndex boundary1(face1, tol, query);
+  std::vector<NodeMove> moves;
+  std::vector<PairCurveItem> pieces;
   for (PairCurveItem& item : items)
-    for (PairCurveItem& piece :
-         split_item(std::move(item), face0, boundary0, face1, boundary1, tol)) {
-      if (!piece.curve ||
-          !passes_tangency_filter(piece, piece.curve->surface0, piece.curve->surface1))
-        continue;
-      if (auto r = classify_item(std::move(piece), boundary0, boundary1, tol, beside_straight_edge))
-        out.push_back(std::move(*r));
-    }
+    for (PairCurveItem& piece : split_item(std::move(item), face0, boundary0, face1, boundary1, tol, &moves))
+      pieces.push_back(std::move(piece));
+  if (!moves.empty())
+    for (PairCurveItem& piece : pieces) follow_moved_nodes(piece, moves, tol);
+  for (PairCurveItem& piece : pieces) {
+    if (!piece.curve || !passes_tangency_filter(piece, piece.curve->surface0, piece.curve->surface1)) continue;
+    if (auto r = classify_item(std::move(piece), boundary0, boundary1, tol, beside_straight_edge))
+      out.push_back(std::move(*r));
+  }
   return out;
 }
 

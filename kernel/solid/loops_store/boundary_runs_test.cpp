@@ -286,6 +286,36 @@ TEST(BoundaryRuns, ARunBetweenTwoRulingsIsCutAtEachRulingsFoot) {
   }
 }
 
+// The same patch, its side y = 0 now inside the plane's face (the square
+// (−1,−1)–(2,2)): the side is an edge of the patch alone, as a loft's
+// section side lying in a block's face is. A crossing runs along it from
+// the patch's corner (1, 0, 0) and leaves it at a mesh node up the ruling
+// x = b: the run is cut at the ruling's foot, from either side of it.
+TEST(BoundaryRuns, ARunAlongOneFacesEdgeIsCutAtTheRulingsFoot) {
+  constexpr double b1 = 0.3, b2 = 0.7;
+  const auto f = [&](double x) { return (x - b1) * (x - b2); };
+  const double c0 = f(0), c1 = f(0) - 0.5 * (b1 + b2), c2 = f(1);
+  const geometry::Surface patch = geometry::BsplineSurface<Point3>(
+      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+      {{Point3(0, 0, 0), Point3(0, 1, c0)}, {Point3(0.5, 0, 0), Point3(0.5, 1, c1)}, {Point3(1, 0, 0), Point3(1, 1, c2)}});
+  const MeshedFace plane_face = meshed_loop({{-1, -1, 0}, {2, -1, 0}, {2, 2, 0}, {-1, 2, 0}});
+  const MeshedFace patch_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, c2}, {0, 1, c0}});
+  for (const double node : {0.66, 0.74}) {
+    SCOPED_TRACE("node " + std::to_string(node));
+    std::vector<Point3> pts;
+    for (double x = 1; x > node + 0.05; x -= 0.1) pts.push_back({x, 0, 0});
+    pts.push_back({node, 0, 0});
+    for (const double y : {0.25, 0.5, 0.75}) pts.push_back({b2, y, 0});
+    PairCurveItem it{pts, IntersectionCurve{plane_z(0), patch, {pts}}};
+    const std::vector<PairCurveItem> pieces = split_at_boundary_runs(std::move(it), plane_face, patch_face, kTol);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].polyline.front(), pts.front());
+    EXPECT_LT(core::distance(pieces[0].polyline.back(), Point3(b2, 0, 0)), 1e-9);
+    EXPECT_LT(core::distance(pieces[1].polyline.front(), Point3(b2, 0, 0)), 1e-9);
+    EXPECT_EQ(pieces[1].polyline.back(), pts.back());
+  }
+}
+
 // A crossing that runs along the side y = 0 of the square in z = 0 and
 // leaves it at a mesh node, where the other surface holds the side too but
 // never parts from the plane along it: the wall y = 0 meets the plane at a
