@@ -1137,6 +1137,27 @@ void expect_exact_on_both_meshes(const ShapeHandle& block, const ShapeHandle& lo
   EXPECT_EQ(shapes[0]->counts, shapes[1]->counts);
 }
 
+// Each loft between its circle and its quadrilateral (the one at z 0, the
+// other at z 5), intersected with the block (0,0,0)–(10,10,10): the same
+// body on both meshes, measuring what the loft's own sides give.
+void expect_loft_intersections_exact(std::span<const QuadLoft> lofts, bool quad_on_top) {
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const QuadLoft& l : lofts) {
+    SCOPED_TRACE(l.name);
+    api::skin::PlanarProfile circle;
+    circle.outer = api::skin::CircleLoop{l.centre, l.r};
+    circle.plane.origin = {0, 0, quad_on_top ? 0.0 : 5.0};
+    const api::skin::PlanarProfile quad = quad_profile(l.corners, quad_on_top ? 5 : 0);
+    const KernelResult<ShapeHandle> loft =
+        loft_operation(quad_on_top ? std::vector{circle, quad} : std::vector{quad, circle}, false, 1,
+                       kLoftConditionNone, 1, kLoftConditionNone, {});
+    ASSERT_TRUE(loft) << loft.error().message;
+    expect_exact_on_both_meshes(*block, *loft, BooleanKind::Intersect,
+                                LoftSlices(*loft, 5).volume_in_quadrant(0, 0));
+  }
+}
+
 }  // namespace
 
 // Ruled lofts from a circle at z 0 to a rectangle at z 5 whose side lies in
@@ -1167,18 +1188,7 @@ TEST(BooleanOperation, RuledLoftsWithASectionSideInTheBlocksSideAreCutWhereTheir
       {"4 x 6 at x 2, circle (2.5, 2.25) r 2.6", {{{6, 0}, {6, 6}, {2, 6}, {2, 0}}}, {2.5, 2.25}, 2.6},
 #endif
   };
-  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
-  ASSERT_TRUE(block) << block.error().message;
-  for (const auto& l : lofts) {
-    SCOPED_TRACE(l.name);
-    api::skin::PlanarProfile circle;
-    circle.outer = api::skin::CircleLoop{l.centre, l.r};
-    const KernelResult<ShapeHandle> loft = loft_operation({circle, quad_profile(l.corners, 5)}, false, 1,
-                                                          kLoftConditionNone, 1, kLoftConditionNone, {});
-    ASSERT_TRUE(loft) << loft.error().message;
-    expect_exact_on_both_meshes(*block, *loft, BooleanKind::Intersect,
-                                LoftSlices(*loft, 5).volume_in_quadrant(0, 0));
-  }
+  expect_loft_intersections_exact(lofts, true);
 }
 
 // Lofts from a square whose side lies in one of the block's sides (y = 0,
@@ -1217,19 +1227,7 @@ TEST(BooleanOperation, LoftsWithASideInTheBlocksSideLeaveItWhereTheirSurfacesTou
       {"10 x 3 past the corner, r 4.6", {{{2.5, 0}, {2.5, 3}, {-7.5, 3}, {-7.5, 0}}}, {-2, 1.5}, 4.6},
 #endif
   };
-  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
-  ASSERT_TRUE(block) << block.error().message;
-  for (const auto& l : lofts) {
-    SCOPED_TRACE(l.name);
-    api::skin::PlanarProfile circle;
-    circle.outer = api::skin::CircleLoop{l.centre, l.r};
-    circle.plane.origin = {0, 0, 5};
-    const KernelResult<ShapeHandle> loft = loft_operation({quad_profile(l.corners, 0), circle}, false, 1,
-                                                          kLoftConditionNone, 1, kLoftConditionNone, {});
-    ASSERT_TRUE(loft) << loft.error().message;
-    expect_exact_on_both_meshes(*block, *loft, BooleanKind::Intersect,
-                                LoftSlices(*loft, 5).volume_in_quadrant(0, 0));
-  }
+  expect_loft_intersections_exact(lofts, false);
 }
 
 // Lofts from a circle at z 0 that reaches out of the block (0,0,0)–(10,10,10)

@@ -252,16 +252,28 @@ TEST(BoundaryRuns, ACrossingLeavingAnEdgeInBothSurfacesStartsWhereTheyTouch) {
 // side up to a chord either side of the feet, so the run may hold both
 // feet, one of them, or neither: each end of the run is cut at its own
 // ruling's foot, and the run between is the side itself.
-TEST(BoundaryRuns, ARunBetweenTwoRulingsIsCutAtEachRulingsFoot) {
-  constexpr double b1 = 0.3, b2 = 0.7;
+// The patch z = y·(x − b1)(x − b2) over the unit square, and its face.
+struct TwoRulingPatch {
+  geometry::Surface surface;
+  MeshedFace face;
+};
+TwoRulingPatch two_ruling_patch(double b1, double b2) {
   const auto f = [&](double x) { return (x - b1) * (x - b2); };
   // f in Bernstein form of degree 2 on [0, 1].
   const double c0 = f(0), c1 = f(0) - 0.5 * (b1 + b2), c2 = f(1);
-  const geometry::Surface patch = geometry::BsplineSurface<Point3>(
-      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
-      {{Point3(0, 0, 0), Point3(0, 1, c0)}, {Point3(0.5, 0, 0), Point3(0.5, 1, c1)}, {Point3(1, 0, 0), Point3(1, 1, c2)}});
+  return {geometry::BsplineSurface<Point3>(geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+                                           {{Point3(0, 0, 0), Point3(0, 1, c0)},
+                                            {Point3(0.5, 0, 0), Point3(0.5, 1, c1)},
+                                            {Point3(1, 0, 0), Point3(1, 1, c2)}}),
+          meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, c2}, {0, 1, c0}})};
+}
+
+TEST(BoundaryRuns, ARunBetweenTwoRulingsIsCutAtEachRulingsFoot) {
+  constexpr double b1 = 0.3, b2 = 0.7;
+  const TwoRulingPatch two = two_ruling_patch(b1, b2);
+  const geometry::Surface& patch = two.surface;
+  const MeshedFace& patch_face = two.face;
   const MeshedFace plane_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
-  const MeshedFace patch_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, c2}, {0, 1, c0}});
   const struct {
     double node1, node2;  // where the polyline joins and leaves the side
   } cases[] = {{0.34, 0.74}, {0.26, 0.66}, {0.34, 0.66}, {0.26, 0.74}, {0.33, 0.77}};
@@ -292,22 +304,17 @@ TEST(BoundaryRuns, ARunBetweenTwoRulingsIsCutAtEachRulingsFoot) {
 // the patch's corner (1, 0, 0) and leaves it at a mesh node up the ruling
 // x = b: the run is cut at the ruling's foot, from either side of it.
 TEST(BoundaryRuns, ARunAlongOneFacesEdgeIsCutAtTheRulingsFoot) {
-  constexpr double b1 = 0.3, b2 = 0.7;
-  const auto f = [&](double x) { return (x - b1) * (x - b2); };
-  const double c0 = f(0), c1 = f(0) - 0.5 * (b1 + b2), c2 = f(1);
-  const geometry::Surface patch = geometry::BsplineSurface<Point3>(
-      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
-      {{Point3(0, 0, 0), Point3(0, 1, c0)}, {Point3(0.5, 0, 0), Point3(0.5, 1, c1)}, {Point3(1, 0, 0), Point3(1, 1, c2)}});
+  constexpr double b2 = 0.7;
+  const TwoRulingPatch two = two_ruling_patch(0.3, b2);
   const MeshedFace plane_face = meshed_loop({{-1, -1, 0}, {2, -1, 0}, {2, 2, 0}, {-1, 2, 0}});
-  const MeshedFace patch_face = meshed_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, c2}, {0, 1, c0}});
   for (const double node : {0.66, 0.74}) {
     SCOPED_TRACE("node " + std::to_string(node));
     std::vector<Point3> pts;
     for (double x = 1; x > node + 0.05; x -= 0.1) pts.push_back({x, 0, 0});
     pts.push_back({node, 0, 0});
     for (const double y : {0.25, 0.5, 0.75}) pts.push_back({b2, y, 0});
-    PairCurveItem it{pts, IntersectionCurve{plane_z(0), patch, {pts}}};
-    const std::vector<PairCurveItem> pieces = split_at_boundary_runs(std::move(it), plane_face, patch_face, kTol);
+    PairCurveItem it{pts, IntersectionCurve{plane_z(0), two.surface, {pts}}};
+    const std::vector<PairCurveItem> pieces = split_at_boundary_runs(std::move(it), plane_face, two.face, kTol);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].polyline.front(), pts.front());
     EXPECT_LT(core::distance(pieces[0].polyline.back(), Point3(b2, 0, 0)), 1e-9);
