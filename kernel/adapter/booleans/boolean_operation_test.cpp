@@ -1093,8 +1093,9 @@ namespace {
 
 // A loft between a four-sided section and a circle.
 struct QuadLoft {
+  using Corners = std::array<api::skin::Point2, 4>;
   const char* name;
-  std::array<api::skin::Point2, 4> corners;  // counter-clockwise, from the corner the path starts at
+  Corners corners;  // counter-clockwise, from the corner the path starts at
   api::skin::Point2 centre;
   double r;
 };
@@ -1263,6 +1264,68 @@ TEST(BooleanOperation, LoftsWithASectionSideInsideTheBlocksSideMeetItWhereTheirS
     expect_exact_on_both_meshes(
         *block, *loft, BooleanKind::Union,
         1000 + slices.volume_in_quadrant(-100, -100) - slices.volume_in_quadrant(10, 0, true));
+  }
+}
+
+// Ruled lofts from a circle at z 0 that reaches out of the block
+// (0,0,0)–(10,10,10) across its side x = 10 to a rectangle at z 5 beyond the
+// block's corner x = 0, y = 0, with the block. A loft side between the
+// circle and a rectangle side crosses the block's face x = 0 in a curve
+// bending like a circle of radius 16 that is not one: a circle fitted
+// through three of its points passed the edge tolerance (1.27e-5 off the
+// side where 1.28e-5 was allowed) and became the edge, the surface measure
+// then held every face to its edges' vector area, a small side piece
+// missed it, and the union was measured by its meshes, 1.1e-4 mm³ low
+// (1193.0910321, where the loft's sides give 1193.0911420); from the
+// rectangle's other corner it came out 1e-5 low. Such a crossing now keeps
+// its own curve, and every body is measured by its surfaces.
+TEST(BooleanOperation, RuledLoftSidesCrossingABlocksFaceInNearCirclesKeepTheirCrossings) {
+  struct CircleToRectangle {
+    const char* name;
+    api::skin::Point2 centre;
+    double r;
+    double x_far, y_near, y_far;  // the rectangle x x_far … −10, y y_far … y_near
+    bool from_near;                // its path starts at (−10, y_near), else at (x_far, y_near)
+  };
+  const CircleToRectangle lofts[] = {
+      {"circle (8.5, 5.5) r 2 to y -9.875 .. 0", {8.5, 5.5}, 2, -19.375, 0, -9.875, false},
+      {"circle (8.5, 5) r 2.125 to y -9.875 .. -1", {8.5, 5}, 2.125, -19.375, -1, -9.875, false},
+#if !defined(__SANITIZE_ADDRESS__)
+      // The sanitizers make each row's slices and booleans long: they take
+      // the first two rows alone.
+      {"circle (8.25, 5.5) r 2", {8.25, 5.5}, 2, -19.375, 0, -9.875, false},
+      {"circle (8.5, 6) r 2.25", {8.5, 6}, 2.25, -19.375, 0, -9.875, false},
+      {"to x -18 .. -10", {8.5, 5.5}, 2, -18, 0, -9.875, false},
+      {"from its corner (-10, 0)", {8.5, 5.5}, 2, -19.375, 0, -9.875, true},
+      {"to y -8.5 .. -0.5", {8.5, 5.5}, 2, -19.375, -0.5, -8.5, false},
+#endif
+  };
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& l : lofts) {
+    SCOPED_TRACE(l.name);
+    api::skin::PlanarProfile circle;
+    circle.outer = api::skin::CircleLoop{l.centre, l.r};
+    const QuadLoft::Corners corners =
+        l.from_near ? QuadLoft::Corners{{{-10, l.y_near}, {l.x_far, l.y_near}, {l.x_far, l.y_far}, {-10, l.y_far}}}
+                    : QuadLoft::Corners{{{l.x_far, l.y_near}, {l.x_far, l.y_far}, {-10, l.y_far}, {-10, l.y_near}}};
+    const KernelResult<ShapeHandle> loft = loft_operation({circle, quad_profile(corners, 5)}, true, 1,
+                                                          kLoftConditionNone, 1, kLoftConditionNone, {});
+    ASSERT_TRUE(loft) << loft.error().message;
+    // The block holds the loft's part in 0 <= x <= 10, y >= 0.
+    const LoftSlices slices(*loft, 5);
+    const double whole = slices.volume_in_quadrant(-100, -100);
+    const double inside = slices.volume_in_quadrant(0, 0) - slices.volume_in_quadrant(10, 0);
+    const struct {
+      BooleanKind kind;
+      double exact;
+    } answers[] = {{BooleanKind::Union, 1000 + whole - inside},
+                   {BooleanKind::Intersect, inside},
+                   {BooleanKind::Cut, 1000 - inside}};
+    for (const auto& a : answers) {
+      SCOPED_TRACE(api::boolean_label(a.kind));
+      expect_exact_on_both_meshes(*block, *loft, a.kind, a.exact);
+    }
   }
 }
 

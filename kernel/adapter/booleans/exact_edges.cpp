@@ -4,9 +4,9 @@
 // most once (a crossing search per point on an intersection curve). Samples 0
 // and 24 are replaced by P0 and P1 once the ends are found near them. A
 // circle under test has centre C, radius r and unit normal n. Where a
-// surface turns about an axis and the curve's points come from the general
-// crossing search (no closed form), which takes a point within 1e-6 of
-// both surfaces as it stands, the circle is built through points carried
+// surface turns about an axis or is a spline and the curve's points come
+// from the general crossing search (no closed form), which takes a point
+// within 1e-6 of both surfaces as it stands, the circle is built through points carried
 // onto both surfaces and held to them within kFineShare of tol at every
 // sample.
 #include "kernel/adapter/booleans/exact_edges.hpp"
@@ -179,11 +179,16 @@ std::optional<Circle> plane_sphere_circle(const geometry::IntersectionCurve& cro
 }
 
 // Whether a surface of the crossing turns about an axis (a ring, a turned
-// profile): a plane beside that axis cuts it in near-circles.
+// profile), where a plane beside that axis cuts it in near-circles, or is a
+// spline: a ruled loft's side from a circle to a rectangle side meets a
+// plane in a curve that bends like a circle of radius 16 and stands 1.3e-5
+// off the circle through three of its points, inside tol.
 bool turned(const geometry::IntersectionCurve& crossing) {
   const auto kind = [](const geometry::Surface& s) {
     return std::holds_alternative<geometry::ToroidalSurface>(s.kind) ||
-           std::holds_alternative<geometry::RevolutedCurve>(s.kind);
+           std::holds_alternative<geometry::RevolutedCurve>(s.kind) ||
+           std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind) ||
+           std::holds_alternative<geometry::NurbsSurface>(s.kind);
   };
   return kind(*crossing.surface0) || kind(*crossing.surface1);
 }

@@ -2128,6 +2128,13 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
   return summed_pass(shell, m, terms, crossings, missed, face_areas);
 }
 
+bool spline_face(const topology::Face& face) {
+  const Surface::Kind& kind = face.surface().kind;
+  return std::holds_alternative<geometry::BsplineSurface<Point3>>(kind) ||
+         std::holds_alternative<geometry::NurbsSurface>(kind) ||
+         std::holds_alternative<geometry::TsplineSurface>(kind);
+}
+
 std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
                                  const std::vector<FaceTerms>& terms, const Crossings& crossings,
                                  std::vector<std::uintptr_t>& missed,
@@ -2154,7 +2161,8 @@ std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
     // come out as its edges' own vector area: a plane bounded by
     // intersection curves that miss it by 8e-6 came out 3.6e-6 off, and its
     // body measured 1.8e-6 low, where the loops closed.
-    if (off_edges && !(core::magnitude(t->flux - t->loop) <= kLoopMatch * std::abs(t->area))) {
+    const double loop_miss = core::magnitude(t->flux - t->loop);
+    if (off_edges && !(loop_miss <= kLoopMatch * std::abs(t->area))) {
       // A polyline edge off the face (a round's end carried inward by a
       // shell, read back from a file onto the exact cylinder it lies near)
       // bounds the surface's region by its feet, not its own corners: such
@@ -2162,6 +2170,12 @@ std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
       if (mass) missed_polylines(shell.faces[i], crossings, missed);
       return std::nullopt;
     }
+    // Where every edge lies on its faces, a spline face's mass is still held
+    // to its loop by the share the shell's closure allows: a twisted sweep's
+    // side cut by a block missed its loop by 3e-5 of its area, which the
+    // closure over the whole shell let through as a volume 1e-6 off that
+    // moved with the reference point.
+    if (mass && spline_face(shell.faces[i]) && !(loop_miss <= kClosure * std::abs(t->area))) return std::nullopt;
     // Walked counter-clockwise about the outward normal, the loops of a
     // face whose surface is reversed run clockwise in its parameters.
     const double facing = shell.faces[i].orientation() ? t->area : -t->area;
