@@ -980,7 +980,7 @@ std::optional<IntersectionRecord> classify_boundary_coincidence(PairCurveItem it
 std::vector<IntersectionRecord> records_of_pair_curves(std::vector<PairCurveItem> items,
                                                        const MeshedFace& face0,
                                                        const MeshedFace& face1, double tol,
-                                                       bool* beside_straight_edge) {
+                                                       std::vector<std::size_t>* beside_straight_edges) {
   std::vector<IntersectionRecord> out;
   if (items.empty()) return out;
   // Every piece lies within its item's polyline grown by 4·tol.
@@ -1001,8 +1001,12 @@ std::vector<IntersectionRecord> records_of_pair_curves(std::vector<PairCurveItem
     for (PairCurveItem& piece : pieces) follow_moved_nodes(piece, moves, tol);
   for (PairCurveItem& piece : pieces) {
     if (!piece.curve || !passes_tangency_filter(piece, piece.curve->surface0, piece.curve->surface1)) continue;
-    if (auto r = classify_item(std::move(piece), boundary0, boundary1, tol, beside_straight_edge))
+    bool beside = false;
+    if (auto r = classify_item(std::move(piece), boundary0, boundary1, tol,
+                               beside_straight_edges ? &beside : nullptr)) {
+      if (beside) beside_straight_edges->push_back(out.size());
       out.push_back(std::move(*r));
+    }
   }
   return out;
 }

@@ -60,17 +60,17 @@ std::optional<IntersectionRecord> classify_boundary_coincidence(PairCurveItem it
                                                                 const MeshedFace& face1,
                                                                 double tol);
 
-// The three steps in order over a pair's items. `beside_straight_edge`,
-// where given, is set when a record runs within tol along straight edges of
-// one face's boundary while the other face's surface passes them farther
-// off than 1e-5 of the record's size: that crossing is a curve of its own
-// beside the edge, bounding a sliver of the face narrower than tol, which
-// the boolean cannot build at tol, and a body that took it as the edge
-// would hold an edge that far off the other face.
+// The three steps in order over a pair's items. `beside_straight_edges`,
+// where given, gets the index of each record that runs within tol along
+// straight edges of one face's boundary while the other face's surface
+// passes them farther off than 1e-5 of the record's size: that crossing is a
+// curve of its own beside the edge, bounding a sliver of the face. Left to
+// run along the boundary, a body that took it as the edge would hold an edge
+// that far off the other face.
 std::vector<IntersectionRecord> records_of_pair_curves(std::vector<PairCurveItem> items,
                                                        const MeshedFace& face0,
                                                        const MeshedFace& face1, double tol,
-                                                       bool* beside_straight_edge = nullptr);
+                                                       std::vector<std::size_t>* beside_straight_edges = nullptr);
 
 // A point of both surfaces: its parameters on the first surface, the midpoint
 // of the two surface points, its parameters on the second surface. A known

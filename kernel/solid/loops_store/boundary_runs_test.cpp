@@ -446,10 +446,10 @@ TEST(BoundaryRuns, ACrossingBesideAStraightSideWithinTolIsToldApartFromIt) {
          {Point3(0.5, 2 * c.off, -1), Point3(0.5, 2 * c.off, 1)},
          {Point3(0.7, 0, -1), Point3(0.7, 0, 1)}});
     const std::vector<Point3> pts{{0.3, 0, 0}, {0.4, 0, 0}, {0.5, 0, 0}, {0.6, 0, 0}, {0.7, 0, 0}};
-    bool beside = false;
+    std::vector<std::size_t> beside;
     const std::vector<IntersectionRecord> records = records_of_pair_curves(
         {PairCurveItem{pts, IntersectionCurve{plane_z(0), wall, {pts}}}}, *c.face, wall_face, kTol, &beside);
-    EXPECT_EQ(beside, c.beside);
+    EXPECT_EQ(beside, c.beside ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].along_boundary, 1);
     EXPECT_EQ(records[0].leaves_first_boundary, 0u);

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -835,6 +836,111 @@ std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
   return apart;
 }
 
+namespace {
+
+// Trials of the nearest search on an edge's exact curve.
+constexpr std::size_t kEdgeSearchTrials = 20;
+
+// Whether the crossing `r` is a lens beside one exact edge of `working`
+// (one whose meshed form's box comes within `reach` of the crossing's):
+// both its ends lie on that edge within `ends_reach`, and its inner points
+// or its segments' middles brought onto both surfaces stand farther than
+// `inner_reach` from it somewhere (a short crossing has few points, and the
+// one off the edge by most lies between two of them). False when the face's
+// meshed loops are not shaped as its working ones.
+bool lens_beside_an_edge(const IntersectionRecord& r, const WorkingFace& working, const MeshedFace& meshed,
+                         double reach, double ends_reach, double inner_reach) {
+  const auto& wires = working.boundaries();
+  const auto& meshed_wires = meshed.boundaries();
+  if (wires.size() != meshed_wires.size()) return false;
+  for (std::size_t w = 0; w < wires.size(); ++w)
+    if (wires[w].size() != meshed_wires[w].size()) return false;
+  const std::vector<Point3>& pts = r.polyline;
+  // Made once an edge holds both ends: the middles cost a search each.
+  std::optional<std::vector<Point3>> inner;
+  const auto inner_points = [&]() -> const std::vector<Point3>& {
+    if (!inner) {
+      inner.emplace();
+      for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+        if (k > 0) inner->push_back(pts[k]);
+        if (r.curve.leader_size() == pts.size())
+          inner->push_back(r.curve.point_at(static_cast<double>(k) + 0.5));
+      }
+    }
+    return *inner;
+  };
+  Point3 lo = pts.front(), hi = pts.front();
+  for (const Point3& p : pts) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  for (std::size_t w = 0; w < wires.size(); ++w)
+    for (std::size_t e = 0; e < wires[w].size(); ++e) {
+      // Only the edges whose meshed form's box comes within reach of the
+      // crossing's box are searched (a plate's face holds a hundred holes'
+      // edges).
+      const bool near = meshed_wires[w].at(e).curve_handle().read([&](const PolylineCurve& poly) {
+        if (poly.points.empty()) return false;
+        Point3 a = poly.points.front(), b = poly.points.front();
+        for (const Point3& q : poly.points) {
+          a = {std::min(a.x, q.x), std::min(a.y, q.y), std::min(a.z, q.z)};
+          b = {std::max(b.x, q.x), std::max(b.y, q.y), std::max(b.z, q.z)};
+        }
+        return !(a.x > hi.x + reach || a.y > hi.y + reach || a.z > hi.z + reach || b.x < lo.x - reach ||
+                 b.y < lo.y - reach || b.z < lo.z - reach);
+      });
+      if (!near) continue;
+      const bool lens = wires[w].at(e).curve_handle().read([&](const BooleanCurve& c) {
+        // NaN where the search fails, which then decides nothing.
+        const auto off = [&](const Point3& p) {
+          const std::optional<double> t = c.nearest_parameter(p, std::nullopt, kEdgeSearchTrials);
+          return t ? core::magnitude(c.evaluate(*t) - p) : std::numeric_limits<double>::quiet_NaN();
+        };
+        if (!(off(pts.front()) <= ends_reach && off(pts.back()) <= ends_reach)) return false;
+        const std::vector<Point3>& between = inner_points();
+        return std::any_of(between.begin(), between.end(), [&](const Point3& p) { return off(p) > inner_reach; });
+      });
+      if (lens) return true;
+    }
+  return false;
+}
+
+// Share of the loops' reach within which both ends of a crossing must lie
+// on the face's edges for it to count as a lens beside an edge: a tenth of
+// a chord, far above the rounding of a point placed on the edge.
+constexpr double kLensEndsShare = 0.05;
+
+// A crossing found running along one face's boundary goes into the other
+// face only: the boundary edge stands for it. That holds where the edge lies
+// in the other surface. An edge that passes through the other surface (a
+// ring's tube across a block's edge) meets the crossing at two points and
+// lies inside the other body between them, where the crossing bulges off it
+// by less than the loops' reach yet more than a chord. Taken for the edge,
+// that arc bounded the other face alone, this face kept its edge, and the
+// sew closed the gap with the straight edge, off the other surface (the
+// body was then measured by its meshes, short by the sliver). A record
+// that starts and ends on one exact edge of the face and stands farther
+// than a chord (the attempt's tolerance, half the loops' reach) from it in
+// between divides both faces. A crossing that leaves an edge slowly (a side
+// turned out of a block's face) runs off it towards one end and stays as
+// it was.
+void divide_both_beside_their_edges(std::vector<IntersectionRecord>& records, const FacePairInputs& inputs,
+                                    std::size_t i, std::size_t j) {
+  for (IntersectionRecord& r : records) {
+    if (r.along_boundary != 1 || r.polyline.size() < 3) continue;
+    const bool along_first = r.leaves_first_boundary == 0;
+    const std::size_t face = along_first ? i : j;
+    if (lens_beside_an_edge(r, base::checked_at(along_first ? inputs.working0 : inputs.working1, face),
+                            base::checked_at(along_first ? inputs.meshed0 : inputs.meshed1, face), inputs.tol,
+                            kLensEndsShare * inputs.tol, 0.5 * inputs.tol)) {
+      r.along_boundary = 0;
+      r.leaves_first_boundary = 1;
+    }
+  }
+}
+
+}  // namespace
+
 std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePairInputs& inputs,
                                                                    std::size_t i, std::size_t j,
                                                                    bool meshes_apart) {
@@ -874,12 +980,16 @@ std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePai
   }
   std::vector<PairCurveItem> accepted =
       filter_pair_candidates(std::move(*candidates), surface0, surface1, inputs.duplicate_tolerance);
-  // A crossing beside a straight edge within tol fails the pair at this
-  // tolerance: taken as the edge, the body would keep an edge off its face.
-  bool beside = false;
+  // A crossing beside a straight edge that the lens test divides both faces
+  // along is built; one still taken as running along the edge fails the
+  // pair at this tolerance: as the edge, the body would keep an edge off its
+  // face.
+  std::vector<std::size_t> beside;
   std::vector<IntersectionRecord> records =
       records_of_pair_curves(std::move(accepted), meshed0, meshed1, inputs.tol, &beside);
-  if (beside) return std::nullopt;
+  divide_both_beside_their_edges(records, inputs, i, j);
+  for (const std::size_t k : beside)
+    if (records[k].along_boundary == 1) return std::nullopt;
   return records;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "kernel/geometry/geometry_clone.hpp"
@@ -34,6 +35,29 @@ bool samples_within(const Samples& from, const Samples& to, double limit) {
     if (!near) return false;
   }
   return true;
+}
+
+// The largest distance of a sample of `from` from the segments of `to`.
+double farthest_sample(const Samples& from, const Samples& to) {
+  double farthest = 0.0;
+  for (const Point3& q : from) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k + 1 < kSamples; ++k) nearest = std::min(nearest, segment_distance(q, to[k], to[k + 1]));
+    farthest = std::max(farthest, nearest);
+  }
+  return farthest;
+}
+
+// The two sides of a thin lens stand off each other by the lens's depth,
+// seen from either side alike (within the samples' spacing). Where one side
+// stays near the other while the other runs off it at one place (a crossing
+// that hooks away near an end of a sliver thinner than the tolerance), the
+// two are not facing sides of a face but one edge and a stray crossing, and
+// they are merged like any two matching edges.
+constexpr double kFacingShare = 0.8;
+
+bool sides_face_each_other(double out, double back) {
+  return std::min(out, back) >= kFacingShare * std::max(out, back);
 }
 
 Samples sample_curve(const topology::Curve& c) {
@@ -77,7 +101,22 @@ std::optional<std::vector<Face>> sew_faces(bool imprinted, const BooleanToleranc
     vertex_map.push_back(k);
   }
 
-  // Edges: collapsed ones dropped, matching ones merged.
+  // The two edges of a loop of two are the two sides of one face: a thin
+  // lens (a ring's tube crossing a block's edge leaves one on the block's
+  // face, between the edge and the crossing) has them within the sew's
+  // reach of each other, and merging them folded the face onto one edge
+  // used four times.
+  std::vector<std::vector<std::size_t>> sides_of(compressed.edges.size());
+  for (const topology::CompressedFace& face : compressed.faces)
+    for (const std::vector<CompressedEdgeIndex>& boundary : face.boundaries)
+      if (boundary.size() == 2 && boundary[0].index != boundary[1].index) {
+        base::checked_at(sides_of, boundary[0].index).push_back(boundary[1].index);
+        base::checked_at(sides_of, boundary[1].index).push_back(boundary[0].index);
+      }
+
+  // Edges: collapsed ones dropped, matching ones merged, each with the
+  // nearest kept edge that matches (a crossing beside a lens matches both of
+  // its sides).
   std::vector<KeptEdge> kept_edges;
   std::vector<EdgeMapping> edge_map;
   edge_map.reserve(compressed.edges.size());
@@ -91,15 +130,31 @@ std::optional<std::vector<Face>> sew_faces(bool imprinted, const BooleanToleranc
       edge_map.push_back({true, 0, true});
       continue;
     }
+    const std::size_t here = edge_map.size();
+    const auto side_of_lens = [&](std::size_t g) {
+      for (const std::size_t other : sides_of[here])
+        if (other < here && !edge_map[other].dropped && edge_map[other].index == g) return true;
+      return false;
+    };
     std::optional<EdgeMapping> match;
-    for (std::size_t g = 0; g < kept_edges.size() && !match; ++g) {
+    double match_gap = 0.0;
+    for (std::size_t g = 0; g < kept_edges.size(); ++g) {
       const auto [gf, gb] = kept_edges[g].edge.vertices;
       const bool same = gf == f && gb == b;
       const bool reversed = !same && gf == b && gb == f;
       if (!same && !reversed) continue;
-      if (samples_within(samples, kept_edges[g].samples, tol.sew_reach) &&
-          samples_within(kept_edges[g].samples, samples, tol.sew_reach))
+      if (!samples_within(samples, kept_edges[g].samples, tol.sew_reach) ||
+          !samples_within(kept_edges[g].samples, samples, tol.sew_reach))
+        continue;
+      const double out = farthest_sample(samples, kept_edges[g].samples);
+      const double back = farthest_sample(kept_edges[g].samples, samples);
+      if (side_of_lens(g) && sides_face_each_other(out, back)) continue;
+      const double gap = std::max(out, back);
+      if (!match || gap < match_gap) {
         match = EdgeMapping{false, g, same};
+        match_gap = gap;
+      }
+      if (gap == 0.0) break;  // the same curve: none can be nearer
     }
     if (match) {
       edge_map.push_back(*match);
