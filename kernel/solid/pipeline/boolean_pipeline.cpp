@@ -86,7 +86,7 @@ std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Fac
 
 base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
     std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b, double tol,
-    const PipelineOptions& options) {
+    const PipelineOptions& /*options*/) {
   using Outcome = base::Result<PipelineResult, PipelineFailure>;
   const auto failed = [](std::string phase) { return Outcome::err(PipelineFailure{std::move(phase), {}, {}, {}, {}}); };
   const auto operand_failed = [](std::string phase, std::uint8_t operand) {
@@ -245,8 +245,7 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   {
     const std::vector<WorkingEdge> edges = edges_to_sample(wa, geometric_a, wb, geometric_b);
     const std::optional<CancelToken> edge_token = current_cancel_token();
-    for (EdgePolyline& p : sample_edge_polylines(edges, tol, edge_token, options.parallel_division_probe,
-                                                 &division_parameters))
+    for (EdgePolyline& p : sample_edge_polylines(edges, tol, edge_token, &division_parameters))
       polylines.insert_or_assign(p.first, std::move(p.second));
   }
   phase.lap("edge_polylines");

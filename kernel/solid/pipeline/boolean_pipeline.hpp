@@ -45,11 +45,9 @@ PipelineStatistics pipeline_statistics() noexcept;
 // (save and clear with {}, restore with the saved values).
 PipelineStatistics exchange_pipeline_statistics(PipelineStatistics values) noexcept;
 
-struct PipelineOptions {
-  // Intersection curves whose probe point takes this long are divided on the
-  // pool.
-  std::chrono::nanoseconds parallel_division_probe{40'000};
-};
+// None at present: the intersection curves' division no longer depends on
+// a timed probe, so that a body never depends on the machine's load.
+struct PipelineOptions {};
 
 // Why a run gave no result: the phase that ended it, by its trace label
 // (empty for a tolerance ≤ 0, when nothing ran), and what the phase was

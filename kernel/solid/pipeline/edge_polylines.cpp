@@ -219,7 +219,6 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
 }
 
 std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double tol,
-                                        std::chrono::nanoseconds probe_threshold,
                                         DivisionParameters* parameters) {
   const double t0 = 0.0;
   const double t1 = static_cast<double>(curve.leader_size()) + -1.0;
@@ -235,27 +234,20 @@ std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double t
   if (const std::optional<geometry::ExtrusionPairCrossing> closed_form =
           geometry::ExtrusionPairCrossing::of(curve.surface0, curve.surface1))
     return sample_closed_form(curve, *closed_form, p0, p1, tol, parameters);
-  // The probe evaluates the first point a division would test; how long it
-  // takes decides whether the division is worth spreading over the pool.
-  const auto start = std::chrono::steady_clock::now();
-  const Point3 m = p0 + (p1 - p0) * 0.5;
-  const double p = point_unit_hash(m) * 0.2 + -0.1 + 0.5;
-  (void)curve.point_at((1.0 - p) * t0 + p * t1);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (elapsed >= probe_threshold) {
-    if (auto division = divide_parameter_range_parallel(curve, t0, t1, p0, p1, tol, 100, 6))
-      return std::move(division->points);
-  }
+  // Divided one point after another, each search started from the point
+  // found before it: a division spread over the pool seeds its halves
+  // otherwise and so finds other points within the search's convergence
+  // tolerance, and choosing between the two by how long a probe took made
+  // the body depend on the machine's load (one union came out at another
+  // rung, 2.9e-5 mm³ apart, after a thousand other booleans).
   std::uint64_t budget = 65536;
   return divide_parameter_range(curve, t0, t1, p0, p1, tol, 100, budget).points;
 }
 
-std::vector<Point3> sampled_points(const WorkingEdge& edge, double tol,
-                                   std::chrono::nanoseconds probe_threshold,
-                                   DivisionParameters* parameters) {
+std::vector<Point3> sampled_points(const WorkingEdge& edge, double tol, DivisionParameters* parameters) {
   const BooleanCurve curve = edge.curve();
   if (const IntersectionCurve* ic = curve.intersection())
-    return sample_intersection(*ic, tol, probe_threshold, parameters);
+    return sample_intersection(*ic, tol, parameters);
   // An operand's model edge divides the same at every boolean it takes part
   // in; a plate cut hole after hole brings every earlier hole's edges back
   // into each cut along with the face they bound.
@@ -265,20 +257,16 @@ std::vector<Point3> sampled_points(const WorkingEdge& edge, double tol,
 
 }  // namespace
 
-std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
-                                std::chrono::nanoseconds probe_threshold) {
-  return sampled_points(edge, tol, probe_threshold, nullptr);
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol) {
+  return sampled_points(edge, tol, nullptr);
 }
 
-std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
-                                std::chrono::nanoseconds probe_threshold,
-                                DivisionParameters& parameters) {
-  return sampled_points(edge, tol, probe_threshold, &parameters);
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol, DivisionParameters& parameters) {
+  return sampled_points(edge, tol, &parameters);
 }
 
 std::vector<EdgePolyline> sample_edge_polylines(const std::vector<WorkingEdge>& edges, double tol,
                                                 const std::optional<CancelToken>& token,
-                                                std::chrono::nanoseconds probe_threshold,
                                                 DivisionParameterMap* parameters) {
   std::vector<std::optional<std::vector<Point3>>> sampled;
   std::vector<DivisionParameters> solved(parameters ? edges.size() : 0);
@@ -289,7 +277,7 @@ std::vector<EdgePolyline> sample_edge_polylines(const std::vector<WorkingEdge>& 
     sampled = parallel_map(edges.size(), [&](std::size_t i) -> std::optional<std::vector<Point3>> {
       CancelScope scope(token);
       try {
-        return sampled_points(edges[i], tol, probe_threshold, parameters ? &solved[i] : nullptr);
+        return sampled_points(edges[i], tol, parameters ? &solved[i] : nullptr);
       } catch (...) {
         return std::nullopt;
       }

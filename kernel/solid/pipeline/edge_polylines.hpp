@@ -28,23 +28,16 @@ std::vector<WorkingEdge> edges_to_sample(const std::vector<WorkingFace>& working
                                          const std::vector<WorkingFace>& working_b,
                                          const GeometricStore& store_b);
 
-// Intersection curves whose probe evaluation takes at least this long are
-// divided with their halves spread over the pool.
-inline constexpr std::chrono::nanoseconds kParallelDivisionProbe{40'000};
-
 // The points of the edge's curve from its start to its end within tol. Stops
 // (the caller's guard catches them): an unbounded model curve; tol below
 // 1e-6 for an intersection curve.
-std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
-                                std::chrono::nanoseconds probe_threshold = kParallelDivisionProbe);
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol);
 // The same points; `parameters` receives, for an intersection edge divided on
 // a closed form, each point's (u, v) on the curve's two surfaces where the
 // form gave them as those surfaces' own (the points as `of` received the
 // surfaces; a spline recognised as flat keeps none), and stays empty
 // otherwise.
-std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
-                                std::chrono::nanoseconds probe_threshold,
-                                DivisionParameters& parameters);
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol, DivisionParameters& parameters);
 
 using EdgePolyline = std::pair<topology::EdgeId, std::vector<Point3>>;
 
@@ -55,7 +48,6 @@ using EdgePolyline = std::pair<topology::EdgeId, std::vector<Point3>>;
 // gives for each polyline's points, for the edges it gives any.
 std::vector<EdgePolyline> sample_edge_polylines(
     const std::vector<WorkingEdge>& edges, double tol, const std::optional<CancelToken>& token,
-    std::chrono::nanoseconds probe_threshold = kParallelDivisionProbe,
     DivisionParameterMap* parameters = nullptr);
 
 }  // namespace vantorel::kernel::solid

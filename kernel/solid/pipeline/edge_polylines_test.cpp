@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "kernel/geometry/exact_point.hpp"
+#include "kernel/geometry/nurbs_surface.hpp"
 #include "kernel/geometry/plane.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
 #include "kernel/solid/loops_store/pair_intersection_test_surfaces.hpp"
@@ -99,9 +100,7 @@ TEST(SampleEdge, ModelAndIntersectionCurvesAndTheirStops) {
   const geometry::Surface z0 = geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   const geometry::Surface y0 = geometry::Plane{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
   const WorkingEdge meet(a, b, BooleanCurve(IntersectionCurve{z0, y0, {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}}));
-  const auto serial = sample_edge(meet, 1e-3, std::chrono::hours(1));
-  const auto parallel = sample_edge(meet, 1e-3, std::chrono::nanoseconds(0));
-  EXPECT_EQ(serial, parallel);
+  const auto serial = sample_edge(meet, 1e-3);
   ASSERT_GE(serial.size(), 2u);
   EXPECT_EQ(serial.front(), Point3(0, 0, 0));
   EXPECT_EQ(serial.back(), Point3(2, 0, 0));
@@ -153,7 +152,7 @@ TEST(SampleEdge, APlaneAcrossASweepIsDividedOnItsClosedForm) {
   // A coarse leader: the division must add the points.
   const WorkingEdge arc(a, b, BooleanCurve(IntersectionCurve{top, side, {{{2, 0, 1}, {1.42, 1.42, 1}, {0, 2, 1}}}}));
   const std::uint64_t before = geometry::presearch_evaluation_count();
-  const std::vector<Point3> points = sample_edge(arc, 1e-3, std::chrono::hours(1));
+  const std::vector<Point3> points = sample_edge(arc, 1e-3);
   EXPECT_EQ(geometry::presearch_evaluation_count(), before);
   ASSERT_GT(points.size(), 10u);
   EXPECT_EQ(points.front(), a.point());
@@ -192,7 +191,7 @@ TEST(SampleEdge, ACrossingIsDividedToTheChordWhateverItsLeadersSpacing) {
   std::vector<std::size_t> sizes;
   for (const geometry::Polyline<Point3>& leader : {coarse, bunched}) {
     const WorkingEdge arc(a, b, BooleanCurve(IntersectionCurve{top, side, leader}));
-    const std::vector<Point3> points = sample_edge(arc, tol, std::chrono::hours(1));
+    const std::vector<Point3> points = sample_edge(arc, tol);
     ASSERT_GE(points.size(), 2u);
     EXPECT_EQ(points.front(), a.point());
     EXPECT_EQ(points.back(), b.point());
@@ -223,8 +222,8 @@ TEST(SampleEdge, TheClosedFormsParametersComeWithItsPoints) {
   const geometry::Polyline<Point3> leader{{{2, 0, 1}, {1.42, 1.42, 1}, {0, 2, 1}}};
   const WorkingEdge arc(a, b, BooleanCurve(IntersectionCurve{top, side, leader}));
   DivisionParameters parameters;
-  const std::vector<Point3> points = sample_edge(arc, 1e-3, std::chrono::hours(1), parameters);
-  EXPECT_EQ(points, sample_edge(arc, 1e-3, std::chrono::hours(1)));
+  const std::vector<Point3> points = sample_edge(arc, 1e-3, parameters);
+  EXPECT_EQ(points, sample_edge(arc, 1e-3));
   ASSERT_EQ(parameters.on_surface0.size(), points.size());
   ASSERT_EQ(parameters.on_surface1.size(), points.size());
   EXPECT_FALSE(parameters.on_surface0.front() || parameters.on_surface1.front());
@@ -252,11 +251,46 @@ TEST(SampleEdge, TheClosedFormsParametersComeWithItsPoints) {
   const WorkingEdge meet(o, x, BooleanCurve(IntersectionCurve{z0, y0, {{{0, 0, 0}, {1, 0, 0}, {r, 0, 0}}}}));
   const WorkingEdge line(o, x, BooleanCurve(geometry::Curve(geometry::Line<Point3>{{0, 0, 0}, {r, 0, 0}})));
   DivisionParameterMap map;
-  const auto out = sample_edge_polylines({line, arc, meet, flat_arc}, 1e-3, std::nullopt, kParallelDivisionProbe, &map);
+  const auto out = sample_edge_polylines({line, arc, meet, flat_arc}, 1e-3, std::nullopt, &map);
   ASSERT_EQ(out.size(), 4u);
   ASSERT_EQ(map.size(), 1u);
   EXPECT_EQ(map.at(arc.id()).on_surface1, parameters.on_surface1);
   EXPECT_EQ(out[1].second, points);
+}
+
+// A crossing of a spline sheet by a plane is searched point by point, and
+// the first search on a surface samples its presearch grid, many times
+// slower than the searches after it: the crossing sampled on a cold process
+// and sampled again must be the same points, bit for bit, whatever the
+// sheet's waves and the tolerance.
+TEST(SampleEdge, ASplineCrossingIsTheSamePointsColdAndWarm) {
+  struct Case {
+    double wave;
+    double tol;
+  };
+  for (const Case c : {Case{2.5, 1e-4}, Case{1.5, 1e-4}, Case{0.6, 1e-5}}) {
+    std::vector<std::vector<core::Vector4>> grid(5, std::vector<core::Vector4>(5));
+    for (std::size_t i = 0; i < 5; ++i)
+      for (std::size_t j = 0; j < 5; ++j)
+        grid[i][j] = core::Vector4(double(i), double(j), c.wave * double((i + 2 * j) % 3) - 0.3 * double(i), 1.0);
+    const geometry::Surface sheet =
+        geometry::NurbsSurface(geometry::KnotVec::bezier_knots(4), geometry::KnotVec::bezier_knots(4), grid);
+    // The plane y = 2 meets the sheet along v = 1/2.
+    const geometry::Surface across = geometry::Plane{{0, 2, 0}, {1, 2, 0}, {0, 2, 1}};
+    geometry::Polyline<Point3> leader;
+    for (int k = 0; k <= 8; ++k) leader.points.push_back(sheet.evaluate(k / 8.0, 0.5));
+    const topology::Vertex a(leader.points.front()), b(leader.points.back());
+    const WorkingEdge crossing(a, b, BooleanCurve(IntersectionCurve{sheet, across, leader}));
+    geometry::release_presearch_grids();
+    const std::vector<Point3> cold = sample_edge(crossing, c.tol);
+    const std::vector<Point3> warm = sample_edge(crossing, c.tol);
+    ASSERT_GT(cold.size(), 9u) << c.wave;
+    EXPECT_EQ(cold, warm) << c.wave;
+    const std::vector<EdgePolyline> many = sample_edge_polylines({crossing, crossing}, c.tol, std::nullopt);
+    ASSERT_EQ(many.size(), 2u);
+    EXPECT_EQ(many[0].second, cold) << c.wave;
+    EXPECT_EQ(many[1].second, cold) << c.wave;
+  }
 }
 
 TEST(SampleEdgePolylines, ARaisedTokenOnlyCostsThePolylinesItReaches) {
