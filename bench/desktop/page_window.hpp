@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/desktop/run/allocator.hpp"
+#include "apps/desktop/run/page_painting.hpp"
 #include "apps/desktop/window/desktop_app_impl.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
@@ -82,6 +83,8 @@ inline std::string call(WebKitWebView* view, const std::string& body) {
 inline int run_in_display(int argc, char** argv, const char* name) {
   // The program's own start, so WebKit here uses the allocator it uses there.
   vantorel::apps::desktop::run::start_on_system_allocator(argv);
+  // And paints its page as the program does, on one GPU painting thread.
+  vantorel::apps::desktop::run::paint_page_on_one_thread();
   if (std::getenv("DISPLAY") == nullptr && access("/usr/bin/xvfb-run", X_OK) == 0) {
     std::vector<char*> again = {const_cast<char*>("/usr/bin/xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
                                 const_cast<char*>("-screen 0 1600x1000x24")};
