@@ -183,7 +183,7 @@ std::optional<Circle> plane_sphere_circle(const geometry::IntersectionCurve& cro
 // spline: a ruled loft's side from a circle to a rectangle side meets a
 // plane in a curve that bends like a circle of radius 16 and stands 1.3e-5
 // off the circle through three of its points, inside tol.
-bool turned(const geometry::IntersectionCurve& crossing) {
+bool turned_or_spline(const geometry::IntersectionCurve& crossing) {
   const auto kind = [](const geometry::Surface& s) {
     return std::holds_alternative<geometry::ToroidalSurface>(s.kind) ||
            std::holds_alternative<geometry::RevolutedCurve>(s.kind) ||
@@ -228,7 +228,7 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
   const double chord = core::magnitude(p1 - p0);
   std::optional<Circle> circle = plane_sphere_circle(*crossing, tol);
   const bool closed_form = circle.has_value();
-  const bool searched = !closed_form && turned(*crossing) && !geometry::has_closed_form_crossing(*crossing);
+  const bool searched = !closed_form && turned_or_spline(*crossing) && !geometry::has_closed_form_crossing(*crossing);
   // A point a circle is built through: the curve's own, carried onto both
   // surfaces where it comes from the general search.
   const auto through = [&](int i) { return searched ? samples.refined(i, *crossing) : samples.own(i); };

@@ -78,15 +78,14 @@ PipelineStatistics exchange_pipeline_statistics(PipelineStatistics values) noexc
 
 std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Face> faces_a,
                                                    std::span<const topology::Face> faces_b,
-                                                   double tol, const PipelineOptions& options) {
-  auto run = run_boolean_pipeline_explained(faces_a, faces_b, tol, options);
+                                                   double tol) {
+  auto run = run_boolean_pipeline_explained(faces_a, faces_b, tol);
   if (!run) return std::nullopt;
   return std::move(run).value();
 }
 
 base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
-    std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b, double tol,
-    const PipelineOptions& /*options*/) {
+    std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b, double tol) {
   using Outcome = base::Result<PipelineResult, PipelineFailure>;
   const auto failed = [](std::string phase) { return Outcome::err(PipelineFailure{std::move(phase), {}, {}, {}, {}}); };
   const auto operand_failed = [](std::string phase, std::uint8_t operand) {

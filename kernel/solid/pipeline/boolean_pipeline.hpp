@@ -13,7 +13,6 @@
 // answer). Any phase may end the run without a result; the inputs are never
 // changed. With VANTOREL_LADDER_TRACE set, each phase writes
 // "PHASE <label> <s.sss>s" to standard error.
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,10 +44,6 @@ PipelineStatistics pipeline_statistics() noexcept;
 // (save and clear with {}, restore with the saved values).
 PipelineStatistics exchange_pipeline_statistics(PipelineStatistics values) noexcept;
 
-// None at present: the intersection curves' division no longer depends on
-// a timed probe, so that a body never depends on the machine's load.
-struct PipelineOptions {};
-
 // Why a run gave no result: the phase that ended it, by its trace label
 // (empty for a tolerance ≤ 0, when nothing ran), and what the phase was
 // working on where it knows: the face pair (indices into faces_a and
@@ -66,11 +61,10 @@ struct PipelineFailure {
 // calling thread's cancellation token, if any, is honoured: a raised token
 // unwinds with Cancelled and leaves nothing behind.
 base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
-    std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b, double tol,
-    const PipelineOptions& options = {});
+    std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b, double tol);
 // The same without the reason.
 std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Face> faces_a,
                                                    std::span<const topology::Face> faces_b,
-                                                   double tol, const PipelineOptions& options = {});
+                                                   double tol);
 
 }  // namespace vantorel::kernel::solid

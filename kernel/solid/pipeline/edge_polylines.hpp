@@ -1,7 +1,6 @@
 #pragma once
 // Polylines of the edges that bound faces to be divided, computed once per
 // edge so that the division of both operands can share them.
-#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <utility>
