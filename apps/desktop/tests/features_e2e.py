@@ -75,11 +75,13 @@ def main(program):
         check(next(f for f in report["features"] if f["id"] == "p2")["message"].startswith("20 instances added; "),
               f"the pattern's report: {report['features']}")
         desktop.wait_page("document.title.includes('Plate')", 60, "the page shows the plate")
+        # The History row waits for the patterned revision: the new part's
+        # empty one, with no warnings, may still be the one shown.
+        row = history_row(desktop, "Linear pattern 2")
         shown = model_warnings(desktop)
         # The window names the pattern as its history does; the control's list keeps the core's ids.
         check(shown["heading"] == "Warnings 2" and f"Linear pattern 2: {MISSED_ROWS}" in shown["items"],
               f"Model info says {shown}")
-        row = history_row(desktop, "Linear pattern 2")
         check(row["label"] == f"Warning: {MISSED_ROWS}" and "warning" in row["text"],
               f"the pattern's History row is not marked: {row}")
 
