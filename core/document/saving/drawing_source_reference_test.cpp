@@ -6,6 +6,7 @@
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/recovery_test_support.hpp"
 #include "core/document/saving/save_part.hpp"
+#include "core/document/store/part_opening.hpp"
 #include "core/document/store/store_test_support.hpp"
 
 namespace vantorel::core::document {
@@ -149,6 +150,12 @@ TEST(SaveDrawingTest, TheSchemaIsTheLowestThatHoldsTheDrawing) {
   const std::string before = read_file(file);
   ASSERT_TRUE(save_part(other, reopened.value().model_id, file.string()));
   EXPECT_EQ(read_file(file), before);
+  // Opening the drawing opened its part, whose regeneration runs on a thread
+  // of its own: the store it writes to goes when the test ends.
+  ASSERT_TRUE(reopened.value().source_model_id);
+  auto source = other.find_part(*reopened.value().source_model_id);
+  ASSERT_TRUE(source) << source.error().message;
+  EXPECT_TRUE(wait_for_background_regen(**source));
 }
 
 TEST(SaveDrawingTest, AHandWrittenDrawingBesideItsPartSavesByteForByte) {
