@@ -12,7 +12,7 @@ Run as: features_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
 
-from e2e_harness import Desktop, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
 
 MISSED_ROW = "2 of 4 instances cut nothing: they lie off the body"
 MISSED_ROWS = "8 of 20 instances cut nothing: they lie off the body"
@@ -110,12 +110,19 @@ def main(program):
             control.call("get_document", {"modelId": sketched})), 30, "the sketch is deleted")
         check(after["document"]["features"][0]["id"] == "f2" and after["report"]["features"][0]["status"] == "error",
               f"the part holds {after['document']['features']}, reported {after['report']['features']}")
+        # The control answer can come before the page has taken the revision in.
+        seen = {}
+        def errored_row():
+            seen["row"] = history_row(desktop, "Extrude 1")
+            return seen["row"] if (seen["row"]["label"] or "").startswith("Error:") else None
+        try:
+            row = wait_for(errored_row, 30, "the extrude's row in error")
+        except Failure:
+            raise Failure(f"the extrude's row: {seen.get('row')}")
+        check("'f1'" not in row["label"], f"the extrude's row: {row}")
         page = desktop.page_text()
         for word in ("Change rejected", "strict", "'f1'", "'f2'"):
             check(word not in page, f"the window says {word!r}: {page}")
-        row = history_row(desktop, "Extrude 1")
-        check(row["label"] and row["label"].startswith("Error:") and "'f1'" not in row["label"],
-              f"the extrude's row: {row}")
         desktop.stop()
     finally:
         if desktop:
