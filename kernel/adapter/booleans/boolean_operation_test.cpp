@@ -1139,9 +1139,12 @@ void expect_exact_on_both_meshes(const ShapeHandle& block, const ShapeHandle& lo
 }
 
 // Each loft between its circle and its quadrilateral (the one at z 0, the
-// other at z 5), intersected with the block (0,0,0)–(10,10,10): the same
-// body on both meshes, measuring what the loft's own sides give.
-void expect_loft_intersections_exact(std::span<const QuadLoft> lofts, bool quad_on_top) {
+// other at z 5), combined with the block (0,0,0)–(10,10,10) by each of
+// `kinds`: the same body on both meshes, measuring what the loft's own sides
+// give. The union and the cut take the loft's part in the block for its
+// part in x >= 0, y >= 0: for lofts whose x and y stay below 10.
+void expect_loft_booleans_exact(std::span<const QuadLoft> lofts, bool quad_on_top,
+                                std::span<const BooleanKind> kinds) {
   const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
   ASSERT_TRUE(block) << block.error().message;
   for (const QuadLoft& l : lofts) {
@@ -1154,10 +1157,40 @@ void expect_loft_intersections_exact(std::span<const QuadLoft> lofts, bool quad_
         loft_operation(quad_on_top ? std::vector{circle, quad} : std::vector{quad, circle}, false, 1,
                        kLoftConditionNone, 1, kLoftConditionNone, {});
     ASSERT_TRUE(loft) << loft.error().message;
-    expect_exact_on_both_meshes(*block, *loft, BooleanKind::Intersect,
-                                LoftSlices(*loft, 5).volume_in_quadrant(0, 0));
+    const LoftSlices slices(*loft, 5);
+    const double inside = slices.volume_in_quadrant(0, 0);
+    for (const BooleanKind kind : kinds) {
+      SCOPED_TRACE(kind == BooleanKind::Intersect ? "intersection" : kind == BooleanKind::Union ? "union" : "cut");
+      const double exact = kind == BooleanKind::Intersect ? inside
+                           : kind == BooleanKind::Union   ? 1000 + slices.volume_in_quadrant(-100, -100) - inside
+                                                          : 1000 - inside;
+      expect_exact_on_both_meshes(*block, *loft, kind, exact);
+    }
   }
 }
+
+void expect_loft_intersections_exact(std::span<const QuadLoft> lofts, bool quad_on_top) {
+  const BooleanKind intersection[] = {BooleanKind::Intersect};
+  expect_loft_booleans_exact(lofts, quad_on_top, intersection);
+}
+
+// Ruled lofts from a circle at z 0 to a rectangle at z 5 whose side lies in
+// the block's side y = 0.
+const QuadLoft kSectionSideLofts[] = {
+    {"5 x 5 at x 1.5, circle (2, 2) r 2.5", {{{6.5, 0}, {6.5, 5}, {1.5, 5}, {1.5, 0}}}, {2, 2}, 2.5},
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizers make each row's slices and booleans long: they take
+    // the first row alone.
+    {"at x 1.375", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2, 2}, 2.5},
+    {"r 2.4", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2, 2}, 2.4},
+    {"6 x 5 at x 0.625, circle (3, 2)", {{{6.625, 0}, {6.625, 5}, {0.625, 5}, {0.625, 0}}}, {3, 2}, 2.5},
+    {"5.5 x 5 at x 1.25", {{{6.75, 0}, {6.75, 5}, {1.25, 5}, {1.25, 0}}}, {2, 2}, 2.5},
+    {"5 x 4.5", {{{6.375, 0}, {6.375, 4.5}, {1.375, 4.5}, {1.375, 0}}}, {2, 2}, 2.5},
+    {"circle (2.25, 2)", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2.25, 2}, 2.5},
+    {"circle (1.75, 2.25)", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {1.75, 2.25}, 2.5},
+    {"4 x 6 at x 2, circle (2.5, 2.25) r 2.6", {{{6, 0}, {6, 6}, {2, 6}, {2, 0}}}, {2.5, 2.25}, 2.6},
+#endif
+};
 
 }  // namespace
 
@@ -1174,22 +1207,35 @@ void expect_loft_intersections_exact(std::span<const QuadLoft> lofts, bool quad_
 // (108.387749587 where the loft's sides give 108.387741253, 120.609545663
 // for 120.609589009). Each is now cut where its ruling leaves the edge.
 TEST(BooleanOperation, RuledLoftsWithASectionSideInTheBlocksSideAreCutWhereTheirRulingsLeaveIt) {
-  const QuadLoft lofts[] = {
-      {"5 x 5 at x 1.5, circle (2, 2) r 2.5", {{{6.5, 0}, {6.5, 5}, {1.5, 5}, {1.5, 0}}}, {2, 2}, 2.5},
+  expect_loft_intersections_exact(kSectionSideLofts, true);
+}
+
+// The same lofts united with the block and cut from it. The rectangle's
+// side lies in the block's side y = 0 and the rulings' ends cut it in three:
+// the crossing of the loft side below it with the block's side came in
+// those three pieces, the crossing of the loft's top with it came whole,
+// and both went into the block's side, the whole one over the pieces. The
+// intersection's piece of the block's side, between the rulings, is bounded
+// by the middle piece alone; the union's and the cut's piece ran out along
+// the outer pieces and back along the whole side. Their sews failed on
+// every rung but the coarsest, whose crossing ran on from a ruling's end
+// to the rectangle's corner and cut a sliver off the block's side: valid and
+// off (r 2.4: union 8.2e-6 and cut 9.7e-6 short; 6 x 5 at x 0.625: union
+// 6.0e-4 over), or refused on every rung. A crossing that earlier ones along
+// one edge hold in pieces together is now a duplicate, as one that a single
+// earlier crossing holds was.
+TEST(BooleanOperation, RuledLoftsWithASectionSideInTheBlocksSideUniteAndCutExactly) {
+  const BooleanKind kinds[] = {BooleanKind::Union, BooleanKind::Cut};
+  expect_loft_booleans_exact(kSectionSideLofts, true, kinds);
 #if !defined(__SANITIZE_ADDRESS__)
-      // The sanitizers make each row's slices and booleans long: they take
-      // the first row alone.
-      {"at x 1.375", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2, 2}, 2.5},
-      {"r 2.4", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2, 2}, 2.4},
-      {"6 x 5 at x 0.625, circle (3, 2)", {{{6.625, 0}, {6.625, 5}, {0.625, 5}, {0.625, 0}}}, {3, 2}, 2.5},
-      {"5.5 x 5 at x 1.25", {{{6.75, 0}, {6.75, 5}, {1.25, 5}, {1.25, 0}}}, {2, 2}, 2.5},
-      {"5 x 4.5", {{{6.375, 0}, {6.375, 4.5}, {1.375, 4.5}, {1.375, 0}}}, {2, 2}, 2.5},
-      {"circle (2.25, 2)", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2.25, 2}, 2.5},
-      {"circle (1.75, 2.25)", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {1.75, 2.25}, 2.5},
-      {"4 x 6 at x 2, circle (2.5, 2.25) r 2.6", {{{6, 0}, {6, 6}, {2, 6}, {2, 0}}}, {2.5, 2.25}, 2.6},
-#endif
+  const QuadLoft more[] = {
+      {"5 x 5 at x 1.75", {{{6.75, 0}, {6.75, 5}, {1.75, 5}, {1.75, 0}}}, {2, 2}, 2.5},
+      {"at x 1.625, r 2.4", {{{6.625, 0}, {6.625, 5}, {1.625, 5}, {1.625, 0}}}, {2, 2}, 2.4},
+      {"circle (2.5, 1.875)", {{{6.375, 0}, {6.375, 5}, {1.375, 5}, {1.375, 0}}}, {2.5, 1.875}, 2.5},
+      {"at x 1.5, circle (2, 1.75) r 2.3", {{{6.5, 0}, {6.5, 5}, {1.5, 5}, {1.5, 0}}}, {2, 1.75}, 2.3},
   };
-  expect_loft_intersections_exact(lofts, true);
+  expect_loft_booleans_exact(more, true, kinds);
+#endif
 }
 
 // Lofts from a square whose side lies in one of the block's sides (y = 0,

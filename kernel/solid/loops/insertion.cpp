@@ -30,6 +30,48 @@ bool contains_polyline(const std::vector<Point3>& stored, const std::vector<Poin
   return true;
 }
 
+// Every segment of `polyline` is covered end to end by segments of the
+// stored polylines that run along it within `tol`. An edge of one face that
+// lies inside the other face is met by the crossings of both faces it
+// bounds: one may come in pieces (cut where other crossings end on the
+// edge) and the other whole, which no single piece contains though the
+// pieces together hold all of it.
+bool covered_by_stored(const std::vector<std::vector<Point3>>& stored, const std::vector<Point3>& polyline,
+                       double tol) {
+  std::vector<std::pair<double, double>> spans;
+  bool any = false;
+  for (std::size_t i = 0; i + 1 < polyline.size(); ++i) {
+    const Point3& p = polyline[i];
+    const Vector3 d = polyline[i + 1] - p;
+    const double length2 = core::dot(d, d);
+    if (!(length2 > 0.0)) continue;
+    any = true;
+    // A stored segment runs along this one where both its ends lie within
+    // `tol` of this one's line; it covers the stretch between their feet.
+    const auto along = [&](const Point3& q) { return core::dot(q - p, d) / length2; };
+    const auto off = [&](const Point3& q) {
+      const Vector3 w = q - p;
+      return core::magnitude(w - d * (core::dot(w, d) / length2));
+    };
+    spans.clear();
+    for (const std::vector<Point3>& s : stored)
+      for (std::size_t k = 0; k + 1 < s.size(); ++k)
+        if (off(s[k]) < tol && off(s[k + 1]) < tol) {
+          const double t0 = along(s[k]), t1 = along(s[k + 1]);
+          spans.emplace_back(std::min(t0, t1), std::max(t0, t1));
+        }
+    std::sort(spans.begin(), spans.end());
+    const double slack = tol / std::sqrt(length2);
+    double reached = -slack;
+    for (const auto& [lo, hi] : spans) {
+      if (lo > reached + slack) break;
+      reached = std::max(reached, hi);
+    }
+    if (reached < 1.0 - slack) return false;
+  }
+  return any;
+}
+
 // One face of the pair, as the insertion sees it.
 struct Side {
   PolygonStore& polygon;
@@ -156,6 +198,7 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
       duplicate = polyline.empty();
       for (std::size_t i = 0; i < list.size() && !duplicate; ++i)
         duplicate = contains_polyline(list[i], polyline, c.tol);
+      if (!duplicate && list.size() > 1) duplicate = covered_by_stored(list, polyline, c.tol);
     }
     if (duplicate) {
       mark_sides();

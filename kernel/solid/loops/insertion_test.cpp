@@ -172,5 +172,48 @@ TEST(InsertIntersectionRecord, OneSidedRecordsGoInOnceAndOnlyIntoTheReceivingFac
   EXPECT_EQ(pair.one0[0].size(), 1u);
 }
 
+// One-sided records along one edge of face 1, into face 0: earlier ones
+// held that edge in pieces (where the other crossings of face 0 end on it),
+// a later one comes whole. Covered end to end by the pieces together, the
+// later one is a duplicate, though no single piece contains it; inserted,
+// it lay over them, and face 0's division walked out along one and back
+// along the other.
+TEST(InsertIntersectionRecord, AOneSidedRecordThatEarlierOnesHoldInPiecesGoesInOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<Point3>> pieces;
+    std::vector<Point3> later;
+    bool duplicate;
+  };
+  const Case cases[] = {
+      {"whole after two pieces", {{{2, 0, 0}, {2, 2, 0}}, {{2, 2, 0}, {2, 4, 0}}}, {{2, 0, 0}, {2, 4, 0}}, true},
+      {"three pieces, the later one reversed with nodes off them within tol",
+       {{{2, 0, 0}, {2, 1, 0}}, {{2, 3, 0}, {2, 4, 0}}, {{2, 1, 0}, {2, 2, 0}, {2, 3, 0}}},
+       {{2, 4, 0}, {2, 2.5, 0.0004}, {2, 0.5, 0}, {2, 0, 0}},
+       true},
+      {"reaching past the pieces", {{{2, 0, 0}, {2, 1.5, 0}}, {{2, 1.5, 0}, {2, 3, 0}}}, {{2, 0, 0}, {2, 4, 0}}, false},
+      {"with a gap between the pieces", {{{2, 0, 0}, {2, 1.5, 0}}, {{2, 2.5, 0}, {2, 4, 0}}}, {{2, 0, 0}, {2, 4, 0}},
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Pair pair;
+    InsertionContext c = pair.context();
+    const auto one_sided = [&](std::vector<Point3> polyline) {
+      IntersectionRecord r = pair.record(std::move(polyline));
+      r.along_boundary = 1;
+      r.leaves_first_boundary = 1;
+      return r;
+    };
+    for (const auto& piece : k.pieces) ASSERT_TRUE(insert_intersection_record(c, one_sided(piece)));
+    const std::size_t loops = pair.g0.face(0).size(), stored = pair.one0[0].size();
+    ASSERT_EQ(stored, k.pieces.size());
+    ASSERT_TRUE(insert_intersection_record(c, one_sided(k.later)));
+    EXPECT_EQ(pair.one0[0].size(), stored + (k.duplicate ? 0 : 1));
+    EXPECT_EQ(pair.g0.face(0).size() == loops, k.duplicate);
+    EXPECT_EQ(pair.g1.face(0).size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::solid
