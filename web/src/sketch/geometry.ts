@@ -33,12 +33,26 @@ export function arcTurn(arc: { center: P2; start: P2; end: P2 }, segmentsPerTurn
   return arcTurnAt(c[0], c[1], start[0], start[1], end[0], end[1], segmentsPerTurn);
 }
 
-/** `arcTurn` of the arc about (cx, cy) from (sx, sy) to (ex, ey), read from plain numbers. */
-export function arcTurnAt(cx: number, cy: number, sx: number, sy: number, ex: number, ey: number, segmentsPerTurn = 72): { radius: number; from: number; sweep: number; steps: number } {
-  const from = reduceTurn(Math.atan2(sy - cy, sx - cx));
+const turnFrom = (cx: number, cy: number, sx: number, sy: number) => reduceTurn(Math.atan2(sy - cy, sx - cx));
+
+function turnSweep(cx: number, cy: number, from: number, ex: number, ey: number): number {
   let sweep = Math.atan2(ey - cy, ex - cx) - from;
   while (sweep <= 1e-12) sweep += TAU;
-  return { radius: Math.hypot(sx - cx, sy - cy), from, sweep, steps: Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn)) };
+  return sweep;
+}
+
+const turnSteps = (sweep: number, segmentsPerTurn: number) => Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn));
+
+/** `arcTurn` of the arc about (cx, cy) from (sx, sy) to (ex, ey), read from plain numbers. */
+export function arcTurnAt(cx: number, cy: number, sx: number, sy: number, ex: number, ey: number, segmentsPerTurn = 72): { radius: number; from: number; sweep: number; steps: number } {
+  const from = turnFrom(cx, cy, sx, sy);
+  const sweep = turnSweep(cx, cy, from, ex, ey);
+  return { radius: Math.hypot(sx - cx, sy - cy), from, sweep, steps: turnSteps(sweep, segmentsPerTurn) };
+}
+
+/** The `steps` of `arcTurnAt`, with no record made. */
+export function arcStepsAt(cx: number, cy: number, sx: number, sy: number, ex: number, ey: number, segmentsPerTurn = 72): number {
+  return turnSteps(turnSweep(cx, cy, turnFrom(cx, cy, sx, sy), ex, ey), segmentsPerTurn);
 }
 
 /** The points of `arcPolyline` handed to `visit` one by one, with no array made for each. */

@@ -136,6 +136,61 @@ describe("coordinate blocks", () => {
     expect(out.construction.strips.length).toBe(0);
   });
 
+  it("make the blocks of circles and arcs at the size of what they hold, whatever the mix of sketches and layers", () => {
+    // Every single-precision array made while the lines are gathered is counted: growing blocks or cutting
+    // the used part out of a larger one leaves memory the page still holds when it draws the drawing.
+    const circle = (i: number, construction = false) => ({ id: `c${i}`, type: "circle", center: [i, 0], radius: 3, construction });
+    const arc = (i: number, sweep: number) => ({ id: `a${i}`, type: "arc", center: [i, 5], start: [i + 2, 5], end: [i + 2 * Math.cos(sweep), 5 + 2 * Math.sin(sweep)] });
+    const sketch = (id: string, entities: unknown[]) => ({ id, type: "sketch", entities });
+    const cases = [
+      [sketch("s1", Array.from({ length: 5 }, (_, i) => circle(i)))],
+      [sketch("s1", Array.from({ length: 20_000 }, (_, i) => circle(i)))],
+      [sketch("s1", Array.from({ length: 70_000 }, (_, i) => circle(i)))],
+      [
+        sketch("s1", Array.from({ length: 3000 }, (_, i) => (i % 3 === 0 ? circle(i, i % 2 === 0) : arc(i, 0.4 + (i % 7))))),
+        sketch("s2", [...Array.from({ length: 700 }, (_, i) => arc(i, 2.5)), circle(1), circle(2, true)]),
+      ],
+    ];
+    const Plain = globalThis.Float32Array;
+    let made = 0;
+    class Counted extends Plain {
+      constructor(...args: unknown[]) {
+        super(...(args as [number]));
+        made += this.byteLength;
+      }
+    }
+    for (const features of cases) {
+      const report = { sketches: features.map((f) => ({ id: f.id, frame })), features: [] };
+      made = 0;
+      globalThis.Float32Array = Counted as unknown as Float32ArrayConstructor;
+      let out;
+      try {
+        out = sketchLineArrays({ modelId: "m", features, report, visibility: {}, selectedFeatureId: "s2", openSketchId: null });
+      } finally {
+        globalThis.Float32Array = Plain;
+      }
+      const layers = [out.normal, out.selected, out.construction];
+      const held = layers.reduce((n, l) => n + l.rounds.reduce((m, r) => m + r.instances.byteLength, 0), 0);
+      expect(made).toBe(held);
+      const rounds = features.reduce((n, f) => n + f.entities.length, 0);
+      expect(layers.reduce((n, l) => n + l.rounds.reduce((m, r) => m + r.instances.length, 0), 0)).toBe(rounds * kRoundStride);
+      // The blocks are still those that growing gave (256 rounds, then twice as many each time up to 65,536, the
+      // rest in the last), so that they are drawn as before: layers of one draw order are sorted by their blocks.
+      for (const l of layers) {
+        const sizes = new Map<number, number[]>();
+        for (const r of l.rounds) sizes.set(r.steps, [...(sizes.get(r.steps) ?? []), r.instances.length / kRoundStride]);
+        for (const list of sizes.values()) {
+          const grown: number[] = [];
+          for (let left = list.reduce((a, b) => a + b, 0), size = 256; left > 0; size = Math.min(2 * size, 65_536)) {
+            grown.push(Math.min(size, left));
+            left -= Math.min(size, left);
+          }
+          expect(list).toEqual(grown);
+        }
+      }
+    }
+  });
+
   it("give back polylines of any length as the segments they draw, across blocks of 16-bit order", () => {
     for (const lengths of [[1, 2, 1], [3, 2, 2, 5], [70_000], [1, 65_535, 2], [40_000, 40_000, 3]]) {
       const strips = new StripBlocks();

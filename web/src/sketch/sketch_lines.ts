@@ -3,7 +3,7 @@
 // regeneration report.
 import type { Resolver } from "../expr/expressions";
 import { kRoundStride, kStripRestart, type LineStrips, type RoundInstances, type SketchLineRuns, type StripBlock } from "../viewport/overlay_layers";
-import { arcPolyline, arcTurnAt, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
+import { arcPolyline, arcStepsAt, arcTurnAt, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
 
 type V3 = [number, number, number];
 interface Frame {
@@ -88,38 +88,66 @@ export function entityPolylines(e: SketchEntity): P2[][] {
 }
 
 /**
+ * The first `length` values of `values`, whose memory is given back at once
+ * where the engine can move a buffer's contents: a slice would leave the
+ * whole block to the collector, which an imported drawing's import does not
+ * meet before the page has drawn it.
+ */
+function trimmed<T extends Float32Array | Uint16Array>(values: T, length: number): T {
+  if (length === values.length) return values;
+  const buffer = values.buffer as ArrayBuffer & { transfer?: (length: number) => ArrayBuffer };
+  if (typeof buffer.transfer !== "function" || values.byteOffset !== 0 || values.byteLength !== buffer.byteLength) return values.slice(0, length) as T;
+  const kept = buffer.transfer(length * values.BYTES_PER_ELEMENT);
+  return (values instanceof Float32Array ? new Float32Array(kept) : new Uint16Array(kept)) as T;
+}
+
+/**
  * Values gathered in single precision, the form the GPU takes, in blocks
  * that are never copied while they grow: an imported drawing's sketch draws
  * tens of millions of coordinates, which a plain array held at eight bytes
  * apiece and more (and twice over while it grew). The blocks are handed on
  * as they are; gathering them into one array would hold every value twice
  * at the moment the lines are drawn. Each block holds whole records of
- * `stride` values (a multiple of three), pushed three at a time.
+ * `stride` values (a multiple of three), pushed three at a time. Blocks
+ * grow from 256 records to 65,536; once every record to come is announced
+ * with `expect`, the last is made at the size of what is left rather than
+ * cut out of a larger one.
  */
 export class CoordinateBlocks {
+  private static readonly kBlockRecords = 65536;
   private readonly full: Float32Array[] = [];
   private block = new Float32Array(0);
   private used = 0;
+  /** Values announced and not yet pushed. */
+  private announced = 0;
 
   constructor(private readonly stride = 3) {}
+
+  /** Announces `records` more records to come. */
+  expect(records: number): void {
+    this.announced += records * this.stride;
+  }
 
   push(x: number, y: number, z: number): void {
     if (this.used === this.block.length) {
       if (this.used > 0) this.full.push(this.block);
-      this.block = new Float32Array(Math.min(Math.max(2 * this.block.length, 256 * this.stride), 65536 * this.stride));
+      const grown = Math.min(Math.max(2 * this.block.length, 256 * this.stride), CoordinateBlocks.kBlockRecords * this.stride);
+      this.block = new Float32Array(this.announced > 0 ? Math.min(this.announced, grown) : grown);
       this.used = 0;
     }
     this.block[this.used++] = x;
     this.block[this.used++] = y;
     this.block[this.used++] = z;
+    this.announced = Math.max(0, this.announced - 3);
   }
 
   /** Every value pushed, in order, as the filled blocks and the used part of the last; the blocks are let go. */
   take(): Float32Array[] {
     const out = this.full.splice(0);
-    if (this.used > 0) out.push(this.used === this.block.length ? this.block : this.block.slice(0, this.used));
+    if (this.used > 0) out.push(trimmed(this.block, this.used));
     this.block = new Float32Array(0);
     this.used = 0;
+    this.announced = 0;
     return out;
   }
 }
@@ -192,8 +220,7 @@ export class StripBlocks {
 
   private seal(): void {
     if (this.used > 0) {
-      const whole = 3 * this.used === this.points.length;
-      const block = { points: whole ? this.points : this.points.slice(0, 3 * this.used), order: this.order.slice(0, this.ordered) };
+      const block = { points: trimmed(this.points, 3 * this.used), order: trimmed(this.order, this.ordered) };
       // Dropped before it is prepared, so that a block the GPU took is held nowhere here.
       this.points = new Float32Array(0);
       this.order = new Uint16Array(0);
@@ -217,6 +244,13 @@ export class StripBlocks {
 /** A sketch layer's circles and arcs, one shared outline per step count, drawn once per instance. */
 class RoundBlocks {
   private readonly bySteps = new Map<number, CoordinateBlocks>();
+
+  /** Announces `count` more rounds of `steps` steps (see `CoordinateBlocks.expect`). */
+  expect(steps: number, count: number): void {
+    let blocks = this.bySteps.get(steps);
+    if (!blocks) this.bySteps.set(steps, (blocks = new CoordinateBlocks(kRoundStride)));
+    blocks.expect(count);
+  }
 
   /**
    * The turn through `sweep` from angle `from` about the centre (cx, cy, cz), with the radius vectors
@@ -248,6 +282,28 @@ interface Pen {
 }
 
 const kCircleSteps = 96;
+
+/** The step count `drawEntity` draws `e` with as a whole circle or arc; 0 for any other entity. */
+function roundSteps(e: SketchEntity): number {
+  if (e.type === "circle") return kCircleSteps;
+  if (e.type !== "arc") return 0;
+  return arcStepsAt(coord(e.center, 0), coord(e.center, 1), coord(e.start, 0), coord(e.start, 1), coord(e.end, 0), coord(e.end, 1));
+}
+
+/** Announces a sketch's circles and arcs to the layers they are drawn on, so that their blocks are made at their size. */
+function expectRounds(entities: readonly SketchEntity[], solid: RoundBlocks, construction: RoundBlocks): void {
+  const counts = new Map<RoundBlocks, Map<number, number>>();
+  for (const e of entities) {
+    if (!e || typeof e !== "object") continue;
+    const steps = roundSteps(e);
+    if (steps === 0) continue;
+    const layer = e.construction ? construction : solid;
+    let bySteps = counts.get(layer);
+    if (!bySteps) counts.set(layer, (bySteps = new Map()));
+    bySteps.set(steps, (bySteps.get(steps) ?? 0) + 1);
+  }
+  for (const [layer, bySteps] of counts) for (const [steps, count] of bySteps) layer.expect(steps, count);
+}
 
 /** One entity's lines as `entityPolylines` gives them, handed to `pen`. */
 function drawEntity(e: SketchEntity, pen: Pen): void {
@@ -307,6 +363,7 @@ export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineS
   const out = { normal: newLayer(prepare), selected: newLayer(prepare), construction: newLayer(prepare) };
   const frames = reportFrames(input.report);
   const consumed = consumedSketches(input.features);
+  const shown: Array<{ body: Record<string, unknown>; frame: Frame; layer: LayerBlocks; entities: SketchEntity[] }> = [];
   for (const f of input.features) {
     const id = typeof f.id === "string" ? f.id : null;
     if (!id || f.type !== "sketch" || f.suppressed === true || id === input.openSketchId) continue;
@@ -315,6 +372,13 @@ export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineS
     const frame = frames.get(id);
     if (!frame || statusOf(input.report, id) === "error") continue;
     const body = (f.sketch && typeof f.sketch === "object" ? f.sketch : f) as Record<string, unknown>;
+    const entities = Array.isArray(body.entities) ? (body.entities as SketchEntity[]) : [];
+    shown.push({ body, frame, layer: id === input.selectedFeatureId ? out.selected : out.normal, entities });
+  }
+  // Every circle and arc is announced before the first is drawn, so that each layer's blocks are the ones it
+  // would have grown (the same blocks, drawn in the same order), none made larger than what it holds.
+  for (const { layer, entities } of shown) expectRounds(entities, layer.rounds, out.construction.rounds);
+  for (const { body, frame, layer, entities } of shown) {
     const { origin: o, uAxis: u, vAxis: v } = frame;
     const penInto = (layer: LayerBlocks): Pen => {
       let open = false;
@@ -339,14 +403,14 @@ export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineS
     // Each entity's points go out as they are sampled (solid and dashed lines
     // land in different layers, so the order within each stays): the sampled
     // points of a whole imported drawing are never held at once.
-    const solid = penInto(id === input.selectedFeatureId ? out.selected : out.normal);
+    const solid = penInto(layer);
     const profiles = Array.isArray(body.profiles) ? (body.profiles as Array<Record<string, unknown>>) : [];
     for (const loop of profiles.length ? profileLoops(profiles, input.resolver).loops : []) {
       solid.start();
       for (const p of [...loop.points, loop.points[0]!]) solid.to(p[0], p[1]);
     }
     const construction = penInto(out.construction);
-    for (const e of Array.isArray(body.entities) ? (body.entities as SketchEntity[]) : []) {
+    for (const e of entities) {
       if (!e || typeof e !== "object") continue;
       drawEntity(e, e.construction ? construction : solid);
     }
