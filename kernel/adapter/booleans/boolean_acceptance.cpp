@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "kernel/adapter/bodies/enclosing_box.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
@@ -13,8 +14,11 @@
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/booleans/tangent_contacts.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
+#include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/surface_recognition.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -107,6 +111,39 @@ bool exact_volume_fits(const Solid& a, const Solid& b, const Solid& x, BooleanKi
       break;
   }
   return *vx >= -tol && *vx <= std::min(*va, *vb) + tol;
+}
+
+namespace {
+
+// A spline that is no plane or extrusion stored as one (a cylinder's side
+// made as a rational sweep is an extrusion).
+bool free_form_surface(const geometry::Surface& s) {
+  const bool spline = std::holds_alternative<geometry::BsplineSurface<core::Point3>>(s.kind) ||
+                      std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
+                      std::holds_alternative<geometry::TsplineSurface>(s.kind);
+  return spline && !geometry::recognize_analytic(s);
+}
+
+bool has_free_form_face(const Solid& s) {
+  for (const topology::Shell& shell : s.boundaries())
+    for (const topology::Face& face : shell.faces)
+      if (face.surface_handle().read(free_form_surface)) return true;
+  return false;
+}
+
+// A body of planes alone closes on them by its loops.
+bool closes_on_its_surfaces(const Solid& s) {
+  if (!has_curved_face(s)) return true;
+  for (const topology::Shell& shell : s.boundaries())
+    if (!shell_closes_on_its_surfaces(shell)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool off_its_surfaces(const Solid& a, const Solid& b, const Solid& x) {
+  if (!has_free_form_face(x) || closes_on_its_surfaces(x)) return false;
+  return closes_on_its_surfaces(a) && closes_on_its_surfaces(b);
 }
 
 namespace {
@@ -210,7 +247,9 @@ std::optional<Solid> finer_result(const BooleanAcceptance& in) {
   const std::optional<BoundingBox> qa = shells_bounding_box(in.a.boundaries());
   const std::optional<BoundingBox> qb = shells_bounding_box(in.b.boundaries());
   if (!qa || !qb || !thin_overlap(*qa, *qb)) return std::nullopt;
-  const auto fits = [&](const Solid& x) { return overlap_volume_fits(in, x); };
+  const auto fits = [&](const Solid& x) {
+    return overlap_volume_fits(in, x) && !off_its_surfaces(in.a, in.b, x);
+  };
   std::optional<Solid> x = in.finer_attempt(fits);
   if (!x || !fits(*x)) return std::nullopt;
   return x;
@@ -222,6 +261,10 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
                                                       LadderOutcome outcome) {
   std::string text;
   if (Solid* r = std::get_if<Solid>(&outcome)) {
+    // Refused outright: the coarse attempt would merge the same crossings
+    // at a tolerance coarser still.
+    if (off_its_surfaces(in.a, in.b, *r))
+      return base::Err(general_failure(in, std::string(kResultOffItsSurfaces)));
     if ((!in.curved_overlap || curved_result_fits(in, *r)) && overlap_volume_fits(in, *r))
       return accept(in, std::move(*r), true);
     text = kResultVolumeImpossible;
@@ -236,7 +279,7 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
   // The coarse attempt's shells are held to their nesting as the ladder's
   // rungs are.
   if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect) &&
-      overlap_volume_fits(in, *f) && !misnested_shells(*f)) {
+      overlap_volume_fits(in, *f) && !misnested_shells(*f) && !off_its_surfaces(in.a, in.b, *f)) {
     if (!in.curved_overlap || curved_result_fits(in, *f)) return accept(in, std::move(*f), false);
     return base::Err(curved_failure(in.label));
   }

@@ -50,6 +50,8 @@ using LadderOutcome = std::variant<topology::Solid, topology::BooleanShellError,
 
 inline constexpr std::string_view kResultVolumeImpossible =
     "the result's volume is impossible for this operation";
+inline constexpr std::string_view kResultOffItsSurfaces =
+    "the result's faces do not meet along its edges (an edge lies off a face's surface)";
 inline constexpr std::string_view kCurvedOverlapHint =
     "make one body slightly larger or smaller (e.g. by 0.01 mm), or move it so the curved faces "
     "no longer coincide";
@@ -65,6 +67,18 @@ inline constexpr std::string_view kGeneralFailureHint =
 // an intersection without shells.
 bool exact_volume_fits(const topology::Solid& a, const topology::Solid& b,
                        const topology::Solid& x, api::BooleanKind kind);
+
+// Whether x, a body with a free-form spline face (no plane or extrusion
+// stored as a spline), has a shell whose faces do not meet
+// along its edges on their own surfaces (shell_closes_on_its_surfaces)
+// while every shell of both operands does. Such a body closes only as
+// meshes, which close over a wrong region as readily as over the right one:
+// a crossing merged at the rung's tolerance with a block's edge it passes
+// 8e-4 mm off leaves a sliver face of no area or a shell of its own, and
+// the body's meshes measured it up to 2e-5 of its volume off. Bodies of
+// analytic faces, planes and extrusions alone are left to the other checks
+// (measuring every cylinder's boolean by its surfaces cost 10 to 15 %).
+bool off_its_surfaces(const topology::Solid& a, const topology::Solid& b, const topology::Solid& x);
 
 // Whether the caller takes a body of the finer attempt.
 using FinerAcceptable = std::function<bool(const topology::Solid&)>;

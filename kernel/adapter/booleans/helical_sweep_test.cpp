@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -211,32 +213,21 @@ TEST(HelicalSweep, ASideThroughTheAxisAlongTheBlocksEdgeGivesTheSectionedVolumes
   }
 }
 
-// Profiles as deep as the block: the turned rectangle's far side, a ruled
-// spline through the side's stations, touches the block's other upright
-// edges where its ruling lies in a block face (at (10, 0, 6) and (0, 10, 9)
-// for a pitch of 12). Between two stations it crosses such an edge twice,
-// 0.04 mm apart, and bulges 8e-4 mm past it in between, far below the
-// boolean's tolerance: the exact body has a sliver of the block's face
-// there, which the boolean cannot build, and the bodies it gave took the
-// edge for the side's own, an edge 8e-4 off its face, measured by their
-// meshes only (up to 2e-6 off). Each boolean now is refused, alike on both
-// meshes, or right to its sections.
-TEST(HelicalSweep, AFarSideTouchingTheBlocksOtherEdgesIsRefusedOrExactOnBothMeshes) {
-  const struct {
-    const char* name;
-    HelixSweep sweep;
-  } sweeps[] = {
-      {"10 x 9.875, pitch 12, 5 turns", {10, -3.875, 6, 12, 5}},
-#if !defined(__SANITIZE_ADDRESS__)
-      {"10 x 9.875, pitch 14, 3 turns", {10, -3.875, 6, 14, 3}},
-#endif
-  };
+struct NamedSweep {
+  const char* name;
+  HelixSweep sweep;
+};
+
+// Each of the block's booleans with each sweep, on the decision meshes and
+// on the reference ones: refused, or the body its sections give; with
+// `alike`, refused on both meshes or built on both.
+void expect_refused_or_sectioned(std::span<const NamedSweep> sweeps, bool alike) {
   struct Restore {
     ~Restore() { solid::set_reference_decision_meshes(false); }
   } restore;
   const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
   ASSERT_TRUE(block) << block.error().message;
-  for (const auto& c : sweeps) {
+  for (const NamedSweep& c : sweeps) {
     SCOPED_TRACE(c.name);
     const KernelResult<ShapeHandle> sweep = sweep_of(c.sweep);
     ASSERT_TRUE(sweep) << sweep.error().message;
@@ -249,7 +240,7 @@ TEST(HelicalSweep, AFarSideTouchingTheBlocksOtherEdgesIsRefusedOrExactOnBothMesh
         SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
         solid::set_reference_decision_meshes(reference);
         const KernelResult<ShapeHandle> r = boolean_operation(*block, *sweep, kind);
-        if (built) {
+        if (alike && built) {
           EXPECT_EQ(r.has_value(), *built) << (r ? std::string("built") : r.error().message);
         }
         built = r.has_value();
@@ -259,5 +250,47 @@ TEST(HelicalSweep, AFarSideTouchingTheBlocksOtherEdgesIsRefusedOrExactOnBothMesh
   }
 }
 
+// Profiles as deep as the block: the turned rectangle's far side, a ruled
+// spline through the side's stations, touches the block's other upright
+// edges where its ruling lies in a block face (at (10, 0, 6) and (0, 10, 9)
+// for a pitch of 12). Between two stations it crosses such an edge twice,
+// 0.04 mm apart, and bulges 8e-4 mm past it in between, far below the
+// boolean's tolerance: the exact body has a sliver of the block's face
+// there, which the boolean cannot build, and the bodies it gave took the
+// edge for the side's own, an edge 8e-4 off its face, measured by their
+// meshes only (up to 2e-6 off). Each boolean now is refused, alike on both
+// meshes, or right to its sections.
+TEST(HelicalSweep, AFarSideTouchingTheBlocksOtherEdgesIsRefusedOrExactOnBothMeshes) {
+  const NamedSweep sweeps[] = {
+      {"10 x 9.875, pitch 12, 5 turns", {10, -3.875, 6, 12, 5}},
+#if !defined(__SANITIZE_ADDRESS__)
+      {"10 x 9.875, pitch 14, 3 turns", {10, -3.875, 6, 14, 3}},
+#endif
+  };
+  expect_refused_or_sectioned(sweeps, true);
+}
+
+// The same contact where the meshes' crossing with the block's face runs
+// through it as a curve of its own, not along the edge: merged at the
+// rung's tolerance with the edge it passes, it left a sliver face of no
+// area, a shell of its own beside the body, or an edge off the side's
+// face. Such bodies close only as meshes, which measured them 2e-7 to 2e-5
+// of their volumes off (the 10 x 7.5 sweep's intersection at a pitch of 12
+// on both meshes, the same sweep's intersection and cut at 14 and the 10 x
+// 8 sweep's union and cut at 12 on the decision meshes), and the coarse
+// last attempt merged the crossings alike. Each is now refused, on the
+// mesh that built it so, or right to its sections.
+TEST(HelicalSweep, AFarSideCrossingThroughTheEdgeContactIsRefusedOrExactOnEitherMesh) {
+  const NamedSweep sweeps[] = {
+      {"10 x 7.5, pitch 12, 3 turns", {10, -2.5, 5, 12, 3}},
+#if !defined(__SANITIZE_ADDRESS__)
+      {"10 x 7.5, pitch 14, 3 turns", {10, -2.5, 5, 14, 3}},
+      {"10 x 8, pitch 12, 3 turns", {10, -3, 5, 12, 3}},
+#endif
+  };
+  expect_refused_or_sectioned(sweeps, false);
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter
+

@@ -1367,6 +1367,8 @@ struct ShellMeasure {
   // in `curves` from the start), and the edges the measure did not take.
   std::unordered_set<std::uintptr_t> crossings;
   std::vector<std::uintptr_t> missed;
+  // A mass's spline faces are held to their own loops (summed_pass).
+  bool spline_loops = true;
 };
 
 const CurveNodes& curve_nodes_of(ShellMeasure& m, const topology::Edge& edge) {
@@ -1934,7 +1936,7 @@ using Crossings = std::unordered_map<std::uintptr_t, CurveNodes>;
 // where the pass takes the shell (and is left alone where it does not).
 std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size, bool mass,
                                 const Crossings& crossings, std::vector<std::uintptr_t>& missed,
-                                std::vector<double>* face_areas);
+                                std::vector<double>* face_areas, bool spline_loops);
 
 // The shell's reference point and size from its vertices' box (a mass's
 // shell without edges from its surfaces); none for a shell that has
@@ -1950,7 +1952,7 @@ std::optional<ShellReference> shell_reference(const topology::Shell& shell, std:
 // missed so far taken along its crossing, until one misses none.
 std::optional<Terms> later_passes(const topology::Shell& shell, const ShellReference& r,
                                   std::vector<std::uintptr_t> missed,
-                                  std::vector<double>* face_areas);
+                                  std::vector<double>* face_areas, bool spline_loops = true);
 
 // The polyline of a curve that is one (degree 1, unit weights, three
 // corners or more), as the leader of its faces' crossing; none otherwise.
@@ -2035,7 +2037,7 @@ std::optional<ShellReference> shell_reference(const topology::Shell& shell, std:
 
 std::optional<Terms> later_passes(const topology::Shell& shell, const ShellReference& r,
                                   std::vector<std::uintptr_t> missed,
-                                  std::vector<double>* face_areas) {
+                                  std::vector<double>* face_areas, bool spline_loops) {
   Crossings crossings;
   for (;;) {
     // An edge both of whose faces missed it comes twice.
@@ -2046,7 +2048,8 @@ std::optional<Terms> later_passes(const topology::Shell& shell, const ShellRefer
       crossings.emplace(id, std::move(*nodes));
     }
     missed.clear();
-    std::optional<Terms> sum = shell_pass(shell, r.c, r.size, true, crossings, missed, face_areas);
+    std::optional<Terms> sum =
+        shell_pass(shell, r.c, r.size, true, crossings, missed, face_areas, spline_loops);
     if (sum || missed.empty()) return sum;
   }
 }
@@ -2058,7 +2061,7 @@ std::optional<Terms> later_passes(const topology::Shell& shell, const ShellRefer
 // (`mass`) the rules across the spans are the fine ones (inner_nodes) and
 // the loops must close along y and z as well.
 std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Point3> c, bool mass,
-                                 std::vector<double>* face_areas = nullptr) {
+                                 std::vector<double>* face_areas = nullptr, bool spline_loops = true) {
   const std::optional<ShellReference> r = shell_reference(shell, c, mass);
   if (!r) return std::nullopt;
   // A mass's shell is measured again with every edge a pass missed taken
@@ -2067,9 +2070,10 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
   // not by itself, so the last pass takes the same crossings on any
   // number of threads.
   std::vector<std::uintptr_t> missed;
-  std::optional<Terms> sum = shell_pass(shell, r->c, r->size, mass, {}, missed, face_areas);
+  std::optional<Terms> sum =
+      shell_pass(shell, r->c, r->size, mass, {}, missed, face_areas, spline_loops);
   if (sum || !mass || missed.empty()) return sum;
-  return later_passes(shell, *r, std::move(missed), face_areas);
+  return later_passes(shell, *r, std::move(missed), face_areas, spline_loops);
 }
 
 // Adds to `missed` the face's polyline edges not yet taken along their
@@ -2119,9 +2123,10 @@ std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
 std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size,
                                 bool mass, const Crossings& crossings,
                                 std::vector<std::uintptr_t>& missed,
-                                std::vector<double>* face_areas) {
+                                std::vector<double>* face_areas, bool spline_loops) {
   ShellMeasure m;
   start_pass(m, size, mass, crossings);
+  m.spline_loops = spline_loops;
   // Each face's terms are its own, taken on the pool.
   const std::vector<FaceTerms> terms = parallel_map(
       shell.faces.size(), [&](std::size_t i) { return caught_face_terms(shell.faces[i], c, m); });
@@ -2175,7 +2180,9 @@ std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
     // side cut by a block missed its loop by 3e-5 of its area, which the
     // closure over the whole shell let through as a volume 1e-6 off that
     // moved with the reference point.
-    if (mass && spline_face(shell.faces[i]) && !(loop_miss <= kClosure * std::abs(t->area))) return std::nullopt;
+    if (mass && m.spline_loops && spline_face(shell.faces[i]) &&
+        !(loop_miss <= kClosure * std::abs(t->area)))
+      return std::nullopt;
     // Walked counter-clockwise about the outward normal, the loops of a
     // face whose surface is reversed run clockwise in its parameters.
     const double facing = shell.faces[i].orientation() ? t->area : -t->area;
@@ -2205,6 +2212,10 @@ std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const Poin
   const std::optional<Terms> sum = shell_terms(shell, reference, true);
   if (!sum) return std::nullopt;
   return FluxMass{sum->volume(), sum->area, sum->moment};
+}
+
+bool shell_closes_on_its_surfaces(const topology::Shell& shell) {
+  return shell_terms(shell, std::nullopt, true, nullptr, false).has_value();
 }
 
 std::optional<std::vector<double>> shell_flux_face_areas(const topology::Shell& shell) {

@@ -83,6 +83,15 @@ struct FluxMass {
 };
 std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const core::Point3& reference);
 
+// Whether shell_flux_mass's passes take the shell with its spline faces
+// left unheld to their own loops: every edge lies on its faces (or is
+// taken along their crossing) and the faces' loops close the shell. A
+// spline face may miss its loop by more than the mass allows with every
+// edge on it (a twisted sweep's side, whose fits leave 3e-5 of its area),
+// a fault of the measure's fits rather than of the body; a shell this
+// refuses has faces that do not meet along its edges.
+bool shell_closes_on_its_surfaces(const topology::Shell& shell);
+
 // Each face's area in the shell's face order, by the measure of
 // shell_flux_mass (whose area is their sum): a face's own surface over its
 // own loops, where a mesh of it falls short by its chords and a plane's
