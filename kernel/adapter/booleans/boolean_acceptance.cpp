@@ -261,13 +261,10 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
                                                       LadderOutcome outcome) {
   std::string text;
   if (Solid* r = std::get_if<Solid>(&outcome)) {
-    // Refused outright: the coarse attempt would merge the same crossings
-    // at a tolerance coarser still.
-    if (off_its_surfaces(in.a, in.b, *r))
-      return base::Err(general_failure(in, std::string(kResultOffItsSurfaces)));
-    if ((!in.curved_overlap || curved_result_fits(in, *r)) && overlap_volume_fits(in, *r))
+    const bool off = off_its_surfaces(in.a, in.b, *r);
+    if (!off && (!in.curved_overlap || curved_result_fits(in, *r)) && overlap_volume_fits(in, *r))
       return accept(in, std::move(*r), true);
-    text = kResultVolumeImpossible;
+    text = off ? kResultOffItsSurfaces : kResultVolumeImpossible;
   } else if (const auto* e = std::get_if<topology::BooleanShellError>(&outcome)) {
     text = topology::to_string(*e);
   } else {

@@ -5,7 +5,11 @@
 //                     exact seams (the ladder's own result has them already);
 //                     with shared curved faces its exact volume
 //                     must fit the operation first, and no two of its
-//                     shells may lie on one curved surface
+//                     shells may lie on one curved surface;
+//                     a body with a free-form spline face must meet
+//                     along its edges on its surfaces where the
+//                     operands do (off_its_surfaces), the coarse
+//                     attempt's and the finer attempt's alike
 //   ladder failed     one coarse attempt at 0.05 model units on the real
 //                     operands (a crash there is a failure)
 //   still nothing     the curved-face sentence or a tangent contact line;
