@@ -182,6 +182,14 @@ TEST(RingAcrossEdge, EveryAnswerIsMeasuredByItsSurfacesOnBothMeshes) {
       {"the axis turned towards x", {8.5, 1.0642, 0}, 2, {2, -10, 0}, {-1.1, 1, 0}},
       {"across the top back edge", {8.5, 9, 0}, 2, {2, 20, 0}, {-1, -1, 0}},
       {"across the top back edge, deeper", {8.5, 8.9995, 0}, 2, {2, 20, 0}, {-1, -1, 0}},
+      // At these depths a face of the ring far from the edge, one of whose
+      // sides lies on the ring's seam, is judged inside or outside the
+      // block from a point that must be taken on that face.
+      {"across the top front edge, deeper still", {8.5, 1.0005, 0}, 2, {2, -10, 0}, {-1, 1, 0}},
+      {"across the top front edge, 3e-4 deeper", {8.5, 1.0003, 0}, 2, {2, -10, 0}, {-1, 1, 0}},
+      {"across the top front edge, 8e-4 shallower", {8.5, 0.9992, 0}, 2, {2, -10, 0}, {-1, 1, 0}},
+      {"the axis turned towards x, shallower", {8.5, 1.064, 0}, 2, {2, -10, 0}, {-1.1, 1, 0}},
+      {"across the top back edge, shallower", {8.5, 9.0005, 0}, 2, {2, 20, 0}, {-1, -1, 0}},
   };
   for (const Ring& ring : rings) {
     SCOPED_TRACE(ring.name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "base/total_order.hpp"
@@ -41,6 +42,58 @@ std::optional<Point3> plane_strategy(const WorkingFace& face, double tol) {
   return frame.to_space(*q);
 }
 
+// The same turn of a periodic parameter for every point of the loops: a
+// point on the seam answers either of its two parameters a turn apart, and
+// a polygon that takes them at random outlines no part of the face, so its
+// scan lines can find their widest span off the face. Each loop follows its
+// own points across the seam, then moves by whole turns to lie nearest the
+// first loop. A loop that winds around the surface keeps its parameters
+// (and its seam), as do points without a parameter.
+void unwrap_periodic_loops(std::vector<UvPolygon>& loops, const geometry::Surface& surface) {
+  const auto [pu, pv] = periodic_parameters(surface);
+  if (!pu && !pv) return;
+  constexpr double kTurn = 2.0 * std::numbers::pi;
+  // One loop along one coordinate; false (the loop untouched) when it winds.
+  const auto unwrap = [&](UvPolygon& loop, double Point2::*coordinate) {
+    UvPolygon out = loop;
+    double last = NAN, first = NAN;
+    for (Point2& p : out) {
+      double& x = p.*coordinate;
+      if (std::isnan(x)) continue;
+      if (!std::isnan(last)) x += std::round((last - x) / kTurn) * kTurn;
+      if (std::isnan(first)) first = x;
+      last = x;
+    }
+    if (std::isnan(first) || std::abs(last - first) > 0.5 * kTurn) return false;
+    loop = std::move(out);
+    return true;
+  };
+  const auto middle = [](const UvPolygon& loop, double Point2::*coordinate) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const Point2& p : loop)
+      if (!std::isnan(p.*coordinate)) {
+        lo = std::min(lo, p.*coordinate);
+        hi = std::max(hi, p.*coordinate);
+      }
+    return 0.5 * (lo + hi);
+  };
+  for (double Point2::*coordinate : {&Point2::x, &Point2::y}) {
+    if (!(coordinate == &Point2::x ? pu : pv)) continue;
+    std::optional<double> reference;
+    for (UvPolygon& loop : loops) {
+      const bool unwrapped = unwrap(loop, coordinate);
+      const double m = middle(loop, coordinate);
+      if (!std::isfinite(m)) continue;
+      if (!reference) {
+        reference = m;
+      } else if (unwrapped) {
+        const double shift = std::round((*reference - m) / kTurn) * kTurn;
+        for (Point2& p : loop) p.*coordinate += shift;
+      }
+    }
+  }
+}
+
 struct Span {
   double width;
   Point2 uv;
@@ -49,9 +102,9 @@ struct Span {
 std::optional<Point3> scan_line_strategy(const WorkingFace& face, double tol) {
   const geometry::Surface surface =
       face.surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); });
-  const std::optional<std::vector<UvPolygon>> loops =
-      wire_uv_polygons(face.boundaries(), surface, tol);
+  std::optional<std::vector<UvPolygon>> loops = wire_uv_polygons(face.boundaries(), surface, tol);
   if (!loops) return std::nullopt;
+  unwrap_periodic_loops(*loops, surface);
   double u_min = INFINITY, u_max = -INFINITY, v_min = INFINITY, v_max = -INFINITY;
   for (const UvPolygon& loop : *loops)
     for (const Point2& p : loop) {

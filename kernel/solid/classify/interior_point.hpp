@@ -3,7 +3,9 @@
 // casts its rays from. Four strategies, the first answer wins:
 //   plane      a flat face: an interior point of its loops in the plane's frame
 //   scan lines 12 lines of constant v, then 12 of constant u, across the (u, v)
-//              loops; the midpoint of the widest span (width measured in space)
+//              loops; the midpoint of the widest span (width measured in space).
+//              A periodic parameter is first unwrapped along each loop and the
+//              loops brought within a turn of the first (winding loops kept)
 //   mesh       the centroid of the face mesh's largest triangle (last of equals)
 //   vertex     the first vertex of the first boundary wire (on the boundary);
 //              for a face without edges the surface point at mid-range

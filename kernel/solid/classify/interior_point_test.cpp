@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
+#include "kernel/solid/loops_store/test_edges.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -47,6 +50,62 @@ TEST(FaceInteriorPoint, FacesWithoutEdgesAnswerTheirMidRangePoint) {
               geometry::Sphere{{0, 0, 0}, 2.0}, core::Matrix4::identity(), true}));
   const Point3 p = face_interior_point({}, 1e-3, ball);
   EXPECT_NEAR(core::magnitude(p - Point3(0, 0, 0)), 2.0, 1e-12);
+}
+
+// Panels of a cylinder's side between two heights and two angles, beside
+// and across the angle's seam: the seam's points have two angles a whole
+// turn apart, and a polygon taking either at random no longer outlines the
+// panel. The point must lie on the panel, clear of its sides.
+TEST(FaceInteriorPoint, APanelOnOrAcrossTheSeamAnswersAPointOnItself) {
+  constexpr double kPi = std::numbers::pi;
+  // The cylinder x² + y² = 1 about z, (u, v) = (height, angle), placed
+  // turned about z by `turn` so that its seam lies along that angle.
+  const auto cylinder = [](double turn) -> geometry::Surface {
+    return geometry::RevolutedCurve{
+        {geometry::Curve(geometry::Line<Point3>{{1, 0, 0}, {1, 0, 1}}), {{0, 0, 0}, {0, 0, 1}}},
+        core::Matrix4::from_axis_angle({0, 0, 1}, turn), true};
+  };
+  const double t0 = 0.2, t1 = 0.8;
+  const struct {
+    const char* name;
+    double turn, a0, a1;  // the panel's angles in space
+  } cases[] = {
+      {"a quarter beside the seam", 0, 0, 0.5 * kPi},
+      {"a quarter ending at the seam", 0, 1.5 * kPi, 2 * kPi},
+      {"three quarters from the seam", 0, 0.5 * kPi, 2 * kPi},
+      {"a quarter across the seam", 0, -0.25 * kPi, 0.25 * kPi},
+      {"a quarter beside a turned seam", 1.1, 1.1, 1.1 + 0.5 * kPi},
+      {"a quarter ending at a turned seam", -2.3, -2.3 - 0.5 * kPi, -2.3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const geometry::Surface surface = cylinder(c.turn);
+    const auto at = [](double t, double a) { return Point3(std::cos(a), std::sin(a), t); };
+    const topology::Vertex p0(at(t0, c.a0)), p1(at(t1, c.a0)), p2(at(t1, c.a1)), p3(at(t0, c.a1));
+    // The arcs at heights t1 and t0, in the surface's own angle.
+    const auto arc = [&](const topology::Vertex& from, const topology::Vertex& to, double t, double b0,
+                         double b1) {
+      return WorkingEdge(from, to,
+                         BooleanCurve(geometry::Curve(geometry::ParameterCurve(
+                             geometry::UvCurve(geometry::Line<Point2>{{t, b0 - c.turn}, {t, b1 - c.turn}}),
+                             surface))));
+    };
+    const WorkingWire loop{testing::line(p0, p1), arc(p1, p2, t1, c.a0, c.a1), testing::line(p2, p3),
+                           arc(p3, p0, t0, c.a1, c.a0)};
+    for (const bool forward : {true, false}) {
+      WorkingFace face = WorkingFace::new_unchecked({forward ? loop : loop.inverse()},
+                                                    topology::Shared<geometry::Surface>(surface));
+      if (!forward) face.invert();
+      const Point3 p = face_interior_point({}, 1e-4, face);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9);
+      EXPECT_GT(p.z, t0 + 0.01);
+      EXPECT_LT(p.z, t1 - 0.01);
+      // The angle past the panel's first side, within one turn.
+      const double past = std::remainder(std::atan2(p.y, p.x) - c.a0 - kPi, 2 * kPi) + kPi;
+      EXPECT_GT(past, 0.01) << forward;
+      EXPECT_LT(past, c.a1 - c.a0 - 0.01) << forward;
+    }
+  }
 }
 
 // Boundary divisions come from the shared cache once made: the answer from
