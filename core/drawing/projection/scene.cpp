@@ -267,21 +267,43 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
   // Steps 2 to 4: triangles, tolerance, box.
   double tolerance = -kInf;
   Point3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
-  const auto include = [&](const Point3& p) {
+  // The triangles are read where the measurement holds them. The box of
+  // each face's corners and of each edge's samples is found on the pool and
+  // the boxes joined in order: a minimum that keeps the earlier of equal
+  // values gives the same bits joined in parts as in one walk (a plate of
+  // hundreds of bores has millions of corners).
+  struct Extent {
+    Point3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+  };
+  const auto extent_of = [&](std::size_t b, const std::vector<Point3>& points) {
+    Extent e;
+    for (const Point3& p : points) {
+      const Point3 q = moved(b, p);
+      for (std::size_t a = 0; a < 3; ++a) {
+        if (q[a] != q[a]) continue;
+        e.lo[a] = std::min(e.lo[a], q[a]);
+        e.hi[a] = std::max(e.hi[a], q[a]);
+      }
+    }
+    return e;
+  };
+  const auto join = [&](const Extent& e) {
     for (std::size_t a = 0; a < 3; ++a) {
-      if (p[a] != p[a]) continue;
-      lo[a] = std::min(lo[a], p[a]);
-      hi[a] = std::max(hi[a], p[a]);
+      lo[a] = std::min(lo[a], e.lo[a]);
+      hi[a] = std::max(hi[a], e.hi[a]);
     }
   };
-  // The triangles are read where the measurement holds them.
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     const MeasuredBody& m = *bodies[b].measured;
-    for (const auto& face : m.faces)
-      for (const Point3& p : face.positions) include(moved(b, p));
+    for (const Extent& e : kernel::parallel_map_from(kernel::kPoolSmallJobsFrom, m.faces.size(), [&](std::size_t k) {
+           return extent_of(b, m.faces[k].positions);
+         }))
+      join(e);
     scene.triangles.add_body(bodies[b].measured, explode > 0.0 ? std::optional<Vector3>(offsets[b]) : std::nullopt);
-    for (const auto& edge : m.edges)
-      for (const Point3& p : edge.samples) include(moved(b, p));
+    for (const Extent& e : kernel::parallel_map_from(kernel::kPoolSmallJobsFrom, m.edges.size(), [&](std::size_t k) {
+           return extent_of(b, m.edges[k].samples);
+         }))
+      join(e);
     if (m.tolerance == m.tolerance) tolerance = std::max(tolerance, m.tolerance);
   }
   scene.min = lo;
@@ -377,11 +399,16 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
     const std::size_t i = on_cylinder[k];
     return group_share(scene.cylinder_groups[group_of[k]], *listed[i].face, made[i].smooth.vertices.items());
   });
-  for (std::size_t k = 0; k < shares.size(); ++k) {
-    const std::size_t i = on_cylinder[k];
-    add_to_group(scene.cylinder_groups[group_of[k]], work[group_of[k]], shares[k], *listed[i].face,
-                 made[i].smooth.vertices.items());
-  }
+  // Each group takes its faces' shares in face order, the groups on the
+  // pool: a group's sums are those of one walk over all the faces.
+  std::vector<std::vector<std::size_t>> shares_of(scene.cylinder_groups.size());
+  for (std::size_t k = 0; k < shares.size(); ++k) shares_of[group_of[k]].push_back(k);
+  kernel::parallel_for_index(shares_of.size(), [&](std::size_t g) {
+    for (const std::size_t k : shares_of[g]) {
+      const std::size_t i = on_cylinder[k];
+      add_to_group(scene.cylinder_groups[g], work[g], shares[k], *listed[i].face, made[i].smooth.vertices.items());
+    }
+  });
   scene.smooth_faces.reserve(made.size());
   for (Made& m : made) scene.smooth_faces.push_back(std::move(m.smooth));
 
@@ -420,9 +447,23 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     const SceneBody& body = bodies[b];
     const std::size_t first_edge = scene.edges.size();
-    for (const auto& edge : body.measured->edges) {
-      if (edge.samples.size() < 2) continue;
-      SceneEdge out;
+    // Each edge is made on the pool (it reads the groups and the faces, and
+    // a tangent one looks through every group), listed in edge order.
+    const auto& measured_edges = body.measured->edges;
+    struct Ball {
+      Point3 origin;
+      double radius;
+    };
+    std::vector<Ball> balls;  // the body's spherical faces, in face order
+    for (const auto& face : body.measured->faces)
+      if (face.kind == SurfaceFitKind::Sphere && face.origin && face.radius)
+        balls.push_back({moved(b, *face.origin), *face.radius});
+    std::vector<std::optional<SceneEdge>> made_edges =
+        kernel::parallel_map_from(kernel::kPoolSmallJobsFrom, measured_edges.size(), [&](std::size_t k) {
+      const auto& edge = measured_edges[k];
+      std::optional<SceneEdge> made_edge;
+      if (edge.samples.size() < 2) return made_edge;
+      SceneEdge& out = made_edge.emplace();
       out.key = body.id + ":e" + std::to_string(edge.index);
       out.center = edge.center ? std::optional<Point3>(moved(b, *edge.center)) : std::nullopt;
       out.radius = edge.radius;
@@ -449,11 +490,9 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
           }
           break;
         }
-        for (const auto& face : body.measured->faces) {
-          if (face.kind != SurfaceFitKind::Sphere || !face.origin || !face.radius) continue;
-          const Point3 origin = moved(b, *face.origin);
+        for (const Ball& ball : balls) {
           const bool on = std::all_of(out.samples.begin(), out.samples.end(), [&](const Point3& p) {
-            return std::abs(magnitude(p - origin) - *face.radius) <= seam_tol;
+            return std::abs(magnitude(p - ball.origin) - ball.radius) <= seam_tol;
           });
           if (on) {
             out.seam = 1;
@@ -461,8 +500,11 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
           }
         }
       }
-      scene.edges.push_back(std::move(out));
-    }
+      return made_edge;
+    });
+    for (std::optional<SceneEdge>& e : made_edges)
+      if (e) scene.edges.push_back(std::move(*e));
+    std::vector<std::optional<SceneEdge>>().swap(made_edges);
     add_mouth_rounds(scene, first_edge, *body.measured, [&](const Point3& p) { return moved(b, p); }, seam_tol);
     add_tangent_stations(scene.edges, first_edge, *body.measured, explode > 0.0 ? offsets[b] : Vector3::zero(),
                          std::max(tolerance, 1e-6 * scene.size), scene.size);
@@ -677,11 +719,19 @@ std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::
 
 void SceneTriangles::add_body(std::shared_ptr<const kernel::api::BodyMeasurement> body, std::optional<Vector3> offset) {
   if (body == nullptr) return;
-  for (const auto& face : body->faces) {
-    for (const auto& tri : face.triangles)
-      for (const std::uint32_t corner : tri) (void)base::checked_at(face.positions, corner);
-    body_triangles_ += face.triangles.size();
+  // The faces checked on the pool: the first face (and corner) out of range
+  // in order is the one reported.
+  const auto& faces = body->faces;
+  const auto check = [&](std::size_t f) {
+    for (const auto& tri : faces[f].triangles)
+      for (const std::uint32_t corner : tri) (void)base::checked_at(faces[f].positions, corner);
+  };
+  if (faces.size() >= kernel::kPoolSmallJobsFrom) {
+    kernel::parallel_for_index(faces.size(), check);
+  } else {
+    for (std::size_t f = 0; f < faces.size(); ++f) check(f);
   }
+  for (const auto& face : faces) body_triangles_ += face.triangles.size();
   bodies_.push_back({std::move(body), offset});
 }
 
