@@ -129,7 +129,7 @@ void ViewsAsJobs(benchmark::State& state) {
 
 void OcclusionQueries(benchmark::State& state) {
   const auto scene = free_form_scene(158);
-  std::vector<proj::OccluderTriangle> tris;
+  proj::OccluderList tris;
   scene->triangles.each([&](const proj::Triangle3& t) {
     tris.push_back(proj::make_occluder({t[0].x, t[0].y}, {t[1].x, t[1].y}, {t[2].x, t[2].y}, -t[0].z, -t[1].z,
                                        -t[2].z));

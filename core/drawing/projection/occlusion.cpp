@@ -133,8 +133,8 @@ std::size_t occluder_bvh_nodes(std::size_t count) {
 // large subtree are built on the pool, each into its own nodes (their
 // numbers follow from the counts alone), so the hierarchy is the one a
 // build in order makes.
-template <class Item, class Triangle>
-std::size_t build_nodes(std::span<Item> items, std::size_t start, std::vector<OccluderBvhNode>& nodes,
+template <class Item, class Triangle, class Nodes>
+std::size_t build_nodes(std::span<Item> items, std::size_t start, Nodes& nodes,
                         std::size_t index, const Triangle& triangle) {
   const std::size_t count = items.size();
   Point2 box_min{kInf, kInf}, box_max{-kInf, -kInf};
@@ -181,15 +181,20 @@ std::size_t build_nodes(std::span<Item> items, std::size_t start, std::vector<Oc
 
 }  // namespace
 
-OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles) {
+OccluderBvh make_occluder_bvh(OccluderList triangles) {
   OccluderBvh bvh;
   bvh.triangles = std::move(triangles);
   const std::size_t n = bvh.triangles.size();
+  // Written on the pool, in runs (the list is left unwritten by resize).
   bvh.order.resize(n);
-  for (std::size_t i = 0; i < n; ++i) bvh.order[i] = i;
+  kernel::parallel_for_index((n + kOccluderOrderPerRun - 1) / kOccluderOrderPerRun, [&](std::size_t r) {
+    const std::size_t end = std::min(n, (r + 1) * kOccluderOrderPerRun);
+    for (std::size_t i = r * kOccluderOrderPerRun; i < end; ++i) bvh.order[i] = i;
+  });
   if (n >= 1) {
-    // Sized once, as the triangles are. The triangles are moved into the
-    // order the build makes, which is then the order of their positions.
+    // Sized once, as the triangles are, and each node written once by the
+    // build. The triangles are moved into the order the build makes, which
+    // is then the order of their positions.
     bvh.nodes.resize(occluder_bvh_nodes(n));
     build_nodes(std::span(bvh.triangles), 0, bvh.nodes, 0,
                 [](const OccluderTriangle& t) -> const OccluderTriangle& { return t; });

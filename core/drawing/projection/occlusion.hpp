@@ -14,8 +14,11 @@
 // number never excludes a point, never extends a box.
 #include <compare>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/drawing/projection/records.hpp"
@@ -46,6 +49,33 @@ ViewBox occluder_box(Point2 a, Point2 b, Point2 c);
 OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, double depth_b,
                                double depth_c);
 
+// An allocator whose value-less construction leaves the item unwritten:
+// a list sized by resize is then filled on the pool, each item written
+// once by the job that makes it, where sizing a list of hundreds of
+// thousands of occluders wrote every one of them on one thread first. For
+// items that any bit pattern may stand in for until they are written.
+template <class T>
+struct UnwrittenAllocator {
+  using value_type = T;
+  UnwrittenAllocator() = default;
+  template <class U>
+  UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  friend bool operator==(const UnwrittenAllocator&, const UnwrittenAllocator<U>&) noexcept {
+    return true;
+  }
+};
+
+using OccluderList = std::vector<OccluderTriangle, UnwrittenAllocator<OccluderTriangle>>;
+
 struct OccluderBvhNode {
   Point2 min, max;
   std::size_t start = 0;
@@ -59,14 +89,14 @@ struct OccluderBvhNode {
 };
 
 struct OccluderBvh {
-  std::vector<OccluderTriangle> triangles;
-  std::vector<std::size_t> order;
-  std::vector<OccluderBvhNode> nodes;
+  OccluderList triangles;
+  std::vector<std::size_t, UnwrittenAllocator<std::size_t>> order;
+  std::vector<OccluderBvhNode, UnwrittenAllocator<OccluderBvhNode>> nodes;
 };
 
 // The hierarchy over all the triangles (no nodes when there are none),
 // which it holds in the order of its leaves (its `order` then counts up).
-OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles);
+OccluderBvh make_occluder_bvh(OccluderList triangles);
 
 // Where a view's hidden test will be asked. Every asked point is an edge's
 // probe or lies between two consecutive probes (where its visibility

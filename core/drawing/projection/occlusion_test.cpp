@@ -18,8 +18,8 @@ OccluderTriangle flat(double u0, double v0, double depth) {
   return make_occluder({u0, v0}, {u0 + 1, v0}, {u0, v0 + 1}, depth, depth, depth);
 }
 
-std::vector<OccluderTriangle> row(int n) {
-  std::vector<OccluderTriangle> t;
+OccluderList row(int n) {
+  OccluderList t;
   for (int i = 0; i < n; ++i) t.push_back(flat(2.0 * i, 0, 0));
   return t;
 }
@@ -113,7 +113,7 @@ TEST(OcclusionTest, AgreesWithABruteForceScanOnRandomSoups) {
   std::mt19937_64 rng(20261219);
   std::uniform_real_distribution<double> coord(0.0, 10.0), depth(0.0, 10.0);
   for (int soup = 0; soup < 20; ++soup) {
-    std::vector<OccluderTriangle> tris;
+    OccluderList tris;
     for (int k = 0; k < 60; ++k) {
       const Point2 a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)}, c{coord(rng), coord(rng)};
       if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0.0) continue;
@@ -146,7 +146,7 @@ TEST(OccluderBvh, AHierarchyBuiltOnThePoolIsLaidOutDepthFirstAndAnswersAsAScan) 
   std::uniform_real_distribution<double> coord(0.0, 100.0), size(0.05, 2.0), depth(0.0, 10.0);
   for (const std::size_t n : {std::size_t{32768}, std::size_t{32769}, std::size_t{70001}, std::size_t{262147}}) {
     SCOPED_TRACE(n);
-    std::vector<OccluderTriangle> tris;
+    OccluderList tris;
     while (tris.size() < n) {
       const Point2 a{coord(rng), coord(rng)};
       const Point2 b{a.x + size(rng), a.y}, c{a.x, a.y + size(rng)};
@@ -252,7 +252,7 @@ TEST(OcclusionTest, LeavingOutWhatLiesBehindChangesNoAnswer) {
       const Point2 a = t[0].at, b = t[1].at, c = t[2].at;
       return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0.0;
     });
-    std::vector<OccluderTriangle> occluders;
+    OccluderList occluders;
     for (const Triangle& t : soup.triangles)
       occluders.push_back(make_occluder(t[0].at, t[1].at, t[2].at, t[0].depth, t[1].depth, t[2].depth));
     const OccluderBvh bvh = make_occluder_bvh(occluders);

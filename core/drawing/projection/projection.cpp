@@ -117,8 +117,8 @@ void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0
 // writing its own part of the list: the list is the one a walk in order
 // makes, and a view of many holes no longer asks its cells on one thread
 // while the pool stands idle.
-std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
-                                                 std::optional<double> d0, const AskedCells& asked) {
+OccluderList occluder_triangles(const ProjectionScene& scene, const Frame& f, std::optional<double> d0,
+                                const AskedCells& asked) {
   struct Run {
     std::vector<std::size_t> giving;
     std::vector<std::uint8_t> kept;  // of each giving triangle, a bit for each piece asked about, in order
@@ -149,7 +149,8 @@ std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, c
   });
   std::vector<std::size_t> offsets(runs + 1, 0);
   for (std::size_t r = 0; r < runs; ++r) offsets[r + 1] = offsets[r] + found[r].count;
-  std::vector<OccluderTriangle> out(offsets[runs]);
+  // Sized without writing an item: each is written once, on the pool.
+  OccluderList out(offsets[runs]);
   kernel::parallel_for_index(runs, [&](std::size_t r) {
     const Run& run = found[r];
     std::size_t next = 0, at = offsets[r];

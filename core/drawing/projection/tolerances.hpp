@@ -60,6 +60,8 @@ inline constexpr std::size_t kInsideTrianglesPerRun = 16384;
 // The hidden test's hierarchy builds the two halves of a subtree over at
 // least this many occluders on the pool.
 inline constexpr std::size_t kOccluderBvhForkFrom = 32768;
+// The positions of the hierarchy's order written by one job.
+inline constexpr std::size_t kOccluderOrderPerRun = 65536;
 
 // Rounding of the inside test's ray weights u and v, relative to
 // |s|·|q|/|det| and |s|·|e1|/|det| (s from a corner to the point): a wide
