@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "base/checked.hpp"
 #include "base/total_order.hpp"
@@ -133,15 +135,16 @@ std::size_t occluder_bvh_nodes(std::size_t count) {
 // large subtree are built on the pool, each into its own nodes (their
 // numbers follow from the counts alone), so the hierarchy is the one a
 // build in order makes.
-template <class Item, class Triangle, class Nodes>
-std::size_t build_nodes(std::span<Item> items, std::size_t start, Nodes& nodes,
-                        std::size_t index, const Triangle& triangle) {
-  const std::size_t count = items.size();
+// The boxes of a run of triangles: of the triangles, of their box centres,
+// and the nearest depth below them. Joined in order, the runs give the
+// bits of one walk: each minimum (maximum) keeps the earlier of equal
+// values and passes over what is not a number, and none starts as one.
+struct RunBounds {
   Point2 box_min{kInf, kInf}, box_max{-kInf, -kInf};
   Point2 cen_min{kInf, kInf}, cen_max{-kInf, -kInf};
   double nearest = kInf;
-  for (const Item& item : items) {
-    const OccluderTriangle& t = triangle(item);
+
+  void add(const OccluderTriangle& t) {
     nearest = std::min(nearest, nearest_depth(t));
     box_min = {min_ignoring_nan(box_min.x, t.min.x), min_ignoring_nan(box_min.y, t.min.y)};
     box_max = {max_ignoring_nan(box_max.x, t.max.x), max_ignoring_nan(box_max.y, t.max.y)};
@@ -149,7 +152,121 @@ std::size_t build_nodes(std::span<Item> items, std::size_t start, Nodes& nodes,
     cen_min = {min_ignoring_nan(cen_min.x, cx), min_ignoring_nan(cen_min.y, cy)};
     cen_max = {max_ignoring_nan(cen_max.x, cx), max_ignoring_nan(cen_max.y, cy)};
   }
-  base::checked_at(nodes, index) = {box_min, box_max, start, count, 0, 0, nearest};
+  void join(const RunBounds& r) {
+    nearest = std::min(nearest, r.nearest);
+    box_min = {min_ignoring_nan(box_min.x, r.box_min.x), min_ignoring_nan(box_min.y, r.box_min.y)};
+    box_max = {max_ignoring_nan(box_max.x, r.box_max.x), max_ignoring_nan(box_max.y, r.box_max.y)};
+    cen_min = {min_ignoring_nan(cen_min.x, r.cen_min.x), min_ignoring_nan(cen_min.y, r.cen_min.y)};
+    cen_max = {max_ignoring_nan(cen_max.x, r.cen_max.x), max_ignoring_nan(cen_max.y, r.cen_max.y)};
+  }
+};
+
+// Moves the `mid` items of the smallest keys (by totalOrder) before the
+// others, on the pool, as nth_element does on one thread (the items on
+// either side in another order). Of the items whose key is the mid-th
+// smallest, the first ones in the list go before. Each item that stands on
+// the wrong side is swapped with the one of the same rank on the other:
+// the items move in place, and a list of hundreds of thousands of
+// occluders no longer waits on one thread at the top of the hierarchy.
+// Besides the items it holds a key, and then a 32-bit position, for each.
+template <class Item, class Key>
+void split_at_on_pool(std::span<Item> items, std::size_t mid, const Key& key) {
+  const std::size_t count = items.size();
+  const std::size_t runs = (count + kOccluderSplitPerRun - 1) / kOccluderSplitPerRun;
+  const auto run_range = [&](std::size_t r) {
+    return std::pair{r * kOccluderSplitPerRun, std::min(count, (r + 1) * kOccluderSplitPerRun)};
+  };
+  double pivot = 0.0;
+  {
+    std::vector<double, UnwrittenAllocator<double>> keys(count);
+    kernel::parallel_for_index(runs, [&](std::size_t r) {
+      const auto [begin, end] = run_range(r);
+      for (std::size_t i = begin; i < end; ++i) keys[i] = key(items[i]);
+    });
+    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(mid), keys.end(),
+                     [](double x, double y) { return base::total_order_less(x, y); });
+    pivot = keys[mid];
+  }
+  struct Tally {
+    std::size_t less = 0, equal = 0;
+  };
+  const std::vector<Tally> tallies = kernel::parallel_map(runs, [&](std::size_t r) {
+    Tally t;
+    const auto [begin, end] = run_range(r);
+    for (std::size_t i = begin; i < end; ++i) {
+      const double k = key(items[i]);
+      if (base::total_order_less(k, pivot)) ++t.less;
+      else if (!base::total_order_less(pivot, k)) ++t.equal;
+    }
+    return t;
+  });
+  std::size_t less = 0;
+  for (const Tally& t : tallies) less += t.less;
+  // The equal keys that go before, and how many equal keys the runs
+  // before each one hold.
+  const std::size_t equal_before = mid - less;
+  std::vector<std::size_t> equal_seen(runs + 1, 0);
+  for (std::size_t r = 0; r < runs; ++r) equal_seen[r + 1] = equal_seen[r] + tallies[r].equal;
+  // Calls act(i, before) for each item of run r, before: whether it goes
+  // before the split.
+  const auto each_side = [&](std::size_t r, const auto& act) {
+    std::size_t seen = equal_seen[r];
+    const auto [begin, end] = run_range(r);
+    for (std::size_t i = begin; i < end; ++i) {
+      const double k = key(items[i]);
+      bool before = base::total_order_less(k, pivot);
+      if (!before && !base::total_order_less(pivot, k)) before = seen++ < equal_before;
+      act(i, before);
+    }
+  };
+  // The misplaced items of each run: after the split in the part before
+  // it, or before it in the part after.
+  const std::vector<std::size_t> misplaced = kernel::parallel_map(runs, [&](std::size_t r) {
+    std::size_t n = 0;
+    each_side(r, [&](std::size_t i, bool before) { n += (i < mid) != before ? 1 : 0; });
+    return n;
+  });
+  std::vector<std::size_t> first(runs + 1, 0);
+  for (std::size_t r = 0; r < runs; ++r) first[r + 1] = first[r] + misplaced[r];
+  std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> at(first.back());
+  kernel::parallel_for_index(runs, [&](std::size_t r) {
+    std::size_t next = first[r];
+    each_side(r, [&](std::size_t i, bool before) {
+      if ((i < mid) != before) at[next++] = static_cast<std::uint32_t>(i);
+    });
+  });
+  // `at` lists the misplaced items in list order: those in the part before
+  // the split first, then as many in the part after it (the split leaves
+  // mid items before it); the k-th of the one swaps with the k-th of the
+  // other.
+  const std::size_t pairs = at.size() / 2;
+  kernel::parallel_for_index((pairs + kOccluderSplitPerRun - 1) / kOccluderSplitPerRun, [&](std::size_t r) {
+    const std::size_t end = std::min(pairs, (r + 1) * kOccluderSplitPerRun);
+    for (std::size_t k = r * kOccluderSplitPerRun; k < end; ++k) std::swap(items[at[k]], items[at[pairs + k]]);
+  });
+}
+
+template <class Item, class Triangle, class Nodes>
+std::size_t build_nodes(std::span<Item> items, std::size_t start, Nodes& nodes,
+                        std::size_t index, const Triangle& triangle) {
+  const std::size_t count = items.size();
+  const bool on_pool =
+      count >= kOccluderSplitOnPoolFrom && count <= std::numeric_limits<std::uint32_t>::max();
+  RunBounds bounds;
+  if (on_pool) {
+    const std::size_t runs = (count + kOccluderSplitPerRun - 1) / kOccluderSplitPerRun;
+    for (const RunBounds& r : kernel::parallel_map(runs, [&](std::size_t r) {
+           RunBounds b;
+           const std::size_t end = std::min(count, (r + 1) * kOccluderSplitPerRun);
+           for (std::size_t i = r * kOccluderSplitPerRun; i < end; ++i) b.add(triangle(items[i]));
+           return b;
+         }))
+      bounds.join(r);
+  } else {
+    for (const Item& item : items) bounds.add(triangle(item));
+  }
+  const Point2 cen_min = bounds.cen_min, cen_max = bounds.cen_max;
+  base::checked_at(nodes, index) = {bounds.box_min, bounds.box_max, start, count, 0, 0, bounds.nearest};
   if (count <= 4) return index + 1;
 
   // An extent that is not a number fails the comparison and selects v.
@@ -159,8 +276,12 @@ std::size_t build_nodes(std::span<Item> items, std::size_t start, Nodes& nodes,
     return along_u ? t.min.x + t.max.x : t.min.y + t.max.y;
   };
   const std::size_t mid = count / 2;
-  std::nth_element(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(mid), items.end(),
-                   [&](const Item& x, const Item& y) { return base::total_order_less(key(x), key(y)); });
+  if (on_pool) {
+    split_at_on_pool(items, mid, key);
+  } else {
+    std::nth_element(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(mid), items.end(),
+                     [&](const Item& x, const Item& y) { return base::total_order_less(key(x), key(y)); });
+  }
   const std::size_t left = index + 1;
   std::size_t right = 0, past = 0;
   if (count >= kOccluderBvhForkFrom) {

@@ -202,6 +202,62 @@ TEST(OccluderBvh, AHierarchyBuiltOnThePoolIsLaidOutDepthFirstAndAnswersAsAScan) 
   }
 }
 
+// Large subtrees are split on the pool: each half of a node holds the
+// smaller keys (its triangles' box centres along the longer extent, here u)
+// of the node's, whatever ties the keys make across the runs, and the
+// hierarchy holds the triangles it was given, each once. Sizes just over
+// the size from which the split runs on the pool, and well over it (split
+// there at two levels), with keys all different, from a few values, and
+// all one value.
+TEST(OccluderBvh, HalvesSplitOnThePoolHoldTheSmallerAndTheLargerKeys) {
+  std::mt19937_64 rng(20270103);
+  std::uniform_real_distribution<double> along(0.0, 1000.0), across(0.0, 1.0), depth(0.0, 10.0);
+  std::uniform_int_distribution<int> few(0, 6);
+  const auto key = [](const OccluderTriangle& t) { return t.min.x + t.max.x; };
+  for (const std::size_t n : {std::size_t{131073}, std::size_t{600001}}) {
+    for (const int keys : {0, 1, 2}) {  // all different, a few values, one value
+      SCOPED_TRACE(testing::Message() << n << " " << keys);
+      OccluderList tris;
+      tris.reserve(n);
+      while (tris.size() < n) {
+        const double u = keys == 0 ? along(rng) : keys == 1 ? 150.0 * few(rng) : 500.0;
+        const Point2 a{u, across(rng)};
+        tris.push_back(make_occluder(a, {a.x + 0.5, a.y}, {a.x, a.y + 0.5}, depth(rng), depth(rng), depth(rng)));
+      }
+      std::vector<std::array<double, 4>> given;
+      for (const OccluderTriangle& t : tris) given.push_back({t.a.x, t.a.y, t.depth_a, t.depth_b});
+      const OccluderBvh bvh = make_occluder_bvh(tris);
+      std::vector<std::array<double, 4>> held;
+      for (const OccluderTriangle& t : bvh.triangles) held.push_back({t.a.x, t.a.y, t.depth_a, t.depth_b});
+      std::sort(given.begin(), given.end());
+      std::sort(held.begin(), held.end());
+      EXPECT_EQ(held, given);
+      // Every node of at least 4096 triangles: the left half's keys are at
+      // most the right half's. Children follow their parent, so the sizes
+      // of the subtrees are found from the last node back.
+      std::vector<std::size_t> size(bvh.nodes.size(), 0);
+      for (std::size_t i = bvh.nodes.size(); i-- > 0;) {
+        const OccluderBvhNode& node = bvh.nodes[i];
+        size[i] = node.count != 0 ? node.count : size.at(node.left) + size.at(node.right);
+      }
+      ASSERT_EQ(size[0], n);
+      for (std::size_t i = 0; i < bvh.nodes.size(); ++i) {
+        const OccluderBvhNode& node = bvh.nodes[i];
+        if (node.count != 0 || size[i] < 4096) continue;
+        const OccluderBvhNode& l = bvh.nodes.at(node.left);
+        const OccluderBvhNode& r = bvh.nodes.at(node.right);
+        ASSERT_EQ(size[node.left], size[i] / 2);
+        double left_most = -kInf, right_least = kInf;
+        for (std::size_t k = l.start; k < l.start + size[node.left]; ++k)
+          left_most = std::max(left_most, key(bvh.triangles[k]));
+        for (std::size_t k = r.start; k < r.start + size[node.right]; ++k)
+          right_least = std::min(right_least, key(bvh.triangles[k]));
+        EXPECT_LE(left_most, right_least) << i;
+      }
+    }
+  }
+}
+
 // The walk leaves out the nodes whose triangles all lie behind a point: on
 // scenes where that happens most (stacks of triangles seen through one
 // another, as the rings of a row of holes seen side-on), on slanted

@@ -62,6 +62,10 @@ inline constexpr std::size_t kInsideTrianglesPerRun = 16384;
 inline constexpr std::size_t kOccluderBvhForkFrom = 32768;
 // The positions of the hierarchy's order written by one job.
 inline constexpr std::size_t kOccluderOrderPerRun = 65536;
+// A subtree over at least this many occluders is bounded and split on the
+// pool, in runs of kOccluderSplitPerRun.
+inline constexpr std::size_t kOccluderSplitOnPoolFrom = 131072;
+inline constexpr std::size_t kOccluderSplitPerRun = 32768;
 
 // Rounding of the inside test's ray weights u and v, relative to
 // |s|·|q|/|det| and |s|·|e1|/|det| (s from a corner to the point): a wide
