@@ -833,12 +833,22 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
   {
     const std::vector<DrawnPiece> runs = uncovered_runs(pieces, scene, f);
     std::vector<EdgePiece>().swap(pieces);  // the runs hold all that is drawn of them
-    for (const DrawnPiece& piece : runs) {
+    // Each run's curve is found on the pool (an arc's sweep takes an angle
+    // at every point), the pieces listed in run order.
+    std::vector<ViewCurve> curves(runs.size());
+    kernel::parallel_for_index((runs.size() + kDrawnCurvesPerJob - 1) / kDrawnCurvesPerJob, [&](std::size_t r) {
+      const std::size_t end = std::min(runs.size(), (r + 1) * kDrawnCurvesPerJob);
+      for (std::size_t k = r * kDrawnCurvesPerJob; k < end; ++k)
+        curves[k] = drawn_geometry(runs[k], edges[runs[k].edge], f);
+    });
+    out.pieces.reserve(runs.size());
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      const DrawnPiece& piece = runs[k];
       const ProbedEdge& e = edges[piece.edge];
       drawn[piece.edge] = 1;
       if (piece.visible) visible[piece.edge] = 1;
       for (const Point2& p : piece.view) extend_bounds(out, p);
-      out.pieces.push_back({drawn_geometry(piece, e, f), e.id, piece.visible, e.piece_class(piece.visible)});
+      out.pieces.push_back({std::move(curves[k]), e.id, piece.visible, e.piece_class(piece.visible)});
     }
   }
   join_continuing_arcs(out.pieces, std::max(f.size, 1.0) * kCoincidencePerSize);

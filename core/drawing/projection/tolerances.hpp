@@ -66,6 +66,8 @@ inline constexpr std::size_t kOccluderOrderPerRun = 65536;
 // pool, in runs of kOccluderSplitPerRun.
 inline constexpr std::size_t kOccluderSplitOnPoolFrom = 131072;
 inline constexpr std::size_t kOccluderSplitPerRun = 32768;
+// A view's drawn runs are made into curves on the pool, this many a job.
+inline constexpr std::size_t kDrawnCurvesPerJob = 256;
 
 // Rounding of the inside test's ray weights u and v, relative to
 // |s|·|q|/|det| and |s|·|e1|/|det| (s from a corner to the point): a wide
