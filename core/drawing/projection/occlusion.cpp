@@ -361,12 +361,33 @@ AskedCells asked_cells(std::span<const ProbedEdge> edges, const Vector3& x_axis,
     return out;
   }
   if (out.boxes.empty()) return out;  // no probes: nothing is asked
+  // The boxes are grown, and the cells sized, counted and listed, on the
+  // pool in runs of boxes; the extent joined in run order (a minimum that
+  // keeps the earlier of equal values gives the bits of one walk).
+  const std::size_t box_count = out.boxes.size();
+  const std::size_t box_runs = (box_count + kAskedBoxesPerRun - 1) / kAskedBoxesPerRun;
+  const auto box_range = [&](std::size_t r) {
+    return std::pair{r * kAskedBoxesPerRun, std::min(box_count, (r + 1) * kAskedBoxesPerRun)};
+  };
   const double margin = magnitude * kAskedMarginPerMagnitude;
-  for (AskedCells::Box& box : out.boxes) {
-    box.min = {box.min.x - margin, box.min.y - margin};
-    box.max = {box.max.x + margin, box.max.y + margin};
-    out.min = {std::min(out.min.x, box.min.x), std::min(out.min.y, box.min.y)};
-    out.max = {std::max(out.max.x, box.max.x), std::max(out.max.y, box.max.y)};
+  struct Extent {
+    Point2 min{kInf, kInf}, max{-kInf, -kInf};
+  };
+  const std::vector<Extent> extents = kernel::parallel_map(box_runs, [&](std::size_t r) {
+    Extent e;
+    const auto [begin, end] = box_range(r);
+    for (std::size_t k = begin; k < end; ++k) {
+      AskedCells::Box& box = out.boxes[k];
+      box.min = {box.min.x - margin, box.min.y - margin};
+      box.max = {box.max.x + margin, box.max.y + margin};
+      e.min = {std::min(e.min.x, box.min.x), std::min(e.min.y, box.min.y)};
+      e.max = {std::max(e.max.x, box.max.x), std::max(e.max.y, box.max.y)};
+    }
+    return e;
+  });
+  for (const Extent& e : extents) {
+    out.min = {std::min(out.min.x, e.min.x), std::min(out.min.y, e.min.y)};
+    out.max = {std::max(out.max.x, e.max.x), std::max(out.max.y, e.max.y)};
   }
   // Square cells, about kAskedCellsPerBox of them a box over the boxes'
   // extent, so that a cell lists few boxes however many the view asks
@@ -394,28 +415,68 @@ AskedCells asked_cells(std::span<const ProbedEdge> edges, const Vector3& x_axis,
   for (;;) {
     out.nu = cells_along(extent_u);
     out.nv = cells_along(extent_v);
+    // Whole numbers far below 2^53: the sum is exact in any order.
     double listed = 0.0;
-    for (const AskedCells::Box& box : out.boxes) {
-      const Span s = span_of(box);
-      listed += static_cast<double>(s.i1 - s.i0 + 1) * static_cast<double>(s.j1 - s.j0 + 1);
-    }
+    for (const double part : kernel::parallel_map(box_runs, [&](std::size_t r) {
+           double sum = 0.0;
+           const auto [begin, end] = box_range(r);
+           for (std::size_t k = begin; k < end; ++k) {
+             const Span s = span_of(out.boxes[k]);
+             sum += static_cast<double>(s.i1 - s.i0 + 1) * static_cast<double>(s.j1 - s.j0 + 1);
+           }
+           return sum;
+         }))
+      listed += part;
     if (listed <= room || (out.nu == 1 && out.nv == 1)) break;
     out.cell *= 2.0;
   }
 
-  // Each box's cells: counted, then listed in box order.
-  const auto each_cell = [&](const AskedCells::Box& box, const auto& act) {
+  // Each box's cells: counted, then listed in box order. The grid's rows
+  // are dealt to bands, each band taking the boxes that reach it in box
+  // order, so every cell's list is the one a walk in box order makes.
+  const std::size_t bands = std::min(out.nu, kAskedCellBands);
+  const auto band_of = [&](std::size_t i) { return i * bands / out.nu; };
+  std::vector<std::vector<std::uint32_t>> reaching(bands);
+  {
+    // Each run's boxes for each band, joined in run order.
+    std::vector<std::vector<std::vector<std::uint32_t>>> found =
+        kernel::parallel_map(box_runs, [&](std::size_t r) {
+          std::vector<std::vector<std::uint32_t>> own(bands);
+          const auto [begin, end] = box_range(r);
+          for (std::size_t k = begin; k < end; ++k) {
+            const Span s = span_of(out.boxes[k]);
+            for (std::size_t b = band_of(s.i0); b <= band_of(s.i1); ++b) own[b].push_back(static_cast<std::uint32_t>(k));
+          }
+          return own;
+        });
+    kernel::parallel_for_index(bands, [&](std::size_t b) {
+      std::size_t n = 0;
+      for (const auto& own : found) n += own[b].size();
+      reaching[b].reserve(n);
+      for (const auto& own : found) reaching[b].insert(reaching[b].end(), own[b].begin(), own[b].end());
+    });
+  }
+  // The rows of band b: from the first row whose band is b.
+  std::vector<std::size_t> band_row(bands + 1, out.nu);
+  for (std::size_t i = out.nu; i-- > 0;) band_row[band_of(i)] = i;
+  const auto each_cell_in_band = [&](std::size_t b, const AskedCells::Box& box, const auto& act) {
     const Span s = span_of(box);
-    for (std::size_t i = s.i0; i <= s.i1; ++i)
+    const std::size_t i0 = std::max(s.i0, band_row[b]), i1 = std::min(s.i1, band_row[b + 1] - 1);
+    for (std::size_t i = i0; i <= i1; ++i)
       for (std::size_t j = s.j0; j <= s.j1; ++j) act(i * out.nv + j);
   };
   out.first.assign(out.nu * out.nv + 1, 0);
-  for (const AskedCells::Box& box : out.boxes) each_cell(box, [&](std::size_t c) { ++out.first[c + 1]; });
+  kernel::parallel_for_index(bands, [&](std::size_t b) {
+    for (const std::uint32_t k : reaching[b])
+      each_cell_in_band(b, out.boxes[k], [&](std::size_t c) { ++out.first[c + 1]; });
+  });
   for (std::size_t c = 0; c < out.nu * out.nv; ++c) out.first[c + 1] += out.first[c];
   out.listed.resize(out.first.back());
   std::vector<std::uint32_t> next(out.first.begin(), out.first.end() - 1);
-  for (std::size_t k = 0; k < out.boxes.size(); ++k)
-    each_cell(out.boxes[k], [&](std::size_t c) { out.listed[next[c]++] = static_cast<std::uint32_t>(k); });
+  kernel::parallel_for_index(bands, [&](std::size_t b) {
+    for (const std::uint32_t k : reaching[b])
+      each_cell_in_band(b, out.boxes[k], [&](std::size_t c) { out.listed[next[c]++] = k; });
+  });
   return out;
 }
 

@@ -50,6 +50,11 @@ inline constexpr double kAskedCellsPerSide = 8192.0;
 inline constexpr double kAskedCellsPerBox = 4.0;
 inline constexpr double kAskedListedPerBox = 64.0;
 inline constexpr std::size_t kAskedCellsLooked = 4096;
+// The asked boxes are grown, sized and dealt to the grid's bands on the
+// pool in runs of this many; the cells are counted and listed in at most
+// kAskedCellBands bands of rows.
+inline constexpr std::size_t kAskedBoxesPerRun = 16384;
+inline constexpr std::size_t kAskedCellBands = 64;
 
 // A view's scene triangles are sorted into occluders on the pool in runs of
 // this many (about a millisecond's work each).
