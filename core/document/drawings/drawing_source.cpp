@@ -400,10 +400,6 @@ base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelS
     built = step_bodies(store, *source_id, *import);
   }
   if (!built) return base::Err(std::move(built.error()));
-  // Measuring meshed every face finely, on the kernel's workers: their
-  // arenas keep the freed scratch (several times the measurement) resident
-  // unless asked, under the scene and the views that come next.
-  ::malloc_trim(0);
 
   auto source = std::make_shared<DrawingSource>();
   source->model_id = *source_id;
@@ -413,7 +409,16 @@ base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelS
   source->bom = std::move(bom);
   source->warnings = std::move(built.value().warnings);
   source->projection.bodies = std::move(built.value().bodies);
-  auto base_scene = drawing::projection::build_projection_scene(source->projection.bodies, 0.0);
+  // Measuring meshed every face finely, on the kernel's workers: their
+  // arenas keep the freed scratch (several times the measurement) resident
+  // unless asked, under the scene and the views that come next. They are
+  // trimmed while the scene is made (the trim walks every arena's free
+  // memory: 10-110 ms on one thread for a plate of hundreds of holes), and
+  // before any view starts.
+  auto base_scene = vantorel::kernel::fork_join(
+                        [&] { return drawing::projection::build_projection_scene(source->projection.bodies, 0.0); },
+                        [] { return ::malloc_trim(0); })
+                        .first;
   if (!base_scene) return base::Err(OpError::make(ErrorCode::kPanic, base_scene.error().message));
   const auto& scene = base_scene.value();
   if (!(scene.min.x > scene.max.x)) {
