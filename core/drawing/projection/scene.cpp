@@ -30,7 +30,11 @@ constexpr int kFullSectors = 68;
 
 bool usable_length(double len) { return std::isfinite(len) && len > kDegenerateLength; }
 
-Vector3 unit_or_zero(const Vector3& v) {
+// The helpers of the scene's loops over every corner and triangle are
+// flattened: past the compiler's growth budget for this file, the vector
+// functions they call were left as calls (the scene of a 200,000-triangle
+// field with 20 bores 4.4 -> 6.2 ms). Inlining changes no result.
+[[gnu::flatten]] Vector3 unit_or_zero(const Vector3& v) {
   const double len = magnitude(v);
   return usable_length(len) ? v / len : Vector3::zero();
 }
@@ -77,7 +81,7 @@ struct GroupShare {
   std::vector<std::uint8_t> sides;  // for each triangle: 0 none, 1 inward, 2 outward
 };
 
-GroupShare group_share(const CylinderGroup& group, const kernel::api::FaceMeasurement& face,
+[[gnu::flatten]] GroupShare group_share(const CylinderGroup& group, const kernel::api::FaceMeasurement& face,
                        const std::vector<Point3>& vertices) {
   GroupShare share;
   for (const Point3& p : vertices) {
@@ -126,7 +130,7 @@ GroupShare group_share(const CylinderGroup& group, const kernel::api::FaceMeasur
   return share;
 }
 
-void add_to_group(CylinderGroup& group, GroupWork& work, const GroupShare& share,
+[[gnu::flatten]] void add_to_group(CylinderGroup& group, GroupWork& work, const GroupShare& share,
                   const kernel::api::FaceMeasurement& face, const std::vector<Point3>& vertices) {
   group.t_min = std::min(group.t_min, share.t_min);
   group.t_max = std::max(group.t_max, share.t_max);
@@ -400,15 +404,21 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
     return group_share(scene.cylinder_groups[group_of[k]], *listed[i].face, made[i].smooth.vertices.items());
   });
   // Each group takes its faces' shares in face order, the groups on the
-  // pool: a group's sums are those of one walk over all the faces.
+  // pool (a few in order, where the pool's turn cost more than their sums):
+  // a group's sums are those of one walk over all the faces.
   std::vector<std::vector<std::size_t>> shares_of(scene.cylinder_groups.size());
   for (std::size_t k = 0; k < shares.size(); ++k) shares_of[group_of[k]].push_back(k);
-  kernel::parallel_for_index(shares_of.size(), [&](std::size_t g) {
+  const auto add_shares = [&](std::size_t g) {
     for (const std::size_t k : shares_of[g]) {
       const std::size_t i = on_cylinder[k];
       add_to_group(scene.cylinder_groups[g], work[g], shares[k], *listed[i].face, made[i].smooth.vertices.items());
     }
-  });
+  };
+  if (shares_of.size() >= kernel::kPoolSmallJobsFrom) {
+    kernel::parallel_for_index(shares_of.size(), add_shares);
+  } else {
+    for (std::size_t g = 0; g < shares_of.size(); ++g) add_shares(g);
+  }
   scene.smooth_faces.reserve(made.size());
   for (Made& m : made) scene.smooth_faces.push_back(std::move(m.smooth));
 
@@ -534,7 +544,7 @@ struct RayTriangle {
 
 // Whether the ray from p crosses the triangle (Möller–Trumbore, the
 // crossing strictly ahead of p).
-bool ray_crosses(const Triangle3& t, const RayTriangle& r, const Point3& p) {
+[[gnu::flatten]] bool ray_crosses(const Triangle3& t, const RayTriangle& r, const Point3& p) {
   if (r.along_ray) return false;
   const Vector3 s = p - t[0];
   const double u = dot(s, r.q) / r.det;
@@ -671,7 +681,7 @@ std::vector<char> points_inside_triangles(const SceneTriangles& triangles, std::
   };
   const std::size_t total = triangles.size();
   const std::size_t runs = (total + kInsideTrianglesPerRun - 1) / kInsideTrianglesPerRun;
-  const std::vector<Crossed> crossed = kernel::parallel_map(runs, [&](std::size_t run) {
+  const std::vector<Crossed> crossed = kernel::parallel_map(runs, [&](std::size_t run) __attribute__((flatten)) {
     Crossed out;
     const auto test = [&](const Triangle3& t, const RayTriangle& r, std::size_t k) {
       ++out.pairs;
