@@ -104,7 +104,9 @@ def main(program):
             for face in range(6):
                 ref = {"kind": "face", "modelId": rig, "bodyId": body, "id": face}
                 measured = control.call("measure", {"modelId": rig, "a": ref})["a"]
-                control.call("set_selection", {"modelId": rig, "items": [ref]})
+                # The page selects only what it holds: the components' meshes can come after the title.
+                wait_for(lambda: control.call("set_selection", {"modelId": rig, "items": [ref]}).get("selected") == 1,
+                         30, f"face {face} of {body} selected in the page")
                 [shown] = control.call("get_selection", {"modelId": rig})["items"]
                 check(abs(shown["area"] - measured["area"]) < 0.02 * measured["area"],
                       f"face {face} of {body}: the page's area {shown['area']}, the kernel's {measured['area']}")

@@ -16,7 +16,7 @@ import shutil
 import subprocess
 import sys
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, scenario, settled, step, wait_for
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -78,9 +78,17 @@ def main(program):
         rings_file = profile.path("rings.vtpt")
         control.call("save_part", {"modelId": rings, "path": rings_file})
         control.call("close_model", {"modelId": rings})
+        # The import's own "Loaded rings" may still be up: the reopened part
+        # is known by the page once the closed one has left its title.
+        desktop.wait_page("!document.title.includes('rings')", 30, "the imported part closes")
         opened = control.call("open_file", {"path": rings_file})
         rings = opened.get("modelId") or opened["model"]["modelId"]
-        desktop.wait_page(f"document.body.innerText.includes('Loaded rings')", 60, "the reopened part shown")
+        desktop.wait_page("document.title.includes('rings') && document.body.innerText.includes('Loaded rings')", 60,
+                          "the reopened part shown")
+        # Its document is read once it is shown: its history, or the page's word that it could not.
+        desktop.wait_page("document.querySelectorAll('[role=tree][aria-label=\"Feature history\"] [role=treeitem]')"
+                          ".length > 0 || document.body.innerText.includes('Could not read rings')", 60,
+                          "the reopened part's document read")
         page_state = desktop.run_async(
             f"window.__VANTOREL_HOST__.invoke('get_document', {{ modelId: {json.dumps(rings)} }})"
             ".then((v) => done(JSON.stringify(v)), (e) => done('refused: ' + JSON.stringify(e)));", timeout=120)
@@ -91,19 +99,24 @@ def main(program):
         control.call("close_model", {"modelId": rings})
 
         step("two parts: the view draws the active one alone")
+        # The view is block's once the page has closed the reopened part.
+        desktop.wait_page("document.title.includes('block')", 30, "block is active again")
         block_view = desktop.evaluate("JSON.stringify(window.vantorel.saveView())")
         other = control.call("new_part", {"name": "other"})["modelId"]
         control.call("apply_operations", {"modelId": other, "ops": [
             {"op": "add_feature", "feature": {"id": "base", "type": "box", "size": [200, 10, 10]}}]})
         desktop.wait_page(f"window.vantorel.hasBody({json.dumps(body_of(other))})", 60, "the second part drawn")
         desktop.wait_page("document.title.includes('other')", 30, "the second part is active")
-        check(shown(desktop, other) and not shown(desktop, block), "both parts are drawn in one scene")
+        check(settled(lambda: shown(desktop, other) and not shown(desktop, block), bool, 20),
+              "both parts are drawn in one scene")
         desktop.activate("block")
         wait_for(lambda: shown(desktop, block) and not shown(desktop, other), 20, "only block is drawn once it is active")
-        check(desktop.evaluate("JSON.stringify(window.vantorel.saveView())") == block_view,
-              "block does not come back with its own view")
-        box = desktop.evaluate("window.vantorel.getSceneBox()")
-        check(box["max"][0] - box["min"][0] < 100, f"the scene's box holds the other part: {box}")
+        view = settled(lambda: desktop.evaluate("JSON.stringify(window.vantorel.saveView())"),
+                       lambda v: v == block_view, 20)
+        check(view == block_view, f"block does not come back with its own view: {view} against {block_view}")
+        box = settled(lambda: desktop.evaluate("window.vantorel.getSceneBox()"),
+                      lambda b: bool(b) and b["max"][0] - b["min"][0] < 100, 20)
+        check(box and box["max"][0] - box["min"][0] < 100, f"the scene's box holds the other part: {box}")
 
         step("a STEP file opened through the file dialog leaves the file commands offered")
         chosen = profile.path("chosen.step")

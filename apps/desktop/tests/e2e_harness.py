@@ -92,6 +92,21 @@ def wait_for(predicate, seconds, what, every=0.1):
         time.sleep(every)
 
 
+def settled(read, good, seconds, every=0.2):
+    """What `read()` gives once `good` holds for it, or what it gave last when the deadline passes.
+
+    The window takes a change in a moment after the answer that made it, so a
+    state read at once can still be the old one: the caller reads it through
+    this and then checks it as before, failing with what was last seen.
+    """
+    deadline = time.monotonic() + seconds * deadline_stretch()
+    while True:
+        value = read()
+        if good(value) or time.monotonic() >= deadline:
+            return value
+        time.sleep(every)
+
+
 # Pixels left free around a fitted drawing sheet, both sides together.
 SHEET_FIT_MARGIN = 56
 # The screen rectangles of the drawing canvas, its paper, the sheet tabs and the title block's texts.
@@ -408,7 +423,9 @@ class Desktop:
                        f".filter((e) => e.childElementCount === 0 && e.textContent.trim() === {json.dumps(name)});"
                        " if (!rows.length) return false; rows[rows.length - 1].click(); return true; })()", 30,
                        f"{name} in the browser")
-        self.wait_page(f"document.title.includes({json.dumps(name)})", 30, f"{name} is active")
+        # The whole name: a title that only holds it ("Rig plan" for "Rig") is the model active before.
+        title = json.dumps(name + " \u2014 Vantorel")
+        self.wait_page(f"document.title.replace(/^\u2022 /, '') === {title}", 30, f"{name} is active")
 
     def keys(self, *sequence):
         """Keys typed into the window through the X server, paced as a user types (menus open between them)."""

@@ -12,7 +12,7 @@ Run as: features_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Profile, check, scenario, settled, step, wait_for
 
 MISSED_ROW = "2 of 4 instances cut nothing: they lie off the body"
 MISSED_ROWS = "8 of 20 instances cut nothing: they lie off the body"
@@ -76,9 +76,11 @@ def main(program):
               f"the pattern's report: {report['features']}")
         desktop.wait_page("document.title.includes('Plate')", 60, "the page shows the plate")
         # The History row waits for the patterned revision: the new part's
-        # empty one, with no warnings, may still be the one shown.
-        row = history_row(desktop, "Linear pattern 2")
-        shown = model_warnings(desktop)
+        # empty one, with no warnings, may still be the one shown; the row's
+        # mark and Model info may come a moment after the row itself.
+        row = settled(lambda: history_row(desktop, "Linear pattern 2"),
+                      lambda r: r["label"] == f"Warning: {MISSED_ROWS}", 30)
+        shown = settled(lambda: model_warnings(desktop), lambda w: w["heading"] == "Warnings 2", 30)
         # The window names the pattern as its history does; the control's list keeps the core's ids.
         check(shown["heading"] == "Warnings 2" and f"Linear pattern 2: {MISSED_ROWS}" in shown["items"],
               f"Model info says {shown}")
@@ -111,15 +113,9 @@ def main(program):
         check(after["document"]["features"][0]["id"] == "f2" and after["report"]["features"][0]["status"] == "error",
               f"the part holds {after['document']['features']}, reported {after['report']['features']}")
         # The control answer can come before the page has taken the revision in.
-        seen = {}
-        def errored_row():
-            seen["row"] = history_row(desktop, "Extrude 1")
-            return seen["row"] if (seen["row"]["label"] or "").startswith("Error:") else None
-        try:
-            row = wait_for(errored_row, 30, "the extrude's row in error")
-        except Failure:
-            raise Failure(f"the extrude's row: {seen.get('row')}")
-        check("'f1'" not in row["label"], f"the extrude's row: {row}")
+        row = settled(lambda: history_row(desktop, "Extrude 1"), lambda r: (r["label"] or "").startswith("Error:"), 30)
+        check(row["label"] and row["label"].startswith("Error:") and "'f1'" not in row["label"],
+              f"the extrude's row: {row}")
         page = desktop.page_text()
         for word in ("Change rejected", "strict", "'f1'", "'f2'"):
             check(word not in page, f"the window says {word!r}: {page}")

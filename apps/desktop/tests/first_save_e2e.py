@@ -21,6 +21,8 @@ CLOSE = "[role=dialog][aria-label=\"Close with unsaved changes?\"]"
 QUIT = "[role=dialog][aria-label=\"Quit with unsaved changes?\"]"
 DIALOG = {"part": "Save part", "assembly": "Save assembly", "drawing": "Save drawing"}
 EXT = {"part": "vtpt", "assembly": "vtasm", "drawing": "vtdrw"}
+# The title's mark of a model with unsaved changes.
+UNSAVED_MARK = "\u2022 "
 
 
 def made_by_client(control, kind, name, source):
@@ -72,6 +74,8 @@ def closes_after_save(desktop, control, profile, kind, source):
     step(f"{name}, made by a client with no file: Ctrl+W, Save")
     model = made_by_client(control, kind, name, source)
     desktop.activate(name)
+    # Ctrl+W asks only once the page has taken the client's change in.
+    desktop.wait_page(f"document.title.startsWith({json.dumps(UNSAVED_MARK + name)})", 30, f"{name} shown changed")
     close_key(desktop, profile)
     text = desktop.wait_page(f"document.querySelector({json.dumps(CLOSE)})?.innerText ?? false", 30,
                              f"the close question about {name}")
@@ -91,6 +95,7 @@ def quits_after_save(program, profile, kind, start):
         name = f"Quit {kind}"
         made_by_client(control, kind, name, source)
         desktop.activate(name)
+        desktop.wait_page(f"document.title.startsWith({json.dumps(UNSAVED_MARK + name)})", 30, f"{name} shown changed")
         desktop.keys("F10", "Up", "Return")
         text = desktop.wait_page(f"document.querySelector({json.dumps(QUIT)})?.innerText ?? false", 30,
                                  "the quit question")

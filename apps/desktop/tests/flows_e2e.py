@@ -22,7 +22,8 @@ import subprocess
 import sys
 import time
 
-from e2e_harness import Desktop, Failure, Profile, check, recovery_record, scenario, step, wait_for, web_processes
+from e2e_harness import (Desktop, Failure, Profile, check, recovery_record, scenario, settled, step, wait_for,
+                         web_processes)
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -129,7 +130,7 @@ def main(program):
                           " your models are still open')", 30, "the page says it was restarted")
         notices = desktop.evaluate("document.body.innerText.split('The view stopped unexpectedly').length - 1")
         check(notices >= 1, "the restart notice")
-        record = recovery_record(profile, beta)
+        record = settled(lambda: recovery_record(profile, beta), lambda r: r and r["revision"] == beta_revision, 20)
         check(record and record["revision"] == beta_revision, f"the unsaved part's snapshot: {record}")
         check(recovery_record(profile, alpha) is None, "the saved part got a snapshot")
         check("reloading the page" in desktop.log(), "the program's log does not tell of the reload")
@@ -253,10 +254,17 @@ def main(program):
         # The status may be replaced at once by the hint that the selection was cleared: the program's log
         # of the page's statuses keeps both.
         wait_for(lambda: f"rebuilt (revision {committed})" in desktop.log(), 30, "the page shows the fillet's revision")
-        after = selected_edges(desktop, body)
-        hint = desktop.evaluate("document.body.innerText.includes('Selection cleared of')")
-        check(all(length is not None and abs(length - 15) < 1e-6 for _, length in after) and (after or hint),
-              f"after the commit: selection {after}, hint shown: {hint}")
+
+        # The selection is carried into the new revision, or cleared with a hint, a moment after its status.
+        def carried():
+            hint = desktop.evaluate("document.body.innerText.includes('Selection cleared of')")
+            return selected_edges(desktop, body), hint
+
+        def sound(seen):
+            edges, hint = seen
+            return all(length is not None and abs(length - 15) < 1e-6 for _, length in edges) and (edges or hint)
+        after, hint = settled(carried, sound, 20)
+        check(sound((after, hint)), f"after the commit: selection {after}, hint shown: {hint}")
 
         # --- 2. closing by every path -----------------------------------
         step("closing by the menu, the shortcut, the browser, Edit as Part and a client")
@@ -265,7 +273,9 @@ def main(program):
         wait_scene(desktop, [alpha, beta, imported], "the STEP model is drawn")
         desktop.wait_page(f"window.vantorel.bodyIds().some((k) => k.startsWith({json.dumps(imported + '/')}))", 60,
                           "the STEP model's bodies")
-        # The imported model is the active one: Ctrl+W closes it.
+        # Its bodies are drawn before the page takes the model in as the active one; Ctrl+W closes it once it is.
+        step_title = json.dumps(os.path.splitext(os.path.basename(STEP_FIXTURE))[0] + " \u2014 Vantorel")
+        desktop.wait_page(f"document.title === {step_title}", 30, "the STEP model is active")
         subprocess.run(["xdotool", "mousemove", "800", "500"], env=profile.env, check=True, timeout=20)
         keys(profile, "ctrl+w")
         s = wait_scene(desktop, [alpha, beta], "Ctrl+W takes the STEP model out of the scene")
@@ -285,6 +295,7 @@ def main(program):
         imported = opened.get("modelId") or opened["model"]["modelId"]
         desktop.wait_page(f"window.vantorel.bodyIds().some((k) => k.startsWith({json.dumps(imported + '/')}))", 60,
                           "the STEP model again")
+        desktop.wait_page(f"document.title === {step_title}", 30, "the STEP model is active again")
         desktop.click_text("button", "Edit as Part")
         converted = wait_for(lambda: [m["modelId"] for m in control.call("list_models") if m["modelId"] not in (beta, imported)],
                              60, "the editable part")

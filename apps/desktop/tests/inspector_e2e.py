@@ -13,7 +13,7 @@ import math
 import os
 import sys
 
-from e2e_harness import Desktop, Profile, check, scenario, step
+from e2e_harness import Desktop, Profile, check, scenario, settled, step
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 SPHERE = os.path.join(os.path.dirname(STEP_FIXTURE), "sphere.step")
@@ -49,7 +49,6 @@ def one_volume(desktop, control, model, what, expected=None):
     # model before its body's mesh arrives: select until the body is kept.
     desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {json.dumps(model + '/b0')}, kind: 'body' }}]) === 1",
                       60, f"{what}: the view holding its body to select")
-    geometry = section_value(desktop, "Geometry", "Volume")
     # The core's volume and area are shown: the section says whose figures they are.
     meta = desktop.wait_page(
         "(() => { const s = [...document.querySelectorAll('aside[aria-label=\"Inspector\"] section')]"
@@ -57,7 +56,15 @@ def one_volume(desktop, control, model, what, expected=None):
         " const m = s && s.querySelector('button span')?.textContent; return m === 'exact' ? m : false; })()",
         30, f"{what}: the Geometry section's meta 'exact'")
     check(meta == "exact", f"{what}: the Geometry meta says {meta!r}")
-    mass = section_value(desktop, "Mass properties", "Volume")
+
+    # The sections show the display mesh's figures until the core's measurement arrives.
+    def exact_shown(pair):
+        try:
+            return pair[0] == pair[1] and abs(float(pair[0][:-4].replace(",", "")) - exact) < 0.01
+        except ValueError:
+            return False
+    geometry, mass = settled(lambda: (section_value(desktop, "Geometry", "Volume"),
+                                      section_value(desktop, "Mass properties", "Volume")), exact_shown, 30)
     check(geometry == mass, f"{what}: Geometry says {geometry!r}, Mass properties {mass!r}")
     check(geometry.endswith(" mm³") and abs(float(geometry[:-4].replace(",", "")) - exact) < 0.01,
           f"{what}: the inspector says {geometry!r}, the core {exact}")

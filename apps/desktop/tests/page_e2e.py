@@ -22,7 +22,7 @@ import sys
 import time
 import tomllib
 
-from e2e_harness import Desktop, Profile, check, decode_png, scenario, step, wait_for
+from e2e_harness import Desktop, Profile, check, decode_png, scenario, settled, step, wait_for
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -125,9 +125,9 @@ def main(program):
         desktop.wait_page(f"document.title.includes({json.dumps(name)})", 60, "the page shows the STEP model")
         share = wait_for(lambda: (s := changed_share(empty, desktop.screenshot(), box)) > 0.03 and s, 30,
                          "the viewport draws the STEP model")
-        drawn = desktop.screenshot()
-        check(new_dark_pixels(empty, drawn, box) > 50,
-              f"the model's edges are not drawn ({share:.3f} of the viewport changed)")
+        # The faces can be drawn a frame before the edges.
+        edges = settled(lambda: new_dark_pixels(empty, desktop.screenshot(), box), lambda n: n > 50, 30, every=0.5)
+        check(edges > 50, f"the model's edges are not drawn ({share:.3f} of the viewport changed, {edges} edge pixels)")
 
         # --- convert to a part: the event comes before the answer ----------
         step('convert to a part: the event comes before the answer')

@@ -16,7 +16,7 @@ import os
 import subprocess
 import time
 
-from e2e_harness import Desktop, Failure, Profile, check, install_recorder, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, install_recorder, scenario, settled, step, wait_for
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -102,8 +102,9 @@ def main(program):
         desktop = Desktop(program, profile, args=[paths["Alpha"], "beta.vtpt"], name="second")
         page_shows(desktop, "Alpha")
         page_shows(desktop, "Beta")
-        check(desktop.evaluate("document.documentElement.getAttribute('data-theme')") == "dark",
-              "the dark theme did not survive the restart")
+        theme = settled(lambda: desktop.evaluate("document.documentElement.getAttribute('data-theme')"),
+                        lambda t: t == "dark", 20)
+        check(theme == "dark", f"the dark theme did not survive the restart: {theme!r}")
         step('second launch')
         # The window comes forward for the second launch: focus is moved away
         # first (without a window manager the window takes it back itself).
@@ -154,7 +155,9 @@ def main(program):
         desktop.click_text("[role=dialog] button", "Recover part")
         desktop.wait_page("document.title === '\u2022 Alpha \u2014 Vantorel'", 60,
                           "the recovered part opens with unsaved changes")
-        check("Sketch 2" in desktop.evaluate("document.body.innerText"), "the recovered part lost the edit")
+        # The title comes with the part's summary; its history once its document is read.
+        text = settled(lambda: desktop.evaluate("document.body.innerText"), lambda t: "Sketch 2" in t, 30)
+        check("Sketch 2" in text, f"the recovered part lost the edit: {text[:800]}")
         control = desktop.control()
         [recovered] = control.call("list_models")
         check(recovered["dirty"] and recovered["sourcePath"] == paths["Alpha"], f"recovered: {recovered}")

@@ -22,7 +22,7 @@ import shutil
 import subprocess
 import sys
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, scenario, settled, step, wait_for
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 SPHERE = os.path.join(os.path.dirname(STEP_FIXTURE), "sphere.step")
@@ -111,7 +111,8 @@ def selected_figures(desktop, control, model, name, label=None):
     area = geometry_value(desktop, "Surface area")
     check(area == rows["Surface area"] and abs(number(area) - core["area"]) < 0.01,
           f"{name}: Geometry's area {area!r}, the card's {rows['Surface area']!r}, the core's {core['area']}")
-    check((label or name) in selection_section(desktop), f"{name}: the inspector's Selection does not name it: {selection_section(desktop)!r}")
+    named = settled(lambda: selection_section(desktop), lambda t: (label or name) in t, 20)
+    check((label or name) in named, f"{name}: the inspector's Selection does not name it: {named!r}")
     return rows
 
 
@@ -122,8 +123,11 @@ def own_figures(desktop, control, model, name, left):
     check(abs(number(rows["Volume"]) - core["volume"]) < 0.01, f"{name}: the card shows {rows}, the core {core}")
     text = desktop.evaluate(f"{CARD}.innerText + ' | ' + document.querySelector('aside[aria-label=\"Inspector\"]').innerText")
     check(left["Volume"] not in text, f"{name}: the document left's volume {left['Volume']} is still shown: {text}")
-    check(desktop.evaluate("window.vantorel.getSelection().length") == 0 and "Click a face" in selection_section(desktop),
-          f"{name}: the document left's selection is still shown: {selection_section(desktop)!r}")
+    left_selection = settled(lambda: (desktop.evaluate("window.vantorel.getSelection().length"),
+                                      selection_section(desktop)),
+                             lambda seen: seen[0] == 0 and "Click a face" in seen[1], 20)
+    check(left_selection[0] == 0 and "Click a face" in left_selection[1],
+          f"{name}: the document left's selection is still shown: {left_selection!r}")
     own = sum(b["triangleCount"] for b in control.call("get_model", {"modelId": model})["bodies"])
     wait_for(lambda: tris(desktop) == own, 20, f"{name}: the status line counts {own} triangles, not {tris(desktop)}")
 
