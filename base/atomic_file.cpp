@@ -319,9 +319,27 @@ AtomicWriteFailure refused(const Refused& why, const fs::path& target, const fs:
   return failure;
 }
 
+// A process that has ended but is not yet reaped by its parent still
+// answers kill(pid, 0): its files are closed and its save's turn is free,
+// so what it left is abandoned like any killed save's.
+bool has_ended(long pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "re"), &std::fclose);
+  if (!file) return false;
+  std::array<char, 512> text{};
+  const std::size_t length = std::fread(text.data(), 1, text.size() - 1, file.get());
+  // "pid (name) state ...": the name may hold spaces and parentheses.
+  const std::string_view line(text.data(), length);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= line.size()) return false;
+  const char state = line[close + 2];
+  return state == 'Z' || state == 'X' || state == 'x';
+}
+
 bool writer_is_alive(long pid) {
   if (pid <= 0 || pid > INT_MAX) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  return !has_ended(pid);
 }
 
 // Removes what killed saves of `file` left beside it.

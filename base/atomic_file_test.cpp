@@ -285,6 +285,36 @@ TEST(AtomicFileTest, AStalledSaveHoldsItsOwnFileAndNoOtherOfTheFolder) {
   }
 }
 
+// A save that ended but is not yet reaped by its parent (a zombie, which
+// still answers a signal check) left its temporary file: the next save of
+// the file removes it, for a save that replaces the file and one that makes
+// it alike.
+TEST(AtomicFileTest, AnEndedButUnreapedSavesTemporaryIsRemoved) {
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "the save replaces a file" : "the save makes a file");
+    TempDir dir;
+    const fs::path plate = dir.path / "plate.vtpt";
+    if (exists) write_plain(plate, "plate before");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string left = plate.native() + "." + std::to_string(::getpid()) + ".0badf00d.tmp";
+      const int fd = ::open(left.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd >= 0) ::close(fd);
+      ::_exit(fd >= 0 ? 0 : 1);
+    }
+    // Waits for the child's end without reaping it.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(info.si_status, 0);
+    ASSERT_EQ(names_in(dir.path).size(), exists ? 2u : 1u);
+    EXPECT_FALSE(write_file_atomically(system_file_calls(), plate, "plate after"));
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(read_all(plate), "plate after");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"plate.vtpt"});
+  }
+}
+
 // ---- Locks only a reader could take ---------------------------------------
 
 // A process that may only read the folder and the file (another user where
