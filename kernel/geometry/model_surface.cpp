@@ -401,4 +401,9 @@ SurfaceParameterBounds Surface::parameter_range() const {
       kind);
 }
 
+bool is_spline_surface(const Surface& s) {
+  return std::holds_alternative<BsplineSurface<Point3>>(s.kind) || std::holds_alternative<NurbsSurface>(s.kind) ||
+         std::holds_alternative<TsplineSurface>(s.kind);
+}
+
 }  // namespace vantorel::kernel::geometry

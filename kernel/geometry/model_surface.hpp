@@ -90,6 +90,9 @@ struct Surface {
   SurfaceParameterBounds parameter_range() const;
 };
 
+// A B-spline, NURBS or T-spline surface (whatever it may stand for).
+bool is_spline_surface(const Surface& s);
+
 // The rotation R(θ) about the unit axis k.
 core::Matrix3 rotation_matrix(const Vector3& axis, double angle);
 // dR/dθ = −sin θ·I + cos θ·[k]× + sin θ·k kᵀ.

@@ -118,10 +118,7 @@ namespace {
 // A spline that is no plane or extrusion stored as one (a cylinder's side
 // made as a rational sweep is an extrusion).
 bool free_form_surface(const geometry::Surface& s) {
-  const bool spline = std::holds_alternative<geometry::BsplineSurface<core::Point3>>(s.kind) ||
-                      std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
-                      std::holds_alternative<geometry::TsplineSurface>(s.kind);
-  return spline && !geometry::recognize_analytic(s);
+  return geometry::is_spline_surface(s) && !geometry::recognize_analytic(s);
 }
 
 bool has_free_form_face(const Solid& s) {

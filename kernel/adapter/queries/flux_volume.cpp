@@ -2133,13 +2133,6 @@ std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, d
   return summed_pass(shell, m, terms, crossings, missed, face_areas);
 }
 
-bool spline_face(const topology::Face& face) {
-  const Surface::Kind& kind = face.surface().kind;
-  return std::holds_alternative<geometry::BsplineSurface<Point3>>(kind) ||
-         std::holds_alternative<geometry::NurbsSurface>(kind) ||
-         std::holds_alternative<geometry::TsplineSurface>(kind);
-}
-
 std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
                                  const std::vector<FaceTerms>& terms, const Crossings& crossings,
                                  std::vector<std::uintptr_t>& missed,
@@ -2180,7 +2173,7 @@ std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
     // side cut by a block missed its loop by 3e-5 of its area, which the
     // closure over the whole shell let through as a volume 1e-6 off that
     // moved with the reference point.
-    if (mass && m.spline_loops && spline_face(shell.faces[i]) &&
+    if (mass && m.spline_loops && geometry::is_spline_surface(shell.faces[i].surface()) &&
         !(loop_miss <= kClosure * std::abs(t->area)))
       return std::nullopt;
     // Walked counter-clockwise about the outward normal, the loops of a
