@@ -16,6 +16,7 @@
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
@@ -333,6 +334,86 @@ TEST(FluxVolume, NoneForPolesAndOpenShells) {
   open.pop_back();
   EXPECT_FALSE(shell_flux_volume(Shell{open}));
   EXPECT_FALSE(shell_flux_volume(Shell{}));
+}
+
+// The area of the disc of radius r about c within the square [0, 10]²:
+// over each side, the disc's part of the triangle from c to that side
+// (straight where the side runs inside the circle, a sector outside it).
+double disc_in_square(double cx, double cy, double r) {
+  const double corners[5][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  double twice = 0;
+  for (int i = 0; i < 4; ++i) {
+    const double px = corners[i][0] - cx, py = corners[i][1] - cy;
+    const double dx = corners[i + 1][0] - corners[i][0], dy = corners[i + 1][1] - corners[i][1];
+    const double a = dx * dx + dy * dy, b = 2 * (px * dx + py * dy), c = px * px + py * py - r * r;
+    std::vector<double> ts{0};
+    const double d = b * b - 4 * a * c;
+    if (d > 0)
+      for (const double t : {(-b - std::sqrt(d)) / (2 * a), (-b + std::sqrt(d)) / (2 * a)})
+        if (t > 0 && t < 1) ts.push_back(t);
+    ts.push_back(1);
+    for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+      const double ax = px + ts[k] * dx, ay = py + ts[k] * dy, bx = px + ts[k + 1] * dx, by = py + ts[k + 1] * dy;
+      const double mx = 0.5 * (ax + bx), my = 0.5 * (ay + by), cross = ax * by - ay * bx;
+      twice += mx * mx + my * my <= r * r ? cross : r * r * std::atan2(cross, ax * bx + ay * by);
+    }
+  }
+  return 0.5 * twice;
+}
+
+// ∫ f over [a, b], halved until two ten-point Gauss rules agree.
+template <class F>
+double integral(const F& f, double a, double b, int depth = 0) {
+  static constexpr double x[] = {0.9739065285171717, 0.8650633666889845, 0.6794095682990244, 0.4333953941292472,
+                                 0.1488743389816312};
+  static constexpr double w[] = {0.0666713443086881, 0.1494513491505806, 0.2190863625159820, 0.2692667193099963,
+                                 0.2955242247147529};
+  const auto rule = [&](double lo, double hi) {
+    const double m = 0.5 * (lo + hi), h = 0.5 * (hi - lo);
+    double sum = 0;
+    for (int i = 0; i < 5; ++i) sum += w[i] * (f(m - h * x[i]) + f(m + h * x[i]));
+    return sum * h;
+  };
+  const double m = 0.5 * (a + b), whole = rule(a, b), halves = rule(a, m) + rule(m, b);
+  if (depth > 30 || std::abs(halves - whole) < 1e-13) return halves;
+  return integral(f, a, m, depth + 1) + integral(f, m, b, depth + 1);
+}
+
+// Ruled lofts from the circle (x0, y0) of radius 2 at z 0 to the circle
+// (x1, y1) of radius 8.5 at z 5, whose side crosses the corner of the block
+// (0,0,0)–(10,10,10), united with the block. Each section is a circle, so
+// the union holds the block, the loft's frustum and less the sections'
+// parts within the block's square. The crossing that bounds the side's
+// piece beyond the face x = 10 turns 2.1 rad in 0.8 mm; its points were
+// thinned to every third, the piece missed its own loop, and the union was
+// measured by its meshes (1.2e-8 of its volume low).
+TEST(FluxVolume, AShortFastTurningCrossingOfALoftAndABlockIsMeasuredOnItsSurfaces) {
+  const struct {
+    double x0, y0, x1, y1;
+  } lofts[] = {{8.5, 5, -10, -9.875}, {8.6, 5, -10, -9.875}, {8.5, 5.25, -10, -10}};
+  const api::ShapeHandle block = box_operation({0, 0, 0}, {10, 10, 10}).value();
+  for (const auto& l : lofts) {
+    SCOPED_TRACE(std::to_string(l.x0) + ", " + std::to_string(l.y0) + " to " + std::to_string(l.x1) + ", " +
+                 std::to_string(l.y1));
+    api::skin::PlanarProfile from, to;
+    from.outer = api::skin::CircleLoop{{l.x0, l.y0}, 2};
+    to.outer = api::skin::CircleLoop{{l.x1, l.y1}, 8.5};
+    to.plane.origin = {0, 0, 5};
+    const api::ShapeHandle loft =
+        loft_operation({from, to}, true, 1, kLoftConditionNone, 1, kLoftConditionNone, {}).value();
+    const double overlap = integral(
+        [&](double z) {
+          const double s = z / 5;
+          return disc_in_square(l.x0 + s * (l.x1 - l.x0), l.y0 + s * (l.y1 - l.y0), 2 + s * 6.5);
+        },
+        0, 5);
+    const double exact = 1000 + kPi * 5 / 3 * (4 + 2 * 8.5 + 8.5 * 8.5) - overlap;
+    const KernelResult<api::ShapeHandle> r = boolean_operation(block, loft, api::BooleanKind::Union);
+    ASSERT_TRUE(r) << r.error().message;
+    const std::optional<double> measured = surface_measured_volume(*solid_from_shape(*r).value());
+    ASSERT_TRUE(measured) << "measured by its meshes";
+    EXPECT_NEAR(*measured, exact, 1e-9 * exact);
+  }
 }
 
 }  // namespace

@@ -36,20 +36,26 @@ struct HelixSweep {
   double depth, y0, y1, pitch, turns;
 };
 
-KernelResult<ShapeHandle> sweep_of(const HelixSweep& c) {
+// The rectangle x x0…x1, y y0…y1 at z 0 swept along a helix of radius 2
+// about z.
+KernelResult<ShapeHandle> rectangle_sweep(double x0, double x1, double y0, double y1, double pitch, double turns) {
   api::skin::PlanarProfile profile;
   api::skin::PathLoop path;
-  path.start = {-c.depth, c.y0};
-  path.segments = {api::skin::LineTo{{0, c.y0}}, api::skin::LineTo{{0, c.y1}}, api::skin::LineTo{{-c.depth, c.y1}},
-                   api::skin::LineTo{{-c.depth, c.y0}}};
+  path.start = {x0, y0};
+  path.segments = {api::skin::LineTo{{x1, y0}}, api::skin::LineTo{{x1, y1}}, api::skin::LineTo{{x0, y1}},
+                   api::skin::LineTo{{x0, y0}}};
   profile.outer = path;
   api::skin::SweepHelix helix;
   helix.radius = 2;
-  helix.pitch = c.pitch;
-  helix.turns = c.turns;
+  helix.pitch = pitch;
+  helix.turns = turns;
   auto plan = api::skin::sweep_plan(profile, helix, api::skin::SweepOrientation::Frenet);
   if (!plan) return base::Err(KernelError::invalid(plan.error()));
   return loft_sweep_operation(*plan);
+}
+
+KernelResult<ShapeHandle> sweep_of(const HelixSweep& c) {
+  return rectangle_sweep(-c.depth, 0, c.y0, c.y1, c.pitch, c.turns);
 }
 
 // The sweep's volume from z0 to z1, whole or within the block's square.
@@ -291,6 +297,66 @@ TEST(HelicalSweep, AFarSideCrossingThroughTheEdgeContactIsRefusedOrExactOnEither
   expect_refused_or_sectioned(sweeps, false);
 }
 
+// A rectangle x 0…width, y −19.875…−10 swept five turns about the block's
+// edge x = y = 0: its inner corner runs at the distance of the block's
+// sides, reaches the block's other upright edge at a station (z = 3 for a
+// pitch of 12) and dips into the block just past it, where the side's
+// crossing with the block's face bends tightly beside a node on the
+// station's ruling. The union was refused or measured by its meshes
+// (1883.19435 where its sections give 1883.19329); it now comes out as its
+// sections give it, another width and pitch alike.
+TEST(HelicalSweep, ARectangleReachingTheBlocksOtherEdgeAtAStationUnitesAsItsSectionsGive) {
+  const struct {
+    double width, pitch;
+  } sweeps[] = {{1.5, 12}, {1.25, 12}, {1.25, 13}};
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& c : sweeps) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + ", pitch " + std::to_string(c.pitch));
+    const KernelResult<ShapeHandle> sweep = rectangle_sweep(0, c.width, -19.875, -10, c.pitch, 5);
+    ASSERT_TRUE(sweep) << sweep.error().message;
+    const SweepSections sections(*sweep);
+    const double exact = 1000 + sections.volume(0, 5 * c.pitch, false) - sections.volume(0, 10, true);
+    const KernelResult<ShapeHandle> r = boolean_operation(*block, *sweep, api::BooleanKind::Union);
+    ASSERT_TRUE(r) << r.error().message;
+    expect_sectioned(*r, exact);
+    const std::optional<double> measured = surface_measured_volume(*solid_from_shape(*r).value());
+    ASSERT_TRUE(measured) << "measured by its meshes";
+    EXPECT_NEAR(*measured, exact, 1e-9 * exact);
+  }
+}
+
+// The 10 x 7.5 sweep's union at a pitch of 12: on the decision meshes the
+// far side's crossing with the block's face x = 10 runs through the node
+// where the side's ruling at z = 6 lies in the face, on a station, and two
+// edges turn there from the ruling onto the branch that bends across the
+// station (16° off the ruling below it, 62° above). The surface measure
+// took one side's branch for both and the union was refused; it now
+// measures as the reference meshes' union (whose edges pass the node the
+// other way round) and as its sections give it.
+TEST(HelicalSweep, AFarSideTurningAtANodeOnAStationUnitesAlikeOnBothMeshes) {
+  struct Restore {
+    ~Restore() { solid::set_reference_decision_meshes(false); }
+  } restore;
+  const HelixSweep c{10, -2.5, 5, 12, 3};
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  const KernelResult<ShapeHandle> sweep = sweep_of(c);
+  ASSERT_TRUE(sweep) << sweep.error().message;
+  const double exact = SectionedVolumes(*sweep, c).of(api::BooleanKind::Union);
+  double volumes[2] = {0, 0};
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
+    solid::set_reference_decision_meshes(reference);
+    const KernelResult<ShapeHandle> r = boolean_operation(*block, *sweep, api::BooleanKind::Union);
+    ASSERT_TRUE(r) << r.error().message;
+    expect_sectioned(*r, exact);
+    const std::optional<double> measured = surface_measured_volume(*solid_from_shape(*r).value());
+    ASSERT_TRUE(measured) << "measured by its meshes";
+    volumes[reference ? 1 : 0] = *measured;
+  }
+  EXPECT_NEAR(volumes[0], volumes[1], 1e-10 * exact);
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter
-

@@ -545,6 +545,9 @@ constexpr double kMassFittedTurning = 0.01;
 constexpr double kMassFittedLength = 0.00625;
 constexpr std::size_t kMassFittedMostPieces = 4096;
 constexpr double kMassFittedDensest = 16.0;
+// The turning along which an evenly bending crossing keeps a
+// kMassFittedDensest-th as its closest spacing (respaced_points).
+constexpr double kDenseTurning = 0.25;
 // The pieces of one quartic fit.
 constexpr std::size_t kFit = 4;
 // A mass's fitted curve is cut in at least four runs of quartics, however
@@ -754,15 +757,27 @@ std::vector<FittedPoint> without_folds(std::vector<FittedPoint> points, double c
 // kNodeReach of the shell's size of the points on either side of them and
 // within kNodeOnPlane of it from the plane (the saddle search taking at most
 // kNodeSteps steps); a branch followed from it arrives within kNodeArrival
-// of the shell's size of the leader's point.
+// of the shell's size of the leader's point, followed by steps of
+// 1/kNodeStepsPerClosest of the points' closest spacing: beside a block's
+// edge that a helical sweep's side reaches at a station, the branches bend
+// within a few spacings of the node, and steps of four spacings did not
+// bring a branch to its leader point there (the union was refused, or
+// measured by its meshes 5.6e-7 of its volume over).
 constexpr double kNodeTurn = 0.5;
+constexpr double kNodeStepsPerClosest = 4.0;
 constexpr std::size_t kNodeSpread = 4;
 constexpr double kNodeReach = 4.0 * kMassFittedLength;
 constexpr std::size_t kNodeSteps = 32;
 constexpr double kNodeOnPlane = 1e-10;
 constexpr double kNodeArrival = 1e-8;
+// A node within kNodeOnCrease of a crease's parameter lies on it; each
+// side's form is read kCreaseSide off it (scaled as the parameter).
+constexpr double kNodeOnCrease = 1e-9;
+constexpr double kCreaseSide = 1e-7;
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::array<std::vector<double>, 2> surface_creases(const Surface& s);
 
 std::optional<std::size_t> node_break(const geometry::IntersectionCurve& crossing,
                                       std::vector<FittedPoint>& points, double closest, double size) {
@@ -814,26 +829,48 @@ std::optional<std::size_t> node_break(const geometry::IntersectionCurve& crossin
   if (!(core::distance(node, in_end) <= kNodeReach * size && core::distance(node, out_end) <= kNodeReach * size))
     return std::nullopt;
   // The branches' tangents at the node: the null directions of the height's
-  // second form.
-  a = core::dot(n, at(2, 0));
-  b = core::dot(n, at(1, 1));
-  c = core::dot(n, at(0, 2));
-  const double root = std::sqrt(b * b - a * c);
+  // second form. A node on a crease of the surface (a sweep's station, where
+  // a ruling lies in the plane) has a form on either side, and the branch
+  // that crosses the ruling there bends: on each side it leaves along that
+  // side's null direction (a helical sweep's side crossing a block's face
+  // bends from 16° to 62° off the ruling), and the rays of one side's form
+  // alone put both ends of an edge turning onto it on one ray.
   // A ray: its unit tangent and the parameter step of a unit length along it.
   struct Ray {
     Vector3 along;
     Point2 rate;
   };
-  std::array<Ray, 4> rays;
-  for (std::size_t i = 0; i < 2; ++i) {
-    const double sign = i == 0 ? 1.0 : -1.0;
-    const Point2 duv = std::abs(a) >= std::abs(c) ? Point2{-b + sign * root, a} : Point2{c, -b + sign * root};
-    const Vector3 d = at(1, 0) * duv.x + at(0, 1) * duv.y;
-    const double length = core::magnitude(d);
-    if (!(length > 0.0)) return std::nullopt;
-    rays[2 * i] = {d / length, Point2{duv.x / length, duv.y / length}};
-    rays[2 * i + 1] = {d / -length, Point2{-duv.x / length, -duv.y / length}};
+  std::vector<Ray> rays;
+  const auto add_rays = [&](const core::SurfaceDerivatives<Vector3>& form) {
+    const double fa = core::dot(n, form(2, 0)), fb = core::dot(n, form(1, 1)), fc = core::dot(n, form(0, 2));
+    const double root = std::sqrt(fb * fb - fa * fc);
+    if (!std::isfinite(root)) return true;  // no saddle on this side
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double sign = i == 0 ? 1.0 : -1.0;
+      const Point2 duv = std::abs(fa) >= std::abs(fc) ? Point2{-fb + sign * root, fa} : Point2{fc, -fb + sign * root};
+      const Vector3 d = at(1, 0) * duv.x + at(0, 1) * duv.y;
+      const double length = core::magnitude(d);
+      if (!(length > 0.0)) return false;
+      rays.push_back({d / length, Point2{duv.x / length, duv.y / length}});
+      rays.push_back({d / -length, Point2{-duv.x / length, -duv.y / length}});
+    }
+    return true;
+  };
+  if (!add_rays(at)) return std::nullopt;
+  const std::array<std::vector<double>, 2> creases = surface_creases(other);
+  for (std::size_t d = 0; d < 2; ++d) {
+    const double q = d == 0 ? uv->x : uv->y;
+    for (const double crease : creases[d]) {
+      const double scale = 1.0 + std::abs(crease);
+      if (!(std::abs(q - crease) <= kNodeOnCrease * scale)) continue;
+      for (const double side : {-1.0, 1.0}) {
+        const double off = crease + side * kCreaseSide * scale;
+        if (!add_rays(d == 0 ? other.derivatives(2, off, uv->y) : other.derivatives(2, uv->x, off)))
+          return std::nullopt;
+      }
+    }
   }
+  if (rays.empty()) return std::nullopt;
   // The ray from the node nearest the direction to `end`.
   const auto ray_to = [&](const Point3& end) {
     const Vector3 to = core::normalize(end - node);
@@ -849,7 +886,7 @@ std::optional<std::size_t> node_break(const geometry::IntersectionCurve& crossin
   const auto follow = [&](const Ray& ray, const Point3& end) -> std::optional<std::vector<Point3>> {
     const double reach = core::distance(node, end);
     const std::size_t steps =
-        std::max<std::size_t>(kFit + 1, static_cast<std::size_t>(std::ceil(reach / (4.0 * closest))));
+        std::max<std::size_t>(kFit + 1, static_cast<std::size_t>(std::ceil(kNodeStepsPerClosest * reach / closest)));
     const double h = reach / static_cast<double>(steps);
     std::vector<Point3> out;
     Point3 last = node;
@@ -1143,8 +1180,21 @@ RespacedPoints respaced_points(const geometry::IntersectionCurve& crossing,
   // sharply at corners a rounding apart, where the curve does not, and
   // points put a micrometre apart there followed the crossing search's
   // rounding (their fits missed a plane's own loop by 1.2e-6 of its area).
-  const double closest =
-      std::min(kMassFittedLength * size, reach / static_cast<double>(kFit)) / kMassFittedDensest;
+  // A leader that bends evenly (no corner sharper than kNodeTurn) and fast
+  // keeps them as close as a kMassFittedDensest-th of the length along
+  // which it turns kDenseTurning: a crossing 0.8 mm long that turns 2.1 rad,
+  // bounding a loft side's piece beyond a block's face, kept about one in
+  // three of the points its turning asked for, and its face missed its own loop by
+  // 2e-6 of its area (the body fell back to its meshes, 1.2e-8 of its
+  // volume low); kept so, the body measures as its cones give it.
+  double bent = 0.0, sharpest = 0.0;
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    bent += turn[k];
+    sharpest = std::max(sharpest, turn[k]);
+  }
+  double spread = std::min(kMassFittedLength * size, reach / static_cast<double>(kFit));
+  if (sharpest <= kNodeTurn && bent > 0.0) spread = std::min(spread, kDenseTurning * reach / bent);
+  const double closest = spread / kMassFittedDensest;
   // The points carried onto both surfaces: the search takes a leader point
   // within 1e-6 of both as it stands, and between the leader's corners the
   // fits through such points left 1e-9 of a ring cut beside its axis.
