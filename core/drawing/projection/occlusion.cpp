@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/checked.hpp"
+#include "base/hash_mix.hpp"
+#include "base/saturating_cast.hpp"
 #include "base/total_order.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
@@ -84,6 +88,85 @@ bool visit_asked_boxes(const ProbedEdge& e, const Vector3& x, const Vector3& y, 
 std::size_t asked_box_count(std::size_t n) {
   if (n == 0) return 0;
   return (n - 1) / kAskedSegmentsPerBox + 1 + ((n - 1) % kAskedSegmentsPerBox != 0 ? 1 : 0);
+}
+
+// The cell of w on a grid of step q (q > 0), or w's bits where q is not.
+std::uint64_t quantum_of(double w, double q) {
+  if (q > 0.0) return static_cast<std::uint64_t>(base::saturating_cast<std::int64_t>(std::floor(w / q)));
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &w, sizeof bits);
+  return bits;
+}
+
+// A hash of a run of boxes, the same for runs whose corners lie in the
+// same cells of step q.
+std::uint64_t boxes_hash(std::span<const AskedCells::Box> boxes, double q) {
+  std::uint64_t h = base::splitmix64_finaliser(boxes.size());
+  for (const AskedCells::Box& box : boxes)
+    for (const double w : {box.min.x, box.min.y, box.max.x, box.max.y})
+      h = base::splitmix64_finaliser(h ^ quantum_of(w, q)) + base::kGoldenRatio64;
+  return h;
+}
+
+bool within(const Point2& a, const Point2& b, double q) { return std::abs(a.x - b.x) <= q && std::abs(a.y - b.y) <= q; }
+
+// Joins into the boxes of an earlier edge those of each edge whose boxes
+// lie, corner for corner, within q of its (first_box[k] … first_box[k + 1]
+// are edge k's), and leaves them out. Edges are hashed on cells far coarser
+// than q, so that two within q of one another mostly share a hash. Holes lined up along the line of
+// sight lay their edges on one another (to rounding), and each ring's
+// boxes then stood once for every hole of the row in the cells they meet:
+// a triangle beside them looked at them all, the row longer as the grid
+// grew. A box only answers whether the hidden test may be asked within a
+// triangle's box, so the box that holds both (at most q larger) answers
+// for the two. An edge is compared with the first edge of its hash only:
+// one whose match goes unseen keeps its boxes, which is merely slower.
+constexpr double kJoinedHashCells = 1024.0;
+
+void join_repeated_edges(std::vector<AskedCells::Box>& boxes, const std::vector<std::size_t>& first_box,
+                         double q) {
+  const std::size_t edges = first_box.size() - 1;
+  const auto count = [&](std::size_t k) { return first_box[k + 1] - first_box[k]; };
+  const auto of_edge = [&](std::size_t k) { return std::span(boxes).subspan(first_box[k], count(k)); };
+  const std::vector<std::uint64_t> hashes =
+      kernel::parallel_map(edges, [&](std::size_t k) { return boxes_hash(of_edge(k), q * kJoinedHashCells); });
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> earlier(edges, kNone);
+  {
+    std::unordered_map<std::uint64_t, std::size_t> first_with;
+    first_with.reserve(edges);
+    for (std::size_t k = 0; k < edges; ++k) {
+      if (count(k) == 0) continue;
+      const auto [at, added] = first_with.emplace(hashes[k], k);
+      if (!added) earlier[k] = at->second;
+    }
+  }
+  const std::vector<char> repeated = kernel::parallel_map(edges, [&](std::size_t k) -> char {
+    const std::size_t e = earlier[k];
+    if (e == kNone || count(e) != count(k)) return 0;
+    const auto mine = of_edge(k), theirs = of_edge(e);
+    for (std::size_t i = 0; i < mine.size(); ++i)
+      if (!within(mine[i].min, theirs[i].min, q) || !within(mine[i].max, theirs[i].max, q)) return 0;
+    return 1;
+  });
+  std::vector<std::size_t> kept_first(edges + 1, 0);
+  for (std::size_t k = 0; k < edges; ++k) kept_first[k + 1] = kept_first[k] + (repeated[k] ? 0 : count(k));
+  if (kept_first.back() == boxes.size()) return;
+  for (std::size_t k = 0; k < edges; ++k) {
+    if (!repeated[k]) continue;
+    const auto mine = of_edge(k), theirs = of_edge(earlier[k]);
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+      theirs[i].min = {std::min(theirs[i].min.x, mine[i].min.x), std::min(theirs[i].min.y, mine[i].min.y)};
+      theirs[i].max = {std::max(theirs[i].max.x, mine[i].max.x), std::max(theirs[i].max.y, mine[i].max.y)};
+    }
+  }
+  std::vector<AskedCells::Box> kept(kept_first.back());
+  kernel::parallel_for_index(edges, [&](std::size_t k) {
+    if (!repeated[k])
+      std::copy_n(boxes.begin() + static_cast<std::ptrdiff_t>(first_box[k]), count(k),
+                  kept.begin() + static_cast<std::ptrdiff_t>(kept_first[k]));
+  });
+  boxes = std::move(kept);
 }
 
 }  // namespace
@@ -361,6 +444,8 @@ AskedCells asked_cells(std::span<const ProbedEdge> edges, const Vector3& x_axis,
     return out;
   }
   if (out.boxes.empty()) return out;  // no probes: nothing is asked
+  const double margin = magnitude * kAskedMarginPerMagnitude;
+  join_repeated_edges(out.boxes, first_box, margin);
   // The boxes are grown, and the cells sized, counted and listed, on the
   // pool in runs of boxes; the extent joined in run order (a minimum that
   // keeps the earlier of equal values gives the bits of one walk).
@@ -369,7 +454,6 @@ AskedCells asked_cells(std::span<const ProbedEdge> edges, const Vector3& x_axis,
   const auto box_range = [&](std::size_t r) {
     return std::pair{r * kAskedBoxesPerRun, std::min(box_count, (r + 1) * kAskedBoxesPerRun)};
   };
-  const double margin = magnitude * kAskedMarginPerMagnitude;
   struct Extent {
     Point2 min{kInf, kInf}, max{-kInf, -kInf};
   };

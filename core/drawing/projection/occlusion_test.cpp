@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/drawing/projection/tolerances.hpp"
+
 namespace vantorel::core::drawing::projection {
 namespace {
 
@@ -451,6 +453,63 @@ TEST(AskedCells, BoxesListEachEdgesProbesInEdgeOrder) {
     const AskedCells everywhere = asked_cells(odd, x, y);
     EXPECT_TRUE(everywhere.everywhere) << off;
     EXPECT_TRUE(everywhere.boxes.empty()) << off;
+  }
+}
+
+// Rings of a row of holes seen side-on lie on one another to rounding: each
+// copy within the margin of the first stands in the boxes once, and the
+// boxes still hold every copy's probe segments grown by the margin (a copy
+// that pokes out of the first is not dropped). A copy farther off, and one
+// with other probes, keep boxes of their own. Rows of 2 to 9 copies, in
+// both orders of the one that pokes out.
+TEST(AskedCells, EdgesLyingOnOneAnotherStandOnceAndStayHeld) {
+  const Vector3 x{1, 0, 0}, y{0, 0, 1};
+  constexpr double kPi = 3.14159265358979323846;
+  // A ring in the view plane at depth `depth`, its radius off by dr.
+  const auto ring = [&](double depth, double dr, int n) {
+    std::vector<Point3> probes;
+    for (int i = 0; i <= n; ++i) {
+      const double a = 2 * kPi * i / n;
+      probes.push_back({5 + (1 + dr) * std::cos(a), depth, 5 + (1 + dr) * std::sin(a)});
+    }
+    ProbedEdge e;
+    e.points = std::move(probes);
+    return e;
+  };
+  for (const int copies : {2, 3, 9}) {
+    for (const bool out_first : {false, true}) {
+      // Below the margin, which grows with the largest |x|+|y|+|z|.
+      const double below = (11.0 + copies) * kAskedMarginPerMagnitude;
+      std::vector<ProbedEdge> edges;
+      for (int k = 0; k < copies; ++k) {
+        const double dr = (k % 2 == (out_first ? 0 : 1) ? 0.45 : -0.45) * below;
+        edges.push_back(ring(1.0 + k, dr, 32));
+      }
+      const std::size_t one = asked_cells(std::span(edges).first(1), x, y).boxes.size();
+      edges.push_back(ring(0.5, 10 * below, 32));  // off by more than the margin
+      edges.push_back(ring(0.7, 0.0, 36));         // other probes
+      // The largest lies at 45°, the end of a box of each ring.
+      double magnitude = 0.0;
+      for (const ProbedEdge& e : edges)
+        for (const Point3& p : e.probe_points()) magnitude = std::max(magnitude, std::abs(p.x) + std::abs(p.y) + std::abs(p.z));
+      const double q = magnitude * kAskedMarginPerMagnitude;
+      const std::size_t other = asked_cells(std::span(edges).last(1), x, y).boxes.size();
+      const AskedCells asked = asked_cells(edges, x, y);
+      const std::string name = std::to_string(copies) + (out_first ? " copies, first pokes out" : " copies");
+      ASSERT_FALSE(asked.everywhere) << name;
+      EXPECT_EQ(asked.boxes.size(), 2 * one + other) << name;
+      for (std::size_t k = 0; k < edges.size(); ++k) {
+        const std::vector<Point3>& p = edges[k].probe_points();
+        for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+          const Point2 lo{std::min(p[i].x, p[i + 1].x) - q, std::min(p[i].z, p[i + 1].z) - q};
+          const Point2 hi{std::max(p[i].x, p[i + 1].x) + q, std::max(p[i].z, p[i + 1].z) + q};
+          const bool held = std::ranges::any_of(asked.boxes, [&](const AskedCells::Box& b) {
+            return b.min.x <= lo.x && b.min.y <= lo.y && b.max.x >= hi.x && b.max.y >= hi.y;
+          });
+          EXPECT_TRUE(held) << name << ", edge " << k << ", segment " << i;
+        }
+      }
+    }
   }
 }
 
