@@ -12,6 +12,7 @@
 #include "core/document/io/saved_file.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/regen/values/part_summary.hpp"
+#include "shell/commands/events/sketch_columns.hpp"
 #include "shell/commands/writers/part_results.hpp"
 
 namespace vantorel::shell::commands {
@@ -36,11 +37,23 @@ struct PartCopy {
   regen::ModelInfo summary;
 };
 
-// `document_text` set: the document goes as its text, written under the
-// lock, instead of a copy (as large again as the part's own, and alive
-// next to the text while an imported drawing's event is made).
+// The page's form of a part's document: its text without the entities of its
+// sketches, and those entities in columns (none when no sketch has any).
+struct PageDocument {
+  std::string text;
+  std::optional<std::string> sketch_entities;
+};
+
+PageDocument page_document(const core::part::PartDocument& document) {
+  if (!has_sketch_entities(document)) return {writers::part_document_text(document), std::nullopt};
+  return {writers::part_document_text(without_sketch_entities(document)), sketch_entity_columns(document)};
+}
+
+// `page` set: the document goes in the page's form, written under the lock,
+// instead of a copy (as large again as the part's own, and alive next to
+// the text while an imported drawing's event is made).
 base::Result<PartCopy, OpError> copy_part(const document::ModelStore& store, const std::string& model_id,
-                                          std::string* document_text = nullptr) {
+                                          PageDocument* page = nullptr) {
   auto found = store.find_part(model_id);
   if (!found) return base::Err(found.error());
   const auto& part = found.value();
@@ -53,8 +66,12 @@ base::Result<PartCopy, OpError> copy_part(const document::ModelStore& store, con
   std::optional<std::string> origin;
   if (s.origin_path) origin = document::text_lossy(s.origin_path->native());
   PartCopy copy{{}, regen::regen_report(model_id, s.revision, result), {}};
-  if (document_text != nullptr) {
-    *document_text = writers::part_document_text(s.document);
+  if (page != nullptr) {
+    *page = page_document(s.document);
+    // The page takes its lists of under-constrained entities from its own
+    // solves, never from a change: an imported drawing's names every entity.
+    for (regen::SketchReport& sketch : copy.report.sketches)
+      if (sketch.solve) std::vector<std::string>().swap(sketch.solve->under_constrained);
   } else {
     copy.document = s.document;
   }
@@ -69,6 +86,7 @@ base::Result<PartCopy, OpError> copy_part(const document::ModelStore& store, con
 // every other member, an assembly's document too, as a value.
 struct ChangedPayload {
   std::optional<std::string> document_text;
+  std::optional<std::string> sketch_entities;  // written in place of its member's value
   json::Map members;
 };
 
@@ -87,10 +105,14 @@ base::Result<ChangedPayload, OpError> payload_of(const document::ModelStore& sto
     payload.members.insert_or_assign("report", core::assembly::to_json_value(snapshot->report));
     payload.members.insert_or_assign("summary", regen::to_json_value(*summary));
   } else {
-    std::string document_text;
-    auto copy = copy_part(store, model_id, &document_text);
+    PageDocument page;
+    auto copy = copy_part(store, model_id, &page);
     if (!copy) return base::Err(copy.error());
-    payload.document_text = std::move(document_text);
+    payload.document_text = std::move(page.text);
+    if (page.sketch_entities) {
+      payload.sketch_entities = std::move(page.sketch_entities);
+      payload.members.insert_or_assign(kSketchEntitiesMember, json::Value());
+    }
     payload.members.insert_or_assign("report", regen::to_json_value(copy->report));
     payload.members.insert_or_assign("summary", regen::to_json_value(copy->summary));
   }
@@ -106,7 +128,8 @@ std::string payload_text(ChangedPayload& payload) {
   texts.reserve(payload.members.size());
   std::size_t size = 2;
   for (const auto& member : payload.members) {
-    texts.push_back(json::to_text(member.value));
+    const bool columns = payload.sketch_entities && member.key == kSketchEntitiesMember;
+    texts.push_back(columns ? std::move(*payload.sketch_entities) : json::to_text(member.value));
     *payload.members.find(member.key) = json::Value();  // a report's tree takes several times its text
     size += texts.back().size() + member.key.size() + 8;
   }

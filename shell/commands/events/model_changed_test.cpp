@@ -8,6 +8,7 @@
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/store_test_support.hpp"
 #include "shell/commands/frame/frame_test_support.hpp"
+#include "shell/commands/events/sketch_columns.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 #include "shell/commands/writers/part_results.hpp"
 #include "shell/commands/writers/shaped_json.hpp"
@@ -80,6 +81,42 @@ TEST(ModelChanged, ASaveByAnAiClientNamesTheFileItWrote) {
   EXPECT_EQ(written_keys(f.app.events.back().second), keys_of(f.last_payload()));
   emit_model_changed(f.app, *f.store, f.part, ChangeSource(std::optional<std::string>("Claude")));
   EXPECT_EQ(f.last_payload().find("savedPath"), nullptr);
+}
+
+TEST(ModelChanged, ASketchsEntitiesGoInColumnsBesideTheDocument) {
+  Fixture f;
+  ASSERT_TRUE(document::apply_part_operations(
+      *f.store, f.part,
+      ops_from(R"([{"op":"add_feature","feature":{"id":"k1","type":"sketch","plane":{"base":"XY"},"entities":[)"
+               R"({"type":"circle","id":"c1","center":[4,4],"radius":3},)"
+               R"({"type":"line","id":"l1","start":[0,0],"end":[1.5,0],"construction":true}]}}])"),
+      false, true));
+  emit_model_changed(f.app, *f.store, f.part);
+  const json::Value payload = f.last_payload();
+  EXPECT_EQ(keys_of(payload), (std::vector<std::string>{"document", "modelId", "report", "sketchEntities", "summary"}));
+  EXPECT_EQ(written_keys(f.app.events.back().second), keys_of(payload));
+  const auto snapshot = f.store->find_part(f.part).value();
+  {
+    std::shared_lock lock(snapshot->state_lock());
+    const core::part::PartDocument& held = snapshot->state().document;
+    EXPECT_EQ(*payload.find("document"), core::part::to_json_value(without_sketch_entities(held)));
+    EXPECT_EQ(*payload.find("sketchEntities"), json::parse(sketch_entity_columns(held)).value());
+  }
+  // The page takes its under-constrained entities from its own solves; an
+  // answer still holds the whole document and report.
+  const auto sketch_k1 = [](const json::Value& report) -> const json::Value& {
+    for (const json::Value& sketch : report.find("sketches")->as_array())
+      if (*sketch.find("id") == json::Value("k1")) return sketch;
+    ADD_FAILURE() << "no sketch k1";
+    return report;
+  };
+  const json::Value& sent = sketch_k1(*payload.find("report"));
+  EXPECT_EQ(*sent.find("status"), json::Value("under_constrained"));
+  EXPECT_EQ(sent.find("underConstrained"), nullptr);
+  const json::Value answer = json::parse(serialize_new_document_result(*f.store, f.part).value()).value();
+  EXPECT_EQ(*sketch_k1(*answer.find("report")).find("underConstrained"), json::parse(R"(["c1","l1"])").value());
+  std::shared_lock lock(snapshot->state_lock());
+  EXPECT_EQ(*answer.find("document"), core::part::to_json_value(snapshot->state().document));
 }
 
 TEST(ModelChanged, AnAssemblyPayloadSaysItsKind) {

@@ -5,6 +5,7 @@ import type { HostApi, Unlisten } from "./host";
 import { callCommand, subscribe, type Args } from "./invoke";
 import { chooseOpenPath, chooseSavePath, kDxfFilters, kComponentFilters, kOpenFilters } from "./choosers";
 import type { ErrorBody } from "./errors";
+import { withSketchEntities } from "./sketch_columns";
 
 export interface BodyRecord {
   bodyId: string;
@@ -227,7 +228,8 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
       return reply.arrayBuffer();
     },
     // events
-    onModelChanged: on<ModelChangedEvent>("model-changed"),
+    onModelChanged: (handler: (payload: ModelChangedEvent) => void): Unlisten =>
+      on<ModelChangedEvent>("model-changed")((e) => handler(withSketchEntities(e))),
     onDrawingChanged: on<unknown>("drawing-changed"),
     onOpenEvent: on<unknown>("open-event"),
   };

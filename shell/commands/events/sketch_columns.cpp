@@ -1,0 +1,126 @@
+#include "shell/commands/events/sketch_columns.hpp"
+
+#include <cctype>
+#include <utility>
+#include <variant>
+
+#include "base/json/writer.hpp"
+#include "core/part/values/writing.hpp"
+
+namespace vantorel::shell::commands {
+
+namespace json = base::json;
+namespace part = core::part;
+
+namespace {
+
+const part::Sketch* sketch_of(const part::Feature& feature) { return part::feature_body<part::Sketch>(feature.kind); }
+
+bool lettered(const part::SketchEntity& entity) {
+  const auto plain = [](const auto& e) { return !e.projected.has_value(); };
+  if (const auto* p = std::get_if<part::PointEntity>(&entity)) return plain(*p);
+  if (const auto* l = std::get_if<part::LineEntity>(&entity)) return plain(*l);
+  if (const auto* a = std::get_if<part::ArcEntity>(&entity)) return plain(*a);
+  if (const auto* c = std::get_if<part::CircleEntity>(&entity)) return plain(*c);
+  return false;
+}
+
+char letter_of(const part::SketchEntity& entity) {
+  if (!lettered(entity)) return 'o';
+  const char letter = std::holds_alternative<part::PointEntity>(entity)  ? 'p'
+                      : std::holds_alternative<part::LineEntity>(entity) ? 'l'
+                      : std::holds_alternative<part::ArcEntity>(entity)  ? 'a'
+                                                                         : 'c';
+  const bool construction = std::visit([](const auto& e) { return e.construction; }, entity);
+  return construction ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) : letter;
+}
+
+void write_point(json::Writer& w, const part::SketchPoint& p) {
+  part::write_number(w, p[0]);
+  part::write_number(w, p[1]);
+}
+
+void write_numbers(json::Writer& w, const part::SketchEntity& entity) {
+  if (const auto* p = std::get_if<part::PointEntity>(&entity)) {
+    write_point(w, p->at);
+  } else if (const auto* l = std::get_if<part::LineEntity>(&entity)) {
+    write_point(w, l->start);
+    write_point(w, l->end);
+  } else if (const auto* a = std::get_if<part::ArcEntity>(&entity)) {
+    write_point(w, a->center);
+    write_point(w, a->start);
+    write_point(w, a->end);
+  } else if (const auto* c = std::get_if<part::CircleEntity>(&entity)) {
+    write_point(w, c->center);
+    part::write_number(w, c->radius);
+  }
+}
+
+void write_columns(json::Writer& w, std::size_t feature, const std::vector<part::SketchEntity>& entities) {
+  std::string kinds;
+  kinds.reserve(entities.size());
+  for (const part::SketchEntity& e : entities) kinds.push_back(letter_of(e));
+  w.begin_object();
+  w.key("feature");
+  w.u64(feature);
+  w.key("kinds");
+  w.string(kinds);
+  w.key("ids");
+  w.begin_array();
+  for (const part::SketchEntity& e : entities)
+    if (lettered(e)) w.string(part::entity_id(e));
+  w.end_array();
+  w.key("numbers");
+  w.begin_array();
+  for (const part::SketchEntity& e : entities)
+    if (lettered(e)) write_numbers(w, e);
+  w.end_array();
+  w.key("others");
+  w.begin_array();
+  for (const part::SketchEntity& e : entities)
+    if (!lettered(e)) json::Mapping<part::SketchEntity>::write(w, e);
+  w.end_array();
+  w.end_object();
+}
+
+}  // namespace
+
+bool has_sketch_entities(const part::PartDocument& document) {
+  for (const part::Feature& f : document.features) {
+    const part::Sketch* sketch = sketch_of(f);
+    if (sketch != nullptr && !sketch->entities.empty()) return true;
+  }
+  return false;
+}
+
+part::PartDocument without_sketch_entities(const part::PartDocument& document) {
+  // Every member but the features, copied one by one: a copy of the whole
+  // document would copy the very entities left out.
+  part::PartDocument bare{document.schema,     document.name,     document.units,      document.parameters,
+                          {},                  document.rollback, document.references, document.material,
+                          document.appearance, document.body_styles};
+  bare.features.reserve(document.features.size());
+  for (const part::Feature& f : document.features) {
+    const part::Sketch* sketch = sketch_of(f);
+    if (sketch == nullptr || sketch->entities.empty()) {
+      bare.features.push_back(f);
+      continue;
+    }
+    part::Sketch kept{sketch->plane, sketch->profiles, {}, sketch->constraints, sketch->dimensions};
+    bare.features.push_back(part::Feature{f.id, f.name, f.suppressed, part::FeatureKind(std::in_place_index<part::kFeatureKindIndex<part::Sketch>>, std::move(kept))});
+  }
+  return bare;
+}
+
+std::string sketch_entity_columns(const part::PartDocument& document) {
+  json::Writer w(part::compact_options());
+  w.begin_array();
+  for (std::size_t i = 0; i < document.features.size(); ++i) {
+    const part::Sketch* sketch = sketch_of(document.features[i]);
+    if (sketch != nullptr && !sketch->entities.empty()) write_columns(w, i, sketch->entities);
+  }
+  w.end_array();
+  return std::move(w).text();
+}
+
+}  // namespace vantorel::shell::commands
