@@ -45,7 +45,7 @@ struct PageDocument {
 };
 
 PageDocument page_document(const core::part::PartDocument& document) {
-  if (!has_sketch_entities(document)) return {writers::part_document_text(document), std::nullopt};
+  if (!has_entity_columns(document)) return {writers::part_document_text(document), std::nullopt};
   return {writers::part_document_text(without_sketch_entities(document)), sketch_entity_columns(document)};
 }
 

@@ -56,6 +56,16 @@ void write_numbers(json::Writer& w, const part::SketchEntity& entity) {
   }
 }
 
+// A sketch goes in columns when most of its entities are lettered: the
+// page turns columns back into objects one entity at a time, which for a
+// sketch of other kinds (a drawing of splines) cost more than it saved.
+bool in_columns(const part::Sketch* sketch) {
+  if (sketch == nullptr || sketch->entities.empty()) return false;
+  std::size_t lettered_count = 0;
+  for (const part::SketchEntity& e : sketch->entities) lettered_count += lettered(e) ? 1 : 0;
+  return 2 * lettered_count > sketch->entities.size();
+}
+
 void write_columns(json::Writer& w, std::size_t feature, const std::vector<part::SketchEntity>& entities) {
   std::string kinds;
   kinds.reserve(entities.size());
@@ -85,11 +95,9 @@ void write_columns(json::Writer& w, std::size_t feature, const std::vector<part:
 
 }  // namespace
 
-bool has_sketch_entities(const part::PartDocument& document) {
-  for (const part::Feature& f : document.features) {
-    const part::Sketch* sketch = sketch_of(f);
-    if (sketch != nullptr && !sketch->entities.empty()) return true;
-  }
+bool has_entity_columns(const part::PartDocument& document) {
+  for (const part::Feature& f : document.features)
+    if (in_columns(sketch_of(f))) return true;
   return false;
 }
 
@@ -102,7 +110,7 @@ part::PartDocument without_sketch_entities(const part::PartDocument& document) {
   bare.features.reserve(document.features.size());
   for (const part::Feature& f : document.features) {
     const part::Sketch* sketch = sketch_of(f);
-    if (sketch == nullptr || sketch->entities.empty()) {
+    if (!in_columns(sketch)) {
       bare.features.push_back(f);
       continue;
     }
@@ -117,7 +125,7 @@ std::string sketch_entity_columns(const part::PartDocument& document) {
   w.begin_array();
   for (std::size_t i = 0; i < document.features.size(); ++i) {
     const part::Sketch* sketch = sketch_of(document.features[i]);
-    if (sketch != nullptr && !sketch->entities.empty()) write_columns(w, i, sketch->entities);
+    if (in_columns(sketch)) write_columns(w, i, sketch->entities);
   }
   w.end_array();
   return std::move(w).text();

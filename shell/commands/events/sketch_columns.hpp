@@ -5,8 +5,9 @@
 // that text made the page build, besides the objects it keeps, a parse of
 // the same size again before its first collection.
 //
-// The document goes without the entities of its sketches; "sketchEntities"
-// holds one element for each sketch feature that has any:
+// The document goes without the entities of the sketches whose entities are
+// mostly of the lettered kinds below; "sketchEntities" holds one element for
+// each such sketch:
 //   feature  its position in the document's feature list
 //   kinds    one letter per entity, in the sketch's order: p point, l line,
 //            a arc, c circle, upper case for construction geometry; o an
@@ -27,14 +28,15 @@ namespace vantorel::shell::commands {
 
 inline constexpr const char* kSketchEntitiesMember = "sketchEntities";
 
-// Whether any sketch of the document has entities.
-bool has_sketch_entities(const core::part::PartDocument& document);
+// Whether any sketch of the document goes in columns.
+bool has_entity_columns(const core::part::PartDocument& document);
 
-// The document with no entities in its sketches; everything else copied.
+// The document without the entities of the sketches that go in columns;
+// everything else copied.
 core::part::PartDocument without_sketch_entities(const core::part::PartDocument& document);
 
-// The columns of every sketch with entities, as the compact text of a JSON
-// array ("[]" when there is none).
+// The columns of every sketch that goes in them, as the compact text of a
+// JSON array ("[]" when there is none).
 std::string sketch_entity_columns(const core::part::PartDocument& document);
 
 }  // namespace vantorel::shell::commands

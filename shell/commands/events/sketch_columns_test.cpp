@@ -30,16 +30,18 @@ TEST(SketchColumns, TheSharedDocumentGoesAsItsBareTextAndItsColumns) {
   ASSERT_TRUE(shared.is_object());
   auto document = part::read_part_document(*shared.find("document"));
   ASSERT_TRUE(document) << document.error();
-  ASSERT_TRUE(has_sketch_entities(*document));
+  ASSERT_TRUE(has_entity_columns(*document));
   EXPECT_EQ(part::to_json_value(without_sketch_entities(*document)), *shared.find("bare"));
   EXPECT_EQ(json::parse(sketch_entity_columns(*document)).value(), *shared.find("columns"));
-  // The bare document holds everything but the entities.
+  // The bare document holds everything but the entities in columns; the
+  // sketch of mostly splines (the last) keeps its own.
   auto bare = part::read_part_document(*shared.find("bare"));
   ASSERT_TRUE(bare) << bare.error();
   ASSERT_EQ(bare->features.size(), document->features.size());
   for (std::size_t i = 0; i < bare->features.size(); ++i) {
     part::Feature kept = document->features[i];
-    if (auto* sketch = part::feature_body<part::Sketch>(kept.kind)) sketch->entities.clear();
+    auto* sketch = part::feature_body<part::Sketch>(kept.kind);
+    if (sketch != nullptr && i + 1 < bare->features.size()) sketch->entities.clear();
     EXPECT_EQ(bare->features[i], kept) << i;
   }
   part::PartDocument kept = *document;
@@ -49,7 +51,7 @@ TEST(SketchColumns, TheSharedDocumentGoesAsItsBareTextAndItsColumns) {
 
 TEST(SketchColumns, ADocumentWithoutEntitiesHasNoColumns) {
   part::PartDocument document = part::PartDocument::create("plain");
-  EXPECT_FALSE(has_sketch_entities(document));
+  EXPECT_FALSE(has_entity_columns(document));
   EXPECT_EQ(sketch_entity_columns(document), "[]");
   EXPECT_EQ(without_sketch_entities(document), document);
 }
