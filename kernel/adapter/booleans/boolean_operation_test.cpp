@@ -1375,6 +1375,51 @@ TEST(BooleanOperation, RuledLoftSidesCrossingABlocksFaceInNearCirclesKeepTheirCr
   }
 }
 
+// Ruled lofts between two circles of one radius, from z 0 to z 5, whose
+// bottom circle has a vertex (where the side's quarter faces meet) a
+// micrometre or two inside the block's face x = 0, with the block
+// (0,0,0)–(10,10,10). The circle crosses the block's bottom edge that far
+// from its vertex; the boolean takes the two for one vertex, at the
+// circle's, while the piece of the block's edge it cut there still ends at
+// the crossing. The bottom face's loop then misses itself by the gap, the
+// surface measure refused the body, and its meshes read it low: the
+// intersection from (1e-6, 1) r 2 to (9.875, 5) measured 56.8370316 on the
+// decision meshes and 56.8370315 on the reference ones, where the loft's
+// own sides give 56.8370325; the other rows and the unions came 1e-9 to
+// 3.5e-8 low. Every body is now measured by its surfaces.
+TEST(BooleanOperation, RuledLoftsWithACircleVertexBesideABlocksFaceMeasureTheirSurfaces) {
+  const struct {
+    api::skin::Point2 from, to;  // the circles' centres, at z 0 and z 5
+    double r;
+  } lofts[] = {
+      {{1e-6, 1}, {9.875, 5}, 2},
+#if !defined(__SANITIZE_ADDRESS__)
+      // Under the sanitizers the slices take long: the first row alone.
+      {{2e-6, 1}, {9.875, 5}, 2},
+      {{1e-6, 1.5}, {9, 4}, 2.5},
+#endif
+  };
+  const KernelResult<ShapeHandle> block = box_operation({0, 0, 0}, {10, 10, 10});
+  ASSERT_TRUE(block) << block.error().message;
+  for (const auto& l : lofts) {
+    SCOPED_TRACE("from (" + std::to_string(l.from.x) + ", " + std::to_string(l.from.y) + ") r " +
+                 std::to_string(l.r));
+    api::skin::PlanarProfile bottom, top;
+    bottom.outer = api::skin::CircleLoop{l.from, l.r};
+    top.outer = api::skin::CircleLoop{l.to, l.r};
+    top.plane.origin = {0, 0, 5};
+    const KernelResult<ShapeHandle> loft =
+        loft_operation({bottom, top}, true, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+    ASSERT_TRUE(loft) << loft.error().message;
+    // The block holds the loft's part in 0 <= x <= 10, y >= 0.
+    const LoftSlices slices(*loft, 5);
+    const double inside = slices.volume_in_quadrant(0, 0) - slices.volume_in_quadrant(10, 0);
+    expect_exact_on_both_meshes(*block, *loft, BooleanKind::Intersect, inside);
+    expect_exact_on_both_meshes(*block, *loft, BooleanKind::Union,
+                                1000 + slices.volume_in_quadrant(-100, -100) - inside);
+  }
+}
+
 // Lofts from a rectangle whose side lies along an edge of the block
 // (0,0,0)–(10,10,10) (x = 0 or y = 0 on its bottom, or x = 0 on the top of
 // the block (0,0,−5)–(10,10,5), the circle then below it) to a circle five

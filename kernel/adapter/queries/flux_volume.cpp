@@ -1419,6 +1419,9 @@ struct ShellMeasure {
   std::vector<std::uintptr_t> missed;
   // A mass's spline faces are held to their own loops (summed_pass).
   bool spline_loops = true;
+  // A mass bridges the gaps between its edges' curves and their vertices
+  // (vertex_gaps).
+  bool bridges = true;
 };
 
 const CurveNodes& curve_nodes_of(ShellMeasure& m, const topology::Edge& edge) {
@@ -1871,6 +1874,58 @@ EdgeTermsMemo& memo() {
   return *m;
 }
 
+// An edge whose curve stops short of its vertex: a boolean that takes a
+// crossing and a vertex beside it for one (a loft's end circle crossing a
+// block's edge 1e-6 from the circle's own vertex) keeps the vertex's point,
+// and the piece of the block's edge it cut there still ends at the
+// crossing, so the loops of the faces around that vertex miss it by the
+// gap. A mass bridges each gap (above rounding, within the foot tolerance)
+// by the straight segment between the vertex and the curve's end, taken
+// like an edge (by its nearest feet where it leaves the face), so that the
+// loops close on the vertices they share. The gaps at the walked start and
+// end, each as (from, to); none where both lie within rounding.
+using VertexGap = std::array<Point3, 2>;
+using EdgeGaps = std::array<std::optional<VertexGap>, 2>;
+std::optional<EdgeGaps> vertex_gaps(const topology::Edge& edge, double size) {
+  const auto [first, last] = edge.curve_handle().read(
+      [](const Curve& c) { return std::array<Point3, 2>{c.start_point(), c.end_point()}; });
+  const bool forward = edge.orientation();
+  const std::array<VertexGap, 2> ends{{{edge.front().point(), forward ? first : last},
+                                        {forward ? last : first, edge.back().point()}}};
+  EdgeGaps gaps;
+  bool any = false;
+  for (std::size_t k = 0; k < 2; ++k) {
+    const double gap = core::distance(ends[k][0], ends[k][1]);
+    // A gap wider than the foot tolerance is no such merge: the loops' own
+    // checks answer for it.
+    if (gap > kFineRelative * size && gap <= kFootTolerance * size) {
+      gaps[k] = ends[k];
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return gaps;
+}
+
+// The bridges' terms about `reference`, added to `terms`; false where a
+// bridge is not taken. A segment this short takes the volume's four nodes,
+// not a mass's 36: a file's faces meeting within its own tolerance leave
+// such gaps at every vertex, each node a foot search.
+bool add_bridges(const topology::Face& face, const EdgeGaps& gaps,
+                 const FaceFrame& frame, ShellMeasure& m, const Point3& reference, Terms& terms) {
+  for (const std::optional<VertexGap>& gap : gaps) {
+    if (!gap) continue;
+    const Curve segment(geometry::Line<Point3>{(*gap)[0], (*gap)[1]});
+    const CurveNodes nodes = curve_nodes(segment, m.size, false);
+    const std::optional<Terms> bridge = face.surface_handle().read([&](const Surface& s) {
+      return edge_terms(s, frame, nodes, 1.0, reference, m.size, m.refused, m.fine);
+    });
+    if (!bridge) return false;
+    terms.add_edge(*bridge);
+  }
+  return true;
+}
+
 // The face's terms about c, edge by edge from memory where an edge was met
 // on this surface before.
 std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, ShellMeasure& m) {
@@ -1965,7 +2020,21 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
       ok = false;
       return;
     }
-    sum.add_edge(found->terms->moved(found->reference, c));
+    Terms terms = *found->terms;
+    // Remembered as the edge's own: the same edge is met with its gaps
+    // bridged or not.
+    if (m.fine && m.bridges)
+      if (const auto gaps = vertex_gaps(edge, m.size)) {
+        if (!frame)
+          frame = face.surface_handle().read(
+              [&](const Surface& s) { return face_frame(s, m.size, m.fine); });
+        if (!*frame || !add_bridges(face, *gaps, **frame, m, found->reference, terms)) {
+          m.refused = true;
+          ok = false;
+          return;
+        }
+      }
+    sum.add_edge(terms.moved(found->reference, c));
   });
   if (!ok) return std::nullopt;
   if (m.fine) {
@@ -1986,7 +2055,7 @@ using Crossings = std::unordered_map<std::uintptr_t, CurveNodes>;
 // where the pass takes the shell (and is left alone where it does not).
 std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size, bool mass,
                                 const Crossings& crossings, std::vector<std::uintptr_t>& missed,
-                                std::vector<double>* face_areas, bool spline_loops);
+                                std::vector<double>* face_areas, bool spline_loops, bool bridges);
 
 // The shell's reference point and size from its vertices' box (a mass's
 // shell without edges from its surfaces); none for a shell that has
@@ -2002,7 +2071,8 @@ std::optional<ShellReference> shell_reference(const topology::Shell& shell, std:
 // missed so far taken along its crossing, until one misses none.
 std::optional<Terms> later_passes(const topology::Shell& shell, const ShellReference& r,
                                   std::vector<std::uintptr_t> missed,
-                                  std::vector<double>* face_areas, bool spline_loops = true);
+                                  std::vector<double>* face_areas, bool spline_loops = true,
+                                  bool bridges = true);
 
 // The polyline of a curve that is one (degree 1, unit weights, three
 // corners or more), as the leader of its faces' crossing; none otherwise.
@@ -2087,7 +2157,8 @@ std::optional<ShellReference> shell_reference(const topology::Shell& shell, std:
 
 std::optional<Terms> later_passes(const topology::Shell& shell, const ShellReference& r,
                                   std::vector<std::uintptr_t> missed,
-                                  std::vector<double>* face_areas, bool spline_loops) {
+                                  std::vector<double>* face_areas, bool spline_loops,
+                                  bool bridges) {
   Crossings crossings;
   for (;;) {
     // An edge both of whose faces missed it comes twice.
@@ -2099,7 +2170,7 @@ std::optional<Terms> later_passes(const topology::Shell& shell, const ShellRefer
     }
     missed.clear();
     std::optional<Terms> sum =
-        shell_pass(shell, r.c, r.size, true, crossings, missed, face_areas, spline_loops);
+        shell_pass(shell, r.c, r.size, true, crossings, missed, face_areas, spline_loops, bridges);
     if (sum || missed.empty()) return sum;
   }
 }
@@ -2111,7 +2182,8 @@ std::optional<Terms> later_passes(const topology::Shell& shell, const ShellRefer
 // (`mass`) the rules across the spans are the fine ones (inner_nodes) and
 // the loops must close along y and z as well.
 std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Point3> c, bool mass,
-                                 std::vector<double>* face_areas = nullptr, bool spline_loops = true) {
+                                 std::vector<double>* face_areas = nullptr,
+                                 bool spline_loops = true, bool bridges = true) {
   const std::optional<ShellReference> r = shell_reference(shell, c, mass);
   if (!r) return std::nullopt;
   // A mass's shell is measured again with every edge a pass missed taken
@@ -2121,9 +2193,9 @@ std::optional<Terms> shell_terms(const topology::Shell& shell, std::optional<Poi
   // number of threads.
   std::vector<std::uintptr_t> missed;
   std::optional<Terms> sum =
-      shell_pass(shell, r->c, r->size, mass, {}, missed, face_areas, spline_loops);
+      shell_pass(shell, r->c, r->size, mass, {}, missed, face_areas, spline_loops, bridges);
   if (sum || !mass || missed.empty()) return sum;
-  return later_passes(shell, *r, std::move(missed), face_areas, spline_loops);
+  return later_passes(shell, *r, std::move(missed), face_areas, spline_loops, bridges);
 }
 
 // Adds to `missed` the face's polyline edges not yet taken along their
@@ -2173,10 +2245,11 @@ std::optional<Terms> summed_pass(const topology::Shell& shell, ShellMeasure& m,
 std::optional<Terms> shell_pass(const topology::Shell& shell, const Point3& c, double size,
                                 bool mass, const Crossings& crossings,
                                 std::vector<std::uintptr_t>& missed,
-                                std::vector<double>* face_areas, bool spline_loops) {
+                                std::vector<double>* face_areas, bool spline_loops, bool bridges) {
   ShellMeasure m;
   start_pass(m, size, mass, crossings);
   m.spline_loops = spline_loops;
+  m.bridges = bridges;
   // Each face's terms are its own, taken on the pool.
   const std::vector<FaceTerms> terms = parallel_map(
       shell.faces.size(), [&](std::size_t i) { return caught_face_terms(shell.faces[i], c, m); });
@@ -2251,14 +2324,16 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell) {
   return sum->volume();
 }
 
-std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const Point3& reference) {
-  const std::optional<Terms> sum = shell_terms(shell, reference, true);
+std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const Point3& reference,
+                                        VertexGaps gaps) {
+  const std::optional<Terms> sum =
+      shell_terms(shell, reference, true, nullptr, true, gaps == VertexGaps::kBridged);
   if (!sum) return std::nullopt;
   return FluxMass{sum->volume(), sum->area, sum->moment};
 }
 
 bool shell_closes_on_its_surfaces(const topology::Shell& shell) {
-  return shell_terms(shell, std::nullopt, true, nullptr, false).has_value();
+  return shell_terms(shell, std::nullopt, true, nullptr, false, false).has_value();
 }
 
 std::optional<std::vector<double>> shell_flux_face_areas(const topology::Shell& shell) {

@@ -61,7 +61,11 @@ std::optional<double> shell_flux_volume(const topology::Shell& shell);
 // on finer rules (a mass is read to more digits than a boolean's check
 // compares). It also takes a surface closed with a crease along its seam,
 // and edges that miss their faces by more than the exact search allows
-// (nearest foot points, with a wall from each face up to its edges); balls,
+// (nearest foot points, with a wall from each face up to its edges), and,
+// with `gaps` bridged, edges whose curves stop short of their vertices by
+// less than the foot tolerance (a vertex a boolean took for a crossing
+// beside it), each gap bridged by a straight segment taken like an edge
+// (left open, such loops are held to their checks as they are); balls,
 // and sides that collapse to a point (a ball's poles, a cone's apex),
 // integrated from a pole, with the other pole's stretches of its parameter
 // line that a loop runs along between two edges; a surface closed both
@@ -81,11 +85,14 @@ struct FluxMass {
   double area = 0.0;
   core::Vector3 moment;
 };
-std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const core::Point3& reference);
+enum class VertexGaps : std::uint8_t { kBridged, kLeftOpen };
+std::optional<FluxMass> shell_flux_mass(const topology::Shell& shell, const core::Point3& reference,
+                                        VertexGaps gaps = VertexGaps::kBridged);
 
 // Whether shell_flux_mass's passes take the shell with its spline faces
-// left unheld to their own loops: every edge lies on its faces (or is
-// taken along their crossing) and the faces' loops close the shell. A
+// left unheld to their own loops and its vertex gaps left open: every edge
+// lies on its faces (or is taken along their crossing) and the faces'
+// loops close the shell. A
 // spline face may miss its loop by more than the mass allows with every
 // edge on it (a twisted sweep's side, whose fits leave 3e-5 of its area),
 // a fault of the measure's fits rather than of the body; a shell this

@@ -626,15 +626,16 @@ core::Point3 measuring_reference(const BoundingBox& box) {
 // block's corner, 1.2e-6 low), which the Gauss nodes take to 1e-10. A
 // body of planes alone is measured exactly by its meshes. A stop inside
 // the measure (a surface its searches cannot take) leaves the body to the
-// meshes; a cancellation is let through.
+// meshes; a cancellation is let through. `gaps`: whether the gaps between
+// edges' curves and their vertices are bridged (flux_volume.hpp).
 std::optional<MassSums> curved_body_flux_sums(const topology::Solid& solid,
-                                              const core::Point3& reference) {
+                                              const core::Point3& reference, VertexGaps gaps) {
   if (!has_curved_face(solid)) return std::nullopt;
   MassSums sums;
   for (const topology::Shell& shell : solid.boundaries()) {
     std::optional<FluxMass> shell_sums;
     try {
-      shell_sums = shell_flux_mass(shell, reference);
+      shell_sums = shell_flux_mass(shell, reference, gaps);
     } catch (const Cancelled&) {
       throw;
     } catch (...) {
@@ -855,9 +856,10 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
     if (!std::isfinite(box->diagonal()))
       return base::Err(KernelError::invalid("solid is too large to measure (its size is not a finite number)"));
     const core::Point3 reference = measuring_reference(*box);
-    if (const std::optional<MassSums> flux = curved == CurvedBodies::kSurfacesFirst
-                                                 ? curved_body_flux_sums(solid, reference)
-                                                 : std::nullopt) {
+    if (const std::optional<MassSums> flux =
+            curved == CurvedBodies::kSurfacesFirst
+                ? curved_body_flux_sums(solid, reference, VertexGaps::kBridged)
+                : std::nullopt) {
       const MassProperties properties = properties_of(*flux, *box, reference);
       if (std::isfinite(properties.volume)) return properties;
     }
@@ -1002,7 +1004,8 @@ void clear_body_mass_memo() { body_mass_memo().clear(); }
 std::optional<double> surface_measured_volume(const topology::Solid& solid) {
   const BodyOutline outline = body_outline(solid);
   if (!outline.box || !std::isfinite(outline.box->diagonal())) return std::nullopt;
-  const std::optional<MassSums> flux = curved_body_flux_sums(solid, measuring_reference(*outline.box));
+  const std::optional<MassSums> flux =
+      curved_body_flux_sums(solid, measuring_reference(*outline.box), VertexGaps::kLeftOpen);
   if (!flux || !std::isfinite(flux->volume)) return std::nullopt;
   return flux->volume;
 }

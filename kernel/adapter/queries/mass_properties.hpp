@@ -80,7 +80,11 @@ void clear_body_mass_memo();
 bool has_curved_face(const topology::Solid& solid);
 
 // The volume of a body with a curved face as mass_properties_operation
-// takes it from its surfaces and edges, exact to the quadrature; none where
+// takes it from its surfaces and edges, exact to the quadrature, but with
+// no gap between an edge's curve and its vertex bridged: the boolean's
+// acceptance reads this, and a rung that merged vertices across such gaps
+// (a contact leaving a face nearly tangentially) is to be refused for the
+// finer attempt that resolves them. None where
 // that measure does not take every shell and the operation falls back to
 // meshes of the faces, good only to the measuring chord (a body whose edge
 // misses its face, as where a boolean merged vertices across a gap below its
