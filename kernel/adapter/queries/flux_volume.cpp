@@ -1224,6 +1224,8 @@ RespacedPoints respaced_points(const geometry::IntersectionCurve& crossing,
   return respaced;
 }
 
+CurveNodes gauss_nodes(const Curve& c, const std::vector<double>& ends, std::size_t n);
+
 CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
   CurveNodes out;
   if (const auto* ic = std::get_if<geometry::IntersectionCurve>(&c.kind)) {
@@ -1246,6 +1248,11 @@ CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
   std::vector<double> ends;
   std::size_t n = 4;
   curve_pieces(c, ends, n, fine);
+  return gauss_nodes(c, ends, n);
+}
+
+CurveNodes gauss_nodes(const Curve& c, const std::vector<double>& ends, std::size_t n) {
+  CurveNodes out;
   const GaussRule& rule = gauss(n);
   out.straight = std::holds_alternative<geometry::Line<Point3>>(c.kind);
   const auto* rational = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind);
@@ -1275,6 +1282,59 @@ CurveNodes curve_nodes(const Curve& c, double size, bool fine) {
     }
   }
   return out;
+}
+
+// An edge passing near a surface's far pole without reaching it, cut finer
+// there. The primitive at the far pole is the integral along the whole
+// parameter line, which varies with the other parameter, and that parameter
+// turns by nearly half a turn wherever the edge passes the pole: within a
+// distance d its rate peaks as 1/d over a stretch of about d, which a rule
+// spread along the whole piece misses (a ball 0.375 through each side of a
+// block, its poles 0.006 beyond two of them, left a side's circle that passes
+// 0.016 from a pole 1e-3 of its face's area off the face's loop). Each piece
+// is halved until it is no longer than its distance from the pole, where its
+// rule takes the peak like any smooth integrand. None where no piece needs
+// it, or the edge comes within the foot tolerance `near` of the pole (an
+// edge that runs to the pole, whose primitive there the pole's gaps take),
+// or its pieces would be halved more than kPoleHalvings times. A fitted
+// edge keeps its points.
+constexpr std::size_t kPoleHalvings = 48;
+
+std::optional<CurveNodes> pole_graded_nodes(const Curve& c, const Point3& pole, double near) {
+  std::vector<double> ends;
+  std::size_t n = 4;
+  curve_pieces(c, ends, n, true);
+  std::vector<double> graded{ends.front()};
+  bool split = false, refused = false;
+  // Halves [a, b] (its points pa, pb) into pieces no longer than their
+  // distance from the pole, appending their ends.
+  const auto grade = [&](auto&& self, double a, double b, const Point3& pa, const Point3& pb,
+                         std::size_t depth) -> void {
+    if (refused) return;
+    const double mid = 0.5 * (a + b);
+    const Point3 pm = c.evaluate(mid);
+    const double length = core::distance(pa, pm) + core::distance(pm, pb);
+    const double from = std::min({core::distance(pa, pole), core::distance(pm, pole), core::distance(pb, pole)});
+    if (!(from > near)) {
+      refused = true;
+      return;
+    }
+    if (length <= from) {
+      graded.push_back(b);
+      return;
+    }
+    if (depth >= kPoleHalvings) {
+      refused = true;
+      return;
+    }
+    split = true;
+    self(self, a, mid, pa, pm, depth + 1);
+    self(self, mid, b, pm, pb, depth + 1);
+  };
+  for (std::size_t k = 0; k + 1 < ends.size(); ++k)
+    grade(grade, ends[k], ends[k + 1], c.evaluate(ends[k]), c.evaluate(ends[k + 1]), 0);
+  if (refused || !split) return std::nullopt;
+  return gauss_nodes(c, graded, n);
 }
 
 // Calls node(k, basis, slope, weight) at each Gauss node x of each run of
@@ -1465,6 +1525,10 @@ std::optional<Point2> foot_in_turn(const Surface& s, const FaceFrame& f, const P
   return std::nullopt;
 }
 
+// The most Gauss–Newton steps a foot beside a far pole is polished by
+// (edge_terms).
+constexpr std::size_t kPolePolishSteps = 4;
+
 // One walked edge's part of a face's loop integral, about c; none where a
 // foot point misses or the surface's partials are parallel. For a mass
 // (`fine`) an edge that misses its face by more than the exact search
@@ -1491,6 +1555,23 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       if (const std::optional<Point2> step = rates(found, p - found.point))
         uv = Point2{uv->x + step->x, uv->y + step->y};
     }
+    // Beside a far pole the other parameter of a foot is settled by the
+    // point's tiny distance from the pole's line alone: the searches, done
+    // once a step is below 1e-6 of the parameter, left a foot 8e-5 from a
+    // ball's pole 4.7e-4 off in its angle, which the rate along the edge
+    // divides by that distance and the primitive there (the whole parameter
+    // line's) multiplies: a meridian running to the pole, along which the
+    // angle stays put, added 2e-3 of its ball's area to its face (and made
+    // the small face there face inward). Polished until the step is rounding.
+    if (uv && frame.far_pole)
+      for (std::size_t k = 0; k < kPolePolishSteps; ++k) {
+        const Jet found = jet(s, uv->x, uv->y);
+        const std::optional<Point2> step = rates(found, p - found.point);
+        if (!step || !std::isfinite(step->x) || !std::isfinite(step->y)) break;
+        uv = Point2{uv->x + step->x, uv->y + step->y};
+        if (std::abs(step->x) + std::abs(step->y) <= kRoundingShare * (1.0 + std::abs(uv->x) + std::abs(uv->y)))
+          break;
+      }
     if (uv && frame.period > 0.0) {
       // The foot brought into the surface's own range where it closes:
       // beyond it a spline only extends its end piece.
@@ -1711,6 +1792,9 @@ Terms pole_gap_terms(const Surface& s, const FaceFrame& f, double qa, double qb,
 // Gaps this near nought or a whole turn (a seam edge's two sides, as a
 // share of the period) are a whole turn.
 constexpr double kPoleTurnSlack = 1e-9;
+// Vertices within this many foot tolerances of the far pole, but beyond
+// one, skirt it (add_pole_gaps).
+constexpr double kPoleSkirt = 16.0;
 
 bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3& c, Terms& sum) {
   const double near = f.foot;
@@ -1722,6 +1806,19 @@ bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3&
     EdgeEnd in, out;
   };
   std::vector<Gap> gaps;
+  // A loop with a vertex this near the pole without reaching it leaves in
+  // doubt whether the face holds the pole: a ball whose pole lay 1e-4
+  // beyond a block's side, united with it, had its cap split at vertices
+  // 3e-4 from the pole, and the whole turn added to two such faces put
+  // twice the ball's volume on the body's. Such a face is not taken.
+  bool skirts = false;
+  const auto skirting = [&](const Point3& p) {
+    const double d = core::distance(p, f.far_point);
+    return d > near && d <= kPoleSkirt * near;
+  };
+  face.for_each_walked_edge([&](const topology::Edge& e) {
+    skirts = skirts || skirting(e.front().point()) || skirting(e.back().point());
+  });
   for (topology::WireEdgeIter<Curve>& iter : face.boundary_iters()) {
     std::vector<topology::Edge> walked;
     while (std::optional<topology::Edge> e = iter.next()) {
@@ -1743,6 +1840,7 @@ bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3&
     if (gaps.empty()) {
       const double facing = face.orientation() ? sum.area : -sum.area;
       if (facing > 0.0 || !(period > 0.0)) return true;
+      if (skirts) return false;
       sum.add(pole_gap_terms(s, f, f.other_lo, f.other_lo + turn * period, c), 1.0);
       return true;
     }
@@ -1994,7 +2092,12 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
         ok = false;
         return;
       }
-      const CurveNodes& nodes = curve_nodes_of(m, edge);
+      const CurveNodes& shared = curve_nodes_of(m, edge);
+      std::optional<CurveNodes> graded;
+      if (m.fine && (*frame)->far_pole && !shared.fitted)
+        graded = edge.curve_handle().read(
+            [&](const Curve& cv) { return pole_graded_nodes(cv, (*frame)->far_point, (*frame)->foot); });
+      const CurveNodes& nodes = graded ? *graded : shared;
       found = EdgeTermsAbout{std::nullopt, front};
       found->terms = face.surface_handle().read([&](const Surface& s) {
         return edge_terms(s, **frame, nodes, edge.orientation() ? 1.0 : -1.0, front, m.size,

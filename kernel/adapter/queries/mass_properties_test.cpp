@@ -1125,6 +1125,49 @@ TEST(MassProperties, BallsConesToriAndRoundedBlocksMeasureTheirClosedForms) {
   }
 }
 
+// A ball poking a little way through every side of a block (and one off
+// its centre) cut from it, intersected and united with it: the ball's faces
+// are bounded by the sides' circles, some running round the poles, and with
+// the ball 0.375 through each side the measure by surfaces refused the
+// faces inside the block, leaving the bodies to their meshes, 2e-6 to 1e-5
+// of their volumes off. A cap of height h has the volume π h² (3R − h)/3.
+TEST(MassProperties, BallsThroughEverySideOfABlockMeasureTheirClosedForms) {
+  constexpr double pi = std::numbers::pi;
+  struct Ball {
+    Point3 centre;
+    double r;
+  };
+  const Ball balls[] = {{{5, 5, 5}, 5.125}, {{5, 5, 5}, 5.375}, {{5, 5, 5}, 5.4375},
+                        {{5, 5, 5}, 5.6},   {{5.2, 4.9, 5.1}, 5.4}};
+  for (const Ball& b : balls) {
+    double caps = 0.0;
+    for (std::size_t axis = 0; axis < 3; ++axis)
+      for (const double side : {0.0, 10.0}) {
+        const double h = b.r - std::abs(b.centre[axis] - side);
+        caps += pi * h * h * (3 * b.r - h) / 3;
+      }
+    const double block = 1000.0, inside = 4 * pi * b.r * b.r * b.r / 3 - caps;
+    const struct {
+      api::BooleanKind kind;
+      const char* name;
+      double volume;
+    } ops[] = {{api::BooleanKind::Cut, "cut", block - inside},
+               {api::BooleanKind::Intersect, "intersect", inside},
+               {api::BooleanKind::Union, "union", block + caps}};
+    for (const auto& op : ops) {
+      SCOPED_TRACE(std::string(op.name) + " ball r " + std::to_string(b.r) + " at x " +
+                   std::to_string(b.centre.x));
+      const ShapeHandle body = made(boolean_operation(made(box_operation({0, 0, 0}, {10, 10, 10})),
+                                                      made(sphere_operation(b.centre, b.r)), op.kind));
+      for (const topology::Shell& shell : solid_from_shape(body).value()->boundaries())
+        EXPECT_TRUE(shell_flux_mass(shell, Point3::origin()));
+      const KernelResult<MassProperties> m = mass_properties_operation(body);
+      ASSERT_TRUE(m) << m.error();
+      EXPECT_NEAR(m->volume, op.volume, 1e-9 * op.volume);
+    }
+  }
+}
+
 // Simple curved bodies the measure by surfaces refused, left to the
 // measuring meshes (1e-6 to 1e-8 off) while they were answered as exact: a
 // ball as one face without edges (no vertex to size it by), and faces with
