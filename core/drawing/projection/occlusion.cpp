@@ -113,8 +113,9 @@ bool within(const Point2& a, const Point2& b, double q) { return std::abs(a.x - 
 // Joins into the boxes of an earlier edge those of each edge whose boxes
 // lie, corner for corner, within q of its (first_box[k] … first_box[k + 1]
 // are edge k's), and leaves them out. Edges are hashed on cells far coarser
-// than q, so that two within q of one another mostly share a hash. Holes lined up along the line of
-// sight lay their edges on one another (to rounding), and each ring's
+// than q, so that two within q of one another mostly share a hash. Holes
+// lined up along the line of sight lay their edges on one another (to
+// rounding), and each ring's
 // boxes then stood once for every hole of the row in the cells they meet:
 // a triangle beside them looked at them all, the row longer as the grid
 // grew. A box only answers whether the hidden test may be asked within a

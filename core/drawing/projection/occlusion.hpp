@@ -103,8 +103,8 @@ OccluderBvh make_occluder_bvh(OccluderList triangles);
 // changes), so it falls in the view box of that pair's segment, grown by a
 // margin for rounding; `boxes` holds those boxes, a few consecutive segments
 // of one edge to a box (an edge lying within that margin of an earlier one
-// adds none: the earlier one's boxes grow to hold it). They are listed by the cells of a grid over their
-// extent (at most kAskedCellsPerSide cells a side): cell (i, j) at
+// adds none: the earlier one's boxes grow to hold it). They are listed by
+// the cells of a grid over their extent (at most kAskedCellsPerSide cells a side): cell (i, j) at
 // i·nv + j lists the boxes that meet it in `listed`, from first[cell] to
 // first[cell + 1]. An occluder whose box meets none of the boxes holds no
 // asked point: the hidden test skips every triangle whose box does not hold

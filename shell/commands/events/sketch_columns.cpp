@@ -1,6 +1,7 @@
 #include "shell/commands/events/sketch_columns.hpp"
 
 #include <cctype>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -16,24 +17,36 @@ namespace {
 
 const part::Sketch* sketch_of(const part::Feature& feature) { return part::feature_body<part::Sketch>(feature.kind); }
 
-bool lettered(const part::SketchEntity& entity) {
-  const auto plain = [](const auto& e) { return !e.projected.has_value(); };
-  if (const auto* p = std::get_if<part::PointEntity>(&entity)) return plain(*p);
-  if (const auto* l = std::get_if<part::LineEntity>(&entity)) return plain(*l);
-  if (const auto* a = std::get_if<part::ArcEntity>(&entity)) return plain(*a);
-  if (const auto* c = std::get_if<part::CircleEntity>(&entity)) return plain(*c);
-  return false;
+// The letters of the kinds that go in columns; 'o' for any other.
+template <class E>
+constexpr char kLetter = 'o';
+template <>
+constexpr char kLetter<part::PointEntity> = 'p';
+template <>
+constexpr char kLetter<part::LineEntity> = 'l';
+template <>
+constexpr char kLetter<part::ArcEntity> = 'a';
+template <>
+constexpr char kLetter<part::CircleEntity> = 'c';
+
+// The entity's letter in the columns, upper case for construction
+// geometry: 'o' for one taken whole from "others" (another kind, or one
+// that follows a model edge).
+char letter_of(const part::SketchEntity& entity) {
+  return std::visit(
+      [](const auto& e) -> char {
+        constexpr char letter = kLetter<std::decay_t<decltype(e)>>;
+        if constexpr (letter == 'o') {
+          return letter;
+        } else {
+          if (e.projected.has_value()) return 'o';
+          return e.construction ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) : letter;
+        }
+      },
+      entity);
 }
 
-char letter_of(const part::SketchEntity& entity) {
-  if (!lettered(entity)) return 'o';
-  const char letter = std::holds_alternative<part::PointEntity>(entity)  ? 'p'
-                      : std::holds_alternative<part::LineEntity>(entity) ? 'l'
-                      : std::holds_alternative<part::ArcEntity>(entity)  ? 'a'
-                                                                         : 'c';
-  const bool construction = std::visit([](const auto& e) { return e.construction; }, entity);
-  return construction ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) : letter;
-}
+bool lettered(const part::SketchEntity& entity) { return letter_of(entity) != 'o'; }
 
 void write_point(json::Writer& w, const part::SketchPoint& p) {
   part::write_number(w, p[0]);
@@ -115,7 +128,9 @@ part::PartDocument without_sketch_entities(const part::PartDocument& document) {
       continue;
     }
     part::Sketch kept{sketch->plane, sketch->profiles, {}, sketch->constraints, sketch->dimensions};
-    bare.features.push_back(part::Feature{f.id, f.name, f.suppressed, part::FeatureKind(std::in_place_index<part::kFeatureKindIndex<part::Sketch>>, std::move(kept))});
+    bare.features.push_back(part::Feature{
+        f.id, f.name, f.suppressed,
+        part::FeatureKind(std::in_place_index<part::kFeatureKindIndex<part::Sketch>>, std::move(kept))});
   }
   return bare;
 }

@@ -30,42 +30,31 @@ export function entitiesFromColumns(columns: Row): unknown[] | null {
     }
     if (next >= ids.length) return null;
     const id = ids[next++];
-    switch (letter) {
+    // Upper case marks construction geometry; the member comes last, as the document writes it.
+    const construction = letter < 97;
+    let entity: Row;
+    switch (construction ? letter + 32 : letter) {
       case 112 /* p */:
-        out[i] = { type: "point", id, at: [n[k], n[k + 1]] };
-        k += 2;
-        break;
-      case 80 /* P */:
-        out[i] = { type: "point", id, at: [n[k], n[k + 1]], construction: true };
+        entity = { type: "point", id, at: [n[k], n[k + 1]] };
         k += 2;
         break;
       case 108 /* l */:
-        out[i] = { type: "line", id, start: [n[k], n[k + 1]], end: [n[k + 2], n[k + 3]] };
-        k += 4;
-        break;
-      case 76 /* L */:
-        out[i] = { type: "line", id, start: [n[k], n[k + 1]], end: [n[k + 2], n[k + 3]], construction: true };
+        entity = { type: "line", id, start: [n[k], n[k + 1]], end: [n[k + 2], n[k + 3]] };
         k += 4;
         break;
       case 97 /* a */:
-        out[i] = { type: "arc", id, center: [n[k], n[k + 1]], start: [n[k + 2], n[k + 3]], end: [n[k + 4], n[k + 5]] };
-        k += 6;
-        break;
-      case 65 /* A */:
-        out[i] = { type: "arc", id, center: [n[k], n[k + 1]], start: [n[k + 2], n[k + 3]], end: [n[k + 4], n[k + 5]], construction: true };
+        entity = { type: "arc", id, center: [n[k], n[k + 1]], start: [n[k + 2], n[k + 3]], end: [n[k + 4], n[k + 5]] };
         k += 6;
         break;
       case 99 /* c */:
-        out[i] = { type: "circle", id, center: [n[k], n[k + 1]], radius: n[k + 2] };
-        k += 3;
-        break;
-      case 67 /* C */:
-        out[i] = { type: "circle", id, center: [n[k], n[k + 1]], radius: n[k + 2], construction: true };
+        entity = { type: "circle", id, center: [n[k], n[k + 1]], radius: n[k + 2] };
         k += 3;
         break;
       default:
         return null;
     }
+    if (construction) entity.construction = true;
+    out[i] = entity;
     if (k > n.length) return null;
   }
   return next === ids.length && k === n.length && other === others.length ? out : null;
