@@ -26,14 +26,52 @@ namespace {
 constexpr std::size_t kSamples = 17;
 using Samples = std::array<Point3, kSamples>;
 
-// Every sample of `from` lies within `limit` of some segment of `to`.
-bool samples_within(const Samples& from, const Samples& to, double limit) {
-  for (const Point3& q : from) {
-    bool near = false;
-    for (std::size_t k = 0; k + 1 < kSamples && !near; ++k)
-      near = segment_distance(q, to[k], to[k + 1]) < limit;
-    if (!near) return false;
+// Pieces each chord of an edge's samples is cut into where a sample of the
+// other edge misses the chords: the curve's own points between two samples.
+constexpr int kChordPieces = 8;
+
+// q lies within `limit` of the curve `to` was sampled from (at its parameter
+// range's sixteenths). The chords between the samples cut across the
+// curve's bends: a quarter of a circle of radius 2 sampled unevenly (an
+// intersection curve's parameter follows its mesh nodes, whose last may
+// stand a chord and a half from the vertex it was moved to) has a chord
+// 6e-3 off the arc, beyond the reach at a tolerance of 5.9e-4, so the same
+// arc made twice, once by each face, failed to match itself. Where q misses
+// every chord, the curve is looked at between the samples beside the
+// nearest chord, eight times as finely.
+bool sample_near_curve(const Point3& q, const Samples& to, const topology::Curve& curve, double limit) {
+  std::size_t nearest = 0;
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k + 1 < kSamples; ++k) {
+    const double d = segment_distance(q, to[k], to[k + 1]);
+    if (d < limit) return true;
+    if (d < best) {
+      best = d;
+      nearest = k;
+    }
   }
+  const auto [t0, t1] = curve.parameter_range();
+  const double step = (t1 - t0) / static_cast<double>(kSamples - 1);
+  const std::size_t first = nearest == 0 ? 0 : nearest - 1;
+  const std::size_t last = std::min(nearest + 2, kSamples - 1);
+  Point3 previous = to[first];
+  for (std::size_t k = first; k < last; ++k)
+    for (int j = 1; j <= kChordPieces; ++j) {
+      const Point3 p = j == kChordPieces
+                           ? to[k + 1]
+                           : curve.evaluate(t0 + step * (static_cast<double>(k) +
+                                                         static_cast<double>(j) / kChordPieces));
+      if (segment_distance(q, previous, p) < limit) return true;
+      previous = p;
+    }
+  return false;
+}
+
+// Every sample of `from` lies within `limit` of the curve `to` was sampled
+// from.
+bool samples_within(const Samples& from, const Samples& to, const topology::Curve& curve, double limit) {
+  for (const Point3& q : from)
+    if (!sample_near_curve(q, to, curve, limit)) return false;
   return true;
 }
 
@@ -143,8 +181,8 @@ std::optional<std::vector<Face>> sew_faces(bool imprinted, const BooleanToleranc
       const bool same = gf == f && gb == b;
       const bool reversed = !same && gf == b && gb == f;
       if (!same && !reversed) continue;
-      if (!samples_within(samples, kept_edges[g].samples, tol.sew_reach) ||
-          !samples_within(kept_edges[g].samples, samples, tol.sew_reach))
+      if (!samples_within(samples, kept_edges[g].samples, kept_edges[g].edge.curve, tol.sew_reach) ||
+          !samples_within(kept_edges[g].samples, samples, e.curve, tol.sew_reach))
         continue;
       const double out = farthest_sample(samples, kept_edges[g].samples);
       const double back = farthest_sample(kept_edges[g].samples, samples);

@@ -5,7 +5,8 @@
 // their own vertices and edges. Sewing merges vertices closer than tol (the
 // first of a cluster stands for all of it; no point moves), drops edges that
 // collapsed onto one vertex, merges edges whose 17-point samples lie within
-// 10·tol of each other both ways (same or reversed direction), and rebuilds
+// 10·tol of the other's curve both ways (same or reversed direction; the
+// curve between two samples is looked at where a chord misses), and rebuilds
 // the shell from the merged tables. Faces are never turned over.
 #include <optional>
 #include <vector>

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "kernel/geometry/nurbs_curve.hpp"
 #include "kernel/topology/shell_condition.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -100,6 +103,56 @@ TEST(Sew, EdgesThatBulgeApartStaySeparate) {
   auto sewn = sew_faces(false, kTol, shell.faces);
   ASSERT_TRUE(sewn);
   EXPECT_EQ(distinct_edges(*sewn), 5u);
+}
+
+// The arc x² + y² = 1, z = 0, from (1, 0) to (0, 1) as a rational quadratic
+// with weights 1, w, s²; w = s·√½ keeps it on the circle, s ≠ 1 runs its
+// parameter unevenly along it.
+topology::Curve conic_arc(double w, double s) {
+  using core::Vector4;
+  return geometry::NurbsCurve<Vector4>(geometry::KnotVec::bezier_knots(2),
+                                       {Vector4(1, 0, 0, 1), Vector4(w, w, 0, w), Vector4(0, s * s, 0, s * s)});
+}
+
+// The quarter disc and the rest of the unit square beside it, each with
+// edges of its own; they meet along the arc, which each face has as a curve
+// of its own.
+std::vector<Face> square_split_by(topology::Curve disc_arc, topology::Curve other_arc) {
+  const geometry::Plane plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const auto face = [&](const std::vector<Point3>& corners, topology::Curve arc) {
+    // corners[0] → corners[1] is the arc, the rest are lines.
+    std::vector<topology::Vertex> v;
+    for (const Point3& p : corners) v.emplace_back(p);
+    topology::Wire w;
+    w.push_back(topology::Edge(v[0], v[1], std::move(arc)));
+    for (std::size_t i = 1; i < v.size(); ++i)
+      w.push_back(topology::Edge(v[i], v[(i + 1) % v.size()],
+                                 topology::Curve(geometry::Line<Point3>{corners[i], corners[(i + 1) % v.size()]})));
+    return Face::try_new({std::move(w)}, topology::Surface(plane)).value();
+  };
+  return {face({{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, std::move(disc_arc)),
+          face({{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, std::move(other_arc))};
+}
+
+TEST(Sew, OneArcMadeTwiceMergesHoweverItsParameterRuns) {
+  const double even = std::sqrt(0.5);
+  const struct Case {
+    const char* name;
+    double w, s;  // the second face's arc
+    std::size_t edges;
+  } cases[] = {
+      // Sampled at sixteenths, the uneven arc's longest chord stands 1.2e-2
+      // off the arc, beyond the reach (10·tol, 9.8e-3); its curve does not.
+      {"the same arc, run unevenly", 4.0 * even, 4.0, 5},
+      {"the same arc, run evenly", even, 1.0, 5},
+      // Its middle 2.1e-2 beyond the circle, past the reach.
+      {"an arc bulging off it", 0.8, 1.0, 6},
+  };
+  for (const Case& c : cases) {
+    auto sewn = sew_faces(false, kTol, square_split_by(conic_arc(even, 1.0), conic_arc(c.w, c.s)));
+    ASSERT_TRUE(sewn) << c.name;
+    EXPECT_EQ(distinct_edges(*sewn), c.edges) << c.name;
+  }
 }
 
 }  // namespace
