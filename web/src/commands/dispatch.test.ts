@@ -207,6 +207,23 @@ describe("key texts on screen", () => {
     expect(shortcutLabel(pref, "edit.undo", mac)).toBe(text);
   });
 
+  it("reads the shortcut under the preferences as they are now, when the same record is changed in place", () => {
+    const pref: { preset: string; overrides: Record<string, string[]> } = { preset: "classic", overrides: {} };
+    const steps: Array<[() => void, boolean, string | null]> = [
+      [() => undefined, false, "Ctrl+Z"],
+      [() => void (pref.overrides["edit.undo"] = ["Alt+Backspace"]), false, "Alt+Backspace"],
+      [() => undefined, true, "⌥⌫"],
+      [() => void (pref.overrides["edit.undo"] = []), true, null],
+      [() => void delete pref.overrides["edit.undo"], false, "Ctrl+Z"],
+      [() => void (pref.preset = "single-key"), false, "Ctrl+Z"],
+    ];
+    for (const [change, mac, text] of steps) {
+      change();
+      expect(shortcutLabel(pref, "edit.undo", mac)).toBe(text);
+    }
+    expect(shortcutLabel(pref, "part.feature.fillet", false)).toBe("F");
+  });
+
   it("turns a captured chord back into a spec with Mod", () => {
     expect(chordToSpec("ctrl+shift+s", false)).toBe("Mod+Shift+S");
     expect(chordToSpec("ctrl+meta+arrowleft", true)).toBe("Ctrl+Mod+ArrowLeft");

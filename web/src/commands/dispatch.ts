@@ -283,9 +283,22 @@ export function displaySpec(spec: string, mac: boolean): string {
   return [...parts.map((m) => ({ ctrl: "Ctrl", alt: "Alt", shift: "Shift", meta: "Win" })[m] ?? m), keyText].join("+");
 }
 
+let lastKeymap: { key: string; keymap: Keymap } | null = null;
+
+/**
+ * The keymap of these preferences, built again only when they differ from the last asked for: panels label each
+ * of their buttons on every render, and a keymap built for each label made about a megabyte of garbage each time
+ * a part's panels were drawn.
+ */
+function keymapFor(pref: { preset: string; overrides: Record<string, string[]> }, mac: boolean): Keymap {
+  const key = `${mac}\n${pref.preset}\n${JSON.stringify(pref.overrides)}`;
+  if (lastKeymap?.key !== key) lastKeymap = { key, keymap: buildKeymap(pref, mac) };
+  return lastKeymap.keymap;
+}
+
 /** The first shortcut of a command under the user's keymap, as the user reads it; null when it has none. */
 export function shortcutLabel(pref: { preset: string; overrides: Record<string, string[]> }, id: string, mac: boolean): string | null {
-  const spec = buildKeymap(pref, mac).primary(id);
+  const spec = keymapFor(pref, mac).primary(id);
   return (spec && displaySpec(spec, mac)) || null;
 }
 
