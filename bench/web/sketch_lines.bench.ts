@@ -1,8 +1,9 @@
 // Drawing an imported drawing's sketch in 3-D: sampling every spline (kept
 // piece by piece, as the DXF import writes them) and gathering the line
 // coordinates the overlay hands to the GPU (12-point splines, 8 mm wide;
-// 32,500 make the largest drawing the import takes). Run from web/ with
-// `npm run bench`.
+// 32,500 make the largest drawing the import takes), and gathering the
+// rounds of circles and arcs (radius 3, one to a 10 mm cell, as the import's
+// drawings of them are laid out). Run from web/ with `npm run bench`.
 import { bench, describe } from "vitest";
 import { sketchLineArrays } from "../../web/src/sketch/sketch_lines";
 
@@ -27,5 +28,26 @@ for (const count of [4_000, 32_500]) {
       const lines = sketchLineArrays({ modelId: "m1", features, report, visibility: {}, selectedFeatureId: null, openSketchId: null });
       if (lines.normal.strips.length === 0) throw new Error("nothing drawn");
     }, { iterations: 3, time: 0 });
+  });
+}
+
+function importedRounds(kind: "circle" | "arc", count: number) {
+  const entities = Array.from({ length: count }, (_, i) => {
+    const x = 10 * (i % 1000) + 4;
+    const y = 10 * Math.floor(i / 1000) + 4;
+    return kind === "circle"
+      ? { id: `c${i + 1}`, type: "circle", center: [x, y], radius: 3 }
+      : { id: `a${i + 1}`, type: "arc", center: [x, y], start: [x + 3, y], end: [x, y + 3] };
+  });
+  return [{ id: "dxf1", type: "sketch", plane: "XY", entities }];
+}
+
+for (const [kind, count] of [["circle", 20_000], ["arc", 200_000]] as const) {
+  const features = importedRounds(kind, count);
+  describe(`a sketch of ${count.toLocaleString("en")} imported ${kind}s`, () => {
+    bench("gather its rounds", () => {
+      const lines = sketchLineArrays({ modelId: "m1", features, report, visibility: {}, selectedFeatureId: null, openSketchId: null });
+      if (lines.normal.rounds.length === 0) throw new Error("nothing drawn");
+    }, { iterations: 20, time: 0 });
   });
 }

@@ -33,15 +33,18 @@ export function arcTurn(arc: { center: P2; start: P2; end: P2 }, segmentsPerTurn
   return arcTurnAt(c[0], c[1], start[0], start[1], end[0], end[1], segmentsPerTurn);
 }
 
-const turnFrom = (cx: number, cy: number, sx: number, sy: number) => reduceTurn(Math.atan2(sy - cy, sx - cx));
+/** The start angle of the arc about (cx, cy) that starts at (sx, sy), in [0, 2π). */
+export const turnFrom = (cx: number, cy: number, sx: number, sy: number) => reduceTurn(Math.atan2(sy - cy, sx - cx));
 
-function turnSweep(cx: number, cy: number, from: number, ex: number, ey: number): number {
+/** The counter-clockwise sweep from angle `from` to (ex, ey) about (cx, cy); a full turn when they meet. */
+export function turnSweep(cx: number, cy: number, from: number, ex: number, ey: number): number {
   let sweep = Math.atan2(ey - cy, ex - cx) - from;
   while (sweep <= 1e-12) sweep += TAU;
   return sweep;
 }
 
-const turnSteps = (sweep: number, segmentsPerTurn: number) => Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn));
+/** The step count of a turn through `sweep`, at least two. */
+export const turnSteps = (sweep: number, segmentsPerTurn = 72) => Math.max(2, Math.ceil((sweep / TAU) * segmentsPerTurn));
 
 /** `arcTurn` of the arc about (cx, cy) from (sx, sy) to (ex, ey), read from plain numbers. */
 export function arcTurnAt(cx: number, cy: number, sx: number, sy: number, ex: number, ey: number, segmentsPerTurn = 72): { radius: number; from: number; sweep: number; steps: number } {

@@ -136,6 +136,35 @@ describe("coordinate blocks", () => {
     expect(out.construction.strips.length).toBe(0);
   });
 
+  it("draw each kind on its layer by whether it is construction geometry, through a tilted frame", () => {
+    const tilted = { origin: [1, -2, 3], uAxis: [0, 0.6, 0.8], vAxis: [1, 0, 0], normal: [0, 0.8, -0.6] };
+    const kinds = [
+      (c: boolean) => ({ id: `l${c}`, type: "line", start: [1, 2], end: [-3, 0.5], construction: c }),
+      (c: boolean) => ({ id: `a${c}`, type: "arc", center: [1, 1], start: [3, 1], end: [1, -1], construction: c }),
+      (c: boolean) => ({ id: `c${c}`, type: "circle", center: [-2, 4], radius: 1.5, construction: c }),
+      (c: boolean) => ({ id: `f${c}`, type: "spline", points: [[0, 0], [1, 2], [3, -1]], construction: c }),
+    ];
+    const inFrame = (e: object) => {
+      const coordinates: number[] = [];
+      for (const line of entityPolylines(e as never))
+        for (let k = 0; k + 1 < line.length; k++)
+          for (const p of [line[k]!, line[k + 1]!]) for (let j = 0; j < 3; j++) coordinates.push(tilted.origin[j]! + p[0] * tilted.uAxis[j]! + p[1] * tilted.vAxis[j]!);
+      return coordinates;
+    };
+    const drawn = (layer: SketchLineRuns) => [...joined(layer), ...roundSegments(layer)];
+    const near = (a: number[], b: number[]) => a.length === b.length && a.every((v, i) => Math.abs(v - b[i]!) < 5e-4);
+    for (const kind of kinds)
+      for (const order of [[false, true], [true, false], [true]]) {
+        const entities = order.map((c) => kind(c));
+        const out = sketchLineArrays({ modelId: "m", features: [{ id: "s", type: "sketch", entities }], report: { sketches: [{ id: "s", frame: tilted }], features: [] },
+          visibility: {}, selectedFeatureId: null, openSketchId: null });
+        const of = (c: boolean) => entities.filter((e) => e.construction === c).flatMap(inFrame);
+        expect(near(drawn(out.normal), of(false))).toBe(true);
+        expect(near(drawn(out.construction), of(true))).toBe(true);
+        expect(of(true).length).toBeGreaterThan(0);
+      }
+  });
+
   it("make the blocks of circles and arcs at the size of what they hold, whatever the mix of sketches and layers", () => {
     // Every single-precision array made while the lines are gathered is counted: growing blocks or cutting
     // the used part out of a larger one leaves memory the page still holds when it draws the drawing.

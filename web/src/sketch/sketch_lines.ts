@@ -3,7 +3,7 @@
 // regeneration report.
 import type { Resolver } from "../expr/expressions";
 import { kRoundStride, kStripRestart, type LineStrips, type RoundInstances, type SketchLineRuns, type StripBlock } from "../viewport/overlay_layers";
-import { arcPolyline, arcStepsAt, arcTurnAt, controlSplineSteps, profileLoops, sampleEntity, type P2, type SketchEntity, type SplineEntity } from "./geometry";
+import { arcPolyline, controlSplineSteps, profileLoops, sampleEntity, turnFrom, turnSteps, turnSweep, type P2, type SketchEntity, type SplineEntity } from "./geometry";
 
 type V3 = [number, number, number];
 interface Frame {
@@ -63,8 +63,6 @@ export interface SketchLineInput {
 
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 const pt = (v: unknown): P2 => (Array.isArray(v) ? [num(v[0]), num(v[1])] : [0, 0]);
-/** One coordinate of a point as `pt` reads it, with no array made. */
-const coord = (v: unknown, i: 0 | 1) => (Array.isArray(v) ? num(v[i]) : 0);
 /** Whether `pt` would read this value as it is. */
 const isPoint = (v: unknown): v is P2 => Array.isArray(v) && typeof v[0] === "number" && Number.isFinite(v[0]) && typeof v[1] === "number" && Number.isFinite(v[1]);
 
@@ -111,14 +109,18 @@ function trimmed<T extends Float32Array | Uint16Array>(values: T, length: number
  * `stride` values (a multiple of three), pushed three at a time. Blocks
  * grow from 256 records to 65,536; once every record to come is announced
  * with `expect`, the last is made at the size of what is left rather than
- * cut out of a larger one.
+ * cut out of a larger one. A writer of whole records may also write them
+ * straight into `block` at `used` and move `used` past them, calling `next`
+ * first when the block is full, instead of pushing three values at a time.
  */
 export class CoordinateBlocks {
   private static readonly kBlockRecords = 65536;
   private readonly full: Float32Array[] = [];
-  private block = new Float32Array(0);
-  private used = 0;
-  /** Values announced and not yet pushed. */
+  /** The block being filled. */
+  block = new Float32Array(0);
+  /** How much of `block` is filled. */
+  used = 0;
+  /** Values announced and not yet in a sealed block. */
   private announced = 0;
 
   constructor(private readonly stride = 3) {}
@@ -129,16 +131,21 @@ export class CoordinateBlocks {
   }
 
   push(x: number, y: number, z: number): void {
-    if (this.used === this.block.length) {
-      if (this.used > 0) this.full.push(this.block);
-      const grown = Math.min(Math.max(2 * this.block.length, 256 * this.stride), CoordinateBlocks.kBlockRecords * this.stride);
-      this.block = new Float32Array(this.announced > 0 ? Math.min(this.announced, grown) : grown);
-      this.used = 0;
-    }
+    if (this.used === this.block.length) this.next();
     this.block[this.used++] = x;
     this.block[this.used++] = y;
     this.block[this.used++] = z;
-    this.announced = Math.max(0, this.announced - 3);
+  }
+
+  /** Seals the block being filled, when it holds anything, and starts the next. */
+  next(): void {
+    if (this.used > 0) {
+      this.full.push(this.block);
+      this.announced = Math.max(0, this.announced - this.used);
+    }
+    const grown = Math.min(Math.max(2 * this.block.length, 256 * this.stride), CoordinateBlocks.kBlockRecords * this.stride);
+    this.block = new Float32Array(this.announced > 0 ? Math.min(this.announced, grown) : grown);
+    this.used = 0;
   }
 
   /** Every value pushed, in order, as the filled blocks and the used part of the last; the blocks are let go. */
@@ -247,23 +254,14 @@ class RoundBlocks {
 
   /** Announces `count` more rounds of `steps` steps (see `CoordinateBlocks.expect`). */
   expect(steps: number, count: number): void {
-    let blocks = this.bySteps.get(steps);
-    if (!blocks) this.bySteps.set(steps, (blocks = new CoordinateBlocks(kRoundStride)));
-    blocks.expect(count);
+    this.of(steps).expect(count);
   }
 
-  /**
-   * The turn through `sweep` from angle `from` about the centre (cx, cy, cz), with the radius vectors
-   * (ux, uy, uz) and (vx, vy, vz), in `steps` steps. Taken as plain numbers: arrays made for each of an
-   * imported drawing's circles were several times its lines' size in garbage at the page's peak.
-   */
-  push(cx: number, cy: number, cz: number, ux: number, uy: number, uz: number, vx: number, vy: number, vz: number, from: number, sweep: number, steps: number): void {
+  /** The blocks of the rounds of `steps` steps, each round a record of `kRoundStride` values (see `putRound`). */
+  of(steps: number): CoordinateBlocks {
     let blocks = this.bySteps.get(steps);
     if (!blocks) this.bySteps.set(steps, (blocks = new CoordinateBlocks(kRoundStride)));
-    blocks.push(cx, cy, cz);
-    blocks.push(ux, uy, uz);
-    blocks.push(vx, vy, vz);
-    blocks.push(from, sweep, 0);
+    return blocks;
   }
 
   take(): RoundInstances[] {
@@ -274,59 +272,80 @@ class RoundBlocks {
   }
 }
 
-/** Where one entity's lines go, in its sketch plane: polylines point by point, and circles and arcs whole. */
+/** Where one entity's lines go, in its sketch plane, point by point. */
 interface Pen {
   start(): void;
   to(x: number, y: number): void;
-  round(cx: number, cy: number, radius: number, from: number, sweep: number, steps: number): void;
 }
 
 const kCircleSteps = 96;
 
-/** The step count `drawEntity` draws `e` with as a whole circle or arc; 0 for any other entity. */
-function roundSteps(e: SketchEntity): number {
-  if (e.type === "circle") return kCircleSteps;
-  if (e.type !== "arc") return 0;
-  return arcStepsAt(coord(e.center, 0), coord(e.center, 1), coord(e.start, 0), coord(e.start, 1), coord(e.end, 0), coord(e.end, 1));
-}
+/** A number as `num` reads it. */
+const finite = (v: unknown): number => (Number.isFinite(v) ? (v as number) : 0);
 
-/** Announces a sketch's circles and arcs to the layers they are drawn on, so that their blocks are made at their size. */
+/**
+ * Announces a sketch's circles and arcs to the layers they are drawn on, so that their blocks are made at their
+ * size. Circles are counted as plain numbers and announced once.
+ */
 function expectRounds(entities: readonly SketchEntity[], solid: RoundBlocks, construction: RoundBlocks): void {
-  const counts = new Map<RoundBlocks, Map<number, number>>();
-  for (const e of entities) {
+  let solidCircles = 0;
+  let constructionCircles = 0;
+  for (let i = 0; i < entities.length; i++) {
+    const e = entities[i];
     if (!e || typeof e !== "object") continue;
-    const steps = roundSteps(e);
-    if (steps === 0) continue;
-    const layer = e.construction ? construction : solid;
-    let bySteps = counts.get(layer);
-    if (!bySteps) counts.set(layer, (bySteps = new Map()));
-    bySteps.set(steps, (bySteps.get(steps) ?? 0) + 1);
+    if (e.type === "circle") {
+      if (e.construction) constructionCircles++;
+      else solidCircles++;
+    } else if (e.type === "arc") {
+      const c = e.center, s = e.start, t = e.end;
+      const cx = Array.isArray(c) ? finite(c[0]) : 0, cy = Array.isArray(c) ? finite(c[1]) : 0;
+      const from = turnFrom(cx, cy, Array.isArray(s) ? finite(s[0]) : 0, Array.isArray(s) ? finite(s[1]) : 0);
+      const steps = turnSteps(turnSweep(cx, cy, from, Array.isArray(t) ? finite(t[0]) : 0, Array.isArray(t) ? finite(t[1]) : 0));
+      (e.construction ? construction : solid).expect(steps, 1);
+    }
   }
-  for (const [layer, bySteps] of counts) for (const [steps, count] of bySteps) layer.expect(steps, count);
+  if (solidCircles > 0) solid.expect(kCircleSteps, solidCircles);
+  if (constructionCircles > 0) construction.expect(kCircleSteps, constructionCircles);
 }
 
-/** One entity's lines as `entityPolylines` gives them, handed to `pen`. */
+/** A sketch plane's frame as plain numbers, read by the loops over every entity. */
+interface PlaneFrame {
+  ox: number; oy: number; oz: number;
+  ux: number; uy: number; uz: number;
+  vx: number; vy: number; vz: number;
+}
+
+/**
+ * The round about (cx, cy) of radius r from angle `from` through `sweep`, written as the next record of
+ * `blocks`: its centre placed in the plane, its two radius vectors, then the turn.
+ */
+function putRound(blocks: CoordinateBlocks, f: PlaneFrame, cx: number, cy: number, r: number, from: number, sweep: number): void {
+  if (blocks.used === blocks.block.length) blocks.next();
+  const b = blocks.block;
+  let at = blocks.used;
+  b[at++] = f.ox + cx * f.ux + cy * f.vx;
+  b[at++] = f.oy + cx * f.uy + cy * f.vy;
+  b[at++] = f.oz + cx * f.uz + cy * f.vz;
+  b[at++] = r * f.ux;
+  b[at++] = r * f.uy;
+  b[at++] = r * f.uz;
+  b[at++] = r * f.vx;
+  b[at++] = r * f.vy;
+  b[at++] = r * f.vz;
+  b[at++] = from;
+  b[at++] = sweep;
+  b[at++] = 0;
+  blocks.used = at;
+}
+
+/**
+ * One entity's lines, other than a circle's or an arc's, as `entityPolylines` gives them, handed to `pen`.
+ */
 function drawEntity(e: SketchEntity, pen: Pen): void {
   // The common kinds are walked point by point: made as arrays of points
   // first, an imported drawing's entities left hundreds of megabytes for
-  // the collector while their lines were gathered. Circles and arcs go
-  // whole, to be drawn from one outline shared by all of their step count.
+  // the collector while their lines were gathered.
   switch (e.type) {
-    case "line":
-      pen.start();
-      pen.to(coord(e.start, 0), coord(e.start, 1));
-      pen.to(coord(e.end, 0), coord(e.end, 1));
-      return;
-    case "circle":
-      pen.round(coord(e.center, 0), coord(e.center, 1), num(e.radius), 0, 2 * Math.PI, kCircleSteps);
-      return;
-    case "arc": {
-      const cx = coord(e.center, 0);
-      const cy = coord(e.center, 1);
-      const turn = arcTurnAt(cx, cy, coord(e.start, 0), coord(e.start, 1), coord(e.end, 0), coord(e.end, 1));
-      pen.round(cx, cy, turn.radius, turn.from, turn.sweep, turn.steps);
-      return;
-    }
     case "spline":
       if (((e.kind as string | undefined) ?? "fit") !== "fit") {
         pen.start();
@@ -340,6 +359,71 @@ function drawEntity(e: SketchEntity, pen: Pen): void {
   for (const line of entityPolylines(e)) {
     pen.start();
     for (const p of line) pen.to(p[0], p[1]);
+  }
+}
+
+/**
+ * A sketch's entities drawn into `layer`, their construction geometry into `construction`; what is not a circle,
+ * an arc or a line goes through the pens. Circles, arcs and lines, nearly all of an imported drawing, are read
+ * here and written straight into their blocks, with no array, record or closure for each and no pen between;
+ * circles and arcs go whole, to be drawn from one outline shared by all of their step count. The loop is a
+ * function of its own, small enough for the script engine to compile soon with the helpers it calls folded in;
+ * circles, the most common kind, are read and written in the loop itself: the helpers each of an imported
+ * drawing's 20,000 circles called were the import's hottest functions, and the engine compiled every one of
+ * them again with its top tier while the page was at its peak.
+ */
+function drawEntities(entities: readonly SketchEntity[], f: PlaneFrame, layer: LayerBlocks, construction: LayerBlocks, solidPen: Pen, constructionPen: Pen): void {
+  const solidCircles = layer.rounds.of(kCircleSteps);
+  const constructionCircles = construction.rounds.of(kCircleSteps);
+  for (let i = 0; i < entities.length; i++) {
+    const e = entities[i];
+    if (!e || typeof e !== "object") continue;
+    const type = e.type;
+    if (type === "circle") {
+      const c = e.center;
+      let cx = 0, cy = 0;
+      if (Array.isArray(c)) {
+        const x: unknown = c[0], y: unknown = c[1];
+        // `finite`, spelled out.
+        if (typeof x === "number" && x - x === 0) cx = x;
+        if (typeof y === "number" && y - y === 0) cy = y;
+      }
+      const rv: unknown = e.radius;
+      const r = typeof rv === "number" && rv - rv === 0 ? rv : 0;
+      const blocks = e.construction ? constructionCircles : solidCircles;
+      if (blocks.used === blocks.block.length) blocks.next();
+      const b = blocks.block;
+      let at = blocks.used;
+      b[at++] = f.ox + cx * f.ux + cy * f.vx;
+      b[at++] = f.oy + cx * f.uy + cy * f.vy;
+      b[at++] = f.oz + cx * f.uz + cy * f.vz;
+      b[at++] = r * f.ux;
+      b[at++] = r * f.uy;
+      b[at++] = r * f.uz;
+      b[at++] = r * f.vx;
+      b[at++] = r * f.vy;
+      b[at++] = r * f.vz;
+      b[at++] = 0;
+      b[at++] = 2 * Math.PI;
+      b[at++] = 0;
+      blocks.used = at;
+    } else if (type === "arc") {
+      const c = e.center, s = e.start, t = e.end;
+      const cx = Array.isArray(c) ? finite(c[0]) : 0, cy = Array.isArray(c) ? finite(c[1]) : 0;
+      const sx = Array.isArray(s) ? finite(s[0]) : 0, sy = Array.isArray(s) ? finite(s[1]) : 0;
+      const from = turnFrom(cx, cy, sx, sy);
+      const sweep = turnSweep(cx, cy, from, Array.isArray(t) ? finite(t[0]) : 0, Array.isArray(t) ? finite(t[1]) : 0);
+      putRound((e.construction ? construction : layer).rounds.of(turnSteps(sweep)), f, cx, cy, Math.hypot(sx - cx, sy - cy), from, sweep);
+    } else if (type === "line") {
+      const s = e.start, t = e.end;
+      const x0 = Array.isArray(s) ? finite(s[0]) : 0, y0 = Array.isArray(s) ? finite(s[1]) : 0;
+      const x1 = Array.isArray(t) ? finite(t[0]) : 0, y1 = Array.isArray(t) ? finite(t[1]) : 0;
+      const strips = (e.construction ? construction : layer).strips;
+      strips.moveTo(f.ox + x0 * f.ux + y0 * f.vx, f.oy + x0 * f.uy + y0 * f.vy, f.oz + x0 * f.uz + y0 * f.vz);
+      strips.lineTo(f.ox + x1 * f.ux + y1 * f.vx, f.oy + x1 * f.uy + y1 * f.vy, f.oz + x1 * f.uz + y1 * f.vz);
+    } else {
+      drawEntity(e, e.construction ? constructionPen : solidPen);
+    }
   }
 }
 
@@ -380,6 +464,7 @@ export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineS
   for (const { layer, entities } of shown) expectRounds(entities, layer.rounds, out.construction.rounds);
   for (const { body, frame, layer, entities } of shown) {
     const { origin: o, uAxis: u, vAxis: v } = frame;
+    const f: PlaneFrame = { ox: o[0], oy: o[1], oz: o[2], ux: u[0], uy: u[1], uz: u[2], vx: v[0], vy: v[1], vz: v[2] };
     const penInto = (layer: LayerBlocks): Pen => {
       let open = false;
       return {
@@ -392,12 +477,6 @@ export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineS
           else layer.strips.moveTo(px, py, pz);
           open = true;
         },
-        round: (cx, cy, r, from, sweep, steps) =>
-          layer.rounds.push(
-            o[0] + cx * u[0] + cy * v[0], o[1] + cx * u[1] + cy * v[1], o[2] + cx * u[2] + cy * v[2],
-            r * u[0], r * u[1], r * u[2], r * v[0], r * v[1], r * v[2],
-            from, sweep, steps,
-          ),
       };
     };
     // Each entity's points go out as they are sampled (solid and dashed lines
@@ -410,10 +489,7 @@ export function sketchLineArrays(input: SketchLineInput, prepare?: (block: LineS
       for (const p of [...loop.points, loop.points[0]!]) solid.to(p[0], p[1]);
     }
     const construction = penInto(out.construction);
-    for (const e of entities) {
-      if (!e || typeof e !== "object") continue;
-      drawEntity(e, e.construction ? construction : solid);
-    }
+    drawEntities(entities, f, layer, out.construction, solid, construction);
   }
   return { normal: takeLayer(out.normal), selected: takeLayer(out.selected), construction: takeLayer(out.construction) };
 }

@@ -75,16 +75,20 @@ const isUploaded = (b: StripBlock): b is UploadedStrips => "uploaded" in b;
  * renderer asks a layer's geometry for one to order what it draws, after its values are let go.
  */
 function sphereAround(values: Float32Array, stride: number, reach: boolean): THREE.Sphere {
-  const lo = [Infinity, Infinity, Infinity];
-  const hi = [-Infinity, -Infinity, -Infinity];
+  // Bounds kept as plain numbers: this runs over every round of an imported drawing.
+  let lx = Infinity, ly = Infinity, lz = Infinity;
+  let hx = -Infinity, hy = -Infinity, hz = -Infinity;
   for (let i = 0; i + 2 < values.length; i += stride) {
     const r = reach ? Math.hypot(values[i + 3]!, values[i + 4]!, values[i + 5]!) + Math.hypot(values[i + 6]!, values[i + 7]!, values[i + 8]!) : 0;
-    for (let j = 0; j < 3; j++) {
-      lo[j] = Math.min(lo[j]!, values[i + j]! - r);
-      hi[j] = Math.max(hi[j]!, values[i + j]! + r);
-    }
+    const x = values[i]!, y = values[i + 1]!, z = values[i + 2]!;
+    lx = Math.min(lx, x - r);
+    hx = Math.max(hx, x + r);
+    ly = Math.min(ly, y - r);
+    hy = Math.max(hy, y + r);
+    lz = Math.min(lz, z - r);
+    hz = Math.max(hz, z + r);
   }
-  const box = new THREE.Box3(new THREE.Vector3(lo[0], lo[1], lo[2]), new THREE.Vector3(hi[0], hi[1], hi[2]));
+  const box = new THREE.Box3(new THREE.Vector3(lx, ly, lz), new THREE.Vector3(hx, hy, hz));
   return box.isEmpty() ? new THREE.Sphere() : box.getBoundingSphere(new THREE.Sphere());
 }
 
@@ -94,7 +98,7 @@ export const kStripRestart = 0xffff;
 /** The segments a strip's order draws: one fewer than its points, less two at each restart. */
 function stripSegments(order: Uint16Array): number {
   let restarts = 0;
-  for (const i of order) if (i === kStripRestart) restarts++;
+  for (let i = 0; i < order.length; i++) if (order[i] === kStripRestart) restarts++;
   return order.length - 1 - 2 * restarts;
 }
 
