@@ -1284,6 +1284,18 @@ CurveNodes gauss_nodes(const Curve& c, const std::vector<double>& ends, std::siz
   return out;
 }
 
+// A point this share of the foot tolerance from the far pole lies on it
+// (add_pole_gaps, pole_graded_nodes): a ball's own pole vertex lies there to
+// rounding, and so does a crossing the boolean carried onto it. A vertex
+// farther off is passed by its loop, its edges graded as they go by: a ball
+// whose pole lay 5e-5 beyond a block's side had its cap split at vertices
+// 1.6e-4 from the pole, within the foot tolerance of the 10 mm block, and
+// taking them as the pole ran two faces along the pole's line that never
+// met it (a third of the ball's area on one).
+constexpr double kPoleReach = 1e-3;
+
+double pole_reach(const FaceFrame& f) { return kPoleReach * f.foot; }
+
 // An edge passing near a surface's far pole without reaching it, cut finer
 // there. The primitive at the far pole is the integral along the whole
 // parameter line, which varies with the other parameter, and that parameter
@@ -1294,7 +1306,7 @@ CurveNodes gauss_nodes(const Curve& c, const std::vector<double>& ends, std::siz
 // 0.016 from a pole 1e-3 of its face's area off the face's loop). Each piece
 // is halved until it is no longer than its distance from the pole, where its
 // rule takes the peak like any smooth integrand. None where no piece needs
-// it, or the edge comes within the foot tolerance `near` of the pole (an
+// it, or the edge comes within `near` of the pole, the pole's reach (an
 // edge that runs to the pole, whose primitive there the pole's gaps take),
 // or its pieces would be halved more than kPoleHalvings times. A fitted
 // edge keeps its points.
@@ -1526,8 +1538,11 @@ std::optional<Point2> foot_in_turn(const Surface& s, const FaceFrame& f, const P
 }
 
 // The most Gauss–Newton steps a foot beside a far pole is polished by
-// (edge_terms).
-constexpr std::size_t kPolePolishSteps = 4;
+// (edge_terms). Each step takes an angle off by e to about e³/6, and
+// beside a pole the searches leave the angle off by up to a radian or two:
+// an arc passing a ball's pole 2.7e-6 off, polished four times, measured
+// its body 1.2e-6 of its volume off.
+constexpr std::size_t kPolePolishSteps = 12;
 
 // One walked edge's part of a face's loop integral, about c; none where a
 // foot point misses or the surface's partials are parallel. For a mass
@@ -1572,6 +1587,21 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
         if (std::abs(step->x) + std::abs(step->y) <= kRoundingShare * (1.0 + std::abs(uv->x) + std::abs(uv->y)))
           break;
       }
+    // A foot polished past the far pole lies on the surface's extension
+    // beyond it, its angle half a turn off: an arc passing a ball's pole
+    // 2.7e-6 off had its last feet 5e-7 beyond it, which left its face's
+    // area right (the primitive there is the same all round) and its flux
+    // 86 mm² off. Reflected back across the pole, the angle turned by half
+    // a turn.
+    if (uv && frame.far_pole && frame.period > 0.0) {
+      double& t = frame.along_v ? uv->y : uv->x;
+      double& q = frame.along_v ? uv->x : uv->y;
+      const double pole = *frame.far_pole;
+      if (frame.far_pole_max ? t > pole : t < pole) {
+        t = 2.0 * pole - t;
+        q += 0.5 * frame.period;
+      }
+    }
     if (uv && frame.period > 0.0) {
       // The foot brought into the surface's own range where it closes:
       // beyond it a spline only extends its end piece.
@@ -1603,10 +1633,15 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
   // An edge shrunk to a pole (a file's edge round a cone's apex) bounds
   // nothing; its feet are anywhere along the pole's parameter line, where
   // the partials are parallel.
-  for (const Point3& pole : frame.pole_points)
+  // Beside the far pole only what lies on it: there the primitive is the
+  // whole parameter line's, and a bridge 5e-5 long passing a ball's pole
+  // 2e-5 off turns by a quarter turn about it.
+  for (const Point3& pole : frame.pole_points) {
+    const double shrunk = frame.far_pole && pole == frame.far_point ? pole_reach(frame) : near;
     if (std::all_of(nodes.points.begin(), nodes.points.end(),
-                    [&](const Point3& p) { return core::distance(p, pole) <= near; }))
+                    [&](const Point3& p) { return core::distance(p, pole) <= shrunk; }))
       return Terms{};
+  }
   for (std::size_t k = 0; k < nodes.points.size(); ++k) {
     if (refused.load(std::memory_order_relaxed)) return std::nullopt;
     std::optional<Point2> uv = foot(nodes.points[k], plane ? std::nullopt : hint);
@@ -1792,33 +1827,43 @@ Terms pole_gap_terms(const Surface& s, const FaceFrame& f, double qa, double qb,
 // Gaps this near nought or a whole turn (a seam edge's two sides, as a
 // share of the period) are a whole turn.
 constexpr double kPoleTurnSlack = 1e-9;
-// Vertices within this many foot tolerances of the far pole, but beyond
-// one, skirt it (add_pole_gaps).
-constexpr double kPoleSkirt = 16.0;
+// Where a walked edge's end and the next one's start meet, their pieces in
+// walking order: the first edge's curve ends at `end`, a bridge may run on
+// to the vertex and another on to where the next curve starts.
+struct VertexChain {
+  std::array<Point3, 3> points;  // curve end, vertex, curve start
+};
+
+VertexChain vertex_chain(const topology::Edge& in, const topology::Edge& out) {
+  const auto ends = [](const topology::Edge& e) {
+    return e.curve_handle().read([&](const Curve& c) {
+      const std::array<Point3, 2> p{c.start_point(), c.end_point()};
+      return e.orientation() ? p : std::array<Point3, 2>{p[1], p[0]};
+    });
+  };
+  return VertexChain{{ends(in)[1], in.back().point(), ends(out)[0]}};
+}
+
+// A bridge's end at the pole `at`, looking along it to `to`, as edge_end
+// gives an edge's.
+EdgeEnd bridge_end(const Point3& at, const Point3& to) {
+  return EdgeEnd{to - at, at + (to - at) * kPoleAlong};
+}
 
 bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3& c, Terms& sum) {
-  const double near = f.foot;
-  const auto at_pole = [&](const Point3& p) { return core::distance(p, f.far_point) <= near; };
+  const double reach = pole_reach(f);
+  const auto at_pole = [&](const Point3& p) { return core::distance(p, f.far_point) <= reach; };
   // The sign of the gaps' steps in the other parameter.
   const double turn = (f.far_pole_max ? 1.0 : -1.0) * (face.orientation() ? 1.0 : -1.0) *
                       (f.along_v ? -1.0 : 1.0);
   struct Gap {
     EdgeEnd in, out;
+    // Arriving or leaving along a bridge, which is no seam: a step of
+    // nought or a whole turn is the loop doubling back (a curve run on
+    // to the pole beyond its vertex, and the bridge back), no turn.
+    bool bridged = false;
   };
   std::vector<Gap> gaps;
-  // A loop with a vertex this near the pole without reaching it leaves in
-  // doubt whether the face holds the pole: a ball whose pole lay 1e-4
-  // beyond a block's side, united with it, had its cap split at vertices
-  // 3e-4 from the pole, and the whole turn added to two such faces put
-  // twice the ball's volume on the body's. Such a face is not taken.
-  bool skirts = false;
-  const auto skirting = [&](const Point3& p) {
-    const double d = core::distance(p, f.far_point);
-    return d > near && d <= kPoleSkirt * near;
-  };
-  face.for_each_walked_edge([&](const topology::Edge& e) {
-    skirts = skirts || skirting(e.front().point()) || skirting(e.back().point());
-  });
   for (topology::WireEdgeIter<Curve>& iter : face.boundary_iters()) {
     std::vector<topology::Edge> walked;
     while (std::optional<topology::Edge> e = iter.next()) {
@@ -1826,21 +1871,47 @@ bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3&
       if (at_pole(e->front().point()) && at_pole(e->back().point()) &&
           e->curve_handle().read([&](const Curve& cv) {
             const auto [a, b] = cv.parameter_range();
-            return at_pole(cv.evaluate(0.5 * (a + b)));
+            return at_pole(cv.evaluate(0.5 * (a + b))) && at_pole(cv.start_point()) &&
+                   at_pole(cv.end_point());
           }))
         continue;
       walked.push_back(*e);
     }
-    for (std::size_t i = 0; i < walked.size(); ++i)
-      if (at_pole(walked[i].back().point()))
-        gaps.push_back({edge_end(walked[i], false), edge_end(walked[(i + 1) % walked.size()], true)});
+    // The loop meets the pole where a curve's end, a vertex or a bridge's
+    // end lies on it, arriving along the piece before the first such point
+    // and leaving along the piece after the last.
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+      const topology::Edge& in = walked[i];
+      const topology::Edge& out = walked[(i + 1) % walked.size()];
+      const VertexChain chain = vertex_chain(in, out);
+      std::size_t first = 3, last = 0;
+      for (std::size_t k = 0; k < 3; ++k)
+        if (at_pole(chain.points[k])) {
+          first = std::min(first, k);
+          last = k;
+        }
+      if (first == 3) continue;
+      // A bridge no longer than the reach itself shows no direction: the
+      // piece beyond it does.
+      const auto apart = [&](std::size_t a, std::size_t b) {
+        return core::distance(chain.points[a], chain.points[b]) > reach;
+      };
+      std::size_t before = first, after = last;
+      while (before > 0 && !apart(before - 1, before)) --before;
+      while (after < 2 && !apart(after, after + 1)) ++after;
+      const EdgeEnd arriving = before == 0 ? edge_end(in, false)
+                                           : bridge_end(chain.points[first], chain.points[before - 1]);
+      const EdgeEnd leaving = after == 2 ? edge_end(out, true)
+                                         : bridge_end(chain.points[last], chain.points[after + 1]);
+      gaps.push_back({arriving, leaving, before > 0 || after < 2});
+    }
   }
   return face.surface_handle().read([&](const Surface& s) {
     const double period = f.period;
+    const bool bridged = std::any_of(gaps.begin(), gaps.end(), [](const Gap& g) { return g.bridged; });
     if (gaps.empty()) {
       const double facing = face.orientation() ? sum.area : -sum.area;
       if (facing > 0.0 || !(period > 0.0)) return true;
-      if (skirts) return false;
       sum.add(pole_gap_terms(s, f, f.other_lo, f.other_lo + turn * period, c), 1.0);
       return true;
     }
@@ -1850,7 +1921,10 @@ bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3&
       double step = *qb - *qa;
       if (period > 0.0) {
         step -= std::floor(step / period) * period;
-        if (step <= kPoleTurnSlack * period || step >= (1.0 - kPoleTurnSlack) * period) step = period;
+        if (step <= kPoleTurnSlack * period || step >= (1.0 - kPoleTurnSlack) * period) {
+          if (g.bridged) continue;
+          step = period;
+        }
         if (turn < 0.0) step -= period;
         if (turn < 0.0 && step >= 0.0) step = -period;
       } else if (!(step * turn >= 0.0)) {
@@ -1858,6 +1932,20 @@ bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3&
       }
       sum.add(pole_gap_terms(s, f, *qa, *qa + step, c), 1.0);
     }
+    // Each gap is taken in the loop's sense about the pole, but where a
+    // curve runs on to the pole past its vertex and a bridge takes the loop
+    // back (the boolean merged a ball's pole 2.7e-6 off into the crossings
+    // beside it), the loop turns about the pole the other way, and the gap
+    // comes out a whole turn off: the face's area then lies below nought or
+    // beyond its whole surface's, which no face's does. A whole turn puts
+    // it back.
+    if (!bridged || !(period > 0.0)) return true;
+    const Terms whole = pole_gap_terms(s, f, f.other_lo, f.other_lo + turn * period, c);
+    const double sign = face.orientation() ? 1.0 : -1.0, full = sign * whole.area;
+    if (!(full > 0.0)) return false;
+    const double facing = sign * sum.area;
+    if (facing <= 0.0 && facing + full > 0.0) sum.add(whole, 1.0);
+    else if (facing >= full && facing - full < full) sum.add(whole, -1.0);
     return true;
   });
 }
@@ -2014,7 +2102,23 @@ bool add_bridges(const topology::Face& face, const EdgeGaps& gaps,
   for (const std::optional<VertexGap>& gap : gaps) {
     if (!gap) continue;
     const Curve segment(geometry::Line<Point3>{(*gap)[0], (*gap)[1]});
-    const CurveNodes nodes = curve_nodes(segment, m.size, false);
+    // Beside the far pole a bridge is graded as an edge is: one from a
+    // curve run on 2e-5 from a ball's pole to its vertex 5e-5 from it
+    // turns about the pole as it goes by. One from the pole itself runs
+    // along the parameter line through its other end, where the loop
+    // integral takes nothing, and where the feet of its points a few 1e-7
+    // from the pole were found up to a turn off in their angle (a fifth of
+    // a ball's area on a face whose meridians ran 2.7e-6 past the vertex
+    // the boolean had merged the pole into).
+    std::optional<CurveNodes> graded;
+    if (frame.far_pole) {
+      const double reach = pole_reach(frame);
+      if (core::distance((*gap)[0], frame.far_point) <= reach ||
+          core::distance((*gap)[1], frame.far_point) <= reach)
+        continue;
+      graded = pole_graded_nodes(segment, frame.far_point, reach);
+    }
+    const CurveNodes nodes = graded ? std::move(*graded) : curve_nodes(segment, m.size, false);
     const std::optional<Terms> bridge = face.surface_handle().read([&](const Surface& s) {
       return edge_terms(s, frame, nodes, 1.0, reference, m.size, m.refused, m.fine);
     });
@@ -2096,7 +2200,7 @@ std::optional<Terms> face_terms(const topology::Face& face, const Point3& c, She
       std::optional<CurveNodes> graded;
       if (m.fine && (*frame)->far_pole && !shared.fitted)
         graded = edge.curve_handle().read(
-            [&](const Curve& cv) { return pole_graded_nodes(cv, (*frame)->far_point, (*frame)->foot); });
+            [&](const Curve& cv) { return pole_graded_nodes(cv, (*frame)->far_point, pole_reach(**frame)); });
       const CurveNodes& nodes = graded ? *graded : shared;
       found = EdgeTermsAbout{std::nullopt, front};
       found->terms = face.surface_handle().read([&](const Surface& s) {

@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
@@ -1131,14 +1132,38 @@ TEST(MassProperties, BallsConesToriAndRoundedBlocksMeasureTheirClosedForms) {
 // the ball 0.375 through each side the measure by surfaces refused the
 // faces inside the block, leaving the bodies to their meshes, 2e-6 to 1e-5
 // of their volumes off. A cap of height h has the volume π h² (3R − h)/3.
+// The ball's frame tilts its poles so that about r 5.3689 they lie on the
+// top and bottom sides: there the sides' circles pass the poles within the
+// measure's foot tolerance, and the boolean merges a pole 1e-6 to 1e-4 off a
+// side into the crossings beside it, whose bodies measured up to 1e-5 of
+// their volumes off on their meshes (up to 40 % united).
 TEST(MassProperties, BallsThroughEverySideOfABlockMeasureTheirClosedForms) {
   constexpr double pi = std::numbers::pi;
   struct Ball {
     Point3 centre;
     double r;
   };
-  const Ball balls[] = {{{5, 5, 5}, 5.125}, {{5, 5, 5}, 5.375}, {{5, 5, 5}, 5.4375},
-                        {{5, 5, 5}, 5.6},   {{5.2, 4.9, 5.1}, 5.4}};
+  // The radius whose top pole lies `beyond` the top side (below it when
+  // negative); about the block's middle the bottom pole lies as far beyond
+  // the bottom.
+  const auto pole_beyond = [](const Point3& centre, double beyond) {
+    return (10.0 - centre.z + beyond) / kSphereFramePole.z;
+  };
+  const Point3 middle{5, 5, 5}, aside{5.2, 4.9, 5.1};
+  const Ball balls[] = {{middle, 5.125},
+                        {middle, 5.375},
+                        {middle, 5.4375},
+                        {middle, 5.6},
+                        {aside, 5.4},
+                        {middle, 5.3689},
+                        {middle, 5.36895},
+                        {middle, 5.369},
+                        {middle, pole_beyond(middle, 1e-5)},
+                        {middle, pole_beyond(middle, 1e-6)},
+                        {middle, pole_beyond(middle, -1e-6)},
+                        {middle, pole_beyond(middle, -1e-5)},
+                        {aside, pole_beyond(aside, 1e-6)},
+                        {aside, pole_beyond(aside, -1e-5)}};
   for (const Ball& b : balls) {
     double caps = 0.0;
     for (std::size_t axis = 0; axis < 3; ++axis)
@@ -1155,7 +1180,7 @@ TEST(MassProperties, BallsThroughEverySideOfABlockMeasureTheirClosedForms) {
                {api::BooleanKind::Intersect, "intersect", inside},
                {api::BooleanKind::Union, "union", block + caps}};
     for (const auto& op : ops) {
-      SCOPED_TRACE(std::string(op.name) + " ball r " + std::to_string(b.r) + " at x " +
+      SCOPED_TRACE(std::string(op.name) + " ball r " + base::plain_number(b.r) + " at x " +
                    std::to_string(b.centre.x));
       const ShapeHandle body = made(boolean_operation(made(box_operation({0, 0, 0}, {10, 10, 10})),
                                                       made(sphere_operation(b.centre, b.r)), op.kind));
