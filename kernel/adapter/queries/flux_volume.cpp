@@ -1858,9 +1858,7 @@ bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3&
                       (f.along_v ? -1.0 : 1.0);
   struct Gap {
     EdgeEnd in, out;
-    // Arriving or leaving along a bridge, which is no seam: a step of
-    // nought or a whole turn is the loop doubling back (a curve run on
-    // to the pole beyond its vertex, and the bridge back), no turn.
+    // Arriving or leaving along a bridge (below).
     bool bridged = false;
   };
   std::vector<Gap> gaps;
@@ -1921,10 +1919,7 @@ bool add_pole_gaps(const topology::Face& face, const FaceFrame& f, const Point3&
       double step = *qb - *qa;
       if (period > 0.0) {
         step -= std::floor(step / period) * period;
-        if (step <= kPoleTurnSlack * period || step >= (1.0 - kPoleTurnSlack) * period) {
-          if (g.bridged) continue;
-          step = period;
-        }
+        if (step <= kPoleTurnSlack * period || step >= (1.0 - kPoleTurnSlack) * period) step = period;
         if (turn < 0.0) step -= period;
         if (turn < 0.0 && step >= 0.0) step = -period;
       } else if (!(step * turn >= 0.0)) {
