@@ -14,7 +14,9 @@
 // added_peak_MB, the peak resident memory the drawing adds over the opened
 // part, measured in a fresh run of this program per row (`--added-peak <n>
 // <counterbored>`); added_peak_per_hole_MB; curves, the projected pieces of
-// the four views.
+// the four views. Its CPU time is the process's, the pool's threads
+// included. `--write-svg <n> <counterbored> <path>` writes the drawing
+// as SVG instead, to compare the output of two builds.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -32,6 +34,7 @@
 #include "bench/bench_support.hpp"
 #include "base/json/json.hpp"
 #include "core/document/drawings/drawing_batch.hpp"
+#include "core/document/drawings/drawing_export.hpp"
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/drawings/drawing_results.hpp"
 #include "core/document/loading/component_loader.hpp"
@@ -312,6 +315,20 @@ int print_hole_grid_peak(int n, bool counterbored) {
   return made ? 0 : 1;
 }
 
+// The hole grid's drawing written as SVG to the given path, so that a
+// change to the projection can be checked against the drawing it made before.
+int write_hole_grid_svg(int n, bool counterbored, const std::string& path) {
+  auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+  const auto opened = open_hole_grid(*store, n, counterbored);
+  if (!opened.id) return 1;
+  const auto made = doc::new_drawing(*store, four_views(*opened.id));
+  if (!made) return 1;
+  const auto written =
+      doc::export_drawing(*store, made.value().model_id, path, doc::DrawingExportFormat::kSvg, std::nullopt);
+  if (!written) std::fprintf(stderr, "%s\n", written.error().message.c_str());
+  return written ? 0 : 1;
+}
+
 void new_drawing_of_hole_grid(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool counterbored = state.range(1) != 0;
@@ -351,6 +368,7 @@ void new_drawing_of_hole_grid(benchmark::State& state) {
 }
 BENCHMARK(new_drawing_of_hole_grid)
     ->ArgsProduct({{49, 100, 196, 400}, {0, 1}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -359,6 +377,8 @@ BENCHMARK(new_drawing_of_hole_grid)
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--added-peak")
     return print_hole_grid_peak(std::atoi(argv[2]), std::string_view(argv[3]) == "1");
+  if (argc == 5 && std::string_view(argv[1]) == "--write-svg")
+    return write_hole_grid_svg(std::atoi(argv[2]), std::string_view(argv[3]) == "1", argv[4]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,9 @@
 // Hidden-line projection of drawing views: a kernel plate with through holes
 // and a free-form height field of about 50,000 triangles, each in the front,
 // top, right, iso and a section view; the views as concurrent jobs on 1, 2
-// and 4 threads; and the occlusion test alone on one million random points.
+// and 4 threads; the occlusion test alone on one million random points; and
+// the occlusion test's hierarchy built over n random small triangles
+// (OccluderHierarchy/<n>, the size of a view of a plate of hundreds of holes).
 // Counters: triangles, edges in, pieces out.
 #include <benchmark/benchmark.h>
 
@@ -152,8 +154,26 @@ void OcclusionQueries(benchmark::State& state) {
 
 }  // namespace
 
+void OccluderHierarchy(benchmark::State& state) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> coord(0, 250), size(0.05, 1.0), depth(0, 10);
+  proj::OccluderList tris(static_cast<std::size_t>(state.range(0)));
+  for (auto& t : tris) {
+    const double u = coord(rng), v = coord(rng);
+    t = proj::make_occluder({u, v}, {u + size(rng), v}, {u, v + size(rng)}, depth(rng), depth(rng), depth(rng));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    proj::OccluderList given = tris;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(proj::make_occluder_bvh(std::move(given)).nodes.data());
+  }
+  state.counters["triangles"] = static_cast<double>(tris.size());
+}
+
 BENCHMARK(PlateView)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(FreeFormView)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(ViewsAsJobs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OcclusionQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(OccluderHierarchy)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
