@@ -219,29 +219,44 @@ std::size_t occluder_bvh_nodes(std::size_t count) {
 // large subtree are built on the pool, each into its own nodes (their
 // numbers follow from the counts alone), so the hierarchy is the one a
 // build in order makes.
-// The boxes of a run of triangles: of the triangles, of their box centres,
-// and the nearest depth below them. Joined in order, the runs give the
-// bits of one walk: each minimum (maximum) keeps the earlier of equal
-// values and passes over what is not a number, and none starts as one.
-struct RunBounds {
-  Point2 box_min{kInf, kInf}, box_max{-kInf, -kInf};
-  Point2 cen_min{kInf, kInf}, cen_max{-kInf, -kInf};
+// The extent of a run of triangles' box centres, which chooses the axis a
+// node splits along. Joined in order, the runs give the bits of one walk:
+// each minimum (maximum) keeps the earlier of equal values and passes over
+// what is not a number, and none starts as one.
+struct CentreBounds {
+  Point2 min{kInf, kInf}, max{-kInf, -kInf};
+
+  void add(const OccluderTriangle& t) {
+    const double cx = (t.min.x + t.max.x) / 2.0, cy = (t.min.y + t.max.y) / 2.0;
+    min = {min_ignoring_nan(min.x, cx), min_ignoring_nan(min.y, cy)};
+    max = {max_ignoring_nan(max.x, cx), max_ignoring_nan(max.y, cy)};
+  }
+  void join(const CentreBounds& r) {
+    min = {min_ignoring_nan(min.x, r.min.x), min_ignoring_nan(min.y, r.min.y)};
+    max = {max_ignoring_nan(max.x, r.max.x), max_ignoring_nan(max.y, r.max.y)};
+  }
+};
+
+// A node's box and the nearest depth below it: of a leaf's triangles, or
+// of an inner node's two children. Those are the least and greatest of the
+// same numbers as over all the node's triangles, so a node is bounded from
+// its children once they are built: each triangle's box and nearest depth
+// are read once, at its leaf. Read at every level above it, they took a
+// fifth of the build (a view of hundreds of thousands of occluders has
+// some seventeen levels).
+struct NodeBounds {
+  Point2 min{kInf, kInf}, max{-kInf, -kInf};
   double nearest = kInf;
 
   void add(const OccluderTriangle& t) {
     nearest = std::min(nearest, nearest_depth(t));
-    box_min = {min_ignoring_nan(box_min.x, t.min.x), min_ignoring_nan(box_min.y, t.min.y)};
-    box_max = {max_ignoring_nan(box_max.x, t.max.x), max_ignoring_nan(box_max.y, t.max.y)};
-    const double cx = (t.min.x + t.max.x) / 2.0, cy = (t.min.y + t.max.y) / 2.0;
-    cen_min = {min_ignoring_nan(cen_min.x, cx), min_ignoring_nan(cen_min.y, cy)};
-    cen_max = {max_ignoring_nan(cen_max.x, cx), max_ignoring_nan(cen_max.y, cy)};
+    min = {min_ignoring_nan(min.x, t.min.x), min_ignoring_nan(min.y, t.min.y)};
+    max = {max_ignoring_nan(max.x, t.max.x), max_ignoring_nan(max.y, t.max.y)};
   }
-  void join(const RunBounds& r) {
-    nearest = std::min(nearest, r.nearest);
-    box_min = {min_ignoring_nan(box_min.x, r.box_min.x), min_ignoring_nan(box_min.y, r.box_min.y)};
-    box_max = {max_ignoring_nan(box_max.x, r.box_max.x), max_ignoring_nan(box_max.y, r.box_max.y)};
-    cen_min = {min_ignoring_nan(cen_min.x, r.cen_min.x), min_ignoring_nan(cen_min.y, r.cen_min.y)};
-    cen_max = {max_ignoring_nan(cen_max.x, r.cen_max.x), max_ignoring_nan(cen_max.y, r.cen_max.y)};
+  void join(const OccluderBvhNode& n) {
+    nearest = std::min(nearest, n.nearest);
+    min = {min_ignoring_nan(min.x, n.min.x), min_ignoring_nan(min.y, n.min.y)};
+    max = {max_ignoring_nan(max.x, n.max.x), max_ignoring_nan(max.y, n.max.y)};
   }
 };
 
@@ -334,27 +349,30 @@ template <class Item, class Triangle, class Nodes>
 std::size_t build_nodes(std::span<Item> items, std::size_t start, Nodes& nodes,
                         std::size_t index, const Triangle& triangle) {
   const std::size_t count = items.size();
+  if (count <= 4) {
+    NodeBounds bounds;
+    for (const Item& item : items) bounds.add(triangle(item));
+    base::checked_at(nodes, index) = {bounds.min, bounds.max, start, count, 0, 0, bounds.nearest};
+    return index + 1;
+  }
   const bool on_pool =
       count >= kOccluderSplitOnPoolFrom && count <= std::numeric_limits<std::uint32_t>::max();
-  RunBounds bounds;
+  CentreBounds centres;
   if (on_pool) {
     const std::size_t runs = (count + kOccluderSplitPerRun - 1) / kOccluderSplitPerRun;
-    for (const RunBounds& r : kernel::parallel_map(runs, [&](std::size_t r) {
-           RunBounds b;
+    for (const CentreBounds& r : kernel::parallel_map(runs, [&](std::size_t r) {
+           CentreBounds b;
            const std::size_t end = std::min(count, (r + 1) * kOccluderSplitPerRun);
            for (std::size_t i = r * kOccluderSplitPerRun; i < end; ++i) b.add(triangle(items[i]));
            return b;
          }))
-      bounds.join(r);
+      centres.join(r);
   } else {
-    for (const Item& item : items) bounds.add(triangle(item));
+    for (const Item& item : items) centres.add(triangle(item));
   }
-  const Point2 cen_min = bounds.cen_min, cen_max = bounds.cen_max;
-  base::checked_at(nodes, index) = {bounds.box_min, bounds.box_max, start, count, 0, 0, bounds.nearest};
-  if (count <= 4) return index + 1;
 
   // An extent that is not a number fails the comparison and selects v.
-  const bool along_u = (cen_max.x - cen_min.x) >= (cen_max.y - cen_min.y);
+  const bool along_u = (centres.max.x - centres.min.x) >= (centres.max.y - centres.min.y);
   const auto key = [&](const Item& item) {
     const OccluderTriangle& t = triangle(item);
     return along_u ? t.min.x + t.max.x : t.min.y + t.max.y;
@@ -377,10 +395,10 @@ std::size_t build_nodes(std::span<Item> items, std::size_t start, Nodes& nodes,
     right = build_nodes(items.first(mid), start, nodes, left, triangle);
     past = build_nodes(items.subspan(mid), start + mid, nodes, right, triangle);
   }
-  OccluderBvhNode& node = nodes[index];
-  node.count = 0;
-  node.left = left;
-  node.right = right;
+  NodeBounds bounds;
+  bounds.join(nodes[left]);
+  bounds.join(nodes[right]);
+  base::checked_at(nodes, index) = {bounds.min, bounds.max, start, 0, left, right, bounds.nearest};
   return past;
 }
 

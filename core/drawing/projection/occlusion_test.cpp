@@ -63,6 +63,56 @@ TEST(OccluderBvh, BoxesIgnoreCoordinatesThatAreNotNumbers) {
   EXPECT_EQ(t.max.y, 2.0);
 }
 
+// Inner nodes are bounded from their children: the root holds the box of
+// every coordinate that is a number and a nearest depth no greater than any
+// triangle's (−∞ once a depth is not finite), also where a whole leaf has
+// corners off the numbers, and the walk answers as a scan does.
+TEST(OccluderBvh, NodesAreBoundedFromTheirChildrenWhatTheTrianglesHold) {
+  struct Case {
+    const char* name;
+    std::vector<int> nan_corner;  // triangles whose B has a NaN u
+    int infinite_depth;           // the triangle with an infinite depth at A, or −1
+  };
+  const Case cases[] = {
+      {"finite", {}, -1},
+      {"one NaN corner", {7}, -1},
+      {"a leaf of NaN corners", {0, 1, 2}, -1},
+      {"one infinite depth", {}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OccluderList tris;
+    for (int i = 0; i < 13; ++i) {
+      const bool nan = std::find(c.nan_corner.begin(), c.nan_corner.end(), i) != c.nan_corner.end();
+      const double u0 = 2.0 * i, v0 = 0.5 * (i % 3);
+      tris.push_back(make_occluder({u0, v0}, {nan ? kNaN : u0 + 1, v0}, {u0, v0 + 1},
+                                   i == c.infinite_depth ? kInf : 1.0 + i, 2.0 + i, 3.0 + i));
+    }
+    const OccluderBvh bvh = make_occluder_bvh(tris);
+    ASSERT_GT(bvh.nodes.size(), 3u);
+    Point2 lo{kInf, kInf}, hi{-kInf, -kInf};
+    double least = kInf;
+    for (const OccluderTriangle& t : tris) {
+      lo = {std::min(lo.x, t.min.x), std::min(lo.y, t.min.y)};
+      hi = {std::max(hi.x, t.max.x), std::max(hi.y, t.max.y)};
+      least = std::min({least, t.depth_a, t.depth_b, t.depth_c});
+    }
+    EXPECT_EQ(bvh.nodes[0].min, lo);
+    EXPECT_EQ(bvh.nodes[0].max, hi);
+    if (c.infinite_depth >= 0) EXPECT_EQ(bvh.nodes[0].nearest, -kInf);
+    else EXPECT_LE(bvh.nodes[0].nearest, least);
+    OccluderBvh scan;
+    scan.triangles = tris;
+    for (std::size_t i = 0; i < tris.size(); ++i) scan.order.push_back(i);
+    scan.nodes.push_back({{-kInf, -kInf}, {kInf, kInf}, 0, tris.size(), 0, 0});
+    const OcclusionTest test{&bvh, 0.01, nullptr, std::nullopt};
+    const OcclusionTest brute{&scan, 0.01, nullptr, std::nullopt};
+    for (double u = -0.25; u < 26.0; u += 0.25)
+      for (double v = 0.0; v < 2.0; v += 0.25)
+        for (const double d : {2.5, 20.0}) ASSERT_EQ(test.is_hidden(u, v, d), brute.is_hidden(u, v, d)) << u << " " << v;
+  }
+}
+
 TEST(OcclusionTest, HidesOnlyPointsMoreThanTheToleranceBehindATriangle) {
   const OccluderBvh bvh = make_occluder_bvh({flat(0, 0, 5)});
   const OcclusionTest test{&bvh, 0.5, nullptr, std::nullopt};
