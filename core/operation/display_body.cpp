@@ -163,7 +163,10 @@ DisplayBody build_display_body(const DisplayContext& context, const BodyToShow& 
   record.face_count = mesh.face_ranges.size();
   record.edge_count = mesh.edge_ranges.size();
   record.triangle_count = mesh.indices.size() / 3;
-  auto encoded = api::encode_kdm_buffer(mesh);
+  // No warning: the kernel found the shells closed and turned outward, the
+  // body exact and its mesh whole, so the viewport may skip back faces.
+  const bool closed_outward = !warning && mesh.indices.size() >= 3;
+  auto encoded = api::encode_kdm_buffer(mesh, closed_outward ? api::kKdmClosedOutward : 0u);
   record.mesh = std::make_shared<const std::vector<std::uint8_t>>(encoded ? std::move(encoded.value())
                                                                            : std::vector<std::uint8_t>{});
   record.warning = std::move(warning);

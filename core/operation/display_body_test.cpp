@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "kernel/adapter/kernel_object.hpp"
@@ -184,6 +185,41 @@ TEST(DisplayBody, WarningsAndFallbacks) {
     EXPECT_EQ(b.warning, "render mesh invalid: index count not a multiple of 3");
     EXPECT_EQ(b.triangle_count, 0u);
     EXPECT_FALSE(b.volume.has_value());
+  }
+}
+
+// Only a body the kernel found whole, closed and turned outward has its
+// mesh marked so; every doubt leaves the mark off.
+TEST(DisplayBody, OnlyAWholeValidExactBodyIsMarkedClosedOutward) {
+  api::ValidityReport valid;
+  valid.valid = true;
+  api::ValidityReport noted = valid;
+  noted.warnings = "face 0: boundary wire 0 crosses itself";
+  api::DisplayMesh nan_vertex = mesh_of_box();
+  nan_vertex.positions[3 * nan_vertex.indices[0]] = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(Scripted&)> set;
+    api::ShapeHandle solid;
+    bool marked;
+  };
+  const std::vector<Case> cases = {
+      {"an exact valid box", [](Scripted&) {}, box(), true},
+      {"an exact valid ball", [](Scripted&) {}, real().sphere({1, 2, 3}, 7).value(), true},
+      {"a valid box with findings", [&](Scripted& k) { k.validity = noted; }, box(), false},
+      {"an invalid body (an open shell)", [](Scripted& k) { k.validity = api::ValidityReport::failure("shell 0 is open"); }, box(), false},
+      {"a mesh-only body", [](Scripted& k) { k.mesh_only = "open shell"; }, box(), false},
+      {"a mesh with a vertex dropped", [&](Scripted& k) { k.mesh = api::KernelResult<api::DisplayMesh>(nan_vertex); }, box(), false},
+      {"no mesh", [](Scripted& k) { k.mesh = api::KernelResult<api::DisplayMesh>(api::DisplayMesh{}); }, box(), false},
+  };
+  for (const Case& c : cases) {
+    Scripted kernel;
+    c.set(kernel);
+    const DisplayBody b = build_display_body({kernel, {}}, {"b0", "B", c.solid});
+    ASSERT_TRUE(b.mesh && b.mesh->size() >= api::kKdmHeaderBytes) << c.what;
+    EXPECT_EQ(api::kdm_flags(*b.mesh), c.marked ? api::kKdmClosedOutward : 0u) << c.what;
+    // The mark is the header's alone: the mesh itself is as it was.
+    EXPECT_TRUE(api::decode_kdm_buffer(*b.mesh).has_value()) << c.what;
   }
 }
 

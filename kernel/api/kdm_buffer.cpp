@@ -1,5 +1,6 @@
 #include "kernel/api/kdm_buffer.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <limits>
@@ -132,7 +133,8 @@ std::string to_string(const KdmDecodeError& error) {
   return std::visit(Text{}, error);
 }
 
-base::Result<std::vector<std::uint8_t>, std::string> encode_kdm_buffer(const DisplayMesh& mesh) {
+base::Result<std::vector<std::uint8_t>, std::string> encode_kdm_buffer(const DisplayMesh& mesh,
+                                                                      std::uint32_t flags) {
   if (std::optional<std::string> defect = validate_display_mesh(mesh))
     return base::Err("malformed KDM mesh: " + *defect);
   // The header counts whole points; a loose coordinate would be written
@@ -148,7 +150,7 @@ base::Result<std::vector<std::uint8_t>, std::string> encode_kdm_buffer(const Dis
   out.u32(kKdmMagic);
   out.u32(kKdmVersion);
   for (std::uint64_t count : counts) out.u32(static_cast<std::uint32_t>(count));
-  out.u32(0);  // flags
+  out.u32(flags);
   out.words(mesh.positions);
   out.words(mesh.normals);
   out.words(mesh.indices);
@@ -158,6 +160,24 @@ base::Result<std::vector<std::uint8_t>, std::string> encode_kdm_buffer(const Dis
   out.words(mesh.edge_ranges);
   out.words(mesh.edge_ids);
   return bytes;
+}
+
+std::uint32_t kdm_flags(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kKdmHeaderBytes) return 0;
+  return Reader(bytes.data() + kKdmFlagsOffset).u32();
+}
+
+void clear_kdm_flags(std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < kKdmHeaderBytes) return;
+  std::fill_n(bytes.begin() + kKdmFlagsOffset, 4, std::uint8_t{0});
+}
+
+bool same_kdm_mesh(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() < kKdmHeaderBytes) return std::equal(a.begin(), a.end(), b.begin());
+  const auto flags = static_cast<std::ptrdiff_t>(kKdmFlagsOffset);
+  return std::equal(a.begin(), a.begin() + flags, b.begin()) &&
+         std::equal(a.begin() + flags + 4, a.end(), b.begin() + flags + 4);
 }
 
 base::Result<DisplayMesh, KdmDecodeError> decode_kdm_buffer(std::span<const std::uint8_t> bytes) {

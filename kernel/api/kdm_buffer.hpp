@@ -5,7 +5,8 @@
 // Layout (little-endian, every element 4 bytes, no padding), with V vertices,
 // I index entries, F faces, E edges and P edge points:
 //   header, eight u32: magic "KDM1" (0x314D444B), version 1, V, I, F, E, P,
-//   flags (written 0, not read); then positions 3V f32, normals 3V f32,
+//   flags (below; the core's readers ignore them); then positions 3V f32,
+//   normals 3V f32,
 //   indices I u32, face ranges 2F u32 (start, count), face ids F u32, edge
 //   points 3P f32, edge ranges 2E u32, edge ids E u32.
 // The buffer is exactly 32 + 4 × (6V + I + 3F + 3P + 3E) bytes long. In the
@@ -31,6 +32,13 @@ using meshing::DisplayMesh;
 inline constexpr std::uint32_t kKdmMagic = 0x314D444B;  // "KDM1" as bytes
 inline constexpr std::uint32_t kKdmVersion = 1;
 inline constexpr std::size_t kKdmHeaderBytes = 32;
+inline constexpr std::size_t kKdmFlagsOffset = 28;
+
+// Header flags. Closed outward: the triangles bound closed solids and every
+// one faces out of the material, so a viewer outside may skip the faces
+// turned away from it. Set only by the caller that knows it; a buffer read
+// from a file never keeps it (clear_kdm_flags).
+inline constexpr std::uint32_t kKdmClosedOutward = 1u;
 
 // Why a buffer was refused.
 struct KdmTooSmall {
@@ -66,7 +74,19 @@ std::string to_string(const KdmDecodeError& error);
 // that fails validation ("malformed KDM mesh: <defect>"), one whose edge
 // point coordinates are not whole triples, and one needing a count of 2^32
 // or more ("KDM mesh too large: <count> <n> does not fit in 32 bits").
-base::Result<std::vector<std::uint8_t>, std::string> encode_kdm_buffer(const DisplayMesh& mesh);
+base::Result<std::vector<std::uint8_t>, std::string> encode_kdm_buffer(const DisplayMesh& mesh,
+                                                                      std::uint32_t flags = 0);
+
+// The header's flags word of a buffer long enough to have one, else 0.
+std::uint32_t kdm_flags(std::span<const std::uint8_t> bytes);
+
+// Zeroes the header's flags word of a buffer long enough to have one: what
+// was claimed of a mesh from outside is not taken on trust.
+void clear_kdm_flags(std::vector<std::uint8_t>& bytes);
+
+// Whether two buffers hold the same mesh byte for byte, their flags words
+// aside: a restored mesh whose claims were dropped is still the mesh.
+bool same_kdm_mesh(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 // The mesh of a buffer at any address. Checks the header and the exact
 // length first, then reads each array once into storage of its exact

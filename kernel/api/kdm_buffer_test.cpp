@@ -160,6 +160,31 @@ TEST(KdmBuffer, FlagsWordIsIgnored) {
   EXPECT_EQ(mesh.value(), one_triangle());
 }
 
+TEST(KdmBuffer, FlagsAreWrittenReadAndClearedInTheHeaderOnly) {
+  const Bytes plain = encoded(one_triangle());
+  auto flagged = encode_kdm_buffer(one_triangle(), kKdmClosedOutward);
+  ASSERT_TRUE(flagged.has_value());
+  Bytes bytes = flagged.value();
+  ASSERT_EQ(bytes.size(), plain.size());
+  EXPECT_EQ(word_at(bytes, 28), kKdmClosedOutward);
+  EXPECT_EQ(kdm_flags(bytes), kKdmClosedOutward);
+  EXPECT_EQ(kdm_flags(plain), 0u);
+  EXPECT_EQ(kdm_flags(Bytes(31, 0xFF)), 0u);
+  EXPECT_TRUE(same_kdm_mesh(bytes, plain));
+  clear_kdm_flags(bytes);
+  EXPECT_EQ(bytes, plain);
+  // Any other byte, or the length, tells two meshes apart.
+  for (const std::size_t at : {std::size_t{27}, std::size_t{32}, plain.size() - 1}) {
+    Bytes other = plain;
+    other[at] ^= 1;
+    EXPECT_FALSE(same_kdm_mesh(other, plain)) << at;
+  }
+  EXPECT_FALSE(same_kdm_mesh(Bytes(plain.begin(), plain.end() - 4), plain));
+  Bytes short_one(20, 0xFF);
+  clear_kdm_flags(short_one);
+  EXPECT_EQ(short_one, Bytes(20, 0xFF));
+}
+
 TEST(KdmBuffer, NonFiniteValuesSurviveBitForBit) {
   const float nan_payload = std::bit_cast<float>(0x7FC01234u);
   const float negative_nan = std::bit_cast<float>(0xFFF00001u);  // signalling, sign set

@@ -42,8 +42,10 @@ RestoredBody restore_cached_body(const api::KernelOperations& kernel, const Cach
       out.failure = api::to_string(decoded.error());
       return out;
     }
+    std::vector<std::uint8_t> bytes(blocks.mesh.begin(), blocks.mesh.end());
+    api::clear_kdm_flags(bytes);
     out.solid = solid.value();
-    out.mesh = std::make_shared<const std::vector<std::uint8_t>>(blocks.mesh.begin(), blocks.mesh.end());
+    out.mesh = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     return out;
   }
   try {

@@ -124,12 +124,16 @@ TEST(PartGeometryCache, StoredMeshBlocks) {
   auto opened = open_geometry_cache(blob, key, ids).value();
   const std::string text(opened.blocks[0].body_text.begin(), opened.blocks[0].body_text.end());
 
-  // A stored mesh is used as it is, with the record's count.
+  // A stored mesh is used as it is, with the record's count, except that
+  // what its header claims of the body is not believed.
   const std::vector<std::uint8_t>& mesh = *fresh.bodies[0].mesh;
+  ASSERT_EQ(api::kdm_flags(mesh), api::kKdmClosedOutward);
   CachedBodyBlocks stored{opened.blocks[0].body_text, mesh};
   const RestoredBody good = restore_cached_body(real(), stored);
   ASSERT_FALSE(good.failure.has_value());
-  EXPECT_EQ(*good.mesh, mesh);
+  std::vector<std::uint8_t> unclaimed = mesh;
+  api::clear_kdm_flags(unclaimed);
+  EXPECT_EQ(*good.mesh, unclaimed);
   EXPECT_FALSE(good.triangle_count.has_value());
   // A damaged one fails the body.
   std::vector<std::uint8_t> damaged(mesh.begin(), mesh.end() - 4);

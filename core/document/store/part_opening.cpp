@@ -16,6 +16,7 @@
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/operation/scope.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
+#include "kernel/api/kdm_buffer.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::document {
@@ -255,7 +256,9 @@ bool regen_results_match(const regen::RegenResult& shown, const regen::RegenResu
     const operation::DisplayBody& a = shown.bodies[i];
     const operation::DisplayBody& b = fresh.bodies[i];
     if (a.id != b.id || a.name != b.name || a.exact != b.exact) return false;
-    if (a.mesh != b.mesh && !(a.mesh && b.mesh && *a.mesh == *b.mesh)) return false;
+    // A mesh from the cache says nothing of its body, the fresh one may: the
+    // same mesh still.
+    if (a.mesh != b.mesh && !(a.mesh && b.mesh && kernel::api::same_kdm_mesh(*a.mesh, *b.mesh))) return false;
     if (a.face_count != b.face_count || a.edge_count != b.edge_count) return false;
     if (a.volume.has_value() != b.volume.has_value()) return false;
     if (a.volume && !(std::fabs(*a.volume - *b.volume) <= 1e-6 * std::max(1.0, std::fabs(*a.volume)))) return false;

@@ -15,6 +15,7 @@
 #include "core/operation/scope.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/forwarding_operations.hpp"
+#include "kernel/api/kdm_buffer.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::document {
@@ -276,7 +277,7 @@ TEST(PartOpening, ACachedSolidOtherThanTheFeaturesMakeIsReplacedAfterOpening) {
     // only the solid tells it apart.
     const regen::RegenResult restored = read_geometry_cache(ops, api::kKernelName, doc, none, blob).value();
     ASSERT_EQ(restored.bodies.size(), 1u) << c.what;
-    EXPECT_EQ(*restored.bodies[0].mesh, *own.bodies[0].mesh) << c.what;
+    EXPECT_TRUE(api::same_kdm_mesh(*restored.bodies[0].mesh, *own.bodies[0].mesh)) << c.what;
     EXPECT_TRUE(regen_results_match(restored, own)) << c.what;
 
     ModelStore store(real_kernel());
