@@ -2,15 +2,21 @@
 // which the core sends every body's display mesh.
 //
 // Header: eight u32 words, magic "KDM1" (0x314D444B), version, V (vertices),
-// I (index entries), F (faces), E (edges), P (edge points), flags. Then, end
-// to end with no padding: positions 3V f32, normals 3V f32, indices I u32,
-// faceRanges 2F u32 (start, count in index positions), faceIds F u32,
-// edgePoints 3P f32, edgeRanges 2E u32 (first point, point count), edgeIds E
-// u32. The arrays are views into the input, never copies, except that a
-// view at an offset that is not a multiple of 4 is first realigned.
+// I (index entries), F (faces), E (edges), P (edge points), flags (bit 0:
+// kKdmClosedOutward, below). Then, end to end with no padding: positions 3V
+// f32, normals 3V f32, indices I u32, faceRanges 2F u32 (start, count in
+// index positions), faceIds F u32, edgePoints 3P f32, edgeRanges 2E u32
+// (first point, point count), edgeIds E u32. The arrays are views into the
+// input, never copies, except that a view at an offset that is not a
+// multiple of 4 is first realigned.
 
 export const kKdmMagic = 0x314d444b;
 export const kKdmHeaderBytes = 32;
+/**
+ * Header flag: the triangles bound closed solids and each faces out of the material, so from outside the faces turned
+ * away are never the ones seen. The program sets it only for bodies whose shells it checked.
+ */
+export const kKdmClosedOutward = 1;
 
 export interface KdmMesh {
   version: number;

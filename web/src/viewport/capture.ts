@@ -54,6 +54,8 @@ export interface CaptureHost {
   axisTriad(): ReturnType<typeof buildAxisTriad>;
   /** Something the pickers cache per camera changed. */
   cameraMoved(): void;
+  /** Each body's faces one-sided or two-sided for a frame through `camera`. */
+  cullFaces(camera: THREE.Camera & { near: number }): void;
   renderNow(): void;
   checkLive(): void;
 }
@@ -317,6 +319,7 @@ export class ViewCapture {
       try {
         r.setRenderTarget(target);
         this.host.renderer.clear();
+        this.host.cullFaces(camera as THREE.PerspectiveCamera);
         this.host.renderer.render(this.host.scene, camera);
         this.host.drawSilhouettes(camera as THREE.PerspectiveCamera, target);
       } finally {

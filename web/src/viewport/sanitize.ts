@@ -3,7 +3,7 @@
 // to a point; an edge with a bad point collapses onto its first finite point.
 // Counts and ids are kept, so face ranges, face ids and edge ids still mean
 // what they meant.
-import type { KdmMesh } from "../mesh/kdm";
+import { kKdmClosedOutward, type KdmMesh } from "../mesh/kdm";
 
 export interface SanitizeResult {
   mesh: KdmMesh;
@@ -66,7 +66,9 @@ export function sanitizeMesh(mesh: KdmMesh): SanitizeResult {
     const to = firstGood < 0 ? [0, 0, 0] : [edgePoints[3 * firstGood]!, edgePoints[3 * firstGood + 1]!, edgePoints[3 * firstGood + 2]!];
     for (let p = start; p < start + count; p++) edgePoints.set(to, 3 * p);
   }
-  return { mesh: { ...mesh, positions, normals, indices, edgePoints }, badVertices, badEdgeNumbers, droppedTriangles };
+  // Collapsed triangles leave holes: the mesh no longer closes, whatever its header said.
+  const flags = droppedTriangles > 0 ? mesh.flags & ~kKdmClosedOutward : mesh.flags;
+  return { mesh: { ...mesh, flags, positions, normals, indices, edgePoints }, badVertices, badEdgeNumbers, droppedTriangles };
 }
 
 export function sanitizeWarning(key: string, r: SanitizeResult): string {

@@ -38,6 +38,8 @@ export class SilhouettePass {
     side: THREE.DoubleSide,
     clipping: true,
   });
+  /** The same for bodies whose faces draw one-sided: a body's normal image skips what its colour pass skips. */
+  readonly frontNormalMaterial = Object.assign(this.normalMaterial.clone(), { side: THREE.FrontSide });
   /** The section cap in the normal image: one fixed normal, the cap's stencil test kept. */
   readonly capMaterial = new THREE.ShaderMaterial({
     uniforms: { near: { value: 0.1 }, far: { value: 1000 }, fixedNormal: { value: new THREE.Vector3(0, 0, 1) } },
@@ -128,6 +130,8 @@ export class SilhouettePass {
     this.normalMaterial.uniforms.near!.value = camera.near;
     this.normalMaterial.uniforms.far!.value = camera.far;
     this.normalMaterial.clippingPlanes = o.clipping;
+    this.frontNormalMaterial.clippingPlanes = o.clipping;
+    for (const k of ["near", "far"] as const) this.frontNormalMaterial.uniforms[k]!.value = this.normalMaterial.uniforms[k]!.value;
     this.capMaterial.uniforms.near!.value = camera.near;
     this.capMaterial.uniforms.far!.value = camera.far;
     if (o.removedSide) (this.capMaterial.uniforms.fixedNormal!.value as THREE.Vector3).copy(o.removedSide).transformDirection(camera.matrixWorldInverse);
@@ -136,7 +140,8 @@ export class SilhouettePass {
     const swapped: Array<[THREE.Mesh, THREE.Material | THREE.Material[]]> = [];
     for (const m of faces) {
       swapped.push([m, m.material]);
-      m.material = this.normalMaterial;
+      const own = Array.isArray(m.material) ? m.material : [m.material];
+      m.material = own.every((x) => x.side === THREE.FrontSide) ? this.frontNormalMaterial : this.normalMaterial;
     }
     for (const m of caps) {
       swapped.push([m, m.material]);
@@ -180,6 +185,7 @@ export class SilhouettePass {
   dispose(): void {
     this.target?.dispose();
     this.normalMaterial.dispose();
+    this.frontNormalMaterial.dispose();
     this.capMaterial.dispose();
     this.edgeMaterial.dispose();
     (this.quadScene.children[0] as THREE.Mesh).geometry.dispose();

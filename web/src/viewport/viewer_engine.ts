@@ -47,6 +47,7 @@ import { emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBo
 import { SectionView } from "./section_view";
 import type { Rect, RectMode, RectStyle, SelectionFilter } from "./selection";
 import { SelectionState } from "./selection_state";
+import { applyFaceSides, cullFor } from "./face_culling";
 import { SilhouettePass } from "./silhouettes";
 import type { GestureEvent } from "./touch_gestures";
 import type { SavedView } from "./view_history";
@@ -281,6 +282,7 @@ export class ViewerEngine {
       drawSilhouettes: (camera, target) => this.drawSilhouettes(camera, target),
       axisTriad: () => this.triad(),
       cameraMoved: () => this.cameraStamp++,
+      cullFaces: (camera) => this.cullFaces(camera),
       renderNow: () => this.renderNow(),
       checkLive: () => this.checkLive(),
     });
@@ -1470,6 +1472,7 @@ export class ViewerEngine {
     this.renderer.setViewport?.(0, 0, this.width, this.height);
     this.sections.updateHandle();
     this.renderer.clear();
+    this.cullFaces(camera);
     this.renderer.render(this.scene, camera);
     this.drawSilhouettes(camera);
     this.drawAxisTriad();
@@ -1480,6 +1483,19 @@ export class ViewerEngine {
       this.cameraStamp++;
       this.emit("camerachange", this.getCameraState());
     }
+  }
+
+  /** Each shown body's faces one-sided or two-sided for a frame through `camera` (see face_culling); hidden ones wait. */
+  private cullFaces(camera: THREE.Camera & { near: number }): void {
+    for (const v of this.bodies.values()) if (v.group.visible) applyFaceSides(v, cullFor(v, camera, this.clipping));
+  }
+
+  /** How a body's faces are drawn now, for inspection: "front" when back faces are skipped, else "both". */
+  getFaceSides(key: string): "front" | "both" | null {
+    const v = this.bodies.get(key);
+    if (!v) return null;
+    const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
+    return materials.every((m) => m.side === THREE.FrontSide) ? "front" : "both";
   }
 
   /** Disposes the materials of bodies replaced or removed before this frame, now that their successors are drawn. */
