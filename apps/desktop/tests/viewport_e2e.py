@@ -11,6 +11,9 @@ frame is what the viewport then shows, pixel for pixel, and it shows the new
 revision, not the old one. That frame compiles no shader program (the old
 revision's programs serve the new one), and where the grid carries a selection
 into the new revision, the first frame already shows it where it was carried.
+A block with a bore, cut by a section and seen from the removed side in a mode
+that draws no caps, still shows the inside of its far walls: the cut body
+covers the viewport as much as the whole body does from there.
 Run as: viewport_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
@@ -109,6 +112,70 @@ SELECT_ALL = """
 """
 
 
+# The share of the viewport's pixels a body covers, seen from `view` in
+# `mode` with `section` (or none): a frame with it against one with it hidden,
+# through the same camera (a pixel differs when a channel moves by more than 8).
+COVERED = """
+(() => {
+  const v = window.vantorel;
+  const key = v.bodyIds().find((k) => k.startsWith(MODEL + '/'));
+  const gl = v.renderer.getContext();
+  const frame = () => {
+    v.renderNow();
+    const px = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+    gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    return px;
+  };
+  v.setDisplayMode(MODE);
+  v.setSection(null);
+  v.setView(VIEW, { fit: true, animate: false });
+  v.setSection(SECTION);
+  const shown = frame();
+  const sides = v.getFaceSides(key);
+  v.setBodyVisible(key, false);
+  const empty = frame();
+  v.setBodyVisible(key, true);
+  v.setSection(null);
+  v.setDisplayMode('shaded-edges');
+  let n = 0;
+  for (let i = 0; i < shown.length; i += 4) {
+    if (Math.abs(shown[i] - empty[i]) > 8 || Math.abs(shown[i + 1] - empty[i + 1]) > 8 || Math.abs(shown[i + 2] - empty[i + 2]) > 8) n++;
+  }
+  return JSON.stringify({ covered: n / (shown.length / 4), sides });
+})()
+"""
+
+# (view, the cut: the removed half faces the camera)
+CUTS = [
+    ("right", {"normal": [1, 0, 0], "offset": 30, "flip": False}),
+    ("front", {"normal": [0, 1, 0], "offset": 16, "flip": True}),
+]
+
+
+def sectioned_inside(desktop):
+    step("a sectioned block still shows its inside")
+    made = desktop.invoke("new_part", {"name": "Bored block"})
+    check("ok" in made, f"new_part answered {made}")
+    model = made["ok"].get("summary", made["ok"]).get("modelId")
+    ops = [
+        {"op": "add_feature", "feature": {"id": "b", "type": "box", "size": [60, 40, 20], "corner": [0, 0, 0]}},
+        {"op": "add_feature", "feature": {"id": "h", "type": "hole", "plane": {"base": "XY", "offset": 20},
+                                          "points": [[30, 20]], "diameter": 12, "through": True}},
+    ]
+    check("ok" in desktop.invoke("apply_operations", {"modelId": model, "ops": ops}), "the block was not made")
+    desktop.wait_page(f"window.vantorel.bodyIds().some((k) => k.startsWith({json.dumps(model + '/')}))",
+                      120, "the block in the viewport")
+    for mode in ("zebra", "curvature"):
+        for view, cut in CUTS:
+            script = COVERED.replace("MODEL", json.dumps(model)).replace("MODE", json.dumps(mode)).replace("VIEW", json.dumps(view))
+            whole = json.loads(desktop.evaluate(script.replace("SECTION", "null")))
+            opened = json.loads(desktop.evaluate(script.replace("SECTION", json.dumps(cut))))
+            check(opened["sides"] == "both", f"{mode}, {view}: the cut block's faces are drawn {opened['sides']}-sided")
+            # The far walls' inner sides fill the outline; without them only the bore's half would show.
+            check(whole["covered"] > 0.02 and opened["covered"] > 0.9 * whole["covered"],
+                  f"{mode}, {view}: the cut block covers {opened['covered']:.4f} of the viewport, the whole one {whole['covered']:.4f}")
+
+
 def main(program):
     profile = Profile()
     desktop = None
@@ -151,6 +218,7 @@ def main(program):
             check(seen["firstToLast"] == 0, f"{name}: the first frame is not what the viewport then shows: {seen}")
             check(seen["beforeToFirst"] is not None and seen["beforeToFirst"] > 0.0005,
                   f"{name}: the first frame still shows the old revision: {seen}")
+        sectioned_inside(desktop)
         desktop.stop()
     finally:
         if desktop:
