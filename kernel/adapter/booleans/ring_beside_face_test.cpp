@@ -14,28 +14,15 @@
 #include <optional>
 #include <string>
 
-#include "kernel/adapter/bodies/solid_validity.hpp"
-#include "kernel/adapter/booleans/boolean_operation.hpp"
-#include "kernel/adapter/kernel_object.hpp"
-#include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/solid/pipeline/operand_mesh.hpp"
+#include "kernel/adapter/booleans/first_rung_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
 
 using api::BooleanKind;
 
-double volume_of(const ShapeHandle& shape) {
-  const KernelResult<MassProperties> mass = mass_properties_operation(shape);
-  return mass ? mass->volume : std::nan("");
-}
-
-struct Restore {
-  ~Restore() {
-    solid::set_reference_decision_meshes(false);
-    set_boolean_observer({});
-  }
-};
+using testing::first_rung_volume;
+using testing::volume_of;
 
 // The rectangle [10 − offset, 10 − offset + w] × [0, h] at z = 0, turned a
 // full turn about the line through (ax, ay, 0) along (dx, dy, 0).
@@ -58,7 +45,7 @@ ShapeHandle ring_of(const api::KernelOperations& ops, const Ring& c) {
 }
 
 TEST(RingBesideFace, CrossingsFromTheRingsCornerEndOnTheBlocksEdgeOnTheFirstRung) {
-  const Restore restore;
+  const testing::MeshChoiceRestore restore;
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   const Ring cases[] = {
@@ -68,8 +55,6 @@ TEST(RingBesideFace, CrossingsFromTheRingsCornerEndOnTheBlocksEdgeOnTheFirstRung
       {"4.8e-8 inside, axis tilted less", 4.8e-8, 1, 1, -9.875, -10, 1.0, -9.875},
   };
   const ShapeHandle block = ops.box({0, 0, 0}, {10, 10, 10}).value();
-  std::optional<LadderSummary> ladder;
-  set_boolean_observer([&](const BooleanCall& call) { ladder = call.ladder; });
   for (const Ring& c : cases) {
     SCOPED_TRACE(c.name);
     const ShapeHandle ring = ring_of(ops, c);
@@ -82,14 +67,7 @@ TEST(RingBesideFace, CrossingsFromTheRingsCornerEndOnTheBlocksEdgeOnTheFirstRung
       const BooleanKind kinds[] = {BooleanKind::Intersect, BooleanKind::Union, BooleanKind::Cut};
       for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(std::string(api::boolean_label(kinds[k])));
-        ladder.reset();
-        const KernelResult<ShapeHandle> r = boolean_operation(block, ring, kinds[k]);
-        ASSERT_TRUE(r) << r.error().message;
-        ASSERT_TRUE(ladder);
-        EXPECT_EQ(ladder->tried + ladder->skipped, 1u);
-        const ValidityReport report = validity_check(*solid_from_shape(*r).value(), {});
-        EXPECT_TRUE(report.valid) << report.message.value_or("");
-        volumes[k] = volume_of(*r);
+        volumes[k] = first_rung_volume(block, ring, kinds[k]);
       }
       EXPECT_NEAR(volumes[0] + volumes[1], 1000.0 + whole, 1e-9 * (1000.0 + whole));
       EXPECT_NEAR(volumes[0] + volumes[2], 1000.0, 1e-9 * 1000.0);

@@ -18,11 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/solid_validity.hpp"
-#include "kernel/adapter/booleans/boolean_operation.hpp"
-#include "kernel/adapter/kernel_object.hpp"
-#include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/solid/pipeline/operand_mesh.hpp"
+#include "kernel/adapter/booleans/first_rung_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -30,17 +26,8 @@ namespace {
 using api::BooleanKind;
 constexpr double kPi = std::numbers::pi;
 
-double volume_of(const ShapeHandle& shape) {
-  const KernelResult<MassProperties> mass = mass_properties_operation(shape);
-  return mass ? mass->volume : std::nan("");
-}
-
-struct Restore {
-  ~Restore() {
-    solid::set_reference_decision_meshes(false);
-    set_boolean_observer({});
-  }
-};
+using testing::first_rung_volume;
+using testing::volume_of;
 
 // The circle (cx, cy) r on the plane through the line x = a, z = h along y
 // turned `turn` degrees about that line from z = h, turned a full turn about
@@ -128,7 +115,7 @@ double common_volume(const Ring& c) {
 }
 
 TEST(RingSeamInFace, TheFacesShareTheSeamAndAnswerOnTheFirstRung) {
-  const Restore restore;
+  const testing::MeshChoiceRestore restore;
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   const Ring cases[] = {
@@ -140,8 +127,6 @@ TEST(RingSeamInFace, TheFacesShareTheSeamAndAnswerOnTheFirstRung) {
       {"axis 0.05 above the face", 8.5, 1, 2, 1, 0.05},
   };
   const ShapeHandle block = ops.box({0, 0, 0}, {10, 10, 10}).value();
-  std::optional<LadderSummary> ladder;
-  set_boolean_observer([&](const BooleanCall& call) { ladder = call.ladder; });
   for (const Ring& c : cases) {
     SCOPED_TRACE(c.name);
     const ShapeHandle ring = ring_of(ops, c);
@@ -158,14 +143,7 @@ TEST(RingSeamInFace, TheFacesShareTheSeamAndAnswerOnTheFirstRung) {
       for (const bool reference : {false, true}) {
         SCOPED_TRACE(reference ? "reference meshes" : "decision meshes");
         solid::set_reference_decision_meshes(reference);
-        ladder.reset();
-        const KernelResult<ShapeHandle> r = boolean_operation(block, ring, answer.kind);
-        ASSERT_TRUE(r) << r.error().message;
-        ASSERT_TRUE(ladder);
-        EXPECT_EQ(ladder->tried + ladder->skipped, 1u);
-        const ValidityReport report = validity_check(*solid_from_shape(*r).value(), {});
-        EXPECT_TRUE(report.valid) << report.message.value_or("");
-        measured[reference ? 1 : 0] = volume_of(*r);
+        measured[reference ? 1 : 0] = first_rung_volume(block, ring, answer.kind);
         EXPECT_NEAR(measured[reference ? 1 : 0], answer.volume, 1e-9 * answer.volume);
       }
       EXPECT_NEAR(measured[0], measured[1], 1e-9 * measured[1]);
