@@ -180,6 +180,53 @@ std::optional<Point2> collapsed_bound_parameter(const S& surface, const Point3& 
   return std::nullopt;
 }
 
+// The points of the u bounds whose iso-lines collapse to one point (a
+// ball's poles), looked at once per pass.
+struct CollapsedBounds {
+  std::array<std::optional<Point3>, 2> point;
+  std::array<double, 2> value{};
+};
+
+template <class S>
+CollapsedBounds collapsed_bounds(const S& surface) {
+  CollapsedBounds out;
+  const ParameterBounds u_range = surface.parameter_range().first;
+  if (!u_range.first.is_bounded() || !u_range.second.is_bounded()) return out;
+  const double bounds[2] = {u_range.first.value, u_range.second.value};
+  for (int k = 0; k < 2; ++k) {
+    const Point3 at = surface_point(surface, bounds[k], 0.0);
+    if (matches(at, surface_point(surface, bounds[k], 1.0)) &&
+        matches(at, surface_point(surface, bounds[k], 2.0))) {
+      out.point[k] = at;
+      out.value[k] = bounds[k];
+    }
+  }
+  return out;
+}
+
+// A boundary point this close to a pole (within the pass tolerance, at most
+// the pole test's reach) is placed on the pole's line. Beside the pole the
+// pair's v says next to nothing about the point (a vertex 3e-6 off a ball's
+// pole turns v by a right angle for 1e-5 mm), so the walk's own v there is
+// arbitrary: the first visit of a wire's start and its last may then take
+// pairs a quarter turn apart for one point, leaving the wire open where it
+// is closed, and the loop was closed round the far side of the surface. On
+// the line the step to and from the point runs along the pole, as it does
+// for a point on it.
+template <class S>
+std::optional<Point2> onto_collapsed_bound(const S& surface, const CollapsedBounds& bounds,
+                                           const Point3& point, const Point2& found,
+                                           const std::optional<Point2>& previous, double tolerance) {
+  const double reach = std::min(tolerance, std::sqrt(kNearPoint2));
+  for (int k = 0; k < 2; ++k) {
+    if (!bounds.point[k] || found.x == bounds.value[k]) continue;
+    if (core::distance2(*bounds.point[k], point) <= reach * reach &&
+        matches(surface_point(surface, bounds.value[k], found.y), *bounds.point[k]))
+      return Point2(bounds.value[k], previous ? previous->y : found.y);
+  }
+  return std::nullopt;
+}
+
 // The foot point's pair when it converged to finite values.
 template <class S>
 std::optional<std::pair<Point2, double>> finite_foot_point(const S& surface, const Point3& point,
@@ -501,7 +548,7 @@ namespace {
 template <BoundaryProjectionSurface S>
 std::optional<ProjectedEntries> place_point(const S& surface, const BoundaryPass& pass,
                                             BoundaryPassState& state, const Point3& point,
-                                            const ClearDirections& clear) {
+                                            const ClearDirections& clear, const CollapsedBounds& poles) {
   const auto fail = [&](std::optional<Point2> raw) -> std::optional<ProjectedEntries> {
     if (boundary_projection_trace_enabled())
       report_boundary_projection_failure(surface, pass.attempt, pass.start, state.visited,
@@ -512,13 +559,16 @@ std::optional<ProjectedEntries> place_point(const S& surface, const BoundaryPass
   };
 
   std::optional<Point2> found;
+  std::optional<Point2> on_pole;
   if (state.pending) {
     found = state.pending;
     state.pending.reset();
   } else {
     found = initial_parameter(surface, pass, state, point);
+    if (found) on_pole = onto_collapsed_bound(surface, poles, point, *found, state.previous, pass.tolerance);
   }
   if (!found) return fail(std::nullopt);
+  if (on_pole) found = on_pole;
 
   Point2 uv = *found;
   for (int d = 0; d < 2; ++d)
@@ -543,9 +593,11 @@ std::optional<ProjectedEntries> place_point(const S& surface, const BoundaryPass
       if (!state.previous_point) return point;
       const Point3& before = *state.previous_point;
       const double step = core::distance(before, point);
-      return core::distance(surface_point(surface, u, v), before) <= kCollapsedCornerShare * step
-                 ? before
-                 : point;
+      const Point3 corner = surface_point(surface, u, v);
+      // A point moved onto the pole lies a hair off it: the corner is told
+      // by the pole's own place, and then carries that point.
+      const Point3 pole = state.previous_moved_to_pole ? surface_point(surface, p->x, p->y) : before;
+      return core::distance(corner, pole) <= kCollapsedCornerShare * step ? before : point;
     };
     // Where the net proves a derivative clear of zero, it is not evaluated:
     // the test could only fail there.
@@ -562,6 +614,7 @@ std::optional<ProjectedEntries> place_point(const S& surface, const BoundaryPass
   state.before_previous = state.previous;
   state.previous = w;
   state.previous_point = point;
+  state.previous_moved_to_pole = on_pole.has_value();
   ++state.visited;
   return out;
 }
@@ -572,7 +625,7 @@ template <BoundaryProjectionSurface S>
 std::optional<ProjectedEntries> project_boundary_point(const S& surface, const BoundaryPass& pass,
                                                        BoundaryPassState& state,
                                                        const Point3& point) {
-  return place_point(surface, pass, state, point, ClearDirections{});
+  return place_point(surface, pass, state, point, ClearDirections{}, collapsed_bounds(surface));
 }
 
 template <BoundaryProjectionSurface S>
@@ -586,9 +639,10 @@ std::optional<std::vector<SurfaceSample>> project_boundary_loop(const S& surface
   out.reserve(visits);
   const std::size_t first = pass.start % n;
   const ClearDirections clear = clear_directions(surface, visits);
+  const CollapsedBounds poles = collapsed_bounds(surface);
   for (std::size_t k = 0; k < visits; ++k) {
     const auto entries =
-        place_point(surface, pass, state, pass.points[(first + k % n) % n], clear);
+        place_point(surface, pass, state, pass.points[(first + k % n) % n], clear, poles);
     if (!entries) return std::nullopt;
     out.insert(out.end(), entries->begin(), entries->end());
   }

@@ -24,7 +24,10 @@
 // from (pu, pv) (only while MT_MESH_VERIFIED_FOOTPOINT is not "0") and the
 // sampled rescue; then, in each direction with a closed (or periodic) range
 // [lo, hi], the seam choice for a coordinate that overshoots the range; then
-// the pass's wrap into the domain.
+// the pass's wrap into the domain. A point searched or rescued within the
+// pass tolerance (at most the pole test's 1e-3) of a collapsed u bound's
+// point is put on that line, at the previous pair's v (its own at the
+// start), before the seam choice.
 //
 // The pass's search (find_surface_parameter or its siblings) and the wrap
 // (wrap_surface_parameter) are the tessellation's and are passed in.
@@ -135,9 +138,11 @@ struct BoundaryPassState {
   std::optional<Point3> previous_point;  // the 3-D point of `previous`
   std::optional<Point2> before_previous;  // the pair placed before `previous`
   std::optional<Point2> third_previous;   // the pair placed before `before_previous`
+  // Whether `previous` was put on a collapsed line from a point beside it.
+  bool previous_moved_to_pole = false;
 
   static BoundaryPassState begin(const BoundaryPass& pass) {
-    return {std::nullopt, pass.first_hint, 0, false, std::nullopt, std::nullopt, std::nullopt};
+    return {std::nullopt, pass.first_hint, 0, false, std::nullopt, std::nullopt, std::nullopt, false};
   }
 };
 

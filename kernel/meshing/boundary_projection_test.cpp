@@ -253,6 +253,45 @@ TEST(BoundaryProjection, ThePointAfterAnApexGetsACornerOnTheCollapsedLine) {
   EXPECT_EQ(at(3), b);
 }
 
+// A wire starting a hair off a ball's pole (where a boolean merged the pole
+// into a crossing beside it): its v there is arbitrary, and the start's
+// first visit and its last took pairs a quarter turn apart. Within the
+// tolerance the point goes onto the pole's line both times, the point after
+// it gets its corner there carrying the point itself; farther off it stays.
+TEST(BoundaryProjection, APointBesideAPoleIsPlacedOnThePolesLine) {
+  const ModelSurface ball = geo::SphericalSurface{geo::Sphere{{1, 2, 3}, 5}};
+  const double pole_u = ball.parameter_range().first.second.value;
+  const Point3 pole = ball.evaluate(pole_u, 0.0);
+  const struct {
+    double off;
+    bool on_line;
+  } cases[] = {{3e-6, true}, {3e-5, true}, {7e-5, true}, {5e-4, true}, {2e-3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.off);
+    const double du = c.off / 5;
+    // Past the pole from the piece, as the merged vertex lies.
+    const Point3 near = ball.evaluate(pole_u - du, 4.3);
+    const Point3 a = ball.evaluate(pole_u - 0.03, 2.7), b = ball.evaluate(pole_u - 0.2, 1.6);
+    const std::vector<Point3> points{near, a, b};
+    BoundaryPass pass = pass_over(points, 1e-3);
+    pass.search = exact_search(ball);
+    const auto entries = project_boundary_loop(ball, pass);
+    ASSERT_TRUE(entries);
+    const SurfaceSample &first = entries->front(), &last = entries->back();
+    EXPECT_EQ(first.u == pole_u, c.on_line);
+    EXPECT_EQ(last.u == pole_u, c.on_line);
+    // Every entry keeps its own point.
+    for (const SurfaceSample& e : *entries) EXPECT_LE(miss(ball, e), 1.01 * c.off + 1e-9);
+    if (!c.on_line) continue;
+    // The corner of a: on the line at a's v, in space the point beside the pole.
+    ASSERT_EQ(entries->size(), 5u);
+    EXPECT_EQ((*entries)[1].u, pole_u);
+    EXPECT_NEAR((*entries)[1].v, 2.7, 1e-9);
+    EXPECT_EQ(Point3((*entries)[1].x, (*entries)[1].y, (*entries)[1].z), near);
+    EXPECT_LE(core::distance(near, pole), 1.01 * c.off);
+  }
+}
+
 // The angle of a cylinder point, as the image nearest the hint's angle, or
 // in (−π, π] without a hint.
 BoundaryPointSearch cylinder_angle_search() {
