@@ -15,7 +15,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
-#include "kernel/adapter/modeling/sphere.hpp"
+#include "kernel/adapter/queries/ball_in_block_test_support.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/turned_body_test_support.hpp"
 
@@ -44,42 +44,8 @@ double block_distance(const Point3& p) {
 // ball: a piece of 3.2 mm² meshed as 227 mm², 9.02 mm² as 15.7 mm², the
 // union's meshes enclosing 1556 mm³ where it holds 1013.46.
 TEST(BallBlockMeshes, FacesMeshTheirOwnAreasWithAPoleBesideASide) {
-  constexpr double pi = std::numbers::pi;
-  const auto pole_beyond = [](const Point3& centre, double beyond) {
-    return (10.0 - centre.z + beyond) / kSphereFramePole.z;
-  };
-  struct Ball {
-    Point3 centre;
-    double r;
-  };
-  const Point3 middle{5, 5, 5}, aside{5.2, 4.9, 5.1};
-  const Ball balls[] = {{middle, 5.375},
-                        {aside, 5.4},
-                        {middle, 5.3689},
-                        {middle, 5.36895},
-                        {middle, 5.369},
-                        {middle, pole_beyond(middle, 1e-5)},
-                        {middle, pole_beyond(middle, 1e-6)},
-                        {middle, pole_beyond(middle, -1e-6)},
-                        {middle, pole_beyond(middle, -1e-5)},
-                        {aside, pole_beyond(aside, 1e-6)},
-                        {aside, pole_beyond(aside, -1e-5)}};
-  for (const Ball& b : balls) {
-    double caps = 0.0;
-    for (std::size_t axis = 0; axis < 3; ++axis)
-      for (const double side : {0.0, 10.0}) {
-        const double h = b.r - std::abs(b.centre[axis] - side);
-        caps += pi * h * h * (3 * b.r - h) / 3;
-      }
-    const double inside = 4 * pi * b.r * b.r * b.r / 3 - caps;
-    const struct {
-      api::BooleanKind kind;
-      const char* name;
-      double volume;
-    } ops[] = {{api::BooleanKind::Cut, "cut", 1000.0 - inside},
-               {api::BooleanKind::Intersect, "intersect", inside},
-               {api::BooleanKind::Union, "union", 1000.0 + caps}};
-    for (const auto& op : ops) {
+  for (const testing::BallInBlock& b : testing::balls_with_a_pole_beside_a_side()) {
+    for (const testing::BallBlockAnswer& op : testing::ball_block_answers(b)) {
       const ShapeHandle body = made(boolean_operation(made(box_operation({0, 0, 0}, {10, 10, 10})),
                                                       made(sphere_operation(b.centre, b.r)), op.kind));
       std::vector<double> exact;

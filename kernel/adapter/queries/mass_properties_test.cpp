@@ -38,6 +38,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
+#include "kernel/adapter/queries/ball_in_block_test_support.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/adapter/shared_caches.hpp"
@@ -1138,48 +1139,10 @@ TEST(MassProperties, BallsConesToriAndRoundedBlocksMeasureTheirClosedForms) {
 // side into the crossings beside it, whose bodies measured up to 1e-5 of
 // their volumes off on their meshes (up to 40 % united).
 TEST(MassProperties, BallsThroughEverySideOfABlockMeasureTheirClosedForms) {
-  constexpr double pi = std::numbers::pi;
-  struct Ball {
-    Point3 centre;
-    double r;
-  };
-  // The radius whose top pole lies `beyond` the top side (below it when
-  // negative); about the block's middle the bottom pole lies as far beyond
-  // the bottom.
-  const auto pole_beyond = [](const Point3& centre, double beyond) {
-    return (10.0 - centre.z + beyond) / kSphereFramePole.z;
-  };
-  const Point3 middle{5, 5, 5}, aside{5.2, 4.9, 5.1};
-  const Ball balls[] = {{middle, 5.125},
-                        {middle, 5.375},
-                        {middle, 5.4375},
-                        {middle, 5.6},
-                        {aside, 5.4},
-                        {middle, 5.3689},
-                        {middle, 5.36895},
-                        {middle, 5.369},
-                        {middle, pole_beyond(middle, 1e-5)},
-                        {middle, pole_beyond(middle, 1e-6)},
-                        {middle, pole_beyond(middle, -1e-6)},
-                        {middle, pole_beyond(middle, -1e-5)},
-                        {aside, pole_beyond(aside, 1e-6)},
-                        {aside, pole_beyond(aside, -1e-5)}};
-  for (const Ball& b : balls) {
-    double caps = 0.0;
-    for (std::size_t axis = 0; axis < 3; ++axis)
-      for (const double side : {0.0, 10.0}) {
-        const double h = b.r - std::abs(b.centre[axis] - side);
-        caps += pi * h * h * (3 * b.r - h) / 3;
-      }
-    const double block = 1000.0, inside = 4 * pi * b.r * b.r * b.r / 3 - caps;
-    const struct {
-      api::BooleanKind kind;
-      const char* name;
-      double volume;
-    } ops[] = {{api::BooleanKind::Cut, "cut", block - inside},
-               {api::BooleanKind::Intersect, "intersect", inside},
-               {api::BooleanKind::Union, "union", block + caps}};
-    for (const auto& op : ops) {
+  std::vector<testing::BallInBlock> balls = testing::balls_with_a_pole_beside_a_side();
+  for (const double r : {5.125, 5.4375, 5.6}) balls.push_back({{5, 5, 5}, r});
+  for (const testing::BallInBlock& b : balls) {
+    for (const testing::BallBlockAnswer& op : testing::ball_block_answers(b)) {
       SCOPED_TRACE(std::string(op.name) + " ball r " + base::plain_number(b.r) + " at x " +
                    std::to_string(b.centre.x));
       const ShapeHandle body = made(boolean_operation(made(box_operation({0, 0, 0}, {10, 10, 10})),
