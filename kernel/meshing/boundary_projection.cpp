@@ -193,10 +193,19 @@ CollapsedBounds collapsed_bounds(const S& surface) {
   const ParameterBounds u_range = surface.parameter_range().first;
   if (!u_range.first.is_bounded() || !u_range.second.is_bounded()) return out;
   const double bounds[2] = {u_range.first.value, u_range.second.value};
+  // A bound's iso-line is collapsed where it is a point beside the same
+  // line across the middle of the range: on a patch smaller than the
+  // matching distance (or far thinner one way than the other) every
+  // iso-line matches itself, and none of them is a pole.
+  const double middle = 0.5 * (bounds[0] + bounds[1]);
+  const Point3 across = surface_point(surface, middle, 0.0);
+  const double across_one = core::distance(across, surface_point(surface, middle, 1.0));
+  const double across_two = core::distance(across, surface_point(surface, middle, 2.0));
   for (int k = 0; k < 2; ++k) {
     const Point3 at = surface_point(surface, bounds[k], 0.0);
-    if (matches(at, surface_point(surface, bounds[k], 1.0)) &&
-        matches(at, surface_point(surface, bounds[k], 2.0))) {
+    const Point3 one = surface_point(surface, bounds[k], 1.0), two = surface_point(surface, bounds[k], 2.0);
+    if (matches(at, one) && matches(at, two) && core::distance(at, one) <= 1e-9 * across_one &&
+        core::distance(at, two) <= 1e-9 * across_two) {
       out.point[k] = at;
       out.value[k] = bounds[k];
     }
