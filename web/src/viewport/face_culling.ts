@@ -34,7 +34,7 @@ export function cullFor(v: BodyView, camera: THREE.Camera & { near: number }, cl
 
 /** The facts of a body as it is drawn now, through `camera` (its matrices up to date) and with `clipping` active. */
 export function cullingFacts(v: BodyView, camera: THREE.Camera & { near: number }, clipping: readonly THREE.Plane[]): CullingFacts {
-  const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
+  const materials = faceMaterials(v);
   return {
     closedOutward: (v.mesh.flags & kKdmClosedOutward) !== 0,
     clipped: clipping.length > 0 || materials.some((m) => (m.clippingPlanes?.length ?? 0) > 0),
@@ -63,6 +63,11 @@ export function nearPlaneReaches(v: BodyView, camera: THREE.Camera & { near: num
   return false;
 }
 
+/** The materials the body's faces draw with now, as a list. */
+export function faceMaterials(v: BodyView): THREE.Material[] {
+  return Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
+}
+
 const ownMaterial = (v: BodyView, m: THREE.Material) => m === v.baseMaterial || v.lookMaterials.includes(m);
 
 /**
@@ -71,7 +76,7 @@ const ownMaterial = (v: BodyView, m: THREE.Material) => m === v.baseMaterial || 
  */
 export function applyFaceSides(v: BodyView, cull: boolean): void {
   const side = cull ? THREE.FrontSide : THREE.DoubleSide;
-  const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
+  const materials = faceMaterials(v);
   for (const m of materials) {
     if (m.side === side || !ownMaterial(v, m)) continue;
     m.side = side;

@@ -6,6 +6,7 @@ import * as THREE from "three";
 import { appearanceKey, bumpNoisePixels, materialGroups, needsUVs, planarUVs, resolveLooks, type Appearance, type FaceAppearance } from "./appearance";
 import type { DisplayMode } from "../store/ui_store";
 import type { BodyView } from "./engine_types";
+import { faceMaterials } from "./face_culling";
 import { normalizeZebra, VertexColourSources, type Section, type ZebraSettings } from "./overlay_math";
 import type { ColourSet } from "./scene_math";
 
@@ -139,8 +140,7 @@ export class FaceShading {
     else if (v.lookMaterials.length > 1) v.faces.material = v.lookMaterials;
     else v.faces.material = v.lookMaterials[0] ?? v.baseMaterial;
     v.faces.visible = mode !== "wireframe";
-    const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
-    for (const m of materials) m.colorWrite = mode !== "hidden-lines";
+    for (const m of faceMaterials(v)) m.colorWrite = mode !== "hidden-lines";
     if (v.edges) v.edges.visible = mode !== "shaded" && this.host.showsEdges();
     const capped = this.host.section() !== null && (mode === "shaded" || mode === "shaded-edges");
     for (const o of v.sectionObjects) o.visible = capped && v.group.visible;

@@ -38,8 +38,14 @@ export class SilhouettePass {
     side: THREE.DoubleSide,
     clipping: true,
   });
-  /** The same for bodies whose faces draw one-sided: a body's normal image skips what its colour pass skips. */
-  readonly frontNormalMaterial = Object.assign(this.normalMaterial.clone(), { side: THREE.FrontSide });
+  /**
+   * The same, its uniforms shared, for bodies whose faces draw one-sided: a body's normal image skips what its colour
+   * pass skips.
+   */
+  readonly frontNormalMaterial = Object.assign(this.normalMaterial.clone(), {
+    side: THREE.FrontSide,
+    uniforms: this.normalMaterial.uniforms,
+  });
   /** The section cap in the normal image: one fixed normal, the cap's stencil test kept. */
   readonly capMaterial = new THREE.ShaderMaterial({
     uniforms: { near: { value: 0.1 }, far: { value: 1000 }, fixedNormal: { value: new THREE.Vector3(0, 0, 1) } },
@@ -131,7 +137,6 @@ export class SilhouettePass {
     this.normalMaterial.uniforms.far!.value = camera.far;
     this.normalMaterial.clippingPlanes = o.clipping;
     this.frontNormalMaterial.clippingPlanes = o.clipping;
-    for (const k of ["near", "far"] as const) this.frontNormalMaterial.uniforms[k]!.value = this.normalMaterial.uniforms[k]!.value;
     this.capMaterial.uniforms.near!.value = camera.near;
     this.capMaterial.uniforms.far!.value = camera.far;
     if (o.removedSide) (this.capMaterial.uniforms.fixedNormal!.value as THREE.Vector3).copy(o.removedSide).transformDirection(camera.matrixWorldInverse);

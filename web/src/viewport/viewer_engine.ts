@@ -47,7 +47,7 @@ import { emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBo
 import { SectionView } from "./section_view";
 import type { Rect, RectMode, RectStyle, SelectionFilter } from "./selection";
 import { SelectionState } from "./selection_state";
-import { applyFaceSides, cullFor } from "./face_culling";
+import { applyFaceSides, cullFor, faceMaterials } from "./face_culling";
 import { SilhouettePass } from "./silhouettes";
 import type { GestureEvent } from "./touch_gestures";
 import type { SavedView } from "./view_history";
@@ -1494,8 +1494,7 @@ export class ViewerEngine {
   getFaceSides(key: string): "front" | "both" | null {
     const v = this.bodies.get(key);
     if (!v) return null;
-    const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
-    return materials.every((m) => m.side === THREE.FrontSide) ? "front" : "both";
+    return faceMaterials(v).every((m) => m.side === THREE.FrontSide) ? "front" : "both";
   }
 
   /** Disposes the materials of bodies replaced or removed before this frame, now that their successors are drawn. */
