@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <numbers>
 #include <shared_mutex>
 #include <stdexcept>
 
@@ -16,6 +18,7 @@
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/drawing/layout/sheet_frame.hpp"
+#include "core/drawing/layout/text_metrics.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -305,6 +308,138 @@ TEST(DrawingResults, ACrashedSheetLayoutIsAPanicWithTheFaultsText) {
   auto fine = guarded_sheet_layout([] { return std::vector<drawing::RenderedSheet>(2); });
   ASSERT_TRUE(fine);
   EXPECT_EQ(fine.value().size(), 2u);
+}
+
+
+// A dimension's text on the sheet: its box in its own frame (along the
+// reading direction from its start, up from its baseline) and the lines the
+// dimension draws.
+struct DimensionPicture {
+  drawing::PlanePoint start, along, up;
+  double width = 0, height = 0;
+  std::string text;
+  std::vector<drawing::SheetLine> lines;
+  std::vector<drawing::SheetLine> arrow_sides;
+  // In the text's frame: x along, y up.
+  drawing::PlanePoint local(drawing::PlanePoint q) const {
+    const drawing::PlanePoint d{q.x - start.x, q.y - start.y};
+    return {d.x * along.x + d.y * along.y, d.x * up.x + d.y * up.y};
+  }
+};
+
+std::map<std::string, DimensionPicture> dimension_pictures(const drawing::RenderedSheet& sheet) {
+  std::map<std::string, DimensionPicture> out;
+  for (const auto& item : sheet.items) {
+    if (!item.dim) continue;
+    DimensionPicture& d = out[*item.dim];
+    if (const auto* t = std::get_if<drawing::SheetText>(&item.shape)) {
+      const double r = t->rot * std::numbers::pi / 180;
+      d.start = t->p;
+      d.along = {std::cos(r), std::sin(r)};
+      d.up = {-std::sin(r), std::cos(r)};
+      d.width = drawing::text_width(t->text, t->h);
+      d.height = t->h;
+      d.text += t->text;
+    } else if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) {
+      d.lines.push_back(*l);
+    } else if (const auto* f = std::get_if<drawing::SheetFill>(&item.shape)) {
+      for (std::size_t k = 0; k < f->pts.size(); ++k) d.arrow_sides.push_back({f->pts[k], f->pts[(k + 1) % f->pts.size()]});
+    }
+  }
+  return out;
+}
+
+// Whether the segment runs into the text's box shrunk by `inset` on every
+// side (Liang–Barsky clipping in the text's frame).
+bool crosses_text(const DimensionPicture& d, const drawing::SheetLine& s, double inset) {
+  const drawing::PlanePoint a = d.local(s.a), b = d.local(s.b);
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - inset, d.width - inset - a.x, a.y - inset, d.height - inset - a.y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  return t0 < t1;
+}
+
+// Auto dimensions of small plates with a hole, where texts are about as wide
+// as the lengths they give: every linear dimension's text stands beside its
+// own dimension line, 1 mm off it, over the line as drawn, centred between
+// its extension lines wherever it fits between them, and no line or arrow of
+// another dimension runs through it.
+TEST(DrawingResults, LinearDimensionTextsStandOnTheirOwnLinesClearOfEveryOtherDimension) {
+  struct Case {
+    double width, depth, height, hole, x, y;
+  };
+  const Case cases[] = {
+      {20, 10, 5, 4, 10, 5}, {20, 10, 5, 3, 6, 4}, {30, 12, 4, 5, 8, 6}, {16, 9, 3, 2, 4, 3}, {60, 25, 6, 6, 15, 8},
+      {12, 6, 1.5, 2, 4, 3},  // its 1.5 is wider than its gap
+  };
+  constexpr double kClearance = 1.0;    // the text's baseline above its line
+  constexpr double kSlack = 1e-6;       // sheet millimetres, far below a pen
+  constexpr double kNearArrow = 5.5;    // an outside text starts within this of its foot
+  for (const Case& c : cases) {
+    const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
+    SCOPED_TRACE(num(c.width) + " x " + num(c.depth) + " x " + num(c.height) + " hole " + num(c.hole));
+    auto store = std::make_shared<ModelStore>(drawing_kernel());
+    const std::string text =
+        R"({"schema":"vantorel.part/1","name":"plate","features":[)"
+        R"({"id":"b","type":"box","size":[)" + num(c.width) + "," + num(c.depth) + "," + num(c.height) +
+        R"(],"corner":[0,0,0]},{"id":"h","type":"hole","plane":{"base":"XY","offset":)" + num(c.height) +
+        R"(},"points":[[)" + num(c.x) + "," + num(c.y) + R"(]],"diameter":)" + num(c.hole) + R"(,"through":true}]})";
+    auto id = open_part_file(*store, part::read_part_document(base::json::parse(text).value()).value(), std::nullopt,
+                             true, {}, std::nullopt);
+    ASSERT_TRUE(id) << id.error().message;
+    NewDrawingRequest request;
+    request.source = id.value();
+    request.auto_dimension = true;
+    auto made = new_drawing(*store, request);
+    ASSERT_TRUE(made) << made.error().message;
+    const auto pictures = dimension_pictures(made.value().sheets.at(0));
+    std::size_t linear = 0;
+    for (const auto& [dim, d] : pictures) {
+      SCOPED_TRACE(dim + " \"" + d.text + "\"");
+      ASSERT_GT(d.width, 0);
+      // Split the dimension's lines into the dimension line (along the
+      // text) and the extension lines (across it); radial leaders have none.
+      std::vector<drawing::SheetLine> along, across;
+      for (const auto& l : d.lines) {
+        const drawing::PlanePoint u = d.local(l.b) - d.local(l.a);
+        (std::abs(u.y) <= kSlack ? along : std::abs(u.x) <= kSlack ? across : along).push_back(l);
+      }
+      if (across.size() != 2 || along.size() != 1) continue;
+      ++linear;
+      const drawing::PlanePoint a = d.local(along[0].a), b = d.local(along[0].b);
+      const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+      // Beside the line: its baseline 1 mm above it, over the line as drawn.
+      EXPECT_NEAR(a.y, -kClearance, kSlack);
+      EXPECT_GE(0.0, lo - kSlack);
+      EXPECT_LE(d.width, hi + kSlack);
+      // The feet of the extension lines on the dimension line.
+      double f0 = d.local(across[0].a).x, f1 = d.local(across[1].a).x;
+      if (f0 > f1) std::swap(f0, f1);
+      const double middle = d.width / 2;
+      if (d.width + 2 * kClearance <= f1 - f0) {
+        EXPECT_NEAR(middle, (f0 + f1) / 2, kSlack) << "a text that fits is centred between its extension lines";
+      } else {
+        const double gap = std::min(std::abs(0 - f1), std::abs(d.width - f0));
+        EXPECT_LE(gap, kNearArrow) << "an outside text starts close after its arrow";
+      }
+      for (const auto& [other, o] : pictures) {
+        if (other == dim) continue;
+        for (const auto& l : o.lines) EXPECT_FALSE(crosses_text(d, l, 0.1)) << "a line of " << other;
+        for (const auto& l : o.arrow_sides) EXPECT_FALSE(crosses_text(d, l, 0.1)) << "an arrow of " << other;
+      }
+    }
+    EXPECT_GE(linear, 4u);
+  }
 }
 
 }  // namespace

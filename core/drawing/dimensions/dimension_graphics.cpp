@@ -26,6 +26,10 @@ constexpr double kExtensionOverrun = 2.0;  // beyond the dimension line
 constexpr double kArrowsInsideFrom = 8.0;  // shorter lines get their arrows outside
 constexpr double kOutsideLineRun = 6.0;
 constexpr double kTextLift = 1.0;
+// A text stands centred between the extension lines when it keeps this much
+// from each of them: above the line it clears the arrowheads (0.5 mm to
+// either side of the line) wherever they sit.
+constexpr double kTextSideClearance = 1.0;
 // An outside text starts this far beyond what ends the line there: the
 // extension line (arrows inside) or the arrowhead's base (arrows outside).
 constexpr double kOutsideTextClearance = 2.0;
@@ -74,7 +78,10 @@ StackSide stack_side(const ResolvedDimension& r, const ViewMapping& mapping, con
 void StackingGroups::enter(const std::string& view_id, const std::string& dimension_id, const ResolvedDimension& r,
                            const ViewMapping& mapping, const std::optional<ViewBox>& box) {
   const StackSide side = stack_side(r, mapping, box);
-  const double l = length(mapping.to_sheet(r.b) - mapping.to_sheet(r.a));
+  // The extent the dimension spans along its own direction, which sets its
+  // row: a hole's place measured from a corner spans its one coordinate, not
+  // the slant distance to the corner, and stands inside the overall size.
+  const double l = std::fabs(dot(r.dir, mapping.to_sheet(r.b) - mapping.to_sheet(r.a)));
   groups_[{view_id, static_cast<std::uint8_t>(side)}].emplace_back(dimension_id, l);
   sides_[dimension_id] = side;
 }
@@ -140,7 +147,10 @@ DimensionTextAnchor draw_linear_dimension(SheetBuilder& b, const ViewMapping& ma
   const double rho = std::atan2(t.y, t.x) * 180.0 / std::numbers::pi;
   const bool arrows_inside = l >= kArrowsInsideFrom;
   const double w = measure_dimension_text(r.text);
-  const bool text_inside = l >= w + kArrowsInsideFrom;
+  // A text that fits between the extension lines stands centred on its own
+  // line whether the arrows fit inside or not; only one wider than the gap
+  // goes out beyond an end, where it would otherwise read as a neighbour's.
+  const bool text_inside = l >= w + 2 * kTextSideClearance;
   // The line's runs beyond F_A and F_B (along −e and +e). An outside text
   // stands on the line's run beyond the end the reading direction points
   // to, close after its arrow, so that it reads as this dimension's.

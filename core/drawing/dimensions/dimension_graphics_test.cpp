@@ -107,12 +107,12 @@ TEST(LinearDimension, AnOutsideTextStandsOnTheLineCloseAfterItsArrow) {
     PlanePoint text_start;  // where the text starts
   };
   const Case cases[] = {
-      {"5 mm, arrows outside", {10, 0}, {15, 0}, {1, 0}, "5", StackSide::kBelow, {4, -10}, {20, -10}, {1, 0}, {20, -9}},
+      {"5 mm, arrows outside", {10, 0}, {15, 0}, {1, 0}, "5.25", StackSide::kBelow, {4, -10}, {20, -10}, {1, 0}, {20, -9}},
       {"12 mm with a wide text, arrows inside", {10, 0}, {22, 0}, {1, 0}, "12.345", StackSide::kBelow, {10, -10},
        {24, -10}, {1, 0}, {24, -9}},
-      {"10 mm upright, measured downwards", {0, 22}, {0, 12}, {0, 1}, "10", StackSide::kLeft, {-10, 12}, {-10, 24},
+      {"10 mm upright, measured downwards", {0, 22}, {0, 12}, {0, 1}, "10.25", StackSide::kLeft, {-10, 12}, {-10, 24},
        {0, 1}, {-11, 24}},
-      {"6 mm upright, arrows outside", {0, 12}, {0, 18}, {0, 1}, "6", StackSide::kLeft, {-10, 6}, {-10, 23}, {0, 1},
+      {"6 mm upright, arrows outside", {0, 12}, {0, 18}, {0, 1}, "6.25", StackSide::kLeft, {-10, 6}, {-10, 23}, {0, 1},
        {-11, 23}},
   };
   for (const Case& c : cases) {
@@ -120,7 +120,7 @@ TEST(LinearDimension, AnOutsideTextStandsOnTheLineCloseAfterItsArrow) {
     SheetBuilder b;
     const auto r = linear(c.a, c.b, c.dir, c.text);
     const double w = measure_dimension_text(r.text);
-    ASSERT_LT(std::hypot(c.b.x - c.a.x, c.b.y - c.a.y), w + 8);
+    ASSERT_LT(std::hypot(c.b.x - c.a.x, c.b.y - c.a.y), w + 2);
     const DimensionTextAnchor anchor = draw_linear_dimension(b, kIdentity, kBox, r, std::nullopt, c.side, 0);
     const auto lines = shapes_of<SheetLine>(b);
     ASSERT_EQ(lines.size(), 3u);
@@ -138,6 +138,64 @@ TEST(LinearDimension, AnOutsideTextStandsOnTheLineCloseAfterItsArrow) {
     EXPECT_NEAR(anchor.middle.x, c.text_start.x + (w / 2) * c.along.x, 1e-12);
     EXPECT_NEAR(anchor.middle.y, c.text_start.y + (w / 2) * c.along.y, 1e-12);
   }
+}
+
+// A text no wider than the gap between the extension lines less 1 mm on
+// each side stands centred on its own line, 1 mm above it, whether the
+// arrows fit inside (from 8 mm) or stand outside.
+TEST(LinearDimension, ATextThatFitsBetweenTheExtensionLinesIsCentredOnItsLine) {
+  struct Case {
+    const char* what;
+    PlanePoint a, b, dir;
+    const char* text;
+    StackSide side;
+    PlanePoint middle;  // of the text, 1 mm to the reading left of the line's middle
+    bool arrows_inside;
+  };
+  const Case cases[] = {
+      {"10 mm, a 5.4 mm text, arrows inside", {10, 0}, {20, 0}, {1, 0}, "10", StackSide::kBelow, {15, -9}, true},
+      {"8 mm, a 2.7 mm text", {10, 0}, {18, 0}, {1, 0}, "8", StackSide::kBelow, {14, -9}, true},
+      {"5 mm, a 2.7 mm text, arrows outside", {10, 0}, {15, 0}, {1, 0}, "5", StackSide::kBelow, {12.5, -9}, false},
+      {"5 mm upright", {0, 12}, {0, 17}, {0, 1}, "5", StackSide::kLeft, {-11, 14.5}, false},
+      {"10 mm upright, measured downwards", {0, 22}, {0, 12}, {0, 1}, "10", StackSide::kLeft, {-11, 17}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SheetBuilder b;
+    const auto r = linear(c.a, c.b, c.dir, c.text);
+    const DimensionTextAnchor anchor = draw_linear_dimension(b, kIdentity, kBox, r, std::nullopt, c.side, 0);
+    EXPECT_NEAR(anchor.middle.x, c.middle.x, 1e-12);
+    EXPECT_NEAR(anchor.middle.y, c.middle.y, 1e-12);
+    const auto texts = shapes_of<SheetText>(b);
+    ASSERT_EQ(texts.size(), 1u);
+    const double w = measure_dimension_text(r.text);
+    const PlanePoint t = c.side == StackSide::kLeft ? PlanePoint{0, 1} : PlanePoint{1, 0};
+    EXPECT_NEAR(texts[0].p.x, c.middle.x - w / 2 * t.x, 1e-12);
+    EXPECT_NEAR(texts[0].p.y, c.middle.y - w / 2 * t.y, 1e-12);
+    // The arrowheads' bases: towards the middle when inside.
+    const auto fills = shapes_of<SheetFill>(b);
+    ASSERT_EQ(fills.size(), 2u);
+    const PlanePoint tip = fills[0].pts[0], base = fills[0].pts[1];
+    const PlanePoint other = fills[1].pts[0];
+    const double inward = (base.x - tip.x) * (other.x - tip.x) + (base.y - tip.y) * (other.y - tip.y);
+    EXPECT_EQ(inward > 0, c.arrows_inside);
+  }
+}
+
+// Rows stack by the extent a dimension spans along its direction: a hole
+// placed from a corner, its points far apart on the slant, stands nearer
+// the view than the overall size it lies within, so that the extension
+// line from the hole does not run through the overall size's text.
+TEST(LinearDimension, RowsStackByTheExtentAlongTheMeasuringDirection) {
+  StackingGroups groups;
+  groups.enter("v", "overall", linear({0, 0}, {0, 20}, {0, 1}, "20"), kIdentity, kBox);
+  groups.enter("v", "hole", linear({0, 0}, {40, 10}, {0, 1}, "10"), kIdentity, kBox);
+  groups.enter("v", "wide", linear({0, 0}, {30, 40}, {0, 1}, "40"), kIdentity, kBox);
+  groups.assign_stack_indices();
+  EXPECT_EQ(groups.side("hole"), StackSide::kLeft);
+  EXPECT_EQ(groups.stack_index("hole"), 0u);
+  EXPECT_EQ(groups.stack_index("overall"), 1u);
+  EXPECT_EQ(groups.stack_index("wide"), 2u);
 }
 
 TEST(LinearDimension, VerticalTextReadsBottomToTop) {
