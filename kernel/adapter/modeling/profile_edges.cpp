@@ -195,7 +195,8 @@ KernelResult<topology::Wire> segment_wire(const ProfilePlane& plane, const PathL
   std::vector<LoopSegment2> segments = path.segments;
   std::vector<Point2> ends{path.start};
   for (const LoopSegment2& s : segments) ends.push_back(end_of(s));
-  const double s = kFineRelative * coordinate_scale(ends);
+  const double scale = coordinate_scale(ends);
+  const double s = kFineRelative * scale;
   if (core::magnitude(ends.back() - path.start) <= s) {
     if (segments.size() < 2) return base::Err(refused("profile path must enclose an area"));
   } else {
@@ -208,9 +209,18 @@ KernelResult<topology::Wire> segment_wire(const ProfilePlane& plane, const PathL
   std::vector<Point2> corners{path.start};
   for (std::size_t k = 0; k + 1 < n; ++k) corners.push_back(end_of(segments[k]));
   for (std::size_t k = 0; k < n; ++k) {
-    if (core::magnitude(corners[k] - corners[(k + 1) % n]) <= s)
+    const double length = core::magnitude(corners[k] - corners[(k + 1) % n]);
+    // A side that is no length at all is named so; one that only the size
+    // of the rest makes too short (a 10 mm side beside a 1e13 mm one) is
+    // named with its length and that size, so that the real cause shows.
+    if (length <= kFineRelative)
       return base::Err(refused("profile path has a zero-length segment at point " +
                                core::coordinates_text(corners[k])));
+    if (length <= s)
+      return base::Err(refused("profile path has a segment of " + base::plain_number(length) + " mm at point " +
+                               core::coordinates_text(corners[k]) + ", too short beside the profile's " +
+                               base::plain_number(scale) + " mm coordinates (lengths up to " +
+                               base::debug_number(kFineRelative) + " of them count as zero)"));
     if (!finite(corners[k])) return base::Err(refused("profile path has a non-finite point"));
   }
   std::vector<topology::Vertex> vertices;

@@ -56,8 +56,13 @@ TEST(ProfilePathToWire, RefusesPathsThatCannotBeALoop) {
        path({0, 0}, {LineTo{{0.5, 0}}, LineTo{{0.5, 1e-10}}, LineTo{{0, 1}}}),
        "profile path has a zero-length segment at point [0.5, 0.0]"},
       {"near 1e6 the tolerance is 1e-3",
-       path({1e6, 0}, {LineTo{{1e6 + 5e-4, 0}}, LineTo{{1e6, 1}}}),
-       "profile path has a zero-length segment at point [1000000.0, 0.0]"},
+       path({1e6, 0}, {LineTo{{1e6 + 0x1p-11, 0}}, LineTo{{1e6, 1}}}),
+       "profile path has a segment of 0.00048828125 mm at point [1000000.0, 0.0], too short beside the profile's "
+       "1000000.0004882813 mm coordinates (lengths up to 1e-9 of them count as zero)"},
+      {"a 10 mm side beside a 1e13 mm one is no zero-length segment",
+       path({0, 0}, {LineTo{{1e13, 0}}, LineTo{{1e13, 10}}, LineTo{{0, 10}}}),
+       "profile path has a segment of 10 mm at point [10000000000000.0, 0.0], too short beside the profile's "
+       "10000000000000 mm coordinates (lengths up to 1e-9 of them count as zero)"},
       {"a corner that is not a number", path({0, 0}, {LineTo{{kNaN, 1}}, LineTo{{1, 1}}}),
        "profile path has a non-finite point"},
       {"an infinite corner", path({0, 0}, {LineTo{{kInf, 0}}, LineTo{{1, 1}}}),
