@@ -42,6 +42,15 @@ json::Value member_or_null(const json::Value& reply, std::string_view key) {
   return m != nullptr ? *m : json::Value(nullptr);
 }
 
+// The part reader's refusal of a value that is no number and no expression
+// names neither the value nor what fits, as the reader's own words are
+// fixed: the note says both.
+std::string expression_misfit_note(const control::ControlClientError& error) {
+  if (error.remote.message.find("did not match any variant of untagged enum Expr") == std::string::npos) return {};
+  return "A number field of the failing operation (a size, radius, distance, angle, count or offset) holds true, "
+         "false, null, a list or an object: give it as a number (e.g. 5) or an expression text (e.g. \"width/2\"). ";
+}
+
 }  // namespace
 
 std::string change_error_note(const control::ControlClientError& error, const std::string& model_id,
@@ -50,10 +59,11 @@ std::string change_error_note(const control::ControlClientError& error, const st
   switch (error.kind) {
     case ErrorKind::kRemote:
       if (dry_run) {
-        return "Dry run failed; dry runs never change the part" + unchanged_clause(model_id, revision_before) +
-               ". Fix the failing operation and try again.";
+        return expression_misfit_note(error) + "Dry run failed; dry runs never change the part" +
+               unchanged_clause(model_id, revision_before) + ". Fix the failing operation and try again.";
       }
-      return "Nothing was changed: the whole batch was rolled back" + unchanged_clause(model_id, revision_before) +
+      return expression_misfit_note(error) + "Nothing was changed: the whole batch was rolled back" +
+             unchanged_clause(model_id, revision_before) +
              ". Fix the failing operation and send the corrected batch again (get_part shows the current document, "
              "modeling_reference the exact fields).";
     case ErrorKind::kConnectionLost:

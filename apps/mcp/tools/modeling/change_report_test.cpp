@@ -47,6 +47,26 @@ TEST(ChangeErrorNote, PicksTheFirstMatchingRow) {
   }
 }
 
+// The reader's refusal of `radius: true` names neither the field nor what
+// fits there: the note says what a number field takes, before the rest.
+TEST(ChangeErrorNote, SaysWhatANumberFieldTakesWhereTheReaderRefusedAValue) {
+  for (const bool dry_run : {false, true}) {
+    control::RemoteError r;
+    r.code = "bad_request";
+    r.message = "data did not match any variant of untagged enum Expr";
+    r.op_index = 0;
+    const std::string note = change_error_note(ControlClientError::remote_error(r), "m1", 4, dry_run);
+    EXPECT_TRUE(note.starts_with("A number field of the failing operation (a size, radius, distance, angle, count or "
+                                 "offset) holds true, false, null, a list or an object: give it as a number (e.g. 5) "
+                                 "or an expression text (e.g. \"width/2\"). "))
+        << note;
+    EXPECT_NE(note.find(dry_run ? "Dry run failed" : "Nothing was changed"), std::string::npos) << note;
+    r.message = "unknown field `radius`, expected one of `edges`, `size`";
+    EXPECT_EQ(change_error_note(ControlClientError::remote_error(r), "m1", 4, dry_run).find("A number field"),
+              std::string::npos);
+  }
+}
+
 TEST(LowerCase, UsesTheFullUnicodeMapping) {
   EXPECT_EQ(lower_case_text("Applied 2 operation(s)"), "applied 2 operation(s)");
   EXPECT_EQ(lower_case_text("Set ÄBC = \"ΟΔΟΣ\""), "set äbc = \"οδος\"");

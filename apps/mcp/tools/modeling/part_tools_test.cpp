@@ -344,13 +344,13 @@ TEST(SavePart, ProbesTheKindFitsTheExtensionAndReportsTheSave) {
   const Row rows[] = {
       {R"({"kind": "part"})", " \"/p/bracket\" ", "/p/bracket.vtpt",
        "Saved part m1 to /p/bracket.vtpt (revision 3, 912 bytes). It keeps all parameters and features; reopen it "
-       "with open_step_file."},
+       "with open_step_file, which opens .vtpt parts too."},
       {R"({"kind": "assembly"})", "/a/frame.VTASM", "/a/frame.VTASM",
        "Saved assembly m1 to /a/frame.VTASM (revision 3, 912 bytes). It keeps its components, mates and parameters; "
-       "reopen it with open_step_file."},
+       "reopen it with open_step_file, which opens .vtasm assemblies too."},
       {R"({"kind": "drawing"})", "/d/sheet", "/d/sheet.vtdrw",
        "Saved drawing m1 to /d/sheet.vtdrw (revision 3, 912 bytes) (it refers to its part file); reopen it with "
-       "open_step_file."},
+       "open_step_file, which opens .vtdrw drawings too."},
       {R"({"kind": "drawing"})", "/d/sheet.vtpt", "",
        "Invalid arguments [bad_request]: this model is a drawing: save_part writes Vantorel drawing files, so the "
        "path must end in .vtdrw (got .vtpt). Use export_drawing for PDF, DXF or SVG."},
@@ -379,7 +379,34 @@ TEST(SavePart, AFailedProbeIsSilentAndTheSaveErrorAnswers) {
   h.script({{"get_model", remote_error(R"({"code": "not_found", "message": "no m1"})")},
             {"save_part", result("null")}});
   EXPECT_EQ(h.call(&save_part_tool, R"({"model_id": "m1", "path": "/p/a.VtAsm"})").text,
-            "Saved part m1 to /p/a.VtAsm. It keeps all parameters and features; reopen it with open_step_file.");
+            "Saved part m1 to /p/a.VtAsm. It keeps all parameters and features; reopen it with open_step_file, which "
+            "opens .vtpt parts too.");
+}
+
+// A save refused because the file is another open model's: the answer
+// carries the shell's sentence and the advice on a request, never the
+// advice on malformed modeling operations.
+TEST(SavePart, ARefusedSaveGetsTheAdviceOfItsCodeNotTheModelingOne) {
+  struct Row {
+    std::string_view error;
+    std::string_view answer;
+  };
+  const Row rows[] = {
+      {R"({"code": "bad_request", "message": "cannot save to /p/b.vtpt: it is the file of the open part \"B\"; save under another name, or close \"B\" first"})",
+       "Vantorel error [bad_request]: cannot save to /p/b.vtpt: it is the file of the open part \"B\"; save under "
+       "another name, or close \"B\" first\nHint: Check the tool arguments against the tool's input schema and "
+       "retry."},
+      {R"({"code": "not_found", "message": "no open model with id 'm9'"})",
+       "Vantorel error [not_found]: no open model with id 'm9'\nHint: Check the path or id. For files use an absolute "
+       "path that exists; for models call list_models to get valid model ids."},
+  };
+  for (const Row& r : rows) {
+    ToolHarness h;
+    h.script({{"get_model", result(R"({"kind": "part"})")}, {"save_part", remote_error(std::string(r.error))}});
+    const auto a = h.call(&save_part_tool, R"({"model_id": "m1", "path": "/p/b.vtpt"})");
+    EXPECT_EQ(a.text, r.answer);
+    EXPECT_EQ(a.text.find("An operation is malformed"), std::string::npos);
+  }
 }
 
 }  // namespace

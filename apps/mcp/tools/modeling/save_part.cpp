@@ -112,21 +112,24 @@ asio::awaitable<control::ToolResult> save_part(ToolContext context, SavePartArgs
   const std::string sent_path = base::lossy_utf8(*fitted);
   json::Value params(json::Map{{"modelId", args.model_id}, {"path", sent_path}});
   control::ReplyOutcome saved = co_await context.control->call("save_part", std::move(params));
-  if (!saved) co_return control::tool_error_result(saved.error(), true);
+  // A refused save is about the file, not about an edit: the modeling
+  // advice ("an operation is malformed") would send the client astray.
+  if (!saved) co_return control::tool_error_result(saved.error(), false);
   const json::Value* shown = reply_member(saved.value(), "path");
   const std::string path = shown != nullptr && shown->is_string() ? shown->as_string() : sent_path;
   const std::string details = details_of(saved.value());
   if (drawing) {
     co_return control::ToolResult::text("Saved drawing " + args.model_id + " to " + path + details +
-                                        " (it refers to its part file); reopen it with open_step_file.");
+                                        " (it refers to its part file); reopen it with open_step_file, which opens .vtdrw drawings too.");
   }
   if (assembly) {
     co_return control::ToolResult::text("Saved assembly " + args.model_id + " to " + path + details +
                                         ". It keeps its components, mates and parameters; reopen it with "
-                                        "open_step_file.");
+                                        "open_step_file, which opens .vtasm assemblies too.");
   }
   co_return control::ToolResult::text("Saved part " + args.model_id + " to " + path + details +
-                                      ". It keeps all parameters and features; reopen it with open_step_file.");
+                                      ". It keeps all parameters and features; reopen it with open_step_file, which opens .vtpt parts "
+                                      "too.");
 }
 
 }  // namespace vantorel::apps::mcp::tools
