@@ -229,7 +229,7 @@ export class AssemblyController {
     }
     const kernelMs = state.report.regenMs ?? null;
     if (state.report.errors > 0) {
-      s.setStatus({ state: "error", message: `${name}: ${counted(state.report.errors, "problem")}`, kernelMs });
+      s.setStatus({ state: "error", message: `${name}: ${counted(state.report.errors, "problem")}`, kernelMs }, modelId);
     } else {
       const solve = state.report.solve;
       const detail = solve ? `${solve.status.replace("_", " ")}${solve.dof !== 0 ? `, ${solve.dof} DOF` : ""}` : "";
@@ -237,7 +237,7 @@ export class AssemblyController {
         state: "ready",
         message: `${name} solved (revision ${revision}${detail ? `, ${detail}` : ""})${options.own ? "" : ` · ${author}`}`,
         kernelMs,
-      });
+      }, modelId);
     }
     const hadBodies = (open?.bodies.length ?? 0) > 0;
     await this.show(modelId, state, { fit: !hadBodies && state.report.bodies.length > 0 });

@@ -202,6 +202,15 @@ describe("assistant requests", () => {
     expect(await ask("close_model", { modelId: "m" })).toMatchObject({ ok: true, result: {} });
     expect(store.getState().models).toEqual([]);
     expect(store.getState().status.message).toBe("Closed M");
+    // An assistant's close of a document in the background leaves the line to the one shown.
+    store.getState().addModel(part("k", []));
+    store.getState().addModel(part("j", []));
+    store.getState().setActiveModel("k");
+    store.getState().setStatus({ state: "ready", message: "Saved /w/k.vtpt" });
+    expect(await ask("close_model", { modelId: "j" })).toMatchObject({ ok: true, result: {} });
+    expect(store.getState().status.message).toBe("Saved /w/k.vtpt");
+    expect(await ask("close_model", { modelId: "k" })).toMatchObject({ ok: true, result: {} });
+    expect(store.getState().status.message).toBe("Closed K");
     store.getState().addModel(part("n", []));
     host.answer("close_model", () => {
       throw { code: "io", message: "busy" };

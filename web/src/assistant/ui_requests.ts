@@ -6,6 +6,7 @@ import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
 import type { HostApi, Unlisten } from "../bridge/host";
 import { callCommand, callPlain } from "../bridge/invoke";
 import type { ModelSummary } from "../bridge/model_source";
+import { closedText } from "../flows/flows";
 import { bodyKey, splitBodyKey } from "../store/body_keys";
 import type { DisplayMode, EntityRef, UiStore } from "../store/ui_store";
 
@@ -209,8 +210,10 @@ export function createUiRequestHandler(deps: RequestDeps) {
       const model = openModel(store, p.modelId);
       await callCommand(host, "close_model", { modelId: model.modelId });
       // The viewport takes the bodies out when the store lets the model go, as for every other close.
+      const wasActive = store.getState().activeModelId === model.modelId;
       store.getState().removeModel(model.modelId);
-      store.getState().setStatus({ state: "idle", message: `Closed ${model.name}`, kernelMs: null, clientMs: null });
+      // The status line speaks of the active document: a close of one in the background leaves it.
+      if (wasActive) store.getState().setStatus({ state: "idle", message: closedText(store.getState(), model.name), kernelMs: null, clientMs: null });
       return {};
     },
     fit: (vp, p) => {

@@ -232,6 +232,18 @@ describe("closing models", () => {
     expect(h.store.getState().status).toEqual({ state: "idle", message: "Closed A", kernelMs: null, clientMs: null });
   });
 
+  it("says which document is shown after the active one closed, and nothing for one closed in the background", async () => {
+    const h = harness([part("a", false), part("b", false), part("c", false)], []);
+    h.store.getState().setActiveModel("b");
+    expect(await requestCloseModel(h.deps, "b")).toBe(true);
+    const shown = h.store.getState().models.find((m) => m.modelId === h.store.getState().activeModelId)!.name;
+    expect(h.store.getState().status.message).toBe(`Closed B · Active: ${shown}`);
+    h.store.getState().setStatus({ state: "ready", message: "Saved /w/x.vtpt" });
+    const other = h.store.getState().models.find((m) => m.modelId !== h.store.getState().activeModelId)!.modelId;
+    expect(await requestCloseModel(h.deps, other)).toBe(true);
+    expect(h.store.getState().status.message).toBe("Saved /w/x.vtpt");
+  });
+
   it("keeps a dirty model on cancel or a failed save, and closes it on don't save", async () => {
     for (const [answers, saves, gone] of [[["cancel"], [], false], [["save"], [false], false], [["discard"], [], true]] as const) {
       const h = harness([part("a", true)], [...answers], [...saves]);

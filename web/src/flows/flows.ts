@@ -81,11 +81,18 @@ export async function requestCloseModel(deps: ShellDeps, modelId: string): Promi
     return false;
   }
   deps.removeBodies(modelId);
+  const wasActive = store.getState().activeModelId === modelId;
   store.getState().removeModel(modelId);
   deps.clearAutosave(modelId);
   if (!kept) await deps.recoveryRemove(modelId).catch(() => undefined);
-  store.getState().setStatus({ state: "idle", message: `Closed ${model.name}`, kernelMs: null, clientMs: null });
+  if (wasActive) store.getState().setStatus({ state: "idle", message: closedText(store.getState(), model.name), kernelMs: null, clientMs: null });
   return true;
+}
+
+/** The status after the active document closed: what went, and which document the window shows now. */
+export function closedText(state: { activeModelId: string | null; models: ModelSummary[] }, name: string): string {
+  const shown = state.models.find((m) => m.modelId === state.activeModelId);
+  return shown ? `Closed ${name} · Active: ${shown.name}` : `Closed ${name}`;
 }
 
 /** Closes the models in list order, stopping at the first that stays open. */

@@ -62,6 +62,26 @@ describe("adopting changes", () => {
     expect(meshes.loads).toHaveLength(1);
   });
 
+  it("lets the history's notice of an assistant's change go once the user changes the part", async () => {
+    emit({ modelId: "p1", ...doc(3, { parameters: [{ name: "width", value: 30 }] }), source: "Claude" });
+    expect(store.getState().externalEdit).toMatchObject({ modelId: "p1", revision: 3 });
+    // Another part's own change leaves it.
+    controller.adoptPart("p2", doc(1), null, true);
+    expect(store.getState().externalEdit).toMatchObject({ modelId: "p1", revision: 3 });
+    host.answer("apply_operations", () => doc(4, { parameters: [{ name: "width", value: 31 }] }));
+    expect((await controller.apply("p1", [{ op: "set_parameter", name: "width", value: 31 }])).ok).toBe(true);
+    expect(store.getState().externalEdit).toBeNull();
+  });
+
+  it("tells what an assistant's new part holds, not the title again", () => {
+    emit({ modelId: "p9", ...doc(1, { name: "Other", parameters: [{ name: "w", value: 1 }, { name: "h", value: 2 }] }), source: "nc10-mcp-client" });
+    emit({ modelId: "p8", ...doc(1, { name: "Empty", parameters: [], features: [] }), source: "nc10-mcp-client" });
+    expect(store.getState().toasts.map((t) => [t.title, t.message])).toEqual([
+      ["nc10-mcp-client created Other", "1 feature · 2 parameters"],
+      ["nc10-mcp-client created Empty", "0 features"],
+    ]);
+  });
+
   it("shows nothing for the event that follows the window's own apply", async () => {
     host.answer("apply_operations", () => doc(3, { parameters: [{ name: "width", value: 25 }] }));
     const result = await controller.apply("p1", [{ op: "set_parameter", name: "width", value: 25 }]);

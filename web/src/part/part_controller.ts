@@ -287,16 +287,23 @@ export class PartController {
         });
         const name = next.name;
         const title = previous ? `${author} updated ${name} (${plural(items.length, "change", "changes")})` : `${author} created ${name}`;
-        const message = items.slice(0, 3).join(" · ") + (items.length > 3 ? ` · +${items.length - 3} more` : "");
+        // A new part's one item repeats the title; its message says what the part holds instead.
+        const params = state.document.parameters?.length ?? 0;
+        const message = previous
+          ? items.slice(0, 3).join(" · ") + (items.length > 3 ? ` · +${items.length - 3} more` : "")
+          : [plural(features.length, "feature", "features"), ...(params > 0 ? [plural(params, "parameter", "parameters")] : [])].join(" · ");
         after.pushToast({ kind: "info", title, message, ...(items.length > 3 ? { details: items } : {}) });
       }
+    } else if (this.store.getState().externalEdit?.modelId === modelId) {
+      // The user's own change comes after the assistant's: the history's notice of it is past.
+      after.setExternalEdit(null);
     }
 
     const errors = reportFeatures(state.report).filter((f) => f.status === "error").length;
     const kernelMs = reportFeatures(state.report).reduce((sum, f) => sum + (typeof f.ms === "number" ? f.ms : 0), 0);
     const name = next.name;
-    if (errors > 0) after.setStatus({ state: "error", message: `${name}: ${plural(errors, "feature error", "feature errors")}`, kernelMs });
-    else after.setStatus({ state: "ready", message: `${name} rebuilt (revision ${revision}${own ? "" : ` · ${author}`})`, kernelMs });
+    if (errors > 0) after.setStatus({ state: "error", message: `${name}: ${plural(errors, "feature error", "feature errors")}`, kernelMs }, modelId);
+    else after.setStatus({ state: "ready", message: `${name} rebuilt (revision ${revision}${own ? "" : ` · ${author}`})`, kernelMs }, modelId);
   }
 
   private modelSelection(modelId: string): EntityRef[] {

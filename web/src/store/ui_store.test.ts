@@ -98,6 +98,19 @@ describe("models in the store", () => {
     }
   });
 
+  it("keeps the active document's status when a message about another one arrives", () => {
+    const store = createUiStore();
+    const s = () => store.getState();
+    s().addModel(model("m"));
+    s().addModel(model("p", { name: "Plate25" }));
+    s().setStatus({ state: "ready", message: "Saved /w/plate25.vtpt" });
+    // An assistant's rebuild of the part in the background, then one of the part shown.
+    s().setStatus({ state: "ready", message: "M rebuilt (revision 4 · Claude)", kernelMs: 3 }, "m");
+    expect(s().status).toMatchObject({ state: "ready", message: "Saved /w/plate25.vtpt" });
+    s().setStatus({ state: "error", message: "Plate25: 1 feature error", kernelMs: 2 }, "p");
+    expect(s().status).toMatchObject({ state: "error", message: "Plate25: 1 feature error", kernelMs: 2 });
+  });
+
   it("keeps a running flow's status across the switch it makes", () => {
     const store = createUiStore();
     const s = () => store.getState();

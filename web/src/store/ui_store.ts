@@ -146,7 +146,11 @@ export interface UiActions {
   closeSketch(): void;
   closeMateEditor(): void;
   setView(patch: Partial<ViewSettings>): void;
-  setStatus(patch: Partial<StatusLine>): void;
+  /**
+   * Sets the status line. `about` names the document the message concerns: the line speaks of the active
+   * document, so a message about another one (an assistant's rebuild of a model in the background) leaves it.
+   */
+  setStatus(patch: Partial<StatusLine>, about?: string): void;
   setPrefs(patch: Partial<Preferences>): void;
   setSection(patch: Partial<SectionState>): void;
   setAnalysis(patch: Partial<{ [K in keyof AnalysisSettings]: Partial<AnalysisSettings[K]> | AnalysisSettings[K] }>): void;
@@ -420,8 +424,12 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       closeMateEditor: () => set({ mateEditor: null }),
 
       setView: (patch) => set((s) => ({ view: { ...s.view, ...patch } })),
-      setStatus: (patch) =>
-        set((s) => ({ status: { ...s.status, ...patch }, ...(patch.message !== undefined ? { statusModelId: s.activeModelId } : {}) })),
+      setStatus: (patch, about) =>
+        set((s) =>
+          about !== undefined && about !== s.activeModelId
+            ? {}
+            : { status: { ...s.status, ...patch }, ...(patch.message !== undefined ? { statusModelId: s.activeModelId } : {}) },
+        ),
       setPrefs: (patch) => set((s) => ({ prefs: { ...s.prefs, ...patch } })),
       setSection: (patch) => set((s) => ({ section: { ...s.section, ...patch } })),
       setAnalysis: (patch) =>
