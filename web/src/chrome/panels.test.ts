@@ -3,7 +3,7 @@ import type { ModelSummary } from "../bridge/model_source";
 import { copyText, formatArea, formatLength, formatMass, formatVolume } from "../units/display_units";
 import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
-import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
+import { edgeLength, faceArea, isEdgeClosed, isEdgeStraight, meshVolume } from "../mesh/queries";
 import {
   browserEmpty, browserFooter, browserRows, chosenDensity, geometryRows, geometrySource, initialMaterial, type GeometryQueries, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
   shownWarnings, typedOffset, unitsRow, warningTip,
@@ -39,7 +39,7 @@ describe("model browser", () => {
   });
 
   it("says why the list is empty and counts in the footer", () => {
-    expect(browserEmpty([], [], "")).toEqual(["No model open.", "Open a STEP file to see its bodies here."]);
+    expect(browserEmpty([], [], "")).toEqual(["No model open.", "Open a part, an assembly or a STEP file, or start a New Part, to see its bodies here."]);
     expect(browserEmpty(models, [], " zz ")).toEqual(["No bodies match “zz”."]);
     expect(browserFooter(models, { "m1/b": true, "gone/x": true })).toEqual({ text: "3 bodies · 60 faces", hidden: "1 hidden · Show all" });
     expect(listedIds(Uint32Array.from({ length: 1000 }, (_, i) => i))).toMatchObject({ more: "+700 more" });
@@ -188,6 +188,23 @@ describe("inspector geometry", () => {
     const sum = faceArea(tetra, 0) + faceArea(tetra, 1);
     expect(rows).toEqual([["Area (2 faces)", formatArea(sum, f), copyText(sum, f, 2)]]);
     expect(geometryRows([{ bodyId: "m/t", kind: "body" }, { bodyId: "m/x", kind: "body" }], q, f)[0]![0]).toBe("Area (2 bodies)");
+  });
+});
+
+describe("the meta of several edges", () => {
+  const tetra = readKdmMesh(fixtureBytes("tetrahedron"));
+  const seams = readKdmMesh(fixtureBytes("seams"));
+  const meshes: Record<string, typeof tetra> = { "m/t": tetra, "m/s": seams };
+  const q = { mesh: (key: string) => meshes[key] ?? null, edgeStraight: (key: string, i: number) => isEdgeStraight(meshes[key]!, i) };
+  const edges = (key: string, ids: ArrayLike<number>, n: number) => Array.from(ids).slice(0, n).map((id) => ({ bodyId: key, kind: "edge" as const, id }));
+  it.each([
+    ["three straight edges, whose mesh lengths are their own", edges("m/t", tetra.edgeIds, 3), "exact"],
+    ["a polyline that bends among them", [...edges("m/t", tetra.edgeIds, 2), ...edges("m/s", seams.edgeIds, 1)], "display mesh"],
+    ["two bent ones", edges("m/s", seams.edgeIds, 2), "display mesh"],
+    ["an edge and a face", [...edges("m/t", tetra.edgeIds, 1), { bodyId: "m/t", kind: "face" as const, id: tetra.faceIds[0]! }], "display mesh"],
+    ["an edge no mesh holds", [...edges("m/t", tetra.edgeIds, 1), { bodyId: "m/t", kind: "edge" as const, id: 999 }], "display mesh"],
+  ])("%s", (_what, selection, meta) => {
+    expect(geometrySource(selection, { kind: "idle" } as never, undefined, q).meta).toBe(meta);
   });
 });
 

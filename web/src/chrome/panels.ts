@@ -63,7 +63,7 @@ export function browserRows(models: ModelSummary[], filter: string, collapsed: R
 }
 
 export function browserEmpty(models: ModelSummary[], rows: BrowserModel[], filter: string): string[] | null {
-  if (models.length === 0) return ["No model open.", "Open a STEP file to see its bodies here."];
+  if (models.length === 0) return ["No model open.", "Open a part, an assembly or a STEP file, or start a New Part, to see its bodies here."];
   if (rows.length === 0) return [`No bodies match “${filter.trim()}”.`];
   return null;
 }
@@ -244,6 +244,8 @@ export interface GeometryQueries {
   faceArea(key: string, faceIndex: number): number;
   edgeLength(key: string, edgeIndex: number): number;
   edgeClosed(key: string, edgeIndex: number): boolean;
+  /** Whether the edge is straight on the display mesh, so that its mesh length is its own. */
+  edgeStraight?(key: string, edgeIndex: number): boolean;
   volume(key: string): number | null;
   /** The body's figures from the core: its volume (exact unless `exact` is false) and its exact surface area, when it gives them. */
   bodyRecord?(key: string): { volume?: number | null; exact?: boolean | null; area?: number | null } | null;
@@ -267,13 +269,23 @@ const measures = (m: MeasuredEntity | null | undefined, e: EntityRef): m is Meas
 
 /**
  * The Geometry section's meta and the measured entity, once the measurement has arrived. One body shows the
- * core's volume and area once both have arrived: its meta says so, as a measured face's does.
+ * core's volume and area once both have arrived: its meta says so, as a measured face's does. Several
+ * straight edges are summed from lengths that are their own: exact too.
  */
 export function geometrySource(
   selection: readonly EntityRef[],
   state: MeasureState,
   bodyRecord?: GeometryQueries["bodyRecord"],
+  q?: Pick<GeometryQueries, "mesh" | "edgeStraight">,
 ): { meta: string; measured: MeasuredEntity | null } {
+  if (selection.length > 1 && q?.edgeStraight && selection.every((e) => e.kind === "edge")) {
+    const straight = selection.every((e) => {
+      const m = q.mesh(e.bodyId);
+      const i = m ? indexOf(m.edgeIds, e.id) : -1;
+      return i >= 0 && q.edgeStraight!(e.bodyId, i);
+    });
+    return { meta: straight ? "exact" : "display mesh", measured: null };
+  }
   if (selection.length === 1 && selection[0]!.kind === "body") {
     const record = bodyRecord?.(selection[0]!.bodyId) ?? null;
     const core = !!record && has(record.volume ?? undefined) && has(record.area ?? undefined);

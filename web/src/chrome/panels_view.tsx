@@ -362,7 +362,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
         },
       }
     : null;
-  const source = geometrySource(s.selection, measured, queries?.bodyRecord);
+  const source = geometrySource(s.selection, measured, queries?.bodyRecord, queries ?? undefined);
   const bbox = model.bbox;
   const warnings = shownWarnings(model, featuresOfPart(s.parts[model.modelId]));
   return (

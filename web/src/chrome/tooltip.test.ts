@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { TooltipController, tooltipPlace } from "./tooltip";
+import { underDialog } from "./tooltip_layer";
 import { fakeClock } from "../testing/fake_clock";
 
 describe("tooltips", () => {
@@ -51,4 +52,20 @@ describe("tooltips", () => {
     expect(tooltipPlace({ left: 100, top: 570, width: 40, height: 20 }, { width: 120, height: 30 }, win)).toEqual({ left: 60, top: 534 });
     expect(tooltipPlace({ left: 780, top: 10, width: 20, height: 20 }, { width: 120, height: 30 }, win)).toEqual({ left: 676, top: 36 });
   });
+});
+
+describe("tooltips under a question", () => {
+  // Elements as the layer sees them: a document with its modal dialogs, each holding some elements.
+  const page = (dialogs: Array<Set<string>>) => {
+    const doc = { querySelectorAll: () => dialogs.map((held) => ({ contains: (el: { id: string }) => held.has(el.id) })) };
+    return (id: string) => ({ id, ownerDocument: doc }) as unknown as Element;
+  };
+  it.each([
+    ["no dialog open", [], "rollback", false],
+    ["the quit question open over the history", [new Set(["quit-save"])], "rollback", true],
+    ["an element of the question itself", [new Set(["quit-save"])], "quit-save", false],
+  ])("%s", (_what, dialogs, id, hidden) => {
+    expect(underDialog(page(dialogs)(id))).toBe(hidden);
+  });
+
 });

@@ -3,6 +3,11 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { TooltipController, tooltipPlace } from "./tooltip";
 
+/** Whether a modal dialog that does not hold the element is open: a question over the page hides its tips. */
+export function underDialog(el: Element): boolean {
+  return Array.from(el.ownerDocument.querySelectorAll('[aria-modal="true"]')).some((d) => !d.contains(el));
+}
+
 export function TooltipLayer() {
   const [shown, setShown] = useState<HTMLElement | null>(null);
   const [pos, setPos] = useState<{ left: number; top: number } | null>(null);
@@ -12,7 +17,7 @@ export function TooltipLayer() {
       new TooltipController<HTMLElement>(
         { set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>), now: () => performance.now() },
         setShown,
-        (el) => el.isConnected && !!el.dataset.tip,
+        (el) => el.isConnected && !!el.dataset.tip && !underDialog(el),
       ),
     [],
   );

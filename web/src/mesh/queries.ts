@@ -97,6 +97,34 @@ export function isEdgeClosed(mesh: KdmMesh, edge: number): boolean {
   return a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 }
 
+// How far a polyline point may stray from the chord and still be on a straight edge: the single-precision
+// rounding of the mesh's coordinates (about 6e-8 of their size) with room to spare.
+const kStraightSlack = 1e-6;
+
+/**
+ * Whether the edge's polyline is one straight segment, so that its length on the display mesh is the edge's
+ * own: every point lies on the chord between its ends.
+ */
+export function isEdgeStraight(mesh: KdmMesh, edge: number): boolean {
+  const start = mesh.edgeRanges[2 * edge]!;
+  const count = mesh.edgeRanges[2 * edge + 1]!;
+  if (!(count >= 2)) return false;
+  const a = edgePoint(mesh, start);
+  const b = edgePoint(mesh, start + count - 1);
+  const d = [b[0] - a[0], b[1] - a[1], b[2] - a[2]];
+  const chord = Math.hypot(d[0]!, d[1]!, d[2]!);
+  if (!(chord > 0)) return false;
+  const slack = kStraightSlack * (chord + Math.max(...a.map(Math.abs), ...b.map(Math.abs)));
+  for (let k = start + 1; k < start + count - 1; k++) {
+    const p = edgePoint(mesh, k);
+    const v = [p[0] - a[0], p[1] - a[1], p[2] - a[2]];
+    const t = (v[0]! * d[0]! + v[1]! * d[1]! + v[2]! * d[2]!) / (chord * chord);
+    if (!(t >= 0 && t <= 1)) return false;
+    if (Math.hypot(v[0]! - t * d[0]!, v[1]! - t * d[1]!, v[2]! - t * d[2]!) > slack) return false;
+  }
+  return true;
+}
+
 /** Signed volume: positive for a closed mesh whose triangles face outward. */
 export function meshVolume(mesh: KdmMesh): number {
   let volume = 0;

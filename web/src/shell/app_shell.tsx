@@ -10,7 +10,7 @@ import { UiStoreProvider, useUi, useUiStoreApi } from "../store/hooks";
 import type { EntityRef, PartState, Toast, UiStore } from "../store/ui_store";
 import { Inspector, ModelBrowser, SectionPanel, type BrowserActions } from "../chrome/panels_view";
 import type { GeometryQueries } from "../chrome/panels";
-import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
+import { edgeLength, faceArea, isEdgeClosed, isEdgeStraight, meshVolume } from "../mesh/queries";
 import { lookupBodyKey } from "../store/body_keys";
 import { panelWidth, plural, promptTexts, quitFlow, requestCloseModel, updateWithUnsaved, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "../flows/flows";
 import { toastTimeout } from "./toasts";
@@ -616,6 +616,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
       faceArea: (key, i) => (mesh(key) ? faceArea(mesh(key)!, i) : 0),
       edgeLength: (key, i) => (mesh(key) ? edgeLength(mesh(key)!, i) : 0),
       edgeClosed: (key, i) => (mesh(key) ? isEdgeClosed(mesh(key)!, i) : false),
+      edgeStraight: (key, i) => (mesh(key) ? isEdgeStraight(mesh(key)!, i) : false),
       volume: (key) => (mesh(key) ? meshVolume(mesh(key)!) : null),
       bodyName: (key) => lookupBodyKey(store.getState().models, key)?.body.name ?? key,
       vertexPoint: (ref) => engine.getVertexPoint(ref),

@@ -46,3 +46,13 @@ describe("the history panel's undo and redo tooltips", () => {
     expect(html).not.toContain("Mod+");
   });
 });
+
+describe("the rollback bar's tooltip", () => {
+  it("is the window's own, which a question over the page hides, not a native one that stays", () => {
+    const html = historyMarkup({ preset: "classic", overrides: {} }, false);
+    const bar = html.match(/<div[^>]*aria-label="Rollback bar"[^>]*>/)?.[0] ?? "";
+    expect(bar).toContain('data-tip="');
+    expect(bar).toContain('data-tip-note="Drag, or focus and use ↑ ↓"');
+    expect(bar).not.toContain(" title=");
+  });
+});

@@ -183,7 +183,9 @@ export function HistoryPanel(props: HistoryPanelProps) {
       aria-valuemax={features.length}
       aria-valuenow={position}
       aria-valuetext={rollbackValueText(position, features.length)}
-      title={`${rollbackTooltip(position, features.length)}\nDrag, or focus and use ↑ ↓`}
+      // The window's own tooltip, which goes when a question opens over the page (a native one stays).
+      data-tip={rollbackTooltip(position, features.length)}
+      data-tip-note="Drag, or focus and use ↑ ↓"
       className={`mx-2 my-0.5 h-1.5 cursor-row-resize rounded ${dragBar !== null && dragBar !== position ? "bg-sky-300" : "bg-sky-600"}`}
       onPointerDown={(e) => {
         if (e.button !== 0) return;
