@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <span>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -338,18 +339,34 @@ std::optional<Rectangle> bounded_rectangle(const geometry::Surface& surface) {
   return Rectangle{u.first.value, u.second.value, v.first.value, v.second.value};
 }
 
-// The (u, v) whose point lies nearest `target`: the nearest node of a
-// 33 × 33 grid, then Gauss–Newton steps kept inside the rectangle.
-std::pair<double, double> parameters_near(const geometry::Surface& surface, const Rectangle& r,
-                                          const Point3& target) {
+// A node of the 33 × 33 grid over the rectangle, with its point: the grid
+// is evaluated once per face for all the searches that start from it.
+struct GridNode {
+  double u, v;
+  Point3 point;
+};
+
+std::vector<GridNode> parameter_grid(const geometry::Surface& surface, const Rectangle& r) {
   constexpr int kGrid = 32;
-  double bu = r.u0, bv = r.v0, bd = kInf;
+  std::vector<GridNode> nodes;
+  nodes.reserve((kGrid + 1) * (kGrid + 1));
   for (int i = 0; i <= kGrid; ++i)
     for (int j = 0; j <= kGrid; ++j) {
       const double u = r.u0 + (r.u1 - r.u0) * i / kGrid, v = r.v0 + (r.v1 - r.v0) * j / kGrid;
-      const double d = core::distance2(surface.evaluate(u, v), target);
-      if (d < bd) bd = d, bu = u, bv = v;
+      nodes.push_back({u, v, surface.evaluate(u, v)});
     }
+  return nodes;
+}
+
+// The (u, v) whose point lies nearest `target`: the nearest node of the
+// grid, then Gauss–Newton steps kept inside the rectangle.
+std::pair<double, double> parameters_near(const geometry::Surface& surface, const Rectangle& r,
+                                          std::span<const GridNode> grid, const Point3& target) {
+  double bu = r.u0, bv = r.v0, bd = kInf;
+  for (const GridNode& node : grid) {
+    const double d = core::distance2(node.point, target);
+    if (d < bd) bd = d, bu = node.u, bv = node.v;
+  }
   for (int step = 0; step < 12; ++step) {
     const Vector3 e = target - surface.evaluate(bu, bv);
     const Vector3 su = surface.u_derivative(bu, bv), sv = surface.v_derivative(bu, bv);
@@ -660,13 +677,25 @@ Extent face_extent(const topology::Face& face, const Extent& edges, double delta
   constexpr std::size_t kSeeds = 3;
   std::vector<const Point3*> order;
   for (const Point3& p : mesh->points) order.push_back(&p);
+  // Only a side the surface's control box reaches beyond E on can widen
+  // E there (the rule that lets a whole face go unmeshed, side by side: a
+  // hole's wall, its tool's surface running past the plate, climbs along
+  // its axis only).
+  const std::optional<Extent> hull = control_extent(surface);
+  const auto reaches_beyond = [&](int k, double s) {
+    if (!hull) return true;
+    return s > 0 ? hull->hi[k] > edges.hi[k] + slack : hull->lo[k] < edges.lo[k] - slack;
+  };
+  std::vector<GridNode> grid;
   for (int k = 0; k < 3; ++k)
     for (const double s : {1.0, -1.0}) {
+      if (!reaches_beyond(k, s)) continue;
+      if (grid.empty()) grid = parameter_grid(surface, *rect);
       const std::size_t n = std::min(kSeeds, order.size());
       std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
                         [&](const Point3* a, const Point3* b) { return s * (*a)[k] > s * (*b)[k]; });
       for (std::size_t i = 0; i < n; ++i) {
-        const auto [u, v] = parameters_near(surface, *rect, *order[i]);
+        const auto [u, v] = parameters_near(surface, *rect, grid, *order[i]);
         const Climbed top = climb(surface, *rect, u, v, k, s);
         if (s * top.point[k] > s * (*order[i])[k] && may_count(surface, *rect, top, k) &&
             on_mesh(*mesh, top.point, 2.0 * delta) && on_face(face, *mesh, top.point, delta))
