@@ -189,6 +189,7 @@ void write_geometry(base::json::Writer& w, const EntityGeometry& g) {
   write_number(w, "volume", g.volume);
   write_number(w, "radius", g.radius);
   write_number(w, "diameter", g.diameter);
+  write_number(w, "majorRadius", g.major_radius);
   write_point(w, "center", g.center);
   write_vector(w, "axis", g.axis);
   write_vector(w, "normal", g.normal);

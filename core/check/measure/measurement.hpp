@@ -40,8 +40,9 @@ struct EntityGeometry {
   std::optional<double> area;
   std::optional<double> length;
   std::optional<double> volume;
-  std::optional<double> radius;
+  std::optional<double> radius;        // a torus's: its tube's
   std::optional<double> diameter;
+  std::optional<double> major_radius;  // tori: from the axis to the tube's centre
   std::optional<Point3> center;
   std::optional<Vector3> axis;
   std::optional<Vector3> normal;

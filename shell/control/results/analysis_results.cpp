@@ -88,6 +88,7 @@ json::Value measured_entity_json(const check::EntityGeometry& e) {
   put_if(out, "volume", e.volume);
   put_if(out, "radius", e.radius);
   put_if(out, "diameter", e.diameter);
+  put_if(out, "majorRadius", e.major_radius);
   put_if(out, "center", e.center);
   put_if(out, "axis", e.axis);
   put_if(out, "normal", e.normal);
