@@ -15,7 +15,11 @@
 // page's next rendering update takes it, so the time that counts is when the
 // screen's pixels over the viewport change ("shown_ms", median, 90th
 // percentile and the share of edits shown later than 0.2 s), read from the
-// display itself by a thread with its own connection to it. An edit shown
+// display itself by a thread with its own connection to it. The edits are
+// made as the user makes them, dx typed into Drive > Parameters and Enter
+// pressed, and the "enter_" rows time the whole way from that key: to the
+// revision's announcement, to the frame drawn and to the frame shown,
+// beside the regeneration's own time that the revision reports ("regen_ms"). An edit shown
 // later than 0.2 s has its steps printed. The shell is the program's own with its mesh
 // answerer, and WebKit here runs on the allocator it runs on in the
 // program; the frame's own cost is the display's (under Xvfb, a software
@@ -64,8 +68,23 @@ class AnnouncingWindow final : public commands::AppHandle {
   explicit AnnouncingWindow(std::shared_ptr<commands::AppHandle> window) : window_(std::move(window)) {}
   vantorel::base::Result<void, std::string> emit(std::string_view event, std::string payload) override {
     if (event == commands::kModelChangedEvent) {
+      const double at = wall_ms();
+      // The regeneration's own time, as the event's report gives it per feature.
+      std::optional<double> regen;
+      if (auto parsed = json::parse(payload); parsed) {
+        const json::Value* report = parsed.value().is_object() ? parsed.value().find("report") : nullptr;
+        const json::Value* features = report != nullptr && report->is_object() ? report->find("features") : nullptr;
+        if (features != nullptr && features->is_array()) {
+          double sum = 0;
+          for (const json::Value& f : features->as_array()) {
+            const json::Value* ms = f.is_object() ? f.find("ms") : nullptr;
+            if (ms != nullptr && ms->is_number()) sum += ms->as_number().as_f64();
+          }
+          regen = sum;
+        }
+      }
       std::lock_guard lock(mutex_);
-      announced_.push_back(wall_ms());
+      announced_.push_back({at, regen});
     }
     return window_->emit(event, std::move(payload));
   }
@@ -79,8 +98,16 @@ class AnnouncingWindow final : public commands::AppHandle {
   // The first announcement at or after `ms`, or none.
   std::optional<double> first_from(double ms) const {
     std::lock_guard lock(mutex_);
-    for (double t : announced_) {
+    for (const auto& [t, regen] : announced_) {
       if (t >= ms) return t;
+    }
+    return std::nullopt;
+  }
+  // The regeneration time the first announcement at or after `ms` reports.
+  std::optional<double> regen_from(double ms) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [t, regen] : announced_) {
+      if (t >= ms) return regen;
     }
     return std::nullopt;
   }
@@ -88,7 +115,7 @@ class AnnouncingWindow final : public commands::AppHandle {
  private:
   std::shared_ptr<commands::AppHandle> window_;
   mutable std::mutex mutex_;
-  std::vector<double> announced_;
+  std::vector<std::pair<double, std::optional<double>>> announced_;
 };
 
 struct Window {
@@ -186,14 +213,27 @@ let answer = await host.invoke('apply_operations', { modelId: model, ops });
 await until(() => shown(), 'first mesh');
 await frame();
 const triangles = v.getStats(model).triangles;
+// Drive > Parameters as the user has it: the panel opened from the history,
+// dx typed into its field and Enter pressed.
+const find = (selector) => document.querySelector(selector);
+await until(() => find('[aria-label="Open parameters panel (sliders)"]'), 'parameters button');
+find('[aria-label="Open parameters panel (sliders)"]').click();
+await until(() => find('[aria-label="dx value"]'), 'dx field');
+const typeInto = (input, text) => {
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, text);
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+};
 const edits = [];
 for (let i = 1; i <= EDITS; i++) {
   await new Promise((r) => setTimeout(r, 300));
   changed = null;
   painted = null;
   reading = {};
+  const field = find('[aria-label="dx value"]');
+  typeInto(field, String(20 + (i % 3)));
+  await frame();
   asked = wall();
-  await host.invoke('apply_operations', { modelId: model, ops: [{ op: 'set_parameter', name: 'dx', value: 20 + (i % 3) }] });
+  field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
   await until(() => shown(), 'mesh of edit ' + i);
   edits.push({ asked, changed, painted, ...reading });
 }
@@ -232,6 +272,10 @@ void BM_WindowGridEditShown(benchmark::State& state) {
       return;
     }
     std::vector<double> adopt, drawn, frame, shown, requested, first_byte, last_byte;
+    // The same edit's way from Enter: the shell's answer, the revision's
+    // announcement, the frame drawn and the frame on the screen, with the
+    // regeneration's own time as the answer's report gives it.
+    std::vector<double> enter_revision, enter_drawn, enter_shown, regen;
     for (const auto& edit : parsed.value().find("edits")->as_array()) {
       const auto at = [&](const char* key) { return edit.find(key)->as_number().as_f64(); };
       const auto arrived = w->announcer->first_from(at("asked"));
@@ -255,6 +299,10 @@ void BM_WindowGridEditShown(benchmark::State& state) {
         return;
       }
       shown.push_back(*seen - *arrived);
+      if (const auto ms = w->announcer->regen_from(at("asked"))) regen.push_back(*ms);
+      enter_revision.push_back(*arrived - at("asked"));
+      enter_drawn.push_back(at("painted") - at("asked"));
+      enter_shown.push_back(*seen - at("asked"));
       // A late edit's way, step by step, to tell which of them was late.
       if (shown.back() > 200) {
         std::fprintf(stderr,
@@ -279,6 +327,14 @@ void BM_WindowGridEditShown(benchmark::State& state) {
     // The edits shown later than the 0.2 s a revision of a part this size
     // may take to reach the screen.
     state.counters["shown_over_200ms"] = share_over(shown, 200);
+    // From Enter in Drive > Parameters: the revision, the frame drawn and
+    // shown (medians; the 90th percentile of the frame shown), and the
+    // regeneration the revision's report gives.
+    state.counters["enter_revision_ms"] = quantile(enter_revision, 0.5);
+    state.counters["enter_drawn_ms"] = quantile(enter_drawn, 0.5);
+    state.counters["enter_shown_ms"] = quantile(enter_shown, 0.5);
+    state.counters["enter_shown_p90_ms"] = quantile(enter_shown, 0.9);
+    if (!regen.empty()) state.counters["regen_ms"] = quantile(regen, 0.5);
   }
 }
 BENCHMARK(BM_WindowGridEditShown)->Arg(15)->Unit(benchmark::kSecond)->Iterations(1);
