@@ -7,7 +7,7 @@
 //
 // Then the kernel's operations on whole bodies (the body is built once; time
 // is the operation's): all 12 edges of a 20 × 30 × 40 box at 3, rounded and
-// bevelled; the 20-edge top outline of a rounded-decagon prism and the
+// bevelled; the four vertical edges of a 60 × 40 × 15 block rounded 5; the 20-edge top outline of a rounded-decagon prism and the
 // 1,000-edge one of a rounded 500-gon prism; the curvature-continuous
 // fillet at a box corner (with the largest angle between the faces along
 // any edge the corner patch meets, and its cut beside the strips' closed
@@ -184,6 +184,21 @@ void BM_BoxAllEdgesOperation(benchmark::State& state) {
                                 4 * kPi * r * r * r / 3);
   state.SetLabel(chamfer ? "chamfer" : "fillet");
   run_operation(state, body, [&] { return ad::fillet_operation(body, ids, kR, chamfer); }, removed);
+}
+
+// The four vertical edges of a 60 × 40 × 15 block rounded 5: four separate
+// rounds, each ending on the top and the bottom face.
+void BM_BlockVerticalEdgesOperation(benchmark::State& state) {
+  const double r = 5, c = 15;
+  const ShapeHandle body = ad::box_operation({0, 0, 0}, {60, 40, c}).value();
+  const auto edges = ad::solid_unique_edges(solid_of(body).boundaries());
+  Ids vertical;
+  for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    const Point3 a = edges[i].front().point(), b = edges[i].back().point();
+    if (a.x == b.x && a.y == b.y) vertical.push_back(i);
+  }
+  run_operation(state, body, [&] { return ad::fillet_operation(body, vertical, r, false); },
+                4 * (1 - kPi / 4) * r * r * c);
 }
 
 // A regular polygon of `sides` sides and circumradius `big` grown by 2: its
@@ -375,6 +390,7 @@ void BM_CollectUniqueEdges(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BoxAllEdgesOperation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockVerticalEdgesOperation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentChain20Operation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentChain1kOperation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopedMouthOperation)

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "kernel/fillet/conversion/meeting_curves.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/model_surface.hpp"
@@ -11,7 +12,8 @@ namespace vantorel::kernel::fillet {
 
 namespace {
 
-// Intersection curves come back as this many straight pieces.
+// An intersection curve that cannot be followed closely comes back as this
+// many straight pieces.
 constexpr std::size_t kPolylineSegments = 16;
 
 bool same_knots(const geometry::KnotVec& a, const geometry::KnotVec& b) {
@@ -35,7 +37,8 @@ const topology::Vertex& back_vertex(BackConversion& state, const topology::Verte
   return it->second;
 }
 
-geometry::Curve model_curve(const FilletCurve& curve, const NurbsConversionRecord& sources) {
+geometry::Curve model_curve(const FilletCurve& curve, const NurbsConversionRecord& sources, const Point3& start,
+                            const Point3& end) {
   if (const auto* rational = std::get_if<RationalCurve>(&curve.kind)) {
     for (const auto& [form, source] : sources.curve_pairs)
       if (same_rational_curve(form, *rational)) return source;
@@ -46,6 +49,7 @@ geometry::Curve model_curve(const FilletCurve& curve, const NurbsConversionRecor
         geometry::UvCurve(geometry::Line<Point2>{uv->p0, uv->p1}), geometry::Surface(uv->surface)));
   }
   const auto& meeting = std::get<IntersectionCurve>(curve.kind);
+  if (std::optional<geometry::Curve> exact = meeting_model_curve(meeting, start, end)) return std::move(*exact);
   std::vector<double> knots{0.0};
   std::vector<Point3> points;
   for (std::size_t j = 0; j <= kPolylineSegments; ++j) {
@@ -90,8 +94,10 @@ topology::Edge convert_edge_from_nurbs(const Edge& edge, BackConversion& state) 
   if (it == state.edges.end()) {
     const topology::Vertex& front = back_vertex(state, edge.vertices().first);
     const topology::Vertex& back = back_vertex(state, edge.vertices().second);
-    geometry::Curve curve = edge.curve_handle().read(
-        [&](const FilletCurve& c) { return model_curve(c, state.sources); });
+    // A copy, not a read under the handle's lock: following an intersection
+    // curve searches surfaces that take locks of their own.
+    const FilletCurve engine_curve = edge.curve_handle().get();
+    geometry::Curve curve = model_curve(engine_curve, state.sources, front.point(), back.point());
     it = state.edges.emplace(edge.id(), topology::Edge(front, back, std::move(curve))).first;
   }
   return edge.orientation() ? it->second : it->second.inverse();

@@ -6,9 +6,12 @@
 // back a copy of the model curve or surface it came from, so planes,
 // cylinders and exact curves survive a fillet unchanged; what the engine
 // made stays rational, except its intersection curves, which come back as
-// degree-1 curves through 17 of their points (the model has no use for the
-// engine's surface pairs). Engine vertices and edges are converted once
-// each, so an edge two faces use stays one model edge.
+// curves of both faces (meeting_curves.hpp: the exact arc where the crossing
+// is a circle, else a fitted cubic within a tenth of a micrometre of both),
+// or, where the crossing cannot be followed that closely, as degree-1 curves
+// through 17 of their points (the model has no use for the engine's surface
+// pairs). Engine vertices and edges are converted once each, so an edge two
+// faces use stays one model edge.
 #include <span>
 #include <unordered_map>
 #include <vector>

@@ -119,23 +119,17 @@ TEST(ConvertEdgeFromNurbs, EngineCurveKindsBecomeModelCurves) {
   EXPECT_TRUE(std::holds_alternative<geometry::NurbsSurface>(parameter->surface->kind));
   EXPECT_EQ(parameter->curve.evaluate(1.0), Point2(1, 0));
 
-  const topology::Edge polyline = convert_edge_from_nurbs(meeting, state);
-  const Curve polyline_curve = polyline.curve();
-  const auto* nurbs = std::get_if<geometry::NurbsCurve<core::Vector4>>(&polyline_curve.kind);
-  ASSERT_NE(nurbs, nullptr);
-  EXPECT_EQ(nurbs->degree(), 1u);
-  ASSERT_EQ(nurbs->control_points().size(), 17u);
-  ASSERT_EQ(nurbs->knot_vec().len(), 19u);
-  EXPECT_EQ(nurbs->knot_vec()[1], 0.0);
-  EXPECT_EQ(nurbs->knot_vec()[2], 1.0 / 16);
-  EXPECT_EQ(nurbs->knot_vec()[17], 1.0);
-  for (const core::Vector4& p : nurbs->control_points()) EXPECT_EQ(p.w, 1.0);
-  EXPECT_EQ(nurbs->control_points().front(), core::Vector4(0, 0, 0, 1));
-  EXPECT_EQ(nurbs->control_points().back(), core::Vector4(1, 0, 0, 1));
+  // The meeting of two flat faces comes back as their straight crossing.
+  const topology::Edge crossing = convert_edge_from_nurbs(meeting, state);
+  const Curve crossing_curve = crossing.curve();
+  const auto* line = std::get_if<geometry::Line<Point3>>(&crossing_curve.kind);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->p0, Point3(0, 0, 0));
+  EXPECT_EQ(line->p1, Point3(1, 0, 0));
 
   // Both uses of one engine edge become one model edge.
   const topology::Edge again = convert_edge_from_nurbs(meeting.inverse(), state);
-  EXPECT_EQ(again.id(), polyline.id());
+  EXPECT_EQ(again.id(), crossing.id());
   EXPECT_FALSE(again.orientation());
   EXPECT_EQ(state.vertices.size(), 2u);
 }

@@ -180,4 +180,37 @@ inline constexpr double kRelocateDistance2 = 1e-12;
 // |d0|·|d1|.
 inline constexpr double kStraightSine = 1e-14;
 
+// Where a round meets a face across it (its ends).
+
+// The model's edge there keeps within this of both faces: a tenth of a
+// micrometre, a hundredth of the export's uncertainty, so that no reader
+// needs to rebuild it.
+inline constexpr double kMeetingOnFaces = 1e-7;
+// A fitted edge aims at a tenth of that between the points it runs through.
+inline constexpr double kMeetingFitAim = 0.1 * kMeetingOnFaces;
+// The edge is the arc of a circle when every point of the crossing found
+// lies within this share of max(radius, 1) of the circle through three of
+// them: a round along a straight edge repeats its section's exact arc to
+// rounding (within 1e-13 of it on a block), while a plane at a slant cuts
+// it in an ellipse that leaves any circle by a thousandth of the radius at
+// a slant of a few degrees.
+inline constexpr double kMeetingArcShare = 1e-9;
+// Spans of the crossing sampled for a segment or an arc (each checked at
+// its samples and midway between them), and the first and the most of a
+// fitted edge (the most bounds an edge at 1027 control points).
+inline constexpr std::size_t kMeetingArcSpans = 16;
+inline constexpr std::size_t kMeetingFirstSpans = 16;
+inline constexpr std::size_t kMeetingMostSpans = 1024;
+// Newton steps that settle a point of the crossing from the point before it
+// (a sixteenth of a quarter turn away on a block's round) or from a
+// search's answer (within about 1e-6 in the parameters): each squares the
+// error left.
+inline constexpr std::size_t kMeetingPolishSteps = 8;
+// A settled point's two surface points lie this close together (a
+// hundredth of the fit's aim), else the steps did not settle.
+inline constexpr double kMeetingSettled = 0.01 * kMeetingFitAim;
+// The steps stop once both surfaces' points and the plane agree within this
+// (rounding of coordinates some 60 mm from the origin).
+inline constexpr double kMeetingConverged = 1e-3 * kMeetingSettled;
+
 }  // namespace vantorel::kernel::fillet
