@@ -16,7 +16,9 @@ pieces; a dimension's runs ("Ø6", then " THRU") are drawn at the widths
 they were laid out at, so the window keeps their gap. A drawing of a part
 just made that a client closes as soon as new_drawing has answered closes
 (of one, three and four views), although the window takes it in only
-after that answer.
+after that answer. A block with three (or four) vertical edges rounded 5
+gets one radius dimension for them, "3X R5" (or "4X R5"), on an arc of
+exactly that radius.
 Run as: drawing_e2e.py <vantorel-desktop> [<STEP fixture>, unused] (under xvfb-session).
 """
 import json
@@ -119,6 +121,39 @@ def check_rounded_mouth(desktop, control, tilt, r, kind):
     control.call("close_model", {"modelId": made["modelId"]})
 
 
+def rounded_block(corners):
+    """A 60 x 40 x 15 block, the vertical edges at the given (x, y) corners rounded 5."""
+    return [
+        {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
+                                          "profiles": [{"kind": "rect", "corner": [0, 0], "width": 60, "height": 40}]}},
+        {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 15}},
+        {"op": "add_feature", "feature": {"id": "f1", "type": "fillet", "edges": {"near": [[x, y, 7.5] for x, y in corners]},
+                                          "radius": 5}},
+    ]
+
+
+def check_rounded_corners(desktop, control, corners):
+    what = f"a block with {len(corners)} corners rounded 5"
+    step(f"{what}: one radius dimension for them all, on the sheet")
+    block = control.call("new_part", {"name": f"Corners {len(corners)}"})["modelId"]
+    control.call("apply_operations", {"modelId": block, "ops": rounded_block(corners)})
+    name = f"Corners sheet {len(corners)}"
+    made = control.call("new_drawing", {"source": block, "name": name, "views": VIEWS, "autoDimension": True})
+    desktop.wait_page(f"document.title.includes('{name}')", 60, f"{what}: the page shows the drawing")
+    state = control.call("get_drawing", {"modelId": made["modelId"]})
+    radii = [d for d in state["document"].get("dimensions", []) if d["kind"] == "radius"]
+    want = f"{len(corners)}X <>" if len(corners) > 1 else None
+    check(len(radii) == 1 and radii[0].get("text") == want, f"{what}: the radius dimensions: {radii}")
+    view = next(v for v in state["views"] if v["id"] == radii[0]["view"])
+    arc = next((e for e in view["edges"] if e["id"] == radii[0]["refs"][0]), None)
+    check(arc is not None and arc.get("radius") is not None and abs(arc["radius"] - 5) < 1e-9,
+          f"{what}: the dimensioned edge is no arc of R5: {arc}")
+    label = (f"{len(corners)}X " if len(corners) > 1 else "") + "R5"
+    wait_for(lambda: label in "".join(t[0] for t in sheet_texts(desktop)), 20, f"{what}: the sheet shows {label}")
+    control.call("close_model", {"modelId": made["modelId"]})
+    control.call("close_model", {"modelId": block})
+
+
 def check_fitted(desktop, what):
     r = wait_for(lambda: (lambda x: x if x and x["title"] and sheet_fitted(x) else False)(sheet_rects(desktop)), 20,
                  f"{what}: the sheet fitted to the canvas", every=0.2)
@@ -185,6 +220,8 @@ def main(program):
 
         check_rounded_mouth(desktop, control, 30, 5, "simple")
         check_rounded_mouth(desktop, control, 45, 3, None)
+        check_rounded_corners(desktop, control, [(0, 0), (60, 0), (60, 40)])
+        check_rounded_corners(desktop, control, [(0, 0), (60, 0), (60, 40), (0, 40)])
         control.close()
     except Failure:
         if desktop:

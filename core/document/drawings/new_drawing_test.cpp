@@ -760,6 +760,77 @@ TEST(NewPartDrawing, TheRoundOnAHolesMouthIsCalledOutWhateverFormTheHoleWasGiven
 // A hole given a counterbore but no kind: its drill is through, its
 // counterbore is not (its floor closes it around the drill), so the top
 // view names the drill THRU and the counterbore by its depth.
+// A block a × b × c from the origin, each of its vertical edges (corners
+// a = (0, 0), b = (a, 0), c = (a, b), d = (0, b)) rounded by the size its
+// group gives, one fillet feature a group.
+part::PartDocument rounded_block(double a, double b, double c,
+                                 const std::vector<std::pair<std::string_view, double>>& rounds) {
+  const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
+  std::string text = R"({"schema":"vantorel.part/1","name":"block","features":[)"
+                     R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","corner":[0,0],)"
+                     R"("width":)" + num(a) + R"(,"height":)" + num(b) + R"(}]},)"
+                     R"({"id":"e1","type":"extrude","sketch":"s1","distance":)" + num(c) + "}";
+  int n = 0;
+  for (const auto& [corners, size] : rounds) {
+    std::string near;
+    for (const char corner : corners) {
+      const double x = corner == 'b' || corner == 'c' ? a : 0, y = corner == 'c' || corner == 'd' ? b : 0;
+      near += std::string(near.empty() ? "" : ",") + "[" + num(x) + "," + num(y) + "," + num(c / 2) + "]";
+    }
+    text += R"(,{"id":"f)" + std::to_string(++n) + R"(","type":"fillet","edges":{"near":[)" + near +
+            R"(]},"radius":)" + num(size) + "}";
+  }
+  return part_of(text + "]}");
+}
+
+TEST(NewPartDrawing, RoundedCornersGetOneRadiusDimensionPerSize) {
+  struct Case {
+    const char* name;
+    part::PartDocument part;
+    // Each size with the number of corners it rounds.
+    std::vector<std::pair<double, int>> radii;
+  };
+  const Case cases[] = {
+      {"60 x 40 x 15, three R5", rounded_block(60, 40, 15, {{"abc", 5}}), {{5, 3}}},
+      {"60 x 40 x 15, four R5", rounded_block(60, 40, 15, {{"abcd", 5}}), {{5, 4}}},
+      {"80 x 50 x 15, two R3 and two R6", rounded_block(80, 50, 15, {{"ab", 3}, {"cd", 6}}), {{3, 2}, {6, 2}}},
+      {"45 x 30 x 10, one R4", rounded_block(45, 30, 10, {{"a", 4}}), {{4, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = auto_dimensioned_drawing(c.part);
+    ASSERT_TRUE(made) << made.error();
+    const DrawingState& st = made.value();
+    std::vector<std::pair<double, int>> found;
+    for (const auto& d : st.document.dimensions) {
+      if (d.kind != drawing::DrawingDimensionKind::kRadius) continue;
+      ASSERT_EQ(d.refs.size(), 1u);
+      const auto view = std::ranges::find(st.views, d.view, &ViewResult::id);
+      ASSERT_NE(view, st.views.end());
+      const auto edge = std::ranges::find(view->projection->edges, d.refs[0], &drawing::projection::ProjectedEdge::id);
+      ASSERT_NE(edge, view->projection->edges.end());
+      // On an exact arc of the round, drawn and seen.
+      EXPECT_EQ(edge->shape, drawing::projection::SummaryShape::Arc);
+      EXPECT_FALSE(edge->approximate_circle);
+      EXPECT_TRUE(edge->visible && edge->drawn);
+      ASSERT_TRUE(edge->radius);
+      int count = 1;
+      if (d.text) {
+        ASSERT_TRUE(d.text->ends_with("X <>")) << *d.text;
+        count = std::stoi(*d.text);
+        EXPECT_GE(count, 2);
+      }
+      found.push_back({*edge->radius, count});
+    }
+    ASSERT_EQ(found.size(), c.radii.size());
+    std::ranges::sort(found);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_NEAR(found[i].first, c.radii[i].first, 1e-9);
+      EXPECT_EQ(found[i].second, c.radii[i].second);
+    }
+  }
+}
+
 TEST(NewPartDrawing, AKindlessCounterboreIsDimensionedByItsDepthNotAsThrough) {
   struct Case {
     std::string points;
