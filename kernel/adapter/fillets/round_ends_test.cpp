@@ -272,5 +272,44 @@ TEST(RoundEnds, AreExactCurvesOfBothFaces) {
   }
 }
 
+// A block rounded on its vertical edges, then along its whole top or bottom
+// outline (straight edges and the rounds' ends): a closed tangent chain
+// whose arcs are the rounds' exact ends.
+TEST(RoundEnds, AnOutlineAlongRoundEndsTakesARound) {
+  const double centroid = (10 - 3 * kPi) / (12 - 3 * kPi);  // the sliver's centroid from its edge, per r
+  struct Outline {
+    const char* name;
+    double a, b, c, r, q;
+    bool top;
+  };
+  const Outline rows[] = {
+      {"60 x 40 x 20, R5, top R2", 60, 40, 20, 5, 2, true},
+      {"80 x 50 x 15, R6, bottom R1", 80, 50, 15, 6, 1, false},
+  };
+  for (const Outline& row : rows) {
+    SCOPED_TRACE(row.name);
+    const api::ShapeHandle body = block(row.a, row.b, row.c);
+    const auto rounded = fillet_operation(body, edges_along(body, {0, 0, 1}), row.r, false);
+    ASSERT_TRUE(rounded.has_value()) << rounded.error();
+    const double z = row.top ? row.c : 0;
+    Ids outline;
+    const auto edges = solid_unique_edges(solid_of(rounded.value()).boundaries());
+    for (std::uint32_t i = 0; i < edges.size(); ++i)
+      if (std::abs(edges[i].front().point().z - z) < 1e-9 && std::abs(edges[i].back().point().z - z) < 1e-9)
+        outline.push_back(i);
+    ASSERT_EQ(outline.size(), 8u);
+    const auto again = fillet_operation(rounded.value(), outline, row.q, false);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    const topology::Solid& solid = solid_of(again.value());
+    const ValidityReport report = validity_check(solid, check_face_wires);
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    // Pappus along the outline of perimeter P: the sliver's area times the
+    // way of its centroid, which runs inside the outline on the arcs.
+    const double perimeter = 2 * (row.a + row.b - 4 * row.r) + 2 * kPi * row.r;
+    const double removed = kSliver * row.q * row.q * (perimeter - 2 * kPi * centroid * row.q);
+    EXPECT_NEAR(*solid_volume(solid_of(rounded.value())) - *solid_volume(solid), removed, 1e-6 * removed);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter
