@@ -2,7 +2,10 @@
 // limit): a unit sphere, a torus, a 100 mm plate with 20 through holes and a
 // large bicubic B-spline face. Counters: triangles, and the largest distance
 // between a triangle's centroid and the surface point at its (u, v)
-// centroid. The plate also runs with 1 … all hardware threads.
+// centroid. The plate also runs with 1 … all hardware threads. Repeated
+// passes answer faces from the remembered meshes; the fresh runs (one
+// thread, the sphere at chord 0.001 and 0.01, the plate at 0.01 and 0.02)
+// forget them before every pass, so they time the face mesher itself.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "kernel/mesh/tessellation_options.hpp"
+#include "kernel/meshing/cdt.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/topology/topology.hpp"
 
@@ -167,6 +172,27 @@ void BM_PlateWithTwentyHoles(benchmark::State& state) {
                                     static_cast<std::size_t>(state.range(0)));
   run(state, plate_with_holes());
 }
+// Every pass meshes every face afresh on one thread, at a chord of
+// range(0) / 1000.
+void run_fresh(benchmark::State& state, const std::vector<topology::Face>& faces) {
+  const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 1);
+  mesh::TessellationOptions options = display_options();
+  options.tolerance = static_cast<double>(state.range(0)) / 1000.0;
+  std::optional<meshing::MeshShell> shell;
+  for (auto _ : state) {
+    state.PauseTiming();
+    meshing::clear_face_mesh_cache();
+    meshing::clear_remembered_triangulations();
+    state.ResumeTiming();
+    shell = meshing::triangulate_shells(faces, options);
+    benchmark::DoNotOptimize(shell);
+  }
+  report(state, faces, *shell);
+}
+void BM_PlateWithTwentyHolesFresh(benchmark::State& state) { run_fresh(state, plate_with_holes()); }
+void BM_UnitSphereFresh(benchmark::State& state) {
+  run_fresh(state, single_face(geometry::SphericalSurface{geometry::Sphere{Point3(0, 0, 0), 1.0}}));
+}
 void BM_LargeBsplineFace(benchmark::State& state) { run(state, single_face(wavy_bspline())); }
 
 void thread_counts(benchmark::internal::Benchmark* b) {
@@ -178,6 +204,8 @@ void thread_counts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_UnitSphere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Torus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateWithTwentyHoles)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnitSphereFresh)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlateWithTwentyHolesFresh)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeBsplineFace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
