@@ -144,6 +144,14 @@ const Cut kCuts[] = {
     {"r 10, tilted flats", {0, 0, 0}, 10, {2, 3, 4}, {true, true, true}, {1, 2, 3}, 0.4},
     {"r 50, tilted two flats", {0, 0, 0}, 50, {10, 15, 0}, {true, true, false}, {-2, 1, 1}, 0.7},
     {"r 10, tilted one flat off the origin", {4, 1, -2}, 10, {3, 0, 0}, {true, false, false}, {0, 1, 1}, 0.3},
+    // Balls far smaller than the boolean's coarsest tolerance, kept below a
+    // flat at half their radius and cut otherwise.
+    {"r 0.001, one flat", {0, 0, 0}, 0.001, {-0.0005, 0, 0}, {true, false, false}, {0, 0, 1}, 0},
+    {"r 0.002, one flat", {0, 0, 0}, 0.002, {-0.001, 0, 0}, {true, false, false}, {0, 0, 1}, 0},
+    {"r 0.005, one flat off the origin", {0.3, -0.2, 0.1}, 0.005, {-0.0025, 0, 0}, {true, false, false}, {0, 0, 1}, 0},
+    {"r 0.01, one flat", {0, 0, 0}, 0.01, {-0.005, 0, 0}, {true, false, false}, {0, 0, 1}, 0},
+    {"r 0.003, three flats", {0, 0, 0}, 0.003, {0.0006, 0.0009, 0.0012}, {true, true, true}, {0, 0, 1}, 0},
+    {"r 0.004, tilted two flats", {0, 0, 0}, 0.004, {0.001, -0.0015, 0}, {true, true, false}, {1, 2, 3}, 0.4},
 };
 
 TEST(CutBallVolume, ABallCutByPlanesMeasuresItsClosedForm) {
@@ -171,6 +179,48 @@ TEST(CutBallVolume, ABallCutByPlanesMeasuresItsClosedForm) {
     ASSERT_TRUE(mass) << c.name;
     const double volume = cut_ball_volume(c.radius, c.cut[0] ? c.lo.x : kNone, c.cut[1] ? c.lo.y : kNone,
                                           c.cut[2] ? c.lo.z : kNone);
+    EXPECT_NEAR(mass.value().volume, volume, 1e-9 * volume) << c.name;
+  }
+}
+
+// A ball less a bore of radius a through its centre: the ball less the
+// cylinder between the bore's crossings (2 h high, h² = r² − a²) and the two
+// caps beyond them (each r − h high).
+double bored_ball_volume(double r, double a) {
+  const double pi = std::numbers::pi;
+  const double h = std::sqrt(r * r - a * a), cap = r - h;
+  return 4.0 * pi * r * r * r / 3.0 - pi * a * a * 2.0 * h - 2.0 * pi * cap * cap * (3.0 * r - cap) / 3.0;
+}
+
+struct Bore {
+  const char* name;
+  double radius;  // the ball's
+  double bore;    // the bore's radius over the ball's
+  Vector3 axis;
+};
+
+// Balls under 0.02 mm across: their meshes in the boolean's normalized frame
+// were stopped as finer than a mesh can be, and the ladder ended there.
+const Bore kBores[] = {
+    {"r 0.002, a third", 0.002, 0.3, {0, 0, 1}},  {"r 0.005, a third", 0.005, 0.3, {0, 0, 1}},
+    {"r 0.01, a third", 0.01, 0.3, {0, 0, 1}},    {"r 0.004, half, tilted", 0.004, 0.5, {1, 2, 3}},
+    {"r 0.008, 0.7, across", 0.008, 0.7, {1, 0, 0}},
+};
+
+TEST(CutBallVolume, ATinyBallTakesABoreThroughItsCentre) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  for (const Bore& c : kBores) {
+    const auto ball = ops.sphere({0, 0, 0}, c.radius);
+    ASSERT_TRUE(ball) << c.name;
+    const Vector3 axis = core::normalize(c.axis);
+    const auto tool = ops.cylinder(Point3(0, 0, 0) + axis * (-2 * c.radius), axis, c.bore * c.radius, 4 * c.radius);
+    ASSERT_TRUE(tool) << c.name << ": " << tool.error().message;
+    const auto cut = ops.boolean(ball.value(), tool.value(), api::BooleanKind::Cut);
+    ASSERT_TRUE(cut) << c.name << ": " << cut.error().message;
+    const auto mass = ops.mass_properties(cut.value());
+    ASSERT_TRUE(mass) << c.name;
+    const double volume = bored_ball_volume(c.radius, c.bore * c.radius);
     EXPECT_NEAR(mass.value().volume, volume, 1e-9 * volume) << c.name;
   }
 }

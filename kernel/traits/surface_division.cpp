@@ -61,9 +61,12 @@ std::uint64_t sphere_steps(double extent, double alpha) {
 }
 
 // The sphere's step angle: chords of 2·acos(1 − x) with x = min(tl/r, 1)
-// (a NaN ratio counts as 1).
+// (a NaN ratio counts as 1). The angle depends on the ratio alone, so the
+// tolerance's floor is held to the caller's tolerance (placed_division),
+// not to tl in the sphere's own coordinates: a ball of radius 0.002 placed
+// at 5000 times its size (a boolean's normalized copy) has tl 4e-7 in its
+// own frame for a chord of 0.002, and was stopped there.
 double sphere_step_angle(double radius, double tl) {
-  if (!division_tolerance_ok(tl)) panic_division_tolerance();
   double x = tl / radius;
   if (!(x < 1.0)) x = 1.0;
   return 2.0 * std::acos(1.0 - x);
@@ -121,6 +124,8 @@ std::vector<double> chord_rotation_list(const std::vector<Point3>& points, const
 template <class Entity, class Divide>
 SurfaceDivision placed_division(const Processor<Entity>& surface, ParameterRectangle range,
                                 double tol, Divide divide) {
+  if constexpr (std::is_same_v<Entity, geometry::Sphere>)
+    if (!division_tolerance_ok(tol)) panic_division_tolerance();
   if (!surface.orientation) std::swap(range.first, range.second);
   const double tl = geometry::entity_tolerance(surface.transform, tol);
   SurfaceDivision out = divide(surface.entity, range, tl);

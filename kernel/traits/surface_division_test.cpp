@@ -276,11 +276,24 @@ TEST(SurfaceParameterDivision, RefusalsOfToleranceAndPlacement) {
       kToleranceStop);
   EXPECT_EQ(stop_text([&] { surface_parameter_division(step::Surface(patch), kUnitSquare, 5e-7); }),
             kToleranceStop);
+  // A placed sphere is held to the floor at the caller's tolerance, not at
+  // the tolerance in its own frame: its steps depend on the ratio to its
+  // radius alone, so a unit ball scaled by 2 divides at 1.5e-6 as a ball
+  // of radius 2 does (0.75e-6 in its own frame was stopped, and a boolean's
+  // tiny ball scaled up to its normalized frame with it).
   EXPECT_EQ(stop_text([] {
-              surface_parameter_division(step_sphere(1.0, Matrix4::from_scale(2.0)), kUnitSquare,
-                                         1.5e-6);
+              surface_parameter_division(step_sphere(1.0, Matrix4::from_scale(2.0)), kUnitSquare, 5e-7);
             }),
             kToleranceStop);
+  for (const double scale : {2.0, 5000.0}) {
+    const SurfaceDivision placed =
+        surface_parameter_division(step_sphere(1.0, Matrix4::from_scale(scale)), kUnitSquare, 1.5e-6);
+    const SurfaceDivision own =
+        surface_parameter_division(step_sphere(scale, Matrix4::identity()), kUnitSquare, 1.5e-6);
+    EXPECT_EQ(placed.u, own.u) << scale;
+    EXPECT_EQ(placed.v, own.v) << scale;
+    EXPECT_GT(placed.u.size(), 2u) << scale;
+  }
   const Matrix4 flat = Matrix4::from_nonuniform_scale(1.0, 0.0, 1.0);
   const std::function<void()> singular[] = {
       [&] { surface_parameter_division(step_sphere(1.0, flat), kUnitSquare, 0.1); },

@@ -79,6 +79,10 @@ KernelResult<api::ShapeHandle> accept(const BooleanAcceptance& in, Solid x, bool
 
 // The coarse attempt on the real operands; none on an error or a crash.
 std::optional<Solid> fallback(const BooleanAcceptance& in) {
+  for (const Solid* operand : {&in.a, &in.b}) {
+    const std::optional<BoundingBox> box = enclosing_box(operand->boundaries());
+    if (box && !(box->diagonal() >= kFallbackSmallestDiagonal)) return std::nullopt;
+  }
   try {
     BooleanSolid r = in.kind == BooleanKind::Union
                          ? boolean_union(in.a.boundaries(), in.b.boundaries(), kFallbackTolerance)

@@ -41,6 +41,7 @@
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/meshing/tolerances.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/topology/boolean_trace.hpp"
@@ -309,6 +310,16 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
   for (std::size_t k = 0; k < rungs.size(); ++k) {
     const LadderRung& rung = rungs[k];
     if (rung.normalized && !cx.normalized_rungs) continue;
+    // A real rung finer than the meshes can be made (operands under about
+    // 0.5 mm across on the last rung) would stop inside its meshing, and
+    // that stop ended the whole walk: the normalized rungs after it never
+    // ran. Without a frame the real rungs are all there is, and run.
+    if (cx.normalized_rungs && !rung.normalized && !(rung.tolerance >= meshing::kMinTolerance)) {
+      if (trace)
+        topology::ladder_trace_line("LADDER skip normalized=false tol=" + base::exponent_number(rung.tolerance) +
+                                    " below the meshes' finest chord");
+      continue;
+    }
     const auto rung_start = Clock::now();
     const double tn = rung.normalized ? rung.tolerance * cx.tolerance_scale : rung.tolerance * cx.scale;
     const double pn = std::pow(tn, 1.5);

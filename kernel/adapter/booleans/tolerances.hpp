@@ -7,6 +7,10 @@ namespace vantorel::kernel::adapter {
 // The tolerance, in model units, of the one coarse boolean attempt on the
 // real operands once the tolerance ladder has failed.
 inline constexpr double kFallbackTolerance = 0.05;
+// The coarse attempt is not made on an operand whose box diagonal is below
+// this (model units): meshed at a chord half its size across, the operand is
+// missed, and a ball 0.004 across less a half space came back whole.
+inline constexpr double kFallbackSmallestDiagonal = 2.0 * kFallbackTolerance;
 
 // Vertex points of an edge within this distance, in model units, are one.
 inline constexpr double kDistinctPoint = 1e-12;
