@@ -185,7 +185,9 @@ TEST(BooleanOperation, ThinSlabsLeftByACutOrAnIntersectionAreAnswered) {
 // ends pinched shut, as a void poking out of the plate, judged valid too.
 // Sound is a refusal, an answer judged invalid, or one valid piece of the
 // plate's and the rod's volume (the plate's less the hole's for the cut);
-// no answer may hold a shell that encloses nothing.
+// no answer may hold a shell that encloses nothing. At 20° to the plate the
+// union came back as the plate alone, valid, the rod's ends outside it
+// dropped.
 TEST(BooleanOperation, SlantedHairlineRodsThroughAPlateLeaveNoShellWithoutVolume) {
   const struct {
     Point3 lo, hi;  // the plate
@@ -193,7 +195,7 @@ TEST(BooleanOperation, SlantedHairlineRodsThroughAPlateLeaveNoShellWithoutVolume
   } plates[] = {{{0, 0, 0}, {100, 100, 10}, 40}, {{-50, -50, 0}, {50, 50, 5}, 30}};
   for (const auto& p : plates)
     for (const double r : {0.001, 0.002, 0.005})
-      for (const double degrees : {30.0, 45.0, 60.0})
+      for (const double degrees : {20.0, 25.0, 30.0, 45.0, 60.0, 70.0})
         for (const BooleanKind kind : {BooleanKind::Union, BooleanKind::Cut}) {
           const double a = degrees * kPi / 180.0;
           const core::Vector3 axis(std::cos(a), 0, std::sin(a));

@@ -38,6 +38,7 @@
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
 #include "kernel/adapter/booleans/ring_operand.hpp"
 #include "kernel/adapter/booleans/sphere_operand.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
@@ -266,6 +267,26 @@ struct LadderCost {
   }
 };
 
+// Whether a union's result reaches as far as each operand does, every side
+// of the operands' boxes within kUnionBoxReach of their diagonal: the union
+// holds both, so its box holds theirs. A rod thinner than the rung's
+// tolerance, slanted through a plate, came back as the plate alone; its
+// volume is far inside the plausible range's margin, its ends outside the
+// plate are not. True for the other operations and where a box is missing.
+bool union_reaches_operands(BooleanKind kind, const Solid& result, const Solid& a, const Solid& b) {
+  if (kind != BooleanKind::Union) return true;
+  const std::optional<BoundingBox> r = remembered_shells_box(result.boundaries());
+  if (!r) return true;
+  for (const Solid* operand : {&a, &b}) {
+    const std::optional<BoundingBox> o = remembered_shells_box(operand->boundaries());
+    if (!o || o->min.x > o->max.x) continue;
+    const double reach = kUnionBoxReach * o->diagonal();
+    for (std::size_t k = 0; k < 3; ++k)
+      if (r->min[k] > o->min[k] + reach || r->max[k] < o->max[k] - reach) return false;
+  }
+  return true;
+}
+
 // Steps 9 to 11: the rungs in order, rung 1 beside the operand volumes.
 LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, const LadderWork& work,
                           LadderSummary& summary, LadderCost& cost) {
@@ -371,7 +392,14 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
                                               rung.normalized ? norm_chord : real_chord);
       std::optional<std::string> misnested;
       if (fits) misnested = misnested_shells(r);
-      if (misnested) {
+      const bool reaches =
+          !fits || misnested ||
+          union_reaches_operands(cx.kind, r, rung.normalized ? ops.norm_a : ops.a,
+                                 rung.normalized ? ops.norm_b : ops.b);
+      if (!reaches) {
+        outcome = "the union does not reach as far as its operands";
+        memory.text.reset();
+      } else if (misnested) {
         outcome = "shells judged invalid: " + *misnested;
         memory.text.reset();
       } else if (fits) {

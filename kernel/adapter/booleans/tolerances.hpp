@@ -12,6 +12,12 @@ inline constexpr double kFallbackTolerance = 0.05;
 // missed, and a ball 0.004 across less a half space came back whole.
 inline constexpr double kFallbackSmallestDiagonal = 2.0 * kFallbackTolerance;
 
+// A union's box may fall short of an operand's box by this share of the
+// operand's diagonal on any side (the boxes are taken from sampled edges,
+// which a cut edge samples elsewhere); a piece of an operand dropped beyond
+// it is a failed rung.
+inline constexpr double kUnionBoxReach = 1e-3;
+
 // Vertex points of an edge within this distance, in model units, are one.
 inline constexpr double kDistinctPoint = 1e-12;
 // An edge is cut at a vertex only when its curve passes within this of the
