@@ -71,7 +71,9 @@ std::optional<HoleInfo> rim_hole(const ProbedEdge& e, std::span<const CylinderGr
                                  const ViewFrame& frame, const NearPoints& seen_axes) {
   for (const std::size_t k : seen_axes.near(e.center)) {
     const CylinderGroup& g = axes[k];
-    if (!g.hole) continue;
+    // A concave wall that does not close round its axis is a groove or a
+    // round, no hole: grooves across a ball were listed as blind holes.
+    if (!g.hole || !g.full) continue;
     if (!(std::abs(g.radius - e.radius) <= j)) continue;
     if (!(std::abs(dot(g.axis, frame.direction)) > kAlongSight)) continue;
     if (!(distance(view_point(g.center, frame), e.center) <= j)) continue;
@@ -201,7 +203,7 @@ std::vector<ProjectedCircle> axis_marks(std::span<const CylinderGroup> axes,
     }
     m.radius = x.radius;
     m.depth = hi - lo;
-    m.hole = x.hole;
+    m.hole = x.hole && x.full;
     m.thru = x.thru;
     m.mouth_rounds = x.mouth_rounds;
     out.push_back(std::move(m));

@@ -83,6 +83,39 @@ TEST(EdgeSummaries, ShapesEndsAndHolesFollowTheView) {
   EXPECT_FALSE(edge_summaries(outline, one, one, axes, 100, kTop)[0].hole.has_value());
 }
 
+// Concave walls that do not close round their axes (a groove across a
+// ball, a half-round slot, a round's quarter) give no hole to their rims
+// or their centre marks; the same walls closed round are holes.
+TEST(EdgeSummaries, OnlyWallsClosedRoundTheirAxesAreHoles) {
+  const double pi = std::numbers::pi;
+  const struct {
+    const char* name;
+    double a0, a1;  // the rim's arc
+    bool full;
+  } walls[] = {
+      {"groove across a ball (237 degrees)", 1.08, 2 * pi - 1.08, false},
+      {"half-round slot", 0, pi, false},
+      {"quarter round", 0, pi / 2, false},
+      {"blind bore", 0, 2 * pi, true},
+  };
+  for (const auto& w : walls) {
+    CylinderGroup g = bore();
+    g.full = w.full;
+    g.thru = false;
+    const std::vector<ProbedEdge> edges = {rim("b0:e0", 50, 30, 10, 20, w.a0, w.a1)};
+    const std::vector<char> one = {1};
+    const std::vector<CylinderGroup> axes = {g};
+    const auto s = edge_summaries(edges, one, one, axes, 100, kTop);
+    ASSERT_EQ(s.size(), 1u) << w.name;
+    EXPECT_EQ(s[0].hole.has_value(), w.full) << w.name;
+    for (const ViewFrame& frame : {kTop, kFront}) {
+      const auto marks = axis_marks(axes, s, 100, frame, std::nullopt);
+      ASSERT_EQ(marks.size(), 1u) << w.name;
+      EXPECT_EQ(marks[0].hole, w.full) << w.name;
+    }
+  }
+}
+
 TEST(EdgeSummaries, AnEdgeKeepingOnlyItsEndsAndSeenLengthIsSummedUpAsTheWholeEdge) {
   const double two_pi = 2 * std::numbers::pi;
   const std::vector<ProbedEdge> whole = {
