@@ -152,6 +152,14 @@ const Cut kCuts[] = {
     {"r 0.01, one flat", {0, 0, 0}, 0.01, {-0.005, 0, 0}, {true, false, false}, {0, 0, 1}, 0},
     {"r 0.003, three flats", {0, 0, 0}, 0.003, {0.0006, 0.0009, 0.0012}, {true, true, true}, {0, 0, 1}, 0},
     {"r 0.004, tilted two flats", {0, 0, 0}, 0.004, {0.001, -0.0015, 0}, {true, true, false}, {1, 2, 3}, 0.4},
+    // Flats beside the ball's pole (at 0.9312909 of its radius above the
+    // centre, as the primitive lays its frame out): within 1e-4 of it the
+    // crossing was merged into the pole and the measure fell back.
+    {"r 10, a flat 2e-3 below its pole", {0, 0, 0}, 10, {0, 0, 9.311}, {false, false, true}, {0, 0, 1}, 0},
+    {"r 10, a flat 1e-4 below its pole", {0, 0, 0}, 10, {0, 0, 9.3128}, {false, false, true}, {0, 0, 1}, 0},
+    {"r 10, a flat 1e-4 above its pole", {0, 0, 0}, 10, {0, 0, 9.313}, {false, false, true}, {0, 0, 1}, 0},
+    {"r 10, a flat 6e-4 above its pole off the origin", {7, -3, 5}, 10, {0, 0, 9.3135}, {false, false, true}, {0, 0, 1}, 0},
+    {"r 3, a flat 3e-5 above its pole", {0, 0, 0}, 3, {0, 0, 2.7939}, {false, false, true}, {0, 0, 1}, 0},
 };
 
 TEST(CutBallVolume, ABallCutByPlanesMeasuresItsClosedForm) {
@@ -180,6 +188,27 @@ TEST(CutBallVolume, ABallCutByPlanesMeasuresItsClosedForm) {
     const double volume = cut_ball_volume(c.radius, c.cut[0] ? c.lo.x : kNone, c.cut[1] ? c.lo.y : kNone,
                                           c.cut[2] ? c.lo.z : kNone);
     EXPECT_NEAR(mass.value().volume, volume, 1e-9 * volume) << c.name;
+  }
+}
+
+// A ball of radius r about the centre of the block (0, 0, 0)-(10, 10, 10),
+// the block's six sides cutting a cap of height r - 5 each, its top side
+// within 2e-4 of the ball's pole (at 0.9312909 r above the centre).
+TEST(CutBallVolume, ABlockCutsSixCapsBesideTheBallsPole) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const double pi = std::numbers::pi;
+  for (const double r : {5.3688, 5.36885, 5.3689, 5.36895, 5.3691, 5.3692}) {
+    const auto ball = ops.sphere({5, 5, 5}, r);
+    const auto block = ops.box({0, 0, 0}, {10, 10, 10});
+    ASSERT_TRUE(ball && block) << r;
+    const auto cut = ops.boolean(block.value(), ball.value(), api::BooleanKind::Intersect);
+    ASSERT_TRUE(cut) << r << ": " << cut.error().message;
+    const auto mass = ops.mass_properties(cut.value());
+    ASSERT_TRUE(mass) << r;
+    const double h = r - 5.0;
+    const double volume = 4.0 * pi * r * r * r / 3.0 - 6.0 * pi * h * h * (3.0 * r - h) / 3.0;
+    EXPECT_NEAR(mass.value().volume, volume, 1e-9 * pi * h * h * (3.0 * r - h) / 3.0) << r;
   }
 }
 

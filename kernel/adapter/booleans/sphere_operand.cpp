@@ -37,6 +37,11 @@ using topology::Vertex;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kLargestSector = 2.356194490192345;
+// A plane this close to a ball's pole, relative to its radius, has the
+// ball rebuilt along the plane's circle (pole_plane_group): well beyond
+// the crossing search's reach near a pole, far inside any plane that
+// crosses the ball's faces clear of it.
+constexpr double kPolePlaneBand = 1e-3;
 
 struct WorldSphere {
   Point3 centre;
@@ -112,6 +117,45 @@ void add_edge(const Edge& use, const WorldSphere& sphere, double t,
     }
   }
   groups.push_back({{start, end}, n, d, length});
+}
+
+// A plane of the other body that passes within kPolePlaneBand of the
+// sphere's radius of one of its vertices (a ball's pole) and cuts it: its
+// circle as a group of one point. The crossing of a plane with a sphere
+// face running to a pole a hair beside it was merged into the pole, the
+// cut's edges left the plane by up to 1.7e-4 of their loop, and the
+// measure fell back to its meshes (a ball R 10 less z < 9.313, the
+// primitive's pole lying at 0.93129 R, 2.4e-5 to 1.6e-3 mm3 off).
+std::optional<SeamPlaneGroup> pole_plane_group(std::span<const Shell> x, const WorldSphere& sphere,
+                                               std::span<const Shell> y) {
+  std::vector<Point3> poles;
+  for (const Face& face : x[0].faces)
+    for (const topology::Wire& wire : face.boundaries())
+      for (const Edge& use : wire)
+        for (const Point3& q : {use.front().point(), use.back().point()})
+          if (std::none_of(poles.begin(), poles.end(), [&](const Point3& o) { return o == q; }))
+            poles.push_back(q);
+  const double r = sphere.radius;
+  for (const Shell& shell : y)
+    for (const Face& face : shell.faces) {
+      const topology::Surface surface = face.surface();
+      const auto* plane = std::get_if<geometry::Plane>(&surface.kind);
+      if (!plane) continue;
+      const Vector3 n = core::cross(plane->p - plane->o, plane->q - plane->o);
+      if (!(core::magnitude(n) > 0.0)) continue;
+      const Vector3 unit = core::normalize(n);
+      const double d = core::dot(unit, plane->o - sphere.centre);
+      if (!(std::abs(d) < 0.999999 * r)) continue;
+      for (const Point3& pole : poles) {
+        if (!(std::abs(core::dot(unit, pole - plane->o)) <= kPolePlaneBand * r)) continue;
+        // A point of the circle, square to the normal from its centre.
+        const Vector3 across = std::abs(unit.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+        const Vector3 a = core::normalize(across - unit * core::dot(unit, across));
+        const Point3 on = sphere.centre + unit * d + a * std::sqrt(r * r - d * d);
+        return SeamPlaneGroup{{on}, unit, d, 0.0};
+      }
+    }
+  return std::nullopt;
 }
 
 struct CirclePoint {
@@ -216,6 +260,9 @@ std::optional<topology::Solid> prepare_sphere_operand(std::span<const Shell> x,
       for (const topology::Wire& wire : face.boundaries())
         for (const Edge& use : wire)
           if (seen.insert(use.id()).second) add_edge(use, *sphere, t, groups);
+  if (groups.empty())
+    if (std::optional<SeamPlaneGroup> near_pole = pole_plane_group(x, *sphere, y))
+      groups.push_back(std::move(*near_pole));
   if (groups.empty()) return std::nullopt;
   const SeamPlaneGroup* chosen = &groups.front();
   for (const SeamPlaneGroup& g : groups)
