@@ -81,7 +81,7 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ client: first, root, 
   const saved = await client.callTool({ name: 'save_part', arguments: { model_id: model, path: ` "${target}" ` } });
   const savedText = textOf(saved);
   assert.equal(saved.isError, false, savedText);
-  const savedMatch = new RegExp(`^Saved part ${model} to (.+\\.vtpt) \\(revision \\d+, (\\d+) bytes, sha256 ([0-9a-f]{64})\\)\\. It keeps all parameters and features; reopen it with open_step_file\\.$`).exec(savedText);
+  const savedMatch = new RegExp(`^Saved part ${model} to (.+\\.vtpt) \\(revision \\d+, (\\d+) bytes, sha256 ([0-9a-f]{64})\\)\\. It keeps all parameters and features; reopen it with open_step_file, which opens \\.vtpt parts too\\.$`).exec(savedText);
   assert.ok(savedMatch, savedText);
   const file = fs.readFileSync(savedMatch[1]);
   assert.equal(fs.realpathSync(savedMatch[1]), fs.realpathSync(target + '.vtpt'));
