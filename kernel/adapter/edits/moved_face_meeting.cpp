@@ -10,6 +10,7 @@
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/edits/tolerances.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -174,6 +175,90 @@ std::optional<Vector3> damped_step(const std::vector<SurfaceDistance>& distances
   return Vector3(x[0], x[1], x[2]);
 }
 
+// Σ n nᵀ δ = −Σ w n solved in the directions the normals span: the 3 × 3
+// sum is turned to its axes by Jacobi rotations, and an axis whose value is
+// below kTangentDirectionShare of the largest gets no move. Where faces
+// that run tangent at the old point moved by the same distance, the step
+// lands on the point their offsets touch at, where the damped step let
+// rounding in the foot normals move it along the tangent plane (up to 3e-2
+// in a tilted box, which kept the edges through it from being carried over
+// exactly). None when the normals span nothing.
+std::optional<Vector3> spanned_step(const std::vector<SurfaceDistance>& distances) {
+  std::array<std::array<double, 3>, 3> a{};
+  std::array<double, 3> b{};
+  for (const SurfaceDistance& d : distances) {
+    const std::array<double, 3> n{d.n.x, d.n.y, d.n.z};
+    for (std::size_t r = 0; r < 3; ++r) {
+      for (std::size_t c = 0; c < 3; ++c) a[r][c] += n[r] * n[c];
+      b[r] -= d.w * n[r];
+    }
+  }
+  std::array<std::array<double, 3>, 3> axes{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  constexpr int kSweeps = 32;
+  for (int sweep = 0; sweep < kSweeps; ++sweep) {
+    const double off = std::abs(a[0][1]) + std::abs(a[0][2]) + std::abs(a[1][2]);
+    const double diagonal = std::abs(a[0][0]) + std::abs(a[1][1]) + std::abs(a[2][2]);
+    if (!(off > kRoundingShare * diagonal)) break;
+    for (std::size_t p = 0; p < 2; ++p)
+      for (std::size_t q = p + 1; q < 3; ++q) {
+        if (a[p][q] == 0.0) continue;
+        const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+        const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+        for (std::size_t k = 0; k < 3; ++k) {
+          const double akp = a[k][p], akq = a[k][q];
+          a[k][p] = c * akp - s * akq;
+          a[k][q] = s * akp + c * akq;
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+          const double apk = a[p][k], aqk = a[q][k];
+          a[p][k] = c * apk - s * aqk;
+          a[q][k] = s * apk + c * aqk;
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+          const double vkp = axes[p][k], vkq = axes[q][k];
+          axes[p][k] = c * vkp - s * vkq;
+          axes[q][k] = s * vkp + c * vkq;
+        }
+      }
+  }
+  const double largest = std::max({a[0][0], a[1][1], a[2][2]});
+  if (!(largest > 0.0)) return std::nullopt;
+  Vector3 step;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!(a[k][k] > kTangentDirectionShare * largest)) continue;
+    const Vector3 axis(axes[k][0], axes[k][1], axes[k][2]);
+    step += axis * ((axis.x * b[0] + axis.y * b[1] + axis.z * b[2]) / a[k][k]);
+  }
+  return step;
+}
+
+// A meeting point found to the solver's tolerance, stepped on while each
+// step brings the surfaces closer: a corner left 1e-9 of the size off keeps
+// the edges through it from being carried over exactly (a round's arc moved
+// concentrically is recognised only to 1e-9 of its chord) in a body that is
+// not lined up with the axes, where the first step does not land exactly.
+Point3 polished(std::span<const Surface* const> surfaces, std::span<ParameterHint> hints,
+                Point3 current, Evaluation eval) {
+  constexpr int kPolishSteps = 4;
+  double gap = largest_distance(eval.distances);
+  for (int k = 0; k < kPolishSteps && gap > 0.0; ++k) {
+    const std::optional<Vector3> step = damped_step(eval.distances);
+    if (!step) break;
+    std::vector<ParameterHint> trial(hints.begin(), hints.end());
+    const Point3 next = current + *step;
+    Evaluation again = evaluate_all(surfaces, trial, next);
+    if (!again.complete) break;
+    const double next_gap = largest_distance(again.distances);
+    if (!(next_gap < gap)) break;
+    std::copy(trial.begin(), trial.end(), hints.begin());
+    current = next;
+    gap = next_gap;
+    eval = std::move(again);
+  }
+  return current;
+}
+
 std::string not_meeting_message(const Point3& start, double gap) {
   return "the moved faces do not meet near (" + base::fixed_number(start.x, 3) + ", " +
          base::fixed_number(start.y, 3) + ", " + base::fixed_number(start.z, 3) + ") (gap " +
@@ -217,8 +302,9 @@ base::Result<Point3, std::string> check_moved_faces_meet(
     const Evaluation eval = evaluate_all(surfaces, hints, current);
     if (!eval.complete) return base::Err(std::string("a surface could not be evaluated"));
     if (used == 0) return current;
-    if (largest_distance(eval.distances) <= tol) return current;
-    const std::optional<Vector3> step = damped_step(eval.distances);
+    if (largest_distance(eval.distances) <= tol) return polished(surfaces, hints, current, eval);
+    const std::optional<Vector3> step =
+        iteration == 0 ? spanned_step(eval.distances) : damped_step(eval.distances);
     if (!step) return base::Err(std::string("singular intersection"));
     current = current + *step;
     if (core::magnitude(*step) <= step_tol) break;
