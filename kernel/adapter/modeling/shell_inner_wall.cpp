@@ -11,12 +11,15 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/edits/analytic_offset.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
 #include "kernel/adapter/modeling/edge_curve_trace.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -62,6 +65,143 @@ bool is_spline(const Surface& surface) {
          std::holds_alternative<geometry::NurbsSurface>(surface.kind);
 }
 
+// The outward unit normal of a face on surface `s` at its point `p`.
+std::optional<Vector3> outward_normal(const Face& face, const Surface& s, const Point3& p) {
+  const std::optional<Point2> uv = geometry::nearest_parameter(s, p, std::nullopt, kHintTrials);
+  if (!uv) return std::nullopt;
+  const Vector3 n = geometry::normal(s, uv->x, uv->y);
+  if (!(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z))) return std::nullopt;
+  return face.orientation() ? n : -n;
+}
+
+// The radius of a face that is a round of one radius bulging out of the
+// material (a cylinder, ball or ring tube about its own centres): the inward
+// radius of its strongest curvature, the same at every point of a 3 × 3 grid
+// of its parameter box. None for any other face.
+std::optional<double> round_radius(const Face& face, const Surface& s) {
+  if (std::holds_alternative<geometry::Plane>(s.kind)) return std::nullopt;
+  const std::optional<ParameterBox> box = face_parameter_box(face);
+  if (!box) return std::nullopt;
+  std::optional<double> radius;
+  for (int k = 0; k <= 2; ++k)
+    for (int l = 0; l <= 2; ++l) {
+      const double u = box->u_lo + k * (box->u_hi - box->u_lo) / 2.0;
+      const double v = box->v_lo + l * (box->v_hi - box->v_lo) / 2.0;
+      const Vector3 su = s.u_derivative(u, v), sv = s.v_derivative(u, v);
+      Vector3 n = core::cross(su, sv);
+      const double length = core::magnitude(n);
+      if (!(length > 0.0)) return std::nullopt;
+      n = n / length;
+      if (!face.orientation()) n = -n;
+      const double e = core::dot(su, su), f = core::dot(su, sv), g = core::dot(sv, sv);
+      const double l2 = core::dot(s.uu_derivative(u, v), n);
+      const double m2 = core::dot(s.uv_derivative(u, v), n);
+      const double n2 = core::dot(s.vv_derivative(u, v), n);
+      const double det = e * g - f * f;
+      if (!(det > 0.0)) return std::nullopt;
+      const double mean = (e * n2 - 2.0 * f * m2 + g * l2) / (2.0 * det);
+      const double gauss = (l2 * n2 - m2 * m2) / det;
+      const double lowest = mean - std::sqrt(std::max(mean * mean - gauss, 0.0));
+      if (!(lowest < 0.0)) return std::nullopt;
+      const double r = -1.0 / lowest;
+      if (radius && !(std::abs(r - *radius) <= kRelativeLength * *radius)) return std::nullopt;
+      if (!radius) radius = r;
+    }
+  return radius;
+}
+
+// The collapse of every round no wider than the wall: each such face, with
+// its vertices merged where their centres on it (the point the radius
+// reaches inward) coincide, across faces as well.
+FaceCollapse collapsed_rounds(std::span<const Face> faces, std::span<const std::uint32_t> open_faces,
+                              double thickness, double model_size) {
+  FaceCollapse collapse;
+  std::vector<std::pair<Vertex, Point3>> centres;  // vertex, its centre on a collapsed face
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (is_open(open_faces, i)) continue;
+    const Surface s = faces[i].surface();
+    const std::optional<double> radius = round_radius(faces[i], s);
+    if (!radius || *radius - thickness > kRelativeLength * std::max(model_size, 1.0)) continue;
+    if (collapse.faces.empty()) collapse.faces.assign(faces.size(), false);
+    collapse.faces[i] = true;
+    faces[i].for_each_walked_edge([&](const Edge& e) {
+      const Point3 p = e.front().point();
+      if (const std::optional<Vector3> n = outward_normal(faces[i], s, p))
+        centres.emplace_back(e.front(), p - *n * *radius);
+    });
+  }
+  // Union by coinciding centres; a vertex's representative is the first of
+  // its group met.
+  const double near = kRelativeLength * std::max(model_size, 1.0);
+  std::vector<std::size_t> parent(centres.size());
+  for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
+  const auto root = [&](std::size_t k) {
+    while (parent[k] != k) k = parent[k] = parent[parent[k]];
+    return k;
+  };
+  for (std::size_t a = 0; a < centres.size(); ++a)
+    for (std::size_t b = a + 1; b < centres.size(); ++b)
+      if (centres[a].first.id() == centres[b].first.id() ||
+          core::distance(centres[a].second, centres[b].second) <= near) {
+        const std::size_t ra = root(a), rb = root(b);
+        if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+      }
+  for (std::size_t k = 0; k < centres.size(); ++k) {
+    const Vertex& into = centres[root(k)].first;
+    if (into.id() != centres[k].first.id()) collapse.merged_into.emplace(centres[k].first.id(), into);
+  }
+  return collapse;
+}
+
+// A straight edge along which a closed face runs tangent into a planar open
+// face. The closed face's offset leaves the opening's plane behind: its new
+// edge is the old one moved by the thickness along their common normal, and
+// the rim there is the band between the two, on `band` (the plane through
+// the edge and that normal).
+struct TangentOpening {
+  std::size_t open_face;
+  Vector3 normal;  // the open face's outward normal
+  Surface band;
+};
+
+std::optional<TangentOpening> tangent_opening(const Edge& edge, std::span<const Face> faces,
+                                              std::size_t open_face, std::size_t closed_face,
+                                              double thickness) {
+  const geometry::Curve curve = edge.curve();
+  std::optional<geometry::Line<Point3>> straight;
+  if (const auto* l = std::get_if<geometry::Line<Point3>>(&curve.kind)) {
+    straight = *l;
+  } else {
+    // A spline edge that runs straight counts as its chord.
+    const auto [t0, t1] = curve.parameter_range();
+    const Point3 a = curve.evaluate(t0), b = curve.evaluate(t1);
+    const double length = core::distance(a, b);
+    if (!(length > 0.0)) return std::nullopt;
+    for (const double x : {0.25, 0.5, 0.75}) {
+      const Point3 at = curve.evaluate(t0 + x * (t1 - t0));
+      const Vector3 along = (b - a) / length;
+      const Vector3 off = (at - a) - along * core::dot(at - a, along);
+      if (!(core::magnitude(off) <= kFineRelative * length)) return std::nullopt;
+    }
+    straight = geometry::Line<Point3>{a, b};
+  }
+  const geometry::Line<Point3>* line = &*straight;
+  const Surface open_surface = faces[open_face].surface();
+  const auto* plane = std::get_if<geometry::Plane>(&open_surface.kind);
+  if (plane == nullptr) return std::nullopt;
+  Vector3 n = core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
+  if (!faces[open_face].orientation()) n = -n;
+  const Surface closed_surface = faces[closed_face].surface();
+  for (const double x : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    const Point3 at = line->p0 + (line->p1 - line->p0) * x;
+    const std::optional<Vector3> m = outward_normal(faces[closed_face], closed_surface, at);
+    if (!m || !(core::magnitude(*m - n) <= kTangentNormal)) return std::nullopt;
+  }
+  if (!(core::magnitude(core::cross(line->p1 - line->p0, n)) > 0.0)) return std::nullopt;
+  return TangentOpening{open_face, n,
+                        Surface(geometry::Plane{line->p0, line->p1, line->p0 - n * thickness})};
+}
+
 // The box pushed past the open ends of a spline surface that it reaches.
 ParameterBox extended_box(const Surface& s, ParameterBox box, double thickness) {
   const auto [u_bounds, v_bounds] = s.parameter_range();
@@ -105,6 +245,10 @@ class RimEdges {
  public:
   RimEdges(const ShellRebuild& rebuild, double model_size)
       : rebuild_(rebuild), model_size_(model_size) {}
+
+  double model_size() const { return model_size_; }
+  // The connecting edge at `outer` given in advance.
+  void seed(const Vertex& outer, Edge edge) { memo_.insert_or_assign(outer.id(), std::move(edge)); }
 
   base::Result<Edge, std::string> connecting_edge(const Vertex& outer, const Surface& surface) {
     if (const auto found = memo_.find(outer.id()); found != memo_.end()) return found->second;
@@ -154,37 +298,292 @@ Edge moved_edge(const ShellRebuild& rebuild, const Edge& old) {
   return old.orientation() ? fresh : fresh.inverse();
 }
 
+using TangentOpenings = std::unordered_map<EdgeId, TangentOpening>;
+
+// A corner of an opening where a round runs tangent into it on one side
+// (`tangent`) and a face meets it across its plane on the other (`across`,
+// of face `across_face`). The band above the round starts where that face's
+// offset crosses the tangent edge (`split`), so the outer tangent edge is
+// split there; the inner corner (the vertex's new place, on the band, the
+// round's offset and the face's offset) is joined to the split point by a
+// ledge along the band, and the rim on the opening's own surface runs up
+// the tangent edge to the split point.
+struct MixedCorner {
+  Vertex corner;
+  Edge tangent, across;  // as stored
+  std::size_t across_face = 0;
+  Vertex split{Point3{}};
+  std::optional<Edge> ledge;  // inner corner → split point
+};
+
+// The corner pieces of one opening, filled once the inner wall is rebuilt.
+struct OpeningCorners {
+  std::vector<MixedCorner> corners;
+  std::unordered_map<VertexId, std::size_t> at;  // corner vertex → its entry
+  // The tangent edges split at a mixed end: their pieces in stored order,
+  // and the piece the band stands on.
+  std::unordered_map<EdgeId, std::vector<Edge>> pieces;
+  std::unordered_map<EdgeId, Edge> band_edge;
+};
+
 base::Result<std::vector<Face>, std::string> rim_faces(const Face& open,
                                                        const ShellRebuild& rebuild,
                                                        std::span<const std::uint32_t> open_faces,
+                                                       const TangentOpenings& tangents,
+                                                       const OpeningCorners& corners,
                                                        RimEdges& rim_edges) {
   const Surface surface = open.surface();
   std::vector<Face> faces;
   for (const Wire& stored : open.boundaries()) {
     const std::vector<Edge> wire = presented_edges(stored, open.orientation());
-    if (!wire_meets_open_face(wire, rebuild.edge_faces, open_faces)) {
+    const bool any_tangent = std::any_of(wire.begin(), wire.end(),
+                                         [&](const Edge& e) { return tangents.contains(e.id()); });
+    // Edges dropped with a collapsed round have no inner copy: their ends
+    // meet at one inner corner.
+    std::vector<Edge> kept;
+    for (const Edge& e : wire)
+      if (rebuild.edge_map.contains(e.id())) kept.push_back(e);
+    if (!any_tangent && !wire_meets_open_face(kept, rebuild.edge_faces, open_faces)) {
+      // A round no wider than the wall, running tangent into the opening,
+      // leaves its neighbour's offset on the opening's own edge: a band of
+      // no width, which is not built.
+      for (const Edge& e : kept)
+        if (core::distance(rebuild.vertex_map.at(e.front().id()).point(), e.front().point()) <=
+            kFineRelative * rim_edges.model_size())
+          return base::Err(std::string("an open face's rim has zero width"));
       Wire outer(wire);
       Wire inner;
-      for (const Edge& e : wire) inner.push_back(moved_edge(rebuild, e));
+      for (const Edge& e : wire)
+        if (rebuild.edge_map.contains(e.id())) inner.push_back(moved_edge(rebuild, e));
       faces.push_back(face_on_surface_copy(open.orientation(), surface, {outer, inner.inverse()}));
       continue;
     }
     for (const Edge& e : wire) {
+      if (!rebuild.edge_map.contains(e.id())) {
+        // A triangle from the dropped edge to the corner its ends meet at.
+        auto ca = rim_edges.connecting_edge(e.front(), surface);
+        if (!ca.has_value()) return base::Err(std::move(ca.error()));
+        auto cb = rim_edges.connecting_edge(e.back(), surface);
+        if (!cb.has_value()) return base::Err(std::move(cb.error()));
+        const Wire triangle{e, cb.value(), ca.value().inverse()};
+        faces.push_back(face_on_surface_copy(open.orientation(), surface, {triangle}));
+        continue;
+      }
       const auto users = rebuild.edge_faces.find(e.id());
       const bool shared_with_closed =
           users != rebuild.edge_faces.end() &&
           std::any_of(users->second.begin(), users->second.end(),
                       [&](std::size_t f) { return !is_open(open_faces, f); });
       if (!shared_with_closed) continue;
-      auto ca = rim_edges.connecting_edge(e.front(), surface);
+      const auto tangent = tangents.find(e.id());
+      if (tangent == tangents.end()) {
+        // At a mixed corner the rim runs up the tangent edge's lower piece.
+        auto ca = rim_edges.connecting_edge(e.front(), surface);
+        if (!ca.has_value()) return base::Err(std::move(ca.error()));
+        auto cb = rim_edges.connecting_edge(e.back(), surface);
+        if (!cb.has_value()) return base::Err(std::move(cb.error()));
+        const Wire quad{e, cb.value(), moved_edge(rebuild, e).inverse(), ca.value().inverse()};
+        faces.push_back(face_on_surface_copy(open.orientation(), surface, {quad}));
+        continue;
+      }
+      const Surface& band = tangent->second.band;
+      // The band's outer edge: the tangent edge, or its piece between the
+      // split points; at a split end the band closes along the ledge.
+      Edge outer = e;
+      if (const auto piece = corners.band_edge.find(e.id()); piece != corners.band_edge.end())
+        outer = e.orientation() ? piece->second : piece->second.inverse();
+      const auto band_end = [&](const Vertex& v) -> base::Result<Edge, std::string> {
+        if (const auto c = corners.at.find(v.id()); c != corners.at.end())
+          return corners.corners[c->second].ledge->inverse();
+        return rim_edges.connecting_edge(v, band);
+      };
+      auto ca = band_end(e.front());
       if (!ca.has_value()) return base::Err(std::move(ca.error()));
-      auto cb = rim_edges.connecting_edge(e.back(), surface);
+      auto cb = band_end(e.back());
       if (!cb.has_value()) return base::Err(std::move(cb.error()));
-      const Wire quad{e, cb.value(), moved_edge(rebuild, e).inverse(), ca.value().inverse()};
-      faces.push_back(face_on_surface_copy(open.orientation(), surface, {quad}));
+      const Wire quad{outer, cb.value(), moved_edge(rebuild, e).inverse(), ca.value().inverse()};
+      // The band faces out of the wall the way its wire turns: along the
+      // edge, then down the connecting edge.
+      const Point3 a = outer.front().point(), b = outer.back().point();
+      const Point3 b_moved = cb.value().back().point();
+      faces.push_back(
+          face_on_surface_copy(true, Surface(geometry::Plane{a, b, b_moved}), {quad}));
     }
   }
   return faces;
+}
+
+// The tangent openings of every open face's edges shared with a closed
+// face, and the corners where such an edge meets one across the opening's
+// plane. A corner whose face across is no plane is refused: its split point
+// and ledge are built on planes only.
+struct Openings {
+  TangentOpenings tangents;
+  OpeningCorners corners;
+};
+
+base::Result<Openings, std::string> tangent_openings(
+    std::span<const Face> faces, std::span<const std::uint32_t> open_faces, double thickness,
+    const FaceCollapse& collapse) {
+  std::unordered_map<EdgeId, std::vector<std::size_t>> users;
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    faces[i].for_each_walked_edge([&](const Edge& e) {
+      std::vector<std::size_t>& list = users[e.id()];
+      if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
+    });
+  Openings out;
+  for (std::uint32_t id : open_faces) {
+    for (const Wire& stored : faces[id].boundaries()) {
+      const std::vector<Edge> wire = presented_edges(stored, faces[id].orientation());
+      // Per edge: 0 no closed neighbour, 1 across, 2 tangent.
+      std::vector<int> kind(wire.size(), 0);
+      std::vector<std::size_t> other_face(wire.size(), 0);
+      for (std::size_t k = 0; k < wire.size(); ++k) {
+        const std::vector<std::size_t>& list = users[wire[k].id()];
+        if (list.size() != 2) continue;
+        const std::size_t other = list[0] == id ? list[1] : list[0];
+        if (is_open(open_faces, other)) continue;
+        kind[k] = 1;
+        other_face[k] = other;
+        // A collapsed round hands the edge on to the face beyond it.
+        if (!collapse.faces.empty() && collapse.faces[other]) continue;
+        if (auto t = tangent_opening(wire[k], faces, id, other, thickness)) {
+          kind[k] = 2;
+          out.tangents.emplace(wire[k].id(), std::move(*t));
+        }
+      }
+      for (std::size_t k = 0; k < wire.size(); ++k) {
+        const std::size_t next = (k + 1) % wire.size();
+        if (kind[k] * kind[next] != 2) continue;
+        const std::size_t t = kind[k] == 2 ? k : next, x = kind[k] == 2 ? next : k;
+        const std::size_t across_face = other_face[x];
+        if (!std::holds_alternative<geometry::Plane>(faces[across_face].surface().kind))
+          return base::Err("face " + std::to_string(id) +
+                           " is open where a round runs into it beside a curved face that meets "
+                           "it at an angle, at the corner near " +
+                           point_text(wire[k].back().point()) +
+                           "; such an opening cannot be shelled yet");
+        const auto stored_of = [](const Edge& e) { return e.orientation() ? e : e.inverse(); };
+        const Vertex& corner = wire[k].back();
+        out.corners.at.emplace(corner.id(), out.corners.corners.size());
+        out.corners.corners.push_back(
+            MixedCorner{corner, stored_of(wire[t]), stored_of(wire[x]), across_face,
+                        Vertex(corner.point()), std::nullopt});
+      }
+    }
+  }
+  return out;
+}
+
+// A face whose wires use `old` with it replaced by `path`, the edges that
+// run from its stored front to its stored back, in that order.
+Face with_edge_path(const Face& face, EdgeId old, const std::vector<Edge>& path) {
+  std::vector<Wire> wires;
+  for (const Wire& wire : face.boundaries()) {
+    Wire rebuilt;
+    for (const Edge& e : wire) {
+      if (e.id() != old) {
+        rebuilt.push_back(e);
+        continue;
+      }
+      if (e.orientation())
+        for (const Edge& p : path) rebuilt.push_back(p);
+      else
+        for (auto p = path.rbegin(); p != path.rend(); ++p) rebuilt.push_back(p->inverse());
+    }
+    wires.push_back(std::move(rebuilt));
+  }
+  Face copy = Face::new_unchecked(std::move(wires), face.surface_handle());
+  copy.set_stable_id(face.stable_id());
+  if (!face.orientation()) copy.invert();
+  return copy;
+}
+
+// The split points, ledges and pieces of the mixed corners, with the inner
+// walls mended to run through them: the new edge across each corner is cut
+// again between split points on the opening's plane, and the face across
+// takes the ledges beside it. Outer faces along the split edges are given in
+// `outer` (face index → its copy).
+std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& rebuild,
+                                         std::span<const Face> faces,
+                                         std::span<const std::optional<Surface>> offsets,
+                                         std::unordered_map<std::size_t, Face>& outer,
+                                         double model_size) {
+  if (corners.corners.empty()) return std::nullopt;
+  const double near = kFineRelative * std::max(model_size, 1.0);
+  for (MixedCorner& c : corners.corners) {
+    const auto* plane = std::get_if<geometry::Plane>(&offsets[c.across_face]->kind);
+    if (plane == nullptr) return std::string("an open face's rim degenerates");
+    const Vector3 n = core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
+    const Point3 p0 = c.tangent.vertices().first.point(), p1 = c.tangent.vertices().second.point();
+    const double along = core::dot(p1 - p0, n);
+    if (!(std::abs(along) > 0.0)) return std::string("an open face's rim degenerates");
+    const double s = core::dot(plane->o - p0, n) / along;
+    const double length = core::distance(p0, p1);
+    if (!(s * length > near && (1.0 - s) * length > near))
+      return std::string("the thickness is too large for the opening's edge near " +
+                         point_text(c.corner.point()));
+    c.split = Vertex(p0 + (p1 - p0) * s);
+    const Vertex& inner = rebuild.vertex_map.at(c.corner.id());
+    c.ledge.emplace(inner, c.split, geometry::Curve(geometry::Line<Point3>{inner.point(), c.split.point()}));
+  }
+  // Tangent edges: pieces between the stored ends and their split points.
+  for (const MixedCorner& c : corners.corners) {
+    if (corners.pieces.contains(c.tangent.id())) continue;
+    const Vertex& front = c.tangent.vertices().first;
+    const Vertex& back = c.tangent.vertices().second;
+    std::vector<Vertex> stops{front};
+    if (const auto f = corners.at.find(front.id()); f != corners.at.end())
+      stops.push_back(corners.corners[f->second].split);
+    std::optional<Vertex> back_split;
+    if (const auto b = corners.at.find(back.id()); b != corners.at.end())
+      if (corners.corners[b->second].tangent.id() == c.tangent.id())
+        stops.push_back(corners.corners[b->second].split);
+    stops.push_back(back);
+    std::vector<Edge> pieces;
+    for (std::size_t k = 0; k + 1 < stops.size(); ++k)
+      pieces.emplace_back(stops[k], stops[k + 1],
+                          geometry::Curve(geometry::Line<Point3>{stops[k].point(), stops[k + 1].point()}));
+    const bool front_split = corners.at.contains(front.id());
+    corners.band_edge.emplace(c.tangent.id(), pieces[front_split ? 1 : 0]);
+    corners.pieces.emplace(c.tangent.id(), std::move(pieces));
+  }
+  // The edges across: cut again on the opening's plane between the split
+  // points, with the ledges beside them in the face across.
+  std::unordered_set<EdgeId> done;
+  for (const MixedCorner& c : corners.corners) {
+    if (!done.insert(c.across.id()).second) continue;
+    const Vertex& front = c.across.vertices().first;
+    const Vertex& back = c.across.vertices().second;
+    const auto end_of = [&](const Vertex& v) -> const MixedCorner* {
+      const auto found = corners.at.find(v.id());
+      if (found == corners.at.end()) return nullptr;
+      const MixedCorner& m = corners.corners[found->second];
+      return m.across.id() == c.across.id() ? &m : nullptr;
+    };
+    const MixedCorner* at_front = end_of(front);
+    const MixedCorner* at_back = end_of(back);
+    const Vertex a = at_front ? at_front->split : rebuild.vertex_map.at(front.id());
+    const Vertex b = at_back ? at_back->split : rebuild.vertex_map.at(back.id());
+    const Edge cut(a, b, geometry::Curve(geometry::Line<Point3>{a.point(), b.point()}));
+    std::vector<Edge> path;
+    if (at_front) path.push_back(*at_front->ledge);
+    path.push_back(cut);
+    if (at_back) path.push_back(at_back->ledge->inverse());
+    const EdgeId old = rebuild.edge_map.at(c.across.id()).id();
+    rebuild.faces[c.across_face] = with_edge_path(rebuild.faces[c.across_face], old, path);
+    rebuild.edge_map.insert_or_assign(c.across.id(), cut);
+  }
+  // The outer faces along the split tangent edges take their pieces.
+  for (const auto& [edge, pieces] : corners.pieces) {
+    const auto users = rebuild.edge_faces.find(edge);
+    if (users == rebuild.edge_faces.end()) continue;
+    for (const std::size_t f : users->second) {
+      auto [slot, fresh] = outer.try_emplace(f, faces[f]);
+      slot->second = with_edge_path(slot->second, edge, pieces);
+    }
+  }
+  return std::nullopt;
 }
 
 Face plain_copy(const Face& face) {
@@ -271,12 +670,26 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
                          "supported yet");
   }
 
+  const FaceCollapse collapse = collapsed_rounds(faces, open_faces, thickness, model_size);
+  const auto is_collapsed = [&](std::size_t i) {
+    return !collapse.faces.empty() && collapse.faces[i];
+  };
   std::vector<std::optional<Surface>> offsets(n);
   std::vector<double> deviations(n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
-    if (is_open(open_faces, i)) continue;
+    if (is_open(open_faces, i) || is_collapsed(i)) continue;
     const double sign = faces[i].orientation() ? 1.0 : -1.0;
     Surface surface = faces[i].surface();
+    if (std::holds_alternative<geometry::SphericalSurface>(surface.kind) ||
+        std::holds_alternative<geometry::ToroidalSurface>(surface.kind)) {
+      // A ball's or a ring's offset is the same kind of surface.
+      if (AnalyticOffset exact =
+              analytic_offset(surface, faces[i], -thickness, static_cast<std::uint32_t>(i))) {
+        if (!exact->has_value()) return base::Err(std::move(exact->error()));
+        offsets[i] = std::move(exact->value());
+        continue;
+      }
+    }
     std::optional<ParameterBox> box = face_parameter_box(faces[i]);
     if (extend && box && is_spline(surface)) box = extended_box(surface, *box, thickness);
     auto offset = offset_face_surface(std::move(surface), sign, thickness, model_size,
@@ -290,16 +703,31 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     *fit_deviation = 0.0;
     for (const double d : deviations) *fit_deviation = std::max(*fit_deviation, d);
   }
-  auto rebuilt = rebuild_shell_on_surfaces(faces, offsets, deviations, model_size);
+  auto openings = tangent_openings(faces, open_faces, thickness, collapse);
+  if (!openings.has_value()) return base::Err(std::move(openings.error()));
+  const TangentOpenings& tangents = openings.value().tangents;
+  OpeningCorners& corners = openings.value().corners;
+  std::vector<EdgeStandIn> stand_ins;
+  for (const auto& [edge, opening] : tangents)
+    stand_ins.push_back(EdgeStandIn{edge, opening.open_face, opening.band});
+  auto rebuilt = rebuild_shell_on_surfaces(faces, offsets, deviations, model_size, stand_ins,
+                                           collapse.faces.empty() ? nullptr : &collapse);
   if (!rebuilt.has_value()) return base::Err(std::move(rebuilt.error()));
-  const ShellRebuild& rebuild = rebuilt.value();
+  ShellRebuild& rebuild = rebuilt.value();
+  std::unordered_map<std::size_t, Face> split_outer;
+  if (auto failure = build_corners(corners, rebuild, faces, offsets, split_outer, model_size))
+    return base::Err(std::move(*failure));
 
   std::unordered_set<VertexId> rim_vertices;
+  // Split points lie on the outer wall.
+  for (const MixedCorner& c : corners.corners) rim_vertices.insert(c.split.id());
   for (std::uint32_t id : open_faces)
     rebuild.faces[id].for_each_walked_edge(
         [&](const Edge& e) { rim_vertices.insert(e.front().id()); });
-  for (const Face& face : rebuild.faces) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const Face& face = rebuild.faces[i];
     cancel_checkpoint();
+    if (is_collapsed(i)) continue;
     std::optional<Point3> outside;
     face.for_each_walked_edge([&](const Edge& e) {
       if (outside || rim_vertices.contains(e.front().id())) return;
@@ -317,16 +745,30 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
   std::vector<topology::Shell> result;
   if (open_faces.empty()) {
     result.push_back(topology::Shell{faces});
-    result.push_back(topology::Shell{inverted_face_copies(rebuild.faces)});
+    std::vector<Face> inner;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!is_collapsed(i)) inner.push_back(rebuild.faces[i]);
+    result.push_back(topology::Shell{inverted_face_copies(inner)});
   } else {
     topology::Shell shell;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (is_open(open_faces, i)) continue;
+      const auto split = split_outer.find(i);
+      shell.faces.push_back(split != split_outer.end() ? split->second : plain_copy(faces[i]));
+    }
     for (std::size_t i = 0; i < n; ++i)
-      if (!is_open(open_faces, i)) shell.faces.push_back(plain_copy(faces[i]));
-    for (std::size_t i = 0; i < n; ++i)
-      if (!is_open(open_faces, i)) shell.faces.push_back(plain_copy(rebuild.faces[i]).invert());
+      if (!is_open(open_faces, i) && !is_collapsed(i))
+        shell.faces.push_back(plain_copy(rebuild.faces[i]).invert());
     RimEdges rim_edges(rebuild, model_size);
+    // On the opening's own surface the rim at a mixed corner rises along the
+    // tangent edge's piece up to the split point.
+    for (const MixedCorner& c : corners.corners) {
+      const std::vector<Edge>& pieces = corners.pieces.at(c.tangent.id());
+      const bool at_front = c.tangent.vertices().first.id() == c.corner.id();
+      rim_edges.seed(c.corner, at_front ? pieces.front() : pieces.back().inverse());
+    }
     for (std::uint32_t id : open_faces) {
-      auto rims = rim_faces(faces[id], rebuild, open_faces, rim_edges);
+      auto rims = rim_faces(faces[id], rebuild, open_faces, tangents, corners, rim_edges);
       if (!rims.has_value()) return base::Err(std::move(rims.error()));
       for (Face& f : rims.value()) shell.faces.push_back(std::move(f));
     }

@@ -6,6 +6,18 @@
 // rim faces on them close the band between each opening's outer boundary
 // and the boundary of its moved copy.
 //
+// Rounds. A ball or ring face moves to the concentric ball or ring. A round
+// of one radius no wider than the wall collapses: it leaves the inner wall,
+// and its neighbours' offsets meet at the sharp corner it would have
+// rounded (collapse in shell_rebuild.hpp). Where a closed face runs tangent
+// into a planar opening along a straight edge, its offset never reaches the
+// opening's plane: the rim there is the band swept from that edge along the
+// normal by the thickness (a stand-in for the opening's surface along the
+// edge). Where such an edge meets, at one corner, a planar face across the
+// opening, the outer edge is split where that face's offset crosses it: the
+// band starts there, a ledge along the band joins the inner corner to the
+// split point, and the rim on the opening's plane rises to it.
+//
 // hollow_solid(shells, thickness, open_faces, outer_mesh, model_size, extend)
 //   shells      the input solid's boundary shells (only read; the result
 //               shares the outer faces' handles)
@@ -29,7 +41,12 @@
 //   the offset's message, the rebuild's message
 //   "the thickness is too large: the inner wall crosses the outer wall near
 //    (x, y, z)"                               (two decimals)
-//   "an open face's rim has zero width", "an open face's rim degenerates",
+//   "face <i> is open where a round runs into it beside a curved face that
+//    meets it at an angle, at the corner near (x, y, z); such an opening
+//    cannot be shelled yet"                   (two decimals)
+//   "the thickness is too large for the opening's edge near (x, y, z)"
+//   "an open face's rim has zero width" (also a wall exactly as thick as a
+//   round that runs into an opening), "an open face's rim degenerates",
 //   or the rim curve trace's message
 //   the closed-shell and validity test's message (label "shell").
 //

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -26,6 +27,7 @@ namespace {
 using modeling_testing::expect_sound_solid;
 using modeling_testing::measured;
 using modeling_testing::solid_in;
+using core::Vector3;
 
 std::string record_of(const ShapeHandle& handle) {
   return bodies::record_text(topology::compress_solid(solid_in(handle))).value();
@@ -168,6 +170,107 @@ TEST(ShellOperation, RoundedEnclosuresOpenAtTheTopHaveConcentricInnerRounds) {
                                 core::Point3::origin()));
     EXPECT_NEAR(mass_properties_operation(read->bodies[0].shape).value().volume, volume,
                 1e-10 * volume);
+  }
+}
+
+
+// Rounded boxes shelled open at the top (and at the +X side): a box of sides
+// a × b × c rounded r on every edge or on its four upright ones, tilted or
+// not. The closed forms: V(a, b, c, r), the box rounded on every edge (its
+// inner box grown by a ball of radius r); an upright round r of the box's
+// height takes (4 − π) r² of its section. The inner wall of a round r is the
+// concentric round r − t, and a round no wider than the wall closes into the
+// sharp corner of its neighbours' offsets. Where a round runs tangent into
+// an opening, the opening goes straight through the wall above the round's
+// offset: its plane never meets that offset, which refused every such box
+// ("the moved faces do not meet").
+struct RoundedBoxCase {
+  double a, b, c, r, t;
+  bool every_edge, side_open, tilted;
+  // Not built yet: a wall exactly as thick as the rounds that run into an
+  // opening leaves that opening's rim no width (the inner wall would have
+  // to end on the outer edge itself).
+  const char* refusal = nullptr;
+};
+
+double every_edge_rounded(double a, double b, double c, double r) {
+  constexpr double pi = std::numbers::pi;
+  const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
+  return x * y * z + 2 * r * (x * y + y * z + x * z) + pi * r * r * (x + y + z) +
+         4.0 / 3.0 * pi * r * r * r;
+}
+
+double shelled_rounded_box(const RoundedBoxCase& k) {
+  constexpr double pi = std::numbers::pi;
+  const double a = k.a, b = k.b, c = k.c, r = k.r, t = k.t;
+  const double inner_r = std::max(r - t, 0.0);
+  // A wall thicker than every round leaves the sharp inner box, open up to
+  // the top: its sides meet the top face beside its edge.
+  if (k.every_edge && t > r) return every_edge_rounded(a, b, c, r) - (a - 2 * t) * (b - 2 * t) * (c - t);
+  if (k.every_edge)
+    return every_edge_rounded(a, b, c, r) - every_edge_rounded(a - 2 * t, b - 2 * t, c - 2 * t, inner_r) -
+           (a - 2 * r) * (b - 2 * r) * t;
+  const double outer = c * (a * b - (4 - pi) * r * r);
+  double section = (a - 2 * t) * (b - 2 * t) - (4 - pi) * inner_r * inner_r;
+  // Through the open side, the slab between the rounds' ends, or between
+  // the walls where they are thicker than the rounds.
+  if (k.side_open) section += t * (b - 2 * std::max(r, t));
+  return outer - (c - t) * section;
+}
+
+TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const RoundedBoxCase cases[] = {
+      {60, 40, 30, 2, 1, true, false, false},   {60, 40, 30, 5, 1, true, false, false},
+      {60, 40, 30, 5, 3, true, false, false},   {60, 40, 30, 10, 1, true, false, false},
+      {60, 40, 30, 10, 3, true, false, false},  {60, 40, 30, 10, 5, true, false, false},
+      {24, 18, 12, 3, 1, true, false, false},   {60, 40, 30, 5, 3, true, false, true},
+      {60, 40, 30, 3, 3, false, false, false},  {60, 40, 30, 2, 3, false, false, false},
+      {60, 40, 30, 5, 5, false, false, false},  {60, 40, 30, 2, 2, false, false, false},
+      {60, 40, 30, 2, 5, false, false, false},  {60, 40, 30, 3, 5, false, false, false},
+      {24, 18, 12, 2, 3, false, false, false},  {60, 40, 30, 3, 3, false, false, true},
+      {60, 40, 30, 2, 5, false, false, true},   {60, 40, 30, 2, 3, true, false, false},
+      {60, 40, 30, 2, 5, true, false, false},   {24, 18, 12, 1, 2, true, false, true},
+      {60, 40, 30, 5, 1, false, true, false},   {60, 40, 30, 2, 1, false, true, false},
+      {60, 40, 30, 10, 5, false, true, false},  {60, 40, 30, 10, 3, false, true, false},
+      {60, 40, 30, 2, 4, false, true, false},   {24, 18, 12, 4, 1.5, false, true, false},
+      {60, 40, 30, 6, 2, false, true, true},
+      {60, 40, 30, 5, 5, true, false, false, "shell: an open face's rim has zero width"},
+      {60, 40, 30, 3, 3, false, true, false, "shell: an open face's rim has zero width"},
+  };
+  const core::Matrix4 tilt = core::Matrix4::from_translation({3, -2, 1}) *
+                             core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.7);
+  for (const RoundedBoxCase& k : cases) {
+    SCOPED_TRACE(std::to_string(k.a) + " x " + std::to_string(k.b) + " x " + std::to_string(k.c) +
+                 (k.every_edge ? " every edge" : " upright edges") + " r " + std::to_string(k.r) +
+                 " wall " + std::to_string(k.t) + (k.side_open ? " side open" : "") +
+                 (k.tilted ? " tilted" : ""));
+    const ShapeHandle block = ops.box({-k.a / 2, -k.b / 2, 0}, {k.a / 2, k.b / 2, k.c}).value();
+    std::vector<std::uint32_t> edges;
+    for (const api::ListedEdge& e : ops.edge_listing(block).value())
+      if (k.every_edge || (e.start.x == e.end.x && e.start.y == e.end.y)) edges.push_back(e.index);
+    ShapeHandle rounded = ops.fillet(block, edges, k.r, api::EdgeBlend::Fillet).value();
+    const core::Matrix4 place = k.tilted ? tilt : core::Matrix4::identity();
+    if (k.tilted) rounded = ops.transform(rounded, place).value();
+    const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
+    const Vector3 side = core::transform_vector(place, Vector3(1, 0, 0));
+    std::vector<std::uint32_t> open;
+    for (const api::ListedFace& f : ops.face_listing(rounded).value())
+      if (f.planar && f.normal &&
+          (core::dot(*f.normal, up) > 0.99 || (k.side_open && core::dot(*f.normal, side) > 0.99)))
+        open.push_back(f.index);
+    ASSERT_EQ(open.size(), k.side_open ? 2u : 1u);
+    auto shelled = ops.shell(rounded, k.t, open);
+    if (k.refusal != nullptr) {
+      ASSERT_FALSE(shelled.has_value());
+      EXPECT_EQ(shelled.error().message, k.refusal);
+      continue;
+    }
+    ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+    expect_sound_solid(solid_in(shelled.value()));
+    // Within a millionth of a cubic millimetre of the closed form.
+    EXPECT_NEAR(measured(shelled.value()).volume, shelled_rounded_box(k), 1e-6);
   }
 }
 

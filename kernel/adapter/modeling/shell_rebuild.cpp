@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -44,6 +45,7 @@ struct VertexEntry {
   Vertex old;
   Point3 point;
   std::vector<std::size_t> faces;
+  std::vector<EdgeId> edges;
   Point3 moved;
   Vector3 shift;
   std::optional<Vertex> rebuilt;
@@ -65,8 +67,38 @@ struct Tables {
   std::unordered_map<VertexId, std::size_t> vertex_index;
   std::vector<EdgeEntry> edges;
   std::unordered_map<EdgeId, std::size_t> edge_index;
+  std::span<const EdgeStandIn> stand_ins;
+  std::unordered_map<EdgeId, std::vector<std::size_t>> stand_ins_of_edge;
+  const FaceCollapse* collapse = nullptr;
+  // Edges of collapsed faces: dropped ones, and those merged into another
+  // (true when they run against it).
+  std::unordered_map<EdgeId, bool> merged_against;
+  std::unordered_set<EdgeId> dropped;
 
-  const VertexEntry& vertex(const Vertex& v) const { return vertices[vertex_index.at(v.id())]; }
+  bool collapsed(std::size_t f) const {
+    return collapse != nullptr && f < collapse->faces.size() && collapse->faces[f];
+  }
+  // The vertex that stands for `v` once collapsed faces are gone.
+  const Vertex& merged(const Vertex& v) const {
+    if (collapse == nullptr) return v;
+    const auto found = collapse->merged_into.find(v.id());
+    return found == collapse->merged_into.end() ? v : found->second;
+  }
+
+  // The surface face `f` stands on along `edge`: its stand-in there, or its
+  // target.
+  const Surface& surface_along(EdgeId edge, std::size_t f) const {
+    if (const auto found = stand_ins_of_edge.find(edge); found != stand_ins_of_edge.end())
+      for (std::size_t k : found->second)
+        if (stand_ins[k].face == f) return stand_ins[k].surface;
+    return targets[f];
+  }
+
+  bool has_stand_in(EdgeId edge) const { return stand_ins_of_edge.contains(edge); }
+
+  const VertexEntry& vertex(const Vertex& v) const {
+    return vertices[vertex_index.at(merged(v).id())];
+  }
 
   double tolerance_of(std::span<const std::size_t> face_list) const {
     double largest = 0.0;
@@ -79,22 +111,50 @@ struct Tables {
 };
 
 void walk_faces(Tables& tables) {
+  std::unordered_set<EdgeId> on_collapsed;
+  for (std::size_t i = 0; i < tables.faces.size(); ++i)
+    if (tables.collapsed(i))
+      tables.faces[i].for_each_walked_edge([&](const Edge& e) { on_collapsed.insert(e.id()); });
+  // Edges of collapsed faces by their merged ends, lower id first.
+  std::unordered_map<VertexId, std::unordered_map<VertexId, EdgeId>> by_ends;
   for (std::size_t i = 0; i < tables.faces.size(); ++i) {
+    if (tables.collapsed(i)) continue;
     tables.faces[i].for_each_walked_edge([&](const Edge& edge) {
-      auto [slot, fresh] = tables.edge_index.try_emplace(edge.id(), tables.edges.size());
-      if (fresh) {
-        // The stored direction, whatever this occurrence's flag.
-        Edge stored = edge.orientation() ? edge : edge.inverse();
-        tables.edges.push_back(EdgeEntry{std::move(stored), {}});
+      if (tables.dropped.contains(edge.id())) return;
+      const Edge stored = edge.orientation() ? edge : edge.inverse();
+      const Vertex& front = tables.merged(stored.vertices().first);
+      const Vertex& back = tables.merged(stored.vertices().second);
+      EdgeId key = edge.id();
+      if (on_collapsed.contains(edge.id()) && !tables.edge_index.contains(edge.id())) {
+        if (front.id() == back.id()) {
+          tables.dropped.insert(edge.id());
+          return;
+        }
+        const bool low_first = front.id() < back.id();
+        const VertexId lo = low_first ? front.id() : back.id();
+        const VertexId hi = low_first ? back.id() : front.id();
+        auto [found, first] = by_ends[lo].try_emplace(hi, edge.id());
+        if (!first) {
+          key = found->second;
+          const Edge& other = tables.edges[tables.edge_index.at(key)].old;
+          tables.merged_against[edge.id()] =
+              tables.merged(other.vertices().first).id() != front.id();
+          tables.edge_index.emplace(edge.id(), tables.edge_index.at(key));
+        }
       }
+      auto [slot, fresh] = tables.edge_index.try_emplace(key, tables.edges.size());
+      if (fresh) tables.edges.push_back(EdgeEntry{stored, {}});
       add_unique(tables.edges[slot->second].faces, i);
-      for (const Vertex* v : {&edge.front(), &edge.back()}) {
+      for (const Vertex* v : {&front, &back}) {
         auto [at, added] = tables.vertex_index.try_emplace(v->id(), tables.vertices.size());
         if (added) {
           const Point3 p = v->point();
-          tables.vertices.push_back(VertexEntry{*v, p, {}, p, Vector3{}, std::nullopt});
+          tables.vertices.push_back(VertexEntry{*v, p, {}, {}, p, Vector3{}, std::nullopt});
         }
         add_unique(tables.vertices[at->second].faces, i);
+        std::vector<EdgeId>& edges = tables.vertices[at->second].edges;
+        if (std::find(edges.begin(), edges.end(), edge.id()) == edges.end())
+          edges.push_back(edge.id());
       }
     });
   }
@@ -103,15 +163,33 @@ void walk_faces(Tables& tables) {
 std::optional<std::string> move_vertices(Tables& tables) {
   for (VertexEntry& entry : tables.vertices) {
     cancel_checkpoint();
-    const bool touched = std::any_of(entry.faces.begin(), entry.faces.end(),
-                                     [&](std::size_t f) { return tables.replaced[f]; });
+    const bool touched =
+        std::any_of(entry.faces.begin(), entry.faces.end(),
+                    [&](std::size_t f) { return tables.replaced[f]; }) ||
+        std::any_of(entry.edges.begin(), entry.edges.end(),
+                    [&](EdgeId e) { return tables.has_stand_in(e); });
     if (touched) {
       std::vector<const Surface*> surfaces;
       std::vector<ParameterHint> hints;
       for (std::size_t f : entry.faces) {
-        surfaces.push_back(&tables.targets[f]);
-        const Surface own = tables.faces[f].surface();
-        hints.push_back(geometry::nearest_parameter(own, entry.point, std::nullopt, kHintTrials));
+        std::vector<const Surface*> standing;
+        for (EdgeId e : entry.edges) {
+          const Surface* s = &tables.surface_along(e, f);
+          if (s != &tables.targets[f] && std::find(standing.begin(), standing.end(), s) ==
+                                             standing.end())
+            standing.push_back(s);
+        }
+        if (standing.empty()) {
+          surfaces.push_back(&tables.targets[f]);
+          const Surface own = tables.faces[f].surface();
+          hints.push_back(geometry::nearest_parameter(own, entry.point, std::nullopt, kHintTrials));
+          continue;
+        }
+        // The old point lies on every stand-in: each starts from its own foot.
+        for (const Surface* s : standing) {
+          surfaces.push_back(s);
+          hints.push_back(geometry::nearest_parameter(*s, entry.point, std::nullopt, kHintTrials));
+        }
       }
       auto met = check_moved_faces_meet(entry.point, surfaces, hints, tables.model_size,
                                         tables.tolerance_of(entry.faces));
@@ -179,15 +257,16 @@ base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, cons
   const VertexEntry& a = tables.vertex(entry.old.vertices().first);
   const VertexEntry& b = tables.vertex(entry.old.vertices().second);
   const bool replaced = std::any_of(entry.faces.begin(), entry.faces.end(),
-                                    [&](std::size_t f) { return tables.replaced[f]; });
+                                    [&](std::size_t f) { return tables.replaced[f]; }) ||
+                        tables.has_stand_in(entry.old.id());
   if (!replaced && core::magnitude2(a.shift) == 0.0 && core::magnitude2(b.shift) == 0.0)
     return entry.old.curve();
   const std::size_t k = entry.faces.size();
   if (k != 2)
     return base::Err("an edge is shared by " + std::to_string(k) +
                      " faces; only manifold solids can be modified");
-  const Surface& s0 = tables.targets[entry.faces[0]];
-  const Surface& s1 = tables.targets[entry.faces[1]];
+  const Surface& s0 = tables.surface_along(entry.old.id(), entry.faces[0]);
+  const Surface& s1 = tables.surface_along(entry.old.id(), entry.faces[1]);
   const Curve old = entry.old.curve();
   const Vector3 before = b.point - a.point;
   const Vector3 after = b.moved - a.moved;
@@ -228,13 +307,18 @@ base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, cons
 
 base::Result<ShellRebuild, std::string> rebuild_shell_on_surfaces(
     std::span<const Face> faces, std::span<const std::optional<Surface>> replacements,
-    std::span<const double> face_deviations, double model_size) {
+    std::span<const double> face_deviations, double model_size,
+    std::span<const EdgeStandIn> stand_ins, const FaceCollapse* collapse) {
   if (replacements.size() != faces.size())
     return base::Err(std::string("internal: face count mismatch"));
   Tables tables;
   tables.faces = faces;
   tables.deviations = face_deviations;
   tables.model_size = model_size;
+  tables.stand_ins = stand_ins;
+  tables.collapse = collapse;
+  for (std::size_t k = 0; k < stand_ins.size(); ++k)
+    tables.stand_ins_of_edge[stand_ins[k].edge].push_back(k);
   tables.targets.reserve(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i) {
     tables.replaced.push_back(replacements[i].has_value());
@@ -263,15 +347,31 @@ base::Result<ShellRebuild, std::string> rebuild_shell_on_surfaces(
     rebuild.edge_map.emplace(entry.old.id(), Edge(front, back, std::move(curves[i].value())));
     rebuild.edge_faces.emplace(entry.old.id(), entry.faces);
   }
+  for (const auto& [alias, against] : tables.merged_against) {
+    const EdgeEntry& entry = tables.edges[tables.edge_index.at(alias)];
+    const Edge& fresh = rebuild.edge_map.at(entry.old.id());
+    rebuild.edge_map.emplace(alias, against ? fresh.inverse() : fresh);
+    rebuild.edge_faces.emplace(alias, entry.faces);
+  }
+  for (const EdgeId gone : tables.dropped) rebuild.edge_faces.emplace(gone, std::vector<std::size_t>{});
   for (const VertexEntry& entry : tables.vertices)
     rebuild.vertex_map.emplace(entry.old.id(), *entry.rebuilt);
+  if (collapse != nullptr) {
+    for (const auto& [old, into] : collapse->merged_into)
+      if (const auto found = tables.vertex_index.find(into.id()); found != tables.vertex_index.end())
+        rebuild.vertex_map.emplace(old, *tables.vertices[found->second].rebuilt);
+    rebuild.collapsed.resize(faces.size(), false);
+  }
 
   rebuild.faces.reserve(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i) {
     std::vector<topology::Wire> wires;
+    if (tables.collapsed(i)) rebuild.collapsed[i] = true;
     for (const topology::Wire& wire : faces[i].boundaries()) {
+      if (tables.collapsed(i)) break;
       topology::Wire rebuilt;
       for (const Edge& edge : wire) {
+        if (tables.dropped.contains(edge.id())) continue;
         const Edge& fresh = rebuild.edge_map.at(edge.id());
         rebuilt.push_back(edge.orientation() ? fresh : fresh.inverse());
       }

@@ -52,6 +52,15 @@
 // old topology (by handle identity) to the new, and edge_faces gives each old
 // edge's face indices in the order the walk met them, so the rims of open
 // faces can be joined to the outer wall.
+//
+// Stand-ins: a face that keeps its own surface may be taken to lie on
+// another one along some of its edges. Along such an edge the stand-in takes
+// the face's place for the edge's new curve, and at the edge's end vertices
+// a face with stand-ins on its edges there is represented by all of them
+// instead of its own surface. The inner wall uses this where a round runs
+// tangent into an opening: the round's offset never reaches the opening's
+// own surface, but it meets the band swept from their common edge along
+// the normal.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -70,11 +79,33 @@ struct ShellRebuild {
   std::unordered_map<topology::EdgeId, topology::Edge> edge_map;
   std::unordered_map<topology::VertexId, topology::Vertex> vertex_map;
   std::unordered_map<topology::EdgeId, std::vector<std::size_t>> edge_faces;
+  // Per face, whether it collapsed (its entry in faces is then empty); empty
+  // when none did. Dropped edges have no entry in edge_map.
+  std::vector<bool> collapsed;
+};
+
+// Collapsed faces: a round whose inner offset would be no wider than nothing
+// (a wall at least as thick as its radius) leaves the rebuilt shell. Its
+// vertices are merged into the representative given for each (vertices
+// whose round's centres coincide: the two ends of an arc across it, or a
+// ball corner's three), every edge of it whose ends merge is dropped, and
+// edges of it with the same merged ends become one edge between its
+// neighbours, whose offsets then meet directly at a sharp inner corner.
+struct FaceCollapse {
+  std::vector<bool> faces;  // per face; empty when none collapses
+  std::unordered_map<topology::VertexId, topology::Vertex> merged_into;
+};
+
+struct EdgeStandIn {
+  topology::EdgeId edge;
+  std::size_t face;
+  geometry::Surface surface;
 };
 
 base::Result<ShellRebuild, std::string> rebuild_shell_on_surfaces(
     std::span<const topology::Face> faces,
     std::span<const std::optional<geometry::Surface>> replacements,
-    std::span<const double> face_deviations, double model_size);
+    std::span<const double> face_deviations, double model_size,
+    std::span<const EdgeStandIn> stand_ins = {}, const FaceCollapse* collapse = nullptr);
 
 }  // namespace vantorel::kernel::adapter

@@ -26,4 +26,9 @@ inline constexpr double kRevolveEndSlack = 1e-12;
 // surface is polynomial there.
 inline constexpr double kUnitWeight = 1e-12;
 
+// Two faces run tangent along an edge when their outward unit normals differ
+// by no more than this there (radians, about): a round's tangency holds to
+// the fillet's own fit, far inside it, and a crease of 0.06° is well outside.
+inline constexpr double kTangentNormal = 1e-6;
+
 }  // namespace vantorel::kernel::adapter
