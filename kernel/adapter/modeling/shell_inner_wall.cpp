@@ -344,13 +344,20 @@ base::Result<std::vector<Face>, std::string> rim_faces(const Face& open,
     for (const Edge& e : wire)
       if (rebuild.edge_map.contains(e.id())) kept.push_back(e);
     if (!any_tangent && !wire_meets_open_face(kept, rebuild.edge_faces, open_faces)) {
-      // A round no wider than the wall, running tangent into the opening,
-      // leaves its neighbour's offset on the opening's own edge: a band of
-      // no width, which is not built.
+      // A wall exactly as thick as the rounds that run tangent into the
+      // opening ends on the opening's own edges: the inner wall took them
+      // over (closed_on_outer_edges), and no band is built. A band of no
+      // width along only some of its edges is refused.
+      std::size_t on_outer = 0;
       for (const Edge& e : kept)
-        if (core::distance(rebuild.vertex_map.at(e.front().id()).point(), e.front().point()) <=
-            kFineRelative * rim_edges.model_size())
-          return base::Err(std::string("an open face's rim has zero width"));
+        if (moved_edge(rebuild, e).id() == e.id() ||
+            core::distance(rebuild.vertex_map.at(e.front().id()).point(), e.front().point()) <=
+                kFineRelative * rim_edges.model_size())
+          ++on_outer;
+      if (on_outer == kept.size() && !kept.empty() && kept.size() == wire.size() &&
+          moved_edge(rebuild, kept.front()).id() == kept.front().id())
+        continue;
+      if (on_outer > 0) return base::Err(std::string("an open face's rim has zero width"));
       Wire outer(wire);
       Wire inner;
       for (const Edge& e : wire)
@@ -586,6 +593,104 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
   return std::nullopt;
 }
 
+// Openings whose moved boundary lies on their own boundary, every edge of a
+// wire that meets no other opening (a wall exactly as thick as the rounds
+// that run tangent into a planar opening): the inner wall ends on the outer
+// edges themselves. Each such new edge gives way to its outer edge, and each
+// new corner there to the outer corner, in every inner face; the edge map
+// then leads from those edges to themselves. The outer corners taken over
+// are added to `on_outer`.
+void closed_on_outer_edges(ShellRebuild& rebuild, std::span<const Face> faces,
+                           std::span<const std::uint32_t> open_faces,
+                           const TangentOpenings& tangents, double model_size,
+                           std::unordered_set<VertexId>& on_outer) {
+  const double near = kFineRelative * std::max(model_size, 1.0);
+  std::unordered_map<EdgeId, Edge> edge_into;      // new edge → outer edge, as stored
+  std::unordered_map<VertexId, Vertex> corner_into;  // new corner → outer corner
+  for (std::uint32_t id : open_faces)
+    for (const Wire& stored : faces[id].boundaries()) {
+      const std::vector<Edge> wire = presented_edges(stored, faces[id].orientation());
+      bool closes = !wire.empty();
+      for (const Edge& e : wire) {
+        const auto fresh = rebuild.edge_map.find(e.id());
+        if (tangents.contains(e.id()) || fresh == rebuild.edge_map.end()) {
+          closes = false;
+          break;
+        }
+        const auto users = rebuild.edge_faces.find(e.id());
+        if (users == rebuild.edge_faces.end() ||
+            std::all_of(users->second.begin(), users->second.end(),
+                        [&](std::size_t f) { return is_open(open_faces, f); })) {
+          closes = false;
+          break;
+        }
+        const Edge& moved = fresh->second;
+        const auto [a, b] = e.vertices();
+        const auto [a_moved, b_moved] = moved.vertices();
+        const geometry::Curve old_curve = e.curve(), new_curve = moved.curve();
+        const auto [t0, t1] = old_curve.parameter_range();
+        const auto [s0, s1] = new_curve.parameter_range();
+        if (!(core::distance(a.point(), a_moved.point()) <= near &&
+              core::distance(b.point(), b_moved.point()) <= near &&
+              core::distance(old_curve.evaluate((t0 + t1) / 2.0),
+                             new_curve.evaluate((s0 + s1) / 2.0)) <= near)) {
+          closes = false;
+          break;
+        }
+      }
+      if (!closes) continue;
+      for (const Edge& e : wire) {
+        const Edge outer = e.orientation() ? e : e.inverse();
+        const Edge& moved = rebuild.edge_map.at(e.id());
+        edge_into.emplace(moved.id(), outer);
+        corner_into.emplace(moved.vertices().first.id(), outer.vertices().first);
+        corner_into.emplace(moved.vertices().second.id(), outer.vertices().second);
+        on_outer.insert(outer.vertices().first.id());
+        on_outer.insert(outer.vertices().second.id());
+      }
+    }
+  if (edge_into.empty()) return;
+  // Inner edges that end at a corner taken over are made again to end at
+  // the outer corner.
+  std::unordered_map<EdgeId, Edge> remade;
+  const auto replacement = [&](const Edge& stored) -> Edge {
+    if (const auto found = edge_into.find(stored.id()); found != edge_into.end()) return found->second;
+    const auto [a, b] = stored.vertices();
+    const auto ca = corner_into.find(a.id()), cb = corner_into.find(b.id());
+    if (ca == corner_into.end() && cb == corner_into.end()) return stored;
+    auto [slot, fresh] = remade.try_emplace(stored.id(), stored);
+    if (fresh)
+      slot->second = Edge(ca != corner_into.end() ? ca->second : a,
+                          cb != corner_into.end() ? cb->second : b, stored.curve());
+    return slot->second;
+  };
+  for (std::size_t i = 0; i < rebuild.faces.size(); ++i) {
+    if (is_open(open_faces, i) || (!rebuild.collapsed.empty() && rebuild.collapsed[i])) continue;
+    const Face& face = rebuild.faces[i];
+    std::vector<Wire> wires;
+    for (const Wire& wire : face.boundaries()) {
+      Wire rebuilt;
+      for (const Edge& e : wire) {
+        const Edge stored = e.orientation() ? e : e.inverse();
+        const Edge with = replacement(stored);
+        rebuilt.push_back(e.orientation() ? with : with.inverse());
+      }
+      wires.push_back(std::move(rebuilt));
+    }
+    Face copy = Face::new_unchecked(std::move(wires), face.surface_handle());
+    if (!face.orientation()) copy.invert();
+    rebuild.faces[i] = std::move(copy);
+  }
+  for (auto& [old, fresh] : rebuild.edge_map) {
+    const Edge stored = fresh.orientation() ? fresh : fresh.inverse();
+    const Edge with = replacement(stored);
+    fresh = fresh.orientation() ? with : with.inverse();
+  }
+  for (auto& [old, corner] : rebuild.vertex_map)
+    if (const auto found = corner_into.find(corner.id()); found != corner_into.end())
+      corner = found->second;
+}
+
 Face plain_copy(const Face& face) {
   Face copy = Face::new_unchecked(face.boundaries(), face.surface_handle());
   copy.set_stable_id(face.stable_id());
@@ -719,8 +824,10 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     return base::Err(std::move(*failure));
 
   std::unordered_set<VertexId> rim_vertices;
-  // Split points lie on the outer wall.
+  // Split points lie on the outer wall, and so do outer corners that the
+  // inner wall takes over.
   for (const MixedCorner& c : corners.corners) rim_vertices.insert(c.split.id());
+  closed_on_outer_edges(rebuild, faces, open_faces, tangents, model_size, rim_vertices);
   for (std::uint32_t id : open_faces)
     rebuild.faces[id].for_each_walked_edge(
         [&](const Edge& e) { rim_vertices.insert(e.front().id()); });

@@ -16,7 +16,9 @@
 // edge). Where such an edge meets, at one corner, a planar face across the
 // opening, the outer edge is split where that face's offset crosses it: the
 // band starts there, a ledge along the band joins the inner corner to the
-// split point, and the rim on the opening's plane rises to it.
+// split point, and the rim on the opening's plane rises to it. A wall
+// exactly as thick as the rounds around an opening leaves the moved
+// boundary on the outer one: the inner wall then ends on the outer edges.
 //
 // hollow_solid(shells, thickness, open_faces, outer_mesh, model_size, extend)
 //   shells      the input solid's boundary shells (only read; the result
@@ -46,7 +48,8 @@
 //    cannot be shelled yet"                   (two decimals)
 //   "the thickness is too large for the opening's edge near (x, y, z)"
 //   "an open face's rim has zero width" (also a wall exactly as thick as a
-//   round that runs into an opening), "an open face's rim degenerates",
+//   round that runs into an opening, where only some of the opening's edges
+//   are left on the outer ones), "an open face's rim degenerates",
 //   or the rim curve trace's message
 //   the closed-shell and validity test's message (label "shell").
 //

@@ -187,9 +187,9 @@ TEST(ShellOperation, RoundedEnclosuresOpenAtTheTopHaveConcentricInnerRounds) {
 struct RoundedBoxCase {
   double a, b, c, r, t;
   bool every_edge, side_open, tilted;
-  // Not built yet: a wall exactly as thick as the rounds that run into an
-  // opening leaves that opening's rim no width (the inner wall would have
-  // to end on the outer edge itself).
+  // Not built yet: a wall exactly as thick as the upright rounds beside an
+  // open side leaves the rim no width along those rounds only (the inner
+  // wall would end on part of the outer edge).
   const char* refusal = nullptr;
 };
 
@@ -236,7 +236,7 @@ TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
       {60, 40, 30, 10, 5, false, true, false},  {60, 40, 30, 10, 3, false, true, false},
       {60, 40, 30, 2, 4, false, true, false},   {24, 18, 12, 4, 1.5, false, true, false},
       {60, 40, 30, 6, 2, false, true, true},
-      {60, 40, 30, 5, 5, true, false, false, "shell: an open face's rim has zero width"},
+      {60, 40, 30, 5, 5, true, false, false},   {24, 18, 12, 2, 2, true, false, true},
       {60, 40, 30, 3, 3, false, true, false, "shell: an open face's rim has zero width"},
   };
   const core::Matrix4 tilt = core::Matrix4::from_translation({3, -2, 1}) *
