@@ -542,11 +542,16 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
     std::vector<Vertex> stops{front};
     if (const auto f = corners.at.find(front.id()); f != corners.at.end())
       stops.push_back(corners.corners[f->second].split);
-    std::optional<Vertex> back_split;
     if (const auto b = corners.at.find(back.id()); b != corners.at.end())
       if (corners.corners[b->second].tangent.id() == c.tangent.id())
         stops.push_back(corners.corners[b->second].split);
     stops.push_back(back);
+    // Walls from both ends that overlap leave no band between them.
+    if (stops.size() == 4 &&
+        !(core::distance(front.point(), stops[1].point()) <
+          core::distance(front.point(), stops[2].point())))
+      return std::string("the thickness is too large for the opening's edge near " +
+                         point_text(front.point()));
     std::vector<Edge> pieces;
     for (std::size_t k = 0; k + 1 < stops.size(); ++k)
       pieces.emplace_back(stops[k], stops[k + 1],

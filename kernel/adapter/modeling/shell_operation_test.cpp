@@ -191,6 +191,7 @@ struct RoundedBoxCase {
   // open side leaves the rim no width along those rounds only (the inner
   // wall would end on part of the outer edge).
   const char* refusal = nullptr;
+  bool top_closed = false;  // only the side open
 };
 
 double every_edge_rounded(double a, double b, double c, double r) {
@@ -211,11 +212,12 @@ double shelled_rounded_box(const RoundedBoxCase& k) {
     return every_edge_rounded(a, b, c, r) - every_edge_rounded(a - 2 * t, b - 2 * t, c - 2 * t, inner_r) -
            (a - 2 * r) * (b - 2 * r) * t;
   const double outer = c * (a * b - (4 - pi) * r * r);
+  const double height = k.top_closed ? c - 2 * t : c - t;
   double section = (a - 2 * t) * (b - 2 * t) - (4 - pi) * inner_r * inner_r;
   // Through the open side, the slab between the rounds' ends, or between
   // the walls where they are thicker than the rounds.
   if (k.side_open) section += t * (b - 2 * std::max(r, t));
-  return outer - (c - t) * section;
+  return outer - height * section;
 }
 
 TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
@@ -236,6 +238,8 @@ TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
       {60, 40, 30, 10, 5, false, true, false},  {60, 40, 30, 10, 3, false, true, false},
       {60, 40, 30, 2, 4, false, true, false},   {24, 18, 12, 4, 1.5, false, true, false},
       {60, 40, 30, 6, 2, false, true, true},
+      {60, 40, 30, 5, 2, false, true, false, nullptr, true},
+      {24, 18, 12, 2, 3, false, true, true, nullptr, true},
       {60, 40, 30, 5, 5, true, false, false},   {24, 18, 12, 2, 2, true, false, true},
       {60, 40, 30, 3, 3, false, true, false, "shell: an open face's rim has zero width"},
   };
@@ -245,7 +249,7 @@ TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
     SCOPED_TRACE(std::to_string(k.a) + " x " + std::to_string(k.b) + " x " + std::to_string(k.c) +
                  (k.every_edge ? " every edge" : " upright edges") + " r " + std::to_string(k.r) +
                  " wall " + std::to_string(k.t) + (k.side_open ? " side open" : "") +
-                 (k.tilted ? " tilted" : ""));
+                 (k.top_closed ? " top closed" : "") + (k.tilted ? " tilted" : ""));
     const ShapeHandle block = ops.box({-k.a / 2, -k.b / 2, 0}, {k.a / 2, k.b / 2, k.c}).value();
     std::vector<std::uint32_t> edges;
     for (const api::ListedEdge& e : ops.edge_listing(block).value())
@@ -258,9 +262,10 @@ TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
     std::vector<std::uint32_t> open;
     for (const api::ListedFace& f : ops.face_listing(rounded).value())
       if (f.planar && f.normal &&
-          (core::dot(*f.normal, up) > 0.99 || (k.side_open && core::dot(*f.normal, side) > 0.99)))
+          ((!k.top_closed && core::dot(*f.normal, up) > 0.99) ||
+           (k.side_open && core::dot(*f.normal, side) > 0.99)))
         open.push_back(f.index);
-    ASSERT_EQ(open.size(), k.side_open ? 2u : 1u);
+    ASSERT_EQ(open.size(), (k.top_closed ? 0u : 1u) + (k.side_open ? 1u : 0u));
     auto shelled = ops.shell(rounded, k.t, open);
     if (k.refusal != nullptr) {
       ASSERT_FALSE(shelled.has_value());
