@@ -154,7 +154,8 @@ const ViewEdge* find_edge(const ViewProjection& p, std::string_view id) {
   return nullptr;
 }
 
-Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view, const AnnotationPassInputs& in) {
+Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view, const AnnotationPassInputs& in,
+                   OccupiedList& occupied) {
   if (!view) return base::Err(std::string("hole callouts need a view"));
   if (a.refs.empty()) return base::Err(std::string("hole callouts need refs: [a circle edge]"));
   const std::string& reference = a.refs.front();
@@ -187,7 +188,11 @@ Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view
       lines = split_callout_lines(apply_callout_user_text(a.text, joined));
     }
     const PlanePoint t = mapped_position(a, *view).value_or(PlanePoint{});
-    draw_recognised_callout(b, q, rho, a.position ? t : place_hole_callout(view->box, q, rho, lines, placed), lines);
+    // The room is known once the sheet's size is.
+    CalloutRoom room{occupied, frame_inside(in.sheet_width, in.sheet_height)};
+    CalloutRoom* sheet_room = in.sheet_width > 0 && in.sheet_height > 0 ? &room : nullptr;
+    draw_recognised_callout(
+        b, q, rho, a.position ? t : place_hole_callout(view->box, q, rho, lines, placed, sheet_room), lines);
     return true;
   }
   DimensionText text;
@@ -355,7 +360,7 @@ void run_annotation_pass(const AnnotationPassInputs& in, SheetBuilder& builder, 
         drawn = draw_balloon_annotation(group, a, view, in, occupied);
         break;
       case AnnotationKind::kHoleCallout:
-        drawn = draw_callout(builder, a, view, in);
+        drawn = draw_callout(builder, a, view, in, occupied);
         break;
     }
     if (drawn) {

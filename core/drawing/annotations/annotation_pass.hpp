@@ -39,6 +39,7 @@ struct AnnotationPassInputs {
   // radial labels and callouts share (grown by every placed callout).
   const std::vector<CachedHole>* holes = nullptr;
   std::vector<PlanePoint>* label_points = nullptr;
+  double sheet_height = 0.0;
 };
 
 // The boxes of the balloons with a fixed position whose text is known.

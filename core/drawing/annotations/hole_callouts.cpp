@@ -180,7 +180,7 @@ double callout_line_width(std::string_view line) {
 }
 
 PlanePoint place_hole_callout(const ViewBox& box, PlanePoint q, double rho, const std::vector<std::string>& lines,
-                              std::vector<PlanePoint>& placed) {
+                              std::vector<PlanePoint>& placed, CalloutRoom* room) {
   double widest = 0;
   for (const std::string& line : lines) widest = std::max(widest, callout_line_width(line));
   const double w = 3 + widest;
@@ -197,9 +197,17 @@ PlanePoint place_hole_callout(const ViewBox& box, PlanePoint q, double rho, cons
     const double left = p.x >= q.x ? p.x : p.x - w;
     return OccupiedBox{left - 1, p.y - h - 0.5, left + w + 1, p.y + 3.5};
   };
+  const auto overlaps = [](const OccupiedBox& a, const OccupiedBox& b) {
+    return a.min_x < b.max_x && b.min_x < a.max_x && a.min_y < b.max_y && b.min_y < a.max_y;
+  };
   const auto accepted = [&](PlanePoint p) {
     const OccupiedBox b = text_box(p);
-    if (b.min_x < box.max.x && box.min.x < b.max_x && b.min_y < box.max.y && box.min.y < b.max_y) return false;
+    if (overlaps(b, {box.min.x, box.min.y, box.max.x, box.max.y})) return false;
+    // Off the sheet's frame, over another view, a dimension's text or the
+    // title block, a callout would be drawn where it cannot be read.
+    if (room != nullptr &&
+        std::any_of(room->occupied.begin(), room->occupied.end(), [&](const OccupiedBox& o) { return overlaps(b, o); }))
+      return false;
     return std::none_of(placed.begin(), placed.end(), [&](PlanePoint l) {
       return l.x >= b.min_x - 2 && l.x <= b.max_x + 2 && l.y >= b.min_y - 2 && l.y <= b.max_y + 2;
     });
@@ -214,13 +222,29 @@ PlanePoint place_hole_callout(const ViewBox& box, PlanePoint q, double rho, cons
     }
     if (chosen) break;
   }
-  if (!chosen) chosen = q + (rho + 8 + 6 * static_cast<double>(placed.size())) * dirs[0];
+  if (!chosen) {
+    PlanePoint p = q + (rho + 8 + 6 * static_cast<double>(placed.size())) * dirs[0];
+    // No free place: at least inside the frame, the text moved in from
+    // whichever side it would cross (a text wider than the frame keeps its
+    // left end inside).
+    if (room != nullptr) {
+      const OccupiedBox& in = room->inside;
+      for (int pass = 0; pass < 2; ++pass) {  // once more where the move turned the text's side
+        if (const OccupiedBox b = text_box(p); b.max_x > in.max_x) p.x -= b.max_x - in.max_x;
+        if (const OccupiedBox b = text_box(p); b.min_x < in.min_x) p.x += in.min_x - b.min_x;
+        if (const OccupiedBox b = text_box(p); b.max_y > in.max_y) p.y -= b.max_y - in.max_y;
+        if (const OccupiedBox b = text_box(p); b.min_y < in.min_y) p.y += in.min_y - b.min_y;
+      }
+    }
+    chosen = p;
+  }
   const OccupiedBox b = text_box(*chosen);
   for (int i = 0; i <= 6; ++i) {
     for (int j = 0; j <= 2; ++j) {
       placed.push_back({b.min_x + i / 6.0 * (b.max_x - b.min_x), b.min_y + j / 2.0 * (b.max_y - b.min_y)});
     }
   }
+  if (room != nullptr) room->occupied.push_back(b);
   return *chosen;
 }
 

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/drawing/layout/occupancy.hpp"
 #include "core/drawing/layout/placed_view.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
 #include "core/drawing/layout/source_records.hpp"
@@ -59,10 +60,20 @@ std::vector<std::string> split_callout_lines(std::string_view text);
 std::vector<CalloutRun> split_callout_runs(std::string_view line);
 double callout_line_width(std::string_view line);
 
+// What a callout keeps clear of beyond its view and the placed labels: the
+// sheet's occupied boxes (the margins outside the frame, the title block,
+// views, dimension texts), which its own box joins, and the frame's inside,
+// within which it stays even where no free place is found.
+struct CalloutRoom {
+  OccupiedList& occupied;
+  OccupiedBox inside;
+};
+
 // Text anchor for a recognised-hole callout around the circle (Q, ρ) on the
 // sheet; appends 21 points over its text box to `placed`.
 PlanePoint place_hole_callout(const ViewBox& box, PlanePoint centre, double radius,
-                              const std::vector<std::string>& lines, std::vector<PlanePoint>& placed);
+                              const std::vector<std::string>& lines, std::vector<PlanePoint>& placed,
+                              CalloutRoom* room = nullptr);
 
 // Leader, arrowhead, shoulder and the lines with their symbols.
 void draw_recognised_callout(SheetBuilder& builder, PlanePoint centre, double radius, PlanePoint anchor,

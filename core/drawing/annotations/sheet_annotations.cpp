@@ -7,7 +7,7 @@ OccupiedList lay_out_sheet_annotations(const SheetAnnotationInputs& in, SheetBui
   std::vector<PlanePoint> label_points = in.dimensions.label_points;
   AnnotationPassInputs pass{in.document, in.sheet_id,       in.views,  in.dimensions.text_anchors,
                             in.bom_rows, in.width,          in.balloon_options, nullptr,
-                            in.holes,    &label_points};
+                            in.holes,    &label_points, in.height};
   OccupiedList occupied;
   seed_occupied(occupied, in.sheet_views, in.width, in.height);
   add_bom_table_boxes(pass, occupied);

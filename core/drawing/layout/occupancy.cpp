@@ -21,12 +21,15 @@ bool point_is_free(const OccupiedList& list, PlanePoint point, double half_size)
   return box_is_free(list, point, half_size, half_size);
 }
 
+OccupiedBox frame_inside(double w, double h) { return {11, 11, w - 11, h - 11}; }
+
 void seed_occupied(OccupiedList& list, const std::vector<SheetView>& views, double w, double h) {
   for (const SheetView& v : views) list.push_back({v.min.x, v.min.y, v.max.x, v.max.y});
-  list.push_back({-kBeyondSheet, -kBeyondSheet, 11, kBeyondSheet});
-  list.push_back({w - 11, -kBeyondSheet, kBeyondSheet, kBeyondSheet});
-  list.push_back({-kBeyondSheet, -kBeyondSheet, kBeyondSheet, 11});
-  list.push_back({-kBeyondSheet, h - 11, kBeyondSheet, kBeyondSheet});
+  const OccupiedBox inside = frame_inside(w, h);
+  list.push_back({-kBeyondSheet, -kBeyondSheet, inside.min_x, kBeyondSheet});
+  list.push_back({inside.max_x, -kBeyondSheet, kBeyondSheet, kBeyondSheet});
+  list.push_back({-kBeyondSheet, -kBeyondSheet, kBeyondSheet, inside.min_y});
+  list.push_back({-kBeyondSheet, inside.max_y, kBeyondSheet, kBeyondSheet});
   list.push_back({w - 192, 10, w - 10, 52});
 }
 

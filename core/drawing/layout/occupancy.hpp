@@ -32,6 +32,9 @@ bool point_is_free(const OccupiedList& list, PlanePoint point, double half_size)
 // Far beyond any sheet: the margin boxes reach this far out.
 inline constexpr double kBeyondSheet = 100000.0;
 
+// The inside of a sheet's inner border less 1 mm, where placed texts stay.
+OccupiedBox frame_inside(double width, double height);
+
 // The seed of a sheet's list: every view box, the four margins outside the
 // inner border plus 1 mm, and the title block with 2 mm to its left and top.
 void seed_occupied(OccupiedList& list, const std::vector<SheetView>& views, double width, double height);
