@@ -811,7 +811,6 @@ TEST(NewPartDrawing, RoundedCornersGetOneRadiusDimensionPerSize) {
       ASSERT_NE(edge, view->projection->edges.end());
       // On an exact arc of the round, drawn and seen.
       EXPECT_EQ(edge->shape, drawing::projection::SummaryShape::Arc);
-      EXPECT_FALSE(edge->approximate_circle);
       EXPECT_TRUE(edge->visible && edge->drawn);
       ASSERT_TRUE(edge->radius);
       int count = 1;

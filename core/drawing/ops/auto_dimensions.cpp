@@ -200,9 +200,6 @@ void radius_dimensions(const View& v, const ProjectedView& p, RunState& run, Dim
     // A tangent edge the view does not draw (the outer ring of a round on a
     // hole's mouth) is nothing a reader could measure.
     if (e.tangent && !tangents_shown) continue;
-    // A curve the view only draws by arcs near it (a chamfer's ring on a
-    // sloped face) has no radius to dimension.
-    if (e.approximate_circle) continue;
     if (e.center && e.radius) {
       // An arc that continues a full circle seen end-on belongs to that hole.
       const bool on_circle = std::ranges::any_of(p.circles, [&](const ProjectedCircle& c) {

@@ -314,13 +314,20 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
       group != nullptr && lies_on_revolution_silhouette(edge.samples, group->center, group->axis, f.d);
   if (edge.seam != 0 && !on_outline) return std::nullopt;
 
-  // A ring that ends a hole or boss seen end-on is that cylinder's outline.
+  // A curve on a cylinder seen end-on lies on the cylinder's circle, whose
+  // wall is seen edge-on there: a tangent one (the ring that ends a hole or
+  // boss, or a rounded corner's where a round across its end begins) is the
+  // body's outline.
+  const CylinderGroup* wall =
+      edge.curve_group ? &base::checked_at(scene.cylinder_groups, *edge.curve_group) : nullptr;
+  const bool wall_end_on = wall != nullptr && std::abs(dot(wall->axis, f.d)) > kCylinderEndOn;
+  const CylinderGroup* ring = wall_end_on && edge.tangent != 0 ? wall : nullptr;
   const CylinderGroup* rim = edge.rim_group ? &base::checked_at(scene.cylinder_groups, *edge.rim_group) : nullptr;
-  const bool rim_outline = rim != nullptr && std::abs(dot(rim->axis, f.d)) > kCylinderEndOn;
+  const bool rim_outline = rim != nullptr && ring == rim;
 
   ProbedEdge e;
   e.id = edge.key;
-  e.edge_class = edge.tangent != 0 ? (on_outline || rim_outline ? EdgeClass::Silhouette : EdgeClass::Tangent)
+  e.edge_class = edge.tangent != 0 ? (on_outline || ring != nullptr ? EdgeClass::Silhouette : EdgeClass::Tangent)
                                    : EdgeClass::Sharp;
   // A curved edge's samples are read where the scene holds them: the
   // views of a plate with hundreds of holes each copied millions of them.
@@ -332,27 +339,22 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
   // only a line across the bore.
   e.bore_end = rim != nullptr && rim->hole && !rim_outline &&
                !ring_seen_edge_on(edge.samples, f, scene.tolerance);
-  if (rim_outline || e.bore_end) {
+  if (ring != nullptr || e.bore_end) {
     // Probed just off the material, like the outlines of curved faces: the
     // tangent face beyond the ring, seen steeply, reaches over the ring by
     // its chords and would hide it.
-    const double offset = kProbeOffsetTolerances * scene.tolerance * (rim->hole ? -1.0 : 1.0);
+    const CylinderGroup& side = ring != nullptr ? *ring : *rim;
+    const double offset = kProbeOffsetTolerances * scene.tolerance * (side.hole ? -1.0 : 1.0);
     e.probes = e.points.items();
     for (Point3& probe : e.probes) {
-      const Vector3 w = probe - rim->center;
-      const Vector3 radial = w - rim->axis * dot(w, rim->axis);
+      const Vector3 w = probe - side.center;
+      const Vector3 radial = w - side.axis * dot(w, side.axis);
       const double rho = magnitude(radial);
       if (rho > kDegenerateLength && std::isfinite(rho)) probe = probe + radial * (offset / rho);
     }
   }
   e.mean_depth = mean_depth(e.points.items(), f);
-  if (rim_outline) {
-    // Seen end-on the ring lies on its cylinder's circle; its samples, off
-    // a fitted curve, only approximately.
-    e.shape = EdgeShape::Circle;
-    e.center = f.view(rim->center);
-    e.radius = rim->radius;
-  } else if (!edge.curved()) {
+  if (!edge.curved()) {
     e.shape = EdgeShape::Line;
   } else if (edge.center && edge.radius && edge.axis && std::abs(dot(*edge.axis, f.d)) > kAlongSight) {
     e.shape = EdgeShape::Circle;
@@ -362,14 +364,26 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
     std::vector<Point2> view;
     view.reserve(e.points.size());
     for (const Point3& p : e.points) view.push_back(f.view(p));
-    if (const auto fit = fit_circle(view)) {
+    // A circle's samples lie on it to rounding; a curve that only comes
+    // near one (a chamfer's ring on a sloped face, a groove's rim on a ball,
+    // a round's end made as a spline) strays from it by far more than the
+    // coincidence tolerance, and drawn as arcs it would leave its own points
+    // and the lines that meet it.
+    const double j = std::max(f.size, 1.0) * kCoincidencePerSize;
+    const auto on_circle = [&](Point2 c, double r) {
+      return std::all_of(view.begin(), view.end(), [&](const Point2& q) { return std::abs(view_distance(q, c) - r) <= j; });
+    };
+    // A ring on a cylinder lies on its circle, as far as the round that
+    // made it is one; where the kernel made it as a spline off the circle,
+    // it is drawn as its own points.
+    if (wall_end_on && on_circle(f.view(wall->center), wall->radius)) {
+      e.shape = EdgeShape::Circle;
+      e.center = f.view(wall->center);
+      e.radius = wall->radius;
+    } else if (const auto fit = fit_circle(view); fit && fit->deviation <= j) {
       e.shape = EdgeShape::Circle;
       e.center = fit->center;
       e.radius = fit->radius;
-      // A circle's samples lie on their fit to rounding; a curve that only
-      // comes near one (a chamfer's ring on a sloped face) strays from it by
-      // far more than the coincidence tolerance.
-      e.approximate_circle = !(fit->deviation <= std::max(f.size, 1.0) * kCoincidencePerSize);
     } else {
       e.shape = EdgeShape::Curve;
     }
@@ -574,25 +588,47 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     // previous segment's end and the grid has not changed since: a covered
     // run asks each of its points once, not twice.
     std::optional<bool> start_near;
+    // A piece's first or last segment no longer than the tolerance is
+    // covered by whatever line ends beside it (within 5 % past that line's
+    // last segment), yet dropped it would leave the piece's end short of
+    // the line it meets: drawn where the piece goes on from it.
+    const std::size_t last = p.size() >= 2 ? p.size() - 2 : 0;
+    const auto end_bit = [&](std::size_t j) {
+      const double du = p[j + 1].x - p[j].x, dv = p[j + 1].y - p[j].y;
+      return (j == 0 || j == last) && du * du + dv * dv <= tol * tol;
+    };
+    bool first_bit = false;
     for (std::size_t j = 0; j + 1 < p.size(); ++j) {
       const double du = p[j + 1].x - p[j].x, dv = p[j + 1].y - p[j].y;
       bool keep = du * du + dv * dv > f.tiny2;
+      bool covered = false;
       std::optional<bool> end_near;
       if (keep) {
         const Point2 mid{(p[j].x + p[j + 1].x) / 2.0, (p[j].y + p[j + 1].y) / 2.0};
         if (start_near ? *start_near : grid.is_near(p[j], tol)) {
           end_near = grid.is_near(p[j + 1], tol);
-          if (*end_near && grid.covers(mid, tol)) keep = false;
+          if (*end_near && grid.covers(mid, tol)) keep = false, covered = true;
         }
+      }
+      if (covered && end_bit(j)) {
+        if (j == 0 && last > 0) {
+          first_bit = true;
+          start_near = end_near;
+          continue;
+        }
+        if (j == last && run) keep = true;
       }
       if (!keep) {
         start_near = end_near;
+        first_bit = false;
         flush();
         continue;
       }
       start_near.reset();
+      if (first_bit && j == 1) grid.insert(p[0], p[1]);
       grid.insert(p[j], p[j + 1]);
-      if (!run) run = DrawnPiece{{p[j]}, piece.edge, piece.visible};
+      if (!run) run = DrawnPiece{first_bit && j == 1 ? std::vector<Point2>{p[0], p[1]} : std::vector<Point2>{p[j]},
+                                 piece.edge, piece.visible};
       run->view.push_back(p[j + 1]);
     }
     flush();
@@ -634,6 +670,29 @@ ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Fra
       break;
   }
   return circle_geometry(piece.view, e.center, e.radius);
+}
+
+// The view's box takes in the line work as it is drawn: a curve simplified
+// to fewer points, or an arc between its ends, may fall short of the points
+// it was made from, and a box beyond it would leave the outline short of it.
+void extend_bounds_by(ProjectedView& out, const ViewCurve& curve) {
+  if (const auto* l = std::get_if<LineCurve>(&curve)) {
+    extend_bounds(out, l->a);
+    extend_bounds(out, l->b);
+  } else if (const auto* pl = std::get_if<PolylineCurve>(&curve)) {
+    for (const Point2& p : pl->points) extend_bounds(out, p);
+  } else if (const auto* a = std::get_if<ArcCurve>(&curve)) {
+    const auto at = [&](double degrees) {
+      const double t = degrees / kDegreesPerRadian;
+      return Point2{a->center.x + a->radius * std::cos(t), a->center.y + a->radius * std::sin(t)};
+    };
+    extend_bounds(out, at(a->start));
+    extend_bounds(out, at(a->start + a->sweep));
+    // The quadrant points the arc passes.
+    for (double q = 0.0; q < 720.0; q += 90.0)
+      if (q > a->start && q < a->start + a->sweep) extend_bounds(out, at(q));
+  }
+  // A circle's box is taken once arcs are joined.
 }
 
 // Whether arc b continues arc a: same visibility and style, centres and
@@ -847,7 +906,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
       const ProbedEdge& e = edges[piece.edge];
       drawn[piece.edge] = 1;
       if (piece.visible) visible[piece.edge] = 1;
-      for (const Point2& p : piece.view) extend_bounds(out, p);
+      extend_bounds_by(out, curves[k]);
       out.pieces.push_back({std::move(curves[k]), e.id, piece.visible, e.piece_class(piece.visible)});
     }
   }

@@ -397,7 +397,7 @@ TEST(ProjectBodyEdges, TheRingThatEndsABoreSeenEndOnIsItsWholeOutlineThoughItsRo
     }
     SceneEdge ring = arc_edge("b0:e7", 0, 0, 10, 30, 0, 2 * pi);
     ring.tangent = 1;
-    ring.rim_group = 0;
+    ring.rim_group = ring.curve_group = 0;
     scene.edges.push_back(ring);
     const ProjectedView top = project_body_edges(scene, kTop, std::nullopt);
     ASSERT_EQ(top.pieces.size(), 1u) << hole;
@@ -441,7 +441,7 @@ TEST(ProjectBodyEdges, TheRingWhereABoreEndsInARoundOutlinesTheHoleWhereverTheMo
     SceneEdge near = arc_edge("b0:e8", 0, 0, 10, 30, pi, 2 * pi, 128);
     SceneEdge cross = arc_edge("b0:e9", 0, 0, 10, 30, 0, pi / 9, 16);
     for (SceneEdge* e : {&far, &near, &cross}) e->tangent = 1;
-    far.rim_group = near.rim_group = 0;
+    far.rim_group = near.rim_group = far.curve_group = near.curve_group = 0;
     scene.edges = {far, near, cross};
     const ProjectedView view = project_body_edges(scene, oblique, std::nullopt);
 

@@ -40,6 +40,7 @@ struct SceneEdge {
   std::optional<Vector3> axis;           // unit normal of the circle's plane
   std::optional<std::size_t> cylinder_group;  // the cylinder a tangent line lies on
   std::optional<std::size_t> rim_group;       // the full cylinder a tangent ring ends
+  std::optional<std::size_t> curve_group;     // the cylinder (whole or part) a curve lies on
   std::string key;                       // "b0:e12"
   std::vector<Point3> samples;
   // A tangent edge on no cylinder or sphere: the normals of its two faces at
@@ -279,9 +280,6 @@ struct ProbedEdge {
   bool bore_end = false;
   // The class of the edge's pieces of one visibility.
   EdgeClass piece_class(bool visible) const { return bore_end && visible ? EdgeClass::Silhouette : edge_class; }
-  // A Circle fitted to a curve that only comes near one: drawn as arcs, but
-  // with no radius of its own.
-  bool approximate_circle = false;
   // The length its points run in the view, taken when all but the two ends
   // of them were let go of (once its pieces hold them); none before.
   std::optional<double> seen_length;
@@ -349,8 +347,6 @@ struct ProjectedEdge {
   bool visible = false;
   bool drawn = false;
   bool tangent = false;  // between two tangent-continuous faces, not on an outline
-  // A Circle or Arc whose curve only comes near its circle (see ProbedEdge).
-  bool approximate_circle = false;
   double depth = 0.0;
   std::optional<HoleInfo> hole;
   friend bool operator==(const ProjectedEdge&, const ProjectedEdge&) = default;

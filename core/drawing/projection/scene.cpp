@@ -482,7 +482,10 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       for (const Point3& p : edge.samples) out.samples.push_back(moved(b, p));
       out.tangent = edge.index < body.tangent_flags.size() ? body.tangent_flags[edge.index] : 0;
       out.kind = static_cast<std::uint8_t>(edge.kind);
-      if (out.tangent != 0) {
+      // A curve the kernel gives no circle for may still lie on a cylinder,
+      // and seen along its axis it lies on the cylinder's circle.
+      const bool exact_circle = out.center && out.radius && out.axis;
+      if (out.tangent != 0 || (out.curved() && !exact_circle)) {
         for (std::size_t g = 0; g < scene.cylinder_groups.size(); ++g) {
           const CylinderGroup& group = scene.cylinder_groups[g];
           const bool on = std::all_of(out.samples.begin(), out.samples.end(), [&](const Point3& p) {
@@ -493,13 +496,18 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
           if (edge.kind == EdgeKind::Line) {
             out.seam = group.full ? 1 : 0;
             out.cylinder_group = g;
-          } else if (group.full) {
-            // A curve around a whole bore or boss is where it ends in a
-            // tangent face (a round on a hole's mouth), no seam inside it.
-            out.rim_group = g;
+          } else {
+            // A tangent curve around a whole bore or boss is where it ends
+            // in a tangent face (a round on a hole's mouth), no seam inside
+            // it; on part of a cylinder, where a rounded corner meets a
+            // round across its end.
+            if (out.tangent != 0 && group.full) out.rim_group = g;
+            out.curve_group = g;
           }
           break;
         }
+      }
+      if (out.tangent != 0) {
         for (const Ball& ball : balls) {
           const bool on = std::all_of(out.samples.begin(), out.samples.end(), [&](const Point3& p) {
             return std::abs(magnitude(p - ball.origin) - ball.radius) <= seam_tol;

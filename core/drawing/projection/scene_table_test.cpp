@@ -166,6 +166,9 @@ TEST(SceneEdges, ATangentRingAroundAWholeBoreEndsItAndIsNoSeam) {
   EXPECT_EQ(s.edges[0].cylinder_group, std::nullopt);
   EXPECT_EQ(s.edges[1].seam, 0);
   EXPECT_EQ(s.edges[1].rim_group, std::nullopt);
+  // Both lie on their cylinders, whose circles they are seen end-on.
+  EXPECT_EQ(s.edges[0].curve_group, std::optional<std::size_t>(0));
+  EXPECT_EQ(s.edges[1].curve_group, std::optional<std::size_t>(1));
 }
 
 }  // namespace

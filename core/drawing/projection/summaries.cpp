@@ -123,7 +123,6 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
     if (round) {
       s.center = e.center;
       s.radius = e.radius;
-      s.approximate_circle = e.approximate_circle;
     }
     s.drawn = base::checked_at(drawn, k) != 0;
     s.visible = base::checked_at(visible, k) != 0;

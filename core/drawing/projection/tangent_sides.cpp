@@ -301,7 +301,8 @@ void add_tangent_stations(std::vector<SceneEdge>& edges, std::size_t first,
   std::vector<Candidate> candidates;
   for (std::size_t k = first; k < edges.size(); ++k) {
     const SceneEdge& e = edges[k];
-    if (e.tangent == 0 || e.seam != 0 || e.cylinder_group || e.rim_group || e.samples.size() < 2)
+    if (e.tangent == 0 || e.seam != 0 || e.cylinder_group || e.curve_group ||
+        e.samples.size() < 2)
       continue;
     if (!std::all_of(e.samples.begin(), e.samples.end(), finite)) continue;
     Candidate c;

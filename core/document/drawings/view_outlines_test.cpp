@@ -1,0 +1,330 @@
+// The outlines views draw, as the sheet carries them to the window and the
+// exports: closed where the body's outline is, exact arcs where its edges
+// are circles, every drawn edge listed in the drawing's answer, and every
+// callout inside the frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/json/json.hpp"
+#include "base/number_text.hpp"
+#include "core/document/drawings/drawing_results.hpp"
+#include "core/document/drawings/drawings_test_support.hpp"
+#include "core/document/drawings/new_drawing.hpp"
+#include "core/drawing/layout/text_metrics.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+using namespace testing;
+using drawing::PlanePoint;
+
+std::string num(double v) { return base::json::to_text(base::json::Value(v)); }
+
+base::Result<DrawingState, std::string> drawing_of(const std::string& part_text, bool auto_dimension = false,
+                                                    std::optional<std::string> sheet = std::nullopt) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  auto part = part::read_part_document(base::json::parse(part_text).value());
+  if (!part) return base::Err(std::string("part refused"));
+  auto id = open_part_file(*store, part.value(), std::nullopt, true, {}, std::nullopt);
+  if (!id) return base::Err(id.error().message);
+  NewDrawingRequest r;
+  r.source = id.value();
+  r.views = base::json::parse(R"(["front","top","right"])").value();
+  r.auto_dimension = auto_dimension;
+  if (sheet) r.sheet = base::json::parse(*sheet).value();
+  auto made = new_drawing(*store, r);
+  if (!made) return base::Err(made.error().message);
+  return std::move(made).value();
+}
+
+// A block w × d × h about the origin, its vertical edges rounded `corner`,
+// then the outline of its top (or bottom, or none) rounded `round`.
+std::string rounded_block(double w, double d, double h, double corner, std::string_view plane, double round) {
+  std::string text = R"({"schema":"vantorel.part/1","name":"block","features":[)"
+                     R"({"id":"b","type":"box","size":[)" + num(w) + "," + num(d) + "," + num(h) +
+                     R"(],"center":[0,0,)" + num(h / 2) + R"(]},)"
+                     R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":)" + num(corner) + "}";
+  if (!plane.empty())
+    text += R"(,{"id":"f2","type":"fillet","edges":{"plane":")" + std::string(plane) + R"("},"radius":)" +
+            num(round) + "}";
+  return text + "]}";
+}
+
+// The ends of the visible lines the sheet draws for a view, with the item
+// each belongs to: closed curves have none.
+struct End {
+  PlanePoint at;
+  std::size_t item;
+};
+std::vector<End> open_ends(const drawing::RenderedSheet& sheet, const std::string& view) {
+  std::vector<End> ends;
+  for (std::size_t k = 0; k < sheet.items.size(); ++k) {
+    const drawing::SheetItem& item = sheet.items[k];
+    if (item.view != view || item.layer != drawing::SheetLayer::kVisible || !item.ref) continue;
+    if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) {
+      ends.push_back({l->a, k});
+      ends.push_back({l->b, k});
+    } else if (const auto* p = std::get_if<drawing::SheetPolyline>(&item.shape); p && !p->closed) {
+      ends.push_back({p->pts.front(), k});
+      ends.push_back({p->pts.back(), k});
+    } else if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape)) {
+      for (const double t : {a->start, a->start + a->sweep}) {
+        const double rad = t * std::numbers::pi / 180;
+        ends.push_back({{a->c.x + a->r * std::cos(rad), a->c.y + a->r * std::sin(rad)}, k});
+      }
+    }
+  }
+  return ends;
+}
+
+// The ends that meet no other line's end within `tol` (sheet mm).
+std::vector<PlanePoint> loose_ends(const drawing::RenderedSheet& sheet, const std::string& view, double tol) {
+  const std::vector<End> ends = open_ends(sheet, view);
+  std::vector<PlanePoint> loose;
+  for (const End& e : ends) {
+    const bool met = std::ranges::any_of(ends, [&](const End& o) {
+      return o.item != e.item && std::hypot(o.at.x - e.at.x, o.at.y - e.at.y) <= tol;
+    });
+    if (!met) loose.push_back(e.at);
+  }
+  return loose;
+}
+
+// The ids of a view's edges as the drawing's answer lists them.
+std::set<std::string> listed_edges(const DrawingState& st, const std::string& view) {
+  std::set<std::string> ids;
+  const base::json::Value answer = drawing_state_value(st);
+  for (const base::json::Value& v : answer.find("views")->as_array()) {
+    if (v.find("id")->as_string() != view) continue;
+    for (const base::json::Value& e : v.find("edges")->as_array()) ids.insert(e.find("id")->as_string());
+  }
+  return ids;
+}
+
+std::set<std::string> drawn_keys(const DrawingState& st, const std::string& view) {
+  std::set<std::string> keys;
+  for (const auto& item : st.sheets.at(0).items)
+    if (item.view == view && item.layer == drawing::SheetLayer::kVisible && item.ref) keys.insert(*item.ref);
+  return keys;
+}
+
+TEST(ViewOutlines, ARoundedBlocksTopViewIsClosedByExactCornerArcsAndListsThem) {
+  struct Case {
+    double w, d, h, corner;
+    std::string_view plane;  // the face whose outline is rounded, or none
+    double round;
+    // Whether the corners' edges are circles: a rounded top's corners end
+    // on tangent rings lying on their cylinders, where the rounds are made
+    // exactly; elsewhere the rounds' ends are splines within 0.007 mm of a
+    // circle, drawn as curves.
+    bool exact;
+    std::optional<std::string> sheet{};
+  };
+  const Case cases[] = {
+      {60, 40, 20, 5, "max_z", 2, true},
+      {60, 40, 20, 5, "max_z", 2, true, R"({"scale":2})"},
+      {80, 50, 30, 8, "max_z", 3, true},
+      {60, 40, 20, 3, "max_z", 1, true},
+      {60, 40, 20, 5, "min_z", 2, false},
+      {60, 40, 20, 5, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::plain_number(c.w) + "×" + base::plain_number(c.d) + "×" + base::plain_number(c.h) + " R" +
+                 base::plain_number(c.corner) + " " + std::string(c.plane) + " R" + base::plain_number(c.round) +
+                 (c.sheet ? " " + *c.sheet : ""));
+    auto made = drawing_of(rounded_block(c.w, c.d, c.h, c.corner, c.plane, c.round), false, c.sheet);
+    ASSERT_TRUE(made) << made.error();
+    const DrawingState& st = made.value();
+    const drawing::RenderedSheet& sheet = st.sheets.at(0);
+    const auto view = std::ranges::find(sheet.views, std::string("v2"), &drawing::SheetView::id);
+    ASSERT_NE(view, sheet.views.end());
+    const double scale = (view->max.x - view->min.x) / c.w;
+
+    // Closed: every line's end meets another's (the gaps were 0.24 mm).
+    const std::vector<PlanePoint> loose = loose_ends(sheet, "v2", 1e-4);
+    EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at (" << (loose.empty() ? 0 : loose[0].x)
+                               << ", " << (loose.empty() ? 0 : loose[0].y) << ")";
+
+    // The answer lists every edge the sheet draws.
+    const std::set<std::string> listed = listed_edges(st, "v2");
+    for (const std::string& key : drawn_keys(st, "v2")) EXPECT_TRUE(listed.contains(key)) << key;
+
+    // Each corner is one exact quarter arc of the corner's radius where the
+    // corner's edges are circles, whatever lies under it.
+    int corner_arcs = 0;
+    for (const auto& item : sheet.items) {
+      if (item.view != "v2" || item.layer != drawing::SheetLayer::kVisible) continue;
+      const auto* a = std::get_if<drawing::SheetArc>(&item.shape);
+      if (a == nullptr) continue;
+      EXPECT_NEAR(a->r, c.corner * scale, 1e-9) << *item.ref;
+      EXPECT_NEAR(a->sweep, 90, 1e-6) << *item.ref;
+      ++corner_arcs;
+    }
+    if (!c.exact) continue;
+    EXPECT_EQ(corner_arcs, 4);
+    for (const auto& item : sheet.items) {
+      if (item.view == "v2" && item.layer == drawing::SheetLayer::kVisible && item.ref) {
+        EXPECT_FALSE(std::holds_alternative<drawing::SheetPolyline>(item.shape)) << *item.ref;
+      }
+    }
+
+    // The answer lists the corners as arcs.
+    const auto top = std::ranges::find(st.views, std::string("v2"), &ViewResult::id);
+    ASSERT_NE(top, st.views.end());
+    int listed_arcs = 0;
+    for (const auto& e : top->projection->edges)
+      if (listed.contains(e.id) && e.shape == drawing::projection::SummaryShape::Arc) {
+        ++listed_arcs;
+        ASSERT_TRUE(e.radius);
+        EXPECT_NEAR(*e.radius, c.corner, 1e-6) << e.id;
+      }
+    EXPECT_EQ(listed_arcs, 4);
+    EXPECT_EQ(listed.size(), 8u);
+  }
+}
+
+TEST(ViewOutlines, ACylinderSeenAlongItsAxisIsClosedAndEveryViewListsWhatItDraws) {
+  // A post r 10 × 20, its top (or bottom) edge rounded, seen from the top
+  // along its axis and from the front and right across it.
+  for (const auto& [radius, plane, round] : {std::tuple{10.0, "max_z", 2.0}, {10.0, "min_z", 3.0}, {6.0, "max_z", 1.0}}) {
+    SCOPED_TRACE(base::plain_number(radius) + " " + plane + " R" + base::plain_number(round));
+    const std::string text = R"({"schema":"vantorel.part/1","name":"post","features":[)"
+                             R"({"id":"c1","type":"cylinder","radius":)" + num(radius) + R"(,"height":20},)"
+                             R"({"id":"f1","type":"fillet","edges":{"plane":")" + std::string(plane) +
+                             R"("},"radius":)" + num(round) + "}]}";
+    auto made = drawing_of(text);
+    ASSERT_TRUE(made) << made.error();
+    const DrawingState& st = made.value();
+    EXPECT_TRUE(loose_ends(st.sheets.at(0), "v2", 1e-4).empty());
+    for (const std::string view : {"v1", "v2", "v3"}) {
+      SCOPED_TRACE(view);
+      const std::set<std::string> listed = listed_edges(st, view);
+      for (const std::string& key : drawn_keys(st, view)) EXPECT_TRUE(listed.contains(key)) << key;
+    }
+    // Along the axis the outline is the cylinder's exact circle.
+    const auto top = std::ranges::find(st.views, std::string("v2"), &ViewResult::id);
+    ASSERT_NE(top, st.views.end());
+    const bool circle = std::ranges::any_of(top->projection->pieces, [&](const auto& p) {
+      const auto* c = std::get_if<drawing::projection::CircleCurve>(&p.geometry);
+      return p.visible && p.style != drawing::projection::EdgeClass::Tangent && c && std::abs(c->radius - radius) < 1e-9;
+    });
+    EXPECT_TRUE(circle);
+  }
+}
+
+// A ball R `r` with `count` grooves r 1 at radius `at` about z: the rims of
+// the grooves are no circles seen from the front or the side.
+std::string grooved_ball(double r, double at, int count) {
+  return R"({"schema":"vantorel.part/1","name":"ball","features":[)"
+         R"({"id":"s","type":"sphere","radius":)" + num(r) + R"(},)"
+         R"({"id":"g","type":"cylinder","radius":1,"height":)" + num(4 * r) + R"(,"base":[)" + num(at) + R"(,0,)" +
+         num(-2 * r) + R"(],"operation":"cut"},)"
+         R"({"id":"p","type":"circular_pattern","features":["g"],"axis":{"origin":[0,0,0],"direction":[0,0,1]},)"
+         R"("count":)" + std::to_string(count) + "}]}";
+}
+
+TEST(ViewOutlines, AnEdgeIsAnArcOnlyWhereItProjectsToOne) {
+  for (const auto& [r, at, count] : {std::tuple{15.0, 14.5, 12}, {20.0, 19.4, 8}, {10.0, 9.6, 6}}) {
+    SCOPED_TRACE("ball R" + base::plain_number(r) + " grooves at " + base::plain_number(at));
+    auto made = drawing_of(grooved_ball(r, at, count));
+    ASSERT_TRUE(made) << made.error();
+    const DrawingState& st = made.value();
+    for (const ViewResult& v : st.views) {
+      SCOPED_TRACE(v.id);
+      const bool across = v.id != "v2";  // the front and right views look across the grooves
+      for (const auto& e : v.projection->edges) {
+        const bool round = e.shape == drawing::projection::SummaryShape::Arc ||
+                           e.shape == drawing::projection::SummaryShape::Circle;
+        // Seen across the grooves no rim projects to a circle; along them
+        // the rims of their ends are the grooves' circles (r 1 about a
+        // point at `at`).
+        if (across) {
+          EXPECT_FALSE(round && e.drawn) << e.id << " r " << e.radius.value_or(0);
+        } else if (round && e.drawn) {
+          EXPECT_NEAR(*e.radius, 1, 1e-6) << e.id;
+        }
+      }
+      // The line work reaches the view's box: no arc of a fit drawn short
+      // of the rim's own points.
+      double max_x = -1e300;
+      for (const auto& p : v.projection->pieces) {
+        if (const auto* l = std::get_if<drawing::projection::LineCurve>(&p.geometry)) max_x = std::max({max_x, l->a.x, l->b.x});
+        else if (const auto* pl = std::get_if<drawing::projection::PolylineCurve>(&p.geometry))
+          for (const auto& q : pl->points) max_x = std::max(max_x, q.x);
+        else if (const auto* c = std::get_if<drawing::projection::CircleCurve>(&p.geometry)) max_x = std::max(max_x, c->center.x + c->radius);
+        else if (const auto* a = std::get_if<drawing::projection::ArcCurve>(&p.geometry)) {
+          const bool through_zero = std::fmod(a->start, 360.0) + a->sweep >= 360.0 || a->start == 0;
+          const double end = (a->start + a->sweep) * std::numbers::pi / 180, start = a->start * std::numbers::pi / 180;
+          max_x = std::max({max_x, through_zero ? a->center.x + a->radius : -1e300, a->center.x + a->radius * std::cos(start),
+                            a->center.x + a->radius * std::cos(end)});
+        }
+      }
+      if (across) {
+        EXPECT_NEAR(max_x, v.projection->max.x, 1e-9);
+      }
+    }
+  }
+}
+
+// A plate w × w × 10 with n × n holes Ø4 on a 10 mm grid about its middle.
+std::string hole_grid_plate(double w, int n) {
+  std::string points;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      points += std::string(points.empty() ? "" : ",") + "[" + num(10.0 * i - 5.0 * (n - 1)) + "," +
+                num(10.0 * j - 5.0 * (n - 1)) + "]";
+  return R"({"schema":"vantorel.part/1","name":"plate","features":[)"
+         R"({"id":"b","type":"box","size":[)" + num(w) + "," + num(w) + R"(,10],"center":[0,0,5]},)"
+         R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":10},"points":[)" + points +
+         R"(],"kind":"simple","diameter":4,"through":true}]})";
+}
+
+TEST(ViewOutlines, EveryCalloutAndDimensionTextStaysInsideTheFrame) {
+  struct Case {
+    double w;
+    int n;
+    std::optional<std::string> sheet;
+  };
+  const Case cases[] = {
+      {250, 20, std::nullopt},
+      {250, 20, R"({"size":"A4"})"},
+      {250, 20, R"({"size":"A4","orientation":"portrait"})"},
+      {250, 20, R"({"size":"A2"})"},
+      {120, 10, R"({"size":"A4"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::plain_number(c.w) + " " + std::to_string(c.n) + "² " + c.sheet.value_or("{}"));
+    auto made = drawing_of(hole_grid_plate(c.w, c.n), true, c.sheet);
+    ASSERT_TRUE(made) << made.error();
+    const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
+    // The inner border runs 10 mm inside the sheet's edges.
+    std::size_t callouts = 0;
+    for (const auto& item : sheet.items) {
+      const auto* t = std::get_if<drawing::SheetText>(&item.shape);
+      if (t == nullptr || !(item.dim || item.ann)) continue;
+      callouts += item.ann ? 1 : 0;
+      const double width = drawing::text_width(t->text, t->h);
+      const bool upright = std::abs(t->rot) < 45;
+      const double left = t->anchor == drawing::TextAnchor::kStart ? t->p.x
+                          : t->anchor == drawing::TextAnchor::kEnd ? t->p.x - width
+                                                                   : t->p.x - width / 2;
+      if (upright) {
+        EXPECT_GE(left, 10) << t->text;
+        EXPECT_LE(left + width, sheet.width - 10) << t->text;
+      }
+      EXPECT_GE(t->p.y, 10) << t->text;
+      EXPECT_LE(t->p.y + t->h, sheet.height - 10) << t->text;
+    }
+    EXPECT_GE(callouts, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
