@@ -71,6 +71,60 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ client, root }) => {
   assert.ok(files, dxf);
   for (const f of files[1].split(', ')) assert.ok(fs.existsSync(f), f);
 
+  // A block rounded on its top, seen from above: its outline is four exact
+  // corner arcs and four sides, all listed, and the DXF draws it closed.
+  const rounded = /^Created part (\S+) /.exec(await ok('new_part', { name: 'Rounded' }))[1];
+  await ok('apply_operations', { model_id: rounded, operations: [
+    { op: 'add_feature', feature: { id: 'b', type: 'box', size: [60, 40, 20], center: [0, 0, 10] } },
+    { op: 'add_feature', feature: { id: 'f1', type: 'fillet', edges: { parallel: 'Z' }, radius: 5 } },
+    { op: 'add_feature', feature: { id: 'f2', type: 'fillet', edges: { plane: 'max_z' }, radius: 2 } },
+  ] });
+  const roundedDrawn = await ok('new_drawing', { source: rounded, views: ['top'], auto_dimension: false });
+  const roundedDrawing = /^Created drawing (\S+);/.exec(roundedDrawn)[1];
+  const [plan] = jsonAfterFirstLine(roundedDrawn).views;
+  assert.equal(plan.edges.length, 8, JSON.stringify(plan.edges));
+  const corners = plan.edges.filter((e) => e.shape === 'arc');
+  assert.equal(corners.length, 4, JSON.stringify(plan.edges));
+  for (const c of corners) assert.ok(Math.abs(c.radius - 5) < 1e-6, JSON.stringify(c));
+  const planDxf = path.join(root, 'out', 'rounded.dxf');
+  await ok('export_drawing', { model_id: roundedDrawing, path: planDxf });
+  const ends = [];  // [x, y, entity] of every open end on the VISIBLE layer
+  let arcsDrawn = 0;
+  {
+    const lines = fs.readFileSync(planDxf, 'utf8').split(/\r?\n/);
+    const entities = [];
+    for (let i = 0; i + 1 < lines.length; i += 2) {
+      const code = Number(lines[i].trim()), value = lines[i + 1].trim();
+      if (code === 0) entities.push({ type: value, g: [] });
+      else if (entities.length) entities[entities.length - 1].g.push([code, value]);
+    }
+    const get = (e, code) => Number(e.g.find(([c]) => c === code)?.[1]);
+    const layer = (e) => e.g.find(([c]) => c === 8)?.[1];
+    for (let k = 0; k < entities.length; ++k) {
+      const e = entities[k];
+      if (layer(e) !== 'VISIBLE') continue;
+      if (e.type === 'LINE') {
+        ends.push([get(e, 10), get(e, 20), k], [get(e, 11), get(e, 21), k]);
+      } else if (e.type === 'ARC') {
+        ++arcsDrawn;
+        for (const a of [get(e, 50), get(e, 51)]) {
+          const t = (a * Math.PI) / 180;
+          ends.push([get(e, 10) + get(e, 40) * Math.cos(t), get(e, 20) + get(e, 40) * Math.sin(t), k]);
+        }
+      } else if (e.type === 'POLYLINE' && get(e, 70) !== 1) {
+        const vertices = [];
+        for (let v = k + 1; v < entities.length && entities[v].type === 'VERTEX'; ++v) vertices.push(entities[v]);
+        const at = (v) => [get(v, 10), get(v, 20), k];
+        ends.push(at(vertices[0]), at(vertices[vertices.length - 1]));
+      }
+    }
+  }
+  assert.equal(arcsDrawn, 4);
+  for (const [x, y, k] of ends) {
+    const met = ends.some(([u, v, j]) => j !== k && Math.hypot(u - x, v - y) <= 1e-3);
+    assert.ok(met, `an open end at (${x}, ${y}) in ${planDxf}`);
+  }
+
   // Measures of the top face and of top against bottom.
   const bodyId = jsonAfterFirstLine(created).bodies?.[0]?.bodyId ?? 'b0';
   const faces = JSON.parse(await ok('recognize_features', { model_id: part, include_planes: true })).bodies[0].planes;
