@@ -190,7 +190,7 @@ TEST(ViewOutlines, ARoundedBlocksTopViewIsClosedByExactCornerArcsAndListsThem) {
   }
 }
 
-TEST(ViewOutlines, ACylinderSeenAlongItsAxisIsClosedAndEveryViewListsWhatItDraws) {
+TEST(ViewOutlines, ACylinderSeenAlongAndAcrossItsAxisIsClosed) {
   // A post r 10 × 20, its top (or bottom) edge rounded, seen from the top
   // along its axis and from the front and right across it.
   for (const auto& [radius, plane, round] : {std::tuple{10.0, "max_z", 2.0}, {10.0, "min_z", 3.0}, {6.0, "max_z", 1.0}}) {
@@ -202,9 +202,9 @@ TEST(ViewOutlines, ACylinderSeenAlongItsAxisIsClosedAndEveryViewListsWhatItDraws
     auto made = drawing_of(text);
     ASSERT_TRUE(made) << made.error();
     const DrawingState& st = made.value();
-    EXPECT_TRUE(loose_ends(st.sheets.at(0), "v2", 1e-4).empty());
     for (const std::string view : {"v1", "v2", "v3"}) {
       SCOPED_TRACE(view);
+      EXPECT_TRUE(loose_ends(st.sheets.at(0), view, 1e-4).empty());
       const std::set<std::string> listed = listed_edges(st, view);
       for (const std::string& key : drawn_keys(st, view)) EXPECT_TRUE(listed.contains(key)) << key;
     }

@@ -588,16 +588,8 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     // previous segment's end and the grid has not changed since: a covered
     // run asks each of its points once, not twice.
     std::optional<bool> start_near;
-    // A piece's first or last segment no longer than the tolerance is
-    // covered by whatever line ends beside it (within 5 % past that line's
-    // last segment), yet dropped it would leave the piece's end short of
-    // the line it meets: drawn where the piece goes on from it.
-    const std::size_t last = p.size() >= 2 ? p.size() - 2 : 0;
-    const auto end_bit = [&](std::size_t j) {
-      const double du = p[j + 1].x - p[j].x, dv = p[j + 1].y - p[j].y;
-      return (j == 0 || j == last) && du * du + dv * dv <= tol * tol;
-    };
-    bool first_bit = false;
+    // Per segment: 1 drawn, 2 covered by what is drawn, 0 too short.
+    std::vector<std::uint8_t> state(p.size() >= 2 ? p.size() - 1 : 0, 0);
     for (std::size_t j = 0; j + 1 < p.size(); ++j) {
       const double du = p[j + 1].x - p[j].x, dv = p[j + 1].y - p[j].y;
       bool keep = du * du + dv * dv > f.tiny2;
@@ -610,25 +602,40 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
           if (*end_near && grid.covers(mid, tol)) keep = false, covered = true;
         }
       }
-      if (covered && end_bit(j)) {
-        if (j == 0 && last > 0) {
-          first_bit = true;
-          start_near = end_near;
-          continue;
-        }
-        if (j == last && run) keep = true;
-      }
       if (!keep) {
         start_near = end_near;
-        first_bit = false;
-        flush();
+        state[j] = covered ? 2 : 0;
         continue;
       }
       start_near.reset();
-      if (first_bit && j == 1) grid.insert(p[0], p[1]);
       grid.insert(p[j], p[j + 1]);
-      if (!run) run = DrawnPiece{first_bit && j == 1 ? std::vector<Point2>{p[0], p[1]} : std::vector<Point2>{p[j]},
-                                 piece.edge, piece.visible};
+      state[j] = 1;
+    }
+    // The covered segments at a piece's ends, short together, lie by the
+    // end of the line the piece meets (within 5 % past that line's last
+    // segment), yet dropped they would leave the piece short of that line:
+    // they are drawn where the piece goes on from them.
+    const double end_bit_length = kEndBitCoverTolerances * tol;
+    const auto restore = [&](auto first, auto last) {
+      double length = 0.0;
+      auto k = first;
+      for (; k != last && state[*k] == 2; ++k) length += view_distance(p[*k], p[*k + 1]);
+      if (k == last || state[*k] != 1 || !(length <= end_bit_length)) return;
+      for (auto m = first; m != k; ++m) {
+        state[*m] = 1;
+        grid.insert(p[*m], p[*m + 1]);
+      }
+    };
+    std::vector<std::size_t> order(state.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    restore(order.begin(), order.end());
+    restore(order.rbegin(), order.rend());
+    for (std::size_t j = 0; j < state.size(); ++j) {
+      if (state[j] != 1) {
+        flush();
+        continue;
+      }
+      if (!run) run = DrawnPiece{{p[j]}, piece.edge, piece.visible};
       run->view.push_back(p[j + 1]);
     }
     flush();

@@ -103,6 +103,11 @@ inline constexpr double kMinCell = 1e-9;
 // tolerance size·3e-4.
 inline constexpr double kCoverCellDivisor = 800.0;
 inline constexpr double kCoverTolerancePerSize = 3e-4;
+// A piece's end segment covered by the line it meets is drawn up to this
+// many coverage tolerances long: a curve leaving a line tangentially stays
+// within the tolerance of its end for about twice that (the 5 % overrun
+// past a line's last segment adds up to a third of a tolerance more).
+inline constexpr double kEndBitCoverTolerances = 4.0;
 // Simplification of section loops and of drawn curves.
 inline constexpr double kLoopSimplifyPerSize = 2e-5;
 inline constexpr double kCurveSimplifyPerSize = 5e-5;
