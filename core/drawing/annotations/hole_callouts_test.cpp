@@ -100,6 +100,51 @@ TEST(HoleCallouts, PlacementFacesAwayFromTheViewAndMarksItsBox) {
   EXPECT_NEAR(std::hypot(fallback.x, fallback.y), 3 + 8, 1e-12);
 }
 
+TEST(HoleCallouts, PlacementStaysInsideTheFrameAndOffWhatIsPlaced) {
+  // An A3 sheet whose view ends 20 mm left of the frame's right edge, a
+  // hole by the view's top-right corner and a callout wider than the room
+  // right of the view.
+  const std::vector<std::string> lines = {"400X \xC3\x98" "4 THRU"};
+  const double w = 3 + callout_line_width(lines[0]);
+  for (const double right : {390.0, 400.0, 405.0}) {
+    SCOPED_TRACE(right);
+    const ViewBox box{{250, 90}, {right, 215}};
+    OccupiedList occupied;
+    SheetView view;
+    view.min = box.min;
+    view.max = box.max;
+    seed_occupied(occupied, {view}, 420, 297);
+    CalloutRoom room{occupied, frame_inside(420, 297)};
+    const std::size_t seeded = occupied.size();
+    std::vector<PlanePoint> placed;
+    const PlanePoint p = place_hole_callout(box, {right - 5, 210}, 2, lines, placed, &room);
+    const double left = p.x >= right - 5 ? p.x : p.x - w;
+    EXPECT_GE(left - 1, 11);
+    EXPECT_LE(left + w + 1, 409);
+    // Its box joins the occupied ones: the next callout keeps clear of it.
+    ASSERT_EQ(occupied.size(), seeded + 1);
+    const PlanePoint next = place_hole_callout(box, {right - 5, 210}, 2, lines, placed, &room);
+    const OccupiedBox& first = occupied[seeded];
+    const double next_left = next.x >= right - 5 ? next.x : next.x - w;
+    EXPECT_TRUE(next_left + w + 1 <= first.min_x || next_left - 1 >= first.max_x || next.y + 3.5 <= first.min_y ||
+                next.y - 5.6 - 0.5 >= first.max_y);
+  }
+  // Nowhere free (the view fills the frame): moved inside the frame.
+  const ViewBox everywhere{{11, 11}, {409, 286}};
+  SheetView filling;
+  filling.min = everywhere.min;
+  filling.max = everywhere.max;
+  OccupiedList occupied;
+  seed_occupied(occupied, {filling}, 420, 297);
+  CalloutRoom room{occupied, frame_inside(420, 297)};
+  std::vector<PlanePoint> none;
+  const PlanePoint p = place_hole_callout(everywhere, {405, 280}, 2, lines, none, &room);
+  const double left = p.x >= 405 ? p.x : p.x - w;
+  EXPECT_GE(left - 1, 11 - 1e-9);
+  EXPECT_LE(left + w + 1, 409 + 1e-9);
+  EXPECT_LE(p.y + 3.5, 286 + 1e-9);
+}
+
 TEST(HoleCallouts, DrawsLeaderShoulderTextsAndSymbols) {
   SheetBuilder b;
   const std::vector<std::string> lines = {"A", "\xE2\x8C\xB4" "B"};
