@@ -574,7 +574,9 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
   SegmentGrid grid{std::max(f.size / kCoverCellDivisor, kMinCell), {}, {}};
   hold_scene_window(grid, scene, f);
   const double tol = f.size * kCoverTolerancePerSize;
+  const double end_bit_length = kEndBitCoverTolerances * tol;
   std::vector<DrawnPiece> out;
+  std::vector<std::uint8_t> state;  // of one piece's segments, its room kept for the next
   for (const EdgePiece& piece : sorted) {
     std::vector<Point2> p;
     p.reserve(piece.points.size());
@@ -589,7 +591,7 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     // run asks each of its points once, not twice.
     std::optional<bool> start_near;
     // Per segment: 1 drawn, 2 covered by what is drawn, 0 too short.
-    std::vector<std::uint8_t> state(p.size() >= 2 ? p.size() - 1 : 0, 0);
+    state.assign(p.size() >= 2 ? p.size() - 1 : 0, 0);
     for (std::size_t j = 0; j + 1 < p.size(); ++j) {
       const double du = p[j + 1].x - p[j].x, dv = p[j + 1].y - p[j].y;
       bool keep = du * du + dv * dv > f.tiny2;
@@ -615,21 +617,20 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     // end of the line the piece meets (within 5 % past that line's last
     // segment), yet dropped they would leave the piece short of that line:
     // they are drawn where the piece goes on from them.
-    const double end_bit_length = kEndBitCoverTolerances * tol;
-    const auto restore = [&](auto first, auto last) {
+    // Segment `at(i)` for i = 0, 1, … runs inward from one end.
+    const auto restore = [&](const auto& at) {
+      const std::size_t n = state.size();
       double length = 0.0;
-      auto k = first;
-      for (; k != last && state[*k] == 2; ++k) length += view_distance(p[*k], p[*k + 1]);
-      if (k == last || state[*k] != 1 || !(length <= end_bit_length)) return;
-      for (auto m = first; m != k; ++m) {
-        state[*m] = 1;
-        grid.insert(p[*m], p[*m + 1]);
+      std::size_t k = 0;
+      for (; k < n && state[at(k)] == 2; ++k) length += view_distance(p[at(k)], p[at(k) + 1]);
+      if (k == 0 || k == n || state[at(k)] != 1 || !(length <= end_bit_length)) return;
+      for (std::size_t m = 0; m < k; ++m) {
+        state[at(m)] = 1;
+        grid.insert(p[at(m)], p[at(m) + 1]);
       }
     };
-    std::vector<std::size_t> order(state.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    restore(order.begin(), order.end());
-    restore(order.rbegin(), order.rend());
+    restore([](std::size_t i) { return i; });
+    restore([&](std::size_t i) { return state.size() - 1 - i; });
     for (std::size_t j = 0; j < state.size(); ++j) {
       if (state[j] != 1) {
         flush();
