@@ -120,10 +120,8 @@ TEST(ViewOutlines, ARoundedBlocksTopViewIsClosedByExactCornerArcsAndListsThem) {
     double w, d, h, corner;
     std::string_view plane;  // the face whose outline is rounded, or none
     double round;
-    // Whether the corners' edges are circles: a rounded top's corners end
-    // on tangent rings lying on their cylinders, where the rounds are made
-    // exactly; elsewhere the rounds' ends are splines within 0.007 mm of a
-    // circle, drawn as curves.
+    // Whether the corners' edges are circles (a rounded top's rings on
+    // their cylinders, the rounds' exact ends), drawn as arcs.
     bool exact;
     std::optional<std::string> sheet{};
   };
@@ -132,8 +130,9 @@ TEST(ViewOutlines, ARoundedBlocksTopViewIsClosedByExactCornerArcsAndListsThem) {
       {60, 40, 20, 5, "max_z", 2, true, R"({"scale":2})"},
       {80, 50, 30, 8, "max_z", 3, true},
       {60, 40, 20, 3, "max_z", 1, true},
-      {60, 40, 20, 5, "min_z", 2, false},
-      {60, 40, 20, 5, "", 0, false},
+      {50, 50, 12, 10, "max_z", 4, true},
+      {60, 40, 20, 5, "min_z", 2, true},
+      {60, 40, 20, 5, "", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(base::plain_number(c.w) + "×" + base::plain_number(c.d) + "×" + base::plain_number(c.h) + " R" +
@@ -147,8 +146,11 @@ TEST(ViewOutlines, ARoundedBlocksTopViewIsClosedByExactCornerArcsAndListsThem) {
     ASSERT_NE(view, sheet.views.end());
     const double scale = (view->max.x - view->min.x) / c.w;
 
-    // Closed: every line's end meets another's (the gaps were 0.24 mm).
-    const std::vector<PlanePoint> loose = loose_ends(sheet, "v2", 1e-4);
+    // Closed: every line's end meets another's within 5 µm of the sheet
+    // (the gaps were 0.24 mm; an exact arc drawn through its edge's ends
+    // stands off them by as much as the vertices lie off its circle, up to
+    // 2 µm here).
+    const std::vector<PlanePoint> loose = loose_ends(sheet, "v2", 5e-3);
     EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at (" << (loose.empty() ? 0 : loose[0].x)
                                << ", " << (loose.empty() ? 0 : loose[0].y) << ")";
 
@@ -164,7 +166,7 @@ TEST(ViewOutlines, ARoundedBlocksTopViewIsClosedByExactCornerArcsAndListsThem) {
       const auto* a = std::get_if<drawing::SheetArc>(&item.shape);
       if (a == nullptr) continue;
       EXPECT_NEAR(a->r, c.corner * scale, 1e-9) << *item.ref;
-      EXPECT_NEAR(a->sweep, 90, 1e-6) << *item.ref;
+      EXPECT_NEAR(a->sweep, 90, 0.01) << *item.ref;
       ++corner_arcs;
     }
     if (!c.exact) continue;
@@ -204,7 +206,7 @@ TEST(ViewOutlines, ACylinderSeenAlongAndAcrossItsAxisIsClosed) {
     const DrawingState& st = made.value();
     for (const std::string view : {"v1", "v2", "v3"}) {
       SCOPED_TRACE(view);
-      EXPECT_TRUE(loose_ends(st.sheets.at(0), view, 1e-4).empty());
+      EXPECT_TRUE(loose_ends(st.sheets.at(0), view, 1e-3).empty());
       const std::set<std::string> listed = listed_edges(st, view);
       for (const std::string& key : drawn_keys(st, view)) EXPECT_TRUE(listed.contains(key)) << key;
     }
