@@ -11,6 +11,7 @@
 // field does not cross) the volume must be the body's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -221,6 +222,14 @@ double curve_distance(const sg::Curve& curve, const sg::Surface& surface) {
       return INFINITY;
     }
     hint = uv;
+    // A reader takes a patch as bounded by its knots: a foot point past
+    // them is the patch's border, not its continuation.
+    if (std::holds_alternative<geometry::BsplineSurface<Point3>>(surface.kind) ||
+        std::holds_alternative<geometry::NurbsSurface>(surface.kind)) {
+      const auto [u, v] = surface.parameter_range();
+      uv->x = std::clamp(uv->x, u.first.value, u.second.value);
+      uv->y = std::clamp(uv->y, v.first.value, v.second.value);
+    }
     worst = std::max(worst, core::distance(surface.evaluate(uv->x, uv->y), p));
   }
   return worst;
@@ -368,6 +377,90 @@ TEST(StepExportReading, EveryWrittenEdgeLiesOnBothItsFacesWithinTheDeclaredUncer
         b.measure == Measure::Upright ? upright_volume(shell) : plane_and_sphere_volume(shell);
     const double expected = b.volume > 0 ? b.volume : ops.mass_properties(body).value().volume;
     EXPECT_NEAR(volume, expected, b.within * expected);
+  }
+}
+
+
+// Tapered cups: a cone Ø 2a at z 0 to Ø 2b at z h, shelled by a wall with
+// both ends open, made three ways. Every written edge must lie on its faces
+// (a face written as a bounded patch that stops short of its edges leaves a
+// reader a gap the size of the patch's shortfall), and the file read back
+// must hold the body's volume.
+struct TaperedCup {
+  const char* how;
+  double a, b, h, wall;
+};
+
+ShapeHandle tapered_cone(const KernelOperations& ops, const char* how, double a, double b,
+                         double h) {
+  const std::string kind = how;
+  if (kind == "loft") {
+    api::skin::PlanarProfile low, high;
+    low.outer = api::skin::CircleLoop{{0, 0}, a};
+    high.outer = api::skin::CircleLoop{{0, 0}, b};
+    high.plane.origin = {0, 0, h};
+    return ops.loft({low, high}, false, 1, 0, 1, 0, {}).value();
+  }
+  if (kind == "draft") {
+    api::skin::PlanarProfile base;
+    base.outer = api::skin::CircleLoop{{0, 0}, a};
+    const double degrees = std::atan((a - b) / h) * 180 / kPi;
+    return ops.extrude_profile(base, 0, h, degrees).value();
+  }
+  const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
+      {api::skin::LineTo{{a, 0}}, api::skin::LineTo{{b, h}}, api::skin::LineTo{{0, h}}}, {0, 0}}));
+  return ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
+}
+
+TEST(StepExportReading, ShelledConesReachTheirEdgesAndReadBackAsTheBody) {
+  const TaperedCup cups[] = {
+      {"loft", 20, 10, 30, 2},   {"loft", 20, 10, 30, 1},    {"draft", 20, 10, 30, 2},
+      {"revolve", 20, 10, 30, 2}, {"revolve", 20, 10, 30, 1}, {"loft", 12, 9, 40, 1.5},
+      {"revolve", 8, 14, 25, 1},  {"draft", 30, 24, 18, 3},
+  };
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const TaperedCup& c : cups) {
+    SCOPED_TRACE(std::string(c.how) + " Ø" + std::to_string(2 * c.a) + " → Ø" +
+                 std::to_string(2 * c.b) + " over " + std::to_string(c.h) + ", wall " +
+                 std::to_string(c.wall));
+    const ShapeHandle cone = tapered_cone(ops, c.how, c.a, c.b, c.h);
+    std::vector<std::uint32_t> ends;
+    for (const api::ListedFace& f : ops.face_listing(cone).value())
+      if (f.planar) ends.push_back(f.index);
+    const auto shelled = ops.shell(cone, c.wall, ends);
+    ASSERT_TRUE(shelled) << shelled.error().message;
+    // The cup between the cone and its inner offset, the planes z 0 and h.
+    const double k = (c.b - c.a) / c.h, inset = c.wall * std::sqrt(1 + k * k);
+    const double band = kPi * c.h * ((c.a * c.a + c.a * c.b + c.b * c.b) / 3 -
+                                     ((c.a - inset) * (c.a - inset) + (c.a - inset) * (c.b - inset) +
+                                      (c.b - inset) * (c.b - inset)) / 3);
+    const double volume = ops.mass_properties(shelled.value()).value().volume;
+    EXPECT_NEAR(volume, band, 1e-6 * band);
+
+    const auto text = ops.step_export(std::span(&shelled.value(), 1), "cup");
+    ASSERT_TRUE(text) << text.error().message;
+    const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
+    EXPECT_EQ(std::stod(text->substr(text->find(key) + key.size())), 1e-6);
+    auto model = io::load::load_step_model(*text, nullptr);
+    ASSERT_TRUE(model);
+    const std::vector<ShellRoot> roots = find_shell_roots(*model);
+    ASSERT_EQ(roots.size(), 1u);
+    const io::load::StepCompressedShell shell =
+        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+    double worst = 0;
+    for (const io::load::StepCompressedFace& face : shell.faces)
+      for (const auto& wire : face.boundaries)
+        for (const topology::CompressedEdgeIndex& use : wire)
+          worst = std::max(
+              worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
+    EXPECT_LE(worst, 1e-6);
+
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
   }
 }
 

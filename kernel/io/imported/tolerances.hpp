@@ -72,6 +72,9 @@ inline constexpr double kUniformScaleTolerance = 1e-6;
 inline constexpr double kRevolvedLineTolerance = 1e-6;
 // Of a revolved line's length: its ends' heights and radii in the cone test.
 inline constexpr double kConeLineTolerance = 1e-9;
+// Of a revolved spline's chord: control points this close to it make the spline that chord
+// (a fit of a line lands within rounding of it, far inside the 1e-6 a file declares).
+inline constexpr double kStraightProfileTolerance = 1e-9;
 // Of 1 + the entity parameters' size: a parameter map checked away from its base point.
 inline constexpr double kParameterMapTolerance = 1e-6;
 // An angle map's coefficient this close to ±1 or 0 snaps there (its square for a constant).

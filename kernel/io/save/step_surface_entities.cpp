@@ -5,6 +5,7 @@
 #include <numbers>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/geometry/processor.hpp"
@@ -37,6 +38,39 @@ bool all_within(const Vector3& v, double tolerance) {
 bool uniform_scale(const g::QduDecomposition& qdu) {
   return std::abs(qdu.d(0, 0) - qdu.d(1, 1)) <= kUniformScaleTolerance &&
          std::abs(qdu.d(1, 1) - qdu.d(2, 2)) <= kUniformScaleTolerance;
+}
+
+// The segment a revolved profile is, when it is straight: a Line, or a
+// spline whose control points all lie on the chord between its ends (the
+// curve stays in their hull, so it is that chord). A moved or fitted line
+// comes as such a spline, and written as its rational revolution it would be
+// a patch bounded where the spline ends, short of edges the model reaches
+// on the surface beyond them; as a cone or cylinder it has no such border.
+std::optional<g::Line<Point3>> straight_profile(const g::Curve& curve) {
+  if (const auto* line = std::get_if<g::Line<Point3>>(&curve.kind)) return *line;
+  std::vector<Point3> points;
+  if (const auto* spline = std::get_if<g::BsplineCurve<Point3>>(&curve.kind)) {
+    points = spline->control_points();
+  } else if (const auto* nurbs = std::get_if<g::NurbsCurve<Vector4>>(&curve.kind)) {
+    for (const Vector4& h : nurbs->control_points()) {
+      if (!(h.w > 0.0)) return std::nullopt;
+      points.push_back(Point3(h.x / h.w, h.y / h.w, h.z / h.w));
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (points.size() < 2) return std::nullopt;
+  const auto [t0, t1] = curve.parameter_range();
+  const g::Line<Point3> chord{curve.evaluate(t0), curve.evaluate(t1)};
+  const double length = core::distance(chord.p0, chord.p1);
+  if (!(length > kRevolvedLineTolerance)) return std::nullopt;
+  const Vector3 along = (chord.p1 - chord.p0) / length;
+  for (const Point3& q : points) {
+    const Vector3 d = q - chord.p0;
+    if (!(core::magnitude(d - along * core::dot(d, along)) <= kStraightProfileTolerance * length))
+      return std::nullopt;
+  }
+  return chord;
 }
 
 std::uint64_t point_count(const auto& grid) {
@@ -322,8 +356,8 @@ std::optional<core::Matrix3> step_parameter_map(const g::Surface& surface, const
 }
 
 std::optional<CylinderPlacement> revolution_as_cylinder(const g::RevolutedCurve& surface) {
-  const auto* line = std::get_if<g::Line<Point3>>(&surface.entity.curve.kind);
-  if (line == nullptr) return std::nullopt;
+  const std::optional<g::Line<Point3>> line = straight_profile(surface.entity.curve);
+  if (!line) return std::nullopt;
   const Matrix4& m = surface.transform;
   const auto qdu = g::decompose_qdu(m);
   if (!qdu || !uniform_scale(*qdu)) return std::nullopt;
@@ -343,9 +377,9 @@ std::optional<CylinderPlacement> revolution_as_cylinder(const g::RevolutedCurve&
 }
 
 std::optional<ConePlacement> revolution_as_cone(const g::RevolutedCurve& surface) {
-  const auto* line = std::get_if<g::Line<Point3>>(&surface.entity.curve.kind);
+  const std::optional<g::Line<Point3>> line = straight_profile(surface.entity.curve);
   const Matrix4& m = surface.transform;
-  if (line == nullptr || !g::is_similarity(m)) return std::nullopt;
+  if (!line || !g::is_similarity(m)) return std::nullopt;
   const Point3 p0 = core::transform_point(m, line->p0);
   const Point3 p1 = core::transform_point(m, line->p1);
   const Point3 c = core::transform_point(m, surface.entity.revolution.origin);

@@ -59,11 +59,12 @@ StepWriteResult write_step_surface(const geometry::Surface& surface, std::uint64
 // sphere or torus that has neither an analytic entity nor a rational form.
 std::uint64_t step_surface_entity_count(const geometry::Surface& surface);
 
-// A Line parallel to the axis and off it, under a placement whose
+// A straight profile (a Line, or a spline whose control points lie on its
+// chord) parallel to the axis and off it, under a placement whose
 // Gram–Schmidt scales are equal within 1e-6.
 std::optional<CylinderPlacement> revolution_as_cylinder(const geometry::RevolutedCurve& surface);
-// A Line neither perpendicular nor parallel to the axis and not crossing it,
-// under a similarity.
+// A straight profile neither perpendicular nor parallel to the axis and not
+// crossing it, under a similarity.
 std::optional<ConePlacement> revolution_as_cone(const geometry::RevolutedCurve& surface);
 // The affine map from the surface's (u, v) to the parameters of the entity
 // its block writes (PLANE: lengths along the written axes; CYLINDRICAL_ and

@@ -135,6 +135,54 @@ TEST(StepSurfaceEntitiesTest, SlantedRevolvedLinesAreCones) {
   }
 }
 
+// A moved or fitted line comes as a spline along it; turned, it is the
+// cylinder or cone it traces (an unbounded entity), not a rational patch
+// that stops where the spline does. A spline bent off its chord stays a
+// patch.
+TEST(StepSurfaceEntitiesTest, StraightSplineProfilesAreCylindersAndCones) {
+  const auto cubic = [](Point3 a, Point3 b, double bend) {
+    // Control points at uneven steps along a → b, the inner ones moved
+    // `bend` off it along y.
+    std::vector<Point3> points;
+    for (double f : {0.0, 0.2, 0.45, 0.7, 1.0}) {
+      const double off = f > 0 && f < 1 ? bend : 0.0;
+      points.push_back(Point3(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f + off,
+                              a.z + (b.z - a.z) * f));
+    }
+    return Curve(g::BsplineCurve<Point3>::new_unchecked(
+        KnotVec::from_vec({0, 0, 0, 0, 0.5, 1, 1, 1, 1}), std::move(points)));
+  };
+  const auto rational = [](Point3 a, Point3 b) {
+    const Vector4 h0(a.x * 2, a.y * 2, a.z * 2, 2), h1(b.x, b.y, b.z, 1);
+    const Vector4 mid((a.x + b.x) / 2 * 3, (a.y + b.y) / 2 * 3, (a.z + b.z) / 2 * 3, 3);
+    return Curve(g::NurbsCurve<Vector4>::new_unchecked(KnotVec::bezier_knots(2), {h0, mid, h1}));
+  };
+  const struct {
+    const char* what;
+    Curve profile;
+    const char* entity;  // the first line's start
+  } cases[] = {
+      {"a cubic along the axis", cubic({3, 0, 0}, {3, 0, 7}, 0), "#1 = CYLINDRICAL_SURFACE('', #2, 3.0);"},
+      {"a cubic slanted", cubic({20, 0, 0}, {10, 0, 30}, 0), "#1 = CONICAL_SURFACE('', #2, 20.0, "},
+      {"a cubic widening", cubic({8, 0, 0}, {14, 0, 25}, 0), "#1 = CONICAL_SURFACE('', #2, 8.0, "},
+      {"a rational slanted", rational({2, 0, 0}, {4, 0, 2}), "#1 = CONICAL_SURFACE('', #2, 2.0, "},
+      {"a cubic bent 1e-6", cubic({20, 0, 0}, {10, 0, 30}, 1e-6), "#1 = (\n    BOUNDED_SURFACE()"},
+      {"a cubic bent 0.1", cubic({3, 0, 0}, {3, 0, 7}, 0.1), "#1 = (\n    BOUNDED_SURFACE()"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(written(Surface(revolved(c.profile)), 1).rfind(c.entity, 0), 0u)
+        << written(Surface(revolved(c.profile)), 1).substr(0, 80);
+  }
+  // The cone is the chord's, placed at the spline's start and widening
+  // along its axis.
+  const auto cone = revolution_as_cone(revolved(cubic({20, 0, 0}, {10, 0, 30}, 0)));
+  ASSERT_TRUE(cone);
+  EXPECT_NEAR(cone->radius, 20, 1e-12);
+  EXPECT_NEAR(cone->semi_angle, std::atan(1.0 / 3.0), 1e-12);
+  EXPECT_EQ(cone->axis, Vector3(0, 0, -1));
+}
+
 TEST(StepSurfaceEntitiesTest, SpheresUnderSimilaritiesStayAnalytic) {
   const Matrix4 m = Matrix4::mul(quarter_turn(), Matrix4::from_scale(2));
   EXPECT_EQ(written(sphere(3, m), 4),

@@ -14,6 +14,7 @@
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 #include "kernel/io/save/edge_on_face_bound.hpp"
+#include "kernel/io/save/step_surface_entities.hpp"
 
 namespace vantorel::kernel::io::save {
 namespace {
@@ -137,6 +138,20 @@ std::optional<double> surface_distance(const g::Surface& surface, const FaceForm
     const Point3 centre = core::transform_point(sphere->transform, sphere->entity.center);
     const double radius = sphere->entity.radius * core::magnitude(sphere->transform.cols[0]);
     return std::abs(core::distance(p, centre) - radius);
+  }
+  if (const auto* revolution = std::get_if<g::RevolutedCurve>(&surface.kind)) {
+    // A straight profile is written as the cylinder or cone it turns, which
+    // runs on past the profile's ends: measured on that entity.
+    if (const std::optional<CylinderPlacement> c = revolution_as_cylinder(*revolution)) {
+      const Vector3 d = p - c->location;
+      return std::abs(core::magnitude(d - c->axis * core::dot(d, c->axis)) - c->radius);
+    }
+    if (const std::optional<ConePlacement> c = revolution_as_cone(*revolution)) {
+      const Vector3 d = p - c->location;
+      const double h = core::dot(d, c->axis);
+      const double rho = core::magnitude(d - c->axis * h);
+      return std::abs(rho - (c->radius + h * std::tan(c->semi_angle))) * std::cos(c->semi_angle);
+    }
   }
   if (const auto* cylinder = std::get_if<CylinderForm>(&form)) {
     const Vector3 d = p - cylinder->origin;
