@@ -8,6 +8,7 @@
 #include "core/regen/features/feature_helpers.hpp"
 #include "core/regen/features/tool_solid.hpp"
 #include "core/regen/planes/sketch_plane.hpp"
+#include "core/regen/selectors/plane_frame.hpp"
 #include "core/regen/targets/face_selection.hpp"
 
 namespace vantorel::core::regen {
@@ -36,7 +37,12 @@ FeatureOutcome evaluate_shell(RegenContext& context, const part::Shell& feature)
     auto picked = select_feature_faces(context, *feature.open_faces, target.value(), "openFaces",
                                        part_face_selector_resolver());
     if (!picked) return FeatureOutcome::failure(picked.error());
-    open = std::move(picked.value().ids);
+    // A flat face that only seams divide (a turned profile's flat end is
+    // four quarters) opens whole: one piece alone leaves the rest of its
+    // plane a wall whose moved face meets nothing, and is always refused.
+    auto listing = context.kernel.face_listing(context.bodies[target.value()].body);
+    if (!listing) return FeatureOutcome::failure(kernel_error_text(listing.error()));
+    open = with_coplanar_neighbours(picked.value().ids, listing.value());
   }
   auto shelled = context.kernel.shell_with_fit(context.bodies[target.value()].body, thickness.value(), open);
   if (!shelled) return FeatureOutcome::failure(kernel_error_text(shelled.error()));

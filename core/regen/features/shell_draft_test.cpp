@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/number_text.hpp"
+
 #include <cmath>
 #include <numbers>
 
@@ -90,6 +92,51 @@ TEST(Shell, TheNoteNamesTheFitOfFacesMovedAsBsplines) {
     // Well inside the fit's aim of 1e-7 of the part's size, and no mere rounding.
     EXPECT_GT(bound, 1e-12);
     EXPECT_LT(bound, 1e-5) << message;
+  }
+}
+
+// A turned profile's flat end is four quarter faces that only seams divide;
+// one point on it opens the whole end, as it opens a cylinder's one face.
+// The cup of radius a at z 0 to b at z h, wall t: the frustum less the inner
+// one between z t and h, its side moved in by t / cos of its slope.
+TEST(Shell, APointOnATurnedProfilesFlatEndOpensTheWholeEnd) {
+  const auto line = [](const char* id, double x0, double y0, double x1, double y1) {
+    return std::string(R"({"type":"line","id":")") + id + R"(","start":[)" + base::plain_number(x0) + "," +
+           base::plain_number(y0) + "],\"end\":[" + base::plain_number(x1) + "," + base::plain_number(y1) + "]}";
+  };
+  const auto frustum = [](double a, double b, double h) { return std::numbers::pi * h * (a * a + a * b + b * b) / 3; };
+  struct Row {
+    double a, b, h, t;
+    double x, y;  // the picked point on the top, at z h
+  };
+  const Row rows[] = {
+      {10, 10, 30, 1, 0, 0},  {10, 10, 30, 2, 3, -4}, {20, 10, 30, 2, 0, 0},   {20, 10, 30, 1, -5, 2},
+      {6, 9, 12, 0.5, 1, 1},  {15, 15, 8, 3, -7, -7}, {12.5, 4, 20, 1.5, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("a " + base::plain_number(r.a) + ", b " + base::plain_number(r.b) + ", h " + base::plain_number(r.h) +
+                 ", wall " + base::plain_number(r.t) + ", at (" + base::plain_number(r.x) + ", " +
+                 base::plain_number(r.y) + ")");
+    const std::string sketch = R"({"id":"s","type":"sketch","plane":{"base":"XZ"},"entities":[)" +
+                               line("p", 0, 0, r.a, 0) + "," + line("q", r.a, 0, r.b, r.h) + "," +
+                               line("r", r.b, r.h, 0, r.h) + "," + line("s", 0, r.h, 0, 0) + "]}";
+    const std::string shell = R"("type":"shell","thickness":)" + base::plain_number(r.t) +
+                              R"(,"openFaces":{"near":[[)" + base::plain_number(r.x) + "," + base::plain_number(r.y) +
+                              "," + base::plain_number(r.h) + "]]}";
+    const RegenResult turned = regenerate(
+        sketch + R"(,{"id":"R","type":"revolve","sketch":"s","axis":{"origin":[0,0],"direction":[0,1]}})" +
+        feature(shell));
+    ASSERT_EQ(last_report(turned).status, FeatureStatus::kOk) << last_message(turned);
+    const double k = (r.b - r.a) / r.h, inset = r.t * std::sqrt(1 + k * k);
+    const double inner_a = r.a - inset + k * r.t;  // the inner side at z t
+    const double cup = frustum(r.a, r.b, r.h) - frustum(inner_a, r.b - inset, r.h - r.t);
+    EXPECT_NEAR(body_volume(turned, 0), cup, 1e-6 * cup);
+    if (r.a != r.b) continue;
+    // The cylinder primitive's cup, its top one face, is the same.
+    const RegenResult primitive = regenerate(R"({"id":"c","type":"cylinder","radius":)" + base::plain_number(r.a) +
+                                             R"(,"height":)" + base::plain_number(r.h) + "}" + feature(shell));
+    ASSERT_EQ(last_report(primitive).status, FeatureStatus::kOk) << last_message(primitive);
+    EXPECT_NEAR(body_volume(primitive, 0), cup, 1e-6 * cup);
   }
 }
 

@@ -141,6 +141,51 @@ bool faces_coplanar_and_connected(std::span<const ListedFace> faces) {
   return reached == faces.size();
 }
 
+std::vector<std::uint32_t> with_coplanar_neighbours(std::span<const std::uint32_t> ids,
+                                                  std::span<const ListedFace> faces) {
+  std::vector<std::uint32_t> out(ids.begin(), ids.end());
+  double scale = 1.0;
+  for (const ListedFace& f : faces)
+    for (const auto& loop : f.loops)
+      for (const Point3& q : loop) scale = std::max(scale, kernel::core::magnitude(q.to_vec()));
+  const double t = scale * kCoplanarRelative;
+  const double point_tolerance = kCoplanarPointFactor * t;
+  const auto in_plane = [&](const ListedFace& f, const Vector3& n, double height) {
+    if (!f.planar || !f.normal || !f.origin) return false;
+    if (!(kernel::core::dot(*f.normal, n) > kCoplanarNormalCosine)) return false;
+    for (const auto& loop : f.loops)
+      for (const Point3& q : loop)
+        if (!(std::abs(kernel::core::dot(n, q.to_vec()) - height) <= point_tolerance)) return false;
+    return true;
+  };
+  std::vector<bool> taken(faces.size(), false);
+  for (std::size_t k = 0; k < faces.size(); ++k)
+    taken[k] = std::find(ids.begin(), ids.end(), faces[k].index) != ids.end();
+  for (std::size_t start = 0; start < faces.size(); ++start) {
+    const ListedFace& first = faces[start];
+    if (!taken[start] || !first.planar || !first.normal || !first.origin) continue;
+    const Vector3 n = *first.normal;
+    const double height = kernel::core::dot(n, first.origin->to_vec());
+    // Depth-first through the pieces linked to the picked one in its plane.
+    std::vector<std::size_t> stack{start};
+    while (!stack.empty()) {
+      const std::size_t a = stack.back();
+      stack.pop_back();
+      for (std::size_t b = 0; b < faces.size(); ++b) {
+        if (taken[b] || !in_plane(faces[b], n, height) ||
+            !faces_linked(faces[a], faces[b], point_tolerance))
+          continue;
+        taken[b] = true;
+        out.push_back(faces[b].index);
+        stack.push_back(b);
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 std::vector<std::uint32_t> face_ids_of(std::span<const ListedFace> faces) {
   std::vector<std::uint32_t> ids;
   ids.reserve(faces.size());

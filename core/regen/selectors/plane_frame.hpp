@@ -51,6 +51,14 @@ std::vector<ListedFace> planar_faces_by_id(std::span<const std::uint32_t> ids,
 // into one patch (two shared loop points link two faces); false for none.
 bool faces_coplanar_and_connected(std::span<const ListedFace> faces);
 
+// `ids` (ascending, without repeats) with every planar face that lies in the
+// plane of a picked planar face and touches it, or touches one so added, in
+// that plane: the pieces of one flat face that only seams divide (a turned
+// profile's flat end comes as four quarters), which a pick of one piece
+// takes whole.
+std::vector<std::uint32_t> with_coplanar_neighbours(std::span<const std::uint32_t> ids,
+                                                  std::span<const ListedFace> faces);
+
 std::vector<std::uint32_t> face_ids_of(std::span<const ListedFace> faces);
 
 }  // namespace vantorel::core::regen

@@ -124,6 +124,52 @@ TEST(FacesCoplanarAndConnected, NeedsOnePlaneAndSharedEdges) {
   EXPECT_FALSE(faces_coplanar_and_connected(curved));
 }
 
+// A pick of one piece of a flat face that seams divide takes the pieces
+// that touch it in its plane, through others so taken; nothing across a
+// gap, a step, a corner, a turned-over face or a curved one.
+TEST(WithCoplanarNeighbours, TakesTheTouchingPiecesOfThePickedPlane) {
+  std::vector<ListedFace> faces = {
+      square(0, 0, 10, 5),     // 0
+      square(10, 0, 10, 5),    // 1: beside 0
+      square(20, 0, 10, 5),    // 2: beside 1
+      square(0, 10, 10, 5),    // 3: beside 0
+      square(30.5, 0, 10, 5),  // 4: a gap from 2
+      square(0, 20, 10, 5.01), // 5: a step above 3
+      square(10, 10, 10, 5),   // 6: beside 1 and 3
+      square(-10, -10, 10, 5), // 7: only a corner on 0
+      square(0, -10, 10, 5),   // 8: beside 0, turned over
+      square(-10, 0, 10, 5),   // 9: beside 0, curved
+  };
+  faces[8].normal = Vector3{0, 0, -1};
+  faces[9].planar = false;
+  for (std::uint32_t i = 0; i < faces.size(); ++i) faces[i].index = i + 10;
+  const struct {
+    std::vector<std::uint32_t> picked, want;
+  } cases[] = {
+      {{10}, {10, 11, 12, 13, 16}},
+      {{12}, {10, 11, 12, 13, 16}},
+      {{14}, {14}},
+      {{15}, {15}},
+      {{17}, {17}},
+      {{18}, {18}},
+      {{19}, {19}},
+      {{14, 15}, {14, 15}},
+      {{13, 19}, {10, 11, 12, 13, 16, 19}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.picked));
+    EXPECT_EQ(with_coplanar_neighbours(c.picked, faces), c.want);
+  }
+  // A cylinder's two ends are parallel planes, never one.
+  const auto cylinder = testing::cylinder_body({0, 0, 0}, {0, 0, 1}, 3, 10);
+  const auto ends = face_ids_of(planar_faces_by_id(std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                                   cylinder.faces));
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(with_coplanar_neighbours(std::vector<std::uint32_t>{ends[0]}, cylinder.faces),
+            std::vector<std::uint32_t>{ends[0]});
+}
+
 TEST(PlanarFacesById, KeepsListedPlanarFacesInIdOrder) {
   const auto cylinder = testing::cylinder_body({0, 0, 0}, {0, 0, 1}, 3, 10);
   const std::uint32_t ids[] = {5, 1, 9, 0};
