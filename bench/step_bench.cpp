@@ -176,6 +176,47 @@ BENCHMARK(BM_StepLongNumberList)
     ->UseRealTime()
     ->Iterations(1);
 
+// The same peak for range(0) entities, the other way a file can be little
+// but numbers: range(1) 0, points of three coordinates as systems write
+// them; 1, points of three one-digit integers; 2, the shortest entity there
+// is (an unknown keyword, no attributes).
+void BM_StepManyEntities(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const int form = static_cast<int>(state.range(1));
+  std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n";
+  for (std::size_t i = 1; i <= count; ++i) {
+    text += "#" + std::to_string(i) + "=";
+    if (form == 0)
+      text += "CARTESIAN_POINT('',(" + std::to_string(i % 1000) + ".," + std::to_string(i % 7) +
+              ".5,0.));\n";
+    else if (form == 1)
+      text += "CARTESIAN_POINT('',(0,0,0));\n";
+    else
+      text += "A();\n";
+  }
+  text += "ENDSEC;\nEND-ISO-10303-21;\n";
+  double peak = 0;
+  for (auto _ : state) {
+    const double before = vantorel::bench::resident_megabytes_reset();
+    {
+      auto model = load::load_step_model(text, nullptr);
+      benchmark::DoNotOptimize(model);
+    }
+    peak = vantorel::bench::status_megabytes("VmHWM") - before;
+  }
+  const double file_mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  state.counters["file_MB"] = file_mb;
+  state.counters["added_peak_MB"] = peak;
+  state.counters["peak_per_file_byte_x"] = peak / file_mb;
+}
+BENCHMARK(BM_StepManyEntities)
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 // The assembly layout of a part used 300 times in each of 300 sub-assemblies
 // (90,000 placements), every occurrence with its relationship and
 // transformation.

@@ -31,6 +31,7 @@ using load::InstanceRef;
 using load::InstanceRefKind;
 using load::ParameterKind;
 using load::StepParameter;
+using load::StepParameterList;
 
 enum class Form : std::uint8_t { Holder, Owned };
 

@@ -23,7 +23,7 @@ ReadResult<T> read_record(std::string_view keyword, const StepParameter& p);
 template <class T>
 ReadResult<T> read_parameter(const StepParameter& p);
 template <class T>
-ReadResult<T> read_attributes(std::span<const StepParameter> items);
+ReadResult<T> read_attributes(StepParameterList items);
 template <class T>
 ReadResult<RefOr<T>> read_ref_or_inline(const StepParameter& p);
 
@@ -60,6 +60,21 @@ ReadResult<std::vector<E>> read_list(const StepParameter& p) {
   }
   std::vector<E> out;
   out.reserve(p.count);
+  // A packed list holds numbers of one kind alone, which every real field
+  // takes (an integer as its value), and an integer field takes integers.
+  if constexpr (std::is_same_v<E, double>) {
+    if (p.packing != load::ListPacking::Nodes) {
+      for (const StepParameter& item : p.list())
+        out.push_back(item.kind == ParameterKind::Real ? item.value.real
+                                                       : static_cast<double>(item.value.integer));
+      return out;
+    }
+  } else if constexpr (std::is_same_v<E, std::int64_t>) {
+    if (p.packing == load::ListPacking::Integers || p.packing == load::ListPacking::Wide) {
+      for (const StepParameter& item : p.list()) out.push_back(item.value.integer);
+      return out;
+    }
+  }
   for (const StepParameter& item : p.list()) {
     auto element = read_field<E>(item);
     if (!element) return base::Err(std::move(element).error());
@@ -130,7 +145,7 @@ ReadResult<S> read_select_alternative(std::size_t index, const StepParameter& p)
 }  // namespace reading_detail
 
 template <class T>
-ReadResult<T> read_attributes(std::span<const StepParameter> items) {
+ReadResult<T> read_attributes(StepParameterList items) {
   static_assert(EntityHolder<T>);
   T holder;
   auto fields = holder.fields();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,21 +47,91 @@ struct InstanceRef {
   friend bool operator==(const InstanceRef&, const InstanceRef&) = default;
 };
 
-// 24 bytes a node, since a file of long number lists is little else: the
-// text lives in the arena behind its 4-byte length (see `text()`), and a
-// list's or typed parameter's elements share the place of the scalar value.
+struct StepParameter;
+
+// How a list holds its elements: as parameter nodes, or, when every element
+// is a number of one kind, as the bare values (a file of long number lists
+// is little else, and a bare value takes a third of a node or less).
+enum class ListPacking : std::uint8_t {
+  Nodes,     // StepParameter[count]
+  Reals,     // double[count]
+  Integers,  // std::int32_t[count]
+  Wide,      // std::int64_t[count]
+};
+
+// The elements of a list or typed parameter, read by value: an element of
+// a packed list is made as a Real or Integer node when it is asked for.
+class StepParameterList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = StepParameter;
+    using difference_type = std::ptrdiff_t;
+    using reference = StepParameter;
+    using pointer = void;
+    iterator() = default;
+    iterator(const void* items, ListPacking packing, std::size_t at)
+        : items_(items), packing_(packing), at_(at) {}
+    StepParameter operator*() const;
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++at_;
+      return old;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    const void* items_ = nullptr;
+    ListPacking packing_ = ListPacking::Nodes;
+    std::size_t at_ = 0;
+  };
+
+  StepParameterList() = default;
+  // `size` fits 32 bits, as a parsed list's count does: the view is two
+  // words, passed in registers like the span it replaces.
+  StepParameterList(const void* items, std::size_t size, ListPacking packing)
+      : items_(items), size_(static_cast<std::uint32_t>(size)), packing_(packing) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  StepParameter operator[](std::size_t i) const;
+  StepParameter front() const;
+  StepParameter back() const;
+  iterator begin() const;
+  iterator end() const;
+  // Elements [offset, offset + count), clamped to the list.
+  StepParameterList subspan(std::size_t offset, std::size_t count = SIZE_MAX) const;
+
+ private:
+  static StepParameter element(const void* items, ListPacking packing, std::size_t i);
+
+  const void* items_ = nullptr;
+  std::uint32_t size_ = 0;
+  ListPacking packing_ = ListPacking::Nodes;
+};
+static_assert(sizeof(StepParameterList) == 16);
+
+// 24 bytes a node: the text lives in the arena behind its 4-byte length
+// (see `text()`), and a list's or typed parameter's elements share the place
+// of the scalar value.
 struct StepParameter {
   ParameterKind kind = ParameterKind::NotProvided;
   InstanceRefKind ref_kind = InstanceRefKind::EntityInstance;
+  ListPacking packing = ListPacking::Nodes;  // List only
   std::uint32_t count = 0;  // List: elements; Typed: 1
   // Typed: keyword; String, Enumeration; reference name. The arena holds the
   // length (4 bytes, native order) just before the characters.
   const char* text_chars = nullptr;
-  union {
+  union Value {
     std::int64_t integer;
     double real;
-    std::uint64_t number;          // Reference #n / @n
-    const StepParameter* items;    // List elements; Typed: the inner parameter
+    std::uint64_t number;  // Reference #n / @n
+    const void* items;     // List elements (as `packing` says); Typed: the inner parameter
   } value{0};
 
   std::string_view text() const {
@@ -69,17 +140,65 @@ struct StepParameter {
     std::memcpy(&size, text_chars - sizeof size, sizeof size);
     return {text_chars, size};
   }
-  std::span<const StepParameter> list() const {
+  StepParameterList list() const {
     // Only lists and typed parameters have elements (count 0 otherwise).
-    return {count != 0 ? value.items : nullptr, count};
+    return {count != 0 ? value.items : nullptr, count, packing};
   }
-  const StepParameter& inner() const { return *value.items; }
+  const StepParameter& inner() const { return *static_cast<const StepParameter*>(value.items); }
   std::string_view keyword() const { return text(); }
   InstanceRef instance_ref() const {
     return {ref_kind, value.number, std::string(text())};
   }
 };
 static_assert(sizeof(StepParameter) == 24);
+
+inline StepParameter StepParameterList::element(const void* items, ListPacking packing,
+                                                std::size_t i) {
+  if (packing == ListPacking::Nodes) [[likely]]
+    return static_cast<const StepParameter*>(items)[i];
+  StepParameter p;
+  switch (packing) {
+    case ListPacking::Nodes:
+      break;
+    case ListPacking::Reals:
+      p.kind = ParameterKind::Real;
+      p.value.real = static_cast<const double*>(items)[i];
+      break;
+    case ListPacking::Integers:
+      p.kind = ParameterKind::Integer;
+      p.value.integer = static_cast<const std::int32_t*>(items)[i];
+      break;
+    case ListPacking::Wide:
+      p.kind = ParameterKind::Integer;
+      p.value.integer = static_cast<const std::int64_t*>(items)[i];
+      break;
+  }
+  return p;
+}
+inline StepParameter StepParameterList::operator[](std::size_t i) const {
+  return element(items_, packing_, i);
+}
+inline StepParameter StepParameterList::front() const { return (*this)[0]; }
+inline StepParameter StepParameterList::back() const { return (*this)[size_ - 1]; }
+inline StepParameterList StepParameterList::subspan(std::size_t offset, std::size_t count) const {
+  offset = offset < size_ ? offset : size_;
+  const std::size_t n = count < size_ - offset ? count : size_ - offset;
+  if (n == 0) return {};
+  std::size_t width = sizeof(StepParameter);
+  if (packing_ == ListPacking::Reals) width = sizeof(double);
+  if (packing_ == ListPacking::Integers) width = sizeof(std::int32_t);
+  if (packing_ == ListPacking::Wide) width = sizeof(std::int64_t);
+  return {static_cast<const char*>(items_) + offset * width, n, packing_};
+}
+inline StepParameterList::iterator StepParameterList::begin() const {
+  return {items_, packing_, 0};
+}
+inline StepParameterList::iterator StepParameterList::end() const {
+  return {items_, packing_, size_};
+}
+inline StepParameter StepParameterList::iterator::operator*() const {
+  return StepParameterList::element(items_, packing_, at_);
+}
 
 // One simple record of an instance: a keyword and its attribute list.
 struct PartialRecord {

@@ -34,7 +34,7 @@ struct OneRecord {
   const StepParameter& parameter() const {
     return *file.data_sections.at(0).instances.at(0).records[0].parameter;
   }
-  const StepParameter& attribute(std::size_t i) const { return parameter().list()[i]; }
+  StepParameter attribute(std::size_t i) const { return parameter().list()[i]; }
 };
 
 inline OneRecord record(std::string_view text) {

@@ -16,8 +16,9 @@
 // finished before its parent takes its next element) and copied into the
 // arena when their list closes. The stack is kept in blocks, and a block is
 // given back as soon as its elements are copied, so that a long list is held
-// about once (not in the stack and the arena both) at its close. `depth_`
-// counts open parentheses.
+// about once (not in the stack and the arena both) at its close. A list of
+// numbers of one kind alone is gathered as bare values on a stack of its own
+// and stored packed. `depth_` counts open parentheses.
 #include "kernel/io/load/step_parser.hpp"
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -140,39 +142,51 @@ int hex_value(char c) {
 
 using base::append_utf8;
 
-// A stack of parameters in fixed blocks. `move_top` copies the elements from
-// `first` up into an array and releases every block it has emptied, top
-// first, so that the copy and the stack together hold one block more than
-// the elements. The blocks are mapped pages of their own: a block given back
-// to the heap would stay resident below whatever was allocated after it.
-class ParameterStack {
+// The elements as they are: `move_top` then copies whole blocks.
+struct Unchanged {
+  template <class T>
+  const T& operator()(const T& v) const {
+    return v;
+  }
+};
+
+// A stack of values in fixed blocks (parameters, or the bare numbers of a
+// list that holds nothing else). `move_top` copies the elements from `first`
+// up into an array and releases every block it has emptied, top first, so
+// that the copy and the stack together hold one block more than the
+// elements. The blocks are mapped pages of their own: a block given back to
+// the heap would stay resident below whatever was allocated after it.
+template <class T, std::size_t kBlock>
+class BlockStack {
  public:
-  ParameterStack() = default;
-  ParameterStack(const ParameterStack&) = delete;
-  ParameterStack& operator=(const ParameterStack&) = delete;
-  ~ParameterStack() {
-    for (StepParameter* block : blocks_) unmap(block);
+  BlockStack() = default;
+  BlockStack(const BlockStack&) = delete;
+  BlockStack& operator=(const BlockStack&) = delete;
+  ~BlockStack() {
+    for (T* block : blocks_) unmap(block);
   }
 
   std::size_t size() const { return size_; }
-  void push_back(const StepParameter& p) {
-    if (size_ == blocks_.size() * kBlock) {
-      // Room first, so that a mapped block is never left unrecorded.
-      if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 1);
-      void* pages = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (pages == MAP_FAILED) throw std::bad_alloc();
-      blocks_.push_back(static_cast<StepParameter*>(pages));
-    }
-    new (blocks_[size_ / kBlock] + size_ % kBlock) StepParameter(p);
+  const T& at(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  void push_back(const T& p) {
+    if (size_ == blocks_.size() * kBlock) [[unlikely]]
+      add_block();
+    new (blocks_[size_ / kBlock] + size_ % kBlock) T(p);
     ++size_;
   }
-  void move_top(std::size_t first, StepParameter* out) {
+  // out[i − first] = convert(element i) for every element from `first` up.
+  template <class Out, class Convert>
+  void move_top(std::size_t first, Out* out, Convert convert) {
     while (size_ > first) {
       const std::size_t block = (size_ - 1) / kBlock;
       const std::size_t lo = std::max(first, block * kBlock);
-      std::memcpy(static_cast<void*>(out + (lo - first)), blocks_[block] + (lo - block * kBlock),
-                  (size_ - lo) * sizeof(StepParameter));
+      const T* from = blocks_[block] + (lo - block * kBlock);
+      if constexpr (std::is_same_v<Out, T> && std::is_trivially_copyable_v<T> &&
+                    std::is_same_v<Convert, Unchanged>) {
+        std::memcpy(static_cast<void*>(out + (lo - first)), from, (size_ - lo) * sizeof(T));
+      } else {
+        for (std::size_t k = 0; k < size_ - lo; ++k) new (out + (lo - first) + k) Out(convert(from[k]));
+      }
       size_ = lo;
       // The lowest block stays for the next small lists.
       if (lo == block * kBlock && block > 0) {
@@ -181,15 +195,36 @@ class ParameterStack {
       }
     }
   }
+  void drop_top(std::size_t first) {
+    while (size_ > first) {
+      const std::size_t block = (size_ - 1) / kBlock;
+      size_ = std::max(first, block * kBlock);
+      if (size_ == block * kBlock && block > 0) {
+        unmap(blocks_.back());
+        blocks_.pop_back();
+      }
+    }
+  }
 
  private:
-  static constexpr std::size_t kBlock = 16384;
-  static constexpr std::size_t kBlockBytes = kBlock * sizeof(StepParameter);
-  static void unmap(StepParameter* block) { ::munmap(block, kBlockBytes); }
+  static constexpr std::size_t kBlockBytes = kBlock * sizeof(T);
+  static void unmap(T* block) { ::munmap(block, kBlockBytes); }
+  [[gnu::noinline]] void add_block() {
+    // Room first, so that a mapped block is never left unrecorded.
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 1);
+    void* pages =
+        ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    blocks_.push_back(static_cast<T*>(pages));
+  }
 
-  std::vector<StepParameter*> blocks_;
+  std::vector<T*> blocks_;
   std::size_t size_ = 0;
 };
+
+// 384 KiB blocks of parameters, 512 KiB blocks of numbers.
+using ParameterStack = BlockStack<StepParameter, 16384>;
+using NumberStack = BlockStack<StepParameter::Value, 65536>;
 
 class Parser {
  public:
@@ -310,15 +345,37 @@ class Parser {
     return new (node) StepParameter(list);
   }
 
+  // A list's elements go to the parameter stack, except while every one so
+  // far is a number of one kind: those stay bare values on the number stack
+  // and the list is stored packed (ListPacking), a third of the nodes' size
+  // or less; the first element of another sort turns the run into nodes.
   StepParameter list_body() {
     Rule rule(*this, "parameter_list");
     if (peek() != '(') fail();
     open_paren();
     const std::size_t first = scratch_.size();
+    const std::size_t first_number = numbers_.size();
+    NumberRun run;
     skip_space();
     if (peek() != ')') {
       for (;;) {
-        scratch_.push_back(parameter());
+        skip_space();
+        const char c = peek();
+        if (run.open && (c == '+' || c == '-' || is_digit(c))) {
+          const StepParameter p = number();
+          if (run.kind == ParameterKind::NotProvided || run.kind == p.kind) {
+            run.kind = p.kind;
+            run.narrow = run.narrow && (p.kind != ParameterKind::Integer ||
+                                        (p.value.integer >= INT32_MIN && p.value.integer <= INT32_MAX));
+            numbers_.push_back(p.value);
+          } else {
+            spill(run, first_number);
+            scratch_.push_back(p);
+          }
+        } else {
+          if (run.open) spill(run, first_number);
+          scratch_.push_back(parameter());
+        }
         skip_space();
         if (peek() == ',') {
           ++pos_;
@@ -329,18 +386,67 @@ class Parser {
       }
     }
     close_paren();
-    const std::size_t n = scratch_.size() - first;
-    if (n > UINT32_MAX) fail();
     StepParameter list;
     list.kind = ParameterKind::List;
+    if (run.open && numbers_.size() > first_number) {
+      const std::size_t n = numbers_.size() - first_number;
+      if (n > UINT32_MAX) fail();
+      list.count = static_cast<std::uint32_t>(n);
+      list.value.items = store_numbers(run, first_number, n);
+      list.packing = run.kind == ParameterKind::Real ? ListPacking::Reals
+                     : run.narrow                    ? ListPacking::Integers
+                                                     : ListPacking::Wide;
+      return list;
+    }
+    const std::size_t n = scratch_.size() - first;
+    if (n > UINT32_MAX) fail();
     list.count = static_cast<std::uint32_t>(n);
     if (n != 0) {
       auto* items = static_cast<StepParameter*>(
           out_.arena().allocate(n * sizeof(StepParameter), alignof(StepParameter)));
-      scratch_.move_top(first, items);
+      scratch_.move_top(first, items, Unchanged{});
       list.value.items = items;
     }
     return list;
+  }
+
+  // The numbers of the list being read while they are all of one kind.
+  struct NumberRun {
+    bool open = true;  // no element of another sort yet
+    ParameterKind kind = ParameterKind::NotProvided;  // none read yet
+    bool narrow = true;  // every integer within 32 bits
+  };
+
+  // The run's numbers as nodes on the parameter stack, in order.
+  void spill(NumberRun& run, std::size_t first_number) {
+    for (std::size_t i = first_number; i < numbers_.size(); ++i) {
+      StepParameter p;
+      p.kind = run.kind;
+      p.value = numbers_.at(i);
+      scratch_.push_back(p);
+    }
+    numbers_.drop_top(first_number);
+    run.open = false;
+  }
+
+  const void* store_numbers(const NumberRun& run, std::size_t first_number, std::size_t n) {
+    if (run.kind == ParameterKind::Real) {
+      auto* out = static_cast<double*>(out_.arena().allocate(n * sizeof(double), alignof(double)));
+      numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.real; });
+      return out;
+    }
+    if (run.narrow) {
+      auto* out = static_cast<std::int32_t*>(
+          out_.arena().allocate(n * sizeof(std::int32_t), alignof(std::int32_t)));
+      numbers_.move_top(first_number, out, [](const StepParameter::Value& v) {
+        return static_cast<std::int32_t>(v.integer);
+      });
+      return out;
+    }
+    auto* out = static_cast<std::int64_t*>(
+        out_.arena().allocate(n * sizeof(std::int64_t), alignof(std::int64_t)));
+    numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.integer; });
+    return out;
   }
 
   StepParameter parameter() {
@@ -660,6 +766,9 @@ class Parser {
   }
 
   void skip_space() {
+    // Most tokens follow one another directly.
+    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > 0x20 && text_[pos_] != '/')
+      return;
     for (;;) {
       while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= 0x20) ++pos_;
       if (text_.substr(pos_, 2) != "/*") return;
@@ -721,6 +830,7 @@ class Parser {
   std::uint32_t depth_ = 0;
   const char* rule_ = "exchange_file";
   ParameterStack scratch_;
+  NumberStack numbers_;
   std::vector<PartialRecord> records_;
 };
 

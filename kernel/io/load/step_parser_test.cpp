@@ -94,6 +94,18 @@ const Snippet kSnippets[] = {
     {"#1=A(1); /* open", "not a valid STEP file: syntax error at line 6, column 10 (in comment)"},
     {"#1='\xC3\xA9';",
      "not a valid STEP file: syntax error at line 6, column 4 (in keyword)"},
+    // lists of numbers of one kind alone, held packed, read as the nodes
+    // they stand for; another sort anywhere makes them nodes
+    {"#9=A((1,2,3),(1.,2.5),(1,2.),(1.,2),(2147483647,-2147483648),(2147483648,1),(1,'a',2),"
+     "(1.,$),( -0. , +1.E2 ),((1,2),(3.)),(1,(2)));",
+     "#9=A[[i1,i2,i3],[r1.0,r2.5],[i1,r2.0],[r1.0,i2],[i2147483647,i-2147483648],[i2147483648,i1],"
+     "[i1,s<a>,i2],[r1.0,$],[r-0.0,r100.0],[[i1,i2],[r3.0]],[i1,[i2]]]"},
+    {"#1=A((1,2,x));", "not a valid STEP file: syntax error at line 6, column 12 (in typed_parameter)"},
+    {"#1=A((1,2,));", "not a valid STEP file: syntax error at line 6, column 11 (in parameter)"},
+    {"#1=A((1.,2.5E999));", "not a valid STEP file: syntax error at line 6, column 10 (in real)"},
+    {"#1=A((1,99999999999999999999));",
+     "not a valid STEP file: syntax error at line 6, column 9 (in integer)"},
+    {"#1=A((1,2 3));", "not a valid STEP file: syntax error at line 6, column 11 (in parameter_list)"},
 };
 
 TEST(StepParser, SnippetsGiveTheirTreeOrTheirSyntaxError) {
@@ -178,7 +190,8 @@ TEST(StepParser, EveryLoadErrorHasItsSentence) {
 // another and beside short ones, keep every element in its place.
 TEST(StepParser, LongListsKeepEveryElementInOrder) {
   for (const std::size_t n : {std::size_t{1}, std::size_t{16383}, std::size_t{16384},
-                              std::size_t{16385}, std::size_t{40000}}) {
+                              std::size_t{16385}, std::size_t{40000}, std::size_t{65536},
+                              std::size_t{65537}, std::size_t{140000}}) {
     std::string numbers;
     for (std::size_t i = 0; i < n; ++i) numbers += (i ? "," : "") + std::to_string(i);
     const std::string body = "#1=A('x',(" + numbers + "),((" + numbers + "),#2,(" + numbers +
@@ -204,24 +217,64 @@ TEST(StepParser, LongListsKeepEveryElementInOrder) {
   }
 }
 
+// A run of numbers of one kind that another sort ends, however long, turns
+// into nodes in order: the run crosses the number stack's blocks, the
+// element after it its sort.
+TEST(StepParser, ANumberRunEndedByAnotherSortKeepsItsOrder) {
+  for (const std::size_t n : {std::size_t{3}, std::size_t{65536}, std::size_t{70000}}) {
+    for (const char* tail : {"'s'", "2.5", "(7)", "$"}) {
+      std::string numbers;
+      for (std::size_t i = 0; i < n; ++i) numbers += (i ? "," : "") + std::to_string(i);
+      auto parsed = parse_step_text(wrap_data("#1=A((" + numbers + "," + tail + "),(1,2));"));
+      ASSERT_TRUE(parsed) << n << tail;
+      const auto lists = parsed->data_sections.at(0).instances.at(0).records[0].parameter->list();
+      const StepParameter run = lists[0];
+      ASSERT_EQ(run.packing, ListPacking::Nodes);
+      ASSERT_EQ(run.count, n + 1);
+      for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(run.list()[i].kind, ParameterKind::Integer);
+        ASSERT_EQ(run.list()[i].value.integer, static_cast<std::int64_t>(i)) << n << tail << i;
+      }
+      EXPECT_NE(run.list()[n].kind, ParameterKind::Integer) << tail;
+      // The list after it is packed again.
+      EXPECT_EQ(lists[1].packing, ListPacking::Integers);
+      EXPECT_EQ(dump(lists[1]), "[i1,i2]");
+    }
+  }
+}
+
 // A parsed file of long number lists holds little more per number than the
-// node that stands for it (the text is not kept, nor a second copy of the
-// elements).
-TEST(StepParser, ParsedNumbersHoldAtMost32BytesEach) {
+// bare value (the text is not kept, nor a second copy of the elements); a
+// list of mixed sorts, at most its nodes.
+TEST(StepParser, ParsedNumberListsHoldTheirBareValues) {
   constexpr std::size_t kNumbers = 1'000'000;
-  std::string body = "#1=CARTESIAN_POINT('',(";
-  for (std::size_t i = 0; i < kNumbers; ++i) body += i ? ",0." : "0.";
-  body += "));\n";
-  const std::string text = wrap_data(body);
-  auto in_use = [] {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+  const struct {
+    const char* first;
+    const char* next;
+    std::size_t bytes_each;
+  } cases[] = {
+      {"0.", ",0.", 10},
+      {"-1.5E-3", ",2.25", 10},
+      {"0", ",0", 6},
+      {"-2147483648", ",2147483647", 6},
+      {"2147483648", ",0", 10},
+      {"0.", ",0", 32},
   };
-  const std::size_t before = in_use();
-  auto parsed = parse_step_text(text);
-  ASSERT_TRUE(parsed);
-  const std::size_t held = in_use() - before;
-  EXPECT_LE(held, 32 * kNumbers) << held << " bytes";
+  for (const auto& c : cases) {
+    std::string body = "#1=CARTESIAN_POINT('',(";
+    for (std::size_t i = 0; i < kNumbers; ++i) body += i ? c.next : c.first;
+    body += "));\n";
+    const std::string text = wrap_data(body);
+    auto in_use = [] {
+      const struct mallinfo2 m = mallinfo2();
+      return m.uordblks + m.hblkhd;
+    };
+    const std::size_t before = in_use();
+    auto parsed = parse_step_text(text);
+    ASSERT_TRUE(parsed);
+    const std::size_t held = in_use() - before;
+    EXPECT_LE(held, c.bytes_each * kNumbers) << c.first << c.next << ": " << held << " bytes";
+  }
 }
 
 TEST(StepParser, DecodingIsUtf8OrWhollyLatin1) {

@@ -358,7 +358,7 @@ void gather_representation(LoadedStepModel& m, std::uint64_t id,
 
 // SI_UNIT(prefix, name): METRE gives a length unit, RADIAN a plane-angle
 // unit; any other name, or a prefix that is not one, gives nothing.
-void gather_si_unit(LoadedStepModel& m, std::uint64_t id, std::span<const StepParameter> items) {
+void gather_si_unit(LoadedStepModel& m, std::uint64_t id, StepParameterList items) {
   if (items[1].kind != ParameterKind::Enumeration) return;
   const std::string_view name = trim_enumeration_dots(items[1].text());
   auto* table = equals_ignoring_case(name, "metre")    ? &m.units
@@ -571,7 +571,7 @@ constexpr std::array<RationalForm, 8> kRationalForms = {{
 }};
 
 template <class Select, std::size_t I = 0>
-ReadResult<Select> read_select_kind(std::size_t kind, std::span<const StepParameter> items) {
+ReadResult<Select> read_select_kind(std::size_t kind, StepParameterList items) {
   if constexpr (I == Select::kKeywords.size()) {
     return base::Err(ReadError{"unreachable B-spline kind"});
   } else {
@@ -611,7 +611,11 @@ Status file_rational(LoadedStepModel& m, std::uint64_t id, const RationalForm& f
     const auto knot_items = knots->parameter->list();
     joined.insert(joined.end(), knot_items.begin(), knot_items.end());
   }
-  auto curve = read_select_kind<Select>(form.kind, joined);
+  if (joined.size() > UINT32_MAX) {
+    return base::Err(ReadError{e::messages::wrong_count(joined.size(), RationalHolder::kEntity)});
+  }
+  auto curve = read_select_kind<Select>(
+      form.kind, StepParameterList(joined.data(), joined.size(), ListPacking::Nodes));
   if (!curve) return base::Err(std::move(curve).error());
   const auto rational_items = rational->parameter->list();
   if (rational_items.empty()) {
