@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/numerics.hpp"
 #include "kernel/api/tolerances.hpp"
 
 namespace vantorel::kernel::api {
@@ -116,27 +117,14 @@ std::optional<SurfaceFit> cylinder_fit(std::span<const Point3> points, std::span
   return SurfaceFit{SurfaceFitKind::Cylinder, std::nullopt, a, axis_point, r};
 }
 
-// Gaussian elimination with partial pivoting (the later row among equal
-// pivots); none when a pivot is no larger than `tiny`.
-std::optional<std::array<double, 4>> solve4(std::array<std::array<double, 5>, 4> m, double tiny) {
-  for (std::size_t col = 0; col < 4; ++col) {
-    std::size_t pivot = col;
-    for (std::size_t row = col; row < 4; ++row)
-      if (std::abs(m[row][col]) >= std::abs(m[pivot][col])) pivot = row;
-    if (!(std::abs(m[pivot][col]) > tiny)) return std::nullopt;
-    std::swap(m[col], m[pivot]);
-    for (std::size_t row = col + 1; row < 4; ++row) {
-      const double f = m[row][col] / m[col][col];
-      for (std::size_t k = col; k < 5; ++k) m[row][k] -= f * m[col][k];
-    }
-  }
-  std::array<double, 4> x{};
-  for (std::size_t i = 4; i-- > 0;) {
-    double s = m[i][4];
-    for (std::size_t k = i + 1; k < 4; ++k) s -= m[i][k] * x[k];
-    x[i] = s / m[i][i];
-  }
-  return x;
+// The normal equations' solve: the later row among equally large pivots;
+// none when a pivot is no larger than `tiny`.
+std::optional<std::array<double, 4>> solve4(std::array<std::array<double, 4>, 4> m,
+                                            std::array<double, 4> b, double tiny) {
+  const base::PivotRule rule{base::PivotTie::kLastOfLargest, base::ZeroFactor::kApplied};
+  if (!base::solve_with_partial_pivoting(m, b, 4, rule, [&](double p) { return p > tiny; }))
+    return std::nullopt;
+  return b;
 }
 
 std::optional<SurfaceFit> sphere_fit(std::span<const Point3> points, std::span<const Vector3> unit,
@@ -144,19 +132,20 @@ std::optional<SurfaceFit> sphere_fit(std::span<const Point3> points, std::span<c
   // |p − centre|² = R² as a linear fit in c = centre − μ and k = R² − |c|²:
   // 2δ · c + k = |δ|², δ = p − μ.
   const Point3 mu = mean_of(points);
-  std::array<std::array<double, 5>, 4> m{};
+  std::array<std::array<double, 4>, 4> m{};
+  std::array<double, 4> rhs{};
   for (const Point3& p : points) {
     const Vector3 d = p - mu;
     const std::array<double, 4> row{2.0 * d.x, 2.0 * d.y, 2.0 * d.z, 1.0};
     const double sigma = core::magnitude2(d);
     for (std::size_t i = 0; i < 4; ++i) {
       for (std::size_t j = 0; j < 4; ++j) m[i][j] += row[i] * row[j];
-      m[i][4] += sigma * row[i];
+      rhs[i] += sigma * row[i];
     }
   }
   double largest_diagonal = 1e-300;
   for (std::size_t i = 0; i < 4; ++i) largest_diagonal = std::max(largest_diagonal, std::abs(m[i][i]));
-  const std::optional<std::array<double, 4>> x = solve4(m, 1e-13 * largest_diagonal);
+  const std::optional<std::array<double, 4>> x = solve4(m, rhs, kFitPivotShare * largest_diagonal);
   if (!x) return std::nullopt;
   for (const double v : *x)
     if (!std::isfinite(v)) return std::nullopt;

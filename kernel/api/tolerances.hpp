@@ -91,4 +91,10 @@ inline constexpr double kNoAreaShare = 1e-12;
 // An offset arc that turns less than this (radians) vanishes.
 inline constexpr double kVanishedSweep = 1e-9;
 
+// A sphere fit's pivot not above this share of the largest diagonal entry of
+// its normal equations is taken for zero (the points lie on a plane or a
+// circle): about a thousand times the double's precision, room for the
+// rounding of the sums of squared coordinates.
+inline constexpr double kFitPivotShare = 1e-13;
+
 }  // namespace vantorel::kernel::api

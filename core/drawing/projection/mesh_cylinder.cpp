@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "base/checked.hpp"
+#include "base/numerics.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 
 namespace vantorel::core::drawing::projection {
@@ -31,29 +32,22 @@ std::pair<Vector3, Vector3> across(const Vector3& a) {
   return {e1, cross(a, e1)};
 }
 
-// Gaussian elimination with partial pivoting; none on a pivot no larger
-// than the largest diagonal entry times kFitPivotShare.
-std::optional<std::array<double, kUnknowns>> solve(Normal m) {
+// The normal equations' solve: the first row among equally large pivots;
+// none on a pivot no larger than the largest diagonal entry times
+// kFitPivotShare.
+std::optional<std::array<double, kUnknowns>> solve(const Normal& m) {
   double largest = 0.0;
   for (int i = 0; i < kUnknowns; ++i) largest = std::max(largest, std::abs(m[i][i]));
   const double tiny = largest * kFitPivotShare;
-  for (int col = 0; col < kUnknowns; ++col) {
-    int pivot = col;
-    for (int row = col + 1; row < kUnknowns; ++row)
-      if (std::abs(m[row][col]) > std::abs(m[pivot][col])) pivot = row;
-    if (!(std::abs(m[pivot][col]) > tiny)) return std::nullopt;
-    std::swap(m[col], m[pivot]);
-    for (int row = col + 1; row < kUnknowns; ++row) {
-      const double k = m[row][col] / m[col][col];
-      for (int j = col; j <= kUnknowns; ++j) m[row][j] -= k * m[col][j];
-    }
-  }
+  std::array<std::array<double, kUnknowns>, kUnknowns> a{};
   std::array<double, kUnknowns> x{};
-  for (int i = kUnknowns - 1; i >= 0; --i) {
-    double s = m[i][kUnknowns];
-    for (int j = i + 1; j < kUnknowns; ++j) s -= m[i][j] * x[j];
-    x[i] = s / m[i][i];
+  for (int i = 0; i < kUnknowns; ++i) {
+    for (int j = 0; j < kUnknowns; ++j) a[i][j] = m[i][j];
+    x[i] = m[i][kUnknowns];
   }
+  const base::PivotRule rule{base::PivotTie::kFirstOfLargest, base::ZeroFactor::kApplied};
+  if (!base::solve_with_partial_pivoting(a, x, kUnknowns, rule, [&](double p) { return p > tiny; }))
+    return std::nullopt;
   return x;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/numerics.hpp"
 #include "base/panic.hpp"
 #include "core/sketch/curves/curve_tolerances.hpp"
 
@@ -323,28 +324,14 @@ ClosestParam Curve2d::closest_param(Point2 p) const {
   const double lo0 = samples[best == 0 ? 0 : best - 1].t;
   const double hi0 = samples[std::min(best + 2, last)].t;
   auto f = [&](double t) { return norm(sub(point_at(t), p)); };
-  double lo = lo0;
-  double hi = hi0;
-  double x1 = hi - kGoldenRatio * (hi - lo);
-  double x2 = lo + kGoldenRatio * (hi - lo);
-  double f1 = f(x1);
-  double f2 = f(x2);
-  for (int iter = 0; iter < kGoldenIterations && std::fabs(hi - lo) >= kGoldenWidth; ++iter) {
-    if (f2 > f1) {
-      hi = x2;
-      x2 = x1;
-      f2 = f1;
-      x1 = hi - kGoldenRatio * (hi - lo);
-      f1 = f(x1);
-    } else {
-      lo = x1;
-      x1 = x2;
-      f1 = f2;
-      x2 = lo + kGoldenRatio * (hi - lo);
-      f2 = f(x2);
-    }
-  }
-  ClosestParam result{(lo + hi) / 2.0, 0.0};
+  const base::GoldenSearch search{.extreme = base::Extreme::kMinimum,
+                                  .tie = base::GoldenTie::kUpperPoint,
+                                  .points = base::GoldenPoints::kCarried,
+                                  .steps = kGoldenIterations,
+                                  .ratio = kClosestGoldenRatio,
+                                  .least_width = kGoldenWidth};
+  const base::GoldenBracket g = base::golden_section(f, lo0, hi0, search);
+  ClosestParam result{(g.lo + g.hi) / 2.0, 0.0};
   result.distance = f(result.t);
   for (double t : {lo0, hi0}) {
     const double d = f(t);

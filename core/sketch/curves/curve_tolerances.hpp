@@ -25,8 +25,10 @@ inline constexpr std::size_t kMaxAngularSteps = 4096;
 inline constexpr double kMinEllipseRadius = 1e-12;
 // Adaptive Bézier sampling halves at most this many times past depth 0.
 inline constexpr int kMaxSampleDepth = 17;
-// Golden-section search for the closest parameter.
-inline constexpr double kGoldenRatio = 0.618033988749895;
+// Golden-section search for the closest parameter. Its ratio, written to 15
+// digits, is the double next to base::kGoldenRatio; kept, so that closest
+// parameters stay the ones sketches were made with.
+inline constexpr double kClosestGoldenRatio = 0.618033988749895;
 inline constexpr int kGoldenIterations = 80;
 inline constexpr double kGoldenWidth = 1e-15;
 // Sub-curve pieces of a chain narrower than this (in segment parameter) are dropped.

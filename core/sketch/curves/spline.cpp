@@ -181,7 +181,9 @@ void put(SparseRow& row, std::size_t col, double value) {
 }
 
 // Solves in place; rows[i] is the row at position i. None when a pivot is
-// below the guard.
+// below the guard. The dense rule of base::solve_with_partial_pivoting
+// (PivotTie::kLastOfLargestPastNaN) on sparse rows, which that routine does
+// not take.
 std::optional<std::vector<Point2>> solve_fit_system(std::vector<SparseRow> rows) {
   const std::size_t n = rows.size();
   // Positions that hold an entry in each column (may list stale positions).

@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/numerics.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
@@ -40,6 +41,9 @@ namespace {
 using core::Vector3;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Golden-section steps on a bracket between two samples: 0.618^60 ≈ 3e-13 of
+// the bracket.
+constexpr int kGoldenSteps = 60;
 
 bool finite_point(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -88,30 +92,16 @@ struct Extent {
 // bracket's ends: a smooth curve's extreme between two samples is the only
 // one in that bracket once the samples are 1/16 of its range apart.
 Point3 golden_extreme(const geometry::Curve& curve, double a, double b, int k, double s) {
-  constexpr double kRatio = 0.6180339887498949;
-  constexpr int kSteps = 60;  // 0.618^60 ≈ 3e-13 of the bracket
   const auto f = [&](double t) {
     const double x = s * curve.evaluate(t)[k];
     return std::isfinite(x) ? x : -kInf;
   };
-  double c = b - kRatio * (b - a), d = a + kRatio * (b - a);
-  double fc = f(c), fd = f(d);
-  for (int i = 0; i < kSteps && c < d; ++i) {
-    if (fc >= fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - kRatio * (b - a);
-      fc = f(c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + kRatio * (b - a);
-      fd = f(d);
-    }
-  }
-  return curve.evaluate(fc >= fd ? c : d);
+  const base::GoldenSearch search{.extreme = base::Extreme::kMaximum,
+                                  .tie = base::GoldenTie::kLowerPoint,
+                                  .points = base::GoldenPoints::kCarried,
+                                  .steps = kGoldenSteps,
+                                  .until_points_meet = true};
+  return curve.evaluate(base::golden_section(f, a, b, search).best(search));
 }
 
 // An edge's curve and its samples at sample_parameters' steps.
@@ -285,19 +275,14 @@ void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Candid
         if (f(ts[i]) > f(ts[best])) best = i;
       double a = ts[best == 0 ? 0 : best - 1], b = ts[std::min(best + 1, ts.size() - 1)];
       if (a > b) std::swap(a, b);
-      constexpr double kRatio = 0.6180339887498949;
-      double c = b - kRatio * (b - a), d = a + kRatio * (b - a);
-      for (int i = 0; i < 60 && c < d; ++i) {
-        if (f(c) >= f(d)) {
-          b = d;
-        } else {
-          a = c;
-        }
-        c = b - kRatio * (b - a);
-        d = a + kRatio * (b - a);
-      }
+      const base::GoldenSearch search{.extreme = base::Extreme::kMaximum,
+                                      .tie = base::GoldenTie::kLowerPoint,
+                                      .points = base::GoldenPoints::kRecomputed,
+                                      .steps = kGoldenSteps,
+                                      .until_points_meet = true};
+      const base::GoldenBracket g = base::golden_section(f, a, b, search);
       std::vector<double> at = ends;
-      const double top = 0.5 * (c + d);
+      const double top = 0.5 * (g.c + g.d);
       if (closed || inside_range(top)) at.push_back(top);
       for (const double t : at)
         for (const Vector3& w : radial)
@@ -509,18 +494,13 @@ Nearest nearest_on_curve(const geometry::Curve& curve, const Point3& p) {
     if (d2(ts[i]) < d2(ts[best])) best = i;
   double a = ts[best == 0 ? 0 : best - 1], b = ts[std::min(best + 1, ts.size() - 1)];
   if (a > b) std::swap(a, b);
-  constexpr double kRatio = 0.6180339887498949;
-  double c = b - kRatio * (b - a), d = a + kRatio * (b - a);
-  for (int i = 0; i < 60 && c < d; ++i) {
-    if (d2(c) <= d2(d)) {
-      b = d;
-    } else {
-      a = c;
-    }
-    c = b - kRatio * (b - a);
-    d = a + kRatio * (b - a);
-  }
-  double t = 0.5 * (c + d);
+  const base::GoldenSearch search{.extreme = base::Extreme::kMinimum,
+                                  .tie = base::GoldenTie::kLowerPoint,
+                                  .points = base::GoldenPoints::kRecomputed,
+                                  .steps = kGoldenSteps,
+                                  .until_points_meet = true};
+  const base::GoldenBracket g = base::golden_section(d2, a, b, search);
+  double t = 0.5 * (g.c + g.d);
   for (const double e : {range.first, range.second})
     if (d2(e) <= d2(t)) t = e;
   Nearest out;

@@ -85,4 +85,9 @@ inline constexpr double kEnclosingMeshFloor = 1e-6;
 // no more.
 inline constexpr double kEnclosingSlackShare = 1e-9;
 
+// A pivot of a B-spline fit's matrix (sums of products of basis values, each
+// in [0, 1]) below this is rounding left of a dependent row, not a value: its
+// entries are of order 1, where a few dozen roundings reach 1e-14.
+inline constexpr double kBasisPivotFloor = 1e-14;
+
 }  // namespace vantorel::kernel::adapter

@@ -1,5 +1,4 @@
 #include "kernel/adapter/boundary/boundary_conditions.hpp"
-#include "kernel/adapter/boundary/section_curves.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +7,9 @@
 #include <variant>
 
 #include "base/number_text.hpp"
+#include "base/numerics.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/boundary/section_curves.hpp"
 #include "kernel/api/skin/segments.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
@@ -127,30 +128,12 @@ KernelResult<std::vector<Vector3>> fit_row_to_condition(const HomogeneousCurve& 
       b[i - 1] += rhs * basis[i];
     }
   }
-  // Partial pivoting; among equally large pivots the later row is taken.
-  const auto refusal = [] {
+  // The later row wins among equally large pivots.
+  const base::PivotRule rule{base::PivotTie::kLastOfLargest, base::ZeroFactor::kSkipped};
+  if (!base::solve_with_partial_pivoting(a, b, size, rule,
+                                         [](double p) { return p >= kBasisPivotFloor; }))
     return base::Err(KernelError::invalid("boundary: cannot fit the end condition"));
-  };
-  for (std::size_t i = 0; i < size; ++i) {
-    std::size_t pivot = i;
-    for (std::size_t r = i; r < size; ++r)
-      if (std::abs(a[r][i]) >= std::abs(a[pivot][i])) pivot = r;
-    if (!(std::abs(a[pivot][i]) >= 1e-14)) return refusal();
-    std::swap(a[i], a[pivot]);
-    std::swap(b[i], b[pivot]);
-    for (std::size_t q = i + 1; q < size; ++q) {
-      const double f = a[q][i] / a[i][i];
-      if (f == 0.0) continue;
-      for (std::size_t c = i; c < size; ++c) a[q][c] -= f * a[i][c];
-      b[q] -= b[i] * f;
-    }
-  }
-  std::vector<Vector3> x(size);
-  for (std::size_t i = size; i-- > 0;) {
-    Vector3 acc = b[i];
-    for (std::size_t c = i + 1; c < size; ++c) acc -= x[c] * a[i][c];
-    x[i] = acc / a[i][i];
-  }
+  const std::vector<Vector3>& x = b;
   std::vector<Vector3> row;
   row.reserve(n);
   row.push_back(first_value);

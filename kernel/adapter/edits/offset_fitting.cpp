@@ -56,13 +56,16 @@ std::vector<double> cubic_knots(const SampleList& samples) {
   return knots;
 }
 
-// Partial pivoting column by column; the later row wins a tie.
+// Partial pivoting column by column; the later row wins a tie (the rule of
+// base::PivotTie::kLastOfLargest). Not base::solve_with_partial_pivoting:
+// the factors stay in place, with the row order, for the many right sides
+// one collocation matrix is solved for.
 bool factorize(std::vector<double>& a, std::vector<std::size_t>& permutation, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k) {
     std::size_t pivot = k;
     for (std::size_t r = k + 1; r < n; ++r)
       if (std::abs(a[r * n + k]) >= std::abs(a[pivot * n + k])) pivot = r;
-    if (!(std::abs(a[pivot * n + k]) >= 1e-14)) return false;
+    if (!(std::abs(a[pivot * n + k]) >= kBasisPivotFloor)) return false;
     if (pivot != k) {
       std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(k * n),
                        a.begin() + static_cast<std::ptrdiff_t>((k + 1) * n),

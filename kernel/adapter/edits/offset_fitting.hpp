@@ -62,7 +62,7 @@ struct InterpolationBasis {
 // Cubic knots averaged over three samples inside each segment, a triple knot
 // at every break (C⁰ there), four end knots; "offset fit: <text>" when the
 // basis cannot be evaluated, "offset fit: singular interpolation matrix" for a
-// pivot below 1e-14.
+// pivot below kBasisPivotFloor.
 base::Result<InterpolationBasis, std::string> cubic_interpolation_basis(const SampleList& samples);
 
 // The n control points whose curve passes through the n points at the samples.

@@ -6,10 +6,12 @@
 
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
+#include "base/numerics.hpp"
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 
 namespace vantorel::kernel::adapter::loft {
@@ -275,33 +277,13 @@ KernelResult<std::vector<Vector3>> fit_interior_control_points(const SectionCurv
     }
   }
 
-  // Gaussian elimination with partial pivoting (the later row on ties).
-  for (std::size_t column = 0; column < unknowns; ++column) {
-    std::size_t pivot = column;
-    double largest = -1.0;
-    for (std::size_t row = column; row < unknowns; ++row) {
-      const double a = std::abs(matrix[row][column]);
-      if (a >= largest) {
-        largest = a;
-        pivot = row;
-      }
-    }
-    if (!(largest >= 1e-300)) return base::Err(refusal(std::string(kCannotFitDerivativesMessage)));
-    std::swap(matrix[pivot], matrix[column]);
-    std::swap(rhs[pivot], rhs[column]);
-    for (std::size_t row = column + 1; row < unknowns; ++row) {
-      const double factor = matrix[row][column] / matrix[column][column];
-      if (factor == 0.0) continue;
-      for (std::size_t l = column; l < unknowns; ++l) matrix[row][l] -= factor * matrix[column][l];
-      rhs[row] -= rhs[column] * factor;
-    }
-  }
-  std::vector<Vector3> solution(unknowns, Vector3{});
-  for (std::size_t r = unknowns; r-- > 0;) {
-    Vector3 sum = rhs[r];
-    for (std::size_t l = r + 1; l < unknowns; ++l) sum -= solution[l] * matrix[r][l];
-    solution[r] = sum / matrix[r][r];
-  }
+  // The later row wins among equally large pivots; a row whose magnitude is
+  // not a number is passed over.
+  const base::PivotRule rule{base::PivotTie::kLastOfLargestPastNaN, base::ZeroFactor::kSkipped};
+  if (!base::solve_with_partial_pivoting(matrix, rhs, unknowns, rule,
+                                         [](double p) { return p >= kLoftPivotFloor; }))
+    return base::Err(refusal(std::string(kCannotFitDerivativesMessage)));
+  const std::vector<Vector3>& solution = rhs;
 
   std::vector<Vector3> result;
   result.reserve(n);

@@ -31,4 +31,9 @@ inline constexpr double kUnitWeight = 1e-12;
 // the fillet's own fit, far inside it, and a crease of 0.06° is well outside.
 inline constexpr double kTangentNormal = 1e-6;
 
+// A pivot of the loft's derivative fit (sums of products of rational basis
+// values, each in [0, 1]) below this would overflow the quotients it divides:
+// only a pivot that is zero or near the smallest normal double is refused.
+inline constexpr double kLoftPivotFloor = 1e-300;
+
 }  // namespace vantorel::kernel::adapter

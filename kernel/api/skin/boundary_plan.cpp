@@ -11,6 +11,7 @@
 
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
+#include "base/numerics.hpp"
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/api/skin/loft_sections.hpp"
@@ -314,7 +315,6 @@ Vector3 chain_tangent_at(const Chain& chain, const std::vector<double>& b, doubl
 }
 
 std::tuple<std::size_t, double, double> nearest_on_chain(const Chain& chain, const Point3& point) {
-  constexpr double ratio = 0.6180339887498949;
   std::size_t best_index = 0;
   double best_t = 0.0, best_d = std::numeric_limits<double>::infinity();
   bool first = true;
@@ -329,25 +329,13 @@ std::tuple<std::size_t, double, double> nearest_on_chain(const Chain& chain, con
         t_star = t;
       }
     }
-    double lo = std::max(t_star - 1.0 / 64.0, 0.0), hi = std::min(t_star + 1.0 / 64.0, 1.0);
-    double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
-    double f1 = dist(x1), f2 = dist(x2);
-    for (int step = 0; step < 80; ++step) {
-      if (f1 < f2) {
-        hi = x2;
-        x2 = x1;
-        f2 = f1;
-        x1 = hi - ratio * (hi - lo);
-        f1 = dist(x1);
-      } else {
-        lo = x1;
-        x1 = x2;
-        f1 = f2;
-        x2 = lo + ratio * (hi - lo);
-        f2 = dist(x2);
-      }
-    }
-    const double refined = (lo + hi) / 2.0, refined_d = dist(refined);
+    const double lo = std::max(t_star - 1.0 / 64.0, 0.0), hi = std::min(t_star + 1.0 / 64.0, 1.0);
+    const base::GoldenSearch search{.extreme = base::Extreme::kMinimum,
+                                    .tie = base::GoldenTie::kUpperPoint,
+                                    .points = base::GoldenPoints::kCarried,
+                                    .steps = 80};
+    const base::GoldenBracket g = base::golden_section(dist, lo, hi, search);
+    const double refined = (g.lo + g.hi) / 2.0, refined_d = dist(refined);
     const double t = refined_d < d_star ? refined : t_star;
     const double d = std::min(refined_d, d_star);
     if (first || d < best_d) {

@@ -227,6 +227,9 @@ g::IntersectionPoint polished(const g::Surface& s0, const g::Surface& s1, g::Int
         {a_u.z, a_v.z, -b_u.z, -b_v.z, p1.z - p0.z},
         {core::dot(a_u, tangent), core::dot(a_v, tangent), 0.0, 0.0, core::dot(near - p0, tangent)},
     };
+    // Gauss–Jordan: each pivot clears its column above as well as below, the
+    // first of equally large rows winning; unlike base::solve_with_partial_pivoting,
+    // whose back substitution would round the steps differently.
     for (int c = 0; c < 4; ++c) {
       int pivot = c;
       for (int r = c + 1; r < 4; ++r)
