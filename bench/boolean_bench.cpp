@@ -30,8 +30,8 @@
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
-#include "kernel/adapter/booleans/edge_contact_test_support.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/booleans/testing/edge_contact_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -42,7 +42,7 @@
 #include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/result_solid.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace {
 

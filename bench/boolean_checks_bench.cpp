@@ -22,7 +22,7 @@
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/inside_index.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace {
 

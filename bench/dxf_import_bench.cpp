@@ -16,7 +16,7 @@
 #include "core/document/exchange/dxf_import.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/saving/save_part.hpp"
-#include "core/exchange/dxf/dxf_test_support.hpp"
+#include "core/exchange/dxf/testing/dxf_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kernel/adapter/import/model_import_pipeline.hpp"
-#include "kernel/adapter/import/step_test_files.hpp"
-#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/adapter/import/testing/step_test_files.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace {
 

@@ -41,12 +41,11 @@
 #include "bench/bench_support.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_object.hpp"
-#include "kernel/api/kernel.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
-#include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -54,8 +53,9 @@
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/api/kernel.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace {
 

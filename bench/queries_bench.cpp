@@ -21,11 +21,11 @@
 #include "kernel/adapter/bodies/enclosing_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
-#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/measurement.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/operation/scoped_thread.hpp"
-#include "kernel/adapter/import/step_test_files.hpp"
+#include "kernel/adapter/import/testing/step_test_files.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace {
 

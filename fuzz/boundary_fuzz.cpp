@@ -14,9 +14,9 @@
 
 #include "fuzz/harness.hpp"
 #include "fuzz/input.hpp"
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/boundary/boundary_operation.hpp"
 
 namespace {

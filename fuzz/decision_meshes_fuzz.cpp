@@ -41,8 +41,8 @@
 #include <vector>
 
 #include "fuzz/harness.hpp"
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/geometry/domain_projection.hpp"

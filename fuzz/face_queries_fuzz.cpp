@@ -20,7 +20,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace {
 

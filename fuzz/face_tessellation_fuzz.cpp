@@ -27,7 +27,7 @@
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/io/step_face_meshing.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "fuzz/harness.hpp"
 #include "fuzz/input.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace {

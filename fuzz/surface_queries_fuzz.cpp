@@ -25,7 +25,7 @@
 #include "kernel/adapter/queries/curvature_combs.hpp"
 #include "kernel/adapter/queries/surface_analysis.hpp"
 #include "kernel/adapter/queries/surface_curvature.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace {
 

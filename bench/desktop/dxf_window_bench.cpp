@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench/desktop/window_session.hpp"
-#include "core/exchange/dxf/dxf_test_support.hpp"
+#include "core/exchange/dxf/testing/dxf_test_support.hpp"
 
 namespace {
 

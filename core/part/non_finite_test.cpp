@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "core/part/part_test_support.hpp"
+#include "core/part/testing/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

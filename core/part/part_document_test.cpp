@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/part/allocation_counter.hpp"
-#include "core/part/part_test_support.hpp"
+#include "core/part/testing/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/display_tessellation.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/queries/batches.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/measurement.hpp"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/operation_frame.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/api/operation_slots.hpp"
 #include "kernel/api/skin/drafted_extrusion.hpp"
 #include "kernel/api/skin/loft_sections.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

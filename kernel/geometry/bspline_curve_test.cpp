@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/geometry/nurbs_curve.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -3,22 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <string>
-#include <type_traits>
-#include <future>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/geometry/bspline_surface_grid.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
-#include "kernel/geometry/presearch_test_support.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/presearch_test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

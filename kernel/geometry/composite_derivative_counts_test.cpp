@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

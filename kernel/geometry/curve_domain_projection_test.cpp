@@ -9,8 +9,8 @@
 
 #include "kernel/geometry/curve_domain_projection_impl.hpp"
 #include "kernel/geometry/domain_projection_impl.hpp"
-#include "kernel/geometry/surface_search_test_fixtures.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/surface_search_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::geometry {

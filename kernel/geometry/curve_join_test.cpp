@@ -12,7 +12,7 @@
 
 #include "kernel/geometry/degree_elevation.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

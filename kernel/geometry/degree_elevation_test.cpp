@@ -8,7 +8,7 @@
 
 #include "kernel/geometry/curve_join.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "kernel/geometry/domain_projection_impl.hpp"
 #include "kernel/geometry/pcurve_coincidence.hpp"
-#include "kernel/geometry/pcurve_test_fixtures.hpp"
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/pcurve_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -14,7 +14,7 @@
 #include "kernel/geometry/model_curve.hpp"
 #include "kernel/geometry/plane.hpp"
 #include "kernel/geometry/unit_circle.hpp"
-#include "kernel/solid/loops_store/pair_intersection_test_surfaces.hpp"
+#include "kernel/solid/loops_store/testing/pair_intersection_test_surfaces.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kernel/geometry/model_curve.hpp"
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 #include "kernel/geometry/tspline_surface.hpp"
 
 namespace vantorel::kernel::geometry {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -11,11 +11,11 @@
 #include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/intersection_curve_impl.hpp"
 #include "kernel/geometry/intersection_search_counter.hpp"
-#include "kernel/geometry/surface_search_test_fixtures.hpp"
+#include "kernel/geometry/testing/surface_search_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/geometry/transformed.hpp"
-#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
-#include "kernel/solid/loops_store/pair_intersection_test_surfaces.hpp"
+#include "kernel/solid/loops_store/testing/pair_intersection_test_surfaces.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
-#include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

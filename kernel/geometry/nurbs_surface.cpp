@@ -26,8 +26,8 @@
 
 #include "base/checked.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
-#include "kernel/geometry/presearch_test_support.hpp"
 #include "kernel/geometry/surface_search_impl.hpp"
+#include "kernel/geometry/testing/presearch_test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geometry/pcurve_test_fixtures.hpp"
-#include "kernel/geometry/surface_search_test_fixtures.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/pcurve_test_fixtures.hpp"
+#include "kernel/geometry/testing/surface_search_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

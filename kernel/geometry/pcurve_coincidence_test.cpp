@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/geometry/pcurve_test_fixtures.hpp"
+#include "kernel/geometry/testing/pcurve_test_fixtures.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kernel/geometry/polygon.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

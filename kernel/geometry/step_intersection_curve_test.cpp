@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/geometry/step_intersection_search.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geometry/step_geometry_test_support.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/step_geometry_test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/model_surface.hpp"
-#include "kernel/geometry/step_geometry_test_support.hpp"
 #include "kernel/geometry/step_surface_normal.hpp"
 #include "kernel/geometry/surface_search.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/step_geometry_test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry {
 namespace {

@@ -10,10 +10,10 @@
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/geometry/pcurve_coincidence.hpp"
-#include "kernel/geometry/pcurve_test_fixtures.hpp"
 #include "kernel/geometry/straight_pcurve_memo_impl.hpp"
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/pcurve_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
-#include "kernel/geometry/presearch_test_support.hpp"
-#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/surface_normal.hpp"
+#include "kernel/geometry/testing/presearch_test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::geometry {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/geometry/surface_search_test_fixtures.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/surface_search_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

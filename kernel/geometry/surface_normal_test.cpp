@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
-#include "kernel/geometry/surface_search_test_fixtures.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/surface_search_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

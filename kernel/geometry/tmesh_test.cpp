@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

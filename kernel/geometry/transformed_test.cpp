@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/geometry/tmesh.hpp"
 
 namespace vantorel::kernel::geometry {

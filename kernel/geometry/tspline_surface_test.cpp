@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 #include "kernel/geometry/tspline_surface.hpp"
 
 namespace vantorel::kernel::geometry {

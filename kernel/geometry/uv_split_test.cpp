@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {

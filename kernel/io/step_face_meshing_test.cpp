@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernel/io/imported/step_conversion.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

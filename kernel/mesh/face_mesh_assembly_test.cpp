@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/mesh/test_meshes.hpp"
 
 namespace vantorel::kernel::mesh {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "kernel/geometry/polygon.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/mesh/face_mesh_assembly.hpp"
 #include "kernel/mesh/test_meshes.hpp"
 

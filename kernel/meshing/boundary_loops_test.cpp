@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "kernel/meshing/meshing_test_support.hpp"
+#include "kernel/meshing/testing/meshing_test_support.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

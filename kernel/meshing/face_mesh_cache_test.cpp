@@ -10,7 +10,7 @@
 
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

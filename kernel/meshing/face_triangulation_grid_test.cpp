@@ -13,7 +13,7 @@
 
 #include "kernel/meshing/face_triangulation.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
-#include "kernel/meshing/meshing_test_support.hpp"
+#include "kernel/meshing/testing/meshing_test_support.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

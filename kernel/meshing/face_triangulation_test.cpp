@@ -10,15 +10,15 @@
 #include <iostream>
 #include <map>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
-#include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/chord_refinement.hpp"
+#include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/parameter_division.hpp"
-#include "kernel/meshing/meshing_test_support.hpp"
+#include "kernel/meshing/testing/meshing_test_support.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

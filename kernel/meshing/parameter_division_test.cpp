@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@
 #include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/mesh/tessellation_options.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
-#include "kernel/meshing/meshing_test_support.hpp"
+#include "kernel/meshing/testing/meshing_test_support.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

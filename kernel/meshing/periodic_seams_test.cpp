@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/meshing/meshing_test_support.hpp"
+#include "kernel/meshing/testing/meshing_test_support.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/meshing/boundary_loops.hpp"
-#include "kernel/meshing/meshing_test_support.hpp"
+#include "kernel/meshing/testing/meshing_test_support.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

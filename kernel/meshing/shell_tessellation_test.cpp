@@ -18,8 +18,8 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
-#include "kernel/meshing/meshing_test_support.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/meshing/testing/meshing_test_support.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kernel/mesh/tessellation_options.hpp"
-#include "kernel/meshing/meshing_test_support.hpp"
+#include "kernel/meshing/testing/meshing_test_support.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {

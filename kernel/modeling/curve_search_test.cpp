@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/geometry/model_surface.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 
 namespace vantorel::kernel::modeling {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "kernel/topology/shell_condition.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::topology {
 namespace {

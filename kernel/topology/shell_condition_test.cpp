@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::topology {
 namespace {

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::topology {
 namespace {

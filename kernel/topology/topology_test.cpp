@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::topology {
 namespace {

@@ -12,9 +12,9 @@
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/model_curve.hpp"
 #include "kernel/geometry/point_hash.hpp"
-#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
-#include "kernel/traits/division_test_support.hpp"
+#include "kernel/traits/testing/division_test_support.hpp"
 
 namespace vantorel::kernel::traits {
 namespace {

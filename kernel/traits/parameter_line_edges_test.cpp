@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/traits/division_test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/traits/testing/division_test_support.hpp"
 
 namespace vantorel::kernel::traits {
 namespace {

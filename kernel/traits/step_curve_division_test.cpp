@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/traits/division_test_support.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/traits/testing/division_test_support.hpp"
 
 namespace vantorel::kernel::traits {
 namespace {

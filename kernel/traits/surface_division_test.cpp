@@ -12,11 +12,11 @@
 #include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/point_hash.hpp"
-#include "kernel/geometry/test_support.hpp"
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/test_support.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 #include "kernel/traits/curve_division.hpp"
-#include "kernel/traits/division_test_support.hpp"
 #include "kernel/traits/step_curve_division.hpp"
+#include "kernel/traits/testing/division_test_support.hpp"
 
 namespace vantorel::kernel::traits {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
 #include "kernel/traits/surface_division.hpp"
 
 namespace vantorel::kernel::traits {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "base/json/json.hpp"
-#include "core/assembly/regen/regen_test_support.hpp"
+#include "core/assembly/regen/testing/regen_test_support.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 
 namespace vantorel::core::assembly {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/assembly/mates/mates_test_support.hpp"
+#include "core/assembly/mates/testing/mates_test_support.hpp"
 #include "core/regen/measure/mesh_measure.hpp"
 
 namespace vantorel::core::assembly {

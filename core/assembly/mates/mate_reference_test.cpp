@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/assembly/mates/mate_geometry.hpp"
-#include "core/assembly/mates/mates_test_support.hpp"
+#include "core/assembly/mates/testing/mates_test_support.hpp"
 
 namespace vantorel::core::assembly {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/assembly/records/record_test_support.hpp"
+#include "core/assembly/records/testing/record_test_support.hpp"
 
 namespace vantorel::core::assembly {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/assembly/records/record_test_support.hpp"
+#include "core/assembly/records/testing/record_test_support.hpp"
 
 namespace vantorel::core::assembly {
 namespace {

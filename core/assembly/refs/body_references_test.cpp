@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/assembly/refs/mesh_test_support.hpp"
+#include "core/assembly/refs/testing/mesh_test_support.hpp"
 
 namespace vantorel::core::assembly::refs {
 namespace {

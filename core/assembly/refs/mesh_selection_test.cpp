@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/assembly/refs/mesh_test_support.hpp"
+#include "core/assembly/refs/testing/mesh_test_support.hpp"
 
 namespace vantorel::core::assembly::refs {
 namespace {

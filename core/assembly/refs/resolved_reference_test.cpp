@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/assembly/solver/solver_test_support.hpp"
+#include "core/assembly/solver/testing/solver_test_support.hpp"
 
 namespace vantorel::core::assembly::refs {
 namespace {

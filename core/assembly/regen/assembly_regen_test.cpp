@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/assembly/regen/regen_test_support.hpp"
+#include "core/assembly/regen/testing/regen_test_support.hpp"
 #include "core/operation/registry.hpp"
 #include "core/operation/scope.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/assembly/regen/regen_test_support.hpp"
+#include "core/assembly/regen/testing/regen_test_support.hpp"
 
 namespace vantorel::core::assembly::regen {
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "core/assembly/regen/regen_test_support.hpp"
+#include "core/assembly/regen/testing/regen_test_support.hpp"
 #include "core/operation/registry.hpp"
 #include "core/operation/scope.hpp"
 #include "core/operation/scoped_thread.hpp"

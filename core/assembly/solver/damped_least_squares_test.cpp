@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/assembly/solver/mate_residuals.hpp"
-#include "core/assembly/solver/solver_test_support.hpp"
+#include "core/assembly/solver/testing/solver_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::assembly::solver {

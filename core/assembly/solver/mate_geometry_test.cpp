@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/assembly/solver/solver_test_support.hpp"
+#include "core/assembly/solver/testing/solver_test_support.hpp"
 
 namespace vantorel::core::assembly::solver {
 namespace {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "core/assembly/solver/solver_test_support.hpp"
+#include "core/assembly/solver/testing/solver_test_support.hpp"
 
 namespace vantorel::core::assembly::solver {
 namespace {

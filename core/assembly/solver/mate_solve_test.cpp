@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/assembly/solver/mate_residuals.hpp"
-#include "core/assembly/solver/solver_test_support.hpp"
+#include "core/assembly/solver/testing/solver_test_support.hpp"
 
 namespace vantorel::core::assembly::solver {
 namespace {

@@ -6,9 +6,8 @@
 #include <functional>
 
 #include "base/panic.hpp"
-
-#include "core/check/design/check_test_support.hpp"
 #include "core/check/design/report_value.hpp"
+#include "core/check/design/testing/check_test_support.hpp"
 
 namespace vantorel::core::check {
 namespace {

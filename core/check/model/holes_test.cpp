@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/check/design/check_test_support.hpp"
+#include "core/check/design/testing/check_test_support.hpp"
 #include "core/check/model/check_model.hpp"
 
 namespace vantorel::core::check {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/check/recognize/recognize_test_support.hpp"
+#include "core/check/recognize/testing/recognize_test_support.hpp"
 
 namespace vantorel::core::check {
 namespace {

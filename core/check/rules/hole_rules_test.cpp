@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json/writer.hpp"
-#include "core/check/design/check_test_support.hpp"
+#include "core/check/design/testing/check_test_support.hpp"
 
 namespace vantorel::core::check {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/check/design/check_test_support.hpp"
+#include "core/check/design/testing/check_test_support.hpp"
 #include "core/check/rules/runner.hpp"
 
 namespace vantorel::core::check {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/check/design/check_test_support.hpp"
+#include "core/check/design/testing/check_test_support.hpp"
 #include "core/check/rules/runner.hpp"
 
 namespace vantorel::core::check {

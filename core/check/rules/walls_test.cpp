@@ -5,7 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "core/check/design/check_test_support.hpp"
+#include "core/check/design/testing/check_test_support.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 
 namespace vantorel::core::check {

@@ -4,9 +4,9 @@
 
 #include <shared_mutex>
 
-#include "core/document/assemblies/assemblies_test_support.hpp"
+#include "core/document/assemblies/testing/assemblies_test_support.hpp"
 #include "core/document/assemblies/undo_redo.hpp"
-#include "core/document/loading/loading_test_support.hpp"
+#include "core/document/loading/testing/loading_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/operation/registry.hpp"
 #include "core/operation/scope.hpp"

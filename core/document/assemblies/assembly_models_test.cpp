@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/assembly/report/build_report.hpp"
-#include "core/document/assemblies/assemblies_test_support.hpp"
-#include "core/document/loading/loading_test_support.hpp"
+#include "core/document/assemblies/testing/assemblies_test_support.hpp"
+#include "core/document/loading/testing/loading_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/store/model_summary.hpp"
 

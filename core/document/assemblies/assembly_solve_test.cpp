@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/document/assemblies/assemblies_test_support.hpp"
+#include "core/document/assemblies/testing/assemblies_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/assembly/records/mate_ref.hpp"
-#include "core/document/assemblies/assemblies_test_support.hpp"
+#include "core/document/assemblies/testing/assemblies_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

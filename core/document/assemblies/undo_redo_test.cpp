@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/document/store/part_edits.hpp"
-#include "core/document/store/store_test_support.hpp"
+#include "core/document/store/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -1,12 +1,13 @@
 // Drawing edit batches: dimension sets and view placement on small fixtures,
 // and whole batches on a real part's drawing (all or nothing, dry runs,
 // dimension checks, the undo limit).
+#include "core/document/drawings/drawing_batch.hpp"
+
 #include <gtest/gtest.h>
 
 #include "base/json/json.hpp"
-#include "core/document/drawings/drawing_batch.hpp"
-#include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -1,7 +1,8 @@
 // Exporting drawings: one file per sheet for DXF and SVG, one PDF for all,
 // the appended extension, the refusals and the warning about left-out items.
-#include <gtest/gtest.h>
+#include "core/document/drawings/drawing_export.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -10,9 +11,8 @@
 
 #include "base/json/json.hpp"
 #include "core/document/drawings/drawing_batch.hpp"
-#include "core/document/drawings/drawing_export.hpp"
-#include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "core/document/files/path_names.hpp"
 
 namespace vantorel::core::document {

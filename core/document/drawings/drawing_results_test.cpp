@@ -1,5 +1,7 @@
 // Drawings of a real part end to end: made, read again, edited through their
 // source, and the refusals of finding a drawing.
+#include "core/document/drawings/drawing_results.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +14,8 @@
 
 #include "base/json/json.hpp"
 #include "base/panic.hpp"
-
-#include "core/document/drawings/drawing_results.hpp"
-#include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/drawing/layout/sheet_frame.hpp"
 #include "core/drawing/layout/text_metrics.hpp"

@@ -1,7 +1,10 @@
 // Drawing sources and their projection: cached while the source model keeps
 // its revision, kept with a warning when it closes, built from display meshes
 // for STEP models; projection jobs that crash, and runs that project nothing.
+#include "core/document/drawings/drawing_source.hpp"
+
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,11 +12,8 @@
 #include <span>
 #include <stdexcept>
 
-#include <stdlib.h>
-
 #include "base/json/json.hpp"
-#include "core/document/drawings/drawing_source.hpp"
-#include "core/document/drawings/drawings_test_support.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "core/document/drawings/view_projection.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "kernel/api/kdm_buffer.hpp"

@@ -1,5 +1,7 @@
 // New drawings: the views asked for and their ids, names, the sheet chosen
 // to fit, the refusals, and the title block's date.
+#include "core/document/drawings/new_drawing.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +15,7 @@
 
 #include "base/json/json.hpp"
 #include "base/number_text.hpp"
-#include "core/document/drawings/drawings_test_support.hpp"
-#include "core/document/drawings/new_drawing.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "core/drawing/layout/view_frame.hpp"
 
 namespace vantorel::core::document {

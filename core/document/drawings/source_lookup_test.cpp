@@ -1,11 +1,12 @@
 // Finding a drawing's source: open model ids first, then file paths by
 // extension, reusing a model already open from the same file.
+#include "core/document/drawings/source_lookup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "core/document/drawings/drawings_test_support.hpp"
-#include "core/document/drawings/source_lookup.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "base/json/json.hpp"
 #include "core/document/files/part_file.hpp"
-#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/saving/save_part.hpp"
-#include "core/document/store/store_test_support.hpp"
+#include "core/document/store/testing/store_test_support.hpp"
 #include "core/exchange/dxf/dxf_import_params.hpp"
-#include "core/exchange/dxf/dxf_test_support.hpp"
+#include "core/exchange/dxf/testing/dxf_test_support.hpp"
 #include "core/exchange/exchange_limits.hpp"
 
 namespace vantorel::core::document {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "core/document/recovery/recovery_test_support.hpp"
-#include "core/document/store/analysis_test_support.hpp"
+#include "core/document/recovery/testing/recovery_test_support.hpp"
+#include "core/document/store/testing/analysis_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

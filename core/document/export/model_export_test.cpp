@@ -9,10 +9,10 @@
 
 using namespace std::string_literals;
 
-#include "core/assembly/regen/regen_test_support.hpp"
+#include "core/assembly/regen/testing/regen_test_support.hpp"
 #include "core/document/export/assembly_export.hpp"
-#include "core/document/loading/loading_test_support.hpp"
-#include "core/document/store/store_test_support.hpp"
+#include "core/document/loading/testing/loading_test_support.hpp"
+#include "core/document/store/testing/store_test_support.hpp"
 #include "core/regen/imports/step_content_key.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 

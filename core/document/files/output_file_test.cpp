@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/recovery/testing/recovery_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/document/io/atomic_write.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/document/io/atomic_write_impl.hpp"
-#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/recovery/testing/recovery_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -5,17 +5,17 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/document/files/file_access.hpp"
-#include "core/document/files/part_file.hpp"
-#include "core/document/geometry_cache/part_cache.hpp"
-#include "core/document/loading/loading_test_support.hpp"
-#include "core/document/store/store_test_support.hpp"
 #include "core/assembly/report/build_report.hpp"
 #include "core/document/drawings/drawing_source.hpp"
 #include "core/document/export/model_export.hpp"
+#include "core/document/files/file_access.hpp"
+#include "core/document/files/part_file.hpp"
+#include "core/document/geometry_cache/part_cache.hpp"
+#include "core/document/loading/testing/loading_test_support.hpp"
 #include "core/document/store/assembly_mass.hpp"
 #include "core/document/store/entity_resolution.hpp"
 #include "core/document/store/interference.hpp"
+#include "core/document/store/testing/store_test_support.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
 
 namespace vantorel::core::document {

@@ -9,9 +9,9 @@
 #include "core/document/files/file_access.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
-#include "core/document/loading/loading_test_support.hpp"
+#include "core/document/loading/testing/loading_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
-#include "core/document/store/store_test_support.hpp"
+#include "core/document/store/testing/store_test_support.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
 
 namespace vantorel::core::document {

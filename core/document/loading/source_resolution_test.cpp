@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/document/loading/loading_test_support.hpp"
+#include "core/document/loading/testing/loading_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

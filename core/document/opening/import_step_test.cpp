@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "core/document/opening/opening_test_support.hpp"
+#include "core/document/opening/testing/opening_test_support.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/regen/imports/step_content_key.hpp"
 #include "kernel/api/kdm_buffer.hpp"

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "core/document/files/part_file.hpp"
-#include "core/document/opening/opening_test_support.hpp"
-#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/opening/testing/opening_test_support.hpp"
+#include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/store/model_summary.hpp"
 
 namespace vantorel::core::document {

@@ -5,8 +5,8 @@
 #include "core/document/drawings/drawing_source.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/opening/open_by_extension.hpp"
-#include "core/document/opening/opening_test_support.hpp"
-#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/opening/testing/opening_test_support.hpp"
+#include "core/document/recovery/testing/recovery_test_support.hpp"
 #include "core/document/store/model_summary.hpp"
 
 namespace vantorel::core::document {

@@ -10,7 +10,7 @@
 
 #include "core/document/io/atomic_write.hpp"
 #include "core/document/recovery/recovery_store.hpp"
-#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/recovery/testing/recovery_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

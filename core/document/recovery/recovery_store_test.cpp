@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "base/json/json.hpp"
-#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/recovery/testing/recovery_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/document/loading/component_loader.hpp"
-#include "core/document/loading/loading_test_support.hpp"
+#include "core/document/loading/testing/loading_test_support.hpp"
 #include "core/document/store/entity_resolution.hpp"
 #include "core/document/store/measurement.hpp"
-#include "core/document/store/store_test_support.hpp"
+#include "core/document/store/testing/store_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/document/store/analysis_test_support.hpp"
 #include "core/document/store/model_checks.hpp"
+#include "core/document/store/testing/analysis_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/document/store/analysis_test_support.hpp"
+#include "core/document/store/testing/analysis_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

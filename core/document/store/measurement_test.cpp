@@ -5,10 +5,10 @@
 #include <cmath>
 #include <thread>
 
-#include "core/document/store/analysis_test_support.hpp"
 #include "core/document/store/mass_properties.hpp"
 #include "core/document/store/rebuild.hpp"
 #include "core/document/store/recognition.hpp"
+#include "core/document/store/testing/analysis_test_support.hpp"
 
 namespace vantorel::core::document {
 namespace {

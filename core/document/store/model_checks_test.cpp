@@ -1,15 +1,14 @@
 #include "core/document/store/model_checks.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "base/json/json.hpp"
-#include "core/document/store/analysis_test_support.hpp"
 #include "core/document/store/part_opening.hpp"
+#include "core/document/store/testing/analysis_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 
 namespace vantorel::core::document {

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/document/store/analysis_test_support.hpp"
+#include "core/document/store/testing/analysis_test_support.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 
 namespace vantorel::core::document {

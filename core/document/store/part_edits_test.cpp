@@ -1,7 +1,6 @@
 #include "core/document/store/part_edits.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,7 +8,7 @@
 #include <future>
 
 #include "core/document/store/rebuild.hpp"
-#include "core/document/store/store_test_support.hpp"
+#include "core/document/store/testing/store_test_support.hpp"
 #include "core/operation/scope.hpp"
 
 namespace vantorel::core::document {

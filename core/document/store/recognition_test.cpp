@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/document/store/analysis_test_support.hpp"
+#include "core/document/store/testing/analysis_test_support.hpp"
 #include "core/regen/imports/step_content_key.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 

@@ -1,16 +1,16 @@
 // End to end: real kernel bodies measured into a scene and projected into
 // the standard views, hand-checked.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <future>
 #include <numbers>
 
-#include <gtest/gtest.h>
-
 #include "core/drawing/projection/grids.hpp"
 #include "core/drawing/projection/projection.hpp"
 #include "core/drawing/projection/projection_impl.hpp"
-#include "core/drawing/projection/projection_test_support.hpp"
+#include "core/drawing/projection/testing/projection_test_support.hpp"
 
 namespace vantorel::core::drawing::projection {
 namespace {

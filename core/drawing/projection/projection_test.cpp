@@ -1,19 +1,19 @@
 #include "core/drawing/projection/projection.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
 #include <type_traits>
 #include <variant>
 
-#include <gtest/gtest.h>
-
 #include "core/drawing/projection/projection_impl.hpp"
-#include "core/drawing/projection/projection_test_support.hpp"
+#include "core/drawing/projection/testing/projection_test_support.hpp"
 
 namespace vantorel::core::drawing::projection {
 namespace {

@@ -1,10 +1,10 @@
 #include "core/drawing/projection/scene.hpp"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
 
-#include "core/drawing/projection/projection_test_support.hpp"
+#include <cmath>
+
+#include "core/drawing/projection/testing/projection_test_support.hpp"
 
 namespace vantorel::core::drawing::projection {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drawing/projection/projection_test_support.hpp"
+#include "core/drawing/projection/testing/projection_test_support.hpp"
 
 namespace vantorel::core::drawing::projection {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/json/json.hpp"
 #include "core/drawing/projection/projection.hpp"
-#include "core/drawing/projection/projection_test_support.hpp"
+#include "core/drawing/projection/testing/projection_test_support.hpp"
 
 namespace vantorel::core::drawing::projection {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drawing/records/record_test_support.hpp"
+#include "core/drawing/records/testing/record_test_support.hpp"
 
 namespace vantorel::core::drawing {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/exchange/drawing/drawing_export.hpp"
-#include "core/exchange/drawing/drawing_test_support.hpp"
+#include "core/exchange/drawing/testing/drawing_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {

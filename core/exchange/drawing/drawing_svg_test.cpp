@@ -10,7 +10,7 @@
 
 #include "base/utf8.hpp"
 #include "core/exchange/drawing/drawing_export.hpp"
-#include "core/exchange/drawing/drawing_test_support.hpp"
+#include "core/exchange/drawing/testing/drawing_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {

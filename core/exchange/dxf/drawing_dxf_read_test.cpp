@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/exchange/drawing/drawing_export.hpp"
-#include "core/exchange/drawing/drawing_test_support.hpp"
+#include "core/exchange/drawing/testing/drawing_test_support.hpp"
 #include "core/exchange/dxf/dxf_drawing.hpp"
-#include "core/exchange/dxf/dxf_test_support.hpp"
+#include "core/exchange/dxf/testing/dxf_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {

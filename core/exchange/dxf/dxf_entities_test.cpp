@@ -5,7 +5,7 @@
 
 #include "core/exchange/dxf/dxf_drawing.hpp"
 #include "core/exchange/dxf/dxf_pairs.hpp"
-#include "core/exchange/dxf/dxf_test_support.hpp"
+#include "core/exchange/dxf/testing/dxf_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {

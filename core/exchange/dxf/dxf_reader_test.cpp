@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/exchange/dxf/dxf_drawing.hpp"
-#include "core/exchange/dxf/dxf_test_support.hpp"
+#include "core/exchange/dxf/testing/dxf_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {

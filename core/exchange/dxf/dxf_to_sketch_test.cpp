@@ -1,10 +1,11 @@
+#include "core/exchange/dxf/dxf_to_sketch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "core/exchange/dxf/dxf_test_support.hpp"
-#include "core/exchange/dxf/dxf_to_sketch.hpp"
+#include "core/exchange/dxf/testing/dxf_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {

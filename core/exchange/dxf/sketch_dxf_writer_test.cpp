@@ -1,3 +1,5 @@
+#include "core/exchange/dxf/sketch_dxf_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,11 +8,9 @@
 
 #include "base/json/json.hpp"
 #include "base/number_text.hpp"
-
 #include "core/exchange/dxf/dxf_drawing.hpp"
-#include "core/exchange/dxf/dxf_test_support.hpp"
 #include "core/exchange/dxf/dxf_to_sketch.hpp"
-#include "core/exchange/dxf/sketch_dxf_writer.hpp"
+#include "core/exchange/dxf/testing/dxf_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "core/part/features/loft.hpp"
-#include "core/part/part_test_support.hpp"
+#include "core/part/testing/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/part/part_test_support.hpp"
+#include "core/part/testing/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

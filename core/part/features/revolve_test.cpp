@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/part/part_test_support.hpp"
+#include "core/part/testing/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/part/part_test_support.hpp"
+#include "core/part/testing/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

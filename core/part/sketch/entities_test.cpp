@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/json/json.hpp"
-#include "core/part/part_test_support.hpp"
+#include "core/part/testing/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

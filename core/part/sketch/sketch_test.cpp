@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "core/part/features/feature.hpp"
-#include "core/part/part_test_support.hpp"
+#include "core/part/testing/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/part/testing/part_test_support.hpp"
 #include "core/part/values/points.hpp"
-#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/regen/features/feature_helpers.hpp"
-#include "core/regen/features/regen_test_support.hpp"
+#include "core/regen/features/testing/regen_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

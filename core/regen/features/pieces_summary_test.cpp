@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/regen/features/regen_test_support.hpp"
+#include "core/regen/features/testing/regen_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

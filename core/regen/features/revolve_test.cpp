@@ -7,8 +7,7 @@
 #include <string>
 
 #include "base/number_text.hpp"
-
-#include "core/regen/features/regen_test_support.hpp"
+#include "core/regen/features/testing/regen_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/regen/features/edit_test_support.hpp"
 #include "core/regen/features/face_edits.hpp"
+#include "core/regen/features/testing/edit_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/regen/imports/step_content_key.hpp"
-#include "core/regen/ops/ops_test_support.hpp"
+#include "core/regen/ops/testing/ops_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

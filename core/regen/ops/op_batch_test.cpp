@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/regen/ops/ops_test_support.hpp"
+#include "core/regen/ops/testing/ops_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

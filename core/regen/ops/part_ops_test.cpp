@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/regen/ops/ops_test_support.hpp"
+#include "core/regen/ops/testing/ops_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

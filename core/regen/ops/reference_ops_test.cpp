@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/regen/ops/ops_test_support.hpp"
 #include "core/regen/ops/part_ops.hpp"
+#include "core/regen/ops/testing/ops_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

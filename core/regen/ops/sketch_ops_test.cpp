@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/regen/ops/ops_test_support.hpp"
 #include "core/regen/ops/part_ops.hpp"
+#include "core/regen/ops/testing/ops_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

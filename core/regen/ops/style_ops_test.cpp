@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/json/json.hpp"
-#include "core/regen/ops/ops_test_support.hpp"
 #include "core/regen/ops/part_ops.hpp"
+#include "core/regen/ops/testing/ops_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/regen/selectors/selector_test_support.hpp"
+#include "core/regen/selectors/testing/selector_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/json/json.hpp"
 #include "core/regen/report/feature_warnings.hpp"
-#include "core/regen/values/values_test_support.hpp"
+#include "core/regen/values/testing/values_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

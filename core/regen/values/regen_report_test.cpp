@@ -7,7 +7,7 @@
 
 #include "base/json/json.hpp"
 #include "core/regen/values/report_entries.hpp"
-#include "core/regen/values/values_test_support.hpp"
+#include "core/regen/values/testing/values_test_support.hpp"
 
 namespace vantorel::core::regen {
 namespace {

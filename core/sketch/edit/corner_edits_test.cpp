@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "core/sketch/curves/entity_fixtures.hpp"
-#include "core/sketch/edit/edit_test_support.hpp"
+#include "core/sketch/edit/testing/edit_test_support.hpp"
 
 namespace vantorel::core::sketch::edit {
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/sketch/curves/entity_fixtures.hpp"
-#include "core/sketch/edit/edit_test_support.hpp"
 #include "core/sketch/edit/moved_relations.hpp"
 #include "core/sketch/edit/sketch_editor.hpp"
+#include "core/sketch/edit/testing/edit_test_support.hpp"
 
 namespace vantorel::core::sketch::edit {
 namespace {

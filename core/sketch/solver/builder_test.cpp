@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/sketch/solver/solver_test_support.hpp"
+#include "core/sketch/solver/testing/solver_test_support.hpp"
 
 namespace vantorel::core::sketch {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/sketch/solver/solver_test_support.hpp"
+#include "core/sketch/solver/testing/solver_test_support.hpp"
 
 namespace vantorel::core::sketch {
 namespace {

@@ -10,11 +10,10 @@
 #include <thread>
 
 #include "base/number_text.hpp"
-#include "kernel/cancel/cancel.hpp"
-
 #include "core/part/values/writing.hpp"
 #include "core/sketch/regions/sketch_regions.hpp"
-#include "core/sketch/solver/solver_test_support.hpp"
+#include "core/sketch/solver/testing/solver_test_support.hpp"
+#include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::sketch {
 namespace {

@@ -9,7 +9,7 @@
 #include "kernel/adapter/blends/section_geometry.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

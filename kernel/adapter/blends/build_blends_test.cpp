@@ -6,18 +6,18 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/adapter/blends/blend_lines.hpp"
-#include "kernel/adapter/blends/blend_stage_test_support.hpp"
+#include "kernel/adapter/blends/testing/blend_stage_test_support.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/geometry/surface_search.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

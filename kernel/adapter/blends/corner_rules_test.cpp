@@ -7,7 +7,7 @@
 #include "kernel/adapter/blends/mitres.hpp"
 #include "kernel/adapter/blends/run_outs.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

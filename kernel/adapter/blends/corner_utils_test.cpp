@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/adapter/bodies/profile_edges.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

@@ -5,7 +5,7 @@
 #include "kernel/adapter/blends/blend_lines.hpp"
 #include "kernel/adapter/blends/rebuilt_boundaries.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter::blend {
 namespace {

@@ -1,5 +1,4 @@
 #include "kernel/adapter/bodies/body_geometry_json.hpp"
-#include "kernel/adapter/bodies/body_test_geometry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "kernel/adapter/bodies/testing/body_test_geometry.hpp"
 
 namespace vantorel::kernel::adapter::bodies {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "kernel/adapter/bodies/body_record_json.hpp"
-#include "kernel/adapter/bodies/body_test_geometry.hpp"
+#include "kernel/adapter/bodies/testing/body_test_geometry.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/solid_compress.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

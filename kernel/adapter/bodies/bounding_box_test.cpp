@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

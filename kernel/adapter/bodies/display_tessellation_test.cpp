@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/api/mesh_checks.hpp"
 #include "kernel/cancel/cancel.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

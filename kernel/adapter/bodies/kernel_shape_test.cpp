@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

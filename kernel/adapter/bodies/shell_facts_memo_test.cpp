@@ -9,8 +9,7 @@
 #include <thread>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
-
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/solid_validity_impl.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/bodies/tessellation_driver_impl.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/queries/turned_body_test_support.hpp"
+#include "kernel/adapter/queries/testing/turned_body_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/topology/geometry_reversal.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

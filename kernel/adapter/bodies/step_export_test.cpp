@@ -6,10 +6,10 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/import/step_import.hpp"
-#include "kernel/adapter/import/step_test_files.hpp"
+#include "kernel/adapter/import/testing/step_test_files.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/io/load/load_test_support.hpp"
 #include "kernel/io/load/step_load.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/tessellation_driver_impl.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -9,10 +9,10 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
-#include "kernel/adapter/booleans/edge_contact_test_support.hpp"
+#include "kernel/adapter/booleans/testing/edge_contact_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -16,7 +16,7 @@
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

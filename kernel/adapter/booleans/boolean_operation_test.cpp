@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <mutex>
-#include <set>
 #include <numbers>
+#include <optional>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -21,13 +21,14 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/body_text.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
-#include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
+#include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
@@ -38,16 +39,15 @@
 #include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
-#include "kernel/geometry/domain_projection.hpp"
-#include "kernel/geometry/identity_hash.hpp"
-#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/adapter/queries/body_extent.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/queries/turned_body_test_support.hpp"
-#include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/queries/testing/turned_body_test_support.hpp"
+#include "kernel/geometry/domain_projection.hpp"
+#include "kernel/geometry/identity_hash.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 #include "kernel/topology/shell_condition.hpp"
 

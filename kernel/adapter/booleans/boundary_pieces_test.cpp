@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

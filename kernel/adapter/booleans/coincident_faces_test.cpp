@@ -7,7 +7,7 @@
 
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/adapter/booleans/face_planes.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

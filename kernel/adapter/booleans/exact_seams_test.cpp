@@ -18,7 +18,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_search_counter.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/patch_test_faces.hpp"
+#include "kernel/adapter/bodies/testing/patch_test_faces.hpp"
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

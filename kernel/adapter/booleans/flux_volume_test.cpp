@@ -18,7 +18,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/parallel.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

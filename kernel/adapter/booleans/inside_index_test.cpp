@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

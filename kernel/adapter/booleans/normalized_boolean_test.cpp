@@ -14,15 +14,15 @@
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
-#include "kernel/adapter/booleans/edge_contact_test_support.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
+#include "kernel/adapter/booleans/testing/edge_contact_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "kernel/adapter/booleans/first_rung_test_support.hpp"
+#include "kernel/adapter/booleans/testing/first_rung_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

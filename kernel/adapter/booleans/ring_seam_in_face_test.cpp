@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/booleans/first_rung_test_support.hpp"
+#include "kernel/adapter/booleans/testing/first_rung_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

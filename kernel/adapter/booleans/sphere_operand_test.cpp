@@ -8,7 +8,7 @@
 
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 #include "kernel/topology/shell_condition.hpp"
 
 namespace vantorel::kernel::adapter {

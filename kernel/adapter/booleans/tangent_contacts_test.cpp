@@ -13,7 +13,7 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
-#include "kernel/adapter/booleans/edge_contact_test_support.hpp"
+#include "kernel/adapter/booleans/testing/edge_contact_test_support.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 

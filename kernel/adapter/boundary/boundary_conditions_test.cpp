@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/boundary/boundary_assembly.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
-#include "kernel/adapter/edits/delete_test_solids.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
+#include "kernel/adapter/edits/testing/delete_test_solids.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {

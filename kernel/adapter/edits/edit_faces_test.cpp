@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/shell_condition.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

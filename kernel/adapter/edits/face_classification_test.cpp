@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/face_triangles.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/bodies/patch_test_faces.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/testing/patch_test_faces.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/adapter/shared_caches.hpp"
 #include "kernel/cancel/cancel.hpp"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/edits/rebuild_test_support.hpp"
+#include "kernel/adapter/edits/testing/rebuild_test_support.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

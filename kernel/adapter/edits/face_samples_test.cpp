@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
-#include "kernel/adapter/bodies/patch_test_faces.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/adapter/bodies/testing/patch_test_faces.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

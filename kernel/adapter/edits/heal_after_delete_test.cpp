@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
-#include "kernel/adapter/edits/delete_test_solids.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
+#include "kernel/adapter/edits/testing/delete_test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

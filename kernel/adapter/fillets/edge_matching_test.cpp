@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kernel/fillet/conversion/shell_conversion.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

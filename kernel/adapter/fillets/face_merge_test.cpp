@@ -6,11 +6,11 @@
 #include <numbers>
 #include <string>
 
-#include "kernel/adapter/modeling/modeling_test_support.hpp"
+#include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/nurbs_forms.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -17,7 +17,7 @@
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

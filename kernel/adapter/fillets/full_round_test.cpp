@@ -6,7 +6,7 @@
 
 #include "kernel/adapter/bodies/profile_edges.hpp"
 #include "kernel/topology/shell_condition.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

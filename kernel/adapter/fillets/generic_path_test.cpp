@@ -8,16 +8,16 @@
 #include <string>
 
 #include "base/number_text.hpp"
+#include "kernel/adapter/blends/blend_lines.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
-#include "kernel/adapter/blends/blend_lines.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/topology/shell_condition.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

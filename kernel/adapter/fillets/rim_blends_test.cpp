@@ -27,7 +27,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

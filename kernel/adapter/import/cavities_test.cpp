@@ -6,15 +6,15 @@
 #include <tuple>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/load/load_test_support.hpp"
 #include "kernel/io/load/shell_conversion.hpp"
 #include "kernel/io/load/step_load.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "kernel/adapter/bodies/patch_test_faces.hpp"
+#include "kernel/adapter/bodies/testing/patch_test_faces.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
-#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/import/step_shell_conversion.hpp"
+#include "kernel/adapter/import/testing/step_test_files.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/api/import_report.hpp"
 #include "kernel/api/kernel.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/adapter/import/step_shell_conversion.hpp"
-#include "kernel/adapter/import/step_test_files.hpp"
-#include "kernel/api/import_report.hpp"
-#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
-#include "kernel/adapter/queries/mass_properties.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

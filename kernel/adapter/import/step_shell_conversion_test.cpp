@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/import/step_test_files.hpp"
+#include "kernel/adapter/import/testing/step_test_files.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/load/load_test_support.hpp"
 #include "kernel/io/load/step_load.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

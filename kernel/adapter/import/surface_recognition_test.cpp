@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
-#include "kernel/adapter/bodies/patch_test_faces.hpp"
+#include "kernel/adapter/bodies/testing/patch_test_faces.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"

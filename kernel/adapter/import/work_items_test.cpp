@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <numeric>
 
-#include "kernel/adapter/modeling/modeling_test_support.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/compressed_shell.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 #include <variant>
 
-#include "kernel/adapter/modeling/modeling_test_support.hpp"
+#include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

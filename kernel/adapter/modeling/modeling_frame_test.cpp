@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/modeling/modeling_test_support.hpp"
+#include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {

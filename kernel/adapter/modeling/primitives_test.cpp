@@ -7,7 +7,7 @@
 #include <numbers>
 #include <variant>
 
-#include "kernel/adapter/modeling/modeling_test_support.hpp"
+#include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {

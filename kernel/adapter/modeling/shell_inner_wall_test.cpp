@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 

@@ -14,9 +14,9 @@
 
 #include "kernel/adapter/bodies/body_record_json.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "kernel/adapter/modeling/modeling_test_support.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/shell_memo.hpp"
+#include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/api/kernel.hpp"

@@ -12,7 +12,7 @@
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/modeling/modeling_test_support.hpp"
+#include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "kernel/adapter/queries/turned_body_test_support.hpp"
+#include "kernel/adapter/queries/testing/turned_body_test_support.hpp"
 #include "kernel/api/kernel.hpp"
-#include "kernel/geometry/model_surface.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/model_surface.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "kernel/adapter/queries/analysis_test_solids.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
+#include "kernel/adapter/queries/testing/analysis_test_solids.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/adapter/queries/analysis_test_solids.hpp"
+#include "kernel/adapter/queries/testing/analysis_test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

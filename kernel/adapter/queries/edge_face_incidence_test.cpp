@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

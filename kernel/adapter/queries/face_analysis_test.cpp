@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/adapter/queries/analysis_test_solids.hpp"
+#include "kernel/adapter/queries/testing/analysis_test_solids.hpp"
 #include "kernel/cancel/panic.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/bodies/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/queries/turned_body_test_support.hpp"
+#include "kernel/adapter/queries/testing/turned_body_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/core/gauss_legendre.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

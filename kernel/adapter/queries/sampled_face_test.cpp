@@ -6,7 +6,7 @@
 #include <memory>
 #include <numbers>
 
-#include "kernel/adapter/queries/analysis_test_solids.hpp"
+#include "kernel/adapter/queries/testing/analysis_test_solids.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/adapter/queries/analysis_test_solids.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
+#include "kernel/adapter/queries/testing/analysis_test_solids.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {

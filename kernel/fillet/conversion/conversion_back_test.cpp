@@ -9,7 +9,7 @@
 
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/nurbs_forms.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

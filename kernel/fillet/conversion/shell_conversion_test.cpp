@@ -8,7 +8,7 @@
 #include <set>
 
 #include "kernel/geometry/knot_vec.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/fillet/geometry/test_fixtures.hpp"
+#include "kernel/fillet/geometry/testing/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

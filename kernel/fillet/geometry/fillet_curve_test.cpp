@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/fillet/geometry/fillet_curve_impl.hpp"
-#include "kernel/fillet/geometry/test_fixtures.hpp"
+#include "kernel/fillet/geometry/testing/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

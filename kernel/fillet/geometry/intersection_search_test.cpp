@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kernel/fillet/geometry/fillet_curve.hpp"
-#include "kernel/fillet/geometry/test_fixtures.hpp"
+#include "kernel/fillet/geometry/testing/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

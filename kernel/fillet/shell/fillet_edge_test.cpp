@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/fillet/geometry/test_fixtures.hpp"
+#include "kernel/fillet/geometry/testing/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/fillet/shell/test_box.hpp"
+#include "kernel/fillet/shell/testing/test_box.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
 namespace vantorel::kernel::fillet {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/fillet/shell/shell_lookups.hpp"
-#include "kernel/fillet/shell/test_box.hpp"
+#include "kernel/fillet/shell/testing/test_box.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

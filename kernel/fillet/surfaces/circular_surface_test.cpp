@@ -8,7 +8,7 @@
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/fillet/surfaces/circular_surface_impl.hpp"
-#include "kernel/fillet/surfaces/surface_test_fixtures.hpp"
+#include "kernel/fillet/surfaces/testing/surface_test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/fillet/geometry/test_fixtures.hpp"
-#include "kernel/fillet/shell/test_box.hpp"
+#include "kernel/fillet/geometry/testing/test_fixtures.hpp"
+#include "kernel/fillet/shell/testing/test_box.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/fillet/surfaces/surface_test_fixtures.hpp"
+#include "kernel/fillet/surfaces/testing/surface_test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

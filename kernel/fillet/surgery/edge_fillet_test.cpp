@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/fillet/shell/shell_volume.hpp"
-#include "kernel/fillet/shell/test_box.hpp"
+#include "kernel/fillet/shell/testing/test_box.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
 #include "kernel/fillet/surfaces/circular_surface.hpp"
 #include "kernel/topology/shell_condition.hpp"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "kernel/fillet/shell/test_box.hpp"
+#include "kernel/fillet/shell/testing/test_box.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/fillet/shell/test_box.hpp"
+#include "kernel/fillet/shell/testing/test_box.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
 namespace vantorel::kernel::fillet {

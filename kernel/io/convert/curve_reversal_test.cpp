@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geometry/step_geometry_test_support.hpp"
+#include "kernel/geometry/testing/step_geometry_test_support.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {

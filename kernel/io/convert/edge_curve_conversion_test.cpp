@@ -4,14 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 #include <numbers>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/convert/curve_test_records.hpp"
 #include "kernel/io/convert/placement_frame.hpp"
+#include "kernel/io/convert/testing/curve_test_records.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/geometry/surface_search.hpp"
-#include "kernel/io/imported/step_test_fixtures.hpp"
+#include "kernel/io/imported/testing/step_test_fixtures.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

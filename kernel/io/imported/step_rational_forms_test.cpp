@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/io/imported/step_test_fixtures.hpp"
+#include "kernel/io/imported/testing/step_test_fixtures.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

@@ -8,7 +8,7 @@
 #include "kernel/io/load/faceted_support.hpp"
 #include "kernel/io/load/faceted_triangulation.hpp"
 #include "kernel/io/load/faceted_welding.hpp"
-#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::io::load {
 namespace {

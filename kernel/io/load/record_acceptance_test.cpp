@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/io/load/load_test_support.hpp"
 #include "kernel/io/load/table_builder.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::io::load {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::io::load {
 namespace {

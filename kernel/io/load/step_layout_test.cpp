@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel/io/convert/conversion_scale.hpp"
-#include "kernel/io/load/load_test_support.hpp"
 #include "kernel/io/load/step_resolution.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::io::load {
 namespace {

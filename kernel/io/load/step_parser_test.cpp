@@ -4,7 +4,7 @@
 #include <malloc.h>
 
 #include "base/number_text.hpp"
-#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::io::load {
 namespace {

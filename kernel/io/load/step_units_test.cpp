@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::io::load {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/geometry/model_surface.hpp"
-#include "kernel/io/save/step_block_check.hpp"
+#include "kernel/io/save/testing/step_block_check.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geometry/tmesh_test_fixtures.hpp"
-#include "kernel/io/save/step_block_check.hpp"
+#include "kernel/geometry/testing/tmesh_test_fixtures.hpp"
+#include "kernel/io/save/testing/step_block_check.hpp"
 
 namespace vantorel::kernel::io {
 namespace {

@@ -4,19 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <fstream>
 #include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kernel/io/load/shell_conversion.hpp"
 #include "kernel/io/load/step_load.hpp"
-#include "kernel/io/save/step_file_check.hpp"
+#include "kernel/io/save/testing/step_file_check.hpp"
 #include "kernel/topology/solid_compress.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::io::save {
 namespace {

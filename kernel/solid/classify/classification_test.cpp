@@ -12,8 +12,8 @@
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -11,7 +11,7 @@
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/solid/loops_store/test_edges.hpp"
 #include "kernel/topology/coplanar.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/solid/coplanar/coplanar_test_fixtures.hpp"
+#include "kernel/solid/coplanar/testing/coplanar_test_fixtures.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/shell_condition.hpp"
 

@@ -9,7 +9,7 @@
 #include "kernel/geometry/sphere.hpp"
 #include "kernel/mesh/collision.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -10,7 +10,7 @@
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/loops_store/test_edges.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

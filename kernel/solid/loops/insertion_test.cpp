@@ -7,7 +7,7 @@
 
 #include "kernel/geometry/plane.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

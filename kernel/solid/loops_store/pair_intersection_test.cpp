@@ -9,11 +9,11 @@
 #include <tuple>
 
 #include "kernel/geometry/sphere.hpp"
-#include "kernel/geometry/torus.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/geometry/torus.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
-#include "kernel/solid/loops_store/pair_intersection_test_surfaces.hpp"
+#include "kernel/solid/loops_store/testing/pair_intersection_test_surfaces.hpp"
 #include "kernel/topology/polyline_graph.hpp"
 
 namespace vantorel::kernel::solid {

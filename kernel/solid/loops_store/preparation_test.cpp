@@ -5,7 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -1,23 +1,22 @@
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 
 #include <gtest/gtest.h>
-
 #include <tbb/task_arena.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <numbers>
 #include <set>
+#include <string>
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/result_solid.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
 #include "kernel/topology/shell_condition.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

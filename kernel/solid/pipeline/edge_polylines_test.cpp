@@ -12,9 +12,9 @@
 #include "kernel/geometry/nurbs_surface.hpp"
 #include "kernel/geometry/plane.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
-#include "kernel/solid/loops_store/pair_intersection_test_surfaces.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/solid/loops_store/testing/pair_intersection_test_surfaces.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {

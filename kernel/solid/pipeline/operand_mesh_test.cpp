@@ -16,8 +16,8 @@
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 #include "kernel/solid/pipeline/phase_jobs.hpp"
-#include "kernel/solid/pipeline/test_solids.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/solid/pipeline/test_solids.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/solid/pipeline/testing/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "kernel/geometry/nurbs_curve.hpp"
 #include "kernel/topology/shell_condition.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "core/document/drawings/drawings_test_support.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "shell/commands/drawings/drawing_changed.hpp"
-#include "shell/commands/frame/frame_test_support.hpp"
+#include "shell/commands/frame/testing/frame_test_support.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 
 namespace vantorel::shell::commands::drawings {

@@ -15,9 +15,9 @@
 #include <memory>
 #include <sstream>
 
-#include "core/document/drawings/drawings_test_support.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "kernel/api/kdm_buffer.hpp"
-#include "shell/commands/frame/frame_test_support.hpp"
+#include "shell/commands/frame/testing/frame_test_support.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 
 namespace vantorel::shell::commands::drawings {

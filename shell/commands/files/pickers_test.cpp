@@ -1,5 +1,6 @@
 #include "shell/commands/files/pickers.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,9 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
-#include "shell/commands/frame/frame_test_support.hpp"
+#include "shell/commands/frame/testing/frame_test_support.hpp"
 #include "shell/files/file_dialog.hpp"
 
 namespace vantorel::shell::commands::files {

@@ -1,12 +1,11 @@
 #include "shell/commands/files/recovery_open.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/files/assembly_file.hpp"
@@ -14,8 +13,8 @@
 #include "core/document/files/part_file.hpp"
 #include "core/document/recovery/recovery_entry.hpp"
 #include "core/document/store/model_summary.hpp"
-#include "core/document/store/store_test_support.hpp"
-#include "shell/commands/frame/frame_test_support.hpp"
+#include "core/document/store/testing/store_test_support.hpp"
+#include "shell/commands/frame/testing/frame_test_support.hpp"
 #include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::commands::files {

@@ -1,17 +1,17 @@
 // The frame's support first: it names the path grants as files::, which
 // this folder's namespace would otherwise hide.
-#include "shell/commands/frame/frame_test_support.hpp"
 #include "shell/commands/files/save_text_file.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <csignal>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "shell/commands/frame/testing/frame_test_support.hpp"
 
 namespace vantorel::shell::commands::files {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/json/json.hpp"
 #include "core/assembly/values/document_values.hpp"
-#include "core/document/assemblies/assemblies_test_support.hpp"
+#include "core/document/assemblies/testing/assemblies_test_support.hpp"
 
 namespace vantorel::shell::commands::records {
 namespace {

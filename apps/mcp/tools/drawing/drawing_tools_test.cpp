@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "apps/mcp/tools/modeling/tool_test_harness.hpp"
+#include "apps/mcp/tools/modeling/testing/tool_test_harness.hpp"
 
 namespace vantorel::apps::mcp::tools {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/mcp/tools/modeling/tool_test_harness.hpp"
+#include "apps/mcp/tools/modeling/testing/tool_test_harness.hpp"
 
 namespace vantorel::apps::mcp::tools {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "apps/mcp/tools/modeling/tool_test_harness.hpp"
+#include "apps/mcp/tools/modeling/testing/tool_test_harness.hpp"
 
 namespace vantorel::apps::mcp::tools {
 namespace {

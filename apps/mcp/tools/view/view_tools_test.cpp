@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "apps/mcp/tools/modeling/tool_test_harness.hpp"
+#include "apps/mcp/tools/modeling/testing/tool_test_harness.hpp"
 
 namespace vantorel::apps::mcp::tools {
 namespace {
