@@ -22,7 +22,7 @@ import shutil
 import subprocess
 import sys
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Failure, check, scenario, step, wait_for, window_session
 
 
 def cylinder_part(name, radius, height):
@@ -78,10 +78,9 @@ def user_saves_into(desktop, profile, path):
 
 def main(program):
     fixture = sys.argv[2]
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
         rig = control.call("new_assembly", {"name": "Rig", "document": RIG})["modelId"]
         desktop.wait_page("document.title === 'Rig \u2014 Vantorel'", 60, "the page shows the assembly")
@@ -177,10 +176,6 @@ def main(program):
         with open(os.path.join(profile.app_folder, "known-paths.json")) as f:
             check(chosen in json.load(f), "the chosen file is not in known-paths.json")
         desktop.stop()
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

@@ -18,7 +18,7 @@ import json
 import os
 import shutil
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, check, scenario, step, wait_for, window_session
 
 SIZES = [(1280, 800), (1440, 900)]
 
@@ -179,12 +179,11 @@ def drawing_exports(desktop, profile):
 
 def main(program):
     program = os.path.abspath(program)
-    profile = Profile()
-    desktop = None
-    try:
+    with window_session(program) as session:
+        profile = session.profile
         ai_dialog_follows_the_server(program, profile)
 
-        desktop = Desktop(program, profile)
+        desktop = session.start()
         control = desktop.control()
         part = control.call("new_part", {"name": "Block"})["modelId"]
         control.call("apply_operations", {"modelId": part, "ops": BLOCK})
@@ -205,18 +204,10 @@ def main(program):
         desktop.keys("F10", "Up", "Return")
         check(desktop.wait_exit(60) == 0, f"File > Exit did not end the program cleanly: {desktop.log()[-2000:]}")
         desktop.stop()
-        desktop = Desktop(program, profile, name="next")
+        desktop = session.start(name="next")
         text = desktop.recovery_offer()
         check("kept your unsaved work for recovery when it quit" in text and "did not shut down cleanly" not in text,
               f"the offer calls a chosen quit a crash: {text}")
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

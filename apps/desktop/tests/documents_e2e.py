@@ -16,7 +16,7 @@ import shutil
 import subprocess
 import sys
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, settled, step, wait_for
+from e2e_harness import check, scenario, settled, step, wait_for, window_session
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -39,10 +39,9 @@ def shown(desktop, model):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
 
         step("a saved part opened again; a client's first change is announced as one")
@@ -174,14 +173,6 @@ def main(program):
             svg = f.read()
         check('xml:space="preserve"> THRU</text>' in svg, "the exported SVG drops the blank before THRU")
         control.close()
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

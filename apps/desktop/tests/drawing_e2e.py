@@ -26,7 +26,7 @@ import math
 import re
 import subprocess
 
-from e2e_harness import Desktop, Failure, Profile, check, overlaps, scenario, sheet_fitted, sheet_rects, step, wait_for
+from e2e_harness import check, overlaps, scenario, sheet_fitted, sheet_rects, step, wait_for, window_session
 
 # A 20 x 10 x 5 plate with one through hole in its middle.
 PLATE = [
@@ -166,10 +166,9 @@ def check_fitted(desktop, what):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
 
         step("a sheet first shown at 1280 x 800 is fitted to the canvas it settles in")
@@ -223,13 +222,6 @@ def main(program):
         check_rounded_corners(desktop, control, [(0, 0), (60, 0), (60, 40)])
         check_rounded_corners(desktop, control, [(0, 0), (60, 0), (60, 40), (0, 40)])
         control.close()
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
 
 
 if __name__ == "__main__":

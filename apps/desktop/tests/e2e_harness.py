@@ -4,9 +4,11 @@
 restarts of the program within one scenario. `Desktop` is one start of
 vantorel-desktop in that profile, driven through WebKitWebDriver (the page)
 and, on demand, through its control socket (`Control`). Every wait is
-bounded; `Desktop.stop` leaves no process behind.
+bounded; `Desktop.stop` leaves no process behind. A scenario runs inside
+`window_session`, which owns the profile and every start made in it.
 """
 import base64
+import contextlib
 import glob
 import json
 import os
@@ -481,6 +483,45 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+
+
+class Session:
+    """The profile of one scenario and the program's starts in it."""
+
+    def __init__(self, program, profile):
+        self.program = program
+        self.profile = profile
+        self.started = []
+
+    @property
+    def desktop(self):
+        """The latest start, or None before the first."""
+        return self.started[-1] if self.started else None
+
+    def start(self, args=(), name="program", extra_env=None, program=None):
+        """Starts the program (or `program`) in the profile; the caller may stop it, and the session stops it
+        on leaving in any case."""
+        desktop = Desktop(program or self.program, self.profile, args=args, name=name, extra_env=extra_env)
+        self.started.append(desktop)
+        return desktop
+
+
+@contextlib.contextmanager
+def window_session(program, profile=None, keep_profile=False):
+    """A scenario's scaffold: a fresh profile (or `profile`), then on leaving every start stopped and the
+    profile removed (kept with `keep_profile`); on a failure the latest start's log tail is printed first."""
+    session = Session(program, profile or Profile())
+    try:
+        yield session
+    except Failure:
+        if session.desktop:
+            print(session.desktop.log()[-4000:])
+        raise
+    finally:
+        for desktop in session.started:
+            desktop.stop()
+        if not keep_profile:
+            session.profile.remove()
 
 
 class Control:

@@ -12,7 +12,7 @@ Run as: features_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
 
-from e2e_harness import Desktop, Profile, check, scenario, settled, step, wait_for
+from e2e_harness import check, scenario, settled, step, wait_for, window_session
 
 MISSED_ROW = "2 of 4 instances cut nothing: they lie off the body"
 MISSED_ROWS = "8 of 20 instances cut nothing: they lie off the body"
@@ -48,10 +48,9 @@ def model_warnings(desktop):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
 
         step("copies past the plate's end are warnings of the part, and no holes")
@@ -120,10 +119,6 @@ def main(program):
         for word in ("Change rejected", "strict", "'f1'", "'f2'"):
             check(word not in page, f"the window says {word!r}: {page}")
         desktop.stop()
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

@@ -14,7 +14,7 @@ import os
 import shutil
 import subprocess
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, check, scenario, step, wait_for, window_session
 
 BOX = [{"op": "add_feature", "feature": {"id": "base", "type": "box", "size": [30, 20, 10]}}]
 CLOSE = "[role=dialog][aria-label=\"Close with unsaved changes?\"]"
@@ -133,10 +133,9 @@ def save_that_fails(desktop, control, profile):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
         source = source_part(control, profile)
         for kind in ("part", "assembly", "drawing"):
@@ -147,14 +146,6 @@ def main(program):
         desktop = None
         for start, kind in enumerate(("part", "assembly", "drawing")):
             quits_after_save(program, profile, kind, start)
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

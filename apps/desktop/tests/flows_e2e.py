@@ -22,8 +22,7 @@ import subprocess
 import sys
 import time
 
-from e2e_harness import (Desktop, Failure, Profile, check, recovery_record, scenario, settled, step, wait_for,
-                         web_processes)
+from e2e_harness import check, recovery_record, scenario, settled, step, wait_for, web_processes, window_session
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -98,10 +97,9 @@ def box_part(control, name, size):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
 
         step("two parts, one saved and one not")
@@ -326,14 +324,6 @@ def main(program):
         keys(profile, "F10", "Up", "Return")
         check(desktop.wait_exit(60) == 0, "File > Exit did not end the program cleanly")
         check(recovery_record(profile, beta) is not None, "the client-closed part's snapshot went at the exit")
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

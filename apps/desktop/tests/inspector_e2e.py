@@ -13,7 +13,7 @@ import math
 import os
 import sys
 
-from e2e_harness import Desktop, Profile, check, scenario, settled, step
+from e2e_harness import check, scenario, settled, step, window_session
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 SPHERE = os.path.join(os.path.dirname(STEP_FIXTURE), "sphere.step")
@@ -81,10 +81,9 @@ def one_volume(desktop, control, model, what, expected=None):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
 
         step("a STEP sphere: its exact volume, not its mesh's")
@@ -141,10 +140,6 @@ def main(program):
         page = desktop.evaluate("document.body.innerText")
         check(APPROXIMATE not in page, "an exact body's figures are marked approximate")
         desktop.stop()
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

@@ -24,7 +24,7 @@ import subprocess
 import sys
 import time
 
-from e2e_harness import Desktop, Profile, check, decode_png, http, scenario, sheet_fitted, sheet_rects, step, wait_for
+from e2e_harness import check, decode_png, http, scenario, sheet_fitted, sheet_rects, step, wait_for, window_session
 
 SIZES = [(1280, 800), (1440, 900), (1600, 1000)]
 
@@ -270,205 +270,202 @@ REGIONS = {"viewport": 'main[aria-label="3D viewport"]', "browser": 'aside[aria-
 def main(program):
     out = sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
-        control = desktop.control()
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = None
+        try:
+            desktop = session.start()
+            control = desktop.control()
 
-        step("An empty window")
-        for width, height in SIZES:
-            desktop.resize(width, height)
-            shot = Shot(desktop, f"empty-window-{width}x{height}", out, REGIONS)
-            no_error_toast(desktop, shot.name)
-            panel_not_blank(shot, "panel")  # the ribbon's buttons with their pictures
-            share = viewport_shows_model(shot, least=0.0, most=0.02)
-            layout_holds(desktop, shot)
-            step(f"empty viewport: {share:.2%} drawn")
+            step("An empty window")
+            for width, height in SIZES:
+                desktop.resize(width, height)
+                shot = Shot(desktop, f"empty-window-{width}x{height}", out, REGIONS)
+                no_error_toast(desktop, shot.name)
+                panel_not_blank(shot, "panel")  # the ribbon's buttons with their pictures
+                share = viewport_shows_model(shot, least=0.0, most=0.02)
+                layout_holds(desktop, shot)
+                step(f"empty viewport: {share:.2%} drawn")
 
-        step("A part with a sketch, an extrusion, a fillet and a hole")
-        plate = control.call("new_part", {"name": "Plate"})["modelId"]
-        control.call("apply_operations", {"modelId": plate, "ops": PLATE})
-        desktop.wait_page("document.title.includes('Plate')", 60, "the page shows the part")
-        desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
-                          " return ['Sketch', 'Extrude', 'Fillet', 'Hole'].every((w) => t.includes(w)); })()",
-                          60, "the history lists the four features")
-        # Listed is not shown: every row of the history tree lies inside
-        # the tree's visible box (the browser below once squeezed it to four).
-        desktop.wait_page("(() => { const tree = document.querySelector('[role=tree][aria-label=\"Feature history\"]');"
-                          " if (!tree) return false; const box = tree.getBoundingClientRect();"
-                          " const rows = [...tree.querySelectorAll('[role=treeitem]')];"
-                          " return rows.length >= 6 && rows.every((r) => { const b = r.getBoundingClientRect();"
-                          " return b.height > 0 && b.top >= box.top - 1 && b.bottom <= box.bottom + 1; }); })()",
-                          30, "every row of the history is in view")
-        desktop.wait_page("[...document.querySelectorAll('footer')].some((f) => f.innerText.includes('Plate rebuilt'))", 60, "the part is rebuilt")
-        for width, height in SIZES:
-            size = f"{width}x{height}"
-            desktop.resize(width, height)
-            desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
-            shot = Shot(desktop, f"part-{size}", out, REGIONS)
-            no_error_toast(desktop, shot.name)
-            share = viewport_shows_model(shot)
-            panel_not_blank(shot, "browser")
-            panel_not_blank(shot, "panel")
-            folded = layout_holds(desktop, shot)
-            step(f"part: the model covers {share:.1%} of the viewport")
+            step("A part with a sketch, an extrusion, a fillet and a hole")
+            plate = control.call("new_part", {"name": "Plate"})["modelId"]
+            control.call("apply_operations", {"modelId": plate, "ops": PLATE})
+            desktop.wait_page("document.title.includes('Plate')", 60, "the page shows the part")
+            desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
+                              " return ['Sketch', 'Extrude', 'Fillet', 'Hole'].every((w) => t.includes(w)); })()",
+                              60, "the history lists the four features")
+            # Listed is not shown: every row of the history tree lies inside
+            # the tree's visible box (the browser below once squeezed it to four).
+            desktop.wait_page("(() => { const tree = document.querySelector('[role=tree][aria-label=\"Feature history\"]');"
+                              " if (!tree) return false; const box = tree.getBoundingClientRect();"
+                              " const rows = [...tree.querySelectorAll('[role=treeitem]')];"
+                              " return rows.length >= 6 && rows.every((r) => { const b = r.getBoundingClientRect();"
+                              " return b.height > 0 && b.top >= box.top - 1 && b.bottom <= box.bottom + 1; }); })()",
+                              30, "every row of the history is in view")
+            desktop.wait_page("[...document.querySelectorAll('footer')].some((f) => f.innerText.includes('Plate rebuilt'))", 60, "the part is rebuilt")
+            for width, height in SIZES:
+                size = f"{width}x{height}"
+                desktop.resize(width, height)
+                desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+                shot = Shot(desktop, f"part-{size}", out, REGIONS)
+                no_error_toast(desktop, shot.name)
+                share = viewport_shows_model(shot)
+                panel_not_blank(shot, "browser")
+                panel_not_blank(shot, "panel")
+                folded = layout_holds(desktop, shot)
+                step(f"part: the model covers {share:.1%} of the viewport")
 
-            if width == SIZES[0][0]:
-                step("Ctrl+A over the window selects the part, not the page's text")
-                # A click on the viewport's empty corner gives the window the keyboard, as a user's would.
-                click_page(desktop, profile, "(() => { const r = document.querySelector('main[aria-label=\"3D viewport\"]').getBoundingClientRect();"
-                           " return [r.left + 24, r.bottom - 90]; })()")
-                subprocess.run(["xdotool", "key", "ctrl+a"], env=profile.env, check=True, timeout=20)
-                desktop.wait_page("window.vantorel.getSelection().filter((r) => r.kind === 'body').length === 1", 20, "the part's body selected")
-                text = desktop.evaluate("String(window.getSelection())")
-                check(text == "", f"Ctrl+A selected the page's text: {text[:200]!r}")
-                desktop.evaluate("(window.vantorel.setSelection([]), true)")
+                if width == SIZES[0][0]:
+                    step("Ctrl+A over the window selects the part, not the page's text")
+                    # A click on the viewport's empty corner gives the window the keyboard, as a user's would.
+                    click_page(desktop, profile, "(() => { const r = document.querySelector('main[aria-label=\"3D viewport\"]').getBoundingClientRect();"
+                               " return [r.left + 24, r.bottom - 90]; })()")
+                    subprocess.run(["xdotool", "key", "ctrl+a"], env=profile.env, check=True, timeout=20)
+                    desktop.wait_page("window.vantorel.getSelection().filter((r) => r.kind === 'body').length === 1", 20, "the part's body selected")
+                    text = desktop.evaluate("String(window.getSelection())")
+                    check(text == "", f"Ctrl+A selected the page's text: {text[:200]!r}")
+                    desktop.evaluate("(window.vantorel.setSelection([]), true)")
 
-            step(f"The part's mass properties at {size}")
-            desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Inspect'));"
-                              " if (!t) return false; t.click(); return true; })()", 20, "the Inspect tab")
-            ribbon_command(desktop, "Measure", "Mass Properties")
-            desktop.wait_page("!!document.querySelector('main [role=region][aria-label=\"Mass properties\"]')", 20, "the mass card")
-            # The card names the part's material as its history does, and adds the core's exact area and centre of mass.
-            desktop.wait_page("(() => { const t = document.querySelector('main [role=region][aria-label=\"Mass properties\"]').innerText;"
-                              " return ['No material', 'Surface area', 'Center of mass'].every((w) => t.includes(w)); })()", 20,
-                              "the mass card's material, area and centre of mass")
-            shot = Shot(desktop, f"part-mass-{size}", out, REGIONS)
-            layout_holds(desktop, shot)
-            desktop.wait_page("(() => { const c = document.querySelector('main [role=region][aria-label=\"Mass properties\"]');"
-                              " const b = c && [...c.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Close');"
-                              " if (!b) return false; b.click(); return true; })()", 20, "the mass card's Close")
-            desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim() === 'Model');"
-                              " if (!t) return false; t.click(); return true; })()", 20, "the Model tab")
+                step(f"The part's mass properties at {size}")
+                desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim().startsWith('Inspect'));"
+                                  " if (!t) return false; t.click(); return true; })()", 20, "the Inspect tab")
+                ribbon_command(desktop, "Measure", "Mass Properties")
+                desktop.wait_page("!!document.querySelector('main [role=region][aria-label=\"Mass properties\"]')", 20, "the mass card")
+                # The card names the part's material as its history does, and adds the core's exact area and centre of mass.
+                desktop.wait_page("(() => { const t = document.querySelector('main [role=region][aria-label=\"Mass properties\"]').innerText;"
+                                  " return ['No material', 'Surface area', 'Center of mass'].every((w) => t.includes(w)); })()", 20,
+                                  "the mass card's material, area and centre of mass")
+                shot = Shot(desktop, f"part-mass-{size}", out, REGIONS)
+                layout_holds(desktop, shot)
+                desktop.wait_page("(() => { const c = document.querySelector('main [role=region][aria-label=\"Mass properties\"]');"
+                                  " const b = c && [...c.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Close');"
+                                  " if (!b) return false; b.click(); return true; })()", 20, "the mass card's Close")
+                desktop.wait_page("(() => { const t = [...document.querySelectorAll('[role=tab]')].find((e) => e.textContent.trim() === 'Model');"
+                                  " if (!t) return false; t.click(); return true; })()", 20, "the Model tab")
 
-            step(f"A fillet form opened with nothing selected at {size}")
-            desktop.evaluate("window.vantorel.setSelection([]) || true")
-            ribbon_command(desktop, "Modify", "Fillet")
-            form_opens_clean(desktop, f"part-fillet-{size}", "New Fillet")
-            shot = Shot(desktop, f"part-fillet-{size}", out, REGIONS)
-            layout_holds(desktop, shot)
-            desktop.wait_page("(() => { const f = document.querySelector('[role=dialog][aria-label=\"New Fillet\"]');"
-                              " const b = f && [...f.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Cancel');"
-                              " if (!b) return false; b.click(); return true; })()", 20, "the form's Cancel")
-            desktop.wait_page("!document.querySelector('[role=dialog][aria-label=\"New Fillet\"]')", 20, "the form closes")
+                step(f"A fillet form opened with nothing selected at {size}")
+                desktop.evaluate("window.vantorel.setSelection([]) || true")
+                ribbon_command(desktop, "Modify", "Fillet")
+                form_opens_clean(desktop, f"part-fillet-{size}", "New Fillet")
+                shot = Shot(desktop, f"part-fillet-{size}", out, REGIONS)
+                layout_holds(desktop, shot)
+                desktop.wait_page("(() => { const f = document.querySelector('[role=dialog][aria-label=\"New Fillet\"]');"
+                                  " const b = f && [...f.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Cancel');"
+                                  " if (!b) return false; b.click(); return true; })()", 20, "the form's Cancel")
+                desktop.wait_page("!document.querySelector('[role=dialog][aria-label=\"New Fillet\"]')", 20, "the form closes")
 
-            step(f"The extrude form's box on the canvas at {size}")
-            ribbon_command(desktop, "Create", "Extrude")
-            desktop.wait_page("!!document.querySelector('[role=group][aria-label=\"Extrude on canvas\"] input')", 30, "the extrude box")
-            extrude_box_clear(desktop, f"part-extrude-{size}")
-            if width == SIZES[0][0]:
-                # Typed into as a user would: a click in the field, the old value selected and replaced.
-                field = "document.querySelector('[role=group][aria-label=\"Extrude on canvas\"] input')"
-                click_page(desktop, profile, f"(() => {{ const r = {field}.getBoundingClientRect(); return [(r.left + r.right) / 2, (r.top + r.bottom) / 2]; }})()")
-                subprocess.run(["xdotool", "key", "ctrl+a"], env=profile.env, check=True, timeout=20)
-                subprocess.run(["xdotool", "type", "--delay", "40", "25"], env=profile.env, check=True, timeout=20)
-                desktop.wait_page(f"{field}.value === '25' && document.querySelector('[aria-label=\"Extrude distance: drag to change\"]')"
-                                  "?.getAttribute('aria-valuenow') === '25'", 20, "the typed distance in the field and on the arrow")
-            control.call("set_view", {"from": [0, 0, 1], "modelId": plate})
-            desktop.wait_page("!window.vantorel.isAnimating", 30, "the top view comes to rest")
-            extrude_box_clear(desktop, f"part-extrude-top-{size}")
-            shot = Shot(desktop, f"part-extrude-top-{size}", out, REGIONS)
-            layout_holds(desktop, shot)
-            desktop.wait_page("(() => { const f = document.querySelector('[role=dialog][aria-label=\"New Extrude\"]');"
-                              " const b = f && [...f.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Cancel');"
-                              " if (!b) return false; b.click(); return true; })()", 20, "the extrude form's Cancel")
-            desktop.wait_page("!document.querySelector('[role=group][aria-label=\"Extrude on canvas\"]')", 20, "the extrude form closes")
-            desktop.evaluate("window.vantorel.goHome() || true")
-            desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+                step(f"The extrude form's box on the canvas at {size}")
+                ribbon_command(desktop, "Create", "Extrude")
+                desktop.wait_page("!!document.querySelector('[role=group][aria-label=\"Extrude on canvas\"] input')", 30, "the extrude box")
+                extrude_box_clear(desktop, f"part-extrude-{size}")
+                if width == SIZES[0][0]:
+                    # Typed into as a user would: a click in the field, the old value selected and replaced.
+                    field = "document.querySelector('[role=group][aria-label=\"Extrude on canvas\"] input')"
+                    click_page(desktop, profile, f"(() => {{ const r = {field}.getBoundingClientRect(); return [(r.left + r.right) / 2, (r.top + r.bottom) / 2]; }})()")
+                    subprocess.run(["xdotool", "key", "ctrl+a"], env=profile.env, check=True, timeout=20)
+                    subprocess.run(["xdotool", "type", "--delay", "40", "25"], env=profile.env, check=True, timeout=20)
+                    desktop.wait_page(f"{field}.value === '25' && document.querySelector('[aria-label=\"Extrude distance: drag to change\"]')"
+                                      "?.getAttribute('aria-valuenow') === '25'", 20, "the typed distance in the field and on the arrow")
+                control.call("set_view", {"from": [0, 0, 1], "modelId": plate})
+                desktop.wait_page("!window.vantorel.isAnimating", 30, "the top view comes to rest")
+                extrude_box_clear(desktop, f"part-extrude-top-{size}")
+                shot = Shot(desktop, f"part-extrude-top-{size}", out, REGIONS)
+                layout_holds(desktop, shot)
+                desktop.wait_page("(() => { const f = document.querySelector('[role=dialog][aria-label=\"New Extrude\"]');"
+                                  " const b = f && [...f.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Cancel');"
+                                  " if (!b) return false; b.click(); return true; })()", 20, "the extrude form's Cancel")
+                desktop.wait_page("!document.querySelector('[role=group][aria-label=\"Extrude on canvas\"]')", 20, "the extrude form closes")
+                desktop.evaluate("window.vantorel.goHome() || true")
+                desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
 
-            step(f"The sketch editor at {size}")
-            ribbon_command(desktop, "Sketch", "Sketch")
-            desktop.wait_page("[...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Confirm sketch'))", 30, "the sketch editor")
-            shot = Shot(desktop, f"part-sketch-{size}", out, REGIONS)
-            layout_holds(desktop, shot)
-            # The browser's heading stays in the left column, above the status bar.
-            inside = desktop.evaluate(
-                "(() => { const aside = document.querySelector('aside[aria-label=\"Model browser\"]').getBoundingClientRect();"
-                " const foot = [...document.querySelectorAll('footer')].map((f) => f.getBoundingClientRect()).sort((a, b) => b.bottom - a.bottom)[0];"
-                " return aside.bottom <= foot.top + 1; })()")
-            check(inside, f"{shot.name}: the left column runs onto the status bar")
-            tools = desktop.evaluate("document.querySelectorAll('[data-testid=sketch-tools] svg').length")
-            check(tools >= 20, f"{shot.name}: the sketch tools show {tools} pictures")
-            # Shown, not only there: every tool lies inside the editor's visible box without scrolling it.
-            cut = desktop.evaluate(
-                "(() => { const grid = document.querySelector('[data-testid=sketch-tools]'); const box = grid.closest('[role=dialog]').getBoundingClientRect();"
-                " return [...grid.querySelectorAll('button')].filter((b) => { const r = b.getBoundingClientRect();"
-                " return r.top < box.top - 1 || r.bottom > box.bottom + 1; }).map((b) => b.textContent.trim()).join(', '); })()")
-            check(cut == "", f"{shot.name}: sketch tools out of sight: {cut}")
-            desktop.wait_page("(() => { const b = [...document.querySelectorAll('[role=dialog] button')].find((e) => e.textContent.trim() === 'Exit without saving');"
-                              " if (!b) return false; b.click(); return true; })()", 20, "Exit without saving")
-            desktop.wait_page("![...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Confirm sketch'))", 30, "the sketch editor closes")
-            # The editor turned the view to the sketch plane: back to where the next size starts.
-            desktop.evaluate("window.vantorel.goHome() || true")
-            desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
-            if width == SIZES[0][0]:
-                check(folded, f"{shot.name}: at {size} the Model tab fits without folding a group, so folding went untested")
+                step(f"The sketch editor at {size}")
+                ribbon_command(desktop, "Sketch", "Sketch")
+                desktop.wait_page("[...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Confirm sketch'))", 30, "the sketch editor")
+                shot = Shot(desktop, f"part-sketch-{size}", out, REGIONS)
+                layout_holds(desktop, shot)
+                # The browser's heading stays in the left column, above the status bar.
+                inside = desktop.evaluate(
+                    "(() => { const aside = document.querySelector('aside[aria-label=\"Model browser\"]').getBoundingClientRect();"
+                    " const foot = [...document.querySelectorAll('footer')].map((f) => f.getBoundingClientRect()).sort((a, b) => b.bottom - a.bottom)[0];"
+                    " return aside.bottom <= foot.top + 1; })()")
+                check(inside, f"{shot.name}: the left column runs onto the status bar")
+                tools = desktop.evaluate("document.querySelectorAll('[data-testid=sketch-tools] svg').length")
+                check(tools >= 20, f"{shot.name}: the sketch tools show {tools} pictures")
+                # Shown, not only there: every tool lies inside the editor's visible box without scrolling it.
+                cut = desktop.evaluate(
+                    "(() => { const grid = document.querySelector('[data-testid=sketch-tools]'); const box = grid.closest('[role=dialog]').getBoundingClientRect();"
+                    " return [...grid.querySelectorAll('button')].filter((b) => { const r = b.getBoundingClientRect();"
+                    " return r.top < box.top - 1 || r.bottom > box.bottom + 1; }).map((b) => b.textContent.trim()).join(', '); })()")
+                check(cut == "", f"{shot.name}: sketch tools out of sight: {cut}")
+                desktop.wait_page("(() => { const b = [...document.querySelectorAll('[role=dialog] button')].find((e) => e.textContent.trim() === 'Exit without saving');"
+                                  " if (!b) return false; b.click(); return true; })()", 20, "Exit without saving")
+                desktop.wait_page("![...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Confirm sketch'))", 30, "the sketch editor closes")
+                # The editor turned the view to the sketch plane: back to where the next size starts.
+                desktop.evaluate("window.vantorel.goHome() || true")
+                desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+                if width == SIZES[0][0]:
+                    check(folded, f"{shot.name}: at {size} the Model tab fits without folding a group, so folding went untested")
 
-        step("A drawing sheet with three views and dimensions")
-        # The sheet is fitted to the window it opens in: opened in the smallest, it stays whole in the larger.
-        desktop.resize(*SIZES[0])
-        made = control.call("new_drawing", {"source": plate, "name": "Plate sheet",
-                                            "views": [{"id": "v1", "type": "standard", "orientation": "front"},
-                                                      {"id": "v2", "type": "standard", "orientation": "top"},
-                                                      {"id": "v3", "type": "standard", "orientation": "right"}],
-                                            "autoDimension": True})
-        sheet_id = made["modelId"]
-        drawing = control.call("get_drawing", {"modelId": sheet_id})
-        text = json.dumps(drawing)[:600]
-        document = drawing.get("document", {})
-        check(len(document.get("views", [])) == 3, f"the drawing has not three views: {text}")
-        check(len(document.get("dimensions", [])) >= 2, f"the drawing has no dimensions: {text}")
-        desktop.wait_page("document.title.includes('Plate sheet')", 60, "the page shows the drawing")
-        desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
-        # The canvas comes before its fit to the room it settles in: photographed
-        # earlier, the sheet may lie at its first camera, its frame out of sight.
-        wait_for(lambda: (lambda r: bool(r and r["title"] and sheet_fitted(r)))(sheet_rects(desktop)), 30,
-                 "the sheet fitted to the canvas with its title block", every=0.2)
-        for width, height in SIZES:
-            desktop.resize(width, height)
-            shot = Shot(desktop, f"drawing-{width}x{height}", out, REGIONS)
-            no_error_toast(desktop, shot.name)
-            check_sheet(shot)
-            layout_holds(desktop, shot, cube=False)
-        control.call("close_model", {"modelId": sheet_id})
-        control.call("close_model", {"modelId": plate})
+            step("A drawing sheet with three views and dimensions")
+            # The sheet is fitted to the window it opens in: opened in the smallest, it stays whole in the larger.
+            desktop.resize(*SIZES[0])
+            made = control.call("new_drawing", {"source": plate, "name": "Plate sheet",
+                                                "views": [{"id": "v1", "type": "standard", "orientation": "front"},
+                                                          {"id": "v2", "type": "standard", "orientation": "top"},
+                                                          {"id": "v3", "type": "standard", "orientation": "right"}],
+                                                "autoDimension": True})
+            sheet_id = made["modelId"]
+            drawing = control.call("get_drawing", {"modelId": sheet_id})
+            text = json.dumps(drawing)[:600]
+            document = drawing.get("document", {})
+            check(len(document.get("views", [])) == 3, f"the drawing has not three views: {text}")
+            check(len(document.get("dimensions", [])) >= 2, f"the drawing has no dimensions: {text}")
+            desktop.wait_page("document.title.includes('Plate sheet')", 60, "the page shows the drawing")
+            desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
+            # The canvas comes before its fit to the room it settles in: photographed
+            # earlier, the sheet may lie at its first camera, its frame out of sight.
+            wait_for(lambda: (lambda r: bool(r and r["title"] and sheet_fitted(r)))(sheet_rects(desktop)), 30,
+                     "the sheet fitted to the canvas with its title block", every=0.2)
+            for width, height in SIZES:
+                desktop.resize(width, height)
+                shot = Shot(desktop, f"drawing-{width}x{height}", out, REGIONS)
+                no_error_toast(desktop, shot.name)
+                check_sheet(shot)
+                layout_holds(desktop, shot, cube=False)
+            control.call("close_model", {"modelId": sheet_id})
+            control.call("close_model", {"modelId": plate})
 
-        step("An assembly of two parts with two mates")
-        rig = control.call("new_assembly", {"name": "Pin on disc", "document": PIN_ON_DISC})["modelId"]
-        solved = control.call("apply_assembly_operations", {"modelId": rig, "ops": MATES})
-        check("axis" in json.dumps(solved) and "seat" in json.dumps(solved), f"the mates are not reported: {str(solved)[:400]}")
-        desktop.wait_page("document.title.includes('Pin on disc')", 60, "the page shows the assembly")
-        desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
-                          " return t.includes('Disc') && t.includes('Pin'); })()", 60, "the model browser lists both components")
-        for width, height in SIZES:
-            desktop.resize(width, height)
-            desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
-            shot = Shot(desktop, f"assembly-{width}x{height}", out, REGIONS)
-            no_error_toast(desktop, shot.name)
-            share = viewport_shows_model(shot, least=0.02)
-            panel_not_blank(shot, "browser")
-            layout_holds(desktop, shot)
-            step(f"assembly: the model covers {share:.1%} of the viewport")
+            step("An assembly of two parts with two mates")
+            rig = control.call("new_assembly", {"name": "Pin on disc", "document": PIN_ON_DISC})["modelId"]
+            solved = control.call("apply_assembly_operations", {"modelId": rig, "ops": MATES})
+            check("axis" in json.dumps(solved) and "seat" in json.dumps(solved), f"the mates are not reported: {str(solved)[:400]}")
+            desktop.wait_page("document.title.includes('Pin on disc')", 60, "the page shows the assembly")
+            desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
+                              " return t.includes('Disc') && t.includes('Pin'); })()", 60, "the model browser lists both components")
+            for width, height in SIZES:
+                desktop.resize(width, height)
+                desktop.wait_page("!window.vantorel.isAnimating", 30, "the view comes to rest")
+                shot = Shot(desktop, f"assembly-{width}x{height}", out, REGIONS)
+                no_error_toast(desktop, shot.name)
+                share = viewport_shows_model(shot, least=0.02)
+                panel_not_blank(shot, "browser")
+                layout_holds(desktop, shot)
+                step(f"assembly: the model covers {share:.1%} of the viewport")
 
-        control.close()
-        desktop.stop()
-    except Exception:
-        # What the window showed when a state did not come: kept beside the others.
-        if desktop and desktop.proc.poll() is None:
-            try:
-                status, answer = http(desktop.driver_port, "GET", f"/session/{desktop.session}/screenshot")
-                if status == 200:
-                    with open(os.path.join(out, "failed.png"), "wb") as f:
-                        f.write(base64.b64decode(answer["value"]))
-                step(f"the page's title then: {desktop.evaluate('document.title')!r}")
-            except Exception as e:  # the original failure matters more
-                step(f"no picture of the failure: {e}")
-        raise
-    finally:
-        if desktop:
+            control.close()
             desktop.stop()
-        profile.remove()
+        except Exception:
+            # What the window showed when a state did not come: kept beside the others.
+            if desktop and desktop.proc.poll() is None:
+                try:
+                    status, answer = http(desktop.driver_port, "GET", f"/session/{desktop.session}/screenshot")
+                    if status == 200:
+                        with open(os.path.join(out, "failed.png"), "wb") as f:
+                            f.write(base64.b64decode(answer["value"]))
+                    step(f"the page's title then: {desktop.evaluate('document.title')!r}")
+                except Exception as e:  # the original failure matters more
+                    step(f"no picture of the failure: {e}")
+            raise
 
 
 def check_sheet(shot):

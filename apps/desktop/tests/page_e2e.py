@@ -22,7 +22,7 @@ import sys
 import time
 import tomllib
 
-from e2e_harness import Desktop, Profile, check, decode_png, scenario, settled, step, wait_for
+from e2e_harness import check, decode_png, scenario, settled, step, wait_for, window_session
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -106,13 +106,12 @@ def mcp_initializes(profile, command, extra_env):
 
 
 def main(program):
-    profile = Profile()
-    # Two clients present on this computer: their configuration folders exist.
-    os.makedirs(os.path.join(profile.home, ".cursor"))
-    os.makedirs(os.path.join(profile.home, ".codex"))
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        # Two clients present on this computer: their configuration folders exist.
+        os.makedirs(os.path.join(profile.home, ".cursor"))
+        os.makedirs(os.path.join(profile.home, ".codex"))
+        desktop = session.start()
         control = desktop.control()
 
         # --- the window draws a STEP file --------------------------------
@@ -245,10 +244,6 @@ def main(program):
         with open(os.path.join(profile.home, ".codex", "config.toml"), "rb") as f:
             check("vantorel" in tomllib.load(f)["mcp_servers"], "Codex's entry went with Cursor's")
         desktop.stop()
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

@@ -12,7 +12,7 @@ import json
 import os
 import subprocess
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Failure, check, scenario, step, wait_for, window_session
 
 BOX = [{"op": "add_feature", "feature": {"id": "base", "type": "box", "size": [60, 40, 12]}}]
 
@@ -89,10 +89,9 @@ def redo_survives(desktop, control, profile, kind, model, name, undone):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
         for undone in (3, 1):
             name = f"Stepper{undone}"
@@ -114,14 +113,6 @@ def main(program):
         desktop.wait_page(f"document.title === {json.dumps('Sheet' + TITLE_TAIL)}", 60, "Sheet shown, saved")
         redo_survives(desktop, control, profile, "drawing", sheet, "Sheet", 3)
         control.close()
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

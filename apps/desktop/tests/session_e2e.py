@@ -16,7 +16,7 @@ import os
 import subprocess
 import time
 
-from e2e_harness import Desktop, Failure, Profile, check, install_recorder, scenario, settled, step, wait_for
+from e2e_harness import Failure, check, install_recorder, scenario, settled, step, wait_for, window_session
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -71,15 +71,14 @@ def report_bug(desktop, profile, record):
 
 
 def main(program):
-    profile = Profile()
-    paths = {name: profile.path(f"{name.lower()}.vtpt") for name in ("Alpha", "Beta", "Gamma")}
-    # Mail links and shown folders go to one recording handler.
-    record = install_recorder(profile, "recorder", ["x-scheme-handler/mailto", "inode/directory"])
-    desktop = None
-    try:
+    with window_session(program) as session:
+        profile = session.profile
+        paths = {name: profile.path(f"{name.lower()}.vtpt") for name in ("Alpha", "Beta", "Gamma")}
+        # Mail links and shown folders go to one recording handler.
+        record = install_recorder(profile, "recorder", ["x-scheme-handler/mailto", "inode/directory"])
         # --- first start -------------------------------------------------
         step('first start')
-        desktop = Desktop(program, profile, name="first")
+        desktop = session.start(name="first")
         control = desktop.control()
         for name, path in paths.items():
             model = control.call("new_part", {"name": name})["modelId"]
@@ -99,7 +98,7 @@ def main(program):
 
         # --- second start: two documents, a second launch, an unsaved edit --
         step('second start')
-        desktop = Desktop(program, profile, args=[paths["Alpha"], "beta.vtpt"], name="second")
+        desktop = session.start(args=[paths["Alpha"], "beta.vtpt"], name="second")
         page_shows(desktop, "Alpha")
         page_shows(desktop, "Beta")
         theme = settled(lambda: desktop.evaluate("document.documentElement.getAttribute('data-theme')"),
@@ -148,7 +147,7 @@ def main(program):
 
         # --- third start: recovery, then Open Recent -----------------------
         step('third start')
-        desktop = Desktop(program, profile, name="third")
+        desktop = session.start(name="third")
         offer = wait_for(lambda: (lambda text: text if "alpha.vtpt" in text else None)(desktop.recovery_offer()),
                          60, "the page offers the unsaved part")
         check("did not shut down cleanly" in offer, "the offer after a crash does not say the program ended uncleanly")
@@ -173,10 +172,6 @@ def main(program):
         if name != "Alpha":
             page_shows(desktop, name)
         desktop.stop()
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

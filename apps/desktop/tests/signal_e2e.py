@@ -15,7 +15,7 @@ import json
 import os
 import signal
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step
+from e2e_harness import check, scenario, step, window_session
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -71,12 +71,11 @@ ROWS = [
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    offered = []  # (name, revision) the next start must offer
-    try:
+    with window_session(program) as session:
+        profile = session.profile
+        offered = []  # (name, revision) the next start must offer
         for number, (sig, name, change) in enumerate(ROWS):
-            desktop = Desktop(program, profile, name=f"start-{number}")
+            desktop = session.start(name=f"start-{number}")
             if offered:
                 offer = desktop.recovery_offer()
                 for kept_name, revision in offered:
@@ -100,20 +99,12 @@ def main(program):
                   f"the saved, unchanged {name} spare was kept")
             desktop.stop()
             offered.append((name, last))
-        desktop = Desktop(program, profile, name="last")
+        desktop = session.start(name="last")
         offer = desktop.recovery_offer()
         for kept_name, revision in offered:
             check(kept_name in offer and f"revision {revision}" in offer,
                   f"the last offer lacks {kept_name} at revision {revision}: {offer}")
         check("spare" not in offer, f"the offer names a saved model: {offer}")
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

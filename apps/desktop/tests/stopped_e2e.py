@@ -24,7 +24,7 @@ import re
 import signal
 import subprocess
 
-from e2e_harness import Desktop, Failure, Profile, check, recovery_record, scenario, step, wait_for, web_processes
+from e2e_harness import Failure, check, recovery_record, scenario, step, wait_for, web_processes, window_session
 
 QUESTION = "Quit with unsaved changes?"
 
@@ -113,10 +113,9 @@ def quit_without_saving(desktop, profile):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
 
         step("an unsaved part")
@@ -162,7 +161,7 @@ def main(program):
 
         step("the next start offers the work as kept at quit, not as left by a crash")
         desktop.stop()
-        desktop = Desktop(program, profile, name="after-quit")
+        desktop = session.start(name="after-quit")
         text = desktop.recovery_offer()
         check("kept your unsaved work for recovery when it quit" in text and "did not shut down cleanly" not in text,
               f"the offer calls the chosen quit a crash: {text}")
@@ -195,21 +194,13 @@ def main(program):
 
         step("the next start offers only the part the client closed, as kept at an assistant's close")
         desktop.stop()
-        desktop = Desktop(program, profile, name="after-dont-save")
+        desktop = session.start(name="after-dont-save")
         text = desktop.recovery_offer()
         check("when an AI assistant closed a model" in text and "did not shut down cleanly" not in text,
               f"the offer does not name the assistant's close: {text}")
         offered = desktop.evaluate("[...document.querySelectorAll('[role=dialog][aria-label=\"Recover unsaved work\"]"
                                    " input[type=checkbox]')].map((e) => e.getAttribute('aria-label'))")
         check(offered == ["Recover Delta"], f"the offer after Don't Save: {offered}")
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

@@ -22,7 +22,7 @@ import shutil
 import subprocess
 import sys
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, settled, step, wait_for
+from e2e_harness import Failure, check, scenario, settled, step, wait_for, window_session
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 SPHERE = os.path.join(os.path.dirname(STEP_FIXTURE), "sphere.step")
@@ -196,10 +196,9 @@ def kept_form(desktop, text, what):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
 
         step("a selected sphere: its figures, the core's area in Geometry and on the card")
@@ -315,14 +314,6 @@ def main(program):
               f"Ctrl+S did not write the edit into {path}: {model}")
         desktop.wait_page("document.title === 'second \u2014 Vantorel'", 30, "the title after the user's save")
         control.close()
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

@@ -22,7 +22,7 @@ import json
 import os
 import subprocess
 
-from e2e_harness import Desktop, Failure, Profile, check, recovery_record, scenario, step, wait_for
+from e2e_harness import Failure, check, recovery_record, scenario, step, wait_for, window_session
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -239,10 +239,9 @@ def parameter(record, name):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
         desktop.listen("vantorel://model-changed", "changes")
         for what, kind, edits in SAVES_AFTER_EDITS:
@@ -250,12 +249,12 @@ def main(program):
         quit_while_changed(desktop, control, profile)
         control.close()
         desktop.stop()
-        desktop = Desktop(program, profile, name="second")
+        desktop = session.start(name="second")
         control = desktop.control()
         changed_after_not_saving(desktop, control, profile)
         control.close()
         desktop.stop()
-        desktop = Desktop(program, profile, name="third")
+        desktop = session.start(name="third")
         offer = desktop.recovery_offer()
         check("Five" in offer and "when it quit" in offer, f"the next start's offer: {offer}")
         desktop.click_text("[role=dialog][aria-label=\"Recover unsaved work\"] button", "Discard all")
@@ -264,14 +263,6 @@ def main(program):
         control = desktop.control()
         changed_while_close_asked(desktop, control, profile)
         control.close()
-    except Failure:
-        if desktop:
-            print(desktop.log()[-4000:])
-        raise
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 scenario(main)

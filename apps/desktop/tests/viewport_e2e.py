@@ -18,7 +18,7 @@ Run as: viewport_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
 
-from e2e_harness import Desktop, Profile, check, scenario, step
+from e2e_harness import check, scenario, step, window_session
 
 # (name, plate, columns, rows, spacing before and after, every face and edge
 # selected before the change: those of the holes that move are dropped)
@@ -177,10 +177,9 @@ def sectioned_inside(desktop):
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         check(desktop.evaluate(WATCH) is True, "the page's viewport could not be watched")
         for name, plate, columns, rows, (spacing, changed), selected in GRIDS:
             step(f"{name}: {columns} x {rows} holes, spacing {spacing} -> {changed}")
@@ -220,9 +219,6 @@ def main(program):
                   f"{name}: the first frame still shows the old revision: {seen}")
         sectioned_inside(desktop)
         desktop.stop()
-    finally:
-        if desktop:
-            desktop.stop()
 
 
 scenario(main)
