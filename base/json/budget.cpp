@@ -1,10 +1,9 @@
 #include "base/json/budget.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "base/freed_memory.hpp"
 #include "base/json/internal.hpp"
 
 namespace vantorel::base::json {
@@ -76,7 +75,7 @@ MessageBudget::Share& MessageBudget::Share::operator=(Share&& other) noexcept {
 MessageBudget::Share::~Share() {
   if (!budget_) return;
   budget_->held_.fetch_sub(bytes_);
-  if (bytes_ >= kTrimAfterShareBytes) ::malloc_trim(0);
+  give_back_freed_memory(Freed::kBlock, bytes_);
 }
 
 void MessageBudget::Share::keep(std::size_t bytes) {

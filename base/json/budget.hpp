@@ -66,7 +66,7 @@ class MessageBudget : public std::enable_shared_from_this<MessageBudget> {
     Share& operator=(Share&& other) noexcept;
     Share(const Share&) = delete;
     Share& operator=(const Share&) = delete;
-    // Gives the share back; one of at least kTrimAfterShareBytes also hands
+    // Gives the share back; one of at least base::kFreedBlockBytes also hands
     // the memory freed before to the system (glibc keeps large freed blocks
     // for reuse), so free what the message held first.
     ~Share();
@@ -97,8 +97,5 @@ class MessageBudget : public std::enable_shared_from_this<MessageBudget> {
   const std::size_t reserve_;
   std::atomic<std::size_t> held_{0};
 };
-
-// A share at least this large gives memory back to the system when it ends.
-inline constexpr std::size_t kTrimAfterShareBytes = 1024 * 1024;
 
 }  // namespace vantorel::base::json

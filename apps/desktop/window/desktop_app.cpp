@@ -1,20 +1,19 @@
 #include "apps/desktop/window/desktop_app.hpp"
 
 #include <glib-unix.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <thread>
-
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "apps/desktop/bridge/host_calls.hpp"
 #include "apps/desktop/bridge/navigation.hpp"
 #include "apps/desktop/config/window_icons.hpp"
 #include "apps/desktop/window/desktop_app_impl.hpp"
+#include "base/freed_memory.hpp"
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "core/document/store/model_store.hpp"
@@ -511,7 +510,7 @@ void DesktopAppGtk::trim_when_quiet() {
         // it; glibc gives those pages back only when asked. Without this,
         // a session of a few thousand edits kept a hundred megabytes and
         // more of freed memory resident until the part was closed.
-        ::malloc_trim(0);
+        base::give_back_freed_memory(base::Freed::kWorkersScratch);
         return G_SOURCE_REMOVE;
       },
       this);

@@ -1,18 +1,16 @@
 #include "core/document/drawings/drawing_source.hpp"
 
-#include "core/assembly/bom/bill_of_materials.hpp"
-
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <map>
-#include <variant>
 #include <mutex>
 #include <shared_mutex>
+#include <variant>
 
+#include "base/freed_memory.hpp"
+#include "core/assembly/bom/bill_of_materials.hpp"
 #include "core/assembly/regen/assembly_regen.hpp"
 #include "core/document/store/recognition.hpp"
 #include "core/drawing/projection/transform.hpp"
@@ -415,10 +413,13 @@ base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelS
   // trimmed while the scene is made (the trim walks every arena's free
   // memory: 10-110 ms on one thread for a plate of hundreds of holes), and
   // before any view starts.
-  auto base_scene = vantorel::kernel::fork_join(
-                        [&] { return drawing::projection::build_projection_scene(source->projection.bodies, 0.0); },
-                        [] { return ::malloc_trim(0); })
-                        .first;
+  auto base_scene =
+      vantorel::kernel::fork_join(
+          [&] {
+            return drawing::projection::build_projection_scene(source->projection.bodies, 0.0);
+          },
+          [] { return base::give_back_freed_memory(base::Freed::kWorkersScratch); })
+          .first;
   if (!base_scene) return base::Err(OpError::make(ErrorCode::kPanic, base_scene.error().message));
   const auto& scene = base_scene.value();
   if (!(scene.min.x > scene.max.x)) {

@@ -1,6 +1,5 @@
 #include "core/document/opening/open_by_extension.hpp"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -8,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/freed_memory.hpp"
 #include "core/document/drawings/source_lookup.hpp"
 #include "core/document/files/input_file.hpp"
 #include "core/document/files/part_file.hpp"
@@ -28,10 +28,6 @@ using operation::OpError;
 constexpr std::string_view kOpenableHint =
     "Vantorel opens STEP files (.step, .stp), Vantorel parts (.vtpt), assemblies (.vtasm) and "
     "drawings (.vtdrw)";
-
-// From this size a part file's reading frees enough to be worth handing
-// back at once; the parts of an assembly are mostly far smaller.
-constexpr std::size_t kTrimAfterPartBytes = std::size_t{4} << 20;
 
 base::Result<regen::ModelInfo, OpError> summary_of(const ModelStore& store,
                                                    const base::Result<std::string, OpError>& id) {
@@ -145,7 +141,7 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
       // regeneration that follows would otherwise hold it beside its own
       // figures for nothing (a saved sketch's text is several times the
       // records read from it).
-      const bool large = bytes.value().size() >= kTrimAfterPartBytes;
+      const std::size_t text_bytes = bytes.value().size();
       auto file = read_part_bytes(path, bytes.value());
       std::vector<std::uint8_t>().swap(bytes.value());
       if (!file) return base::Err(std::move(file).error());
@@ -153,10 +149,10 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
       // the part's records, freed now; glibc keeps such pages resident
       // unless asked, so without this the whole regeneration, and the
       // page's first read of the document after it, sat on top of them.
-      if (large) ::malloc_trim(0);
+      base::give_back_freed_memory(base::Freed::kText, text_bytes);
       auto read = open_read_part(store, path, std::move(file).value());
       // The regeneration's workers freed as much again across their arenas.
-      if (large) ::malloc_trim(0);
+      base::give_back_freed_memory(base::Freed::kText, text_bytes);
       return read;
     }();
     if (!opened) return opened;

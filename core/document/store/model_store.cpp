@@ -1,13 +1,12 @@
 #include "core/document/store/model_store.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <exception>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 
+#include "base/freed_memory.hpp"
 #include "core/check/design/report.hpp"
 #include "kernel/cancel/cancel.hpp"
 
@@ -212,7 +211,7 @@ base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
   // A long session frees hundreds of megabytes at once here, spread over
   // the arenas of every worker that regenerated; without a trim they stay
   // with the process.
-  ::malloc_trim(0);
+  base::give_back_freed_memory(base::Freed::kWorkersScratch);
   return {};
 }
 

@@ -1,17 +1,16 @@
 #include "shell/commands/models/model_commands.hpp"
 
-#include <malloc.h>
-
 #include <shared_mutex>
 
+#include "base/freed_memory.hpp"
 #include "base/json/json.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_access.hpp"
 #include "shell/commands/base/error_bodies.hpp"
 #include "shell/commands/base/states.hpp"
 #include "shell/commands/events/recovery_keep.hpp"
-#include "shell/commands/writers/part_results.hpp"
 #include "shell/commands/writers/model_summary.hpp"
+#include "shell/commands/writers/part_results.hpp"
 
 namespace vantorel::shell::commands {
 
@@ -104,9 +103,6 @@ void close_model(CommandCall& call) {
   call.reply.resolve("{\"kept\":" + json::to_text(*kept) + "}");
 }
 
-// From this size an answer's texts are worth handing back at once.
-constexpr std::size_t kTrimAfterAnswerBytes = std::size_t{4} << 20;
-
 // {"document", "report"} of one revision. The document is written as text
 // under the part's read lock, not copied out first: for an imported
 // drawing that copy was as large as the part's own records and lived
@@ -137,11 +133,11 @@ base::Result<std::string, core::operation::OpError> document_answer_text(const d
 void get_document(CommandCall& call) {
   auto text = document_answer_text(store_of(call), call.args.string("modelId"));
   if (!text) return reject(call, text.error());
-  const bool large = text->size() >= kTrimAfterAnswerBytes;
+  const std::size_t answer_bytes = text->size();
   call.reply.resolve(std::move(text).value());
   // The texts above were several times the answer; glibc keeps their pages
   // resident unless asked, on top of what the page does with the answer.
-  if (large) ::malloc_trim(0);
+  base::give_back_freed_memory(base::Freed::kText, answer_bytes);
 }
 
 void running_operations(CommandCall& call) {

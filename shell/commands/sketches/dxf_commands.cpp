@@ -1,11 +1,10 @@
 #include "shell/commands/sketches/dxf_commands.hpp"
 
-#include <malloc.h>
-
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "base/freed_memory.hpp"
 #include "base/json/json.hpp"
 #include "core/document/exchange/dxf_import.hpp"
 #include "core/document/exchange/dxf_inspection.hpp"
@@ -90,7 +89,7 @@ void import_dxf(CommandCall& call) {
                // system first too (glibc keeps it resident unless asked).
                std::string answer = import_answer_text(outcome);
                outcome.document_records = std::string();
-               ::malloc_trim(0);
+               base::give_back_freed_memory(base::Freed::kWorkersScratch);
                frame::announce_model_change(*shell, *store, outcome.model_id);
                return answer;
              },

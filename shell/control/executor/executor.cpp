@@ -1,12 +1,11 @@
 #include "shell/control/executor/executor.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <map>
 #include <string_view>
 #include <vector>
 
+#include "base/freed_memory.hpp"
 #include "core/document/assemblies/assembly_batch.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/assemblies/assembly_solve.hpp"
@@ -23,10 +22,10 @@
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/part_edits.hpp"
+#include "core/document/store/rebuild.hpp"
 #include "core/document/store/recognition.hpp"
 #include "core/document/store/sketch_edit_command.hpp"
 #include "core/document/store/sketch_solve.hpp"
-#include "core/document/store/rebuild.hpp"
 #include "core/document/values/export_format.hpp"
 #include "shell/control/results/analysis_results.hpp"
 #include "shell/control/results/dxf_results.hpp"
@@ -162,7 +161,7 @@ ExecutorResult run_import_dxf(Store& store, const ControlParams& p) {
     // size across the workers' arenas, which glibc keeps resident unless
     // asked; given back now, the record's, the change event's and the
     // reply's texts that come next are not held on top of it.
-    ::malloc_trim(0);
+    base::give_back_freed_memory(base::Freed::kWorkersScratch);
     return out;
   });
 }

@@ -1,17 +1,15 @@
 #include "shell/control/server/session.hpp"
 
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-
-#include <malloc.h>
-
-#include <algorithm>
 #include <vector>
 
+#include "base/freed_memory.hpp"
 #include "base/json/budget.hpp"
 #include "base/json/json.hpp"
 #include "base/json/member_scan.hpp"
@@ -155,7 +153,8 @@ Session::~Session() {
   // glibc keeps large freed blocks for reuse (its threshold for returning
   // them grows with each one freed): a session that held a huge line gives
   // them back, so a peer that left takes its memory with it.
-  if (largest_line_ > kTrimAfterLineBytes) ::malloc_trim(0);
+  if (largest_line_ > kTrimAfterLineBytes)
+    base::give_back_freed_memory(base::Freed::kBlock, largest_line_);
 }
 
 void Session::start() {
