@@ -15,8 +15,8 @@
 #include "base/json/json.hpp"
 #include "base/number_text.hpp"
 #include "core/document/drawings/drawing_results.hpp"
-#include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
 #include "core/drawing/layout/text_metrics.hpp"
 
 namespace vantorel::core::document {
