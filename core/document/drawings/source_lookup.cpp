@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/utf8.hpp"
+#include "core/document/store/open_files.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::document {
@@ -13,27 +14,11 @@ namespace {
 using operation::ErrorCode;
 using operation::OpError;
 
-std::filesystem::path canonical_or_same(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto c = std::filesystem::canonical(path, ec);
-  return ec ? path : c;
-}
-
-std::optional<std::filesystem::path> model_path(const OpenModel& model, drawing::SourceKind kind) {
-  if (kind == drawing::SourceKind::kPart) {
-    const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&model.model);
-    if (part == nullptr) return std::nullopt;
-    std::shared_lock lock((*part)->state_lock());
-    return (*part)->state().path;
-  }
-  if (kind == drawing::SourceKind::kAssembly) {
-    const auto* assembly = std::get_if<std::shared_ptr<OpenAssembly>>(&model.model);
-    if (assembly == nullptr) return std::nullopt;
-    return (*assembly)->path;
-  }
-  const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&model.model);
-  if (import == nullptr) return std::nullopt;
-  return (*import)->source;
+// The kind of model a drawing source of this kind must be.
+std::string_view recorded_kind(drawing::SourceKind kind) {
+  if (kind == drawing::SourceKind::kPart) return "part";
+  if (kind == drawing::SourceKind::kAssembly) return "assembly";
+  return "imported model";
 }
 
 }  // namespace
@@ -84,14 +69,9 @@ base::Result<LocatedSource, OpError> locate_drawing_source(ModelStore& store, st
                                                "files, not ." + ext.value_or("") + " files"),
         "open or create a Vantorel part or assembly"));
 
-  const std::filesystem::path canonical = canonical_or_same(path);
-  for (const std::string& id : store.model_ids()) {
-    const auto model = store.find_model(id);
-    if (!model) continue;
-    const auto open_path = model_path(*model, kind);
-    if (!open_path || open_path->empty()) continue;
-    if (canonical_or_same(*open_path).compare(canonical) == 0) return LocatedSource{id, kind};
-  }
+  // The lookup every open of a file uses: one file is one open model.
+  if (const auto held = model_of_file(store, path); held && held->kind == recorded_kind(kind))
+    return LocatedSource{held->model_id, kind};
 
   std::error_code ec;
   if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {

@@ -16,6 +16,7 @@
 #include "core/document/opening/import_step.hpp"
 #include "core/document/opening/open_drawing.hpp"
 #include "core/document/store/model_summary.hpp"
+#include "core/document/store/open_files.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/part/checks/document_checks.hpp"
 
@@ -99,6 +100,14 @@ std::optional<FileSeen> seen_now(const std::filesystem::path& path) {
 // many reads.
 constexpr int kOpenReads = 3;
 
+// The open model that holds the file, answered in place of a second copy:
+// two models of one file could each be saved over the other's work.
+base::Result<regen::ModelInfo, OpError> the_open_one(const ModelStore& store, const std::string& id) {
+  auto info = describe_model(store, id);
+  if (info) info.value().already_open = true;
+  return info;
+}
+
 }  // namespace
 
 base::Result<regen::ModelInfo, OpError> open_by_extension(ModelStore& store,
@@ -129,6 +138,7 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
     return base::Err(OpError::with_hint(
         OpError::make(ErrorCode::kUnsupported, "unsupported file type '." + extension + "'"),
         kOpenableHint));
+  if (const auto held = model_of_file(store, path)) return the_open_one(store, held->model_id);
   for (int read = 1;; ++read) {
     const std::optional<FileSeen> before = seen_now(path);
     auto bytes = read_input_file(path.native());
@@ -156,15 +166,21 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
       return read;
     }();
     if (!opened) return opened;
+    std::optional<std::string> first;
     {
       // A save holds this lock from its check that no other model records
       // the file to its record of it: once the new model is recorded here,
       // a save to this file is refused, and one that began earlier has put
       // its file in place by now, which the model must then hold instead.
       std::lock_guard saving(store.saving_lock());
-      if (read_whole_file && seen_now(path) == before) return opened;
+      // Of two opens of one file that ran side by side, the model that
+      // opened first stays; under this lock each sees the same first one.
+      const auto held = model_of_file(store, path);
+      if (held && held->model_id != opened.value().model_id) first = held->model_id;
+      if (!first && read_whole_file && seen_now(path) == before) return opened;
     }
     (void)store.close_model(opened.value().model_id);
+    if (first) return the_open_one(store, *first);
     if (read == kOpenReads)
       return base::Err(OpError::make(ErrorCode::kIo, "cannot open " + text_lossy(path.native()) +
                                                          ": it was replaced while it was being opened; open it again"));

@@ -28,7 +28,9 @@ base::Result<regen::ModelInfo, operation::OpError> open_by_extension(
 // Refuses every extension but step, stp, vtpt, vtasm and vtdrw before the
 // file is touched ("unsupported file type '.<ext>'", unsupported, with the
 // list of what opens as hint), reads it with read_input_file and opens it
-// with open_by_extension.
+// with open_by_extension. A file an open model holds already (the same file
+// through any path or link) is not read: that model's summary is answered,
+// marked already_open, so one file is one model however it is opened.
 // A file that a save replaces while it is being opened is read again (up
 // to three reads, then "cannot open <path>: it was replaced while it was
 // being opened; open it again"), so that the model recording the file holds

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "core/document/files/part_file.hpp"
 #include "core/document/opening/testing/opening_test_support.hpp"
 #include "core/document/recovery/testing/recovery_test_support.hpp"
@@ -173,6 +175,89 @@ TEST(OpenFileTest, ReadFailuresComeBackAsTheReaderSaysThem) {
   EXPECT_EQ(f.kernel->imports.load(), 0);
   write_file(temp.path() / "Bracket.STEP", "ISO-10303-21;");
   EXPECT_EQ(open_file(*f.store, temp.path() / "Bracket.STEP", 0.05).value().name, "Bracket");
+}
+
+// However a file is named again (the same path, a link, a path through
+// "..", a hard link), opening it while a model holds it answers that model
+// and reads nothing; once the model is closed the file opens anew.
+TEST(OpenFileTest, AFileAnOpenModelHoldsOpensAsThatModel) {
+  enum class Way { kSamePath, kLink, kDotDot, kHardLink };
+  struct Row {
+    const char* file;
+    std::string content;
+    Way way;
+    std::size_t models;  // a drawing opens its source beside it
+  };
+  const std::string drawing = R"({"source": {"model": "bracket.vtpt"}})";
+  const Row rows[] = {
+      {"mine.vtpt", part_text(), Way::kSamePath, 1},
+      {"mine.vtpt", part_text(), Way::kLink, 1},
+      {"mine.vtpt", part_text(), Way::kDotDot, 1},
+      {"mine.vtpt", part_text(), Way::kHardLink, 1},
+      {"gear.step", "ISO-10303-21;", Way::kSamePath, 1},
+      {"gear.step", "ISO-10303-21;", Way::kLink, 1},
+      {"rig.vtasm", std::string(kAssemblyText), Way::kDotDot, 1},
+      {"sheet.vtdrw", drawing, Way::kSamePath, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " way " + std::to_string(static_cast<int>(row.way)));
+    Fixture f;
+    TempFolder temp;
+    fs::create_directories(temp.path() / "sub");
+    write_file(temp.path() / "bracket.vtpt", part_text());
+    const fs::path file = temp.path() / row.file;
+    write_file(file, row.content);
+    fs::path again = file;
+    switch (row.way) {
+      case Way::kSamePath: break;
+      case Way::kLink: again = temp.path() / "sub" / row.file; fs::create_symlink(file, again); break;
+      case Way::kDotDot: again = temp.path() / "sub" / ".." / row.file; break;
+      case Way::kHardLink: again = temp.path() / "sub" / row.file; fs::create_hard_link(file, again); break;
+    }
+    auto first = open_file(*f.store, file, 0.05);
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_FALSE(first.value().already_open);
+    const int imports = f.kernel->imports.load();
+    auto second = open_file(*f.store, again, 0.05);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(second.value().model_id, first.value().model_id);
+    EXPECT_TRUE(second.value().already_open);
+    EXPECT_EQ(second.value().name, first.value().name);
+    EXPECT_EQ(f.store->model_ids().size(), row.models);
+    EXPECT_EQ(f.kernel->imports.load(), imports);
+    ASSERT_TRUE(f.store->close_model(first.value().model_id));
+    auto anew = open_file(*f.store, again, 0.05);
+    ASSERT_TRUE(anew) << anew.error().message;
+    EXPECT_NE(anew.value().model_id, first.value().model_id);
+    EXPECT_FALSE(anew.value().already_open);
+  }
+}
+
+// Opens of one file that run side by side leave one model, the one that
+// opened first, and every open answers it.
+TEST(OpenFileTest, OpensOfOneFileAtOnceLeaveOneModel) {
+  constexpr int kOpens = 6;
+  for (const char* name : {"gear.step", "mine.vtpt"}) {
+    SCOPED_TRACE(name);
+    for (int round = 0; round < 5; ++round) {
+      Fixture f;
+      TempFolder temp;
+      const fs::path file = temp.path() / name;
+      write_file(file, std::string(name).ends_with(".step") ? std::string("ISO-10303-21;") : part_text());
+      std::vector<std::string> ids(kOpens);
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kOpens; ++i) {
+        threads.emplace_back([&, i] {
+          auto opened = open_file(*f.store, file, 0.05);
+          ids[i] = opened ? opened.value().model_id : "failed: " + opened.error().message;
+        });
+      }
+      for (auto& t : threads) t.join();
+      const auto left = f.store->model_ids();
+      ASSERT_EQ(left.size(), 1u);
+      for (const std::string& id : ids) EXPECT_EQ(id, left.front());
+    }
+  }
 }
 
 TEST(SummarizeOpenModelsTest, OneSummaryPerModelInStoreOrder) {

@@ -19,6 +19,7 @@
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/document/saving/drawing_source_reference.hpp"
 #include "core/document/store/model_summary.hpp"
+#include "core/document/store/open_files.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/operation/profile.hpp"
 
@@ -73,68 +74,27 @@ base::Result<void, OpError> refuse_other_kinds_extension(const fs::path& given, 
                                   std::string(kind.article) + "'s file ends in ." + std::string(kind.extension)));
 }
 
-// A file another open model records as its own.
-struct RecordedFile {
-  std::string kind;  // "part", "assembly", "drawing", "imported model"
-  std::string name;
-  fs::path path;
-};
-
-std::vector<RecordedFile> files_of_other_models(const ModelStore& store, const std::string& self) {
-  // Each model's own lock is taken with the store's list free.
-  std::vector<OpenModel> others;
-  store.visit_models([&](const OpenModel& m) {
-    if (m.id != self) others.push_back(m);
-  });
-  std::vector<RecordedFile> files;
-  for (const OpenModel& m : others) {
-    const auto add = [&](std::string kind, const std::string& name, const std::optional<fs::path>& path) {
-      if (path && !path->empty()) files.push_back({std::move(kind), name, *path});
-    };
-    if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&m.model)) {
-      std::shared_lock lock((*part)->state_lock());
-      add("part", (*part)->state().document.name, (*part)->state().path);
-    } else if (const auto* assembly = std::get_if<std::shared_ptr<OpenAssembly>>(&m.model)) {
-      std::shared_lock lock((*assembly)->state_lock);
-      add("assembly", (*assembly)->document.name, (*assembly)->path);
-    } else if (const auto* drawing = std::get_if<std::shared_ptr<OpenDrawing>>(&m.model)) {
-      std::shared_lock lock((*drawing)->document_lock);
-      add("drawing", (*drawing)->document.name, (*drawing)->path);
-    } else if (const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&m.model)) {
-      add("imported model", (*import)->name, (*import)->source);
-    }
-  }
-  return files;
-}
-
-fs::path resolved_or_normal(const fs::path& path) {
-  std::error_code error;
-  fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? path.lexically_normal() : resolved;
-}
-
-// Whether two paths name one file: the same file of one device (through
-// links, hard ones too), or, where either is not there now, the same path
-// once links, "." and ".." are resolved.
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  if (fs::exists(a, error) && fs::exists(b, error)) {
-    const bool same = fs::equivalent(a, b, error);
-    if (!error) return same;
-  }
-  return resolved_or_normal(a) == resolved_or_normal(b);
-}
-
 // Called with the store's saving lock held, up to the record of the file.
+// Another model that records the target is refused, unless it is an
+// unchanged copy of the file the saving model records as well (one file
+// opened twice before opens found the open model): writing over it loses
+// nothing of it. The refusal names the other model by its id too, since a
+// copy has the saving model's own name.
 base::Result<void, OpError> refuse_file_of_another_model(const ModelStore& store, const std::string& self,
                                                          const fs::path& target) {
-  for (const RecordedFile& file : files_of_other_models(store, self)) {
-    if (!same_file(file.path, target)) continue;
+  const std::vector<RecordedFile> files = recorded_files(store);
+  bool own_file = false;
+  for (const RecordedFile& file : files) {
+    if (file.model_id == self) own_file = same_file(file.path, target);
+  }
+  for (const RecordedFile& file : files) {
+    if (file.model_id == self || !same_file(file.path, target)) continue;
+    if (own_file && !file.dirty) continue;
     const std::string name = "\"" + file.name + "\"";
     return base::Err(OpError::make(ErrorCode::kBadRequest,
                                    "cannot save to " + text_lossy(target.native()) + ": it is the file of the open " +
-                                       file.kind + " " + name + "; save under another name, or close " + name +
-                                       " first"));
+                                       file.kind + " " + name + " (model " + file.model_id +
+                                       "); save under another name, or close " + name + " first"));
   }
   return {};
 }

@@ -391,7 +391,8 @@ TEST(SaveHeldFileTest, AFileAnotherOpenModelRecordsIsRefusedNamingThatModel) {
                                                          : path_with_extension(given, row.saver == Kind::kPart ? "vtpt" : "vtdrw");
     EXPECT_EQ(saved.error().code, ErrorCode::kBadRequest);
     EXPECT_EQ(saved.error().message, "cannot save to " + target.string() + ": it is the file of the open " +
-                                         row.kind_word + " \"bee0\"; save under another name, or close \"bee0\" first");
+                                         row.kind_word + " \"bee0\" (model " + holder +
+                                         "); save under another name, or close \"bee0\" first");
     // Nothing was written and neither model changed its record.
     EXPECT_EQ(fs::exists(held) ? read_file(held) : std::string(), bytes);
     EXPECT_EQ(fs::exists(held), row.way != Way::kFileGone);
@@ -406,6 +407,62 @@ TEST(SaveHeldFileTest, AFileAnotherOpenModelRecordsIsRefusedNamingThatModel) {
     } else {
       ASSERT_FALSE(again);
       EXPECT_EQ(again.error().message.find("it is the file of the open"), std::string::npos) << again.error().message;
+    }
+  }
+}
+
+// Two models of one file (left from before opens found the open model, or
+// a recovered copy beside the file's own): a copy that is unchanged is no
+// reason to refuse the other's save to that file, a changed one is, and the
+// refusal tells the two by their ids since they share the name.
+TEST(SaveHeldFileTest, AnUnchangedCopyOfTheSameFileDoesNotHoldItBack) {
+  struct Row {
+    const char* what;
+    bool other_changed;
+    bool saves;
+  };
+  const Row rows[] = {
+      {"the other copy unchanged", false, true},
+      {"the other copy changed too", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder temp;
+    ModelStore store(testing::real_kernel());
+    const fs::path file = temp.path() / "mine.vtpt";
+    const std::string first = open_named(store, Kind::kPart, "mine");
+    ASSERT_TRUE(save_part(store, first, file.string()));
+    const std::string text = read_file(file);
+    const auto copy = open_by_extension(
+        store, file, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0.05);
+    ASSERT_TRUE(copy) << copy.error().message;
+    const std::string second = copy.value().model_id;
+    ASSERT_NE(second, first);
+    const auto change = [&](const std::string& id) {
+      auto p = testing::part_of(store, id);
+      std::unique_lock lock(p->state_lock());
+      p->state().document.name = "mine";
+      part::Parameter marker;
+      marker.name = "t";
+      marker.description = "changed in " + id;
+      p->state().document.parameters = {marker};
+      p->state().revision += 1;
+    };
+    change(second);
+    if (row.other_changed) change(first);
+    // Either copy saving, whichever opened first.
+    for (const auto& [saver, other] : {std::pair{second, first}, std::pair{first, second}}) {
+      if (!row.other_changed && saver == first) continue;  // the first is unchanged: nothing to save
+      auto saved = save_part(store, saver, file.string());
+      EXPECT_EQ(static_cast<bool>(saved), row.saves) << (saved ? "" : saved.error().message);
+      if (row.saves) {
+        EXPECT_NE(read_file(file).find("changed in " + saver), std::string::npos);
+      } else {
+        EXPECT_EQ(saved.error().message, "cannot save to " + file.string() +
+                                             ": it is the file of the open part \"mine\" (model " + other +
+                                             "); save under another name, or close \"mine\" first");
+        EXPECT_EQ(read_file(file), text);
+      }
     }
   }
 }
@@ -438,13 +495,19 @@ TEST(OpenDuringSaveTest, AFileSavedBetweenItsReadAndItsModelOpensAsWhatItHolds) 
   struct Row {
     Kind kind;
     const char* file;
+    const char* elsewhere;  // where the new content is saved first, for a replacement from outside
   };
-  const Row rows[] = {{Kind::kPart, "bee.vtpt"}, {Kind::kAssembly, "rig.vtasm"}, {Kind::kDrawing, "sheet.vtdrw"}};
+  const Row rows[] = {{Kind::kPart, "bee.vtpt", "other.vtpt"},
+                      {Kind::kAssembly, "rig.vtasm", "other.vtasm"},
+                      {Kind::kDrawing, "sheet.vtdrw", "other.vtdrw"}};
+  enum class Way { kSavedByAModel, kReplacedOnce, kReplacedAtEveryRead };
   for (const Row& row : rows) {
-    // Once: the read is taken again and the model holds the saved file.
-    // At every read: the open gives up, leaving nothing open of it.
-    for (const bool every_read : {false, true}) {
-      SCOPED_TRACE(std::string(row.file) + (every_read ? ", saved at every read" : ", saved once"));
+    // By a model of this program: that model holds the file now, and the
+    // open answers it. From outside, once: the read is taken again and the
+    // model holds the new file. At every read: the open gives up, leaving
+    // nothing open of it.
+    for (const Way way : {Way::kSavedByAModel, Way::kReplacedOnce, Way::kReplacedAtEveryRead}) {
+      SCOPED_TRACE(std::string(row.file) + " way " + std::to_string(static_cast<int>(way)));
       TempFolder temp;
       ModelStore store(testing::real_kernel());
       testing::write_file(temp.path() / "bracket.vtpt", write_part_file(testing::small_part(), {}, nullptr).value());
@@ -453,11 +516,22 @@ TEST(OpenDuringSaveTest, AFileSavedBetweenItsReadAndItsModelOpensAsWhatItHolds) 
       ASSERT_TRUE(save_part(store, old, file.string()));
       ASSERT_TRUE(store.close_model(old));
       const std::string saver = open_named(store, row.kind, "new");
+      std::string replacement;
+      if (way != Way::kSavedByAModel) {
+        ASSERT_TRUE(save_part(store, saver, (temp.path() / row.elsewhere).string()));
+        replacement = read_file(temp.path() / row.elsewhere);
+      }
 
       int reads = 0;
       auto opened = open_file(store, file, 0.05, [&] {
-        if (reads++ == 0 || every_read) {
+        if (reads++ > 0 && way != Way::kReplacedAtEveryRead) return;
+        if (way == Way::kSavedByAModel) {
           EXPECT_TRUE(save_part(store, saver, file.string()));
+        } else {
+          // A new file in the path's place, as a save of another program puts it.
+          const fs::path next = temp.path() / "next";
+          testing::write_file(next, replacement);
+          fs::rename(next, file);
         }
       });
       // The open models of the row's kind (a drawing's source part stays open, as after any open of it).
@@ -469,7 +543,7 @@ TEST(OpenDuringSaveTest, AFileSavedBetweenItsReadAndItsModelOpensAsWhatItHolds) 
         return ids;
       };
       EXPECT_NE(read_file(file).find("\"name\": \"new\""), std::string::npos);
-      if (every_read) {
+      if (way == Way::kReplacedAtEveryRead) {
         ASSERT_FALSE(opened);
         EXPECT_EQ(reads, 3);
         EXPECT_EQ(opened.error().code, ErrorCode::kIo);
@@ -479,11 +553,20 @@ TEST(OpenDuringSaveTest, AFileSavedBetweenItsReadAndItsModelOpensAsWhatItHolds) 
         continue;
       }
       ASSERT_TRUE(opened) << opened.error().message;
-      EXPECT_EQ(reads, 2);
       EXPECT_EQ(opened.value().name, "new");
       EXPECT_EQ(fs::canonical(*record_of(store, opened.value().model_id).first), fs::canonical(file));
-      // The model of the first read is gone: the saver and the one opened hold the file's content.
-      EXPECT_EQ(open_ids(), (std::vector<std::string>{saver, opened.value().model_id}));
+      if (way == Way::kSavedByAModel) {
+        // One model of the file: the one that saved it.
+        EXPECT_EQ(reads, 1);
+        EXPECT_TRUE(opened.value().already_open);
+        EXPECT_EQ(opened.value().model_id, saver);
+        EXPECT_EQ(open_ids(), std::vector<std::string>{saver});
+      } else {
+        // The model of the first read is gone: the one opened holds the file's content.
+        EXPECT_EQ(reads, 2);
+        EXPECT_FALSE(opened.value().already_open);
+        EXPECT_EQ(open_ids(), (std::vector<std::string>{saver, opened.value().model_id}));
+      }
     }
   }
 }

@@ -53,6 +53,7 @@ Value to_json_value(const ModelInfo& info) {
   if (info.dirty) m.insert_or_assign("dirty", *info.dirty);
   if (info.source_model_id) m.insert_or_assign("sourceModelId", *info.source_model_id);
   if (info.origin_path) m.insert_or_assign("originPath", *info.origin_path);
+  if (info.already_open) m.insert_or_assign("alreadyOpen", true);
   return m;
 }
 

@@ -30,6 +30,9 @@ struct ModelInfo {
   operation::BodyBox bbox;
   double load_ms = 0.0;
   std::optional<bool> dirty;
+  // An open that found the file already open answers that model, marked
+  // so; written only when set.
+  bool already_open = false;
 };
 
 // The box that holds nothing: minimum +inf and maximum -inf on every axis

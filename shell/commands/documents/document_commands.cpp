@@ -74,8 +74,8 @@ frame::Outcome<core::regen::ModelInfo> run_open(doc::ModelStore& store, op::Oper
     return base::Err(opened.error());
   }
   // A cancel that came after the open's last checkpoint still takes the
-  // new model back.
-  if (state->snapshot().cancel_requested) {
+  // new model back; a model that was open before stays.
+  if (!opened->already_open && state->snapshot().cancel_requested) {
     (void)store.close_model(opened->model_id);
     OpError cancelled = op::cancelled_before_commit_error();
     guard.finish(op::CancelledOutcome{cancelled.message});

@@ -131,6 +131,14 @@ TEST(OpenFileCommand, OpensAStepFileWhoseMeshesTheSchemeServes) {
   ASSERT_EQ(t.call("open_file", R"({"path":)" + quoted(kCylinder.string()) + "}").kind, Log::Entry::kResolved);
   files::PathAccess none;
   EXPECT_TRUE(check_path(none, *t.store, kCylinder.string()));
+  // Opened again, the file is the model that holds it, said so; no second copy is made.
+  Log::Entry again = t.call("open_file", R"({"path":)" + quoted(kCylinder.string()) + "}");
+  ASSERT_EQ(again.kind, Log::Entry::kResolved) << again.json;
+  const auto held = parse(again.json);
+  EXPECT_EQ(held.find("modelId")->as_string(), t.store->model_ids().front());
+  ASSERT_NE(held.find("alreadyOpen"), nullptr);
+  EXPECT_TRUE(held.find("alreadyOpen")->as_bool());
+  EXPECT_EQ(t.store->model_ids().size(), 1u);
 }
 
 TEST(NewPartCommand, AnnouncesTheNewPartBeforeAnsweringAndRefusesABadDocument) {
@@ -223,7 +231,8 @@ TEST(SavePartCommand, TheUsersSaveOntoTheFileOfAnotherOpenModelIsRefusedNamingIt
     // "Stepper" took the name of the file it was saved to.
     EXPECT_EQ(parse(refused.json).find("message")->as_string(),
               "cannot save to " + target.string() +
-                  ": it is the file of the open part \"held\"; save under another name, or close \"held\" first");
+                  ": it is the file of the open part \"held\" (model " + other +
+                  "); save under another name, or close \"held\" first");
     EXPECT_EQ(read_file(held), bytes);
     // The other part saves to its own file as before.
     EXPECT_EQ(s.call("save_part", R"({"modelId":")" + other + R"(","path":)" + quoted(held.string()) + "}").kind,

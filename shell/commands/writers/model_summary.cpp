@@ -220,6 +220,10 @@ void serialize_model_summary(const core::regen::ModelInfo& info, json::Writer& w
     w.key("originPath");
     w.string(*info.origin_path);
   }
+  if (info.already_open) {
+    w.key("alreadyOpen");
+    w.boolean(true);
+  }
   w.end_object();
 }
 

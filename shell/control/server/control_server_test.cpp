@@ -344,7 +344,7 @@ TEST(ControlServer, ASaveOntoTheFileOfAnotherOpenModelIsRefusedNamingIt) {
     EXPECT_EQ(error->find("code")->as_string(), "bad_request");
     EXPECT_EQ(error->find("message")->as_string(),
               "cannot save to " + given.string() + ": it is the file of the open " + row.kind +
-                  " \"bee0\"; save under another name, or close \"bee0\" first");
+                  " \"bee0\" (model " + b + "); save under another name, or close \"bee0\" first");
     // B is still saved in its file, which still holds it; A is still unsaved, under its own name.
     EXPECT_EQ(read_file(held), bytes);
     EXPECT_EQ(model_of(*client, b), b_before);

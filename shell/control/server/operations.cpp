@@ -300,8 +300,9 @@ Answer open_body(const std::shared_ptr<const ControlContext>& context, const std
                             "opening crashed: " + core::check::panic_message(std::current_exception()))));
     }
   }
-  if (*opened && operation->snapshot().cancel_requested) {
-    // The cancel came after the file was read: the model must not stay open.
+  if (*opened && !(*opened)->already_open && operation->snapshot().cancel_requested) {
+    // The cancel came after the file was read: the model must not stay open
+    // (one that was open before the open stays).
     (void)context->store().close_model((*opened)->model_id);
     opened.emplace(base::Err(op::cancelled_before_commit_error()));
   }
@@ -315,6 +316,7 @@ Answer open_body(const std::shared_ptr<const ControlContext>& context, const std
     guard->finish(op::Committed{state, info.revision});
     done.insert_or_assign("ok", json::Value(true));
     done.insert_or_assign("modelId", json::Value(info.model_id));
+    if (info.already_open) done.insert_or_assign("alreadyOpen", json::Value(true));
     answer = std::move(state);
   } else {
     const op::OpError& error = opened->error();

@@ -163,10 +163,17 @@ asio::awaitable<CallOutcome> open_step_file_tool(ToolContext context, json::Valu
     co_return CallOutcome(control::tool_error_result(e, false));
   }
   const json::Value summary = summarize_model(reply.value(), kModelInfoBodies);
-  std::string text = "Opened \"" + string_or(reply_member(summary, "name"), "model") + "\" as model " +
-                     string_or(reply_member(summary, "modelId"), "?") +
-                     "; it is now shown in the user's Vantorel window. " + kind_note(reply_member(summary, "kind")) +
-                     "\n";
+  const json::Value* held = reply_member(reply.value(), "alreadyOpen");
+  const std::string name = string_or(reply_member(summary, "name"), "model");
+  const std::string id = string_or(reply_member(summary, "modelId"), "?");
+  // A file the user has open is that model: edits and saves go to it, and no second copy is made.
+  std::string text = held != nullptr && held->is_bool() && held->as_bool()
+                         ? "\"" + name + "\" is already open as model " + id +
+                               " (no second copy was opened; work on that model, whose unsaved changes, if any, "
+                               "are the user's). " + kind_note(reply_member(summary, "kind")) + "\n"
+                         : "Opened \"" + name + "\" as model " + id +
+                               "; it is now shown in the user's Vantorel window. " +
+                               kind_note(reply_member(summary, "kind")) + "\n";
   write_result_json(summary, 0, text);
   co_return CallOutcome(control::ToolResult::text(std::move(text)));
 }
