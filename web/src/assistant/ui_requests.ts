@@ -2,6 +2,7 @@
 // page: every request is answered exactly once through `ui_response`, and
 // every refused argument has its code and sentence and changes nothing of
 // the step that refused it.
+import { noteKeptOnClose } from "../flows/flows";
 import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
 import type { HostApi, Unlisten } from "../bridge/host";
 import { callCommand, callPlain } from "../bridge/invoke";
@@ -208,7 +209,9 @@ export function createUiRequestHandler(deps: RequestDeps) {
     close_model: async (vp, p) => {
       await arrivalWait(String(p.modelId));
       const model = openModel(store, p.modelId);
-      await callCommand(host, "close_model", { modelId: model.modelId });
+      const closed = await callCommand(host, "close_model", { modelId: model.modelId });
+      // Changes the shell kept for recovery as the model went: a question still up says where they are.
+      if (typeof closed === "object" && closed !== null && "kept" in closed) noteKeptOnClose(store, model.modelId, model.name);
       // The viewport takes the bodies out when the store lets the model go, as for every other close.
       const wasActive = store.getState().activeModelId === model.modelId;
       store.getState().removeModel(model.modelId);

@@ -38,6 +38,8 @@ export interface ModelSummary {
   revision?: number;
   dirty?: boolean;
   sourceModelId?: string | null;
+  /** An open's answer: the file was open already as this model, and no second copy was made. */
+  alreadyOpen?: boolean;
 }
 
 export interface ApplyOptions {

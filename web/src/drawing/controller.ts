@@ -7,6 +7,7 @@ import type { Unlisten } from "../bridge/host";
 import type { UiStore } from "../store/ui_store";
 import { baseName } from "../flows/recent_files";
 import { proposedExportPath } from "../flows/open_flow";
+import { assistantActivated } from "../flows/assistant_switch";
 import { sheetAfterDelete, shownSheet } from "./labels";
 import { readDrawingState, type DrawingState, type Pt, type Rec } from "./state";
 import {
@@ -448,12 +449,14 @@ export class DrawingController {
       } else if (source && saved === null) this.toast("info", `${source} updated ${name}`, undefined, 4000);
       return;
     }
+    const before = this.state.activeModelId;
     await this.deps.syncModels().catch(() => undefined);
     if (this.state.models.some((m) => m.modelId === modelId)) {
       await this.load(modelId);
       if (this.state.models.some((m) => m.modelId === modelId)) this.state.setActiveModel(modelId);
     }
-    if (source) this.toast("info", `${source} created ${name}`, undefined, 5000);
+    // The assistant's drawing takes the window's place: said so, with the way back.
+    if (source) assistantActivated(this.deps.store, modelId, before, source, { title: `${source} created ${name}`, timeoutMs: 5000 });
   }
 
   async onModelChanged(e: { modelId?: unknown }): Promise<void> {

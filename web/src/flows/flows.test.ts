@@ -5,6 +5,7 @@ import {
   closeAll,
   durationText,
   featureDependents,
+  noteKeptOnClose,
   panelWidth,
   promptTexts,
   quitFlow,
@@ -106,6 +107,76 @@ describe("quitting", () => {
     const h = harness([part("a", dirty[0]), part("b", dirty[1])], [...answers], [...saves]);
     await quitFlow(h.deps);
     expect(h.log).toEqual(log);
+  });
+
+  // The question as the window shows it: following the models while it is up (an assistant's close or change).
+  it("keeps the open question to the models that would lose work as they are now", async () => {
+    const edit = (store: UiStore, modelId: string) => {
+      const m = store.getState().models.find((x) => x.modelId === modelId)!;
+      store.getState().updateModel({ ...m, revision: (m.revision ?? 0) + 1, dirty: true });
+    };
+    const cases: Array<{ what: string; answer: PromptAnswer; meanwhile: (store: UiStore) => void; shown: string[]; log: string[] }> = [
+      {
+        what: "One closed by an assistant, its changes kept: Save All saves Two and the quit goes on",
+        answer: "save",
+        meanwhile: (store) => {
+          noteKeptOnClose(store, "one", "One");
+          store.getState().removeModel("one");
+        },
+        shown: ["One,Two", "Two | One was closed meanwhile; its changes are kept as a recovery snapshot, which Vantorel offers when it starts next."],
+        log: ["save two", "confirm_close"],
+      },
+      {
+        what: "Three, saved, changed by an assistant: the question names it and Save All saves it",
+        answer: "save",
+        meanwhile: (store) => edit(store, "three"),
+        shown: ["One,Two", "One,Two,Three"],
+        log: ["save one", "save two", "save three", "confirm_close"],
+      },
+      {
+        what: "Three changed, then Don't Save: the answer covers it",
+        answer: "discard",
+        meanwhile: (store) => edit(store, "three"),
+        shown: ["One,Two", "One,Two,Three"],
+        log: ["confirm_close"],
+      },
+      {
+        what: "both closed by an assistant: nothing is left to ask about",
+        answer: "cancel",
+        meanwhile: (store) => {
+          store.getState().removeModel("one");
+          store.getState().removeModel("two");
+        },
+        shown: ["One,Two", "Two | One was closed meanwhile."],
+        log: ["confirm_close"],
+      },
+    ];
+    for (const c of cases) {
+      const h = harness([{ ...part("one", true), name: "One" }, { ...part("two", true), name: "Two" }, { ...part("three", false), name: "Three" }], []);
+      h.store.getState().markSaved("three", 1);
+      const shown: string[] = [];
+      h.deps.prompt = (request, live) =>
+        new Promise((resolve) => {
+          const show = (r: typeof request) => shown.push(r.names.join(",") + (r.notes?.length ? ` | ${r.notes.join(" ")}` : ""));
+          show(request);
+          let answered = false;
+          const stop = live!.subscribe((now) => {
+            if (now.names.length === 0) {
+              answered = true;
+              return resolve("save");
+            }
+            show(now);
+          });
+          c.meanwhile(h.store);
+          stop();
+          if (!answered) resolve(c.answer);
+        });
+      await quitFlow(h.deps);
+      expect(shown, c.what).toEqual(c.shown);
+      expect(h.log.filter((l) => l.startsWith("save") || l.endsWith("_close")), c.what).toEqual(c.log);
+      // The snapshot kept for a model the user was never asked to answer for stays.
+      expect(h.log.includes("recovery_remove one"), c.what).toBe(!c.what.startsWith("One closed") && !c.what.startsWith("both"));
+    }
   });
 
   it("asks again about what changed while the question was up, leaving the models the user chose to lose", async () => {

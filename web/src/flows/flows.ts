@@ -13,6 +13,16 @@ export interface PromptRequest {
   kinds?: Array<ModelSummary["kind"]>;
   quitting: boolean;
   title?: string;
+  /** What became of models the question named before (closed while it was up). */
+  notes?: string[];
+}
+
+/**
+ * A question that follows the models while it is up: the listener hears the question as it stands after every
+ * change of the store that changes it; a question with no names left needs no answer (Save All of nothing).
+ */
+export interface LivePrompt {
+  subscribe(listener: (request: PromptRequest) => void): () => void;
 }
 
 export interface ShellDeps {
@@ -29,8 +39,8 @@ export interface ShellDeps {
   confirmClose(answered: Record<string, number>): Promise<void>;
   cancelClose(): Promise<void>;
   recoveryRemove(modelId: string): Promise<void>;
-  /** The unsaved-changes prompt. */
-  prompt(request: PromptRequest): Promise<PromptAnswer>;
+  /** The unsaved-changes prompt; `live` keeps it to the models as they are while it is up. */
+  prompt(request: PromptRequest, live?: LivePrompt): Promise<PromptAnswer>;
   /** Saves by kind through its controller; false when the save failed or was cancelled. */
   saveModel(model: ModelSummary): Promise<boolean>;
   /** The shell's summaries of the open models now, which know of changes whose events are still on their way. */
@@ -45,6 +55,7 @@ export function promptTexts(request: PromptRequest): { title: string; lines: str
   const lines = one
     ? [`Do you want to save the changes to ${request.names[0]}?`]
     : [(request.kinds ?? []).every((k) => k === "part") ? "These parts have unsaved changes:" : "These documents have unsaved changes:", ...request.names];
+  lines.push(...(request.notes ?? []));
   lines.push("Your changes are lost if you don't save them.");
   return { title, lines, primary: one ? "Save" : "Save All" };
 }
@@ -103,9 +114,58 @@ export async function closeAll(deps: ShellDeps): Promise<boolean> {
   return true;
 }
 
-async function saveAll(deps: ShellDeps, models: ModelSummary[]): Promise<boolean> {
-  for (const m of models) if (!(await deps.saveModel(m))) return false;
-  return true;
+/** Models closed with their changes kept for recovery (by an assistant's close), by store: model id → name. */
+const keptOnClose = new WeakMap<UiStore, Map<string, string>>();
+
+/** Records that a close kept the model's changes as a recovery snapshot. */
+export function noteKeptOnClose(store: UiStore, modelId: string, name: string): void {
+  const kept = keptOnClose.get(store) ?? new Map<string, string>();
+  kept.set(modelId, name);
+  keptOnClose.set(store, kept);
+}
+
+/** What the question says of a model it named that has closed since. */
+function closedNote(store: UiStore, model: ModelSummary): string {
+  return keptOnClose.get(store)?.has(model.modelId)
+    ? `${model.name} was closed meanwhile; its changes are kept as a recovery snapshot, which Vantorel offers when it starts next.`
+    : `${model.name} was closed meanwhile.`;
+}
+
+const isOpen = (store: UiStore, modelId: string) => store.getState().models.some((m) => m.modelId === modelId);
+
+/**
+ * Saves the models one after another, each as the window holds it now; one that has closed since it was asked
+ * about is skipped and said so. The models saved; null when a save failed or was cancelled.
+ */
+async function saveAll(deps: ShellDeps, models: ModelSummary[]): Promise<ModelSummary[] | null> {
+  const saved: ModelSummary[] = [];
+  for (const asked of models) {
+    const shown = deps.store.getState().models.find((m) => m.modelId === asked.modelId);
+    if (!shown && !(await stillHeld(deps, asked.modelId))) {
+      deps.store.getState().pushToast({ kind: "info", title: `Skipped ${asked.name}`, message: closedNote(deps.store, asked), timeoutMs: 9000 });
+      continue;
+    }
+    const model = shown ? { ...shown, revision: Math.max(shown.revision ?? 0, asked.revision ?? 0) } : asked;
+    if (await deps.saveModel(model)) {
+      saved.push(model);
+      continue;
+    }
+    // A model closed while its save ran has nothing left to save here: the quit goes on without it.
+    if (!isOpen(deps.store, asked.modelId) && !(await stillHeld(deps, asked.modelId))) continue;
+    return null;
+  }
+  return saved;
+}
+
+/** Whether the shell still holds the model (the page may not have heard of a close yet, or of an open). */
+async function stillHeld(deps: ShellDeps, modelId: string): Promise<boolean> {
+  if (!deps.openModels) return isOpen(deps.store, modelId);
+  try {
+    const held = await deps.openModels();
+    return Array.isArray(held) && held.some((m) => m && m.modelId === modelId);
+  } catch {
+    return true;
+  }
 }
 
 /**
@@ -165,12 +225,98 @@ async function answerUnsaved(deps: ShellDeps, title?: string): Promise<Record<st
   const discarded = new Map<string, number>();
   for (;;) {
     const look = await unsavedNow(deps);
-    const dirty = look.unsaved.filter((m) => !discarded.has(m.modelId));
+    const asked = new AskedNow(deps.store, look, discarded);
+    const dirty = asked.models();
     if (dirty.length === 0) return Object.fromEntries([...look.revisions, ...discarded]);
-    const answer = await deps.prompt({ names: dirty.map((m) => m.name), kinds: dirty.map((m) => m.kind), quitting: true, ...(title ? { title } : {}) });
-    if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) return null;
-    if (answer === "discard") for (const m of dirty) discarded.set(m.modelId, look.revisions.get(m.modelId) ?? m.revision ?? 0);
-    await dropAnswered(deps, dirty);
+    const request = (models: ModelSummary[]): PromptRequest => ({
+      names: models.map((m) => m.name),
+      kinds: models.map((m) => m.kind),
+      quitting: true,
+      ...(title ? { title } : {}),
+      ...(asked.notes().length ? { notes: asked.notes() } : {}),
+    });
+    // The answer covers the models the question showed last; one changed that it never showed is asked about next.
+    let shownModels = dirty;
+    const live: LivePrompt = {
+      subscribe: (listener) => {
+        let shown = dirty.map((m) => m.modelId).join("\n") + "\n";
+        return deps.store.subscribe(() => {
+          const models = asked.models();
+          const key = models.map((m) => m.modelId).join("\n") + "\n" + asked.notes().join("\n");
+          if (key === shown) return;
+          shown = key;
+          shownModels = models;
+          listener(request(models));
+        });
+      },
+    };
+    const answer = await deps.prompt(request(dirty), live);
+    const answered = shownModels;
+    if (answer === "cancel") return null;
+    let covered = answered;
+    if (answer === "save") {
+      const saved = await saveAll(deps, answered);
+      if (!saved) return null;
+      covered = saved;
+    }
+    if (answer === "discard") {
+      covered = answered.filter((m) => isOpen(deps.store, m.modelId) || !asked.wasShown(m.modelId));
+      for (const m of covered) discarded.set(m.modelId, Math.max(look.revisions.get(m.modelId) ?? 0, m.revision ?? 0));
+    }
+    await dropAnswered(deps, covered);
+  }
+}
+
+/**
+ * The models the open question names as they are now: those of the last look that are still open and not saved
+ * since, then every other open model that has unsaved changes now (an assistant's edit while the question is up),
+ * in the window's list order; models the user chose not to save are not named again.
+ */
+class AskedNow {
+  private readonly looked: Map<string, ModelSummary>;
+  private readonly atLook: Map<string, { revision: number; saved: number | undefined }>;
+  private readonly shownAtLook: Set<string>;
+  private readonly gone = new Map<string, ModelSummary>();
+
+  constructor(
+    private readonly store: UiStore,
+    look: LookNow,
+    private readonly discarded: Map<string, number>,
+  ) {
+    const s = store.getState();
+    this.looked = new Map(look.unsaved.map((m) => [m.modelId, m]));
+    this.atLook = new Map(s.models.map((m) => [m.modelId, { revision: m.revision ?? 0, saved: s.savedRevisions[m.modelId] }]));
+    this.shownAtLook = new Set(s.models.map((m) => m.modelId));
+  }
+
+  models(): ModelSummary[] {
+    const s = this.store.getState();
+    const out: ModelSummary[] = [];
+    for (const m of s.models) {
+      if (this.discarded.has(m.modelId)) continue;
+      const looked = this.looked.get(m.modelId);
+      // The look weighed what the shell knows; the page's view since then is what has changed.
+      const seen = this.atLook.get(m.modelId);
+      const since = !seen || seen.revision !== (m.revision ?? 0) || seen.saved !== s.savedRevisions[m.modelId];
+      if (!since) {
+        if (looked) out.push(looked);
+      } else if (isModelDirty(m, s.savedRevisions)) out.push(looked ? { ...m, revision: Math.max(m.revision ?? 0, looked.revision ?? 0) } : m);
+    }
+    for (const m of this.looked.values()) {
+      if (this.shownAtLook.has(m.modelId)) {
+        if (!s.models.some((x) => x.modelId === m.modelId)) this.gone.set(m.modelId, m);
+      } else if (!this.discarded.has(m.modelId) && !out.some((x) => x.modelId === m.modelId)) out.push(m);
+    }
+    return out;
+  }
+
+  /** Whether the window showed the model when the question was asked. */
+  wasShown(modelId: string): boolean {
+    return this.shownAtLook.has(modelId);
+  }
+
+  notes(): string[] {
+    return [...this.gone.values()].map((m) => closedNote(this.store, m));
   }
 }
 

@@ -90,7 +90,52 @@ describe("opening files", () => {
     expect(loads).toEqual(["m9"]);
     await flow.onOpenEvent({ phase: "done", operationId: "op2", ok: false, path: "/w/bad.step" });
     expect(store.getState().status.message).toBe("Open failed: unknown error");
-    expect(store.getState().toasts[0]).toMatchObject({ title: "Could not open bad.step", message: "unknown error" });
+    expect(store.getState().toasts.map((t) => t.title)).toEqual(["AI assistant opened Nine", "Could not open bad.step"]);
+    expect(store.getState().toasts[1]).toMatchObject({ message: "unknown error" });
+  });
+
+  // Every way a user opens a file (Open, Open Recent, a second start, a drop) comes through openDocument.
+  it("brings an open model forward when its file is opened again, making no second copy", async () => {
+    const held = model({ modelId: "m1", name: "Mine", sourcePath: "/w/mine.vtpt" });
+    const cases = [
+      { what: "the window shows it", inStore: true, loads: [] as string[] },
+      { what: "the shell holds it, the window has not taken it in", inStore: false, loads: ["m1"] },
+    ];
+    for (const c of cases) {
+      const { flow, store, loads, recent } = setup(async () => ({ ...held, alreadyOpen: true }));
+      store.getState().addModel(model({ modelId: "m7", name: "Block" }));
+      if (c.inStore) store.getState().addModel(held);
+      store.getState().setActiveModel("m7");
+      const discarded: string[] = [];
+      flow.deps.discard = async (id) => void discarded.push(id);
+      await flow.openDocument("/w/./mine.vtpt");
+      expect(loads, c.what).toEqual(c.loads);
+      expect(store.getState().activeModelId, c.what).toBe("m1");
+      expect(store.getState().models.map((m) => m.modelId).sort(), c.what).toEqual(["m1", "m7"]);
+      expect(store.getState().models.some((m) => "alreadyOpen" in m), c.what).toBe(false);
+      if (c.inStore) expect(store.getState().toasts.at(-1), c.what).toMatchObject({ kind: "info", title: "Mine is already open" });
+      expect(recent.list()[0], c.what).toMatchObject({ path: "/w/mine.vtpt" });
+      expect(discarded, c.what).toEqual([]);
+    }
+    // The model of a failed first load was open before this open: it is not taken back.
+    const { flow, store } = setup(async () => ({ ...held, alreadyOpen: true }));
+    const discarded: string[] = [];
+    flow.deps.discard = async (id) => void discarded.push(id);
+    flow.deps.loadMeshes = async () => {
+      throw { code: "io", message: "mesh gone" };
+    };
+    await flow.openDocument("/w/mine.vtpt");
+    expect(discarded).toEqual([]);
+    expect(store.getState().status.state).toBe("error");
+  });
+
+  it("leaves the user's model active when an assistant opens a file the window shows", async () => {
+    const { flow, store, loads } = setup(async () => model(), [model({ modelId: "m1", name: "Mine" })]);
+    store.getState().addModel(model({ modelId: "m1", name: "Mine" }));
+    store.getState().addModel(model({ modelId: "m7", name: "Block" }));
+    await flow.onOpenEvent({ phase: "done", operationId: "op1", ok: true, modelId: "m1" });
+    expect(loads).toEqual([]);
+    expect(store.getState().activeModelId).toBe("m7");
   });
 });
 

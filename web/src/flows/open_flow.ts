@@ -3,6 +3,7 @@
 import { errorText, isErrorBody } from "../bridge/errors";
 import type { ModelSummary } from "../bridge/model_source";
 import type { UiStore } from "../store/ui_store";
+import { assistantActivated, userLooked } from "./assistant_switch";
 import { plural } from "./flows";
 import { baseName, type RecentFiles } from "./recent_files";
 
@@ -94,6 +95,20 @@ export async function firstLoadModel(deps: OpenDeps, summary: ModelSummary): Pro
   }
 }
 
+/** A file the window has open already: its model comes forward in place of a second copy, and the user is told. */
+export function bringForward(store: UiStore, summary: ModelSummary): void {
+  const s = store.getState();
+  s.setActiveModel(summary.modelId);
+  userLooked(store);
+  s.setStatus({ state: "ready", message: `${summary.name} is already open`, kernelMs: null, clientMs: null });
+  s.pushToast({
+    kind: "info",
+    title: `${summary.name} is already open`,
+    message: `The window shows the open model${summary.sourcePath ? ` of ${summary.sourcePath}` : ""}; a file opens once, so its saves go to one model.`,
+    timeoutMs: 5000,
+  });
+}
+
 export class OpenFlow {
   private running = false;
   private assistantChain: Promise<void> = Promise.resolve();
@@ -136,10 +151,16 @@ export class OpenFlow {
     store.getState().setStatus({ state: "loading", message: path ? `Opening ${baseName(path)}…` : "Opening…" });
     let opened: string | null = null;
     try {
-      const summary = await this.deps.openFile(path ?? null);
-      opened = summary.modelId;
+      const { alreadyOpen, ...summary } = await this.deps.openFile(path ?? null);
       this.openingName = summary.name;
       this.notify();
+      if (alreadyOpen && store.getState().models.some((m) => m.modelId === summary.modelId)) {
+        bringForward(store, summary);
+        if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
+        return;
+      }
+      // A model the shell held before this open is not this open's to take back.
+      if (!alreadyOpen) opened = summary.modelId;
       await firstLoadModel(this.deps, summary);
       opened = null;
       if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
@@ -175,10 +196,13 @@ export class OpenFlow {
     if (e.ok && e.modelId) {
       const modelId = e.modelId;
       this.assistantChain = this.assistantChain.then(async () => {
+        // A file the window has open already is that model: the assistant works on it where it is.
         if (store.getState().models.some((m) => m.modelId === modelId)) return;
         const summary = (await this.deps.listModels()).find((m) => m.modelId === modelId);
         if (!summary) return;
+        const before = store.getState().activeModelId;
         await firstLoadModel(this.deps, summary);
+        assistantActivated(store, modelId, before, "AI assistant");
         if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
         if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
       }).catch((error: unknown) => {

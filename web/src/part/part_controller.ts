@@ -2,6 +2,7 @@
 // runs through it, and every part change the shell announces (the window's
 // own or an assistant's) is reconciled by it into the store: part state,
 // summary, meshes, saved revision, and the notices saying who changed what.
+import { assistantActivated } from "../flows/assistant_switch";
 import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
 import { findSelection, markSelection, type CarriedRef } from "./selection_carry";
 import { authoredElsewhere, type ApplyOptions, type BodyRecord, type ModelChangedEvent, type ModelSummary, type SavedElsewhereListener } from "../bridge/model_source";
@@ -227,6 +228,7 @@ export class PartController {
       if (!hadBodies && newBodies.length > 0) fit = true;
       else if (hadBodies && current.bbox && next.bbox && extends_(current.bbox, next.bbox)) fit = true;
     }
+    const before = s.activeModelId;
     if (current) s.updateModel(next);
     else s.addModel(next);
     // A save's event can be the first to bring its revision: while the page is still taking in one event of a
@@ -292,7 +294,10 @@ export class PartController {
         const message = previous
           ? items.slice(0, 3).join(" · ") + (items.length > 3 ? ` · +${items.length - 3} more` : "")
           : [plural(features.length, "feature", "features"), ...(params > 0 ? [plural(params, "parameter", "parameters")] : [])].join(" · ");
-        after.pushToast({ kind: "info", title, message, ...(items.length > 3 ? { details: items } : {}) });
+        const toast = { title, message, ...(items.length > 3 ? { details: items } : {}) };
+        // A part the assistant made takes the window's place: said so, with the way back.
+        if (!current) assistantActivated(this.store, modelId, before, author, toast);
+        else after.pushToast({ kind: "info", ...toast });
       }
     } else if (this.store.getState().externalEdit?.modelId === modelId) {
       // The user's own change comes after the assistant's: the history's notice of it is past.

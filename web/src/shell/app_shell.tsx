@@ -12,7 +12,8 @@ import { Inspector, ModelBrowser, SectionPanel, type BrowserActions } from "../c
 import type { GeometryQueries } from "../chrome/panels";
 import { edgeLength, faceArea, isEdgeClosed, isEdgeStraight, meshVolume } from "../mesh/queries";
 import { lookupBodyKey } from "../store/body_keys";
-import { panelWidth, plural, promptTexts, quitFlow, requestCloseModel, updateWithUnsaved, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "../flows/flows";
+import { userLooked } from "../flows/assistant_switch";
+import { panelWidth, plural, promptTexts, quitFlow, requestCloseModel, updateWithUnsaved, windowTitle, type LivePrompt, type PromptAnswer, type PromptRequest, type ShellDeps } from "../flows/flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
 import { startUiRequests } from "../assistant/ui_requests";
@@ -79,6 +80,7 @@ export interface AppShellProps {
 interface PendingPrompt {
   request: PromptRequest;
   resolve: (answer: PromptAnswer) => void;
+  live?: LivePrompt;
 }
 
 export function AppShell(props: AppShellProps) {
@@ -148,7 +150,7 @@ export function AppShell(props: AppShellProps) {
       confirmClose: (answered) => callPlain(props.host, "confirm_close", { answered }).then(() => undefined),
       cancelClose: () => callPlain(props.host, "cancel_close", {}).then(() => undefined),
       recoveryRemove: (id) => callPlain(props.host, "recovery_remove", { modelId: id }).then(() => undefined),
-      prompt: (request) => new Promise((resolve) => setPrompt({ request, resolve })),
+      prompt: (request, live) => new Promise((resolve) => setPrompt({ request, resolve, ...(live ? { live } : {}) })),
       saveModel: async (m) => {
         try {
           const saver = m.kind === "assembly" ? props.source.saveAssembly : m.kind === "drawing" ? props.source.saveDrawing : props.source.savePart;
@@ -386,7 +388,7 @@ export function AppShell(props: AppShellProps) {
       <DrawingProvider controller={drawings}>
       <PartControllerContext.Provider value={partController}>
       <PartViewportContext.Provider value={partViewport}>
-      <div className="flex h-full flex-col bg-slate-100 text-slate-900">
+      <div className="flex h-full flex-col bg-slate-100 text-slate-900" onPointerDownCapture={() => userLooked(props.store)}>
         <CommandChrome
           center={center}
           host={props.host}
@@ -555,6 +557,7 @@ export function AppShell(props: AppShellProps) {
         {prompt && (
           <UnsavedChangesDialog
             request={prompt.request}
+            {...(prompt.live ? { live: prompt.live } : {})}
             onAnswer={(a) => {
               setPrompt(null);
               prompt.resolve(a);
@@ -823,7 +826,15 @@ function ToastView({ toast }: { toast: Toast }) {
   );
 }
 
-export function UnsavedChangesDialog({ request, onAnswer }: { request: PromptRequest; onAnswer: (a: PromptAnswer) => void }) {
+export function UnsavedChangesDialog({ request: asked, live, onAnswer }: { request: PromptRequest; live?: LivePrompt; onAnswer: (a: PromptAnswer) => void }) {
+  // The question follows the models while it is up; once none is left to ask about, it needs no answer.
+  const [request, setRequest] = useState(asked);
+  const answer = useRef(onAnswer);
+  answer.current = onAnswer;
+  useEffect(() => {
+    setRequest(asked);
+    return live?.subscribe((now) => (now.names.length === 0 ? answer.current("save") : setRequest(now)));
+  }, [asked, live]);
   const texts = promptTexts(request);
   return (
     <div

@@ -14,6 +14,7 @@ import { closeAll, quitFlow, requestCloseModel, type ShellDeps } from "../flows/
 import type { SaveExportFlow } from "../flows/save_export";
 import { chooseTool, startSection } from "./tool_panels";
 import { featureToDelete, type FeatureRecord } from "../flows/delete_feature";
+import { userMayActOnActive } from "../flows/assistant_switch";
 import { sketchCommands, type SketchAction } from "../commands/sketch_commands";
 import type { KdmMesh } from "../mesh/kdm";
 import { faceShape, kNormalToRefusal, normalToPlan } from "../commands/normal_to";
@@ -287,13 +288,14 @@ export function runEffect(d: CommandCenterDeps, e: Effect): unknown {
       return d.files?.exportSketchDxf(e[1], e[2], typeof feature?.name === "string" ? feature.name : null);
     }
     case "convert": return d.files?.convertToPart(e[1].modelId);
-    case "undo": return reported(d, "Could not undo", d.source.undo(e[1].modelId));
-    case "redo": return reported(d, "Could not redo", d.source.redo(e[1].modelId));
+    case "undo": return userMayActOnActive(d.store, "Undo") ? reported(d, "Could not undo", d.source.undo(e[1].modelId)) : undefined;
+    case "redo": return userMayActOnActive(d.store, "Redo") ? reported(d, "Could not redo", d.source.redo(e[1].modelId)) : undefined;
     case "rename": {
       chrome.set({ leftPanel: true });
       return ui.requestRename(e[1]);
     }
     case "delete": {
+      if (!userMayActOnActive(d.store, "Delete")) return;
       const part = ui.activeModelId ? ui.parts[ui.activeModelId] : undefined;
       const features = (part?.document.features ?? []).filter((f): f is FeatureRecord => typeof f.id === "string");
       const made = (part?.report as { features?: Array<{ id?: unknown; bodies?: unknown }> } | undefined)?.features ?? [];
