@@ -114,6 +114,8 @@ TEST(ControlPageRoute, CloseModelKeepsTheUnsavedWorkFirstAndSaysSo) {
   const json::Value* result = reply.find("result");
   ASSERT_NE(result, nullptr) << json::to_text(reply);
   EXPECT_EQ(*result->find("method"), json::Value("close_model"));
+  // The page hears that the work was kept, for a question still up about the model.
+  EXPECT_EQ(json::to_text(*result->find("params")), R"({"kept":true,"modelId":")" + id + R"("})");
   EXPECT_EQ(*result->find("recovery")->find("id"), json::Value("s1-1/" + id));
   const std::string note = result->find("note")->as_string();
   EXPECT_NE(note.find("were kept as the recovery snapshot s1-1/" + id), std::string::npos) << note;

@@ -209,9 +209,9 @@ export function createUiRequestHandler(deps: RequestDeps) {
     close_model: async (vp, p) => {
       await arrivalWait(String(p.modelId));
       const model = openModel(store, p.modelId);
-      const closed = await callCommand(host, "close_model", { modelId: model.modelId });
-      // Changes the shell kept for recovery as the model went: a question still up says where they are.
-      if (typeof closed === "object" && closed !== null && "kept" in closed) noteKeptOnClose(store, model.modelId, model.name);
+      await callCommand(host, "close_model", { modelId: model.modelId });
+      // Changes the shell kept for recovery before the close: a question still up says where they are.
+      if (p.kept === true) noteKeptOnClose(store, model.modelId, model.name);
       // The viewport takes the bodies out when the store lets the model go, as for every other close.
       const wasActive = store.getState().activeModelId === model.modelId;
       store.getState().removeModel(model.modelId);
