@@ -71,7 +71,7 @@ with started(program, check_control_file) as running:
     for path in (held, os.path.join(folder, "bee0"), alias):
         refused = call({"id": 12, "method": "save_part", "params": {"modelId": other, "path": path}})
         target = path if path.endswith(".vtpt") else path + ".vtpt"
-        expected = (f"cannot save to {target}: it is the file of the open part \"bee0\"; "
+        expected = (f"cannot save to {target}: it is the file of the open part \"bee0\" (model {model}); "
                     f"save under another name, or close \"bee0\" first")
         assert refused.get("error", {}).get("message") == expected, refused
     held_model = call({"id": 13, "method": "get_model", "params": {"modelId": model}})["result"]

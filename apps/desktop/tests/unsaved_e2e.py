@@ -6,8 +6,8 @@ of a client's edits, then the client's save to the model's file: the window's
 title, the Model info and Ctrl+W all say it is saved, whichever of the edits'
 announcements the save's own overtook. Then three saved parts, One and Two
 changed, Three clean: File > Exit asks about One and Two; a client changes
-Three while the question is up; after Save All the window asks about Three,
-and its Save writes it before the program ends. Started again: Five saved
+Three while the question is up, and the question names Three as well; Save
+All writes all three before the program ends. Started again: Five saved
 then changed, File > Exit asks about it; a client changes Five once more
 while the question is up, and the user answers Don't Save: that change came
 after the answer, so the program keeps it for recovery as it ends, and the
@@ -132,18 +132,13 @@ def quit_while_changed(desktop, control, profile):
     text = desktop.wait_page(f"document.querySelector({json.dumps(QUIT)})?.innerText ?? false", 30, "the quit question")
     check("One" in text and "Two" in text and "Three" not in text, f"the first question: {text}")
 
-    step("a client changes Three while the question is up; Save All")
+    step("a client changes Three while the question is up: the question names it; Save All")
     control.call("apply_operations", {"modelId": parts["Three"][0], "ops": [{"op": "set_parameter", "name": "t", "value": 7}]})
+    now = desktop.wait_page(f"(() => {{ const d = document.querySelector({json.dumps(QUIT)});"
+                            " return d && d.innerText.includes('Three') ? d.innerText : false; })()", 30,
+                            "the question names Three")
+    check("One" in now and "Two" in now, f"the question dropped a changed part: {now}")
     desktop.click_text(f"{QUIT} button", "Save All")
-    try:
-        again = desktop.wait_page(f"(() => {{ const d = document.querySelector({json.dumps(QUIT)});"
-                                  " return d && d.innerText.includes('Three') ? d.innerText : false; })()", 30,
-                                  "the question about Three")
-    except Failure:
-        ended = desktop.wait_exit(5)
-        raise Failure(f"after Save All the program did not ask about Three (ended with {ended})") from None
-    check("One" not in again and "Two" not in again, f"the second question names saved parts: {again}")
-    desktop.click_text(f"{QUIT} button", "Save")
     check(desktop.wait_exit(60) == 0, f"the program did not end cleanly after the saves: {desktop.log()[-2000:]}")
     for name, value in (("One", 2), ("Two", 2), ("Three", 7)):
         with open(parts[name][1], encoding="utf-8") as f:
