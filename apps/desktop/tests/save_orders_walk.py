@@ -268,11 +268,20 @@ class Walk:
         return self.desktop.evaluate(f"document.querySelector({json.dumps(QUESTION)})?.innerText ?? false")
 
     def answer(self, choice, where="close"):
+        """Clicks the answer; the names the question showed as it was clicked (it follows the models while up)."""
         self.seen[f"{where} answered {choice}"] += 1
-        label = {"save": None, "discard": "Don't Save", "cancel": "Cancel"}[choice]
-        if label is None:
-            label = "Save All" if "Save All" in (self.question() or "") else "Save"
-        self.desktop.click_text(f"{QUESTION} button", label)
+        labels = {"save": ["Save", "Save All"], "discard": ["Don't Save"], "cancel": ["Cancel"]}[choice]
+        lines = self.desktop.wait_page(
+            f"(() => {{ const d = document.querySelector({json.dumps(QUESTION)}); if (!d) return false;"
+            f" const b = [...d.querySelectorAll('button')].find((e) => {json.dumps(labels)}.includes(e.textContent.trim()) && !e.disabled);"
+            " if (!b) return false; const lines = [...d.querySelectorAll('p')].map((p) => p.textContent); b.click(); return lines; })()",
+            30, f"the question's {labels} to click")
+        one = [line[len("Do you want to save the changes to "):-1] for line in lines
+               if line.startswith("Do you want to save the changes to ")]
+        if one:
+            return one
+        names = lines[1:]
+        return [n for n in names if not n.endswith(".") and n != "Your changes are lost if you don't save them."]
 
     def user_save(self, m):
         self.activate(m)
@@ -367,7 +376,12 @@ class Walk:
                 if choice == "discard":
                     for model_id, mark in asked.items():
                         ids[model_id].discarded = mark
-                self.answer(choice, "quit")
+                shown = self.answer(choice, "quit")
+                if choice == "discard":
+                    # A model the client changed while the question was up that the question came to name.
+                    for m in ids.values():
+                        if m.id not in asked and held.get(m.id, {}).get("name") in shown:
+                            m.discarded = m.marker
                 if choice == "cancel":
                     desktop.wait_page(f"!document.querySelector({json.dumps(QUESTION)})", 30, "the question closes")
                     return

@@ -235,8 +235,10 @@ async function answerUnsaved(deps: ShellDeps, title?: string): Promise<Record<st
       ...(title ? { title } : {}),
       ...(asked.notes().length ? { notes: asked.notes() } : {}),
     });
-    // The answer covers the models the question showed last; one changed that it never showed is asked about next.
+    // The answer covers the models the question showed last, each at the revision it had when the question first
+    // named it; a change the question never showed is asked about next, or kept by the shell.
     let shownModels = dirty;
+    const shownAt = new Map(dirty.map((m) => [m.modelId, m.revision ?? 0]));
     const live: LivePrompt = {
       subscribe: (listener) => {
         let shown = dirty.map((m) => m.modelId).join("\n") + "\n";
@@ -246,6 +248,7 @@ async function answerUnsaved(deps: ShellDeps, title?: string): Promise<Record<st
           if (key === shown) return;
           shown = key;
           shownModels = models;
+          for (const m of models) if (!shownAt.has(m.modelId)) shownAt.set(m.modelId, m.revision ?? 0);
           listener(request(models));
         });
       },
@@ -261,7 +264,7 @@ async function answerUnsaved(deps: ShellDeps, title?: string): Promise<Record<st
     }
     if (answer === "discard") {
       covered = answered.filter((m) => isOpen(deps.store, m.modelId) || !asked.wasShown(m.modelId));
-      for (const m of covered) discarded.set(m.modelId, Math.max(look.revisions.get(m.modelId) ?? 0, m.revision ?? 0));
+      for (const m of covered) discarded.set(m.modelId, shownAt.get(m.modelId) ?? look.revisions.get(m.modelId) ?? m.revision ?? 0);
     }
     await dropAnswered(deps, covered);
   }
