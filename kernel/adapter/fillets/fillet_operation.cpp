@@ -20,6 +20,7 @@
 #include "kernel/adapter/fillets/face_merge.hpp"
 #include "kernel/adapter/fillets/full_round.hpp"
 #include "kernel/adapter/fillets/generic_path.hpp"
+#include "kernel/fillet/chain/chain_fillet.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -60,15 +61,23 @@ double in_thousandths(double x) {
   return std::strtod(base::fixed_number(std::floor(x * kThousandths) / kThousandths, 3).c_str(), nullptr);
 }
 
-// The largest size of the search above for which `builds` holds, none when
-// it holds for none of them (or cancellation stops the search).
-std::optional<double> confirmed_largest_size(double bound, const std::function<bool(double)>& builds) {
-  if (!(bound >= kSmallestNamedSize)) return std::nullopt;
-  if (builds(bound)) return bound;
-  double refused = bound;
+// A round refused as too wide for its edges names the largest size that
+// builds below the one asked: steps of an eighth of it down to an eighth,
+// then the same halvings, at most 7 + 3 blends, the size named within a
+// 64th of the asked one below a refused one. A hole's mouth rounded 1.3
+// times as wide as its ball's bend allows builds at 0.77 of that, which
+// the second step finds; its refusal took 5 ms and takes about 45 ms.
+constexpr int kWideDownwardSteps = 7;
+
+// The largest of the sizes stepped down from `refused` by eighths of it
+// (`steps` of them) and the halvings after the first that builds, for which
+// `builds` holds; none when it holds for none (or cancellation stops).
+std::optional<double> largest_built_below(double refused, int steps,
+                                          const std::function<bool(double)>& builds) {
+  const double top = refused;
   std::optional<double> built;
-  for (int k = 1; k <= kDownwardSteps && !built && !is_cancelled(); ++k) {
-    const double size = in_thousandths(bound * (1.0 - static_cast<double>(k) / kSizeStepsPerBound));
+  for (int k = 1; k <= steps && !built && !is_cancelled(); ++k) {
+    const double size = in_thousandths(top * (1.0 - static_cast<double>(k) / kSizeStepsPerBound));
     if (size < kSmallestNamedSize) break;
     if (size >= refused) continue;
     if (builds(size))
@@ -86,6 +95,14 @@ std::optional<double> confirmed_largest_size(double bound, const std::function<b
       refused = size;
   }
   return built;
+}
+
+// The largest size of the search above for which `builds` holds, none when
+// it holds for none of them (or cancellation stops the search).
+std::optional<double> confirmed_largest_size(double bound, const std::function<bool(double)>& builds) {
+  if (!(bound >= kSmallestNamedSize)) return std::nullopt;
+  if (builds(bound)) return bound;
+  return largest_built_below(bound, kDownwardSteps, builds);
 }
 
 }  // namespace
@@ -124,12 +141,12 @@ KernelResult<std::vector<ShellSelection>> select_body_edges(const topology::Soli
 
 namespace {
 
-// The driver for one size; a refusal for a short edge also leaves its parts
-// in `short_edge`.
+// The driver for one size; a refusal for a short edge or for a round too
+// wide also leaves its parts in `refused`.
 KernelResult<api::ShapeHandle> blend_solid(const topology::Solid& solid,
                                            std::span<const std::uint32_t> edge_ids,
                                            std::string_view label, double size, bool chamfer,
-                                           std::optional<ShortEdgeRefusal>& short_edge) {
+                                           GenericRefusal& refused) {
   // 1–2. The selection in the body's edge numbering.
   auto selection = select_body_edges(solid, edge_ids, label);
   if (!selection.has_value()) return base::Err(std::move(selection.error()));
@@ -162,8 +179,8 @@ KernelResult<api::ShapeHandle> blend_solid(const topology::Solid& solid,
       }
       result = std::move(built.value().faces);
     } else {
-      std::optional<ShortEdgeRefusal> too_short;
-      auto generic = fillet_shell_generic(faces, selected, ids, size, chamfer, label, &too_short);
+      GenericRefusal parts;
+      auto generic = fillet_shell_generic(faces, selected, ids, size, chamfer, label, &parts);
       if (generic.has_value()) {
         result = std::move(generic.value());
       } else {
@@ -173,7 +190,7 @@ KernelResult<api::ShapeHandle> blend_solid(const topology::Solid& solid,
         } else if (built.error().kind == blend::BlendErrorKind::kFailed) {
           return base::Err(construction_failed(label, built.error()));
         } else {
-          short_edge = too_short;
+          refused = parts;
           return base::Err(std::move(generic.error()));
         }
       }
@@ -192,18 +209,34 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
                                                     std::span<const std::uint32_t> edge_ids,
                                                     std::string_view label, double size,
                                                     bool chamfer) {
-  std::optional<ShortEdgeRefusal> short_edge;
-  auto answer = blend_solid(solid, edge_ids, label, size, chamfer, short_edge);
-  if (answer.has_value() || !short_edge) return answer;
+  GenericRefusal refused;
+  auto answer = blend_solid(solid, edge_ids, label, size, chamfer, refused);
+  if (answer.has_value() || (!refused.short_edge && !refused.too_wide)) return answer;
   // Each trial under its own guard: a trial that stops only means its size
-  // is not named.
+  // is not named. A trial refused because its round folds says why the
+  // larger sizes fail too.
+  bool trial_folds = false;
   const auto builds = [&](double trial) {
-    std::optional<ShortEdgeRefusal> ignored;
-    return guarded(label, [&] { return blend_solid(solid, edge_ids, label, trial, chamfer, ignored); })
-        .has_value();
+    GenericRefusal trial_refused;
+    const bool built =
+        guarded(label, [&] { return blend_solid(solid, edge_ids, label, trial, chamfer, trial_refused); })
+            .has_value();
+    if (trial_refused.too_wide == TooWideRefusal::kFolds) trial_folds = true;
+    return built;
   };
-  return base::Err(short_edge_error(label, *short_edge, size,
-                                    confirmed_largest_size(short_edge->suggested_size, builds)));
+  if (refused.short_edge)
+    return base::Err(short_edge_error(label, *refused.short_edge, size,
+                                      confirmed_largest_size(refused.short_edge->suggested_size, builds)));
+  const std::optional<double> largest = largest_built_below(size, kWideDownwardSteps, builds);
+  if (!largest) return answer;
+  const std::string allows = "; the largest size it allows is " + base::fixed_number(*largest, 3) + " mm";
+  if (refused.too_wide == TooWideRefusal::kFolds || trial_folds)
+    return base::Err(with_hint(std::string(label) + " failed: " + std::string(fillet::kRoundFoldsOverItself) +
+                                   allows,
+                               kSmallerSizeHint));
+  KernelError unapplied = answer.error();
+  unapplied.message += allows;
+  return base::Err(std::move(unapplied));
 }
 
 KernelResult<api::ShapeHandle> fillet_operation(const api::ShapeHandle& body,

@@ -16,6 +16,7 @@
 #include "kernel/adapter/fillets/edge_matching.hpp"
 #include "kernel/adapter/fillets/rim_blends.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
+#include "kernel/fillet/chain/chain_fillet.hpp"
 #include "kernel/fillet/conversion/conversion_back.hpp"
 #include "kernel/fillet/conversion/shell_conversion.hpp"
 #include "kernel/fillet/entry/fillet_entry.hpp"
@@ -264,9 +265,14 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
                                                      std::span<const std::uint32_t> edge_ids,
                                                      double size, bool chamfer,
                                                      std::string_view label,
-                                                     std::optional<ShortEdgeRefusal>* short_edge) {
+                                                     GenericRefusal* refused) {
   const auto engine_refusal = [&](const fillet::FilletError& error) {
-    if (short_edge != nullptr) *short_edge = short_edge_of(error, edge_ids);
+    if (refused != nullptr) {
+      refused->short_edge = short_edge_of(error, edge_ids);
+      const auto* unsupported = error.get_if<fillet::FilletError::UnsupportedGeometry>();
+      if (unsupported != nullptr && unsupported->what == fillet::kRoundFoldsOverItself)
+        refused->too_wide = TooWideRefusal::kFolds;
+    }
     return base::Err(fillet_engine_error(error, label, edge_ids, size));
   };
   // 1. Tangent run-on.
@@ -348,10 +354,12 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
   make_rim_blends_exact(result, rims, size, chamfer);
   // 12. Every selected edge blended.
   const std::vector<std::uint32_t> left = unapplied_selected_edges(mapped, edge_ids, result);
-  if (!left.empty())
+  if (!left.empty()) {
+    if (refused != nullptr) refused->too_wide = TooWideRefusal::kUnapplied;
     return base::Err(refusal(std::string(label) + " could not be applied to edge(s) " + id_list(left),
                              "the kernel cannot blend these edges; select other edges or use a "
                              "smaller size"));
+  }
   // 13. A closed shell.
   if (topology::shell_condition_of_faces(result) != topology::ShellCondition::Closed)
     return base::Err(refusal(std::string(label) + " produced an open shell", std::nullopt));

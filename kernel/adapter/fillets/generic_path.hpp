@@ -52,11 +52,23 @@ struct ShortEdgeRefusal {
 KernelError short_edge_error(std::string_view label, const ShortEdgeRefusal& edge, double size,
                              std::optional<double> largest);
 
-// The shell's new faces, or the refusal; a refusal for a short edge also
-// leaves its parts in `short_edge` when that is given.
+// A refusal that a smaller size may clear: the round would fold over itself
+// where its ball's path bends more tightly than the ball is wide, or the
+// engine built no blend on some selected edges (which happens to rounds
+// much wider than that bend) and gave no reason.
+enum class TooWideRefusal { kFolds, kUnapplied };
+
+// What a refusal leaves for the caller to name a size that builds.
+struct GenericRefusal {
+  std::optional<ShortEdgeRefusal> short_edge;
+  std::optional<TooWideRefusal> too_wide;
+};
+
+// The shell's new faces, or the refusal; a refusal for a short edge or for
+// a round too wide also leaves its parts in `refused` when that is given.
 KernelResult<std::vector<topology::Face>> fillet_shell_generic(
     std::span<const topology::Face> faces, std::span<const topology::Edge> edges,
     std::span<const std::uint32_t> edge_ids, double size, bool chamfer, std::string_view label,
-    std::optional<ShortEdgeRefusal>* short_edge = nullptr);
+    GenericRefusal* refused = nullptr);
 
 }  // namespace vantorel::kernel::adapter

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 #include <ostream>
@@ -455,6 +457,73 @@ TEST_P(SlopedMouth, BlendOfAHoleMouthThroughASlopedPlateFollowsTheRollingBall) {
   const double read_back = *solid_volume(solid_of(imported->bodies[0].shape));
   EXPECT_NEAR(read_back, volume, 1e-6 * volume);
   EXPECT_NEAR(read_back, volume, kReadBackShare * (m.sharp_volume() - volume));
+}
+
+// A round wider than its ball's sharpest bend, (r + d)·cos(slope), is
+// refused with the reason and the largest size that builds, and that size
+// builds the rolling ball's round. Rounds well past the bend (65° and up)
+// were refused as "fillet could not be applied to edge(s) [10, 12, 14, 15]"
+// and no more: the engine found no sections for them, built no round and
+// gave no reason; the fold's sentence named no size. Where no size tried
+// folds (a round wider than the bore at 60°, or one within the bend that
+// the engine cannot build), the sentence keeps its own words and names the
+// size.
+struct WideRow {
+  double degrees, r, d;
+  const char* says;
+};
+
+std::ostream& operator<<(std::ostream& out, const WideRow& row) {
+  return out << row.degrees << "°, bore r " << row.r << ", round " << row.d;
+}
+
+class TooWideMouth : public testing::TestWithParam<WideRow> {};
+
+constexpr const char* kFolds = "fold over itself";
+constexpr const char* kUnapplied = "could not be applied";
+constexpr const char* kLargest = "; the largest size it allows is ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TooWideMouth,
+    testing::Values(WideRow{60, 3, 3.3, kFolds}, WideRow{60, 2, 2.4, kUnapplied},
+                    WideRow{65, 2, 1.9, kFolds}, WideRow{65, 5, 4.0, kFolds}, WideRow{65, 5, 4.75, kFolds},
+                    WideRow{67.5, 3, 2.4, kFolds}, WideRow{67.5, 10, 5.3, kUnapplied},
+                    WideRow{69, 3, 2.2, kFolds}, WideRow{69, 5, 3, kFolds}, WideRow{69, 8, 5.8, kFolds},
+                    WideRow{70, 2, 1.5, kFolds}, WideRow{70, 5, 3, kFolds}, WideRow{70, 8, 5.4, kFolds}),
+    [](const testing::TestParamInfo<WideRow>& info) {
+      return row_name(Row{info.param.degrees, info.param.r, info.param.d, false});
+    });
+
+TEST_P(TooWideMouth, IsRefusedWithItsReasonAndASizeThatBuilds) {
+  const WideRow& row = GetParam();
+  const Mouth wide{row.degrees * kPi / 180, row.r, row.d, 120};
+  const api::ShapeHandle body = sloped_plate_with_bore(wide);
+  const auto ids = mouth_edges(body, wide);
+  ASSERT_FALSE(ids.empty());
+  const auto refused = fillet_operation(body, ids, row.d, false);
+  ASSERT_FALSE(refused.has_value()) << "a round past its ball's bend was built";
+  const std::string& message = refused.error().message;
+  EXPECT_NE(message.find(row.says), std::string::npos) << message;
+  const std::size_t at = message.find(kLargest);
+  ASSERT_NE(at, std::string::npos) << message;
+  const double largest = std::strtod(message.c_str() + at + std::strlen(kLargest), nullptr);
+  ASSERT_GT(largest, 0);
+  ASSERT_LT(largest, row.d);
+
+  // The size named builds the rolling ball's round; a 32nd of the asked
+  // size above it does not (the search names it within a 64th).
+  const Mouth named{wide.tilt, row.r, largest, 120};
+  const auto built = fillet_operation(body, ids, largest, false);
+  ASSERT_TRUE(built.has_value()) << built.error();
+  const topology::Solid& solid = solid_of(built.value());
+  const ValidityReport report = validity_check(solid, check_face_wires);
+  EXPECT_TRUE(report.valid) << report.message.value_or("");
+  const double removed = named.removed_volume();
+  EXPECT_NEAR(*solid_volume(solid), named.sharp_volume() - removed, kRemovedShare * removed);
+  const double above = largest + row.d / 32;
+  if (above < row.d) {
+    EXPECT_FALSE(fillet_operation(body, ids, above, false).has_value()) << above;
+  }
 }
 
 }  // namespace

@@ -112,9 +112,7 @@ Outcome build_chain_fillet(std::vector<Face>& faces, const ChainFilletInput& inp
   join_smooth_junctions(*surfaces, smooth);
   for (const NurbsSurface& surface : *surfaces)
     if (folds_over_itself(surface))
-      return base::Err(FilletError(
-          FilletError::UnsupportedGeometry{"the round would fold over itself where the rolling "
-                                           "ball's path bends more tightly than its radius"}));
+      return base::Err(FilletError(FilletError::UnsupportedGeometry{kRoundFoldsOverItself}));
 
   for (std::size_t k = closed ? 0 : 1; k < n; ++k) {
     const std::size_t p = (k + n - 1) % n;

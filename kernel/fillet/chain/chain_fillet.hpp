@@ -4,6 +4,7 @@
 // assembled into the shell's faces.
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -13,6 +14,12 @@
 #include "kernel/fillet/shell/fillet_shell.hpp"
 
 namespace vantorel::kernel::fillet {
+
+// The reason a round wider than its ball's sharpest bend is refused (an
+// UnsupportedGeometry error's text), which callers recognise to name a size.
+inline constexpr std::string_view kRoundFoldsOverItself =
+    "the round would fold over itself where the rolling ball's path bends more tightly than its "
+    "radius";
 
 struct ChainFilletInput {
   const Chain& edges;                    // chain order, as the shared face walks them
