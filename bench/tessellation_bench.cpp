@@ -1,20 +1,29 @@
 // Tessellation at the display settings (chord tolerance 0.01, 12° normal
-// limit): a unit sphere, a torus, a 100 mm plate with 20 through holes and a
-// large bicubic B-spline face. Counters: triangles, and the largest distance
+// limit): a unit sphere, a torus, a 100 mm plate with 20 through holes, the
+// same plate drilled by the kernel's own booleans and a large bicubic
+// B-spline face. Counters: triangles, and the largest distance
 // between a triangle's centroid and the surface point at its (u, v)
 // centroid. The plate also runs with 1 … all hardware threads. Repeated
 // passes answer faces from the remembered meshes; the fresh runs (one
 // thread, the sphere at chord 0.001 and 0.01, the plate at 0.01 and 0.02)
-// forget them before every pass, so they time the face mesher itself.
+// forget them before every pass, so they time the face mesher itself. The
+// drilled plate's faces are the booleans' (rational quarter walls, the top
+// and bottom with the cuts' own edges), whose display meshes bound their
+// refinement by loops that follow the faces' chords; the plate built here
+// by hand has none of those.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <thread>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/mesh/tessellation_options.hpp"
 #include "kernel/meshing/cdt.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
@@ -108,6 +117,23 @@ std::vector<topology::Face> plate_with_holes() {
   return faces;
 }
 
+// 100 × 100 × 5 less 20 cylinders of radius 2 on a 5 × 4 grid, cut after
+// cut.
+std::vector<topology::Face> drilled_plate() {
+  namespace adapter = vantorel::kernel::adapter;
+  const auto checked = [](adapter::KernelResult<adapter::ShapeHandle> r) {
+    if (!r) std::abort();
+    return *r;
+  };
+  adapter::ShapeHandle plate = checked(adapter::box_operation({0, 0, 0}, {100, 100, 5}));
+  for (int k = 0; k < 20; ++k) {
+    const adapter::ShapeHandle tool = checked(adapter::cylinder_operation(
+        {10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), -1.0}, {0, 0, 1}, 2.0, 7.0));
+    plate = checked(adapter::boolean_operation(plate, tool, api::BooleanKind::Cut));
+  }
+  return adapter::solid_from_shape(plate).value()->boundaries()[0].faces;
+}
+
 // A 40 × 40 bicubic surface over 100 × 100 with 5 mm waves.
 geometry::Surface wavy_bspline() {
   const int n = 40;
@@ -190,6 +216,7 @@ void run_fresh(benchmark::State& state, const std::vector<topology::Face>& faces
   report(state, faces, *shell);
 }
 void BM_PlateWithTwentyHolesFresh(benchmark::State& state) { run_fresh(state, plate_with_holes()); }
+void BM_DrilledPlateFresh(benchmark::State& state) { run_fresh(state, drilled_plate()); }
 void BM_UnitSphereFresh(benchmark::State& state) {
   run_fresh(state, single_face(geometry::SphericalSurface{geometry::Sphere{Point3(0, 0, 0), 1.0}}));
 }
@@ -206,6 +233,7 @@ BENCHMARK(BM_Torus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateWithTwentyHoles)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnitSphereFresh)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateWithTwentyHolesFresh)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrilledPlateFresh)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeBsplineFace)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -98,7 +98,6 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
       const PlanePoint c = uv_centroid(p0, p1, p2);
       if (!inside[k]) continue;
       if (direct && direct->covers(c)) continue;
-      if (admission && !admission->contains(c.x, c.y)) continue;
       const Point3 q = surface_point(surface, c.x, c.y);
       if (!std::isfinite(q.x)) continue;
       const Point3 a = corner_point(t.vertices[0]);
@@ -106,6 +105,10 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
       const Point3 d = corner_point(t.vertices[2]);
       const Point3 mean = Point3::from_vec((a.to_vec() + b.to_vec() + d.to_vec()) / 3.0);
       if (!(core::distance(mean, q) > threshold)) continue;
+      // Asked only of the few triangles that would split: a point-in-loops
+      // test costs more than the surface point, and most triangles already
+      // keep to the chord.
+      if (admission && !admission->contains(c.x, c.y)) continue;
       const std::array<PlanePoint, 3> p{p0, p1, p2};
       int longest = 0;
       double longest2 = squared_length(p0, p1);
