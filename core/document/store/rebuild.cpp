@@ -53,7 +53,11 @@ base::Result<RebuiltPart, OpError> rebuild_part(ModelStore& store, const std::st
     PartState& s = part.state();
     if (operation::current_operation_cancelled() || s.revision != base_revision)
       return base::Err(operation::cancelled_before_commit_error());
+    // A rebuild changes what the part shows, not what its file holds: a
+    // saved part stays saved.
+    const bool clean = s.saved_revision && *s.saved_revision == s.revision;
     part.commit(document, result);
+    if (clean) s.saved_revision = s.revision;
     answer.report = regen::regen_report(model_id, s.revision, *result);
   }
   answer.document = std::move(document);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <shared_mutex>
+
 #include "core/document/assemblies/undo_redo.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/testing/store_test_support.hpp"
@@ -52,6 +55,33 @@ TEST(RebuildPart, ReusesThePreviousRegenerationUnlessForced) {
   std::shared_lock lock(part->state_lock());
   EXPECT_EQ(part->state().document, small_part());
   EXPECT_EQ(part->state().revision, 5u);
+}
+
+// A rebuild moves the revision but not the file: a saved part stays saved
+// and an edited one stays unsaved, forced or not, and after several.
+TEST(RebuildPart, KeepsWhatTheFileHolds) {
+  const auto saved = [](const OpenPart& part) {
+    std::shared_lock lock(part.state_lock());
+    const PartState& s = part.state();
+    return s.saved_revision && *s.saved_revision == s.revision;
+  };
+  for (const bool edited : {false, true}) {
+    ModelStore store(real_kernel());
+    const std::string id = open_small_part(store);
+    auto part = part_of(store, id);
+    {
+      std::unique_lock lock(part->state_lock());
+      part->state().saved_revision = part->state().revision;  // as a save leaves it
+    }
+    if (edited) {
+      ASSERT_TRUE(apply_part_operations(store, id, ops_from(R"([{"op":"rename_part","name":"q"}])"), false, true));
+    }
+    for (const bool force : {false, true, true}) {
+      auto rebuilt = rebuild_part(store, id, force);
+      ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+      EXPECT_EQ(saved(*part), !edited) << "edited " << edited << ", force " << force;
+    }
+  }
 }
 
 }  // namespace
