@@ -72,7 +72,6 @@ describe("accepting states", () => {
     ];
     for (const c of cases) {
       const t = setup(assembly(two, { revision: 2 }));
-      t.store.getState().markSaved("a1", 2);
       const summary = (revision: number, dirty: boolean) => ({ modelId: "a1", name: "Box", kind: "assembly" as const, bodies: [], revision, sourcePath: "/w/box.vtasm", dirty });
       const event = (revision: number, dirty: boolean, saved = false) =>
         t.ctl.onModelChanged({ modelId: "a1", kind: "assembly", source: "Claude", ...assembly(two, { revision }), summary: summary(revision, dirty), ...(saved ? { savedPath: "/w/box.vtasm" } : {}) });
@@ -80,7 +79,7 @@ describe("accepting states", () => {
       await event(c.saved, false, true);
       if (c.after !== undefined) await event(c.after, true);
       const s = t.state();
-      expect(isModelDirty(s.models[0]!, s.savedRevisions), c.what).toBe(c.dirty);
+      expect(isModelDirty(s.models[0]!), c.what).toBe(c.dirty);
     }
   });
 
@@ -187,7 +186,8 @@ describe("applying operations", () => {
     t.host.answer("new_assembly", (args) => ({ modelId: "a2", ...assembly([], { name: String(args.name), revision: 0 }) }));
     expect(await t.ctl.newAssembly()).toBe("a2");
     expect(t.host.calls("new_assembly")).toEqual([{ name: "Assembly 2" }]);
-    expect(t.state()).toMatchObject({ activeModelId: "a2", savedRevisions: { a2: 0 }, status: { state: "ready", message: "Created Assembly 2" } });
+    expect(t.state()).toMatchObject({ activeModelId: "a2", status: { state: "ready", message: "Created Assembly 2" } });
+    expect(isModelDirty(t.state().models.find((m) => m.modelId === "a2")!)).toBe(false);
     t.host.answer("new_assembly", () => {
       throw { code: "io", message: "disk full" };
     });
@@ -214,12 +214,12 @@ describe("applying operations", () => {
 describe("saving and exporting", () => {
   it("saves to the source path, and a cancelled chooser shows nothing", async () => {
     const t = setup(assembly(two, { revision: 4 }));
-    t.store.getState().updateModel({ ...t.state().models[0]!, sourcePath: "/d/box.vtasm", revision: 4 });
+    t.store.getState().updateModel({ ...t.state().models[0]!, sourcePath: "/d/box.vtasm", revision: 4, dirty: true });
     t.host.answer("save_part", (a) => ({ path: a.path }));
     expect(await t.ctl.save("a1")).toBe(true);
     expect(t.host.calls("save_part")).toEqual([{ modelId: "a1", path: "/d/box.vtasm" }]);
     expect(t.toasts()).toEqual([["success", "Saved box.vtasm", "/d/box.vtasm"]]);
-    expect(t.state().savedRevisions.a1).toBe(4);
+    expect(isModelDirty(t.state().models[0]!)).toBe(false);
     expect(t.saved).toEqual(["/d/box.vtasm"]);
 
     t.host.answer("pick_save_file", () => null);
@@ -338,7 +338,7 @@ describe("linking to the shell", () => {
     await flush();
     await flush();
     expect(host.calls("get_assembly")).toEqual([{ modelId: "a1" }]);
-    expect(store.getState().savedRevisions.a1).toBe(3);
+    expect(isModelDirty(store.getState().models[0]!)).toBe(false);
     const seen: boolean[] = [];
     link.onMoveMode(() => seen.push(link.moveMode()));
     link.setMoveMode(true);

@@ -187,19 +187,21 @@ export class AssemblyController {
     const revision = state.report.revision;
     if (previous && revision < previous.report.revision) return;
     // The shell's summary says whether the file holds this revision, whoever saved it.
-    const saved = options.summary?.dirty === false;
+    const dirty = options.summary?.dirty;
     if (previous && revision === previous.report.revision) {
       const name = options.summary?.name ?? state.document.name;
       const path = options.summary?.sourcePath;
-      if (open && (open.name !== name || (path && path !== open.sourcePath))) s.updateModel({ ...open, name, sourcePath: path || open.sourcePath });
-      if (saved) s.markSaved(modelId, revision);
+      if (open && (open.name !== name || (path && path !== open.sourcePath) || (dirty !== undefined && dirty !== open.dirty)))
+        s.updateModel({ ...open, name, sourcePath: path || open.sourcePath, dirty: dirty ?? open.dirty });
       return;
     }
     s.setAssembly(modelId, state);
     const built = options.summary ? { ...options.summary } : this.summaryOf(modelId, state, open);
     if (!built.sourcePath && open?.sourcePath) built.sourcePath = open.sourcePath;
+    // An answer carries no saved state: its event brings the shell's summary. Until then a new revision is
+    // unsaved, as the shell counts every commit.
+    if (!options.summary && open && previous) built.dirty = true;
     s.updateModel(built);
-    if (saved) s.markSaved(modelId, revision);
     const name = built.name;
 
     const before = this.failing.get(modelId) ?? new Set<string>();
@@ -305,8 +307,8 @@ export class AssemblyController {
       const modelId = answer.modelId;
       this.remember(modelId, state.report.revision);
       s.setAssembly(modelId, state);
-      s.addModel(this.summaryOf(modelId, state, undefined));
-      s.markSaved(modelId, state.report.revision);
+      // A new assembly holds nothing to lose: it counts as saved until it is changed.
+      s.addModel({ ...this.summaryOf(modelId, state, undefined), dirty: false });
       s.setStatus({ state: "ready", message: `Created ${state.document.name || chosen}` });
       await this.show(modelId, state);
       return modelId;
@@ -341,7 +343,6 @@ export class AssemblyController {
       const state = asAssemblyState(await this.src.getAssembly(model.modelId));
       if (!state) throw { code: "internal", message: "the shell answered no assembly state" };
       s.setAssembly(model.modelId, state);
-      s.markSaved(model.modelId, model.dirty ? -1 : state.report.revision);
       await this.show(model.modelId, state, options);
       return true;
     } catch (error) {
@@ -380,10 +381,10 @@ export class AssemblyController {
       const answer = (await saver(id, saveAs ? null : (model.sourcePath ?? null))) as { path?: unknown; revision?: unknown };
       const path = typeof answer?.path === "string" ? answer.path : (model.sourcePath ?? "");
       const now = this.store.models.find((m) => m.modelId === id) ?? model;
-      this.store.updateModel({ ...now, sourcePath: path, dirty: false });
       // Saved under another file's name, the assembly took that name: a revision newer than the one shown
       // when the save began, which the file holds.
-      this.store.markSaved(id, typeof answer?.revision === "number" ? answer.revision : (now.revision ?? this.state(id)?.report.revision ?? 0));
+      const written = typeof answer?.revision === "number" ? answer.revision : (now.revision ?? this.state(id)?.report.revision ?? 0);
+      this.store.updateModel({ ...now, sourcePath: path, dirty: (now.revision ?? 0) !== written });
       this.store.pushToast({ kind: "success", title: `Saved ${fileName(path)}`, message: path, timeoutMs: 3500 });
       this.store.setStatus({ state: "ready", message: `Saved ${path}` });
       this.deps.onSaved?.(path, now);

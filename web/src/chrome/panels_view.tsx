@@ -416,7 +416,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
             ["Kernel load", durationText(model.loadMs)],
             ...(s.status.clientMs !== null ? [["Viewer load", durationText(s.status.clientMs)] as [string, string]] : []),
             ...(kernelName ? [["Kernel", kernelName] as [string, string]] : []),
-            ...(model.kind === "part" && isModelDirty(model, s.savedRevisions) ? [["State", "Unsaved changes"] as [string, string]] : []),
+            ...(model.kind === "part" && isModelDirty(model) ? [["State", "Unsaved changes"] as [string, string]] : []),
           ]}
         />
         <p className="mt-1 font-semibold">{`Warnings ${warnings.length}`}</p>

@@ -64,10 +64,13 @@ function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean
     saveModel: async (m) => {
       log.push(`save ${m.modelId}`);
       const ok = saves.shift() ?? true;
-      // As the window does: the file holds the model's revision now.
-      if (ok) store.getState().markSaved(m.modelId, outside.written?.(m.modelId) ?? store.getState().models.find((x) => x.modelId === m.modelId)?.revision ?? 0);
-      if (ok) outside.saved?.(store, m.modelId);
-      return ok;
+      if (!ok) return null;
+      // As the window does: the file holds the model's revision now, or the one the shell says it wrote.
+      const now = store.getState().models.find((x) => x.modelId === m.modelId);
+      const written = outside.written?.(m.modelId) ?? now?.revision ?? 0;
+      store.getState().setSavedState(m.modelId, { dirty: (now?.revision ?? 0) !== written });
+      outside.saved?.(store, m.modelId);
+      return written;
     },
     ...(outside.held ? { openModels: async () => outside.held!(asked) } : {}),
     removeBodies: (id) => void log.push(`remove bodies ${id}`),
@@ -153,7 +156,6 @@ describe("quitting", () => {
     ];
     for (const c of cases) {
       const h = harness([{ ...part("one", true), name: "One" }, { ...part("two", true), name: "Two" }, { ...part("three", false), name: "Three" }], []);
-      h.store.getState().markSaved("three", 1);
       const shown: string[] = [];
       h.deps.prompt = (request, live) =>
         new Promise((resolve) => {
@@ -192,7 +194,6 @@ describe("quitting", () => {
       const m = store.getState().models.find((x) => x.modelId === modelId)!;
       store.getState().updateModel({ ...m, revision: (m.revision ?? 0) + 1, dirty: true });
     };
-    const clean = (store: UiStore) => store.getState().models.forEach((m) => store.getState().markSaved(m.modelId, m.dirty ? -1 : (m.revision ?? 0)));
     const cases: Array<{ what: string; answers: PromptAnswer[]; outside: () => Outside; log: string[] }> = [
       {
         what: "Three changed while asked, then Save All and Save",
@@ -249,7 +250,6 @@ describe("quitting", () => {
     ];
     for (const c of cases) {
       const h = harness(models(), [...c.answers], [], [], c.outside());
-      clean(h.store);
       await quitFlow(h.deps);
       expect(h.log.filter((l) => !l.startsWith("recovery_remove") && !l.startsWith("clear autosave")), c.what).toEqual(c.log);
     }
@@ -381,7 +381,7 @@ describe("shell texts and sizes", () => {
   it("titles the window by the active model and its dirt", () => {
     const h = harness([part("a", true)], []);
     expect(windowTitle(h.store)).toBe("• A — Vantorel");
-    h.store.getState().markSaved("a", 1);
+    h.store.getState().setSavedState("a", { dirty: false });
     expect(windowTitle(h.store)).toBe("A — Vantorel");
     h.store.getState().removeModel("a");
     expect(windowTitle(h.store)).toBe("Vantorel");

@@ -41,8 +41,8 @@ export interface ShellDeps {
   recoveryRemove(modelId: string): Promise<void>;
   /** The unsaved-changes prompt; `live` keeps it to the models as they are while it is up. */
   prompt(request: PromptRequest, live?: LivePrompt): Promise<PromptAnswer>;
-  /** Saves by kind through its controller; false when the save failed or was cancelled. */
-  saveModel(model: ModelSummary): Promise<boolean>;
+  /** Saves by kind through its controller: the revision the file holds, null when the save failed or was cancelled. */
+  saveModel(model: ModelSummary): Promise<number | null>;
   /** The shell's summaries of the open models now, which know of changes whose events are still on their way. */
   openModels?(): Promise<ModelSummary[]>;
   removeBodies(modelId: string): void;
@@ -62,7 +62,7 @@ export function promptTexts(request: PromptRequest): { title: string; lines: str
 
 export function dirtyModels(store: UiStore): ModelSummary[] {
   const s = store.getState();
-  return s.models.filter((m) => isModelDirty(m, s.savedRevisions));
+  return s.models.filter((m) => isModelDirty(m));
 }
 
 /** Closes one model; true when it is gone. */
@@ -73,13 +73,13 @@ export async function requestCloseModel(deps: ShellDeps, modelId: string): Promi
   // The revision the user's answer covers. An assistant's change made while the question is up, or one whose
   // announcement is still on its way, is past it: the shell keeps that for recovery as the model goes.
   let answered = model.revision ?? 0;
-  if (isModelDirty(model, store.getState().savedRevisions)) {
+  if (isModelDirty(model)) {
     const answer = await deps.prompt({ names: [model.name], quitting: false });
     if (answer === "cancel") return false;
     if (answer === "save") {
-      if (!(await deps.saveModel(model))) return false;
-      const now = store.getState();
-      answered = now.savedRevisions[modelId] ?? now.models.find((m) => m.modelId === modelId)?.revision ?? answered;
+      const written = await deps.saveModel(model);
+      if (written === null) return false;
+      answered = written;
     }
   }
   let kept = false;
@@ -146,7 +146,7 @@ async function saveAll(deps: ShellDeps, models: ModelSummary[]): Promise<ModelSu
       continue;
     }
     const model = shown ? { ...shown, revision: Math.max(shown.revision ?? 0, asked.revision ?? 0) } : asked;
-    if (await deps.saveModel(model)) {
+    if ((await deps.saveModel(model)) !== null) {
       saved.push(model);
       continue;
     }
@@ -207,7 +207,7 @@ async function unsavedNow(deps: ShellDeps): Promise<LookNow> {
   const out = dirty.filter((m) => byId.get(m.modelId)?.dirty !== false);
   const shown = deps.store.getState().models;
   for (const m of byId.values()) {
-    if (out.some((o) => o.modelId === m.modelId) || !isModelDirty(m, {})) continue;
+    if (out.some((o) => o.modelId === m.modelId) || !isModelDirty(m)) continue;
     const seen = shown.find((s) => s.modelId === m.modelId);
     if (seen && (seen.revision ?? 0) === (m.revision ?? 0) && !m.sourcePath) continue;
     out.push(seen ? { ...seen, revision: m.revision ?? 0 } : m);
@@ -277,7 +277,7 @@ async function answerUnsaved(deps: ShellDeps, title?: string): Promise<Record<st
  */
 class AskedNow {
   private readonly looked: Map<string, ModelSummary>;
-  private readonly atLook: Map<string, { revision: number; saved: number | undefined }>;
+  private readonly atLook: Map<string, { revision: number; dirty: boolean }>;
   private readonly shownAtLook: Set<string>;
   private readonly gone = new Map<string, ModelSummary>();
 
@@ -288,7 +288,7 @@ class AskedNow {
   ) {
     const s = store.getState();
     this.looked = new Map(look.unsaved.map((m) => [m.modelId, m]));
-    this.atLook = new Map(s.models.map((m) => [m.modelId, { revision: m.revision ?? 0, saved: s.savedRevisions[m.modelId] }]));
+    this.atLook = new Map(s.models.map((m) => [m.modelId, { revision: m.revision ?? 0, dirty: isModelDirty(m) }]));
     this.shownAtLook = new Set(s.models.map((m) => m.modelId));
   }
 
@@ -300,10 +300,10 @@ class AskedNow {
       const looked = this.looked.get(m.modelId);
       // The look weighed what the shell knows; the page's view since then is what has changed.
       const seen = this.atLook.get(m.modelId);
-      const since = !seen || seen.revision !== (m.revision ?? 0) || seen.saved !== s.savedRevisions[m.modelId];
+      const since = !seen || seen.revision !== (m.revision ?? 0) || seen.dirty !== isModelDirty(m);
       if (!since) {
         if (looked) out.push(looked);
-      } else if (isModelDirty(m, s.savedRevisions)) out.push(looked ? { ...m, revision: Math.max(m.revision ?? 0, looked.revision ?? 0) } : m);
+      } else if (isModelDirty(m)) out.push(looked ? { ...m, revision: Math.max(m.revision ?? 0, looked.revision ?? 0) } : m);
     }
     for (const m of this.looked.values()) {
       if (this.shownAtLook.has(m.modelId)) {
@@ -344,7 +344,7 @@ export function windowTitle(store: UiStore, appName = "Vantorel"): string {
   const s = store.getState();
   const model = s.models.find((m) => m.modelId === s.activeModelId);
   if (!model) return appName;
-  return `${isModelDirty(model, s.savedRevisions) ? "• " : ""}${model.name} — ${appName}`;
+  return `${isModelDirty(model) ? "• " : ""}${model.name} — ${appName}`;
 }
 
 /** A panel's width: 200–520 px and, where the window allows, leaving the viewport 320 px. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
-import { createUiStore } from "../store/ui_store";
+import { createUiStore, isModelDirty } from "../store/ui_store";
 import { folderOf, OpenFlow, OpenProgress, proposedExportPath, proposedSavePath, safeFileName, viewOnlyNotice, type OpenDeps } from "./open_flow";
 import { RecentFiles } from "./recent_files";
 
@@ -30,7 +30,7 @@ describe("opening files", () => {
     await flow.openDocument("/w/bracket.vtpt");
     expect(loads).toEqual(["m1"]);
     expect(store.getState().activeModelId).toBe("m1");
-    expect(store.getState().savedRevisions).toEqual({ m1: 3 });
+    expect([store.getState().models[0]!.revision, isModelDirty(store.getState().models[0]!)]).toEqual([3, false]);
     expect(store.getState().status).toEqual({ state: "ready", message: "Loaded Bracket (1 body)", kernelMs: 12, clientMs: 0 });
     expect(recent.list()[0]).toMatchObject({ path: "/w/bracket.vtpt", name: "Bracket" });
     expect(fits()).toBe(1);

@@ -72,7 +72,6 @@ export async function firstLoadModel(deps: OpenDeps, summary: ModelSummary): Pro
   const started = (deps.now ?? (() => performance.now()))();
   await deps.loadMeshes(summary);
   const { store } = deps;
-  if (summary.kind === "part") store.getState().markSaved(summary.modelId, summary.dirty ? -1 : (summary.revision ?? 0));
   store.getState().addModel(summary);
   const n = summary.bodies.length;
   store.getState().setStatus({

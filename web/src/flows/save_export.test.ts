@@ -46,7 +46,7 @@ describe("saving", () => {
     expect(t.calls).toEqual([["savePart", "p1", null, "/cad/in/Bracket.vtpt"]]);
     const s = t.store.getState();
     expect(s.models[0]).toMatchObject({ sourcePath: "/cad/in/Bracket.vtpt", dirty: false });
-    expect(s.savedRevisions.p1).toBe(4);
+    expect(isModelDirty(s.models[0]!)).toBe(false);
     expect(t.toasts()).toEqual([{ kind: "success", title: "Saved Bracket.vtpt", message: "/cad/in/Bracket.vtpt", timeoutMs: 3500 }]);
     expect(s.status.message).toBe("Saved /cad/in/Bracket.vtpt");
     expect([t.recent, t.removed, t.flow.lastFolder]).toEqual([["/cad/in/Bracket.vtpt"], ["p1"], "/cad/in"]);
@@ -69,9 +69,21 @@ describe("saving", () => {
     });
     expect(await t.flow.save("p1", saveAs)).toBe(true);
     expect(t.calls.filter((c) => c[0] === "savePart").length).toBe(1);
-    expect(t.store.getState().savedRevisions.p1).toBe(renames ? 5 : 4);
     expect(t.store.getState().models[0]).toMatchObject({ sourcePath: chosen, dirty: false, revision: renames ? 5 : 4 });
-    expect(isModelDirty(t.store.getState().models[0]!, t.store.getState().savedRevisions)).toBe(false);
+    expect(isModelDirty(t.store.getState().models[0]!)).toBe(false);
+  });
+
+  it("leaves unsaved an edit shown since the save began, which the file does not hold", async () => {
+    for (const [shown, written, dirty] of [[5, 4, true], [9, 4, true], [4, 4, false]] as const) {
+      const t = setup([part({ sourcePath: "/w/a.vtpt" })], {
+        savePart: () => {
+          t.store.getState().updateModel({ ...t.store.getState().models[0]!, revision: shown, dirty: true });
+          return { path: "/w/a.vtpt", revision: written };
+        },
+      });
+      expect(await t.flow.save("p1", false)).toBe(true);
+      expect(isModelDirty(t.store.getState().models[0]!), `${shown} shown, ${written} written`).toBe(dirty);
+    }
   });
 
   it.each<[string, Partial<ModelSummary>, string]>([
@@ -86,7 +98,7 @@ describe("saving", () => {
     await t.flow.followSave("p1", path, "Claude", "Bracket");
     expect(t.calls).toEqual([]);
     const s = t.store.getState();
-    expect(s.savedRevisions.p1).toBe(now.dirty ? undefined : (now.revision ?? 4));
+    expect(isModelDirty(s.models[0]!)).toBe(now.dirty === true);
     expect(t.toasts()).toEqual([{ kind: "info", title: `Claude saved Bracket as ${path.slice(4)}`, message: `Save now writes to ${path}`, timeoutMs: 9000 }]);
     expect(s.status.message).toBe(`Claude saved Bracket to ${path}`);
     expect([t.removed, t.recent]).toEqual([now.dirty ? [] : ["p1"], []]);
@@ -124,15 +136,15 @@ describe("saving", () => {
     const before = t.store.getState().models[0];
     expect(await t.flow.save("p1", false)).toBe(false);
     expect(t.store.getState().models[0]).toBe(before);
-    expect(t.store.getState().savedRevisions.p1).toBe(undefined);
+    expect(isModelDirty(t.store.getState().models[0]!)).toBe(true);
     expect([t.toasts(), t.recent]).toEqual([toasts, []]);
   });
 
   it("saves an assembly through its chooser without proposing a path or keeping its folder", async () => {
-    const t = setup([{ modelId: "a1", name: "Robot", kind: "assembly", bodies: [], revision: 2 }], { saveAssembly: () => ({ path: "/x/Robot.vtasm" }) });
+    const t = setup([{ modelId: "a1", name: "Robot", kind: "assembly", bodies: [], revision: 2, dirty: true }], { saveAssembly: () => ({ path: "/x/Robot.vtasm" }) });
     await t.flow.save("a1", false);
     expect(t.calls).toEqual([["saveAssembly", "a1", null]]);
-    expect([t.flow.lastFolder, t.removed, t.store.getState().savedRevisions.a1]).toEqual(["", [], 2]);
+    expect([t.flow.lastFolder, t.removed, isModelDirty(t.store.getState().models[0]!)]).toEqual(["", [], false]);
   });
 });
 
@@ -179,7 +191,7 @@ describe("edit as part", () => {
     const t = setup([step], { convertToPart: () => ({ modelId: "p9", document: {}, report }) });
     expect(await t.flow.convertToPart("s1")).toBe(true);
     const s = t.store.getState();
-    expect([s.models.map((m) => m.modelId), s.activeModelId, s.savedRevisions.p9, s.models[0]!.originPath]).toEqual([["p9"], "p9", -1, "/in/pump.step"]);
+    expect([s.models.map((m) => m.modelId), s.activeModelId, isModelDirty(s.models[0]!), s.models[0]!.originPath]).toEqual([["p9"], "p9", true, "/in/pump.step"]);
     expect(t.toasts()).toEqual([
       { kind: "success", title: "pump is now an editable part", message: "Use Delete Face, Offset Face, Move Face, Resize Hole or any feature on it. Save it to keep the changes.", timeoutMs: 6000 },
       {

@@ -1,6 +1,6 @@
 // Saving, saving under a new name, exporting and converting, as the window
 // does them: the proposed paths, the statuses and toasts, and what a save
-// records (path, saved revision, recent entry). A failed save changes
+// records (path, saved state, recent entry). A failed save changes
 // nothing; a dismissed chooser is never reported.
 import { errorText, isErrorBody } from "../bridge/errors";
 import type { ModelSummary } from "../bridge/model_source";
@@ -116,11 +116,10 @@ export class SaveExportFlow {
     await this.dropRecovery(modelId);
   }
 
+  /** The file at `path` holds `revision`: an edit shown since is still unsaved. */
   private saved(modelId: string, path: string, revision: number): void {
-    const { store } = this.deps;
     const now = this.model(modelId);
-    if (now) store.getState().updateModel({ ...now, sourcePath: path, dirty: false });
-    store.getState().markSaved(modelId, revision);
+    if (now) this.deps.store.getState().setSavedState(modelId, { dirty: (now.revision ?? 0) !== revision, sourcePath: path });
   }
 
   private async dropRecovery(modelId: string): Promise<void> {
@@ -192,7 +191,7 @@ export class SaveExportFlow {
       const result = (await source.convertToPart(modelId)) as { modelId?: unknown; document?: unknown; report?: unknown } | null;
       if (!result || typeof result.modelId !== "string") throw new Error("the conversion returned no part");
       const adopted = await this.deps.adoptPart(result.modelId, result.document, m?.originPath ?? m?.sourcePath ?? null);
-      store.getState().markSaved(adopted.modelId, -1);
+      store.getState().setSavedState(adopted.modelId, { dirty: true });
       store.getState().pushToast({
         kind: "success",
         title: `${adopted.name} is now an editable part`,

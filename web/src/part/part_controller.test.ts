@@ -138,7 +138,7 @@ describe("adopting changes", () => {
     const s = store.getState();
     expect(s.models[0]!.sourcePath).toBe("/a/b.vtpt");
     expect(s.models[0]!.bodies).toHaveLength(1);
-    expect(s.savedRevisions.p1).toBe(2);
+    expect(isModelDirty(s.models[0]!)).toBe(false);
     expect(s.toasts).toEqual([]);
     expect(meshes.loads).toEqual([]);
   });
@@ -157,7 +157,6 @@ describe("adopting changes", () => {
     for (const c of cases) {
       setup();
       controller.adoptPart("p1", doc(2), { ...partSummary("p1", doc(2)), sourcePath: "/w/b.vtpt", dirty: false }, true);
-      store.getState().markSaved("p1", 2); // as the open flow records it
       const event = (revision: number, dirty: boolean, savedPath?: string) => {
         const d = doc(revision, { parameters: [{ name: "width", value: revision }] });
         emit({ modelId: "p1", ...d, source: "Claude", summary: { ...partSummary("p1", d), sourcePath: "/w/b.vtpt", dirty }, ...(savedPath ? { savedPath } : {}) });
@@ -166,7 +165,7 @@ describe("adopting changes", () => {
       event(c.saved, false, "/w/b.vtpt");
       for (const r of c.after) event(r, true);
       const s = store.getState();
-      expect(isModelDirty(s.models[0]!, s.savedRevisions), c.what).toBe(c.dirty);
+      expect(isModelDirty(s.models[0]!), c.what).toBe(c.dirty);
       expect(windowTitle(store).startsWith("• "), c.what).toBe(c.dirty);
     }
   });
@@ -337,22 +336,23 @@ describe("commands", () => {
     const s = store.getState();
     expect(host.calls("new_part")).toEqual([{ name: "Part 3" }]);
     expect(s.activeModelId).toBe("p3");
-    expect(s.savedRevisions.p3).toBe(0);
+    expect(isModelDirty(s.models.find((m) => m.modelId === "p3")!)).toBe(false);
     expect(s.status).toMatchObject({ state: "ready", message: "Created Part 3" });
     expect(s.toasts).toEqual([]);
   });
 
-  it("a rebuild keeps a clean part clean and reports its errors", async () => {
-    const rebuilt = doc(5);
-    rebuilt.report.features = [{ id: "f1", status: "error", message: "bad" }, { id: "f2", status: "error", message: "bad" }];
-    setup({ rebuild_part: () => rebuilt });
-    controller.adoptPart("p1", doc(4), null, true);
-    store.getState().markSaved("p1", 4);
-    await controller.rebuild(null, true);
-    const s = store.getState();
-    expect(host.calls("rebuild_part")).toEqual([{ modelId: "p1", force: true }]);
-    expect(s.savedRevisions.p1).toBe(5);
-    expect(s.status).toMatchObject({ state: "error", message: "Force rebuilt Bracket (2 feature errors)" });
+  it("a rebuild keeps a clean part clean, an unsaved one unsaved, and reports its errors", async () => {
+    for (const dirty of [false, true]) {
+      const rebuilt = doc(5);
+      rebuilt.report.features = [{ id: "f1", status: "error", message: "bad" }, { id: "f2", status: "error", message: "bad" }];
+      setup({ rebuild_part: () => rebuilt });
+      controller.adoptPart("p1", doc(4), { ...partSummary("p1", doc(4)), dirty }, true);
+      await controller.rebuild(null, true);
+      const s = store.getState();
+      expect(host.calls("rebuild_part")).toEqual([{ modelId: "p1", force: true }]);
+      expect(isModelDirty(s.models[0]!)).toBe(dirty);
+      expect(s.status).toMatchObject({ state: "error", message: "Force rebuilt Bracket (2 feature errors)" });
+    }
   });
 
   it("keeps only the newest 250 own revisions once past 500", async () => {
@@ -434,14 +434,14 @@ it("maps features to the bodies they made or changed", () => {
 });
 
 describe("attaching and reading the selection", () => {
-  it("attaches an opened part with its saved revision and shown meshes", async () => {
+  it("attaches an opened part with its saved state and shown meshes", async () => {
     setup({ get_document: () => doc(4) });
     const summary = { modelId: "p7", name: "Opened", kind: "part" as const, bodies: [{ bodyId: "b1", name: "b1", meshPath: "m/b1@4" }], revision: 4, dirty: true };
     store.getState().addModel(summary);
     await controller.attachPart(summary);
     const s = store.getState();
     expect((s.parts.p7!.report as PartReport).revision).toBe(4);
-    expect(s.savedRevisions.p7).toBe(-1);
+    expect(isModelDirty(s.models[0]!)).toBe(true);
     expect(s.shownMeshes["p7/b1"]).toBe("m/b1@4");
     setup({ get_document: () => Promise.reject({ code: "io", message: "gone" }) });
     await controller.attachPart({ ...summary, name: "Lost" });

@@ -1,13 +1,13 @@
 // The one owner of part models in the window. Every part command of the page
 // runs through it, and every part change the shell announces (the window's
 // own or an assistant's) is reconciled by it into the store: part state,
-// summary, meshes, saved revision, and the notices saying who changed what.
+// summary (its saved state with it), meshes, and the notices saying who changed what.
 import { assistantActivated } from "../flows/assistant_switch";
 import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
 import { findSelection, markSelection, type CarriedRef } from "./selection_carry";
 import { authoredElsewhere, type ApplyOptions, type BodyRecord, type ModelChangedEvent, type ModelSummary, type SavedElsewhereListener } from "../bridge/model_source";
 import type { Unlisten } from "../bridge/host";
-import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
+import type { EntityRef, UiStore } from "../store/ui_store";
 import { bodyKey } from "../store/body_keys";
 import { plural } from "../flows/flows";
 import { displayNameOf, windowWords } from "./catalogue";
@@ -199,7 +199,7 @@ export class PartController {
   }
 
   /** Takes a part state into the store; `own` says whether this window caused it. */
-  adoptPart(modelId: string, state: PartStateRecord, summary: ModelSummary | null | undefined, own: boolean, source?: string | null): void {
+  adoptPart(modelId: string, state: PartStateRecord, summary: ModelSummary | null | undefined, own: boolean, source?: string | null, keepsSavedState = false): void {
     const s = this.store.getState();
     const previous = s.parts[modelId] as PartStateRecord | undefined;
     const prevRevision = previous?.report?.revision;
@@ -216,9 +216,11 @@ export class PartController {
         }
         if (Object.keys(patch).length) s.updateModel({ ...current, ...patch });
       }
-      if (next.dirty === false) s.markSaved(modelId, revision);
       return;
     }
+    // An answer carries no saved state: its event brings the shell's summary. Until then a new revision is
+    // unsaved, as the shell counts every commit but a rebuild of a saved part.
+    if (!summary && current) next.dirty = keepsSavedState || prevRevision === undefined ? current.dirty : true;
 
     s.setPart(modelId, state);
     const newBodies = next.bodies ?? [];
@@ -231,9 +233,6 @@ export class PartController {
     const before = s.activeModelId;
     if (current) s.updateModel(next);
     else s.addModel(next);
-    // A save's event can be the first to bring its revision: while the page is still taking in one event of a
-    // model, the window keeps only the newest that follows, so an assistant's last edits can arrive in its save.
-    if (next.dirty === false) s.markSaved(modelId, revision);
 
     const features = featuresOf(state.document);
     const ids = new Set(features.map((f) => f.id));
@@ -381,8 +380,11 @@ export class PartController {
       );
   }
 
-  /** Runs one of the window's own commands; the count stays raised 50 ms past the answer. */
-  async runOwn(modelId: string, command: () => Promise<unknown>, rows: string[] = [kPartRow]): Promise<PartStateRecord> {
+  /**
+   * Runs one of the window's own commands; the count stays raised 50 ms past the answer. `keepsSavedState`:
+   * the command changes what the part shows, not what its file holds (a rebuild).
+   */
+  async runOwn(modelId: string, command: () => Promise<unknown>, rows: string[] = [kPartRow], keepsSavedState = false): Promise<PartStateRecord> {
     this.ownEdits.set(modelId, (this.ownEdits.get(modelId) ?? 0) + 1);
     // A regeneration that keeps the user waiting says so in the status bar and on its history rows.
     const name = this.store.getState().models.find((m) => m.modelId === modelId)?.name ?? "the part";
@@ -396,7 +398,7 @@ export class PartController {
     try {
       const answer = asState(await command());
       this.recordOwn(modelId, answer.report.revision);
-      this.adoptPart(modelId, answer, answer.summary ?? null, true);
+      this.adoptPart(modelId, answer, answer.summary ?? null, true, null, keepsSavedState);
       return answer;
     } finally {
       end();
@@ -485,19 +487,17 @@ export class PartController {
     if (!model) return;
     const id = model.modelId;
     const s = this.store.getState();
-    const wasClean = !isModelDirty(model, s.savedRevisions);
     const started = this.now();
     s.setStatus({ state: "loading", message: `${force ? "Force rebuilding" : "Rebuilding"} ${model.name}…`, kernelMs: null, clientMs: null });
     try {
       let state: PartStateRecord;
       if (this.deps.source.rebuildPart) {
-        state = await this.runOwn(id, () => this.deps.source.rebuildPart!(id, force));
+        state = await this.runOwn(id, () => this.deps.source.rebuildPart!(id, force), [kPartRow], true);
       } else {
         state = asState(await this.deps.source.getDocument(id));
-        this.adoptPart(id, state, null, true);
+        this.adoptPart(id, state, null, true, null, true);
         await this.deps.meshes.loadPartMeshes(id, reportBodies(state.report), { force: true });
       }
-      if (wasClean) this.store.getState().markSaved(id, state.report.revision);
       const errors = reportFeatures(state.report).filter((f) => f.status === "error").length;
       const name = this.summaryOf(id)?.name ?? model.name;
       this.store.getState().setStatus({
@@ -550,8 +550,8 @@ export class PartController {
     this.recordOwn(modelId, revision);
     const st = this.store.getState();
     st.setPart(modelId, { document: answer.document, report: answer.report });
-    st.addModel(answer.summary ?? partSummary(modelId, answer, null));
-    st.markSaved(modelId, revision);
+    // A new part holds nothing to lose: it counts as saved until it is changed.
+    st.addModel({ ...(answer.summary ?? partSummary(modelId, answer, null)), dirty: false });
     st.setStatus({ state: "ready", message: `Created ${answer.document.name ?? ""}`, kernelMs: null, clientMs: null });
     return modelId;
   }
@@ -562,7 +562,6 @@ export class PartController {
       const state = asState(await this.deps.source.getDocument(summary.modelId));
       const s = this.store.getState();
       s.setPart(summary.modelId, { document: state.document, report: state.report });
-      s.markSaved(summary.modelId, summary.dirty ? -1 : (summary.revision ?? 0));
       s.setShownMeshes(summary.bodies.map((b) => [bodyKey(summary.modelId, b.bodyId), b.meshPath]));
     } catch (error) {
       this.store.getState().pushToast({ kind: "error", title: `Could not read ${summary.name}`, message: errorText(error) });

@@ -158,17 +158,14 @@ export function AppShell(props: AppShellProps) {
           const answer = (await saver(m.modelId, m.sourcePath || null)) as { revision?: unknown } | null;
           // The file holds the revision the shell wrote, which may be newer than the one the question named.
           const written = typeof answer?.revision === "number" ? answer.revision : (m.revision ?? 0);
-          if (m.kind !== "drawing") props.store.getState().markSaved(m.modelId, written);
-          else {
-            const now = props.store.getState().models.find((x) => x.modelId === m.modelId);
-            if (now) props.store.getState().updateModel({ ...now, dirty: false });
-          }
-          return true;
+          const now = props.store.getState().models.find((x) => x.modelId === m.modelId);
+          if (now) props.store.getState().setSavedState(m.modelId, { dirty: m.kind !== "drawing" && (now.revision ?? 0) !== written });
+          return written;
         } catch (error) {
           // The question stays answered by nothing: the user learns why the close or quit did not go on.
           if (!(isErrorBody(error) && error.code === "cancelled"))
             props.store.getState().pushToast({ kind: "error", title: `Could not save ${m.name}`, message: errorText(error) });
-          return false;
+          return null;
         }
       },
       openModels: () => props.source.listModels(),
@@ -224,7 +221,7 @@ export function AppShell(props: AppShellProps) {
       if (linked) await firstLoadModel(linked.link.open.deps, summary);
       else store.getState().addModel(summary);
       if (made?.document && typeof made.document === "object") store.getState().setPart(modelId, { document: made.document as PartState["document"], report: made.report });
-      store.getState().markSaved(modelId, summary.revision ?? 0);
+      store.getState().setSavedState(modelId, { dirty: false });
       store.getState().setStatus({ state: "ready", message: `Created ${summary.name}`, kernelMs: null, clientMs: null });
     } catch (error) {
       store.getState().pushToast({ kind: "error", title: "Could not create a part", message: errorText(error) });

@@ -231,7 +231,7 @@ export function CommandChrome(props: CommandChromeProps) {
         account={props.account}
         models={s.models}
         activeModelId={s.activeModelId}
-        dirty={(m) => isModelDirty(m, s.savedRevisions)}
+        dirty={(m) => isModelDirty(m)}
         leftPanel={c.leftPanel}
         rightPanel={c.rightPanel}
         touch={s.touchMode}
@@ -315,7 +315,7 @@ export function CommandChrome(props: CommandChromeProps) {
         update={props.update}
         unsaved={dirtyModels(store).map((m) => m.name)}
         onSave={() => void (async () => {
-          for (const m of dirtyModels(store)) if (!(await props.center.shell.saveModel(m))) return;
+          for (const m of dirtyModels(store)) if ((await props.center.shell.saveModel(m)) === null) return;
         })()}
         onExport={active && active.kind !== "drawing" ? () => chrome.getState().set({ dialog: { kind: "export", modelId: active.modelId } }) : null}
         onQuit={() => map.get("app.quit")?.run()}

@@ -83,7 +83,7 @@ describe("autosave", () => {
     failNext = true;
     await memory.tick(store, snap, remove);
     await memory.tick(store, snap, remove);
-    store.getState().markSaved("p", 3);
+    store.getState().setSavedState("p", { dirty: false });
     await memory.tick(store, snap, remove);
     await memory.tick(store, snap, remove);
     expect(log).toEqual(["snapshot p", "snapshot p", "snapshot p", "remove p"]);

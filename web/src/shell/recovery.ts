@@ -91,7 +91,7 @@ export class AutosaveMemory {
     for (const m of s.models) {
       if (m.kind !== "part" && m.kind !== "assembly" && m.kind !== "drawing") continue;
       const revision = m.revision ?? 0;
-      if (!isModelDirty(m, s.savedRevisions)) {
+      if (!isModelDirty(m)) {
         if (this.taken.has(m.modelId)) {
           this.taken.delete(m.modelId);
           await remove(m.modelId).catch(() => undefined);

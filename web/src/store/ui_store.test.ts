@@ -146,7 +146,6 @@ describe("models in the store", () => {
     s.setShownMesh("m/b1", "p");
     s.setSketchVisible("m:s1", true);
     s.setSketchVisible("m2:s1", false);
-    s.markSaved("m", 3);
     s.setPart("m", { document: {} });
     s.setDesignCheck("m", { ok: true });
     s.setSelection([{ bodyId: "m/b1", kind: "face", id: 2 }, { bodyId: "m2/b1", kind: "body" }]);
@@ -159,7 +158,6 @@ describe("models in the store", () => {
     expect(after.bodyColors).toEqual({});
     expect(after.shownMeshes).toEqual({});
     expect(after.sketchVisibility).toEqual({ "m2:s1": false });
-    expect(after.savedRevisions).toEqual({});
     expect(after.parts).toEqual({});
     expect(after.designChecks).toEqual({});
     expect(after.selection).toEqual([{ bodyId: "m2/b1", kind: "body" }]);
@@ -281,16 +279,33 @@ describe("opening editors", () => {
 });
 
 describe("dirty models and body keys", () => {
-  it.each<{ what: string; m: ModelSummary; saved: Record<string, number>; dirty: boolean }>([
-    { what: "an unsaved part follows its summary", m: model("p", { dirty: true, revision: 4 }), saved: {}, dirty: true },
-    { what: "an unsaved clean part", m: model("p", { dirty: false }), saved: {}, dirty: false },
-    { what: "a part changed after its save", m: model("p", { revision: 8 }), saved: { p: 7 }, dirty: true },
-    { what: "a part at its saved revision", m: model("p", { revision: 7, dirty: true }), saved: { p: 7 }, dirty: false },
-    { what: "a revision absent counts as 0", m: model("p"), saved: { p: 0 }, dirty: false },
-    { what: "a drawing follows its summary", m: model("d", { kind: "drawing", dirty: true }), saved: { d: 1 }, dirty: true },
-    { what: "a view-only STEP model never is", m: model("s", { kind: "imported", dirty: true }), saved: {}, dirty: false },
-  ])("$what", ({ m, saved, dirty }) => {
-    expect(isModelDirty(m, saved)).toBe(dirty);
+  it.each<{ what: string; m: ModelSummary; dirty: boolean }>([
+    { what: "an unsaved part follows its summary", m: model("p", { dirty: true, revision: 4 }), dirty: true },
+    { what: "a saved part", m: model("p", { dirty: false, revision: 7 }), dirty: false },
+    { what: "a part whose summary says nothing", m: model("p"), dirty: false },
+    { what: "an assembly follows its summary", m: model("a", { kind: "assembly", dirty: true }), dirty: true },
+    { what: "a drawing follows its summary", m: model("d", { kind: "drawing", dirty: true }), dirty: true },
+    { what: "a view-only STEP model never is", m: model("s", { kind: "imported", dirty: true }), dirty: false },
+  ])("$what", ({ m, dirty }) => {
+    expect(isModelDirty(m)).toBe(dirty);
+  });
+
+  it("patches the saved state into the summary of an open model only", () => {
+    const store = createUiStore();
+    store.getState().addModel(model("p", { dirty: true, sourcePath: "/w/a.vtpt" }));
+    const steps: Array<[{ dirty: boolean; sourcePath?: string | null }, boolean, string | null | undefined]> = [
+      [{ dirty: false }, false, "/w/a.vtpt"],
+      [{ dirty: true, sourcePath: "/w/b.vtpt" }, true, "/w/b.vtpt"],
+      [{ dirty: false, sourcePath: null }, false, null],
+    ];
+    for (const [state, dirty, path] of steps) {
+      store.getState().setSavedState("p", state);
+      expect(store.getState().models[0]).toMatchObject({ dirty, sourcePath: path });
+    }
+    const before = store.getState().models;
+    store.getState().setSavedState("gone", { dirty: true });
+    store.getState().setSavedState("p", { dirty: false });
+    expect(store.getState().models).toBe(before);
   });
 
   it("splits at the first slash and looks up existing bodies only", () => {

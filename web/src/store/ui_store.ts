@@ -108,7 +108,6 @@ export interface UiState {
   externalEdit: ({ modelId: string } & Record<string, unknown>) | null;
   prefs: Preferences;
   section: SectionState;
-  savedRevisions: Record<string, number>;
   drawings: Record<string, unknown>;
   drawingSelection: unknown;
   drawingTool: { kind: string } & Record<string, unknown>;
@@ -168,7 +167,11 @@ export interface UiActions {
   setPart(modelId: string, state: PartState): void;
   setDrawing(modelId: string, state: unknown): void;
   setAssembly(modelId: string, state: unknown): void;
-  markSaved(modelId: string, revision: number): void;
+  /**
+   * Patches the saved state the shell's summary of a model says: whether its file holds what it shows, and
+   * the file. The summary is the one record of it; a model not open is left alone.
+   */
+  setSavedState(modelId: string, state: { dirty: boolean; sourcePath?: string | null }): void;
   setDrawingSheet(modelId: string, sheetId: string): void;
   openFeatureEditor(request: FeatureEditorRequest): void;
   openSketch(session: SketchSession): void;
@@ -258,7 +261,6 @@ export function initialUiState(options: StoreOptions = {}): UiState {
     externalEdit: null,
     prefs: { ...defaultPreferences(), ...options.prefs },
     section: { enabled: false, source: "z", normal: [0, 0, 1], offset: 0, flip: false },
-    savedRevisions: {},
     drawings: {},
     drawingSelection: null,
     drawingTool: { kind: "select" },
@@ -385,7 +387,6 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
             parts: without(s.parts, (k) => k === modelId),
             drawings: without(s.drawings, (k) => k === modelId),
             assemblies: without(s.assemblies, (k) => k === modelId),
-            savedRevisions: without(s.savedRevisions, (k) => k === modelId),
             designChecks: without(s.designChecks, (k) => k === modelId),
             surfaceReports: without(s.surfaceReports, (k) => k === modelId),
             drawingSheet: without(s.drawingSheet, (k) => k === modelId),
@@ -477,7 +478,17 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
       setPart: (modelId, state) => set((s) => ({ parts: { ...s.parts, [modelId]: keptPart(state) } })),
       setDrawing: (modelId, state) => set((s) => ({ drawings: { ...s.drawings, [modelId]: state } })),
       setAssembly: (modelId, state) => set((s) => ({ assemblies: { ...s.assemblies, [modelId]: state } })),
-      markSaved: (modelId, revision) => set((s) => ({ savedRevisions: { ...s.savedRevisions, [modelId]: revision } })),
+      setSavedState: (modelId, state) =>
+        set((s) => {
+          const at = s.models.findIndex((m) => m.modelId === modelId);
+          const current = s.models[at];
+          if (!current) return {};
+          const sourcePath = state.sourcePath === undefined ? current.sourcePath : state.sourcePath;
+          if (current.dirty === state.dirty && current.sourcePath === sourcePath) return {};
+          const models = s.models.slice();
+          models[at] = { ...current, dirty: state.dirty, sourcePath };
+          return { models };
+        }),
       setDrawingSheet: (modelId, sheetId) => set((s) => ({ drawingSheet: { ...s.drawingSheet, [modelId]: sheetId } })),
 
       openFeatureEditor: (request) =>
@@ -517,11 +528,8 @@ export function createUiStore(options: StoreOptions = {}): UiStore {
   });
 }
 
-/** Drawings follow their summary; parts and assemblies their saved revision; view-only models never are. */
-export function isModelDirty(model: ModelSummary, savedRevisions: Record<string, number>): boolean {
-  if (model.kind === "drawing") return model.dirty === true;
-  if (model.kind !== "part" && model.kind !== "assembly") return false;
-  const saved = savedRevisions[model.modelId];
-  if (saved === undefined) return model.dirty === true;
-  return saved !== (model.revision ?? 0);
+/** Parts, assemblies and drawings are unsaved as their summary from the shell says; view-only models never are. */
+export function isModelDirty(model: ModelSummary): boolean {
+  if (model.kind !== "part" && model.kind !== "assembly" && model.kind !== "drawing") return false;
+  return model.dirty === true;
 }
