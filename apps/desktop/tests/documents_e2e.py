@@ -49,7 +49,8 @@ def main(program):
         control.call("apply_operations", {"modelId": made, "ops": BLOCK})
         saved = profile.path("block.vtpt")
         control.call("save_part", {"modelId": made, "path": saved})
-        control.call("close_model", {"modelId": made})
+        # The first request the page answers may come while it still settles.
+        control.call_when_ready("close_model", {"modelId": made})
         desktop.wait_page("window.vantorel.bodyIds().length === 0", 30, "the closed part leaves the scene")
         opened = control.call("open_file", {"path": saved})
         block = opened.get("modelId") or opened["model"]["modelId"]
