@@ -21,7 +21,7 @@ import subprocess
 import sys
 import time
 
-from e2e_harness import Desktop, Failure, Profile, check, recovery_record, scenario, step, wait_for
+from e2e_harness import Failure, check, recovery_record, scenario, step, wait_for, window_session
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -264,75 +264,67 @@ def assistant_switches(desktop, profile, control, block):
     check(revisions()[block] == before[block], "the Delete acted on Block")
 
 
+def question_names(desktop, texts, what):
+    """Waits until the quit question's text holds every one of `texts`."""
+    desktop.wait_page(f"(() => {{ const t = document.querySelector({json.dumps(QUIT)})?.innerText ?? '';"
+                      f" return {json.dumps(texts)}.every((s) => t.includes(s)); }})()", 30, what)
+
+
+def exit_with_changes(desktop, control, profile, changed, name, what):
+    """Applies a change to each (model, feature) of `changed`, waits until the window tells of the change to
+    `name`, then asks File > Exit."""
+    for model, feature in changed:
+        control.call("apply_operations", {"modelId": model, "ops": grow(feature)})
+    desktop.wait_page(f"document.body.innerText.includes({json.dumps('e2e updated ' + name)})", 30,
+                      f"{name}'s change is shown")
+    step(what)
+    key(profile, "F10", "Up", "Return")
+
+
 def quit_after_a_close(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile, name="close")
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start(name="close")
         control = desktop.control()
         one, _ = part_with_file(control, profile, "One")
         two, two_path = part_with_file(control, profile, "Two")
-        for model, feature in ((one, "s5"), (two, "s6")):
-            control.call("apply_operations", {"modelId": model, "ops": grow(feature)})
-        desktop.wait_page("document.body.innerText.includes('e2e updated One')", 30, "One's change is shown")
-        step("File > Exit with One and Two changed; a client closes One")
-        key(profile, "F10", "Up", "Return")
-        desktop.wait_page(f"(document.querySelector({json.dumps(QUIT)})?.innerText ?? '').includes('One')", 30,
-                          "the question names One and Two")
+        exit_with_changes(desktop, control, profile, [(one, "s5"), (two, "s6")], "One",
+                          "File > Exit with One and Two changed; a client closes One")
+        question_names(desktop, ["One"], "the question names One and Two")
         control.call("close_model", {"modelId": one})
-        desktop.wait_page(f"(() => {{ const t = document.querySelector({json.dumps(QUIT)})?.innerText ?? '';"
-                          " return t.includes('save the changes to Two?') && t.includes('its changes are kept as a recovery snapshot'); })()",
-                          30, "the question names Two alone and says where One's changes are")
+        question_names(desktop, ["save the changes to Two?", "its changes are kept as a recovery snapshot"],
+                       "the question names Two alone and says where One's changes are")
         desktop.click_text(f"{QUIT} button", "Save")
         check(desktop.wait_exit(60) == 0, "the program did not end after Save")
         check('"s6"' in open(two_path).read(), "Two was not saved")
         check(recovery_record(profile, one) is not None, "One's changes were not kept")
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 def quit_after_a_change(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile, name="change")
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start(name="change")
         control = desktop.control()
         five, five_path = part_with_file(control, profile, "Five")
         six, six_path = part_with_file(control, profile, "Six")
-        control.call("apply_operations", {"modelId": six, "ops": grow("s7")})
-        desktop.wait_page("document.body.innerText.includes('e2e updated Six')", 30, "Six's change is shown")
-        step("File > Exit with Six changed; a client changes Five")
-        key(profile, "F10", "Up", "Return")
-        desktop.wait_page(f"(document.querySelector({json.dumps(QUIT)})?.innerText ?? '').includes('save the changes to Six?')",
-                          30, "the question names Six")
+        exit_with_changes(desktop, control, profile, [(six, "s7")], "Six",
+                          "File > Exit with Six changed; a client changes Five")
+        question_names(desktop, ["save the changes to Six?"], "the question names Six")
         control.call("apply_operations", {"modelId": five, "ops": grow("s8")})
-        desktop.wait_page(f"(() => {{ const t = document.querySelector({json.dumps(QUIT)})?.innerText ?? '';"
-                          " return t.includes('Five') && t.includes('Six') && t.includes('Save All'); })()",
-                          30, "the question names Five and Six")
+        question_names(desktop, ["Five", "Six", "Save All"], "the question names Five and Six")
         desktop.click_text(f"{QUIT} button", "Save All")
         check(desktop.wait_exit(60) == 0, "the program did not end after Save All")
         check('"s8"' in open(five_path).read() and '"s7"' in open(six_path).read(), "Save All did not write both")
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
 
 
 def main(program):
-    profile = Profile()
-    desktop = None
-    try:
-        desktop = Desktop(program, profile)
+    with window_session(program) as session:
+        profile = session.profile
+        desktop = session.start()
         control = desktop.control()
         block = one_file_one_model(program, desktop, profile, control)
         assistant_switches(desktop, profile, control, block)
         control.close()
-    finally:
-        if desktop:
-            desktop.stop()
-        profile.remove()
     quit_after_a_close(program)
     quit_after_a_change(program)
 
