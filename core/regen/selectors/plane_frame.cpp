@@ -98,6 +98,16 @@ bool faces_linked(const ListedFace& a, const ListedFace& b, double tolerance) {
   return false;
 }
 
+// How far off the plane a face's origin may lie: kCoplanarRelative of the
+// largest distance of any loop point from the origin (at least 1).
+double coplanar_tolerance(std::span<const ListedFace> faces) {
+  double scale = 1.0;
+  for (const ListedFace& f : faces)
+    for (const auto& loop : f.loops)
+      for (const Point3& q : loop) scale = std::max(scale, kernel::core::magnitude(q.to_vec()));
+  return scale * kCoplanarRelative;
+}
+
 }  // namespace
 
 bool faces_coplanar_and_connected(std::span<const ListedFace> faces) {
@@ -107,11 +117,7 @@ bool faces_coplanar_and_connected(std::span<const ListedFace> faces) {
   const Vector3 n = *first.normal;
   const double height = kernel::core::dot(n, first.origin->to_vec());
 
-  double scale = 1.0;
-  for (const ListedFace& f : faces)
-    for (const auto& loop : f.loops)
-      for (const Point3& q : loop) scale = std::max(scale, kernel::core::magnitude(q.to_vec()));
-  const double t = scale * kCoplanarRelative;
+  const double t = coplanar_tolerance(faces);
   const double point_tolerance = kCoplanarPointFactor * t;
 
   for (const ListedFace& f : faces) {
@@ -144,11 +150,7 @@ bool faces_coplanar_and_connected(std::span<const ListedFace> faces) {
 std::vector<std::uint32_t> with_coplanar_neighbours(std::span<const std::uint32_t> ids,
                                                   std::span<const ListedFace> faces) {
   std::vector<std::uint32_t> out(ids.begin(), ids.end());
-  double scale = 1.0;
-  for (const ListedFace& f : faces)
-    for (const auto& loop : f.loops)
-      for (const Point3& q : loop) scale = std::max(scale, kernel::core::magnitude(q.to_vec()));
-  const double t = scale * kCoplanarRelative;
+  const double t = coplanar_tolerance(faces);
   const double point_tolerance = kCoplanarPointFactor * t;
   const auto in_plane = [&](const ListedFace& f, const Vector3& n, double height) {
     if (!f.planar || !f.normal || !f.origin) return false;
