@@ -151,18 +151,29 @@ double det3(const std::array<std::array<double, 3>, 3>& a) {
          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
 
-// (Σ n nᵀ + 1e-6 I) δ = −Σ w n by Cramer's rule; none when the determinant is
-// (nearly) zero.
-std::optional<Vector3> damped_step(const std::vector<SurfaceDistance>& distances) {
+// The sums Σ n nᵀ and −Σ w n over the faces' distances, the system both
+// steps below solve.
+struct NormalEquations {
   std::array<std::array<double, 3>, 3> a{};
   std::array<double, 3> b{};
+};
+
+NormalEquations normal_equations(const std::vector<SurfaceDistance>& distances) {
+  NormalEquations e;
   for (const SurfaceDistance& d : distances) {
     const std::array<double, 3> n{d.n.x, d.n.y, d.n.z};
     for (std::size_t r = 0; r < 3; ++r) {
-      for (std::size_t c = 0; c < 3; ++c) a[r][c] += n[r] * n[c];
-      b[r] -= d.w * n[r];
+      for (std::size_t c = 0; c < 3; ++c) e.a[r][c] += n[r] * n[c];
+      e.b[r] -= d.w * n[r];
     }
   }
+  return e;
+}
+
+// (Σ n nᵀ + 1e-6 I) δ = −Σ w n by Cramer's rule; none when the determinant is
+// (nearly) zero.
+std::optional<Vector3> damped_step(const std::vector<SurfaceDistance>& distances) {
+  auto [a, b] = normal_equations(distances);
   for (std::size_t r = 0; r < 3; ++r) a[r][r] += 1e-6;
   const double det = det3(a);
   if (!(std::abs(det) >= 1e-300)) return std::nullopt;
@@ -184,15 +195,7 @@ std::optional<Vector3> damped_step(const std::vector<SurfaceDistance>& distances
 // in a tilted box, which kept the edges through it from being carried over
 // exactly). None when the normals span nothing.
 std::optional<Vector3> spanned_step(const std::vector<SurfaceDistance>& distances) {
-  std::array<std::array<double, 3>, 3> a{};
-  std::array<double, 3> b{};
-  for (const SurfaceDistance& d : distances) {
-    const std::array<double, 3> n{d.n.x, d.n.y, d.n.z};
-    for (std::size_t r = 0; r < 3; ++r) {
-      for (std::size_t c = 0; c < 3; ++c) a[r][c] += n[r] * n[c];
-      b[r] -= d.w * n[r];
-    }
-  }
+  auto [a, b] = normal_equations(distances);
   std::array<std::array<double, 3>, 3> axes{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   constexpr int kSweeps = 32;
   for (int sweep = 0; sweep < kSweeps; ++sweep) {
