@@ -347,6 +347,26 @@ double plane_and_sphere_volume(const io::load::StepCompressedShell& shell) {
   return flux / 3;
 }
 
+// Reads an exported file back as its one shell into `shell`, checking that
+// the file declares an uncertainty of 1e-6 and that every written edge lies
+// on each face it bounds within it.
+void read_back_one_shell(const std::string& text, io::load::StepCompressedShell& shell) {
+  const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
+  EXPECT_EQ(std::stod(text.substr(text.find(key) + key.size())), 1e-6);
+  auto model = io::load::load_step_model(text, nullptr);
+  ASSERT_TRUE(model);
+  const std::vector<ShellRoot> roots = find_shell_roots(*model);
+  ASSERT_EQ(roots.size(), 1u);
+  shell = io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
+  double worst = 0;
+  for (const io::load::StepCompressedFace& face : shell.faces)
+    for (const auto& wire : face.boundaries)
+      for (const topology::CompressedEdgeIndex& use : wire)
+        worst = std::max(
+            worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
+  EXPECT_LE(worst, 1e-6);
+}
+
 TEST(StepExportReading, EveryWrittenEdgeLiesOnBothItsFacesWithinTheDeclaredUncertainty) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();
@@ -355,22 +375,8 @@ TEST(StepExportReading, EveryWrittenEdgeLiesOnBothItsFacesWithinTheDeclaredUncer
     const ShapeHandle body = b.make(ops);
     const auto text = ops.step_export(std::span(&body, 1), "part");
     ASSERT_TRUE(text) << text.error().message;
-    const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
-    EXPECT_EQ(std::stod(text->substr(text->find(key) + key.size())), 1e-6);
-
-    auto model = io::load::load_step_model(*text, nullptr);
-    ASSERT_TRUE(model);
-    const std::vector<ShellRoot> roots = find_shell_roots(*model);
-    ASSERT_EQ(roots.size(), 1u);
-    const io::load::StepCompressedShell shell =
-        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
-    double worst = 0;
-    for (const io::load::StepCompressedFace& face : shell.faces)
-      for (const auto& wire : face.boundaries)
-        for (const topology::CompressedEdgeIndex& use : wire)
-          worst = std::max(
-              worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
-    EXPECT_LE(worst, 1e-6);
+    io::load::StepCompressedShell shell;
+    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
 
     if (b.measure == Measure::None) continue;
     const double volume =
@@ -440,21 +446,8 @@ TEST(StepExportReading, ShelledConesReachTheirEdgesAndReadBackAsTheBody) {
 
     const auto text = ops.step_export(std::span(&shelled.value(), 1), "cup");
     ASSERT_TRUE(text) << text.error().message;
-    const std::string key = "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(";
-    EXPECT_EQ(std::stod(text->substr(text->find(key) + key.size())), 1e-6);
-    auto model = io::load::load_step_model(*text, nullptr);
-    ASSERT_TRUE(model);
-    const std::vector<ShellRoot> roots = find_shell_roots(*model);
-    ASSERT_EQ(roots.size(), 1u);
-    const io::load::StepCompressedShell shell =
-        io::load::to_compressed_shell(roots[0].shell->cfs_faces, *model).value().shell;
-    double worst = 0;
-    for (const io::load::StepCompressedFace& face : shell.faces)
-      for (const auto& wire : face.boundaries)
-        for (const topology::CompressedEdgeIndex& use : wire)
-          worst = std::max(
-              worst, curve_distance(space_curve(shell.edges.at(use.index).curve), face.surface));
-    EXPECT_LE(worst, 1e-6);
+    io::load::StepCompressedShell shell;
+    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
 
     const std::vector<std::uint8_t> bytes(text->begin(), text->end());
     auto read = ops.direct_edit()->import_step(bytes);
