@@ -3,6 +3,8 @@
 // which bring a point P onto two surfaces at once. Both judge points by the
 // unit normals of the two surfaces; the tolerance is 1e-6 and "ten
 // tolerances" is 10 × 1e-6 in double precision (9.999999999999999e-6).
+#include <array>
+#include <optional>
 #include <utility>
 
 #include "kernel/geometry/model_surface.hpp"
@@ -41,5 +43,17 @@ IntersectionStart intersection_start_check(const Surface& surface0, const Point2
 bool accept_intersection_point(const Point3& point0, const Point3& point1, const Point3& p,
                                const IntersectionStart& start, const Surface& surface0,
                                const Point2& uv0, const Surface& surface1, const Point2& uv1);
+
+// One Newton step on S₀(a) − S₁(b) = 0 with the point held in the plane
+// through `near` normal to `tangent` (a = (u₀, v₀), b = (u₁, v₁)): p0, a_u,
+// a_v are S₀ and its derivatives at a, p1, b_u, b_v those of S₁ at b. Returns
+// (Δu₀, Δv₀, Δu₁, Δv₁); none where a pivot is zero or a step not finite.
+// Solved by Gauss–Jordan, each pivot clearing its column above as well as
+// below and the first of equally large rows winning, so that the polishers
+// that take these steps keep their points to the last bit.
+std::optional<std::array<double, 4>> plane_held_newton_step(const Point3& p0, const Vector3& a_u,
+                                                            const Vector3& a_v, const Point3& p1,
+                                                            const Vector3& b_u, const Vector3& b_v,
+                                                            const Vector3& tangent, const Point3& near);
 
 }  // namespace vantorel::kernel::geometry

@@ -14,6 +14,7 @@
 #include "kernel/fillet/geometry/fillet_curve_impl.hpp"
 #include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
+#include "kernel/geometry/intersection_point_check.hpp"
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
@@ -40,28 +41,9 @@ IntersectionPoint polished(const NurbsSurface& s0, const NurbsSurface& s1, Inter
     const double along = core::magnitude(tangent);
     if (core::distance(p0, p1) <= kMeetingConverged && std::abs(core::dot(near - p0, tangent)) <= kMeetingConverged * along)
       break;
-    // Rows: the three coordinates of S0 − S1, then the plane condition.
-    double m[4][5] = {
-        {a.uder.x, a.vder.x, -b.uder.x, -b.vder.x, p1.x - p0.x},
-        {a.uder.y, a.vder.y, -b.uder.y, -b.vder.y, p1.y - p0.y},
-        {a.uder.z, a.vder.z, -b.uder.z, -b.vder.z, p1.z - p0.z},
-        {core::dot(a.uder, tangent), core::dot(a.vder, tangent), 0.0, 0.0, core::dot(near - p0, tangent)},
-    };
-    for (int c = 0; c < 4; ++c) {
-      int pivot = c;
-      for (int r = c + 1; r < 4; ++r)
-        if (std::abs(m[r][c]) > std::abs(m[pivot][c])) pivot = r;
-      if (!(std::abs(m[pivot][c]) > 0.0)) return x;
-      std::swap(m[c], m[pivot]);
-      for (int r = 0; r < 4; ++r) {
-        if (r == c) continue;
-        const double f = m[r][c] / m[c][c];
-        for (int k = c; k < 5; ++k) m[r][k] -= f * m[c][k];
-      }
-    }
-    const double du0 = m[0][4] / m[0][0], dv0 = m[1][4] / m[1][1];
-    const double du1 = m[2][4] / m[2][2], dv1 = m[3][4] / m[3][3];
-    if (!std::isfinite(du0 + dv0 + du1 + dv1)) return x;
+    const auto d = geometry::plane_held_newton_step(p0, a.uder, a.vder, p1, b.uder, b.vder, tangent, near);
+    if (!d) return x;
+    const auto [du0, dv0, du1, dv1] = *d;
     x.parameter0 = {x.parameter0.x + du0, x.parameter0.y + dv0};
     x.parameter1 = {x.parameter1.x + du1, x.parameter1.y + dv1};
   }

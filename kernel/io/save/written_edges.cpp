@@ -10,6 +10,7 @@
 #include "kernel/geometry/bounded_nearest.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
+#include "kernel/geometry/intersection_point_check.hpp"
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/unit_circle.hpp"
@@ -220,31 +221,9 @@ g::IntersectionPoint polished(const g::Surface& s0, const g::Surface& s1, g::Int
     const Vector3 b_u = s1.u_derivative(x.parameter1.x, x.parameter1.y);
     const Vector3 b_v = s1.v_derivative(x.parameter1.x, x.parameter1.y);
     const Vector3 tangent = core::cross(core::cross(a_u, a_v), core::cross(b_u, b_v));
-    // Rows: the three coordinates of S₀ − S₁, then the plane condition.
-    double m[4][5] = {
-        {a_u.x, a_v.x, -b_u.x, -b_v.x, p1.x - p0.x},
-        {a_u.y, a_v.y, -b_u.y, -b_v.y, p1.y - p0.y},
-        {a_u.z, a_v.z, -b_u.z, -b_v.z, p1.z - p0.z},
-        {core::dot(a_u, tangent), core::dot(a_v, tangent), 0.0, 0.0, core::dot(near - p0, tangent)},
-    };
-    // Gauss–Jordan: each pivot clears its column above as well as below, the
-    // first of equally large rows winning; unlike base::solve_with_partial_pivoting,
-    // whose back substitution would round the steps differently.
-    for (int c = 0; c < 4; ++c) {
-      int pivot = c;
-      for (int r = c + 1; r < 4; ++r)
-        if (std::abs(m[r][c]) > std::abs(m[pivot][c])) pivot = r;
-      if (!(std::abs(m[pivot][c]) > 0.0)) return x;
-      std::swap(m[c], m[pivot]);
-      for (int r = 0; r < 4; ++r) {
-        if (r == c) continue;
-        const double f = m[r][c] / m[c][c];
-        for (int k = c; k < 5; ++k) m[r][k] -= f * m[c][k];
-      }
-    }
-    const double du0 = m[0][4] / m[0][0], dv0 = m[1][4] / m[1][1];
-    const double du1 = m[2][4] / m[2][2], dv1 = m[3][4] / m[3][3];
-    if (!std::isfinite(du0 + dv0 + du1 + dv1)) return x;
+    const auto d = g::plane_held_newton_step(p0, a_u, a_v, p1, b_u, b_v, tangent, near);
+    if (!d) return x;
+    const auto [du0, dv0, du1, dv1] = *d;
     x.parameter0 = {x.parameter0.x + du0, x.parameter0.y + dv0};
     x.parameter1 = {x.parameter1.x + du1, x.parameter1.y + dv1};
   }
