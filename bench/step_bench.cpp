@@ -145,16 +145,9 @@ void BM_StepLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StepLoad)->Unit(benchmark::kMillisecond);
 
-// The peak of a whole load above the resident size before it (MB, and per
-// byte of the file) for one point of range(0) coordinates, written "0." (or
-// "0" with range(1) = 1: the shortest a number can be).
-void BM_StepLongNumberList(benchmark::State& state) {
-  const auto count = static_cast<std::size_t>(state.range(0));
-  const std::string number = state.range(1) == 1 ? "0" : "0.";
-  std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT('',(";
-  text.reserve(text.size() + count * (number.size() + 1) + 64);
-  for (std::size_t i = 0; i < count; ++i) (text += i ? "," : "") += number;
-  text += "));\nENDSEC;\nEND-ISO-10303-21;\n";
+// Reads `text` in each iteration and reports the file's size and the
+// resident memory the read added at its peak, also per byte of the file.
+void count_read_peak(benchmark::State& state, const std::string& text) {
   double peak = 0;
   for (auto _ : state) {
     const double before = vantorel::bench::resident_megabytes_reset();
@@ -168,6 +161,19 @@ void BM_StepLongNumberList(benchmark::State& state) {
   state.counters["file_MB"] = file_mb;
   state.counters["added_peak_MB"] = peak;
   state.counters["peak_per_file_byte_x"] = peak / file_mb;
+}
+
+// The peak of a whole load above the resident size before it (MB, and per
+// byte of the file) for one point of range(0) coordinates, written "0." (or
+// "0" with range(1) = 1: the shortest a number can be).
+void BM_StepLongNumberList(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string number = state.range(1) == 1 ? "0" : "0.";
+  std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT('',(";
+  text.reserve(text.size() + count * (number.size() + 1) + 64);
+  for (std::size_t i = 0; i < count; ++i) (text += i ? "," : "") += number;
+  text += "));\nENDSEC;\nEND-ISO-10303-21;\n";
+  count_read_peak(state, text);
 }
 BENCHMARK(BM_StepLongNumberList)
     ->Args({10'000'000, 0})
@@ -195,19 +201,7 @@ void BM_StepManyEntities(benchmark::State& state) {
       text += "A();\n";
   }
   text += "ENDSEC;\nEND-ISO-10303-21;\n";
-  double peak = 0;
-  for (auto _ : state) {
-    const double before = vantorel::bench::resident_megabytes_reset();
-    {
-      auto model = load::load_step_model(text, nullptr);
-      benchmark::DoNotOptimize(model);
-    }
-    peak = vantorel::bench::status_megabytes("VmHWM") - before;
-  }
-  const double file_mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
-  state.counters["file_MB"] = file_mb;
-  state.counters["added_peak_MB"] = peak;
-  state.counters["peak_per_file_byte_x"] = peak / file_mb;
+  count_read_peak(state, text);
 }
 BENCHMARK(BM_StepManyEntities)
     ->Args({1'000'000, 0})
