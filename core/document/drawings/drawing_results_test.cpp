@@ -388,20 +388,13 @@ TEST(DrawingResults, LinearDimensionTextsStandOnTheirOwnLinesClearOfEveryOtherDi
   for (const Case& c : cases) {
     const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
     SCOPED_TRACE(num(c.width) + " x " + num(c.depth) + " x " + num(c.height) + " hole " + num(c.hole));
-    auto store = std::make_shared<ModelStore>(drawing_kernel());
     const std::string text =
         R"({"schema":"vantorel.part/1","name":"plate","features":[)"
         R"({"id":"b","type":"box","size":[)" + num(c.width) + "," + num(c.depth) + "," + num(c.height) +
         R"(],"corner":[0,0,0]},{"id":"h","type":"hole","plane":{"base":"XY","offset":)" + num(c.height) +
         R"(},"points":[[)" + num(c.x) + "," + num(c.y) + R"(]],"diameter":)" + num(c.hole) + R"(,"through":true}]})";
-    auto id = open_part_file(*store, part::read_part_document(base::json::parse(text).value()).value(), std::nullopt,
-                             true, {}, std::nullopt);
-    ASSERT_TRUE(id) << id.error().message;
-    NewDrawingRequest request;
-    request.source = id.value();
-    request.auto_dimension = true;
-    auto made = new_drawing(*store, request);
-    ASSERT_TRUE(made) << made.error().message;
+    auto made = auto_dimensioned_drawing(part::read_part_document(base::json::parse(text).value()).value());
+    ASSERT_TRUE(made) << made.error();
     const auto pictures = dimension_pictures(made.value().sheets.at(0));
     std::size_t linear = 0;
     for (const auto& [dim, d] : pictures) {

@@ -342,14 +342,8 @@ TEST(NewPartDrawing, EveryViewDrawsTheBodysOutlineAndItsDimensionsHangOnDrawnEdg
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto store = std::make_shared<ModelStore>(drawing_kernel());
-    auto id = open_part_file(*store, c.part, std::nullopt, true, {}, std::nullopt);
-    ASSERT_TRUE(id) << id.error().message;
-    NewDrawingRequest request;
-    request.source = id.value();
-    request.auto_dimension = true;
-    auto made = new_drawing(*store, request);
-    ASSERT_TRUE(made) << made.error().message;
+    auto made = auto_dimensioned_drawing(c.part);
+    ASSERT_TRUE(made) << made.error();
     const DrawingState& st = made.value();
     const auto on_sheet = [&](const std::string& view) {
       std::set<std::string> keys;
@@ -470,20 +464,6 @@ part::PartDocument tilted_plate(double tilt, double r, std::string_view mouth, H
             ",0," + num(10 / c) + "]]}," + (mouth == "fillet" ? R"("radius":)" : R"("distance":)") + num(size) + "}";
   }
   return part::read_part_document(base::json::parse(text + "]}").value()).value();
-}
-
-// A new drawing of the part with automatic dimensions, made in a store of
-// its own.
-base::Result<DrawingState, std::string> auto_dimensioned_drawing(part::PartDocument part) {
-  auto store = std::make_shared<ModelStore>(drawing_kernel());
-  auto id = open_part_file(*store, std::move(part), std::nullopt, true, {}, std::nullopt);
-  if (!id) return base::Err(id.error().message);
-  NewDrawingRequest request;
-  request.source = id.value();
-  request.auto_dimension = true;
-  auto made = new_drawing(*store, request);
-  if (!made) return base::Err(made.error().message);
-  return std::move(made).value();
 }
 
 // The degrees of the circle of radius r about c that visible pieces of the

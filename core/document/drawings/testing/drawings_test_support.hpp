@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "base/json/json.hpp"
+#include "base/result.hpp"
+#include "core/document/drawings/new_drawing.hpp"
 #include "core/document/loading/component_loader.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/document/store/part_opening.hpp"
@@ -35,6 +37,20 @@ inline std::string open_holed_block(ModelStore& store, double width = 40, double
   auto id = open_part_file(store, holed_block_part(width, depth, height), std::nullopt, true, {}, std::nullopt);
   EXPECT_TRUE(id) << id.error().message;
   return id ? id.value() : std::string();
+}
+
+// A new drawing of the part with automatic dimensions, made in a store of
+// its own.
+inline base::Result<DrawingState, std::string> auto_dimensioned_drawing(part::PartDocument part) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  auto id = open_part_file(*store, std::move(part), std::nullopt, true, {}, std::nullopt);
+  if (!id) return base::Err(id.error().message);
+  NewDrawingRequest request;
+  request.source = id.value();
+  request.auto_dimension = true;
+  auto made = new_drawing(*store, request);
+  if (!made) return base::Err(made.error().message);
+  return std::move(made).value();
 }
 
 // One component of a test assembly: an embedded holed block placed at x.
