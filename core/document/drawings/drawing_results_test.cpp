@@ -435,5 +435,47 @@ TEST(DrawingResults, LinearDimensionTextsStandOnTheirOwnLinesClearOfEveryOtherDi
   }
 }
 
+// A hole near a corner of a plate: its diameter label goes out along the
+// diagonal where its location dimensions run. No dimension's text is
+// crossed by another's line, leader or arrow, the label's own included.
+TEST(DrawingResults, ADiameterLabelKeepsOffTheLocationDimensions) {
+  struct Case {
+    double width, depth, height, hole, x, y;
+  };
+  const Case cases[] = {
+      {16, 9, 3, 2, 4, 3},   {60, 25, 6, 6, 15, 8}, {20, 10, 5, 4, 3, 3},   {20, 10, 5, 4, 17, 7},
+      {40, 30, 5, 6, 5, 25}, {40, 30, 5, 6, 35, 5}, {100, 60, 8, 10, 8, 8}, {30, 12, 4, 5, 8, 6},
+      {20, 10, 5, 4, 10, 5}, {12, 6, 1.5, 2, 4, 3},
+  };
+  for (const Case& c : cases) {
+    const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
+    SCOPED_TRACE(num(c.width) + " x " + num(c.depth) + " x " + num(c.height) + " hole " +
+                 num(c.hole) + " at " + num(c.x) + ", " + num(c.y));
+    const std::string text =
+        R"({"schema":"vantorel.part/1","name":"plate","features":[)"
+        R"({"id":"b","type":"box","size":[)" +
+        num(c.width) + "," + num(c.depth) + "," + num(c.height) +
+        R"(],"corner":[0,0,0]},{"id":"h","type":"hole","plane":{"base":"XY","offset":)" +
+        num(c.height) + R"(},"points":[[)" + num(c.x) + "," + num(c.y) + R"(]],"diameter":)" +
+        num(c.hole) + R"(,"through":true}]})";
+    auto made =
+        auto_dimensioned_drawing(part::read_part_document(base::json::parse(text).value()).value());
+    ASSERT_TRUE(made) << made.error();
+    const auto pictures = dimension_pictures(made.value().sheets.at(0));
+    bool diameter = false;
+    for (const auto& [dim, d] : pictures) {
+      diameter = diameter || d.text.find("\u00D8") != std::string::npos;
+      for (const auto& [other, o] : pictures) {
+        if (other == dim) continue;
+        for (const auto& l : o.lines) {
+          EXPECT_FALSE(crosses_text(d, l, 0.1))
+              << "\"" << d.text << "\" crossed by a line of \"" << o.text << "\"";
+        }
+      }
+    }
+    EXPECT_TRUE(diameter) << "the hole's diameter is dimensioned";
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::document

@@ -180,7 +180,44 @@ DimensionTextAnchor draw_linear_dimension(SheetBuilder& b, const ViewMapping& ma
   return {anchor + (w / 2) * t, rho};
 }
 
-PlanePoint place_radial_label(const ViewBox& box, PlanePoint c, double radius, std::vector<PlanePoint>& placed) {
+namespace {
+
+// The text's anchor beside a radial label point Q reached from the centre
+// C: 2.8 mm past the shoulder's start, its baseline 1.75 mm under Q.
+PlanePoint radial_text_anchor(PlanePoint c, PlanePoint q) {
+  const bool right = q.x - c.x >= 0;
+  return {right ? q.x + 2.8 : q.x - 2.8, q.y - 1.75};
+}
+
+// Whether a label at Q (its leader from the circle, shoulder and text with
+// its notes, grown by half a millimetre) runs into a line or text of the room.
+bool radial_label_blocked(const RadialLabelRoom& room, PlanePoint c, double radius, PlanePoint q) {
+  constexpr double kGrow = 0.5;
+  const PlanePoint a = radial_text_anchor(c, q);
+  const bool right = q.x - c.x >= 0;
+  const OccupiedBox text{(right ? a.x : a.x - room.text_width) - kGrow,
+                         a.y - kRadialNotePitch * static_cast<double>(room.notes) - kGrow,
+                         (right ? a.x + room.text_width : a.x) + kGrow,
+                         a.y + kDimensionTextHeight + kGrow};
+  for (const SheetLine& l : room.lines) {
+    if (segment_meets_box(text, l.a, l.b)) return true;
+  }
+  const double reach = length(q - c);
+  const PlanePoint u = reach > kMinDirectionLength ? (1.0 / reach) * (q - c) : PlanePoint{1, 0};
+  const PlanePoint e = c + radius * u;
+  const PlanePoint shoulder = right ? q + PlanePoint{kShoulder, 0} : q - PlanePoint{kShoulder, 0};
+  for (const OccupiedBox& t : room.texts) {
+    const bool apart = text.max_x <= t.min_x || t.max_x <= text.min_x || text.max_y <= t.min_y ||
+                       t.max_y <= text.min_y;
+    if (!apart || segment_meets_box(t, e, q) || segment_meets_box(t, q, shoulder)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PlanePoint place_radial_label(const ViewBox& box, PlanePoint c, double radius,
+                              std::vector<PlanePoint>& placed, const RadialLabelRoom* room) {
   std::array<PlanePoint, 4> dirs = {PlanePoint{kHalfSqrt2, kHalfSqrt2}, PlanePoint{-kHalfSqrt2, kHalfSqrt2},
                                     PlanePoint{kHalfSqrt2, -kHalfSqrt2}, PlanePoint{-kHalfSqrt2, -kHalfSqrt2}};
   const PlanePoint away = c - centre_of(box);
@@ -194,19 +231,62 @@ PlanePoint place_radial_label(const ViewBox& box, PlanePoint c, double radius, s
     return box.min.x - kLabelBoxMargin <= q.x && q.x <= box.max.x + kLabelBoxMargin &&
            box.min.y - kLabelBoxMargin <= q.y && q.y <= box.max.y + kLabelBoxMargin;
   };
-  std::optional<PlanePoint> chosen;
-  for (PlanePoint d : dirs) {
-    double delta = radius + kLabelClearance;
-    PlanePoint q = c + delta * d;
-    // The step count bounds the walk where 2 mm no longer changes a huge
-    // radius; for any other radius the reach ends it first.
-    for (int step = 0; inside_grown(q) && delta < radius + kLabelSearchReach && step < kMaxLabelSteps; ++step) {
-      delta += kLabelStep;
-      q = c + delta * d;
+  // A label kept off the room lies within the push's reach of the circle:
+  // only the room's lines and texts near enough can block it.
+  std::vector<SheetLine> near_lines;
+  OccupiedList near_texts;
+  if (room != nullptr) {
+    const double reach = radius + kLabelMaxPush + kLabelStep + kShoulder + 2.8 + room->text_width +
+                         1.0 + kRadialNotePitch * static_cast<double>(room->notes) +
+                         kDimensionTextHeight;
+    const OccupiedBox around{c.x - reach, c.y - reach, c.x + reach, c.y + reach};
+    for (const SheetLine& l : room->lines) {
+      if (std::max(l.a.x, l.b.x) >= around.min_x && std::min(l.a.x, l.b.x) <= around.max_x &&
+          std::max(l.a.y, l.b.y) >= around.min_y && std::min(l.a.y, l.b.y) <= around.max_y) {
+        near_lines.push_back(l);
+      }
     }
-    if (delta - radius > kLabelMaxPush || crowded(q)) continue;
-    chosen = q;
-    break;
+    for (const OccupiedBox& t : room->texts) {
+      if (t.max_x >= around.min_x && t.min_x <= around.max_x && t.max_y >= around.min_y &&
+          t.min_y <= around.max_y) {
+        near_texts.push_back(t);
+      }
+    }
+  }
+  const std::optional<RadialLabelRoom> near =
+      room != nullptr ? std::optional<RadialLabelRoom>(
+                            RadialLabelRoom{near_lines, near_texts, room->text_width, room->notes})
+                      : std::nullopt;
+  std::optional<PlanePoint> chosen;
+  // First clear of the room as well, then (where nothing is) of the placed
+  // points alone, as without a room.
+  for (int pass = room != nullptr ? 0 : 1; pass < 2 && !chosen; ++pass) {
+    for (PlanePoint d : dirs) {
+      double delta = radius + kLabelClearance;
+      PlanePoint q = c + delta * d;
+      // The step count bounds the walk where 2 mm no longer changes a huge
+      // radius; for any other radius the reach ends it first.
+      int step = 0;
+      for (; inside_grown(q) && delta < radius + kLabelSearchReach && step < kMaxLabelSteps;
+           ++step) {
+        delta += kLabelStep;
+        q = c + delta * d;
+      }
+      // Out of the view, on past the dimensions in the way, as far as a
+      // label may be pushed.
+      if (pass == 0) {
+        for (; delta - radius <= kLabelMaxPush && step < kMaxLabelSteps &&
+               radial_label_blocked(*near, c, radius, q);
+             ++step) {
+          delta += kLabelStep;
+          q = c + delta * d;
+        }
+        if (radial_label_blocked(*near, c, radius, q)) continue;
+      }
+      if (delta - radius > kLabelMaxPush || crowded(q)) continue;
+      chosen = q;
+      break;
+    }
   }
   if (!chosen) {
     for (PlanePoint d : dirs) {
@@ -234,7 +314,7 @@ DimensionTextAnchor draw_radial_dimension(SheetBuilder& b, PlanePoint c, double 
   const bool right = u.x >= 0;
   line(b, q, right ? q + PlanePoint{kShoulder, 0} : q - PlanePoint{kShoulder, 0});
   const double w = measure_dimension_text(text);
-  const PlanePoint anchor{right ? q.x + 2.8 : q.x - 2.8, q.y - 1.75};
+  const PlanePoint anchor = radial_text_anchor(c, q);
   draw_dimension_text(b, anchor, right ? TextAlignment::kStart : TextAlignment::kEnd, 0.0, text);
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const double y = anchor.y - kRadialNotePitch * static_cast<double>(i + 1);

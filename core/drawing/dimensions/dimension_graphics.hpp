@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/drawing/dimensions/dimension_measure.hpp"
+#include "core/drawing/layout/occupancy.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
 #include "core/drawing/layout/view_mapping.hpp"
 
@@ -45,8 +46,24 @@ DimensionTextAnchor draw_linear_dimension(SheetBuilder& builder, const ViewMappi
                                           const ResolvedDimension& resolved, const std::optional<PlanePoint>& position,
                                           StackSide side, std::uint32_t stack_index);
 
+// What a radius or diameter label keeps off besides the placed label
+// points: the lines and text boxes of the sheet's linear dimensions (drawn
+// after it in document order, so known only from a dry run), and the size
+// of its own text with the notes under it.
+struct RadialLabelRoom {
+  const std::vector<SheetLine>& lines;
+  const OccupiedList& texts;
+  double text_width = 0.0;
+  std::size_t notes = 0;
+};
+
 // Label point of a radius or diameter without position; appended to `placed`.
-PlanePoint place_radial_label(const ViewBox& box, PlanePoint centre, double radius, std::vector<PlanePoint>& placed);
+// With a room, the first spot along the diagonals where the label's text,
+// shoulder and leader cross no line or text of the room is taken; where there
+// is none, the spot the placed points alone allow.
+PlanePoint place_radial_label(const ViewBox& box, PlanePoint centre, double radius,
+                              std::vector<PlanePoint>& placed,
+                              const RadialLabelRoom* room = nullptr);
 
 // `notes`: lines under the text (the rounds on a hole's mouths), each
 // 1.6 × 3.5 mm below the one before, aligned with the text at the shoulder.

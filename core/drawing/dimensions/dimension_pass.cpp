@@ -6,6 +6,7 @@
 
 #include "core/drawing/dimensions/dimension_graphics.hpp"
 #include "core/drawing/dimensions/ordinate_sets.hpp"
+#include "core/drawing/layout/text_metrics.hpp"
 
 namespace vantorel::core::drawing {
 
@@ -70,6 +71,45 @@ std::vector<std::string> hole_round_notes(const DrawingDocument& document, const
   return round_notes(hole->mouth_rounds);
 }
 
+// The lines and text boxes the sheet's linear dimensions draw, from a dry
+// run of them: radius and diameter labels come earlier in document order and
+// keep off them. Empty where every radial dimension has its position.
+struct RadialRoomParts {
+  std::vector<SheetLine> lines;
+  OccupiedList texts;
+};
+
+RadialRoomParts linear_dimension_room(const DrawingDocument& document, std::string_view sheet_id,
+                                      const std::vector<ViewOnSheet>& views,
+                                      const DimensionPassOutput& out,
+                                      const StackingGroups& stacking) {
+  RadialRoomParts room;
+  const bool wanted =
+      std::any_of(document.dimensions.begin(), document.dimensions.end(), [&](const Dimension& d) {
+        const auto found = out.resolved.find(d.id);
+        return !d.position && found != out.resolved.end() &&
+               found->second.shape == DimensionShape::kRadial && on_sheet(document, d, sheet_id);
+      });
+  if (!wanted) return room;
+  SheetBuilder dry;
+  for (const Dimension& d : document.dimensions) {
+    if (!on_sheet(document, d, sheet_id)) continue;
+    const auto found = out.resolved.find(d.id);
+    const ViewOnSheet* placed = find_placed(views, d.view);
+    if (found == out.resolved.end() || !placed || found->second.shape != DimensionShape::kLinear)
+      continue;
+    const DimensionTextAnchor anchor =
+        draw_linear_dimension(dry, placed->mapping, placed->box, found->second, position_of(d),
+                              stacking.side(d.id), stacking.stack_index(d.id));
+    room.texts.push_back(dimension_text_box(anchor.middle, anchor.rotation,
+                                            measure_dimension_text(found->second.text)));
+  }
+  for (const SheetItem& item : dry.items) {
+    if (const auto* l = std::get_if<SheetLine>(&item.shape)) room.lines.push_back(*l);
+  }
+  return room;
+}
+
 }  // namespace
 
 DimensionPassOutput run_dimension_pass(const DrawingDocument& document, std::string_view sheet_id,
@@ -116,6 +156,8 @@ DimensionPassOutput run_dimension_pass(const DrawingDocument& document, std::str
   }
   stacking.assign_stack_indices();
 
+  const RadialRoomParts room = linear_dimension_room(document, sheet_id, views, out, stacking);
+
   std::vector<OrdinateSet> ordinate_sets;
   for (const Dimension& d : document.dimensions) {
     if (!on_sheet(document, d, sheet_id)) continue;
@@ -134,8 +176,13 @@ DimensionPassOutput run_dimension_pass(const DrawingDocument& document, std::str
       case DimensionShape::kRadial: {
         const PlanePoint c = placed->mapping.to_sheet(r.a);
         const double radius = placed->mapping.scale * r.b.x;
-        const PlanePoint q = d.position ? placed->mapping.to_sheet(*position_of(d))
-                                        : place_radial_label(placed->box, c, radius, out.label_points);
+        double widest = measure_dimension_text(r.text);
+        for (const std::string& note : r.notes)
+          widest = std::max(widest, text_width(note, kDimensionTextHeight));
+        const RadialLabelRoom label_room{room.lines, room.texts, widest, r.notes.size()};
+        const PlanePoint q =
+            d.position ? placed->mapping.to_sheet(*position_of(d))
+                       : place_radial_label(placed->box, c, radius, out.label_points, &label_room);
         anchor = draw_radial_dimension(builder, c, radius, q, r.text, r.notes);
         break;
       }

@@ -1,5 +1,6 @@
 #include "core/drawing/layout/occupancy.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/drawing/layout/text_metrics.hpp"
@@ -36,6 +37,31 @@ void seed_occupied(OccupiedList& list, const std::vector<SheetView>& views, doub
 OccupiedBox dimension_text_box(PlanePoint m, double rotation, double tw) {
   if (std::fabs(rotation) < 45.0) return {m.x - tw / 2 - 1, m.y - 1.5, m.x + tw / 2 + 1, m.y + 5};
   return {m.x - 5, m.y - tw / 2 - 1, m.x + 1.5, m.y + tw / 2 + 1};
+}
+
+bool segment_meets_box(const OccupiedBox& box, PlanePoint a, PlanePoint b) {
+  if (std::max(a.x, b.x) < box.min_x || std::min(a.x, b.x) > box.max_x ||
+      std::max(a.y, b.y) < box.min_y || std::min(a.y, b.y) > box.max_y) {
+    return false;
+  }
+  // Liang–Barsky: clip the segment's parameter range to each side's slab.
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - box.min_x, box.max_x - a.x, a.y - box.min_y, box.max_y - a.y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  return t0 <= t1;
 }
 
 std::optional<OccupiedBox> view_label_box(const SheetView& view) {

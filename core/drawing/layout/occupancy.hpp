@@ -43,6 +43,9 @@ void seed_occupied(OccupiedList& list, const std::vector<SheetView>& views, doub
 // `rotation` degrees and `text_width` wide; at 45° and steeper the tall box.
 OccupiedBox dimension_text_box(PlanePoint middle, double rotation, double text_width);
 
+// Whether the segment a–b runs into the box (touching its border counts).
+bool segment_meets_box(const OccupiedBox& box, PlanePoint a, PlanePoint b);
+
 // The band under a view that holds its caption, or none without caption.
 std::optional<OccupiedBox> view_label_box(const SheetView& view);
 
