@@ -7,7 +7,8 @@ a link, File > Open Recent, a second start of the program with a relative path, 
 open_file through a link and "..", the MCP server's open_step_file) brings the open model forward or
 answers it, and leaves one model of the file; the user's Ctrl+S and a client's save_part then both write it.
 The user works on Block; a client's new part and a client's open of a STEP file become active with a toast
-naming them and the way back, and the user's next Ctrl+Z and Delete are not done on them. Then, started anew:
+naming them and the way back, and the user's next Ctrl+Z and Delete are not done on them (also where a client's
+view request shows another model). Then, started anew:
 One and Two changed, File > Exit; a client closes One (its changes kept for recovery): the question names Two
 alone and says where One's changes are, and Save writes Two and ends the program. Started anew: Five saved,
 Six changed, File > Exit names Six; a client changes Five: the question names both, and Save All writes both.
@@ -234,6 +235,17 @@ def assistant_switches(desktop, profile, control, block):
     key(profile, "ctrl+z")
     wait_for(lambda: revisions()[block] > before[block], 30, "the user's undo acts on Block once it is back")
     check(revisions()[helper] == before[helper], "the undo acted on Helper")
+
+    step("a client's view of Helper while the user works on Block")
+    look_at_window(profile)
+    before = revisions()
+    control.call("set_view", {"modelId": helper, "view": "top"})
+    title_is(desktop, "Helper", "the client's view shows Helper")
+    shows_text(desktop, "The assistant showed Helper", "the switch is told")
+    focus_view(desktop)
+    key(profile, "ctrl+z")
+    shows_text(desktop, "Undo not done: The assistant just made Helper active", "the user's undo is held back")
+    check(revisions() == before, f"the undo acted: {before} then {revisions()}")
 
     step("a client opens a STEP file while the user works on Block")
     look_at_window(profile)

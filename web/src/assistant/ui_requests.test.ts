@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { FakeHost } from "../bridge/fake_host";
 import type { ModelSummary } from "../bridge/model_source";
+import { userMayActOnActive } from "../flows/assistant_switch";
 import { createUiStore } from "../store/ui_store";
 import { FakeRequestViewport } from "./fake_viewport";
 import { createUiRequestHandler, startUiRequests } from "./ui_requests";
@@ -132,6 +133,29 @@ describe("assistant requests", () => {
     expect(store.getState().activeModelId).toBe("n");
     await ask("set_view", { view: "front", modelId: "gone" });
     expect(store.getState().activeModelId).toBe("n");
+  });
+
+  it.each([
+    ["set_view", { view: "top", modelId: "m" }],
+    ["fit", { modelId: "m" }],
+    ["set_selection", { items: [{ modelId: "m", bodyId: "a", kind: "body" }] }],
+  ] as const)("says when %s shows another model, and holds the user's next undo on it", async (method, params) => {
+    const { ask, store, vp } = setup();
+    store.getState().addModel(part("m", ["a"]));
+    store.getState().addModel(part("n", ["a"]));
+    vp.known.add("m/a");
+    await ask(method, params);
+    expect(store.getState().activeModelId).toBe("m");
+    const toast = store.getState().toasts.at(-1)!;
+    expect(toast).toMatchObject({ title: "The assistant showed M", message: "M is now the active model." });
+    expect(toast.action?.label).toBe("Back to N");
+    expect(userMayActOnActive(store, "Undo")).toBe(false);
+    expect(userMayActOnActive(store, "Undo")).toBe(true);
+    // A request about the model already shown says nothing and holds nothing.
+    const toasts = store.getState().toasts.length;
+    await ask(method, params);
+    expect(store.getState().toasts.length).toBe(toasts);
+    expect(userMayActOnActive(store, "Delete")).toBe(true);
   });
 
   it("replaces the selection and reads it back", async () => {

@@ -2,6 +2,7 @@
 // page: every request is answered exactly once through `ui_response`, and
 // every refused argument has its code and sentence and changes nothing of
 // the step that refused it.
+import { assistantActivated } from "../flows/assistant_switch";
 import { noteKeptOnClose } from "../flows/flows";
 import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
 import type { HostApi, Unlisten } from "../bridge/host";
@@ -160,6 +161,16 @@ export function createUiRequestHandler(deps: RequestDeps) {
   const now = deps.now ?? (() => Date.now());
   const { host, store } = deps;
 
+  // The view draws the active document alone, so a request about another one shows it: said so with the way
+  // back, and the user's next undo or delete is held as after any model an assistant makes active.
+  const showModel = (modelId: string) => {
+    const previous = store.getState().activeModelId;
+    if (previous === modelId) return;
+    store.getState().setActiveModel(modelId);
+    const name = store.getState().models.find((m) => m.modelId === modelId)?.name ?? modelId;
+    assistantActivated(store, modelId, previous, "The assistant", { title: `The assistant showed ${name}` });
+  };
+
   const curvatureWait = async (vp: RequestViewport) => {
     const active = store.getState().models.find((m) => m.modelId === store.getState().activeModelId);
     if (!vp.isCurvatureDisplay() || !active || active.bodies.length === 0) return;
@@ -225,8 +236,7 @@ export function createUiRequestHandler(deps: RequestDeps) {
         return {};
       }
       const fitted = openModel(store, p.modelId);
-      // The view draws the active document alone: the model fitted is shown.
-      if (fitted.modelId !== store.getState().activeModelId) store.getState().setActiveModel(fitted.modelId);
+      showModel(fitted.modelId);
       const box = modelBounds(fitted, vp);
       if (box) vp.fitBox(box);
       else vp.fitAll();
@@ -243,7 +253,7 @@ export function createUiRequestHandler(deps: RequestDeps) {
       if (hasView && !kViewNames.includes(p.view as (typeof kViewNames)[number])) throw bad(`unknown view '${String(p.view)}'`, "use front, back, left, right, top, bottom, iso");
       if (hasFrom && (!isTriple(p.from) || !nonZero(p.from))) throw bad("from must be a non-zero direction [x, y, z]");
       const plane = p.section && typeof p.section === "object" ? sectionArgument(p.section, vp) : null;
-      if (model && model.modelId !== store.getState().activeModelId) store.getState().setActiveModel(model.modelId);
+      if (model) showModel(model.modelId);
       if (projection !== null) store.getState().setView({ projection });
       if (p.section === "off") store.getState().setSection({ enabled: false });
       else if (plane) store.getState().setSection({ enabled: true, source: (p.section as { axis: "x" | "y" | "z" }).axis, ...plane });
@@ -280,7 +290,7 @@ export function createUiRequestHandler(deps: RequestDeps) {
       // The selection belongs to the active document (the one drawn): items of another one make theirs active
       // first, and items of a third are not selected.
       const owners = refs.map((r) => splitBodyKey(r.bodyId).modelId);
-      if (owners.length > 0 && !owners.includes(store.getState().activeModelId ?? "")) store.getState().setActiveModel(owners[0]!);
+      if (owners.length > 0 && !owners.includes(store.getState().activeModelId ?? "")) showModel(owners[0]!);
       const active = store.getState().activeModelId;
       return { selected: vp.setSelection(refs.filter((_, i) => owners[i] === active)), requested: refs.length };
     },
