@@ -548,10 +548,9 @@ class Control:
         return json.loads(line)
 
     def call(self, method, params=None):
-        """The result of `method`; a Failure with the error otherwise."""
-        answer = self.request(method, params)
-        check("result" in answer, f"{method} failed: {answer}")
-        return answer["result"]
+        """The result of `method`; a Failure with the error otherwise. A method the window answers is asked
+        again while the window says it is not ready (its page still settling after a start), as a client would."""
+        return self.call_when_ready(method, params)
 
     def call_when_ready(self, method, params=None, seconds=60):
         """`call` for a method the window answers: the window says it is not
