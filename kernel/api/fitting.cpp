@@ -13,7 +13,7 @@
 namespace vantorel::kernel::api {
 namespace {
 
-bool usable(double length) { return std::isfinite(length) && length > 1e-300; }
+bool usable(double length) { return std::isfinite(length) && length > kUsableLength; }
 
 Point3 mean_of(std::span<const Point3> points) {
   Vector3 sum;
@@ -187,7 +187,7 @@ std::array<double, N> smallest_eigenvector(std::array<std::array<double, N>, N> 
         all += m[i][j] * m[i][j];
         if (i != j) off += m[i][j] * m[i][j];
       }
-    if (!(off > 1e-32 * all)) break;
+    if (!(off > kJacobiOffShare2 * all)) break;
     for (std::size_t p = 0; p + 1 < N; ++p)
       for (std::size_t q = p + 1; q < N; ++q) {
         if (m[p][q] == 0.0) continue;
@@ -227,7 +227,7 @@ std::optional<SurfaceFit> fit_torus(std::span<const Point3> points, std::span<co
   const std::optional<std::vector<Vector3>> units = unit_normals(normals);
   if (!units) return std::nullopt;
   const std::vector<Vector3>& unit = *units;
-  const double cos_angle = std::min(std::cos(angle_tolerance), 0.999999999999);
+  const double cos_angle = std::min(std::cos(angle_tolerance), double{kMaxAngleCosine});
   // The axis (a, m), m = o × a for a point o on it, meets the normal line
   // through q along n where a · (q × n) + n · m = 0: a null vector of
   // Σ w wᵀ, w = (q × n, n), with q taken from the samples' mean and scaled
@@ -311,7 +311,8 @@ std::optional<SurfaceFit> fit_analytic_surface(std::span<const Point3> points,
   const std::optional<std::vector<Vector3>> units = unit_normals(normals);
   if (!units) return std::nullopt;
   const std::vector<Vector3>& unit = *units;
-  const Tolerances tol{distance_tolerance, std::min(std::cos(angle_tolerance), 0.999999999999),
+  const Tolerances tol{distance_tolerance,
+                       std::min(std::cos(angle_tolerance), double{kMaxAngleCosine}),
                        std::max(std::sin(angle_tolerance), double{kMinAngleSine})};
   if (auto plane = plane_fit(points, unit, tol)) return plane;
   if (auto cylinder = cylinder_fit(points, unit, tol)) return cylinder;
@@ -337,7 +338,7 @@ std::optional<CurveFit> fit_line_or_circle(std::span<const Point3> points, doubl
   const Point3 &p0 = points[0], &p1 = points[n / 3], &p2 = points[2 * n / 3];
   const Vector3 a = p1 - p0, b = p2 - p0, normal = core::cross(a, b);
   const double n2 = core::magnitude2(normal);
-  if (!(n2 > 1e-24)) return std::nullopt;
+  if (!(n2 > kCollinearArea2)) return std::nullopt;
   const Point3 centre =
       p0 + (core::cross(b, normal) * core::magnitude2(a) + core::cross(normal, a) * core::magnitude2(b)) /
                (2.0 * n2);

@@ -26,6 +26,9 @@ inline constexpr double kSingularShare = 1e-12;
 // A fit uses at least this sine of its angle tolerance (dimensionless), so
 // that a zero angle still leaves a bound above zero.
 inline constexpr double kMinAngleSine = 1e-12;
+// Likewise at most this cosine of it (1 − 1e-12), so that a zero angle still
+// leaves room for the rounding of unit normals' dot products.
+inline constexpr double kMaxAngleCosine = 0.999999999999;
 
 // Two section centres nearer than this × (|centre| + 1) are at the same
 // position (a share of the centre's distance from the origin, at least 1).
@@ -97,4 +100,50 @@ inline constexpr double kVanishedSweep = 1e-9;
 // rounding of the sums of squared coordinates.
 inline constexpr double kFitPivotShare = 1e-13;
 
+// A vector (a length, a loop's area vector) at or below this in magnitude gives
+// no direction: far below any modelled size, and its reciprocal is far from
+// overflow.
+inline constexpr double kTinyLength = 1e-15;
+// A fitted point set's length is usable, to divide by, above this: its
+// reciprocal stays far from overflow (the double's range ends near 1e308).
+inline constexpr double kUsableLength = 1e-300;
+// The Jacobi rotations of an eigenvector search stop once the squared
+// off-diagonal entries are at most this share of all squared entries: an
+// off-diagonal size of 1e-16 of the matrix's, the double's own precision.
+inline constexpr double kJacobiOffShare2 = 1e-32;
+// Three fitted points lie on one line, so no circle passes through them, when
+// the squared cross product of their chords is at most this (model units⁴): a
+// triangle's area of 1e-12 mm², far below any arc a part is drawn with.
+inline constexpr double kCollinearArea2 = 1e-24;
+// A section's points lie on its plane, and boundary vertices snap together,
+// within this share of the loops' size S = max(size, 1).
+inline constexpr double kSectionPlaneShare = 1e-7;
+// A guide's crossing of a section must reach the section's outline within this
+// share of S (twice it for the final rail check): the guides are drawn to the
+// outlines, usually to much finer than this, but need not be exact.
+inline constexpr double kOutlineShare = 1e-4;
+// Vertex fractions along the loops within this (a fraction of a loop) of a
+// cluster's first are matched into that cluster.
+inline constexpr double kClusterFraction = 1e-4;
+// Loops are smooth when at every vertex the tangents out and in keep within
+// this cosine of each other (an angle of 1.4e-3 radians): what a drawn curve
+// meant to join tangentially reaches, a drawn corner never.
+inline constexpr double kSmoothJoinCosine = 0.999999;
+// Three points make no arc when twice their triangle's area is below this × the
+// square of their size (1 + |s| + |m| + |e|): a hundred ulps of the products of
+// unit-scale coordinates.
+inline constexpr double kCollinearArcShare = 1e-14;
+// Two offset walls meet in one corner point when their projections of the
+// vertex are within this share of max(K, |x|), the path's reach from the origin.
+inline constexpr double kCornerMeetShare = 1e-7;
+// Three points make no arc when |u × v|² is at most this × r⁴ (r the longer
+// chord): a sine of their turn of 1e-10, where the centre is lost to rounding.
+inline constexpr double kCollinearArcSine2 = 1e-20;
+// A sweep path is closed when its end returns to its start within this share of
+// the path's scale (of at least 1).
+inline constexpr double kPathGapShare = 1e-7;
+// A path's pieces join tangentially when their tangents turn by at most this
+// (radians) at the join: finer than any drawn corner, well above the rounding
+// of the acos of a dot product of unit tangents near 1 (about 1.5e-8).
+inline constexpr double kTangentJoinAngle = 1e-4;
 }  // namespace vantorel::kernel::api

@@ -26,14 +26,14 @@ std::string guide_text(std::size_t g) { return "guide " + std::to_string(g); }
 
 Vector3 unit_normal(const ProfilePlane& plane) {
   const double length = core::magnitude(plane.normal);
-  if (!std::isfinite(length) || length <= 1e-15) return {0, 0, 1};
+  if (!std::isfinite(length) || length <= kTinyLength) return {0, 0, 1};
   return plane.normal / length;
 }
 
 std::optional<Vector3> unit_area(const Loop& loop) {
   const Vector3 a = loop_centre_and_area(loop).second;
   const double length = core::magnitude(a);
-  if (!(std::isfinite(length) && length > 1e-15)) return std::nullopt;
+  if (!(std::isfinite(length) && length > kTinyLength)) return std::nullopt;
   return a / length;
 }
 
@@ -137,7 +137,8 @@ base::Result<BoundaryPlan, std::string> plan_with_guides(const std::vector<Plana
   BoundaryPlan plan;
   plan.size = loops_size(loops);
   const double s = std::max(plan.size, 1.0);
-  const double w = 1e-7 * s, join = 10.0 * std::max(double{kMinSnap}, w), outline = 1e-4 * s;
+  const double w = kSectionPlaneShare * s, join = 10.0 * std::max(double{kMinSnap}, w),
+               outline = kOutlineShare * s;
 
   const std::size_t g_count = guides.size();
   std::vector<std::vector<Point3>> guide_points(n);
@@ -299,7 +300,7 @@ Vector3 chain_tangent_at(const Chain& chain, const std::vector<double>& b, doubl
   const Segment3& segment = base::checked_at(chain, i);
   auto unit = [](const Vector3& d) -> std::optional<Vector3> {
     const double length = core::magnitude(d);
-    if (!std::isfinite(length) || length <= 1e-15) return std::nullopt;
+    if (!std::isfinite(length) || length <= kTinyLength) return std::nullopt;
     return d / length;
   };
   if (const auto* line = std::get_if<LineSegment>(&segment))

@@ -29,7 +29,7 @@ double smaller(double a, double b) {
 
 Vector3 unit_or_x(const Vector3& d) {
   const double length = core::magnitude(d);
-  if (!std::isfinite(length) || length <= 1e-15) return {1, 0, 0};
+  if (!std::isfinite(length) || length <= kTinyLength) return {1, 0, 0};
   return d / length;
 }
 
@@ -70,9 +70,9 @@ VertexClusters cluster_vertex_fractions(const std::vector<std::vector<double>>& 
   std::vector<Cluster> clusters;
   for (const Entry& e : entries) {
     Cluster* latest = clusters.empty() ? nullptr : &clusters.back();
-    const bool joins = latest && e.fraction - latest->first < 1e-4 &&
-                       std::find(latest->loops.begin(), latest->loops.end(), e.loop) ==
-                           latest->loops.end();
+    const bool joins =
+        latest && e.fraction - latest->first < kClusterFraction &&
+        std::find(latest->loops.begin(), latest->loops.end(), e.loop) == latest->loops.end();
     if (!joins) clusters.push_back(Cluster{e.fraction, 0.0, 0, {}});
     Cluster& c = clusters.back();
     c.sum += e.fraction;
@@ -97,7 +97,7 @@ bool loops_are_smooth(const std::vector<Loop>& loops) {
     for (std::size_t i = 1; i <= m; ++i) {
       const Vector3 end = segment_end_tangent(loop[i - 1]).second;
       const Vector3 start = segment_end_tangent(loop[i % m]).first;
-      if (!(core::dot(end, start) > 0.999999)) return false;
+      if (!(core::dot(end, start) > kSmoothJoinCosine)) return false;
     }
   }
   return true;
@@ -182,7 +182,7 @@ std::pair<Point3, Vector3> point_and_tangent_at_fraction(const Loop& loop,
     const Vector3 d = segment_point_at(segment, std::min(h + 1e-4, 1.0)) -
                       segment_point_at(segment, std::max(h - 1e-4, 0.0));
     const double length = core::magnitude(d);
-    if (std::isfinite(length) && length > 1e-15) {
+    if (std::isfinite(length) && length > kTinyLength) {
       tangent = d / length;
     } else {
       const auto [start, end] = segment_end_tangent(segment);
@@ -203,7 +203,7 @@ Segment3 arc_from_point_tangent(const Point3& a, const Vector3& t, const Point3&
   const Point3 centre = a + n * rho;
   const Vector3 u = core::midpoint(a, b) - centre;
   const double u_length = core::magnitude(u);
-  const Vector3 q = (u_length > 1e-15 && std::isfinite(u_length)) ? u / u_length : n * -1.0;
+  const Vector3 q = (u_length > kTinyLength && std::isfinite(u_length)) ? u / u_length : n * -1.0;
   const Point3 mid = m > 0.0 ? centre + q * std::abs(rho) : centre - q * std::abs(rho);
   return ArcSegment{a, mid, b};
 }

@@ -97,7 +97,7 @@ std::optional<ArcThroughPoints> arc_through_points_2d(const Point2& s, const Poi
   const double d = 2.0 * (s.x * (m.y - e.y) + m.x * (e.y - s.y) + e.x * (s.y - m.y));
   const double size = 1.0 + core::magnitude(s.to_vec()) + core::magnitude(m.to_vec()) +
                       core::magnitude(e.to_vec());
-  if (1e-14 * size * size > std::abs(d) || std::isnan(d)) return std::nullopt;
+  if (kCollinearArcShare * size * size > std::abs(d) || std::isnan(d)) return std::nullopt;
   const double s2 = core::magnitude2(s.to_vec()), m2 = core::magnitude2(m.to_vec()),
                e2 = core::magnitude2(e.to_vec());
   ArcThroughPoints arc;
@@ -200,7 +200,7 @@ base::Result<ProfileLoop, std::string> offset_profile_2d(const ProfileLoop& loop
     const Wall& here = walls[i];
     const Point2 a = project(before, v[i]), b = project(here, v[i]);
     const Point2 m = core::midpoint(a, b);
-    if (core::distance(a, b) <= 1e-7 * std::max(k, std::abs(x))) {
+    if (core::distance(a, b) <= kCornerMeetShare * std::max(k, std::abs(x))) {
       w[i] = m;
       continue;
     }

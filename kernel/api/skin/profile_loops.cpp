@@ -12,7 +12,6 @@ namespace vantorel::kernel::api::skin {
 
 namespace {
 
-constexpr double kTiny = 1e-15;
 // How far the squared length of a plane's normal may stray from 1 before the
 // circle's frame rescales it: a few rounding steps of a computed unit vector,
 // so that unit normals keep their exact bits.
@@ -26,7 +25,7 @@ Vector3 unit_normal(const Vector3& normal) {
   const double length2 = core::magnitude2(normal);
   if (std::abs(length2 - 1.0) <= kUnitNormalSlack) return normal;
   const double length = std::sqrt(length2);
-  if (!std::isfinite(length) || !(length > kTiny)) return normal;
+  if (!std::isfinite(length) || !(length > kTinyLength)) return normal;
   return normal / length;
 }
 
@@ -39,7 +38,7 @@ base::Result<Loop, std::string> circle_segments(const ProfilePlane& plane,
     const Vector3& h = *start_direction;
     const Vector3 projected = h - normal * core::dot(h, normal);
     const double length = core::magnitude(projected);
-    if (std::isfinite(length) && length > kTiny) x = projected / length;
+    if (std::isfinite(length) && length > kTinyLength) x = projected / length;
   }
   const Vector3 y = core::cross(normal, x);
   const Point3 centre = plane.point_at(circle.centre);
@@ -138,10 +137,10 @@ base::Result<Loop, std::string> orient_loop(const Loop& loop, const Vector3& dir
                                             bool is_outer, std::string_view label) {
   const Vector3 area = loop_centre_and_area(loop).second;
   const double a = core::magnitude(area);
-  if (!std::isfinite(a) || a <= kTiny)
+  if (!std::isfinite(a) || a <= kTinyLength)
     return base::Err(std::string(label) + " encloses no area");
   const double d = core::magnitude(direction);
-  if (!std::isfinite(d) || d <= kTiny)
+  if (!std::isfinite(d) || d <= kTinyLength)
     return base::Err(std::string(label) + ": no direction of travel");
   const double k = core::dot(direction / d, area / a);
   if (std::abs(k) < 0.001)

@@ -13,7 +13,6 @@ namespace vantorel::kernel::api::skin {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kTiny = 1e-15;
 
 using core::Overloaded;
 
@@ -43,7 +42,7 @@ ArcFrame checked_arc(const ArcSegment& arc) {
 
 bool usable(const Vector3& d) {
   const double length = core::magnitude(d);
-  return std::isfinite(length) && length > kTiny;
+  return std::isfinite(length) && length > kTinyLength;
 }
 
 // The first candidate with a usable direction, normalised; else +x.
@@ -63,7 +62,8 @@ std::optional<ArcFrame> arc_through_three_points(const Point3& p0, const Point3&
   const Vector3 m = core::cross(u, v);
   const double m2 = core::magnitude2(m);
   const double m_length = core::magnitude(m);
-  if (m2 <= 1e-20 * r * r * r * r || !std::isfinite(m_length) || m_length <= kTiny)
+  if (m2 <= kCollinearArcSine2 * r * r * r * r || !std::isfinite(m_length) ||
+      m_length <= kTinyLength)
     return std::nullopt;
   const Vector3 n = core::cross(w, u);
   const Vector3 offset = (core::cross(u, n) * core::magnitude2(w) +
@@ -71,7 +71,7 @@ std::optional<ArcFrame> arc_through_three_points(const Point3& p0, const Point3&
                          (2.0 * core::magnitude2(n));
   const Point3 c = p0 + offset;
   const double h = core::magnitude(p0 - c);
-  if (!std::isfinite(h) || h <= kTiny) return std::nullopt;
+  if (!std::isfinite(h) || h <= kTinyLength) return std::nullopt;
   ArcFrame f;
   f.centre = c;
   f.normal = m / m_length;

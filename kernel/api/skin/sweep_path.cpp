@@ -135,7 +135,7 @@ base::Result<SkinPlan, std::string> path_plan(const PlanarProfile& profile,
   for (const PathSegment3& s : path.segments)
     widen(std::holds_alternative<PathLineTo>(s) ? std::get<PathLineTo>(s).to
                                                 : std::get<PathArcTo>(s).to);
-  const double len_tol = kShortPathPieceShare * scale, gap_tol = 1e-7 * scale;
+  const double len_tol = kShortPathPieceShare * scale, gap_tol = kPathGapShare * scale;
 
   std::vector<PathPiece> pieces;
   Point3 q = path.start;
@@ -165,7 +165,7 @@ base::Result<SkinPlan, std::string> path_plan(const PlanarProfile& profile,
     const std::size_t j = (i + 1) % n;
     const double angle =
         std::acos(std::clamp(core::dot(pieces[i].t_out, pieces[j].t_in), -1.0, 1.0));
-    if (angle <= 1e-4) continue;
+    if (angle <= kTangentJoinAngle) continue;
     if (closed && i == n - 1)
       return base::Err(std::string("a closed path must join tangentially at its start"));
     if (std::holds_alternative<ArcSegment>(pieces[i].segment) ||
@@ -258,12 +258,12 @@ base::Result<SkinPlan, std::string> helix_plan(const PlanarProfile& profile, con
   if (h.turns > 200.0)
     return base::Err("at most 200 helix turns (got " + base::plain_number(h.turns) + ")");
   const double axis_length = core::magnitude(h.axis);
-  if (!std::isfinite(axis_length) || axis_length <= 1e-15)
+  if (!std::isfinite(axis_length) || axis_length <= kTinyLength)
     return base::Err(std::string("helix axis must be non-zero"));
   const Vector3 a = h.axis / axis_length;
   const Vector3 radial = h.start_direction - a * core::dot(h.start_direction, a);
   const double radial_length = core::magnitude(radial);
-  if (!std::isfinite(radial_length) || radial_length <= 1e-15)
+  if (!std::isfinite(radial_length) || radial_length <= kTinyLength)
     return base::Err(std::string("helix start direction must not be along the axis"));
   const Vector3 x = radial / radial_length;
   const double hand = h.left_handed ? -1.0 : 1.0;
@@ -306,7 +306,7 @@ base::Result<SkinPlan, std::string> helix_plan(const PlanarProfile& profile, con
   const double length = std::hypot(kTwoPi * h.radius, h.pitch) * h.turns;
   Vector3 profile_normal = loop_centre_and_area(loops->front()).second;
   const double normal_length = core::magnitude(profile_normal);
-  profile_normal = std::isfinite(normal_length) && normal_length > 1e-15
+  profile_normal = std::isfinite(normal_length) && normal_length > kTinyLength
                        ? profile_normal / normal_length
                        : a;
   Stations stations;
