@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "kernel/core/tolerances.hpp"
+
 namespace vantorel::kernel::core {
 
 struct GaussLegendreRule {
@@ -32,7 +34,7 @@ inline GaussLegendreRule gauss_legendre_rule(std::size_t n) {
       derivative = static_cast<double>(n) * (x * p1 - p0) / (x * x - 1);
       const double dx = p1 / derivative;
       x -= dx;
-      if (std::abs(dx) < 1e-16) break;
+      if (std::abs(dx) < kLegendreRootStep) break;
     }
     rule.nodes.push_back(x);
     rule.weights.push_back(2.0 / ((1 - x * x) * derivative * derivative));

@@ -32,8 +32,8 @@ class Search {
  public:
   Search(const Surface& surface, const Point3& p, const Rectangle& r)
       : s_(surface), p_(p), r_(r) {
-    tol_u_ = (std::max(std::abs(r.u_min), std::abs(r.u_max)) + 1.0) * 1e-14;
-    tol_v_ = (std::max(std::abs(r.v_min), std::abs(r.v_max)) + 1.0) * 1e-14;
+    tol_u_ = (std::max(std::abs(r.u_min), std::abs(r.u_max)) + 1.0) * kParameterStepShare;
+    tol_v_ = (std::max(std::abs(r.v_min), std::abs(r.v_max)) + 1.0) * kParameterStepShare;
     span_ = std::max({r.u_max - r.u_min, r.v_max - r.v_min, kSmallestNormal});
   }
 
@@ -67,7 +67,7 @@ class Search {
     if (!std::isfinite(a0) || !std::isfinite(b) || !std::isfinite(c0) || !std::isfinite(gu) ||
         !std::isfinite(gv))
       return Outcome::Fail;
-    const double m = std::max({a0, c0, kSmallestNormal}) * 1e-12;
+    const double m = std::max({a0, c0, kSmallestNormal}) * kDampingDiagonalShare;
     const double da = std::max(a0, m), dc = std::max(c0, m);
     for (;;) {
       const double a = a0 + lambda_ * da;
@@ -125,7 +125,7 @@ class Search {
     const double scale = std::max({std::abs(huu), std::abs(hvv), std::abs(huv), kSmallestNormal});
     if (mu >= -kMinimumCurvatureShare * scale) return Outcome::Done;
     Point2 e;
-    if (std::abs(huv) > 1e-300) {
+    if (std::abs(huv) > kZeroTwist) {
       e = {mu - hvv, huv};
     } else {
       e = hvv < huu ? Point2{0.0, 1.0} : Point2{1.0, 0.0};

@@ -49,8 +49,8 @@ class BoundedSearch {
  public:
   BoundedSearch(const NurbsSurface& surface, const Point3& point, const ParamBox& box)
       : surface_(surface), point_(point), box_(box) {
-    tol_u_ = (std::max(std::abs(box.u_min), std::abs(box.u_max)) + 1.0) * 1e-14;
-    tol_v_ = (std::max(std::abs(box.v_min), std::abs(box.v_max)) + 1.0) * 1e-14;
+    tol_u_ = (std::max(std::abs(box.u_min), std::abs(box.u_max)) + 1.0) * kParameterStepShare;
+    tol_v_ = (std::max(std::abs(box.v_min), std::abs(box.v_max)) + 1.0) * kParameterStepShare;
     scale_ = std::max(std::max(box.u_max - box.u_min, box.v_max - box.v_min), kSmallestNormal);
   }
 
@@ -91,8 +91,8 @@ class BoundedSearch {
   bool damped_step(double gu, double gv, const Gram& g) {
     if (lambda_ > kMaxDamping) return false;
     const double m = std::max(std::max(g.uu, g.vv), kSmallestNormal);
-    const double du_diag = std::max(g.uu, 1e-12 * m);
-    const double dv_diag = std::max(g.vv, 1e-12 * m);
+    const double du_diag = std::max(g.uu, kDampingDiagonalShare * m);
+    const double dv_diag = std::max(g.vv, kDampingDiagonalShare * m);
     while (true) {
       const double muu = g.uu + lambda_ * du_diag;
       const double mvv = g.vv + lambda_ * dv_diag;
@@ -139,7 +139,7 @@ class BoundedSearch {
         std::max(std::max(std::abs(huu), std::abs(hvv)), std::max(std::abs(huv), kSmallestNormal));
     if (e >= -kMinimumCurvatureShare * size) return c_;
     Vector2 dir;
-    if (std::abs(huv) > 1e-300) {
+    if (std::abs(huv) > kZeroTwist) {
       dir = normalize(Vector2(e - hvv, huv));
     } else {
       dir = huu <= hvv ? Vector2(1.0, 0.0) : Vector2(0.0, 1.0);

@@ -27,8 +27,9 @@ bool usable(const Vector3& n) { return is_finite(n) && core::magnitude2(n) > 0.2
 // 1e-12, or they are parallel within a sine of 1e-7. NaN refuses nothing.
 bool derivatives_refused(const Vector3& su, const Vector3& sv) {
   const double lu2 = core::magnitude2(su), lv2 = core::magnitude2(sv);
-  if (lv2 < 1e-24 || lu2 < 1e-24) return true;
-  return core::magnitude(sv) * core::magnitude(su) * 1e-7 >= core::magnitude(core::cross(su, sv));
+  if (lv2 < kShortDerivative2 || lu2 < kShortDerivative2) return true;
+  return core::magnitude(sv) * core::magnitude(su) * kParallelDerivativesSine >=
+         core::magnitude(core::cross(su, sv));
 }
 
 // One parameter direction of the fall-back: its sample step and, when both

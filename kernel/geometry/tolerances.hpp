@@ -111,4 +111,21 @@ inline constexpr double kSameParameter2 = 1e-12;
 // within this × its squared length.
 inline constexpr double kSimilarityShare = 1e-9;
 
+// A foot-point search's damped step has stopped moving once it changes a
+// parameter by at most this share of the parameter's size (its range's
+// largest magnitude, plus 1): some fifty ulps, the rounding of the step.
+inline constexpr double kParameterStepShare = 1e-14;
+// The damping added to a foot-point search's normal equations scales each
+// diagonal entry, raised to at least this share of the largest, so that a
+// vanishing derivative still gets damped.
+inline constexpr double kDampingDiagonalShare = 1e-12;
+// A Hessian's off-diagonal entry at or below this in magnitude is none: its
+// eigenvectors are the parameter axes (the double's range ends near 1e-308).
+inline constexpr double kZeroTwist = 1e-300;
+// A surface derivative whose squared length is below this has no direction (a
+// length of 1e-12, far below any rate a modelled surface has).
+inline constexpr double kShortDerivative2 = 1e-24;
+// Two surface derivatives are parallel, giving no normal, when the sine of
+// their angle is at most this: well above the rounding of their cross product.
+inline constexpr double kParallelDerivativesSine = 1e-7;
 }  // namespace vantorel::kernel::geometry

@@ -24,6 +24,7 @@
 #include "kernel/traits/curve_division.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 #include "kernel/traits/step_curve_division.hpp"
+#include "kernel/traits/tolerances.hpp"
 
 namespace vantorel::kernel::traits {
 namespace {
@@ -217,7 +218,7 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
     const auto alike = [](const std::array<double, 2>& b) {
       return std::abs(b[0] - b[1]) <= 0.1 * std::fmax(b[0], b[1]);
     };
-    const double straight = 1e-3 * tol;
+    const double straight = kStraightShare * tol;
     const auto bends = [&](const std::array<double, 2>& b) { return std::fmax(b[0], b[1]) > straight; };
     if (chord_v > chord_u && !bends(along_v) && bends(along_u) && alike(along_u))
       return {true, true, false};
@@ -804,12 +805,6 @@ bool is_plane(const step::Surface& surface) {
   return elementary && std::holds_alternative<geometry::Plane>(elementary->kind);
 }
 
-// A direction that a grid leaves whole counts as straight along it where
-// the surface leaves the line of each chord across it (at the other list's
-// lines, at a quarter, half and three quarters) by no more than this share
-// of the tolerance, as a ruled side does: far below what the passes could
-// tell.
-constexpr double kStraightShare = 1e-3;
 constexpr std::array<double, 3> kStraightProbes{0.25, 0.5, 0.75};
 
 // Whether the surface is straight (kStraightShare) along the whole first
