@@ -365,7 +365,7 @@ std::int64_t run_crossings(const mesh::PolygonMesh& m, const RayRun& run, const 
 // box hold every run's grown box, and the slab test is monotonic in the
 // box: a ray the group test turns away, each run test would too.
 bool ray_may_meet_group(const RayRun& group, const Point3& p, const Vector3& d) {
-  return ray_may_meet(group, p, d, 2.0, 1.0 + 1e-9);
+  return ray_may_meet(group, p, d, 2.0, 1.0 + kGroupBoxRounding);
 }
 
 // The runs in groups of kRayGroupLength consecutive runs, each with the box

@@ -58,7 +58,7 @@ bool crosses_some_polygon(const std::vector<UvPolygon>& polygons, const Point2& 
         continue;
       const core::Vector2 e = a1 - a0;
       const double den = d.x * e.y - d.y * e.x;
-      if (std::abs(den) <= 1e-300) continue;
+      if (std::abs(den) <= kDivisionFloor) continue;
       const double t = cross2(a0 - p, e) / den;
       const double s = cross2(a0 - p, d) / den;
       if (t >= -kBridgeCrossSlack && t <= 1.0 + kBridgeCrossSlack && s >= -kBridgeCrossSlack &&

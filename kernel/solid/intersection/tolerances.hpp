@@ -120,6 +120,30 @@ inline constexpr double kQuickRounding = 1e-14;
 inline constexpr double kQuickDiameterAllowance = 1e-8;
 inline constexpr double kQuickMagnitudeAllowance = 1e-12;
 
+// A length or determinant at or below this is none: the double's range ends
+// near 1e-308, so dividing unit-scale values by anything larger stays finite.
+inline constexpr double kDivisionFloor = 1e-300;
+// The grown box of a group of ray runs holds each run's grown box after its
+// margin is scaled up by this share: far beyond the rounding of the two sums
+// the margins are made of.
+inline constexpr double kGroupBoxRounding = 1e-9;
+// A bisection along a crossing line stops once its bracket is within this
+// share of the bracket's larger end: a few ulps, where halving gains nothing.
+inline constexpr double kBisectionShare = 1e-15;
+// A piece's end is a moved node when within this share of the tolerance of it:
+// the same point, carried over bit for bit or nearly.
+inline constexpr double kSameNodeShare = 1e-9;
+// Two paired control points of a ruled net weigh the same when their weights
+// agree within this share of the first's: a few thousand ulps, the rounding
+// of a transformed net.
+inline constexpr double kSameWeightShare = 1e-12;
+// A revolution's axis is of unit length when its length is within this of 1:
+// the rounding of a normalised vector, a few ulps, with room to spare.
+inline constexpr double kUnitAxisSlack = 1e-12;
+// A line runs along a revolution's axis for reading its parameter off the axis
+// when the cosine of its angle to the axis exceeds this: within a thousandth
+// of square, the parameter would carry the points' rounding a thousandfold.
+inline constexpr double kAlongAxisCosine = 1e-3;
 // ---- one attempt's tolerance and its roles
 
 // Multiples of the attempt's tolerance: the coarsest decision chord of a

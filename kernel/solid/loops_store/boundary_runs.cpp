@@ -314,7 +314,7 @@ bool sample_leaves(const Point3& a, const Point3& b, int k, const BoundaryIndex&
     return !boundary.any_candidate(p, [&](const Point3& s, const Point3& e) {
       const Vector3 sv = e - s;
       const double sl = core::magnitude(sv);
-      if (!(sl > 1e-300)) return false;
+      if (!(sl > kDivisionFloor)) return false;
       return segment_distance(p, s, e) < tol && std::abs(core::dot(sv, w)) / sl >= 0.9;
     });
   }
@@ -505,7 +505,8 @@ class BranchSearch {
   }
 
   std::optional<Point3> bisect(const Point3& a, const Vector3& t, double lo, double hi, double f_lo) const {
-    for (int i = 0; i < 60 && hi - lo > 1e-15 * std::max(std::abs(lo), std::abs(hi)); ++i) {
+    for (int i = 0; i < 60 && hi - lo > kBisectionShare * std::max(std::abs(lo), std::abs(hi));
+         ++i) {
       const double mid = 0.5 * (lo + hi);
       const std::optional<double> f = value(a + t * mid, t);
       if (!f) return std::nullopt;
@@ -700,7 +701,7 @@ void follow_moved_nodes(PairCurveItem& piece, const std::vector<NodeMove>& moves
     const std::size_t k = front ? 0 : pts.size() - 1;
     const std::size_t next = front ? 1 : pts.size() - 2;
     for (const NodeMove& mv : moves) {
-      if (!(core::magnitude(pts[k] - mv.node) <= 1e-9 * tol)) continue;
+      if (!(core::magnitude(pts[k] - mv.node) <= kSameNodeShare * tol)) continue;
       // Only a move that keeps the end segment's direction: one that would
       // fold the piece back over its next point is no junction of this one.
       if (!(core::dot(pts[next] - mv.to, pts[next] - pts[k]) > 0.0)) break;

@@ -94,7 +94,7 @@ std::optional<Vector3> common_ruling(std::size_t n, const Pair& pair) {
   std::optional<Vector3> along;
   for (std::size_t k = 0; k < n; ++k) {
     const auto [a, b] = pair(k);
-    if (!(std::abs(b.w - a.w) <= 1e-12 * std::abs(a.w))) return std::nullopt;
+    if (!(std::abs(b.w - a.w) <= kSameWeightShare * std::abs(a.w))) return std::nullopt;
     const Vector3 d(b.x - a.x, b.y - a.y, b.z - a.z);
     const double length = core::magnitude(d);
     if (!std::isfinite(length)) return std::nullopt;
@@ -412,7 +412,7 @@ std::optional<FaceBound> revolved_bound(const geometry::RevolutedCurve& r,
   if (reach_past) grow(*net, *reach_past);
   const core::Point3& o = r.entity.revolution.origin;
   const Vector3& k = r.entity.revolution.axis;
-  if (!(std::abs(core::magnitude(k) - 1.0) <= 1e-12)) return std::nullopt;
+  if (!(std::abs(core::magnitude(k) - 1.0) <= kUnitAxisSlack)) return std::nullopt;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo, reach = 0.0;
   for (int c = 0; c < 8; ++c) {
     const core::Point3 corner((c & 1) ? net->second.x : net->first.x, (c & 2) ? net->second.y : net->first.y,
@@ -518,7 +518,7 @@ std::optional<FaceBound> revolved_line_bound(const geometry::RevolutedCurve& r, 
   const double start = core::dot(line.p0 - o, k), length = core::dot(d, k);
   // Within a thousandth of square to the axis the parameter read off the
   // axis would carry the rounding of the points a thousandfold.
-  const bool along = std::abs(length) > 1e-3 * core::magnitude(d);
+  const bool along = std::abs(length) > kAlongAxisCosine * core::magnitude(d);
   double lo = 0.0, hi = 1.0;
   std::optional<geometry::NetBox> local;
   bool finite = true;
