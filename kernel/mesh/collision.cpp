@@ -552,7 +552,7 @@ void edges_through(const TrianglePoints& s, const TargetTriangle& t, double span
   const std::array<double, 3> d{core::dot(s[0] - t.p0, t.n), core::dot(s[1] - t.p0, t.n),
                                 core::dot(s[2] - t.p0, t.n)};
   const double sure = 2.0 * kPlaneSideRatio * t.n_len * span;
-  const bool usable = sure >= 1e-280 && sure <= std::numeric_limits<double>::max();
+  const bool usable = sure >= kMinSideBound && sure <= std::numeric_limits<double>::max();
   const auto near_plane = [&](int k) { return !usable || std::abs(d[k]) <= sure; };
   if ((near_plane(0) ? 1 : 0) + (near_plane(1) ? 1 : 0) + (near_plane(2) ? 1 : 0) >= 2) {
     std::array<bool, 3> on{}, above{};

@@ -35,4 +35,7 @@ inline constexpr double kShortChord2 = 1e-12;
 // rounding of the coordinates.
 inline constexpr double kGridExtentShare = 1e-9;
 
+// A segment-against-plane side bound below this is no use and every side is
+// taken as near: its products with lengths would fall to subnormals.
+inline constexpr double kMinSideBound = 1e-280;
 }  // namespace vantorel::kernel::mesh
