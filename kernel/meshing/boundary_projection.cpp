@@ -204,8 +204,9 @@ CollapsedBounds collapsed_bounds(const S& surface) {
   for (int k = 0; k < 2; ++k) {
     const Point3 at = surface_point(surface, bounds[k], 0.0);
     const Point3 one = surface_point(surface, bounds[k], 1.0), two = surface_point(surface, bounds[k], 2.0);
-    if (matches(at, one) && matches(at, two) && core::distance(at, one) <= 1e-9 * across_one &&
-        core::distance(at, two) <= 1e-9 * across_two) {
+    if (matches(at, one) && matches(at, two) &&
+        core::distance(at, one) <= kCollapsedEndShare * across_one &&
+        core::distance(at, two) <= kCollapsedEndShare * across_two) {
       out.point[k] = at;
       out.value[k] = bounds[k];
     }
@@ -515,7 +516,8 @@ std::vector<ParameterInterval> clear_derivative_spans(const geometry::NurbsSurfa
     const double numerator = lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
     const double bound = numerator / weight.hi;
     const double terms = (difference_size + point_size * rate_size) / weight.lo;
-    if (std::isfinite(bound) && std::isfinite(terms) && bound > 4e-6 && bound > kBoundShare * terms)
+    if (std::isfinite(bound) && std::isfinite(terms) && bound > kMinDerivativeBound &&
+        bound > kBoundShare * terms)
       out.push_back({knots[s], knots[s + 1]});
   }
   return out;

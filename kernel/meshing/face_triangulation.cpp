@@ -82,8 +82,10 @@ void append_vertices_on_segment(const ConstrainedTriangulation& cdt,
                                 SplitScratch& scratch, std::vector<CdtVertex>& out) {
   if (list.empty()) return;
   const PlanePoint pa = cdt.position(a), pb = cdt.position(b);
-  const double u_lo = min_ignoring_nan(pa.x, pb.x) - 2e-9, u_hi = max_ignoring_nan(pa.x, pb.x) + 2e-9;
-  const double v_lo = min_ignoring_nan(pa.y, pb.y) - 2e-9, v_hi = max_ignoring_nan(pa.y, pb.y) + 2e-9;
+  const double u_lo = min_ignoring_nan(pa.x, pb.x) - kOnSegmentBoxMargin,
+               u_hi = max_ignoring_nan(pa.x, pb.x) + kOnSegmentBoxMargin;
+  const double v_lo = min_ignoring_nan(pa.y, pb.y) - kOnSegmentBoxMargin,
+               v_hi = max_ignoring_nan(pa.y, pb.y) + kOnSegmentBoxMargin;
   const double du = pb.x - pa.x, dv = pb.y - pa.y;
   const double length2 = du * du + dv * dv;
   if (length2 <= kParameterTolerance2) return;
@@ -861,7 +863,8 @@ bool vote_without_loop_normals(const std::vector<Point3>& positions,
     edges += 2.0 * (abs_sum(ab) + abs_sum(ac));
   }
   if (!std::isfinite(total) || !std::isfinite(scale) || !std::isfinite(edges)) return false;
-  return std::abs(total) > 3.0 * moved * (1.0 + 1e-6) + 3e-9 * scale + 1e-13 * reach * edges;
+  return std::abs(total) > 3.0 * moved * (1.0 + kVoteMovedSlack) + kVoteAreaRounding * scale +
+                               kVoteReachRounding * reach * edges;
 }
 
 // Where a side point lies in space: the surface's point at its (u, v)
@@ -968,7 +971,7 @@ bool fans_from_a_straight_piece(const V& view, const mesh::PolyBoundary& loops,
       const double du = b.u - a.u, dv = b.v - a.v;
       if (spanned(u, a.u, b.u, margin_u) < 2 && spanned(v, a.v, b.v, margin_v) < 2) continue;
       const Point3 from(a.x, a.y, a.z), to(b.x, b.y, b.z);
-      if (!(core::distance(from, to) > 1e-12 * (1.0 + abs_sum(from.to_vec())))) continue;
+      if (!(core::distance(from, to) > kShortSideShare * (1.0 + abs_sum(from.to_vec())))) continue;
       const Point3 middle = surface_point(view, a.u + 0.5 * du, a.v + 0.5 * dv);
       if (!(core::distance(middle, side_point_position(middle, from, to)) <=
             kStraightPieceFraction * tolerance))
@@ -1909,7 +1912,8 @@ bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops) {
   const std::array<Point2, 5> samples{Point2(lo.x, lo.y), Point2(hi.x, lo.y), Point2(lo.x, hi.y),
                                       Point2(hi.x, hi.y), Point2(uc, vc)};
   for (const Point2& s : samples)
-    if (!(core::dot(surface_normal(surface, s.x, s.y), nc) > 0.999999)) return false;
+    if (!(core::dot(surface_normal(surface, s.x, s.y), nc) > kPlanarPatchNormalCosine))
+      return false;
   return true;
 }
 

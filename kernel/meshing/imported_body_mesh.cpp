@@ -60,7 +60,8 @@ struct SpaceBox {
 };
 
 double clamped_tolerance(double tolerance, double diagonal, bool usable) {
-  if (usable) return std::clamp(tolerance, 1e-4 * diagonal, 0.005 * diagonal);
+  if (usable)
+    return std::clamp(tolerance, kFinestChordShare * diagonal, kCoarsestChordShare * diagonal);
   return std::max(tolerance, 0.001);
 }
 
@@ -308,8 +309,10 @@ void append_face_mesh(DisplayMesh& display, const mesh::PolygonMesh& face, bool 
     };
     const bool own_normals = own_normal(a) && own_normal(b) && own_normal(c);
     const bool distinct = !(p0 == p1) && !(p1 == p2) && !(p0 == p2);
-    if (!(length2 >= 1e-24) && !(own_normals && distinct && std::isfinite(length2))) return;
-    const Vector3 unit = length2 >= 1e-24 ? facet / std::sqrt(length2) : Vector3(0, 0, 0);
+    if (!(length2 >= kShortFacetNormal2) && !(own_normals && distinct && std::isfinite(length2)))
+      return;
+    const Vector3 unit =
+        length2 >= kShortFacetNormal2 ? facet / std::sqrt(length2) : Vector3(0, 0, 0);
     const std::uint32_t ia = vertex_of(a, unit), ib = vertex_of(b, unit), ic = vertex_of(c, unit);
     if (orientation) {
       display.indices.insert(display.indices.end(), {ia, ib, ic});
@@ -401,7 +404,7 @@ double shells_size_tolerance(std::span<const topology::Face> faces) {
       }
   const double diag = box.diagonal();
   // A subnormal diagonal is no usable size either.
-  return std::isnormal(diag) && diag > 0.0 ? 1e-4 * diag : 0.0;
+  return std::isnormal(diag) && diag > 0.0 ? kSizeToleranceShare * diag : 0.0;
 }
 
 MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> faces,

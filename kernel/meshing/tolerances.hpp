@@ -49,6 +49,9 @@ inline constexpr double kFlatSlope = 1e-6;
 // lies along, is on it (parameter units, as a distance): a vertex on a
 // constraint segment, a chunk's first point on the last one of the run before.
 inline constexpr double kSameUv = 1e-9;
+// The (u, v) box searched for vertices on a segment grows by this each way:
+// twice kSameUv, so that a vertex within kSameUv of the segment is in it.
+inline constexpr double kOnSegmentBoxMargin = 2e-9;
 
 // A triangle (or grid cell) whose doubled (u, v) area is at most this
 // (parameter units²) is flat: it is neither tested nor kept.
@@ -61,6 +64,10 @@ inline constexpr double kIsoLineShare = 1e-9;
 // A derivative bound proves the derivative clear of zero only when above
 // this share of the size of the terms it is made of, far above their rounding.
 inline constexpr double kBoundShare = 1e-9;
+// It must also exceed this floor (model units per parameter unit): a few point
+// tolerances of travel per unit of parameter, which no rounding of the terms
+// of a part's size reaches.
+inline constexpr double kMinDerivativeBound = 4e-6;
 
 // A corner's surface point within this share of the step from the previous
 // point is the previous point: the surface collapses there.
@@ -72,6 +79,10 @@ inline constexpr double kCollapsedCornerShare = 1e-9;
 // of points on a plane (1e-16 of their size), far below any bulge a chord
 // could see.
 inline constexpr double kPlanarPatchFlatness = 1e-9;
+// A patch can be planar only when its normals at the corners and the middle
+// keep within this cosine of the middle's (an angle of 1.4e-3 radians): a
+// cheap screen before the flatness test.
+inline constexpr double kPlanarPatchNormalCosine = 0.999999;
 
 // The points of a patch tested against its centre's plane: a grid of this
 // many intervals each way over its box.
@@ -81,4 +92,28 @@ inline constexpr int kPlanarPatchIntervals = 8;
 // identity's (dimensionless entries of a transform of unit scale).
 inline constexpr double kIdentityTolerance = 1e-12;
 
+// A side's end is collapsed (a pole) when its points at the surface's heights
+// 0, 1 and 2 lie within this share of those heights' distance across the
+// side's middle: the same point up to rounding.
+inline constexpr double kCollapsedEndShare = 1e-9;
+// The orientation vote's margin over the bound B of what the loop's normals
+// can move: B grown by this share, plus this share of the triangles' areas,
+// plus this share of the corners' reach times the edges, each far beyond the
+// rounding of the sums it covers (a few ulps per term).
+inline constexpr double kVoteMovedSlack = 1e-6;
+inline constexpr double kVoteAreaRounding = 3e-9;
+inline constexpr double kVoteReachRounding = 1e-13;
+// A loop side is sampled only when longer than this share of 1 plus its
+// start's coordinate sum: shorter, its middle is its ends up to rounding.
+inline constexpr double kShortSideShare = 1e-12;
+// An imported body's display chord lies between these shares of its box
+// diagonal: finer would take millions of triangles, coarser loses its shape.
+inline constexpr double kFinestChordShare = 1e-4;
+inline constexpr double kCoarsestChordShare = 0.005;
+// The tolerance a set of shells' size gives: this share of their box's
+// diagonal, the finest display chord.
+inline constexpr double kSizeToleranceShare = 1e-4;
+// A facet whose cross-product normal has a squared length below this (a
+// doubled area of 1e-12 model units²) has no normal of its own.
+inline constexpr double kShortFacetNormal2 = 1e-24;
 }  // namespace vantorel::kernel::meshing
