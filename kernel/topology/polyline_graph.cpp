@@ -108,11 +108,11 @@ std::optional<ParameterInterval> triangle_interval(std::array<Point3, 3> p, cons
   for (std::size_t i = 0; i < 3; ++i) {
     const Vector3 e = p[(i + 1) % 3] - p[i];
     const double length = core::magnitude(e);
-    if (length < 1e-300) continue;
+    if (length < kDivisionFloor) continue;
     const Vector3 m = core::cross(normal, e) / length;
     const double j = core::dot(m, direction);
     const double k = core::dot(m, origin - p[i]);
-    if (std::abs(j) < 1e-15) {
+    if (std::abs(j) < kParallelToEdge) {
       // Parallel to the edge: wholly outside, or no bound from it.
       if (k < -tol) return std::nullopt;
       continue;
