@@ -16,6 +16,7 @@
 #include "kernel/healing/closed_edge_split.hpp"
 #include "kernel/healing/curve_cuts.hpp"
 #include "kernel/healing/edge_uses.hpp"
+#include "kernel/healing/tolerances.hpp"
 #include "kernel/modeling/curve_search.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
@@ -172,10 +173,11 @@ void split_pass_through_edges(CompressedShell& shell, double tol) {
     const topology::Curve& curve = shell.edges[e].curve;
     const auto [t0, t1] = curve.parameter_range();
     const bool debug = debug_selects(curve, t0, t1);
-    const double eps = std::abs(t1 - t0) * 1e-8 + 1e-10;
+    const double eps = std::abs(t1 - t0) * kSplitParameterShare + kSplitParameterFloor;
     Bounds box;
     for (const Point3& p :
-         traits::model_curve_division(curve, t0, t1, std::max(tol, 9.999999999999999e-6)).points)
+         traits::model_curve_division(curve, t0, t1, std::max(tol, double{kPassThroughChordFloor}))
+             .points)
       box.add(p);
     const auto [front, back] = shell.edges[e].vertices;
     std::vector<Candidate> candidates;

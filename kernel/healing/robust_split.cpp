@@ -51,7 +51,9 @@ HealingTolerances healing_tolerances(double size) {
   // can place on its surface in bounded time (a curve thrown to 1e11 by a
   // misplaced decimal point took minutes), for a precision no such body has.
   return {std::max(kSliverShare * size, kMinSliver),
-          std::max(std::min(0.05, std::max(1e-4, 0.001 * size)), 1e-7 * size)};
+          std::max(std::min(kMaxModelTolerance,
+                            std::max(kMinModelTolerance, kModelToleranceShare * size)),
+                   kModelToleranceFloorShare * size)};
 }
 
 base::Result<topology::Shell, topology::TopologyError> robust_split(

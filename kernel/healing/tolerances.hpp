@@ -29,6 +29,27 @@ inline constexpr double kAxisSlack = 1e-6;
 inline constexpr double kSliverShare = 1e-6;
 inline constexpr double kMinSliver = 1e-5;
 
+// The model tolerance of the healing is this share of the model's size, kept
+// between the two bounds (model units): finer than any gap a drawn part
+// means, coarser than the rounding of a file's coordinates; and never below
+// the floor share of the size, past which an edge would be divided into more
+// points than can be placed on its surface in bounded time.
+inline constexpr double kModelToleranceShare = 0.001;
+inline constexpr double kMinModelTolerance = 1e-4;
+inline constexpr double kMaxModelTolerance = 0.05;
+inline constexpr double kModelToleranceFloorShare = 1e-7;
+
+// An edge's box for the pass-through tests comes from a division no finer
+// than ten point tolerances (10 × 1e-6 as computed in double precision): the
+// box only screens candidates, so a coarser division serves.
+inline constexpr double kPassThroughChordFloor = 9.999999999999999e-6;
+
+// A pass-through split lies inside its edge, and two splits are apart, when
+// farther than this share of the edge's parameter range plus the floor
+// (parameter units): well above the rounding of the crossing search.
+inline constexpr double kSplitParameterShare = 1e-8;
+inline constexpr double kSplitParameterFloor = 1e-10;
+
 // A direction of a surface is closed only when its parameter range is longer
 // than this (parameter units) and its boundary curves across it coincide
 // within this share of the surface's size (a size of at least 1).
