@@ -82,4 +82,7 @@ inline constexpr double kUnitCoefficient = 1e-6;
 // Per component: a written cone's sample point this close to the axis is its apex.
 inline constexpr double kOnAxis = 1e-6;
 
+// A placement's axis length is usable, to divide by, above this: its
+// reciprocal stays far from overflow (the double's range ends near 1e308).
+inline constexpr double kUsableLength = 1e-300;
 }  // namespace vantorel::kernel::io

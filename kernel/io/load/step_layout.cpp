@@ -49,7 +49,7 @@ Vector3 coordinates_of(const std::vector<double>& c) {
   return {c.size() > 0 ? c[0] : 0.0, c.size() > 1 ? c[1] : 0.0, c.size() > 2 ? c[2] : 0.0};
 }
 
-bool usable(double length) { return std::isfinite(length) && length > 1e-300; }
+bool usable(double length) { return std::isfinite(length) && length > kUsableLength; }
 
 // Only the translation is in length units.
 Matrix4 scaled(Matrix4 m, std::optional<double> scale) {
