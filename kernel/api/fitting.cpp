@@ -13,7 +13,7 @@
 namespace vantorel::kernel::api {
 namespace {
 
-bool usable(double length) { return std::isfinite(length) && length > kUsableLength; }
+bool usable(double length) { return std::isfinite(length) && length > kDivisionFloor; }
 
 Point3 mean_of(std::span<const Point3> points) {
   Vector3 sum;
@@ -95,7 +95,7 @@ std::optional<SurfaceFit> cylinder_fit(std::span<const Point3> points, std::span
     b1 += m01 * qx + m11 * qy;
   }
   const double det = a00 * a11 - a01 * a01;
-  const double scale = std::max(std::abs(a00) + std::abs(a11), 1e-300);
+  const double scale = std::max(std::abs(a00) + std::abs(a11), double{kDivisionFloor});
   if (!(kSingularShare * scale * scale < std::abs(det))) return std::nullopt;
   const double cx = (b0 * a11 - a01 * b1) / det;
   const double cy = (a00 * b1 - a01 * b0) / det;
@@ -143,7 +143,7 @@ std::optional<SurfaceFit> sphere_fit(std::span<const Point3> points, std::span<c
       rhs[i] += sigma * row[i];
     }
   }
-  double largest_diagonal = 1e-300;
+  double largest_diagonal = kDivisionFloor;
   for (std::size_t i = 0; i < 4; ++i) largest_diagonal = std::max(largest_diagonal, std::abs(m[i][i]));
   const std::optional<std::array<double, 4>> x = solve4(m, rhs, kFitPivotShare * largest_diagonal);
   if (!x) return std::nullopt;
@@ -284,7 +284,7 @@ std::optional<SurfaceFit> fit_torus(std::span<const Point3> points, std::span<co
            at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
   };
   const double d = det3(3);
-  double diagonal = 1e-300;
+  double diagonal = kDivisionFloor;
   for (std::size_t r = 0; r < 3; ++r) diagonal = std::max(diagonal, std::abs(s[r][r]));
   if (!(std::abs(d) > kSingularShare * diagonal * diagonal * diagonal)) return std::nullopt;
   const double ch0 = det3(0) / d, cr0 = det3(1) / d, k = det3(2) / d;

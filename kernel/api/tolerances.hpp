@@ -104,9 +104,18 @@ inline constexpr double kFitPivotShare = 1e-13;
 // no direction: far below any modelled size, and its reciprocal is far from
 // overflow.
 inline constexpr double kTinyLength = 1e-15;
-// A fitted point set's length is usable, to divide by, above this: its
-// reciprocal stays far from overflow (the double's range ends near 1e308).
-inline constexpr double kUsableLength = 1e-300;
+// A length or divisor at or below this is too small to divide by: usable
+// lengths exceed it, and divisors are raised to it, so that reciprocals stay
+// far from overflow (the double's range ends near 1e308).
+inline constexpr double kDivisionFloor = 1e-300;
+// The size of a set of loops (their box's diagonal) is at least this (model
+// units), so that shares of it never vanish.
+inline constexpr double kMinLoopsSize = 1e-9;
+// A split of a segment lands at least this share of it from either end, so
+// that no piece is left without length: the nearer bound as a fraction, and
+// the farther one as written (1 − 1e-9, kept as its own literal).
+inline constexpr double kSplitEndShare = 1e-9;
+inline constexpr double kSplitFarEnd = 0.999999999;
 // The Jacobi rotations of an eigenvector search stop once the squared
 // off-diagonal entries are at most this share of all squared entries: an
 // off-diagonal size of 1e-16 of the matrix's, the double's own precision.

@@ -365,7 +365,7 @@ double loops_size(const std::vector<Loop>& loops) {
   double sum = 0.0;
   for (int k = 0; k < 3; ++k)
     if (hi[k] >= lo[k]) sum += (hi[k] - lo[k]) * (hi[k] - lo[k]);
-  return std::max(std::sqrt(sum), 1e-9);
+  return std::max(std::sqrt(sum), double{kMinLoopsSize});
 }
 
 Chain reverse_chain(const Chain& chain) {
@@ -388,7 +388,8 @@ std::pair<Loop, std::vector<std::size_t>> insert_guide_vertices(const Loop& loop
   for (std::size_t g = 0; g < points.size(); ++g) {
     const auto [j, t, distance] = nearest_on_chain(loop, points[g]);
     (void)distance;
-    const double length = std::max(segment_length(base::checked_at(loop, j)), 1e-300);
+    const double length =
+        std::max(segment_length(base::checked_at(loop, j)), double{kDivisionFloor});
     if (t * length <= snap)
       records.push_back({j, 0.0, g});
     else if (t >= 1.0 || (1.0 - t) * length <= snap)
@@ -412,7 +413,8 @@ std::pair<Loop, std::vector<std::size_t>> insert_guide_vertices(const Loop& loop
         vertex[r.guide] = split.size();
         continue;
       }
-      const double h = std::clamp((r.t - f) / (1.0 - f), 1e-9, 0.999999999);
+      const double h =
+          std::clamp((r.t - f) / (1.0 - f), double{kSplitEndShare}, double{kSplitFarEnd});
       auto [first, second] = split_segment(rest, h);
       split.push_back(std::move(first));
       rest = std::move(second);

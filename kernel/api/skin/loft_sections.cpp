@@ -96,7 +96,7 @@ std::vector<Vector3> normalized_loop_vertices(const Loop& loop) {
     sum += core::magnitude2(v.back());
   }
   const double rho = std::sqrt(sum / static_cast<double>(loop.size()));
-  for (Vector3& x : v) x = x / std::fmax(rho, 1e-300);
+  for (Vector3& x : v) x = x / std::fmax(rho, kDivisionFloor);
   return v;
 }
 

@@ -128,12 +128,13 @@ base::Result<std::vector<Loop>, std::string> resample_loops_at_clusters(
       const double d = j + 1 < m ? fractions[l][j + 1] : 1.0;
       const std::size_t h = clusters.vertex_cluster[l][j];
       const std::size_t e = j + 1 < m ? clusters.vertex_cluster[l][j + 1] : k;
-      const double delta = (d - b) * 1e-9;
+      const double delta = (d - b) * kSplitEndShare;
       Segment3 piece = loop[j];
       double low = b;
       for (std::size_t c = h + 1; c < e; ++c) {
         const double position = std::clamp(clusters.means[c], low + delta, d - delta);
-        const double split = std::clamp((position - low) / (d - low), 1e-9, 0.999999999);
+        const double split =
+            std::clamp((position - low) / (d - low), double{kSplitEndShare}, double{kSplitFarEnd});
         auto [first, second] = split_segment(piece, split);
         // Splitting an arc close to one of its ends can leave a piece whose
         // three points no longer make a circle in floating point.
@@ -197,7 +198,8 @@ Segment3 arc_from_point_tangent(const Point3& a, const Vector3& t, const Point3&
   const double m = core::dot(d, t);
   const Vector3 p = d - t * m;
   const double p_length = core::magnitude(p);
-  if (p_length <= std::fmax(core::magnitude(d), 1e-300) * kStraightShare) return LineSegment{a, b};
+  if (p_length <= std::fmax(core::magnitude(d), kDivisionFloor) * kStraightShare)
+    return LineSegment{a, b};
   const Vector3 n = p / p_length;
   const double rho = core::magnitude2(d) / (2.0 * core::dot(d, n));
   const Point3 centre = a + n * rho;
@@ -211,8 +213,8 @@ Segment3 arc_from_point_tangent(const Point3& a, const Vector3& t, const Point3&
 double distance_to_segment(const Point3& q, const Segment3& segment) {
   if (const auto* line = std::get_if<LineSegment>(&segment)) {
     const Vector3 e = line->end - line->start;
-    const double tau =
-        std::clamp(core::dot(q - line->start, e) / std::fmax(core::magnitude2(e), 1e-300), 0.0, 1.0);
+    const double tau = std::clamp(
+        core::dot(q - line->start, e) / std::fmax(core::magnitude2(e), kDivisionFloor), 0.0, 1.0);
     return core::distance(q, line->start + e * tau);
   }
   if (const auto* arc = std::get_if<ArcSegment>(&segment)) {

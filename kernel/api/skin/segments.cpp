@@ -58,7 +58,7 @@ std::optional<ArcFrame> arc_through_three_points(const Point3& p0, const Point3&
                                                  const Point3& p2) {
   const Vector3 u = p1 - p0, w = p2 - p0, v = p2 - p1;
   double r = std::fmax(core::magnitude(w), core::magnitude(u));
-  r = std::fmax(r, 1e-300);
+  r = std::fmax(r, kDivisionFloor);
   const Vector3 m = core::cross(u, v);
   const double m2 = core::magnitude2(m);
   const double m_length = core::magnitude(m);
@@ -106,7 +106,7 @@ double cubic_parameter_at_fraction(const CubicControls& cubic, double fraction) 
   std::size_t k = static_cast<std::size_t>(std::lower_bound(table.begin(), table.end(), target) -
                                            table.begin());
   k = std::clamp<std::size_t>(k, 1, 128);
-  const double step = std::fmax(table[k] - table[k - 1], 1e-300);
+  const double step = std::fmax(table[k] - table[k - 1], kDivisionFloor);
   const double frac = std::clamp((target - table[k - 1]) / step, 0.0, 1.0);
   return (static_cast<double>(k - 1) + frac) / 128.0;
 }
