@@ -6,6 +6,7 @@
 
 #include "kernel/core/vector_math.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -20,8 +21,8 @@ inline bool coincide(const core::Point3& a, const core::Point3& b) {
 template <core::PointType P>
 double segment_distance(const P& q, const P& s, const P& e) {
   const auto d = e - s;
-  const double t =
-      std::clamp(core::dot(q - s, d) / std::max(core::magnitude2(d), 1e-300), 0.0, 1.0);
+  const double t = std::clamp(
+      core::dot(q - s, d) / std::max(core::magnitude2(d), double{kDivisionFloor}), 0.0, 1.0);
   return core::magnitude(q - (s + d * t));
 }
 

@@ -120,8 +120,9 @@ inline constexpr double kQuickRounding = 1e-14;
 inline constexpr double kQuickDiameterAllowance = 1e-8;
 inline constexpr double kQuickMagnitudeAllowance = 1e-12;
 
-// A length or determinant at or below this is none: the double's range ends
-// near 1e-308, so dividing unit-scale values by anything larger stays finite.
+// A length or determinant at or below this is none, and divisors are raised
+// to it: dividing unit-scale values by anything larger stays far from overflow
+// (the double's range ends near 1e308).
 inline constexpr double kDivisionFloor = 1e-300;
 // The grown box of a group of ray runs holds each run's grown box after its
 // margin is scaled up by this share: far beyond the rounding of the two sums

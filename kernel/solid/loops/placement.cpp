@@ -11,6 +11,7 @@
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
+#include "kernel/solid/intersection/tolerances.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -183,7 +184,8 @@ std::optional<ExactPoint> crossing_point(const BooleanCurve& c, const geometry::
   }
   const Vector3 d = c.derivative(found->t);
   const Vector3 n = geometry::normal(s, uv.x, uv.y);
-  found->crossing_cosine = std::abs(core::dot(d, n)) / std::max(core::magnitude(d), 1e-300);
+  found->crossing_cosine =
+      std::abs(core::dot(d, n)) / std::max(core::magnitude(d), double{kDivisionFloor});
   return found;
 }
 
