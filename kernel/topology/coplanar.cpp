@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/total_order.hpp"
+#include "kernel/topology/tolerances.hpp"
 
 namespace vantorel::kernel::topology {
 
@@ -26,7 +27,8 @@ struct EdgeCandidate {
 
 double distance_to_edge(const Point2& q, const Point2& s, const Point2& e) {
   const Vector2 d = e - s;
-  const double t = std::clamp(core::dot(q - s, d) / std::max(core::magnitude2(d), 1e-300), 0.0, 1.0);
+  const double t = std::clamp(
+      core::dot(q - s, d) / std::max(core::magnitude2(d), double{kDivisionFloor}), 0.0, 1.0);
   return core::magnitude(q - (s + d * t));
 }
 

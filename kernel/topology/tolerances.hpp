@@ -7,8 +7,9 @@ namespace vantorel::kernel::topology {
 // neighbour when a polyline graph is joined.
 inline constexpr double kCellTolerance = 1e-6;
 
-// A triangle's edge at or below this length is none (dividing by it would
-// overflow: the double's range ends near 1e-308).
+// A length at or below this is too small to divide by: a triangle's edge that
+// short is none, and a squared length is raised to it before dividing, so
+// that reciprocals stay far from overflow (the double's range ends near 1e308).
 inline constexpr double kDivisionFloor = 1e-300;
 // A ray runs parallel to a triangle's edge when the cosine between the ray and
 // the edge's in-plane normal is below this: a few ulps of unit-scale values.
