@@ -41,9 +41,8 @@
 #include "kernel/adapter/modeling/profile_faces.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
-
-#include "kernel/fillet/entry/entry_test_shells.hpp"
 #include "kernel/fillet/entry/fillet_entry.hpp"
+#include "kernel/fillet/entry/testing/entry_test_shells.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
 
 namespace {

@@ -1,14 +1,14 @@
 #include "kernel/healing/closed_face_split.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <numbers>
 #include <set>
 
-#include <gtest/gtest.h>
-
-#include "kernel/healing/closed_face_impl.hpp"
 #include "kernel/healing/closed_edge_split.hpp"
-#include "kernel/healing/healing_test_shells.hpp"
+#include "kernel/healing/closed_face_impl.hpp"
+#include "kernel/healing/testing/healing_test_shells.hpp"
 
 namespace vantorel::kernel::healing::closed_face {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/healing/healing_test_shells.hpp"
+#include "kernel/healing/testing/healing_test_shells.hpp"
 
 namespace vantorel::kernel::healing {
 namespace {

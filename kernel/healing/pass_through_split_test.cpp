@@ -1,11 +1,11 @@
 #include "kernel/healing/pass_through_split.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "kernel/healing/healing_test_shells.hpp"
+#include "kernel/healing/testing/healing_test_shells.hpp"
 
 namespace vantorel::kernel::healing {
 namespace {

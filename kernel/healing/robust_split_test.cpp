@@ -1,14 +1,14 @@
 #include "kernel/healing/robust_split.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <string>
 #include <numbers>
+#include <string>
 
-#include <gtest/gtest.h>
-
-#include "kernel/healing/healing_test_shells.hpp"
+#include "kernel/healing/testing/healing_test_shells.hpp"
 
 namespace vantorel::kernel::healing {
 namespace {

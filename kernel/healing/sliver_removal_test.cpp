@@ -1,10 +1,10 @@
 #include "kernel/healing/sliver_removal.hpp"
 
-#include <numbers>
-
 #include <gtest/gtest.h>
 
-#include "kernel/healing/healing_test_shells.hpp"
+#include <numbers>
+
+#include "kernel/healing/testing/healing_test_shells.hpp"
 
 namespace vantorel::kernel::healing {
 namespace {

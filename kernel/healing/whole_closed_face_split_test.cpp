@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kernel/geometry/geometry_clone.hpp"
-#include "kernel/healing/healing_test_shells.hpp"
 #include "kernel/healing/robust_split.hpp"
+#include "kernel/healing/testing/healing_test_shells.hpp"
 
 namespace vantorel::kernel::healing {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/mesh/test_meshes.hpp"
+#include "kernel/mesh/testing/test_meshes.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {

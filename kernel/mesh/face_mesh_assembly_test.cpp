@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kernel/geometry/testing/test_support.hpp"
-#include "kernel/mesh/test_meshes.hpp"
+#include "kernel/mesh/testing/test_meshes.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {

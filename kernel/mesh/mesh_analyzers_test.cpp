@@ -8,7 +8,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/mesh/hash_direction.hpp"
-#include "kernel/mesh/test_meshes.hpp"
+#include "kernel/mesh/testing/test_meshes.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-#include "kernel/mesh/test_meshes.hpp"
+#include "kernel/mesh/testing/test_meshes.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "kernel/geometry/testing/test_support.hpp"
 #include "kernel/mesh/face_mesh_assembly.hpp"
-#include "kernel/mesh/test_meshes.hpp"
+#include "kernel/mesh/testing/test_meshes.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/mesh/hash_direction.hpp"
-#include "kernel/mesh/test_meshes.hpp"
+#include "kernel/mesh/testing/test_meshes.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "apps/desktop/run/environment_for_tests.hpp"
+#include "apps/desktop/run/testing/environment_for_tests.hpp"
 
 namespace vantorel::apps::desktop::run {
 namespace {

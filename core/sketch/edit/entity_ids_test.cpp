@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/sketch/curves/entity_fixtures.hpp"
+#include "core/sketch/curves/testing/entity_fixtures.hpp"
 #include "core/sketch/edit/sketch_editor.hpp"
 
 namespace vantorel::core::sketch::edit {

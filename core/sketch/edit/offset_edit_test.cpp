@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/sketch/curves/entity_fixtures.hpp"
+#include "core/sketch/curves/testing/entity_fixtures.hpp"
 #include "core/sketch/edit/testing/edit_test_support.hpp"
 
 namespace vantorel::core::sketch::edit {

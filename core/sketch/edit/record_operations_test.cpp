@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/sketch/curves/entity_fixtures.hpp"
+#include "core/sketch/curves/testing/entity_fixtures.hpp"
 
 namespace vantorel::core::sketch::edit {
 namespace {

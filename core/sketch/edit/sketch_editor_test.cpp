@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/sketch/curves/entity_fixtures.hpp"
+#include "core/sketch/curves/testing/entity_fixtures.hpp"
 
 namespace vantorel::core::sketch::edit {
 namespace {

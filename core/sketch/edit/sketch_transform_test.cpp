@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/sketch/curves/entity_fixtures.hpp"
+#include "core/sketch/curves/testing/entity_fixtures.hpp"
 
 namespace vantorel::core::sketch::edit {
 namespace {

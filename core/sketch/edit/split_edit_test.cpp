@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/sketch/curves/entity_fixtures.hpp"
+#include "core/sketch/curves/testing/entity_fixtures.hpp"
 #include "core/sketch/edit/testing/edit_test_support.hpp"
 
 namespace vantorel::core::sketch::edit {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/sketch/curves/entity_fixtures.hpp"
+#include "core/sketch/curves/testing/entity_fixtures.hpp"
 #include "core/sketch/edit/cut_points.hpp"
 #include "core/sketch/edit/testing/edit_test_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kernel/healing/healing_test_shells.hpp"
+#include "kernel/healing/testing/healing_test_shells.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "kernel/fillet/entry/entry_test_shells.hpp"
+#include "kernel/fillet/entry/testing/entry_test_shells.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/fillet/chain/junction_cuts.hpp"
-#include "kernel/fillet/entry/entry_test_shells.hpp"
+#include "kernel/fillet/entry/testing/entry_test_shells.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

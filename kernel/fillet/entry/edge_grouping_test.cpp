@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/fillet/entry/entry_test_shells.hpp"
+#include "kernel/fillet/entry/testing/entry_test_shells.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

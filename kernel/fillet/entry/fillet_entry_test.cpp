@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #include <numbers>
+#include <string>
 
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/fillet/entry/entry_test_shells.hpp"
+#include "kernel/fillet/entry/testing/entry_test_shells.hpp"
 #include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
 

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/fillet/entry/entry_test_shells.hpp"
+#include "kernel/fillet/entry/testing/entry_test_shells.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
-#include "kernel/fillet/entry/entry_test_shells.hpp"
+#include "kernel/fillet/entry/testing/entry_test_shells.hpp"
 #include "kernel/fillet/shell/shell_lookups.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
 

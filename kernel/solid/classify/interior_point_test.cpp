@@ -9,7 +9,7 @@
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
-#include "kernel/solid/loops_store/test_edges.hpp"
+#include "kernel/solid/loops_store/testing/test_edges.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/testing/test_solids.hpp"
 

@@ -1,7 +1,8 @@
 #include "kernel/solid/divide/bridge.hpp"
-#include "kernel/solid/loops_store/test_edges.hpp"
 
 #include <gtest/gtest.h>
+
+#include "kernel/solid/loops_store/testing/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/solid/loops_store/test_edges.hpp"
+#include "kernel/solid/loops_store/testing/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "kernel/solid/intersection/boolean_curve.hpp"
-#include "kernel/solid/loops_store/test_edges.hpp"
+#include "kernel/solid/loops_store/testing/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
-#include "kernel/solid/loops_store/test_edges.hpp"
+#include "kernel/solid/loops_store/testing/test_edges.hpp"
 #include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::solid {

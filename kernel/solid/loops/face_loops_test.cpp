@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "kernel/solid/intersection/boolean_curve.hpp"
-#include "kernel/solid/loops_store/test_edges.hpp"
+#include "kernel/solid/loops_store/testing/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernel/geometry/sphere.hpp"
-#include "kernel/solid/loops_store/test_edges.hpp"
+#include "kernel/solid/loops_store/testing/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The record tests read their tables through the shared two-way rows.
-#include "base/json/record_test_rows.hpp"
+#include "base/json/testing/record_test_rows.hpp"
 
 namespace vantorel::core::assembly::testing {
 

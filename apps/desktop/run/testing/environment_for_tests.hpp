@@ -14,8 +14,10 @@ inline std::optional<std::string> variable(const char* name) {
 }
 
 inline void put(const char* name, const std::optional<std::string>& value) {
-  if (value) ::setenv(name, value->c_str(), 1);
-  else ::unsetenv(name);
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
 }
 
 }  // namespace vantorel::apps::desktop::run::test_env

@@ -22,7 +22,8 @@ using geometry::KnotVec;
 // the straight rational line p → q over [0, 1] and the flat patch
 // o + u·s + v·t over [0, 1]² (normal s × t).
 inline RationalCurve straight_line(const Point3& p, const Point3& q) {
-  return RationalCurve(KnotVec::bezier_knots(1), {core::to_homogeneous(p), core::to_homogeneous(q)});
+  return RationalCurve(KnotVec::bezier_knots(1),
+                       {core::to_homogeneous(p), core::to_homogeneous(q)});
 }
 inline NurbsSurface flat_patch(const Point3& o, const Vector3& s, const Vector3& t) {
   const auto corner = [&](double i, double j) { return core::to_homogeneous(o + s * i + t * j); };
@@ -104,8 +105,8 @@ inline Shell box_with_split_side() {
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < 2; ++i) p.emplace_back(i * s, j * s, k * s);
   ShellBuilder b(p);
-  const std::vector<std::vector<std::size_t>> loops{{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3},
-                                                    {0, 4, 2},    {4, 6, 2},    {1, 3, 7, 5}};
+  const std::vector<std::vector<std::size_t>> loops{
+      {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 2}, {4, 6, 2}, {1, 3, 7, 5}};
   Shell shell;
   for (const auto& l : loops)
     shell.faces.push_back(b.face(l, wide_plane(p[l[0]], p[l[1]] - p[l[0]], p[l.back()] - p[l[0]])));
@@ -160,7 +161,8 @@ inline Shell half_disc_prism(double r, double h) {
   const auto arc = [&](const Vertex& p, const Vertex& q, double z, double a0, double a1) {
     return Edge(p, q, SharedCurve(FilletCurve(circle_arc(0, 0, r, z, a0, a1))));
   };
-  const Edge top_line = line(ta, tb), bottom_line = line(a, b), up_a = line(a, ta), up_b = line(b, tb);
+  const Edge top_line = line(ta, tb), bottom_line = line(a, b), up_a = line(a, ta),
+             up_b = line(b, tb);
   const Edge top_arc0 = arc(tb, tm, h, pi / 2, pi), top_arc1 = arc(tm, ta, h, pi, 3 * pi / 2);
   const Edge bottom_arc = arc(b, a, 0, pi / 2, 3 * pi / 2);
   const auto face = [](std::vector<Edge> edges, NurbsSurface surface) {
@@ -173,8 +175,9 @@ inline Shell half_disc_prism(double r, double h) {
                              flat_patch({-2 * r, -2 * r, 0}, {0, 4 * r, 0}, {3 * r, 0, 0})));
   shell.faces.push_back(face({bottom_line, up_b, top_line.inverse(), up_a.inverse()},
                              wide_plane(a.point(), b.point() - a.point(), ta.point() - a.point())));
-  shell.faces.push_back(face({bottom_arc, up_a, top_arc1.inverse(), top_arc0.inverse(), up_b.inverse()},
-                             cylinder_patch(0, 0, r, h, pi / 2, 3 * pi / 2)));
+  shell.faces.push_back(
+      face({bottom_arc, up_a, top_arc1.inverse(), top_arc0.inverse(), up_b.inverse()},
+           cylinder_patch(0, 0, r, h, pi / 2, 3 * pi / 2)));
   return shell;
 }
 
@@ -214,7 +217,8 @@ inline Shell stadium_shell(double l, double r, double h, int straight_pieces = 1
   for (std::size_t k = 0; k < n; ++k)
     if (pieces[k].arc) {
       const std::size_t next = (k + 1) % n;
-      arcs.emplace(std::pair(k, next), circle_arc(pieces[k].cx, 0, r, 0, pieces[k].a0, pieces[k].a1));
+      arcs.emplace(std::pair(k, next),
+                   circle_arc(pieces[k].cx, 0, r, 0, pieces[k].a0, pieces[k].a1));
       arcs.emplace(std::pair(n + k, n + next),
                    circle_arc(pieces[k].cx, 0, r, h, pieces[k].a0, pieces[k].a1));
     }
@@ -223,8 +227,10 @@ inline Shell stadium_shell(double l, double r, double h, int straight_pieces = 1
   const double span = l + 4 * r;
   std::vector<std::size_t> top, bottom;
   for (std::size_t k = 0; k < n; ++k) top.push_back(n + k), bottom.push_back((n - k) % n);
-  shell.faces.push_back(s.face(top, flat_patch({-2 * r, -2 * r, h}, {span, 0, 0}, {0, 4 * r, 0}), arcs));
-  shell.faces.push_back(s.face(bottom, flat_patch({-2 * r, -2 * r, 0}, {0, 4 * r, 0}, {span, 0, 0}), arcs));
+  shell.faces.push_back(
+      s.face(top, flat_patch({-2 * r, -2 * r, h}, {span, 0, 0}, {0, 4 * r, 0}), arcs));
+  shell.faces.push_back(
+      s.face(bottom, flat_patch({-2 * r, -2 * r, 0}, {0, 4 * r, 0}, {span, 0, 0}), arcs));
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t next = (k + 1) % n;
     const NurbsSurface side =

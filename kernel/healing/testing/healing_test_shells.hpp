@@ -2,11 +2,11 @@
 // Hand-built index-table shells with one defect each (tests only), and the
 // checks every healed result must pass: a closed, connected, manifold shell
 // whose meshed volume is the analytic one.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <numbers>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/mesh/tessellation_options.hpp"
@@ -57,9 +57,9 @@ inline Surface plane(Point3 o, Point3 p, Point3 q) { return Surface(geometry::Pl
 // The side of a cylinder of radius r, height h around z: u runs down the
 // line from z = h to z = 0, v is the angle; its normal points outward.
 inline Surface cylinder_side(double r, double h) {
-  return Surface(geometry::RevolutedCurve{geometry::RevolutionSurface{
-      line(Point3(r, 0, h), Point3(r, 0, 0)),
-      geometry::Revolution{Point3(0, 0, 0), core::Vector3(0, 0, 1)}}});
+  return Surface(geometry::RevolutedCurve{
+      geometry::RevolutionSurface{line(Point3(r, 0, h), Point3(r, 0, 0)),
+                                  geometry::Revolution{Point3(0, 0, 0), core::Vector3(0, 0, 1)}}});
 }
 
 // Bottom cap (normal −z) and top cap (normal +z) planes.
@@ -94,9 +94,9 @@ inline CompressedShell cylinder_with_seam(double r, double h) {
   s.edges.push_back({{0, 1}, line(s.vertices[0], s.vertices[1])});
   s.faces.push_back({{{{1, false}, {0, false}}}, true, bottom_plane()});
   s.faces.push_back({{{{2, true}, {3, true}}}, true, top_plane(h)});
-  s.faces.push_back(
-      {{{{4, true}, {0, true}, {1, true}, {4, false}, {3, false}, {2, false}}}, true,
-       cylinder_side(r, h)});
+  s.faces.push_back({{{{4, true}, {0, true}, {1, true}, {4, false}, {3, false}, {2, false}}},
+                     true,
+                     cylinder_side(r, h)});
   return s;
 }
 
@@ -152,7 +152,8 @@ inline CompressedShell cube() {
                                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
   for (const auto& l : loops) {
     std::vector<CompressedEdgeIndex> wire;
-    for (std::size_t i = 0; i < l.size(); ++i) wire.push_back(straight_use(s, l[i], l[(i + 1) % l.size()]));
+    for (std::size_t i = 0; i < l.size(); ++i)
+      wire.push_back(straight_use(s, l[i], l[(i + 1) % l.size()]));
     const Point3 o = s.vertices[l[0]], p = s.vertices[l[1]], q = s.vertices[l.back()];
     s.faces.push_back({{wire}, true, plane(o, p, q)});
   }
