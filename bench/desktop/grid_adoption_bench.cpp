@@ -67,26 +67,13 @@ class AnnouncingWindow final : public commands::AppHandle {
  public:
   explicit AnnouncingWindow(std::shared_ptr<commands::AppHandle> window) : window_(std::move(window)) {}
   vantorel::base::Result<void, std::string> emit(std::string_view event, std::string payload) override {
-    if (event == commands::kModelChangedEvent) {
-      const double at = wall_ms();
-      // The regeneration's own time, as the event's report gives it per feature.
-      std::optional<double> regen;
-      if (auto parsed = json::parse(payload); parsed) {
-        const json::Value* report = parsed.value().is_object() ? parsed.value().find("report") : nullptr;
-        const json::Value* features = report != nullptr && report->is_object() ? report->find("features") : nullptr;
-        if (features != nullptr && features->is_array()) {
-          double sum = 0;
-          for (const json::Value& f : features->as_array()) {
-            const json::Value* ms = f.is_object() ? f.find("ms") : nullptr;
-            if (ms != nullptr && ms->is_number()) sum += ms->as_number().as_f64();
-          }
-          regen = sum;
-        }
-      }
-      std::lock_guard lock(mutex_);
-      announced_.push_back({at, regen});
-    }
+    if (event == commands::kModelChangedEvent) announce(payload);
     return window_->emit(event, std::move(payload));
+  }
+  vantorel::base::Result<void, std::string> emit_model_change(
+      commands::ModelChange change) override {
+    announce(change.text);
+    return window_->emit_model_change(std::move(change));
   }
   bool request_exit(int code) override { return window_->request_exit(code); }
   [[noreturn]] void exit_now(int code) override {
@@ -113,6 +100,28 @@ class AnnouncingWindow final : public commands::AppHandle {
   }
 
  private:
+  void announce(const std::string& payload) {
+    const double at = wall_ms();
+    // The regeneration's own time, as the event's report gives it per feature.
+    std::optional<double> regen;
+    if (auto parsed = json::parse(payload); parsed) {
+      const json::Value* report =
+          parsed.value().is_object() ? parsed.value().find("report") : nullptr;
+      const json::Value* features =
+          report != nullptr && report->is_object() ? report->find("features") : nullptr;
+      if (features != nullptr && features->is_array()) {
+        double sum = 0;
+        for (const json::Value& f : features->as_array()) {
+          const json::Value* ms = f.is_object() ? f.find("ms") : nullptr;
+          if (ms != nullptr && ms->is_number()) sum += ms->as_number().as_f64();
+        }
+        regen = sum;
+      }
+    }
+    std::lock_guard lock(mutex_);
+    announced_.push_back({at, regen});
+  }
+
   std::shared_ptr<commands::AppHandle> window_;
   mutable std::mutex mutex_;
   std::vector<std::pair<double, std::optional<double>>> announced_;

@@ -9,12 +9,15 @@
 // its place, replacing any that waited before it, so the page goes from the
 // revision it shows to the latest. A replaced event's save target and
 // author are carried by its replacement when that names none of its own,
-// so the page still hears where the model was saved and who changed it.
+// so the page still hears where the model was saved and who changed it;
+// the change's record names both, so no payload is parsed for them.
 // Used on the window's thread only.
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "shell/commands/base/model_change.hpp"
 
 namespace vantorel::apps::desktop::bridge {
 
@@ -23,27 +26,25 @@ namespace vantorel::apps::desktop::bridge {
 // model goes out at once. Far above what one event costs the page.
 inline constexpr std::chrono::seconds kChangeDeliveryLimit{10};
 
-struct ChangeToSend {
-  std::string model_id;  // empty: the payload names no model, and nothing waits on it
-  std::string payload;
-};
-
 class ChangeDeliveries {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // An event to deliver: what to send now, or none while it waits.
-  std::optional<ChangeToSend> offer(std::string payload, Clock::time_point now);
+  using Change = shell::commands::ModelChange;
+
+  // An event to deliver: what to send now, or none while it waits. A change
+  // that names no model is sent as it is, and nothing waits on it.
+  std::optional<Change> offer(Change change, Clock::time_point now);
   // The page is done with the model's event: the one that waited, if any,
   // to be offered again (it then goes out at once).
-  std::optional<std::string> delivered(const std::string& model_id);
+  std::optional<Change> delivered(const std::string& model_id);
   // Models with an event at the page or waiting (tests).
   std::size_t models() const { return models_.size(); }
 
  private:
   struct Model {
     Clock::time_point sent;
-    std::optional<std::string> waiting;
+    std::optional<Change> waiting;
   };
   std::map<std::string, Model> models_;
 };

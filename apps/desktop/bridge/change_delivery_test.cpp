@@ -10,13 +10,27 @@ namespace vantorel::apps::desktop::bridge {
 namespace {
 
 using Clock = ChangeDeliveries::Clock;
+using shell::commands::ModelChange;
 
-std::string change(const std::string& model, int revision, const std::string& extra = "") {
-  return R"({"modelId":")" + model + R"(","report":{"revision":)" + std::to_string(revision) + "}" + extra + "}";
+// A change as the shell makes it: members in key order, the places of
+// "savedPath" and "source" noted, either set through the record.
+ModelChange change(const std::string& model, int revision,
+                   const std::optional<std::string>& saved = std::nullopt,
+                   const std::optional<std::string>& source = std::nullopt) {
+  ModelChange c;
+  c.model_id = model;
+  c.text =
+      R"({"modelId":")" + model + R"(","report":{"revision":)" + std::to_string(revision) + "}";
+  c.saved_path_at = c.source_at = c.text.size();
+  c.text += R"(,"summary":{"revision":)" + std::to_string(revision) + "}}";
+  if (saved) shell::commands::set_saved_path(c, *saved);
+  if (source) shell::commands::set_source(c, *source);
+  return c;
 }
 
-int revision_of(const std::string& payload) {
-  return static_cast<int>(base::json::parse(payload).value().find("report")->find("revision")->as_number().as_f64());
+int revision_of(const ModelChange& c) {
+  return static_cast<int>(
+      base::json::parse(c.text).value().find("report")->find("revision")->as_number().as_f64());
 }
 
 // However many changes come while the page holds one, the page is sent the
@@ -38,6 +52,7 @@ TEST(ChangeDeliveries, ThePageGetsTheLatestChangeOfEachModelOnceItTookTheLast) {
     const auto sent = d.offer(*next, t);  // nothing of m1 is with the page now
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->model_id, "m1");
+    EXPECT_EQ(sent->text, next->text);
     EXPECT_FALSE(d.delivered("m1"));
     EXPECT_FALSE(d.delivered("m2"));
     EXPECT_EQ(d.models(), 0u);
@@ -45,78 +60,66 @@ TEST(ChangeDeliveries, ThePageGetsTheLatestChangeOfEachModelOnceItTookTheLast) {
 }
 
 // A save target and an author of a change that was passed over reach the
-// page with the change that replaced it, unless that names its own.
+// page with the change that replaced it, unless that names its own; the
+// payload then reads as one the shell made with them.
 TEST(ChangeDeliveries, APassedOverSaveAndAuthorAreCarried) {
+  using Named = std::optional<std::string>;
   struct Case {
-    std::string earlier, later, saved, source;
+    Named earlier_saved, earlier_source, later_saved, later_source;
+    std::string saved, source;
   };
   const Case cases[] = {
-      {R"(,"savedPath":"/a/p.vtpt","source":"e2e")", "", "/a/p.vtpt", "e2e"},
-      {R"(,"savedPath":"/a/p.vtpt")", R"(,"savedPath":"/b/q.vtpt")", "/b/q.vtpt", ""},
-      {R"(,"source":"e2e")", R"(,"savedPath":"/b/q.vtpt")", "/b/q.vtpt", "e2e"},
-      {"", "", "", ""},
+      {"/a/p.vtpt", "e2e", {}, {}, "/a/p.vtpt", "e2e"},
+      {"/a/p.vtpt", {}, "/b/q.vtpt", {}, "/b/q.vtpt", ""},
+      {{}, "e2e", "/b/q.vtpt", {}, "/b/q.vtpt", "e2e"},
+      {"/a/p.vtpt", {}, {}, "Claude", "/a/p.vtpt", "Claude"},
+      {"/a/\"p\" ü.vtpt", "Claude", {}, "AI assistant", "/a/\"p\" ü.vtpt", "AI assistant"},
+      {{}, {}, {}, {}, "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.earlier + " | " + c.later);
+    SCOPED_TRACE(c.saved + " | " + c.source);
     ChangeDeliveries d;
     const auto t = Clock::now();
     ASSERT_TRUE(d.offer(change("m1", 1), t));
-    EXPECT_FALSE(d.offer(change("m1", 2, c.earlier), t));
+    EXPECT_FALSE(d.offer(change("m1", 2, c.earlier_saved, c.earlier_source), t));
     EXPECT_FALSE(d.offer(change("m1", 3), t));
-    EXPECT_FALSE(d.offer(change("m1", 4, c.later), t));
+    EXPECT_FALSE(d.offer(change("m1", 4, c.later_saved, c.later_source), t));
     const auto next = d.delivered("m1");
     ASSERT_TRUE(next);
-    const auto value = base::json::parse(*next).value();
     EXPECT_EQ(revision_of(*next), 4);
-    const auto* saved = value.find("savedPath");
-    const auto* source = value.find("source");
-    EXPECT_EQ(saved ? saved->as_string() : "", c.saved);
-    EXPECT_EQ(source ? source->as_string() : "", c.source);
+    EXPECT_EQ(next->saved_path.value_or(""), c.saved);
+    EXPECT_EQ(next->source.value_or(""), c.source);
+    const Named saved = c.saved.empty() ? Named() : Named(c.saved);
+    const Named source = c.source.empty() ? Named() : Named(c.source);
+    EXPECT_EQ(next->text, change("m1", 4, saved, source).text);
+    const auto value = base::json::parse(next->text).value();
+    const auto* saved_member = value.find("savedPath");
+    const auto* source_member = value.find("source");
+    EXPECT_EQ(saved_member ? saved_member->as_string() : "", c.saved);
+    EXPECT_EQ(source_member ? source_member->as_string() : "", c.source);
   }
 }
 
 // A page that never finished with a change (it was reloaded) does not hold
-// the model's later ones past the limit; a payload naming no model is sent
+// the model's later ones past the limit; a change naming no model is sent
 // as it is and waits on nothing.
-TEST(ChangeDeliveries, ALostDeliveryAndAnUnnamedPayloadHoldNothing) {
+TEST(ChangeDeliveries, ALostDeliveryAndAnUnnamedChangeHoldNothing) {
   ChangeDeliveries d;
   const auto t = Clock::now();
   ASSERT_TRUE(d.offer(change("m1", 1), t));
   EXPECT_FALSE(d.offer(change("m1", 2), t + kChangeDeliveryLimit));
   const auto late = d.offer(change("m1", 3), t + kChangeDeliveryLimit + std::chrono::seconds(1));
   ASSERT_TRUE(late);
-  EXPECT_EQ(revision_of(late->payload), 3);
+  EXPECT_EQ(revision_of(*late), 3);
   EXPECT_FALSE(d.delivered("m1"));
 
-  for (const char* payload : {R"({"kind":"part"})", "[1]", "not json"}) {
-    const auto sent = d.offer(payload, t);
+  for (int k = 0; k < 2; ++k) {
+    const auto sent = d.offer(change("", 5, "/a/p.vtpt"), t);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->payload, payload);
+    EXPECT_EQ(sent->text, change("", 5, "/a/p.vtpt").text);
     EXPECT_TRUE(sent->model_id.empty());
   }
   EXPECT_EQ(d.models(), 0u);
-}
-
-// The model is the payload's own member, wherever it stands and whatever
-// the document before it holds: nested ids, brackets and quotes in strings.
-TEST(ChangeDeliveries, TheModelIsThePayloadsOwnMemberAfterAnyDocument) {
-  const std::string document =
-      R"({"features":[{"id":"s1","modelId":"m9","name":"a \"}{[\" b","entities":[[1.5,2],[3,4]]}],"name":"P"})";
-  const struct {
-    std::string payload;
-    std::string model;
-  } rows[] = {
-      {R"({"document":)" + document + R"(,"modelId":"m1","report":{"revision":2}})", "m1"},
-      {R"({"modelId":"m2","document":)" + document + "}", "m2"},
-      {R"({"document":)" + document + R"(,"report":{"modelId":"m3"}})", ""},
-  };
-  for (const auto& row : rows) {
-    ChangeDeliveries d;
-    const auto sent = d.offer(row.payload, Clock::now());
-    ASSERT_TRUE(sent) << row.payload;
-    EXPECT_EQ(sent->model_id, row.model) << row.payload;
-    EXPECT_EQ(sent->payload, row.payload);
-  }
 }
 
 }  // namespace

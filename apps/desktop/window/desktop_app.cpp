@@ -477,6 +477,17 @@ base::Result<void, std::string> DesktopAppGtk::emit(std::string_view event, std:
   return {};
 }
 
+base::Result<void, std::string> DesktopAppGtk::emit_model_change(
+    shell::commands::ModelChange change) {
+  if (!window_alive_) return base::Err(std::string("the window is gone"));
+  std::weak_ptr<DesktopAppGtk> weak = weak_from_this();
+  if (!queue_->post([weak, change = std::move(change)]() mutable {
+        if (auto self = weak.lock()) self->deliver_change(std::move(change));
+      }))
+    return base::Err(std::string("the window is gone"));
+  return {};
+}
+
 bool DesktopAppGtk::request_exit(int code) {
   if (!running_) return false;
   std::weak_ptr<DesktopAppGtk> weak = weak_from_this();
@@ -534,26 +545,37 @@ GVariant* string_variant(std::string text) {
 }  // namespace
 
 void DesktopAppGtk::deliver_event(const std::string& event, std::string payload) {
-  if (event == shell::commands::kModelChangedEvent) trim_when_quiet();
-  if (view_ == nullptr) return;
-  // Only the embedded interface hears the shell's events.
-  const char* uri = webkit_web_view_get_uri(view_);
-  if (uri == nullptr || !bridge::is_embedded_address(uri)) return;
-  if (!g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr)) {
-    std::cerr << "[window] an event " << event << " whose payload is not UTF-8 was not sent\n";
-    return;
-  }
+  if (page_hears(event, payload)) send_event(event, std::move(payload), on_delivered_cb, nullptr);
+}
+
+void DesktopAppGtk::deliver_change(shell::commands::ModelChange change) {
+  trim_when_quiet();
+  if (!page_hears(shell::commands::kModelChangedEvent, change.text)) return;
+  auto now = changes_.offer(std::move(change), bridge::ChangeDeliveries::Clock::now());
+  if (!now) return;
   GAsyncReadyCallback done = on_delivered_cb;
   gpointer done_data = nullptr;
-  if (event == shell::commands::kModelChangedEvent) {
-    auto now = changes_.offer(std::move(payload), bridge::ChangeDeliveries::Clock::now());
-    if (!now) return;
-    payload = std::move(now->payload);
-    if (!now->model_id.empty()) {
-      done = on_change_delivered_cb;
-      done_data = new ChangeDone{weak_from_this(), std::move(now->model_id)};
-    }
+  if (!now->model_id.empty()) {
+    done = on_change_delivered_cb;
+    done_data = new ChangeDone{weak_from_this(), std::move(now->model_id)};
   }
+  send_event(shell::commands::kModelChangedEvent, std::move(now->text), done, done_data);
+}
+
+bool DesktopAppGtk::page_hears(const std::string& event, const std::string& payload) const {
+  if (view_ == nullptr) return false;
+  // Only the embedded interface hears the shell's events.
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (uri == nullptr || !bridge::is_embedded_address(uri)) return false;
+  if (!g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr)) {
+    std::cerr << "[window] an event " << event << " whose payload is not UTF-8 was not sent\n";
+    return false;
+  }
+  return true;
+}
+
+void DesktopAppGtk::send_event(const std::string& event, std::string payload,
+                               GAsyncReadyCallback done, gpointer done_data) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
@@ -575,7 +597,7 @@ void DesktopAppGtk::change_delivered(const std::string& model_id) {
   if (shell_ == nullptr || !shell_->states.has<shell::commands::VantorelState>()) return;
   const auto state = shell_->states.get<shell::commands::VantorelState>();
   if (!state || !state->store || !state->store->find_model(model_id)) return;
-  deliver_event(shell::commands::kModelChangedEvent, std::move(*waiting));
+  deliver_change(std::move(*waiting));
 }
 
 // --- page messages ---------------------------------------------------------

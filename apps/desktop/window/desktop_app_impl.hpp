@@ -25,6 +25,7 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
 
   // AppHandle
   base::Result<void, std::string> emit(std::string_view event, std::string payload_json) override;
+  base::Result<void, std::string> emit_model_change(shell::commands::ModelChange change) override;
   bool request_exit(int code) override;
   [[noreturn]] void exit_now(int code) override;
   base::Result<void, std::string> open_uri(std::string_view uri) override;
@@ -55,6 +56,8 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   void serve_page_request(WebKitURISchemeRequest* request);
   void serve_kmesh_request(WebKitURISchemeRequest* request);
   void deliver_event(const std::string& event, std::string payload);
+  // A model's change, held back while the page has one of that model.
+  void deliver_change(shell::commands::ModelChange change);
   // The page is done with the model-changed event of this model.
   void change_delivered(const std::string& model_id);
   bool on_delete();
@@ -85,6 +88,11 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   void run_host_call(const bridge::PageMessage& message, const config::Grant& grant,
                      const std::shared_ptr<shell::commands::Reply>& reply);
   void notice_drag(const char* type, const std::vector<std::string>* paths);
+  // Whether the page can hear the event: an embedded page, a UTF-8 payload.
+  bool page_hears(const std::string& event, const std::string& payload) const;
+  // Hands an event the page hears to it; `done` is called once it finished with it.
+  void send_event(const std::string& event, std::string payload, GAsyncReadyCallback done,
+                  gpointer done_data);
 
   WindowContent content_;
   WindowOptions options_;

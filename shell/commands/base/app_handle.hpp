@@ -4,8 +4,10 @@
 // Every member may be called from any thread.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.hpp"
+#include "shell/commands/base/model_change.hpp"
 
 namespace vantorel::shell::commands {
 
@@ -17,6 +19,13 @@ class AppHandle {
   // the order they were sent, whatever thread sent them. The error is why the
   // event cannot be sent (the window is gone).
   virtual base::Result<void, std::string> emit(std::string_view event, std::string payload_json) = 0;
+
+  // Sends a part's or an assembly's change, in order with the other events.
+  // A window that holds changes back while the page is busy merges them by
+  // the record's members; without one, the payload goes out as any event.
+  virtual base::Result<void, std::string> emit_model_change(ModelChange change) {
+    return emit(kModelChangedEvent, std::move(change.text));
+  }
 
   // Asks the event loop to end the program with `code`; false when the
   // request cannot be delivered (the loop is no longer running).

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/json.hpp"
@@ -119,21 +121,25 @@ base::Result<ChangedPayload, OpError> payload_of(const document::ModelStore& sto
   return payload;
 }
 
-// The members in key order ("document" sorts first of them all). The text
-// is made in the document's own text, sized once for the members after it:
-// an imported drawing's report can be as long as its document, and texts
-// grown by doubling, one copied into the other, held four times its size.
-std::string payload_text(ChangedPayload& payload) {
+// The members in key order ("document" sorts first of them all), noting
+// where "savedPath" and "source" go. The text is made in the document's own
+// text, sized once for the members after it (`carried` is the size the
+// members "savedPath" and "source" will take): an imported drawing's report
+// can be as long as its document, and texts grown by doubling, one copied
+// into the other, held four times its size.
+ModelChange change_of(const std::string& model_id, ChangedPayload& payload, std::size_t carried) {
   std::vector<std::string> texts;
   texts.reserve(payload.members.size());
-  std::size_t size = 2;
+  std::size_t size = 2 + carried;
   for (const auto& member : payload.members) {
     const bool columns = payload.sketch_entities && member.key == kSketchEntitiesMember;
     texts.push_back(columns ? std::move(*payload.sketch_entities) : json::to_text(member.value));
     *payload.members.find(member.key) = json::Value();  // a report's tree takes several times its text
     size += texts.back().size() + member.key.size() + 8;
   }
-  std::string out;
+  ModelChange change;
+  change.model_id = model_id;
+  std::string& out = change.text;
   if (payload.document_text) {
     out = std::move(*payload.document_text);
     const std::string key = "{" + json::to_text(json::Value("document")) + ":";
@@ -144,13 +150,19 @@ std::string payload_text(ChangedPayload& payload) {
     out.reserve(size);
     out = "{";
   }
+  std::optional<std::size_t> saved_path_at;
+  std::optional<std::size_t> source_at;
   std::size_t k = 0;
   for (const auto& member : payload.members) {
+    if (!saved_path_at && std::string_view(member.key) > "savedPath") saved_path_at = out.size();
+    if (!source_at && std::string_view(member.key) > "source") source_at = out.size();
     writers::append_member(out, member.key, texts[k]);
     std::string().swap(texts[k++]);
   }
+  change.saved_path_at = saved_path_at.value_or(out.size());
+  change.source_at = source_at.value_or(out.size());
   out.push_back('}');
-  return out;
+  return change;
 }
 
 }  // namespace
@@ -162,11 +174,15 @@ void emit_model_changed(AppHandle& app, const document::ModelStore& store, const
     log_line("[vantorel] model-changed for " + model_id + ": " + payload.error().message);
     return;
   }
-  if (source) {
-    payload->members.insert_or_assign("source", json::Value(source->value_or("AI assistant")));
-  }
-  if (saved_path) payload->members.insert_or_assign("savedPath", json::Value(*saved_path));
-  if (auto sent = app.emit(kModelChangedEvent, payload_text(*payload)); !sent) {
+  std::optional<std::string> author;
+  if (source) author = source->value_or("AI assistant");
+  std::size_t carried = 0;
+  if (saved_path) carried += saved_path->size() + 16;  // ,"savedPath":"…"
+  if (author) carried += author->size() + 16;
+  ModelChange change = change_of(model_id, *payload, carried);
+  if (saved_path) set_saved_path(change, *saved_path);
+  if (author) set_source(change, std::move(*author));
+  if (auto sent = app.emit_model_change(std::move(change)); !sent) {
     log_line(std::string("[vantorel] cannot emit ") + kModelChangedEvent + ": " + sent.error());
   }
 }

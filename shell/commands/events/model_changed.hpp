@@ -11,8 +11,6 @@
 
 namespace vantorel::shell::commands {
 
-inline constexpr const char* kModelChangedEvent = "vantorel://model-changed";
-
 // Who made the change: absent for the page's own commands and the store's
 // background work; a name (or none: "AI assistant") for an AI client.
 using ChangeSource = std::optional<std::optional<std::string>>;
@@ -22,6 +20,7 @@ using ChangeSource = std::optional<std::optional<std::string>>;
 // as one "[vantorel] ..." line on standard error; the caller is never told.
 // `saved_path` names the file a save by an AI client just wrote ("savedPath"):
 // the window says so and takes it as the model's file, as after its own Save As.
+// The change leaves as a record (AppHandle::emit_model_change).
 void emit_model_changed(AppHandle& app, const core::document::ModelStore& store, const std::string& model_id,
                         const ChangeSource& source = std::nullopt,
                         const std::optional<std::string>& saved_path = std::nullopt);

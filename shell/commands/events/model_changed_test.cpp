@@ -83,6 +83,84 @@ TEST(ModelChanged, ASaveByAnAiClientNamesTheFileItWrote) {
   EXPECT_EQ(f.last_payload().find("savedPath"), nullptr);
 }
 
+// Records each change as the window gets it, then sends it as any event.
+struct RecordingWindow : testing::StandInApp {
+  std::vector<ModelChange> changes;
+  base::Result<void, std::string> emit_model_change(ModelChange change) override {
+    changes.push_back(change);
+    return StandInApp::emit_model_change(std::move(change));
+  }
+};
+
+// The window merges a model's changes by the record alone: the record names
+// the saved file and the author its payload holds, and a member carried
+// onto a change that lacked it stands where a change emitted with it has
+// it, byte for byte; a change keeps its own. Parts with and without sketch
+// columns (which sort between "savedPath" and "source") and an assembly.
+TEST(ModelChanged, TheRecordNamesThePayloadsMembersAndCarriesThemInPlace) {
+  Fixture f;
+  RecordingWindow window;
+  const std::string plain_part = f.part;
+  const std::string sketched = document::testing::open_small_part(*f.store);
+  ASSERT_TRUE(document::apply_part_operations(
+      *f.store, sketched,
+      ops_from(
+          R"([{"op":"add_feature","feature":{"id":"k1","type":"sketch","plane":{"base":"XY"},"entities":[)"
+          R"({"type":"circle","id":"c1","center":[4,4],"radius":3}]}}])"),
+      false, true));
+  const std::string assembly =
+      document::new_assembly(*f.store, std::string("A"), std::nullopt).value().model_id;
+  const std::string path = "/home/u/parts/a \"b\" \u00fc.vtpt";
+  const ChangeSource claude(std::optional<std::string>("Claude"));
+  const ChangeSource other(std::optional<std::string>("Other"));
+  struct Held {
+    bool saved, source;
+  };
+  const auto emitted = [&](const std::string& model, Held held, const std::string& file,
+                           const ChangeSource& author) {
+    emit_model_changed(window, *f.store, model, held.source ? author : ChangeSource(),
+                       held.saved ? std::optional(file) : std::nullopt);
+    EXPECT_EQ(window.changes.back().text, window.events.back().second);
+    return window.changes.back();
+  };
+  for (const std::string& model : {plain_part, sketched, assembly}) {
+    SCOPED_TRACE(model);
+    const ModelChange both = emitted(model, {true, true}, path, claude);
+    EXPECT_EQ(both.model_id, model);
+    EXPECT_EQ(both.saved_path, path);
+    EXPECT_EQ(both.source, "Claude");
+    EXPECT_TRUE(both.text.substr(both.saved_path_at).starts_with(R"(,"savedPath":)"));
+    EXPECT_TRUE(both.text.substr(both.source_at).starts_with(R"(,"source":"Claude")"));
+    const json::Value value = json::parse(both.text).value();
+    EXPECT_EQ(*value.find("savedPath"), json::Value(path));
+    EXPECT_EQ(written_keys(both.text), keys_of(value));
+
+    const struct {
+      Held newer, older;
+    } rows[] = {
+        {{false, false}, {true, true}},
+        {{true, false}, {false, true}},
+        {{false, true}, {true, false}},
+        {{true, true}, {true, true}},  // the older names another file and author
+    };
+    for (const auto& row : rows) {
+      const bool own = row.newer.saved && row.newer.source;
+      ModelChange newer = emitted(model, row.newer, path, claude);
+      const ModelChange older = own ? emitted(model, row.older, "/elsewhere/other.vtpt", other)
+                                    : emitted(model, row.older, path, claude);
+      carry_over(newer, older);
+      EXPECT_EQ(newer.text, both.text) << row.newer.saved << row.newer.source;
+      EXPECT_EQ(newer.saved_path, path);
+      EXPECT_EQ(newer.source, "Claude");
+    }
+    ModelChange none = emitted(model, {false, false}, path, claude);
+    const std::string alone = none.text;
+    carry_over(none, emitted(model, {false, false}, path, claude));
+    EXPECT_EQ(none.text, alone);
+    EXPECT_EQ(json::parse(alone).value().find("source"), nullptr);
+  }
+}
+
 TEST(ModelChanged, ASketchsEntitiesGoInColumnsBesideTheDocument) {
   Fixture f;
   ASSERT_TRUE(document::apply_part_operations(
