@@ -195,7 +195,7 @@ void torus_candidates(const geometry::ToroidalSurface& t, std::vector<Candidate>
     const Vector3 across(g.x, g.y, 0.0);
     const Vector3 tube = core::normalize(g) * small;
     std::vector<Vector3> radial;
-    if (core::magnitude(across) > 1e-12 * core::magnitude(g)) {
+    if (core::magnitude(across) > kRoundingShare * core::magnitude(g)) {
       radial = {core::normalize(across), core::normalize(across) * -1.0};
     } else {
       for (int i = 0; i < kCirclePoints; ++i) {
@@ -234,13 +234,13 @@ void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Candid
   const Point3 first = curve.evaluate(range.first), last = curve.evaluate(range.second);
   const double scale = std::fmax(std::fmax(core::magnitude(first - o), core::magnitude(last - o)),
                                  core::magnitude(curve.evaluate(0.5 * (range.first + range.second)) - o));
-  const double near = 1e-9 * scale;
+  const double near = kFineRelative * scale;
   const bool closed = core::magnitude(first - last) <= near;
   std::vector<double> ends;
   for (const double t : {range.first, range.second})
     if (closed || frame(t).second <= near) ends.push_back(t);
   const double low = std::fmin(range.first, range.second), high = std::fmax(range.first, range.second);
-  const double inner = 1e-9 * (high - low);
+  const double inner = kFineParameterShare * (high - low);
   const auto inside_range = [&](double t) { return t - low > inner && high - t > inner; };
   for (int k = 0; k < 3; ++k) {
     const Vector3 g = entity_direction(r.transform, k);
@@ -248,7 +248,7 @@ void revolution_candidates(const geometry::RevolutedCurve& r, std::vector<Candid
     const Vector3 across = g - axis * along;
     const double width = core::magnitude(across);
     std::vector<Vector3> radial;
-    if (width > 1e-12 * core::magnitude(g)) {
+    if (width > kRoundingShare * core::magnitude(g)) {
       radial = {across / width, across / -width};
     } else {
       const Vector3 any = std::fabs(axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
@@ -423,12 +423,12 @@ bool may_count(const geometry::Surface& surface, const Rectangle& r, const Climb
   const Vector3 su = surface.u_derivative(c.u, c.v), sv = surface.v_derivative(c.u, c.v);
   const Vector3 n = core::cross(su, sv);
   const double length = core::magnitude(n);
-  if (!(length > 1e-12 * core::magnitude(su) * core::magnitude(sv))) return true;
+  if (!(length > kRoundingShare * core::magnitude(su) * core::magnitude(sv))) return true;
   // Within about 1e-5 rad of the axis: a climb that ends on a true extreme
   // stops within rounding of it, far closer.
   const double along = n[k] / length;
-  if (1.0 - along * along <= 1e-10) return true;
-  const double du = 1e-9 * (r.u1 - r.u0), dv = 1e-9 * (r.v1 - r.v0);
+  if (1.0 - along * along <= kExtremeNormalSine2) return true;
+  const double du = kFineParameterShare * (r.u1 - r.u0), dv = kFineParameterShare * (r.v1 - r.v0);
   return c.u - r.u0 > du && r.u1 - c.u > du && c.v - r.v0 > dv && r.v1 - c.v > dv;
 }
 
@@ -509,7 +509,7 @@ Nearest nearest_on_curve(const geometry::Curve& curve, const Point3& p) {
   const Vector3 dc = curve.derivative(t);
   const double length = core::magnitude(dc);
   out.tangent = length > 0.0 ? dc / length : Vector3(0, 0, 0);
-  const double near = 1e-9 * std::fabs(range.second - range.first);
+  const double near = kFineParameterShare * std::fabs(range.second - range.first);
   if (std::fabs(t - range.first) <= near) out.end = range.first < range.second ? -1 : 1;
   if (std::fabs(t - range.second) <= near) out.end = range.first < range.second ? 1 : -1;
   return out;
@@ -530,7 +530,7 @@ std::optional<Vector3> inward(const FaceMesh& mesh, const Point3& q, const Vecto
   if (nearest == mesh.points.size() || !mesh.normals[nearest]) return std::nullopt;
   const Vector3 across = core::cross(*mesh.normals[nearest], tangent);
   const double length = core::magnitude(across);
-  if (!(length > 1e-3 * core::magnitude(*mesh.normals[nearest]))) return std::nullopt;
+  if (!(length > kAcrossSineFloor * core::magnitude(*mesh.normals[nearest]))) return std::nullopt;
   return across / length;
 }
 

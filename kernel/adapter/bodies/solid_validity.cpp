@@ -401,7 +401,7 @@ double length_scale(const std::optional<BoundingBox>& box) {
 // Within it two points of the boundary touch: 1e-6 of the body's size, at
 // least 1e-5.
 double contact_tolerance(const std::optional<BoundingBox>& box) {
-  return std::fmax(kRelativeLength * length_scale(box), 1e-5);
+  return std::fmax(kRelativeLength * length_scale(box), kSmallestContactTolerance);
 }
 
 // The box of the vertex points (finite ones); none without any.

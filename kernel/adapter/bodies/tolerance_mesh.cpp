@@ -5,6 +5,7 @@
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -97,7 +98,7 @@ bool ray_hits(const Point3& p, const Vector3& d, const Triangle& t) {
   const Vector3 e2 = t[2] - t[0];
   const Vector3 h = core::cross(d, e2);
   const double a = core::dot(e1, h);
-  if (std::abs(a) < 1e-14) return false;
+  if (std::abs(a) < kRayParallelDeterminant) return false;
   const double f = 1.0 / a;
   const Vector3 s = p - t[0];
   const double u = f * core::dot(s, h);

@@ -90,4 +90,51 @@ inline constexpr double kEnclosingSlackShare = 1e-9;
 // entries are of order 1, where a few dozen roundings reach 1e-14.
 inline constexpr double kBasisPivotFloor = 1e-14;
 
+// A magnitude (a length, a weight, a determinant, a sum of squares) not
+// above this is zero for a division by it: the smallest normal double is
+// about 2.2e-308, so quotients of model-sized values by anything above it
+// stay finite.
+inline constexpr double kDivisionFloor = 1e-300;
+
+// The sine between a surface's two parameter directions below which its
+// curvature is not taken: the first form's determinant is then under 1e-14
+// of |su|² |sv|², where the rounding of e g − f² is of its own size.
+inline constexpr double kDegenerateFrameSine = 1e-7;
+
+// The squared length of (b − a) × (c − a) below which three points span no
+// circle: a doubled area of 1e-12 model units squared, below which the
+// circumcentre's division by it amplifies rounding beyond use.
+inline constexpr double kCollinearCross2 = 1e-24;
+
+// The distance, as a share of the model size, within which sampled points
+// must lie on an analytic surface to be fitted as it: a tenth of
+// kRelativeLength, the share the face's boundary must then keep to the
+// fitted shape, so the fit is not what refuses a true analytic face.
+inline constexpr double kAnalyticFitShare = 1e-7;
+
+// A parameter within this share of its range from an end (or another
+// parameter) lies there: the searches that produce it converge to rounding,
+// far closer, while a point truly inside keeps well clear.
+inline constexpr double kFineParameterShare = 1e-9;
+
+// A face normal whose squared sine against an axis is at most this (within
+// about 1e-5 rad) stands at that axis's extreme: a climb that ends on a true
+// extreme stops within rounding of it, far closer.
+inline constexpr double kExtremeNormalSine2 = 1e-10;
+
+// A mesh normal whose sine against an edge's tangent is below this gives no
+// direction across the edge: the normal should stand across the tangent
+// (sine near 1), and one within a milliradian of it is a collapsed corner's.
+inline constexpr double kAcrossSineFloor = 1e-3;
+
+// The floor, in model units, of the distance within which two points of a
+// body's boundary touch: ten times kSmallestLength, so that on bodies under
+// 10 units across the contact test stays well clear of no length at all.
+inline constexpr double kSmallestContactTolerance = 1e-5;
+
+// A ray crossing a mesh triangle whose determinant e1 · (d × e2) is below
+// this in magnitude runs in the triangle's plane: mesh triangles of the
+// smallest chord (1e-6) give products of 1e-12 and more on a unit ray.
+inline constexpr double kRayParallelDeterminant = 1e-14;
+
 }  // namespace vantorel::kernel::adapter
