@@ -17,6 +17,7 @@
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -70,7 +71,7 @@ std::optional<BoundingBox> solid_box(const topology::Solid& solid) {
 // Box t lies within box i, widened so as to answer yes wherever the lump
 // split might find t inside i: a yes only sends the body to that split.
 bool may_lie_inside(const BoundingBox& t, const BoundingBox& i) {
-  const double c = 1e-5 * i.diagonal();
+  const double c = kLumpBoxWidening * i.diagonal();
   for (int k = 0; k < 3; ++k)
     if (!(t.min[k] >= i.min[k] - c && t.max[k] <= i.max[k] + c)) return false;
   return true;
@@ -87,8 +88,8 @@ bool any_box_within_another(const std::vector<const BoundingBox*>& boxes) {
   });
   for (std::size_t a = 0; a < order.size(); ++a) {
     const BoundingBox& outer = *boxes[order[a]];
-    const double reach = outer.max.x + 1e-5 * outer.diagonal();
-    const double from = outer.min.x - 1e-5 * outer.diagonal();
+    const double reach = outer.max.x + kLumpBoxWidening * outer.diagonal();
+    const double from = outer.min.x - kLumpBoxWidening * outer.diagonal();
     // Earlier boxes start at or before this one; only those starting
     // within the widened range can lie inside it.
     for (std::size_t b = a; b-- > 0 && boxes[order[b]]->min.x >= from;)
@@ -144,7 +145,7 @@ std::optional<std::vector<api::PieceInfo>> pieces_of_separate_shells(const topol
 // `diagonal`) on some side, by more than twice the widening may_lie_inside
 // gives either box and far more than rounding: neither can lie in the other.
 bool clear_of_all(const BoundingBox& t, const BoundingBox& all, double diagonal) {
-  const double c = 2e-5 * std::max(diagonal, t.diagonal());
+  const double c = 2.0 * kLumpBoxWidening * std::max(diagonal, t.diagonal());
   for (int k = 0; k < 3; ++k) {
     if (t.min[k] - all.max[k] > c + kRoundingShare * (std::abs(t.min[k]) + std::abs(all.max[k])))
       return true;

@@ -11,6 +11,7 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/curvature_combs.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/panic.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -31,7 +32,7 @@ double norm_of(const Point3& p) { return core::magnitude(p - Point3(0, 0, 0)); }
 // The normal curvature of the surface in the direction normal × tangent.
 double cross_curvature(const SurfaceDifferential& d, const Vector3& tangent) {
   Vector3 dir = core::cross(d.normal, tangent);
-  if (core::magnitude2(dir) <= 1e-20) return kNaN;
+  if (core::magnitude2(dir) <= kNoCrossSine2) return kNaN;
   dir = dir / core::magnitude(dir);
   const double x = core::dot(dir, d.su), y = core::dot(dir, d.sv);
   const double det = d.e * d.g - d.f * d.f;
@@ -39,7 +40,7 @@ double cross_curvature(const SurfaceDifferential& d, const Vector3& tangent) {
   const double first = d.e * alpha * alpha + 2 * d.f * alpha * beta + d.g * beta * beta;
   const double second = d.l * alpha * alpha + 2 * d.m * alpha * beta + d.n * beta * beta;
   const double k = second / first;
-  if (det > 0 && d.sin_angle >= 1e-7 && first > 0 && std::isfinite(k)) return k;
+  if (det > 0 && d.sin_angle >= kDegenerateFrameSine && first > 0 && std::isfinite(k)) return k;
   return kNaN;
 }
 
@@ -49,7 +50,8 @@ std::array<Point2, 2> seam_candidates(const SampledFace& face, Point2 uv, const 
   if (!d) return {uv, uv};
   const geometry::Surface& s = face.surface;
   const double sigma = (1.0 + norm_of(station)) * kRelativeLength;
-  const double du = 1e-4 * std::abs(d->u_max - d->u_min), dv = 1e-4 * std::abs(d->v_max - d->v_min);
+  const double du = kSeamNearShare * std::abs(d->u_max - d->u_min);
+  const double dv = kSeamNearShare * std::abs(d->v_max - d->v_min);
   if ((std::abs(uv.x - d->u_min) < du || std::abs(uv.x - d->u_max) < du) &&
       core::distance(s.evaluate(d->u_min, uv.y), s.evaluate(d->u_max, uv.y)) <= sigma)
     return {Point2(d->u_min, uv.y), Point2(d->u_max, uv.y)};
@@ -123,7 +125,8 @@ EdgeSamples sample_edge_continuity(std::uint32_t edge_index, const SampledBody& 
     const SampledFace& face = *body.faces[f];
     double r = 0.0;
     for (const Point3& p : face.points) r = std::fmax(r, norm_of(p));
-    tracks.push_back({f, &face, face.points.empty() ? 1e-5 : (1.0 + r) * 1e-5, {}, {}});
+    tracks.push_back(
+        {f, &face, face.points.empty() ? kTrackTolerance : (1.0 + r) * kTrackTolerance, {}, {}});
   }
 
   const std::uint64_t n = std::max<std::uint64_t>(samples_per_edge, 2);

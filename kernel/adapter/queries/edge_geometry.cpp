@@ -45,7 +45,7 @@ bool fits_circle(EdgeInfo& info, std::size_t intervals) {
   const Vector3 b = s[2 * intervals / 3] - s0;
   const Vector3 w = core::cross(a, b);
   const double w2 = core::magnitude2(w);
-  if (!(w2 > 1e-24)) return false;
+  if (!(w2 > kCollinearCross2)) return false;
   // Circumcentre of s0, s0 + a, s0 + b.
   const Vector3 offset =
       (core::cross(w, a) * core::magnitude2(b) + core::cross(b, w) * core::magnitude2(a)) /

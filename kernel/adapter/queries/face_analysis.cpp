@@ -7,6 +7,7 @@
 
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/panic.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -58,7 +59,7 @@ std::optional<api::ControlNet> control_net_of(const geometry::Surface& surface) 
     return net_of(
         r->non_rationalized(),
         [](const core::Vector4& c, api::ControlNet& net) {
-          const double w = std::abs(c.w) > 1e-300 ? c.w : 1.0;
+          const double w = std::abs(c.w) > kDivisionFloor ? c.w : 1.0;
           net.points.emplace_back(c.x / w, c.y / w, c.z / w);
           net.weights.push_back(c.w);
         },
@@ -100,7 +101,8 @@ std::optional<KnotSide> knot_side(const SampledFace& face, double u, double v, b
   const double first = d->e * alpha * alpha + 2 * d->f * alpha * beta + d->g * beta * beta;
   const double second = d->l * alpha * alpha + 2 * d->m * alpha * beta + d->n * beta * beta;
   const double kappa = second / first;
-  if (!(det > 0) || !(d->sin_angle >= 1e-7) || !(first > 0) || !std::isfinite(kappa))
+  if (!(det > 0) || !(d->sin_angle >= kDegenerateFrameSine) || !(first > 0) ||
+      !std::isfinite(kappa))
     return std::nullopt;
   return KnotSide{d->point, d->normal, kappa};
 }
@@ -162,8 +164,8 @@ UvTriangleGrid::UvTriangleGrid(const SampledFace& face, std::size_t n) : n_(n) {
   const UvBox& box = *face.mesh_uv_box;
   u0_ = box.u_min;
   v0_ = box.v_min;
-  du_ = std::max((box.u_max - box.u_min) / static_cast<double>(n), 1e-300);
-  dv_ = std::max((box.v_max - box.v_min) / static_cast<double>(n), 1e-300);
+  du_ = std::max((box.u_max - box.u_min) / static_cast<double>(n), kDivisionFloor);
+  dv_ = std::max((box.v_max - box.v_min) / static_cast<double>(n), kDivisionFloor);
   buckets_.resize(n * n);
   for (std::size_t t = 0; t < face.triangles.size(); ++t) {
     const auto& tri = face.triangles[t];
@@ -193,9 +195,9 @@ bool UvTriangleGrid::contains(const SampledFace& face, double u, double v) const
     const auto& tri = face.triangles[t];
     const Point2 p0 = face.uvs.at(tri[0]), p1 = face.uvs.at(tri[1]), p2 = face.uvs.at(tri[2]);
     const double d = (p2.y - p0.y) * (p1.x - p0.x) - (p2.x - p0.x) * (p1.y - p0.y);
-    if (!(std::abs(d) >= 1e-300)) continue;
+    if (!(std::abs(d) >= kDivisionFloor)) continue;
     const double sigma = d > 0 ? 1.0 : -1.0;
-    const double tau = -kParameterTolerance * std::max(std::sqrt(std::abs(d)), 1e-300);
+    const double tau = -kParameterTolerance * std::max(std::sqrt(std::abs(d)), kDivisionFloor);
     auto edge = [&](const Point2& a, const Point2& b) {
       return sigma * ((v - a.y) * (b.x - a.x) - (u - a.x) * (b.y - a.y)) >= tau;
     };
@@ -208,7 +210,7 @@ std::vector<double> low_continuity_knots(std::span<const double> knots, std::siz
   std::vector<double> out;
   if (knots.empty()) return out;
   const double first = knots.front(), last = knots.back();
-  const double tol = 1e-10 * std::abs(last - first);
+  const double tol = kKnotRunShare * std::abs(last - first);
   for (std::size_t i = 0; i < knots.size();) {
     const double x = knots[i];
     std::size_t r = 0;

@@ -16,6 +16,7 @@
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/shell_unique_edges.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/adapter/queries/flux_volume.hpp"
 #include "kernel/adapter/queries/listings.hpp"
@@ -117,7 +118,7 @@ void drop_disagreeing_normals(FaceMesh& m) {
   for (std::size_t i = 0; i < m.positions.size(); ++i) {
     if (!m.vertex_normals[i]) continue;
     const double length = core::magnitude(around[i]);
-    const bool keep = length > 1e-300 && std::isfinite(length) &&
+    const bool keep = length > kDivisionFloor && std::isfinite(length) &&
                       std::abs(core::dot(around[i] / length, *m.vertex_normals[i])) >= 0.7;
     if (!keep) m.vertex_normals[i].reset();
   }
@@ -158,7 +159,8 @@ std::optional<api::SurfaceFit> fit_points(const FaceMesh& m, const std::vector<b
     box->min = Point3(std::min(box->min.x, p.x), std::min(box->min.y, p.y), std::min(box->min.z, p.z));
     box->max = Point3(std::max(box->max.x, p.x), std::max(box->max.y, p.y), std::max(box->max.z, p.z));
   }
-  const double distance = box ? 1e-7 * std::max(box->diagonal(), 1.0) : 1e-7;
+  const double distance =
+      box ? kAnalyticFitShare * std::max(box->diagonal(), 1.0) : kAnalyticFitShare;
   return fit(points, normals, distance, kFitAngle);
 }
 
@@ -231,7 +233,7 @@ double unrolled_cylinder_area(const FaceMesh& m, const Vector3& axis, const Poin
   const Vector3 e = std::abs(axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
   Vector3 u = e - axis * core::dot(axis, e);
   const double length = core::magnitude(u);
-  u = length > 1e-300 && std::isfinite(length) ? u / length : Vector3(0, 0, 1);
+  u = length > kDivisionFloor && std::isfinite(length) ? u / length : Vector3(0, 0, 1);
   const Vector3 v = core::cross(axis, u);
   auto angle = [&](const Point3& p) {
     const Vector3 d = p - origin;
@@ -253,7 +255,7 @@ double subdivided_sphere_area(const FaceMesh& m, const Point3& centre, double ra
   auto pushed = [&](const Point3& q) {
     const Vector3 d = q - centre;
     const double length = core::magnitude(d);
-    if (!(length > 1e-300) || !std::isfinite(length)) return q;
+    if (!(length > kDivisionFloor) || !std::isfinite(length)) return q;
     return centre + d * (radius / length);
   };
   auto flat = [](const Point3& a, const Point3& b, const Point3& c) {

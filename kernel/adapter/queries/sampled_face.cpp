@@ -287,12 +287,12 @@ std::optional<std::pair<double, Point2>> project_point(const SampledFace& face, 
     const double det = k * m - lm * lm;
     const double j = core::dot(su, su), f = core::dot(su, sv), g = core::dot(sv, sv);
     const double gram = j * g - f * f;
-    if (k > 0 && det > std::max(k * m, 1e-300) * 1e-14) {
+    if (k > 0 && det > std::max(k * m, kDivisionFloor) * kSingularGramShare) {
       step = {(lm * a1 - m * a0) / det, (lm * a0 - k * a1) / det};
-    } else if (j > 0 && gram > std::max(j * g, 1e-300) * 1e-14) {
+    } else if (j > 0 && gram > std::max(j * g, kDivisionFloor) * kSingularGramShare) {
       step = {(f * a1 - g * a0) / gram, (f * a0 - j * a1) / gram};
     } else {
-      const double scale = -l / std::max(a0 * a0 + a1 * a1, 1e-300);
+      const double scale = -l / std::max(a0 * a0 + a1 * a1, kDivisionFloor);
       step = {scale * a0, scale * a1};
     }
     double factor = 1.0;
@@ -309,14 +309,14 @@ std::optional<std::pair<double, Point2>> project_point(const SampledFace& face, 
     }
     if (!accepted) break;
     const auto [candidate, o] = *accepted;
-    if (o <= 1e-26) {
+    if (o <= kSettledDistance2) {
       uv = candidate;
       l = o;
       break;
     }
     uv = candidate;
     d = s.evaluate(uv.x, uv.y) - p;
-    if (l - o > l * 1e-14) {
+    if (l - o > l * kSettledDecrease) {
       l = o;
       continue;
     }
@@ -422,7 +422,7 @@ std::optional<CurvatureSample> curvature_sample_at(const SampledFace& face, doub
   out.normal = d->normal;
   out.sin_angle = d->sin_angle;
   const double first = d->e * d->g - d->f * d->f;
-  if (first > 0 && d->sin_angle > 1e-7) {
+  if (first > 0 && d->sin_angle > kDegenerateFrameSine) {
     const double k = (d->l * d->n - d->m * d->m) / first;
     const double h = (d->l * d->g + d->n * d->e - 2.0 * d->f * d->m) / (2.0 * first);
     const double spread = std::sqrt(std::max(h * h - k, 0.0));

@@ -8,6 +8,7 @@
 
 #include "kernel/adapter/bodies/guard.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -29,7 +30,8 @@ Pairs locate_and_evaluate(const SampledFace& face, const std::vector<std::uint32
   for (const std::uint32_t v : vertices) {
     const std::size_t at = 3 * static_cast<std::size_t>(v);
     const core::Point3 p(mesh.positions[at], mesh.positions[at + 1], mesh.positions[at + 2]);
-    const double tolerance = core::magnitude(p - core::Point3(0, 0, 0)) * 1e-7 + kFineLength;
+    const double tolerance =
+        core::magnitude(p - core::Point3(0, 0, 0)) * kLocateShare + kFineLength;
     const std::optional<core::Point2> uv = locate_point_on_sampled_face(face, p, hint, tolerance);
     if (!uv) {
       out.emplace_back(v, kUnknown);

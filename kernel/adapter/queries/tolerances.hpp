@@ -49,4 +49,46 @@ inline constexpr double kClosure = 1e-6;
 // as reaching the fitted limit.
 inline constexpr double kTurningSlack = 1e-12;
 
+// A box is widened by this share of its diagonal before it is asked to lie
+// within another (lumps of one body): far above the rounding of box corners,
+// so a yes that the lump split would find is never lost, and a yes only
+// costs that split.
+inline constexpr double kLumpBoxWidening = 1e-5;
+
+// The squared length of normal × tangent (both unit) at most this has no
+// direction across the edge: a sine of 1e-10, where the cross product is
+// rounding.
+inline constexpr double kNoCrossSine2 = 1e-20;
+
+// A parameter within this share of a periodic range from its end may sit on
+// the seam, and both sides are tried: a foot found to kRelativeLength of a
+// radius lies far closer, and the seam test itself decides by distance.
+inline constexpr double kSeamNearShare = 1e-4;
+
+// The locate tolerance of a face's foot-point track along an edge before a
+// previous foot tightens it, as a share of one plus the face's largest
+// distance from the origin: ten times kRelativeLength, as the first foot
+// need not yet lie on the face's mesh as close as later ones.
+inline constexpr double kTrackTolerance = 1e-5;
+
+// Knots within this share of the knot vector's length are one run: far
+// below any knot spacing a fit chooses, far above rounding of stored knots.
+inline constexpr double kKnotRunShare = 1e-10;
+
+// A 2 × 2 Gram or Hessian determinant below this share of the product of its
+// diagonal is singular for a Newton step: a few hundred roundings of the
+// products it is formed from.
+inline constexpr double kSingularGramShare = 1e-14;
+// A foot search stops once the squared distance to the point is at most
+// this (model units squared): a distance of 1e-13, rounding on unit bodies.
+inline constexpr double kSettledDistance2 = 1e-26;
+// A foot search stops once a step lowers the squared distance by no more
+// than this share of it: rounding of the evaluated point.
+inline constexpr double kSettledDecrease = 1e-14;
+
+// A mesh vertex is located on its face within this share of its distance
+// from the origin (plus kFineLength): the mesh's vertices lie on the surface
+// to rounding of their coordinates, far closer.
+inline constexpr double kLocateShare = 1e-7;
+
 }  // namespace vantorel::kernel::adapter
