@@ -17,6 +17,7 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
 #include "kernel/adapter/edits/shell_rebuild_impl.hpp"
+#include "kernel/adapter/edits/tolerances.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
@@ -79,7 +80,7 @@ Step check_rail_faces_meet(const Point3& guess, const Surface* const (&surfaces)
   if (!q) return base::Err(std::move(q.error()));
   const std::optional<Vector3> na = normal_near(*surfaces[0], *q);
   const std::optional<Vector3> nb = normal_near(*surfaces[1], *q);
-  if (na && nb && std::abs(core::dot(*na, *nb)) > 0.999999)
+  if (na && nb && std::abs(core::dot(*na, *nb)) > kTangentFacesCosine)
     return base::Err("faces " + std::to_string(ids[0]) + " and " + std::to_string(ids[1]) +
                      " are tangent or parallel; they cannot be extended to meet in an edge");
   return {};

@@ -23,6 +23,7 @@
 #include "kernel/adapter/bodies/operation_frame.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_samples.hpp"
+#include "kernel/adapter/edits/tolerances.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/api/fitting.hpp"
@@ -106,7 +107,7 @@ bool curvature_sign_concave(const FaceSamples& s) {
     const double height = core::dot(nm, e);
     const Vector3 t = e - nm * height;
     const double t2 = core::magnitude2(t);
-    if (!(t2 > 1e-18)) continue;
+    if (!(t2 > kSampleSpread2)) continue;
     const double k = 2.0 * height / t2;
     if (std::fabs(k) > std::fabs(kept)) kept = k;
   }
@@ -160,7 +161,7 @@ std::optional<Circle> circle_through(const std::vector<core::Point2>& hr, std::s
   const auto [x2, y2] = std::pair{hr[i2].x, hr[i2].y};
   const auto [x3, y3] = std::pair{hr[i3].x, hr[i3].y};
   const double d = 2.0 * (x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
-  if (std::fabs(d) < 1e-18) return std::nullopt;
+  if (std::fabs(d) < kSingularFitDeterminant) return std::nullopt;
   const double s1 = x1 * x1 + y1 * y1;
   const double s2 = x2 * x2 + y2 * y2;
   const double s3 = x3 * x3 + y3 * y3;
@@ -219,7 +220,7 @@ bool classify_revolution(const FaceSamples& s, const Point3& o, const Vector3& a
   }
   const double count = static_cast<double>(n);
   const double d = count * shh - sh * sh;
-  if (std::fabs(d) > 1e-18) {
+  if (std::fabs(d) > kSingularFitDeterminant) {
     const double m = (count * shr - sh * sr) / d;
     const double b = (sr - m * sh) / count;
     bool fits = true;

@@ -71,8 +71,8 @@ std::optional<FiniteRange> finite_parameter_range(const Surface& surface) {
 
 // How far (u, v) lies outside the range, in widths of the range.
 double range_excess(const FiniteRange& box, const Point2& uv) {
-  const double du = std::max(box.u_hi - box.u_lo, 1e-300);
-  const double dv = std::max(box.v_hi - box.v_lo, 1e-300);
+  const double du = std::max(box.u_hi - box.u_lo, kDivisionFloor);
+  const double dv = std::max(box.v_hi - box.v_lo, kDivisionFloor);
   const double eu = std::max({box.u_lo - uv.x, uv.x - box.u_hi, 0.0}) / du;
   const double ev = std::max({box.v_lo - uv.y, uv.y - box.v_hi, 0.0}) / dv;
   return std::max(eu, ev);
@@ -176,7 +176,7 @@ std::optional<Vector3> damped_step(const std::vector<SurfaceDistance>& distances
   auto [a, b] = normal_equations(distances);
   for (std::size_t r = 0; r < 3; ++r) a[r][r] += 1e-6;
   const double det = det3(a);
-  if (!(std::abs(det) >= 1e-300)) return std::nullopt;
+  if (!(std::abs(det) >= kDivisionFloor)) return std::nullopt;
   std::array<double, 3> x{};
   for (std::size_t c = 0; c < 3; ++c) {
     std::array<std::array<double, 3>, 3> ac = a;

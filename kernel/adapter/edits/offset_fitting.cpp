@@ -17,6 +17,7 @@
 
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/offset_impl.hpp"
+#include "kernel/adapter/edits/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -129,7 +130,7 @@ std::vector<double> crease_knots(const geometry::Surface& surface, std::span<con
         a = defined_normal(surface, w, t - dv);
         b = defined_normal(surface, w, t + dv);
       }
-      if (a && b && core::dot(*a, *b) < 0.9999999999) {
+      if (a && b && core::dot(*a, *b) < kCreaseCosine) {
         creases.push_back(t);
         break;
       }

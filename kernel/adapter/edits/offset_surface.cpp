@@ -24,6 +24,7 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/offset_fitting.hpp"
 #include "kernel/adapter/edits/offset_impl.hpp"
+#include "kernel/adapter/edits/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
 
@@ -72,7 +73,7 @@ Answer offset_profile(const geometry::RevolutedCurve& revolution, double sign, d
     const Vector3 sn = n * sign;
     return Vector3(core::dot(c0, sn), core::dot(c1, sn), core::dot(c2, sn));
   };
-  const double tolerance = std::max(1e-5 * size, 1e-4);
+  const double tolerance = std::max(kOffsetAcceptShare * size, kOffsetAcceptFloor);
 
   std::optional<geometry::BsplineCurve<Point3>> fitted;
   double deviation = 0.0;
@@ -219,7 +220,7 @@ std::optional<OffsetSurface> offset_circular_rows(const geometry::NurbsSurface& 
           }
           const Point3 exact = surface.evaluate(u, v) - *n * (sign * distance);
           deviation = std::max(deviation, core::distance(exact, candidate.evaluate(u, v)));
-          if (!(deviation <= 1e-10 * std::max(size, 1.0))) ok = false;
+          if (!(deviation <= kExactOffsetShare * std::max(size, 1.0))) ok = false;
         }
       if (ok) return OffsetSurface{candidate, deviation};
     }
@@ -386,7 +387,7 @@ class FittingPath {
 
   std::string fold_message(const Point3& at, double k) const {
     const double radius =
-        std::abs(k) <= 1e-300 ? std::numeric_limits<double>::infinity() : 1.0 / std::abs(k);
+        std::abs(k) <= kDivisionFloor ? std::numeric_limits<double>::infinity() : 1.0 / std::abs(k);
     return face_text(face_) + "the thickness (" + base::fixed_number(std::abs(distance_), 3) +
            " mm) is larger than the face's radius of curvature (" + base::fixed_number(radius, 3) +
            " mm) near " + point_text(at) + " (the offset folds over)";
@@ -478,7 +479,8 @@ Answer offset_face_surface(Surface surface, double sign, double distance, double
     if (auto exact = offset_circular_rows(*nurbs, surface, sign, distance, size, *box))
       return std::move(*exact);
   const double fit_tolerance = std::max(size * relative_tolerance, 10.0 * relative_tolerance);
-  const double acceptance_tolerance = std::max(std::max(1e-5 * size, 1e-4), fit_tolerance);
+  const double acceptance_tolerance =
+      std::max(std::max(kOffsetAcceptShare * size, kOffsetAcceptFloor), fit_tolerance);
   return FittingPath(surface, sign, distance, size, face, *box)
       .run(fit_tolerance, acceptance_tolerance);
 }
