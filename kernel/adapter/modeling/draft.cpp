@@ -16,6 +16,7 @@
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/shell_rebuild.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -79,7 +80,7 @@ KernelResult<topology::Solid> drafted_solid(const topology::Solid& solid,
                                       " is not planar; only planar faces can be drafted"));
       const Vector3 outward = plane_normal(*plane) * (face.orientation() ? 1.0 : -1.0);
       // NaN (a degenerate plane) is refused here too rather than tilted.
-      if (!(std::abs(core::dot(outward, setting.pull)) <= 0.999999))
+      if (!(std::abs(core::dot(outward, setting.pull)) <= kPullAlongNormalCosine))
         return base::Err(work_refusal("face " + std::to_string(position) +
                                       " is perpendicular to the pull direction and cannot be "
                                       "drafted"));

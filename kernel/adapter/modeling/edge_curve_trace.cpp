@@ -8,6 +8,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
+#include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
 #include "kernel/geometry/surface_search.hpp"
@@ -73,7 +74,7 @@ std::string strays_message(const Point3& p, double gap) {
 }  // namespace
 
 double edge_split_tolerance(double model_size, double tolerance) {
-  return std::fmax(tolerance, 1e-8 * std::fmax(model_size, 1.0));
+  return std::fmax(tolerance, kEdgeSplitShare * std::fmax(model_size, 1.0));
 }
 
 base::Result<EdgeSample, std::string> solve_edge_sample(const EdgeTraceSetting& setting, double t,

@@ -131,7 +131,7 @@ KernelResult<LeavingDirection> leaving_direction(const LoftEnd& end, const Point
     if (!diff) continue;
     // A point that is not a number is never on the face.
     if (!(core::distance(diff->point, point) <= context.surface_tolerance)) continue;
-    if (std::abs(core::dot(diff->normal, normal)) > 0.999999999) continue;
+    if (std::abs(core::dot(diff->normal, normal)) > kInSectionPlaneCosine) continue;
     ++counted;
     Vector3 d = core::cross(diff->normal, tangent);
     const std::optional<double> len = usable_length(d);
@@ -148,7 +148,7 @@ KernelResult<LeavingDirection> leaving_direction(const LoftEnd& end, const Point
       const KernelError no_curvature =
           refusal(prefix(end) + "cannot evaluate the curvature of the adjacent face");
       const double det = diff->e * diff->g - diff->f * diff->f;
-      if (!(det > 0.0) || diff->sin_angle < 1e-7) return base::Err(no_curvature);
+      if (!(det > 0.0) || diff->sin_angle < kDegenerateFrameSine) return base::Err(no_curvature);
       const double a0 = core::dot(d, diff->su);
       const double a1 = core::dot(d, diff->sv);
       const double du = (diff->g * a0 - diff->f * a1) / det;

@@ -152,7 +152,8 @@ bool smooth_joint(const CubicTo& before, const Point2& joint, const CubicTo& aft
   const Vector2 b = after.c1 - joint;
   const double la = core::magnitude(a), lb = core::magnitude(b);
   if (!(la > tolerance) || !(lb > tolerance)) return false;
-  return core::dot(a, b) / (la * lb) > 0.0 && std::abs(core::cross(a, b)) / (la * lb) <= 1e-7;
+  return core::dot(a, b) / (la * lb) > 0.0 &&
+         std::abs(core::cross(a, b)) / (la * lb) <= kSmoothJointSine;
 }
 
 struct Run {

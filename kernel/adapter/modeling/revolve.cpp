@@ -57,7 +57,7 @@ struct Axis {
 
   bool holds(const Point3& p) const {
     const Vector3 d = p - origin;
-    return core::magnitude(core::cross(d, unit)) < 1e-7 * (core::magnitude(d) + 1.0);
+    return core::magnitude(core::cross(d, unit)) < kOnAxisShare * (core::magnitude(d) + 1.0);
   }
   bool holds_all(const std::vector<Point3>& points) const {
     for (const Point3& p : points)
@@ -276,7 +276,7 @@ KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& or
     }
   });
   const double span = std::max(std::abs(s_max - s_min), double{kFineLength});
-  if (s_min < -1e-7 * span && s_max > 1e-7 * span) {
+  if (s_min < -kOnAxisShare * span && s_max > kOnAxisShare * span) {
     KernelError error = refusal("revolve profile crosses the axis");
     error.hint = "keep the whole profile on one side of the axis";
     return base::Err(std::move(error));

@@ -105,7 +105,8 @@ KernelResult<SectionPlane> section_plane(std::span<const skin::SkinStation> sect
     newell += core::cross(points[j] - c, points[(j + 1) % points.size()] - c);
   const double length = core::magnitude(newell);
   // Not above the threshold also catches an empty loop (a NaN centroid).
-  if (!(length >= 1e-300)) return base::Err(KernelError::invalid("a cap section encloses no area"));
+  if (!(length >= kDivisionFloor))
+    return base::Err(KernelError::invalid("a cap section encloses no area"));
   const Vector3 n = newell / length;
 
   double deviation = 0.0, extent = 0.0;

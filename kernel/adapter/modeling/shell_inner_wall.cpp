@@ -803,7 +803,7 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     std::optional<ParameterBox> box = face_parameter_box(faces[i]);
     if (extend && box && is_spline(surface)) box = extended_box(surface, *box, thickness);
     auto offset = offset_face_surface(std::move(surface), sign, thickness, model_size,
-                                      static_cast<std::uint32_t>(i), box, 1e-7);
+                                      static_cast<std::uint32_t>(i), box, kShellOffsetFitTolerance);
     if (!offset.has_value()) return base::Err(std::move(offset.error()));
     deviations[i] = offset.value().deviation;
     offsets[i] = std::move(offset.value().surface);

@@ -97,7 +97,7 @@ std::optional<geometry::Plane> planar_bilinear_patch(const SectionCurve& s, cons
   for (std::size_t k = 0; k < 4; ++k)
     normal += core::cross(corners[k] - g, corners[(k + 1) % 4] - g);
   const double length = core::magnitude(normal);
-  if (!(length >= 1e-300)) return std::nullopt;
+  if (!(length >= kDivisionFloor)) return std::nullopt;
   normal = normal / length;
   const double tol = kFineRelative * scale;
   for (const Point3& p : corners)
@@ -105,7 +105,7 @@ std::optional<geometry::Plane> planar_bilinear_patch(const SectionCurve& s, cons
   const Point3 q = core::distance(a0, b0) >= core::distance(a1, b1) ? b0 : a0 + (b1 - a1);
   // A flat triangle (one curve shrunk to a point) spans no plane from A0
   // and A1; the general surface takes such a face.
-  if (!(core::magnitude(core::cross(a1 - a0, q - a0)) >= 1e-300)) return std::nullopt;
+  if (!(core::magnitude(core::cross(a1 - a0, q - a0)) >= kDivisionFloor)) return std::nullopt;
   return geometry::Plane{a0, a1, q};
 }
 

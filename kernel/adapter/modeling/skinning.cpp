@@ -322,7 +322,7 @@ KernelResult<topology::Solid> skin_solid(const skin::SkinPlan& input,
       rings[b] = rings[0];
       continue;
     }
-    auto ring = break_ring(curves, b, loop_count, 1e-7 * scale);
+    auto ring = break_ring(curves, b, loop_count, kLoopClosureShare * scale);
     if (!ring.has_value()) return base::Err(std::move(ring).error());
     rings[b] = std::move(ring).value();
   }

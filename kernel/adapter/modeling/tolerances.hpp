@@ -36,4 +36,41 @@ inline constexpr double kTangentNormal = 1e-6;
 // only a pivot that is zero or near the smallest normal double is refused.
 inline constexpr double kLoftPivotFloor = 1e-300;
 
+// A point lies on a revolve's axis when its distance from it is below this
+// share of its distance along it (plus one); a profile reaching across the
+// axis by no more than this share of its width on one side stays on the
+// other: a tenth of kRelativeLength, so profiles drawn on the axis to the
+// sketch's rounding count as touching it, not crossing.
+inline constexpr double kOnAxisShare = 1e-7;
+
+// A profile's joint between two cubics is smooth when the sine between
+// their legs there is at most this: a tenth of kRelativeLength, far inside
+// what a sketch's tangent constraint leaves.
+inline constexpr double kSmoothJointSine = 1e-7;
+
+// A face whose outward unit normal runs along the pull (|n · pull| above
+// this, within about 1.4e-3 rad) is perpendicular to the pull and cannot be
+// drafted: the hinge of its tilt is undefined there.
+inline constexpr double kPullAlongNormalCosine = 0.999999;
+
+// A loft end's adjacent face whose unit normal is within about 4.5e-5 rad of
+// the end section's normal (|cos| above this) lies in the section's plane
+// and gives no leaving direction.
+inline constexpr double kInSectionPlaneCosine = 0.999999999;
+
+// A traced edge curve is split where its midpoint deviates by more than the
+// tolerance or this share of the model size (at least one): a hundredth of
+// kRelativeLength, above the rounding of the points it is traced through.
+inline constexpr double kEdgeSplitShare = 1e-8;
+
+// A skin's loops close within this share of the skin scale: a tenth of
+// kRelativeLength, as their sections are joined end to end exactly.
+inline constexpr double kLoopClosureShare = 1e-7;
+
+// The fit tolerance of a shell's inner wall offsets, per unit of model
+// size: a hundredth of the face edits' kOffsetFitTolerance, so that the
+// fitted wall stays within a tenth of the share to which its meeting with
+// the rim and the exact bands is checked (kRelativeLength).
+inline constexpr double kShellOffsetFitTolerance = 1e-7;
+
 }  // namespace vantorel::kernel::adapter
