@@ -8,6 +8,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/shell_healing.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/import/tolerances.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/imported/step_conversion.hpp"
@@ -33,7 +34,7 @@ geometry::Curve fit_to_vertices(geometry::Curve curve, const Point3& p0, const P
   double r1 = distance(p1, Point3{0, 0, 0});
   if (std::isnan(r1)) r1 = r0;
   const double scale = std::max(r0, r1) + 1.0;
-  const double tol = 1e-7 * scale;
+  const double tol = kVertexOnCurveShare * scale;
   if (distance(p0, p1) <= tol) return curve;  // a closed edge is never trimmed
   const auto [t0, t1] = curve.parameter_range();
   if (distance(curve.evaluate(t0), p0) <= tol && distance(curve.evaluate(t1), p1) <= tol)
@@ -41,7 +42,7 @@ geometry::Curve fit_to_vertices(geometry::Curve curve, const Point3& p0, const P
   const auto s0 = nearest_curve_parameter(curve, p0);
   const auto s1 = nearest_curve_parameter(curve, p1);
   if (!s0 || !s1) return curve;
-  const double far = 1e-5 * scale;
+  const double far = kVertexReachShare * scale;
   if (!(distance(curve.evaluate(*s0), p0) <= far) || !(distance(curve.evaluate(*s1), p1) <= far))
     return curve;
   const double hi = std::max(*s0, *s1);
@@ -90,7 +91,7 @@ std::optional<double> nearest_curve_parameter(const geometry::Curve& curve, cons
     if (!(std::abs(df) > 0.0) || !std::isfinite(df)) break;
     const double next = std::clamp(t - f / df, a, b);
     if (!std::isfinite(next)) break;
-    const bool settled = std::abs(next - t) <= 1e-15 * std::max(1.0, std::abs(t));
+    const bool settled = std::abs(next - t) <= kSettledParameterShare * std::max(1.0, std::abs(t));
     t = next;
     if (settled) break;
   }

@@ -134,7 +134,7 @@ std::optional<Surface> recognize_analytic_surface(const topology::Face& face, do
   const std::optional<Samples> grid = grid_samples(surface, *box);
   if (!grid) return std::nullopt;
   const std::optional<api::SurfaceFit> fit =
-      api::fit_analytic_surface(grid->points, grid->normals, 1e-7 * s, kFitAngle);
+      api::fit_analytic_surface(grid->points, grid->normals, kAnalyticFitShare * s, kFitAngle);
   if (!fit) return std::nullopt;
   const std::vector<Point3> boundary = boundary_samples(face);
   const Point3& c = grid->points[kCentreSample];
