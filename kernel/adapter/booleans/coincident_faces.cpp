@@ -8,6 +8,7 @@
 #include "base/saturating_cast.hpp"
 #include "kernel/adapter/bodies/tessellation_driver.hpp"
 #include "kernel/adapter/bodies/tolerance_mesh.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/inside_index.hpp"
 #include "kernel/cancel/parallel.hpp"
 
@@ -83,7 +84,7 @@ BoundarySampleCount boundary_inside_samples(std::span<const FaceMesh> faces,
     areas.push_back(triangle_area(t));
     total += areas.back();
   }
-  const double target = std::max(total / 3000.0, 1e-300);
+  const double target = std::max(total / 3000.0, kDivisionFloor);
   const auto n_small = static_cast<std::size_t>(
       std::count_if(areas.begin(), areas.end(), [&](double a) { return a <= target; }));
   const std::size_t stride = std::max<std::size_t>((n_small + 2999) / 3000, 1);

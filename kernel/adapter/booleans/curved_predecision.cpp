@@ -50,7 +50,7 @@ bool same_curved_surface(const CurvedFaceSignature& a, const CurvedFaceSignature
 double point_triangle_distance(const Point3& point, const Triangle& t) {
   const Vector3 normal = core::cross(t[1] - t[0], t[2] - t[0]);
   const double length = core::magnitude(normal);
-  if (!(length >= 1e-300)) return std::numeric_limits<double>::infinity();
+  if (!(length >= kDivisionFloor)) return std::numeric_limits<double>::infinity();
   const Vector3 n = normal / length;
   const double height = core::dot(point - t[0], n);
   const Point3 foot = point - n * height;
@@ -230,7 +230,7 @@ CurvedFaceDecision curved_face_predecision(const Solid& a, const Solid& b, doubl
                                            api::BooleanKind kind, std::string_view label) {
   const double t2 = predecision_chord(size);
   const double near = 10.0 * t2;
-  const double e1 = 1e-7 * size;
+  const double e1 = kCoaxialSurfaceMatch * size;
 
   const auto [ca, cb] = fork_join([&] { return near_form_candidates(a, b, near); },
                                   [&] { return near_form_candidates(b, a, near); });

@@ -15,8 +15,8 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <numbers>
@@ -24,16 +24,17 @@
 #include <unordered_set>
 
 #include "base/sharded_memo.hpp"
-#include "kernel/adapter/bodies/tolerances.hpp"
-#include "kernel/adapter/bodies/identity_buffer.hpp"
 #include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/identity_buffer.hpp"
+#include "kernel/adapter/bodies/tolerances.hpp"
+#include "kernel/adapter/booleans/circle_arcs.hpp"
+#include "kernel/adapter/booleans/face_forms.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/geometry/surface_search.hpp"
-#include "kernel/adapter/booleans/circle_arcs.hpp"
-#include "kernel/adapter/booleans/face_forms.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -153,7 +154,7 @@ std::optional<Circle> circle_through(const Point3& a, const Point3& b, const Poi
   const Vector3 u = b - a, v = d - a;
   const Vector3 m = core::cross(u, v);
   const double mm = core::dot(m, m);
-  if (mm < 1e-24) return std::nullopt;
+  if (mm < kCollinearCross2) return std::nullopt;
   const Point3 c = a + (core::dot(u, u) * core::cross(v, m) + core::dot(v, v) * core::cross(m, u)) /
                            (2.0 * mm);
   const double r = core::magnitude(a - c);
@@ -334,7 +335,7 @@ std::optional<Point3> corner_point(const PlaneSphereCrossing& a, const PlaneSphe
                                    const Point3& p) {
   const Vector3 u = core::cross(a.normal, b.normal);
   const double uu = core::dot(u, u);
-  if (!(uu > 1e-6)) return std::nullopt;
+  if (!(uu > kCornerPlanesSine2)) return std::nullopt;
   const Point3 x0 = Point3::origin() + (a.offset * core::cross(b.normal, u) + b.offset * core::cross(u, a.normal)) / uu;
   // |x0 + t·u − S|² = R²
   const Vector3 w = x0 - a.sphere_centre;

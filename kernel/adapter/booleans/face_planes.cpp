@@ -3,6 +3,7 @@
 #include <cmath>
 #include <variant>
 
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -44,7 +45,7 @@ std::optional<std::pair<std::size_t, std::size_t>> CoplanarFacePairs::next() {
       const std::size_t j = j_++;
       const FacePlane& b = second_[j];
       if (!b.plane) continue;
-      if (!(std::abs(core::dot(a.normal, b.normal)) > 0.999999999)) continue;
+      if (!(std::abs(core::dot(a.normal, b.normal)) > kParallelPlaneCosine)) continue;
       if (!(std::abs(core::dot(b.point - a.point, a.normal)) <= tolerance_)) continue;
       return std::pair{i_, j};
     }

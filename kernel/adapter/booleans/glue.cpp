@@ -13,6 +13,7 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/boundary_pieces.hpp"
 #include "kernel/adapter/booleans/face_rebuild.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/topology/boolean_trace.hpp"
@@ -51,7 +52,7 @@ struct Tolerances {
 Tolerances tolerances_for(double size) {
   const double s = std::max(size, 1.0);
   const double chord = std::min(0.5, std::max(0.001, 0.001 * std::max(size, 0.001)));
-  return {kRelativeLength * s, 1e-5 * s, chord, 2.0 * chord};
+  return {kRelativeLength * s, kGlueBoundaryMatch * s, chord, 2.0 * chord};
 }
 
 // The box diagonal; 0 for a box whose minimum x exceeds its maximum x.

@@ -18,6 +18,7 @@
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/circle_arcs.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
@@ -109,7 +110,7 @@ void add_edge(const Edge& use, const WorldSphere& sphere, double t,
   const Point3 start = use.front().point(), end = use.back().point();
   for (SeamPlaneGroup& g : groups) {
     const double alignment = core::dot(n, g.normal);
-    if (std::abs(alignment) > 0.999999999 && std::abs(g.offset - alignment * d) <= t) {
+    if (std::abs(alignment) > kParallelPlaneCosine && std::abs(g.offset - alignment * d) <= t) {
       g.points.push_back(start);
       g.points.push_back(end);
       g.length += length;
@@ -145,7 +146,7 @@ std::optional<SeamPlaneGroup> pole_plane_group(std::span<const Shell> x, const W
       if (!(core::magnitude(n) > 0.0)) continue;
       const Vector3 unit = core::normalize(n);
       const double d = core::dot(unit, plane->o - sphere.centre);
-      if (!(std::abs(d) < 0.999999 * r)) continue;
+      if (!(std::abs(d) < kInsideBallShare * r)) continue;
       for (const Point3& pole : poles) {
         if (!(std::abs(core::dot(unit, pole - plane->o)) <= kPolePlaneBand * r)) continue;
         // A point of the circle, square to the normal from its centre.
@@ -251,7 +252,7 @@ std::optional<topology::Solid> prepare_sphere_operand(std::span<const Shell> x,
   const std::optional<WorldSphere> sphere = recognise_sphere(x);
   if (!sphere) return std::nullopt;
   const double r = sphere->radius;
-  const double t = 1e-7 * std::max(1.0, r);
+  const double t = kSphereSeamShare * std::max(1.0, r);
 
   std::vector<SeamPlaneGroup> groups;
   std::unordered_set<topology::EdgeId> seen;
@@ -268,7 +269,7 @@ std::optional<topology::Solid> prepare_sphere_operand(std::span<const Shell> x,
   for (const SeamPlaneGroup& g : groups)
     if (base::total_order_compare(g.length, chosen->length) >= 0) chosen = &g;
   const double d = chosen->offset;
-  if (!(std::abs(d) < 0.999999 * r)) return std::nullopt;
+  if (!(std::abs(d) < kInsideBallShare * r)) return std::nullopt;
 
   Frame f{sphere->centre, r, {}, {}, core::normalize(chosen->normal), 0.0};
   Vector3 a = (chosen->points.front() - f.centre) - d * f.n;

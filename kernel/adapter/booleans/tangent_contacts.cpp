@@ -14,6 +14,7 @@
 #include "kernel/adapter/booleans/curved_predecision.hpp"
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_prefilters.hpp"
+#include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/plane.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -172,7 +173,7 @@ std::optional<TangentContact> confirm(const ContactCandidate& c, const std::vect
 
 Vector3 unit_normal(const Triangle& t) {
   const Vector3 n = core::cross(t[1] - t[0], t[2] - t[0]);
-  return n / std::max(core::magnitude(n), 1e-300);
+  return n / std::max(core::magnitude(n), kDivisionFloor);
 }
 
 // Two faces of the shell meet back to back at p.
@@ -257,7 +258,8 @@ bool one_sided_samples(const topology::Face& face, const std::optional<BoundingB
   }
   if (!box) return true;
   const double recognition = kRelativeLength * std::max(size, 1.0);
-  const double base = tol2 + 2.0 * (1e-7 * size + recognition + kFineRelative * box->diagonal());
+  const double base =
+      tol2 + 2.0 * (kTangentContactShare * size + recognition + kFineRelative * box->diagonal());
   for (const PlaneRecord* plane : planes) {
     const double margin = base + kFineRelative * (reach + core::magnitude(plane->o.to_vec()));
     double lo = std::numeric_limits<double>::infinity();
@@ -321,7 +323,7 @@ std::optional<TangentContact> tangent_contact_line(const Solid& first, const Sol
         const std::vector<std::uint8_t> wanted = wanted_faces(fb, rb, ra, size, token);
         return face_cylinders_near_box(context, second.boundaries(), fb, reaches_box(ra), wanted);
       });
-  const double j_tol = 1e-7 * size;
+  const double j_tol = kTangentContactShare * size;
 
   std::vector<ContactCandidate> candidates;
   plane_candidates(fa, cb, 0, j_tol, candidates);

@@ -45,4 +45,35 @@ inline constexpr double kCoaxialInside = 1e-6;
 // exact on planes and cylinders to far better).
 inline constexpr double kCoaxialVolumeShare = 1e-3;
 
+// Two planes (of faces, or of seam circles on a ball) run parallel when the
+// magnitude of their unit normals' dot product exceeds this, within about
+// 4.5e-5 rad: far coarser than the rounding of normals taken from exact
+// planes, far finer than any angle a model draws between faces.
+inline constexpr double kParallelPlaneCosine = 0.999999999;
+
+// Two planes meeting on a ball give a corner only when the squared sine
+// between their unit normals exceeds this (1e-3 rad): nearer parallel, the
+// line of crossing, found by dividing by that squared sine, magnifies the
+// rounding of the planes' offsets a millionfold and more.
+inline constexpr double kCornerPlanesSine2 = 1e-6;
+
+// A plane cuts a ball into two caps only when its distance from the centre
+// is below this share of the radius: the circle of the cut then has a
+// radius of at least 1.4e-3 r, enough to build its arcs on.
+inline constexpr double kInsideBallShare = 0.999999;
+// The seam tolerance of a ball operand, as a share of its radius (at least
+// one): a tenth of kRelativeLength, as its seams are built on the exact
+// sphere.
+inline constexpr double kSphereSeamShare = 1e-7;
+
+// Tangent contacts (tangent_contacts.hpp) are candidates when the exact
+// distances they test agree within this share of the operands' size: the
+// surface match kCoaxialSurfaceMatch, each then confirmed on face meshes.
+inline constexpr double kTangentContactShare = 1e-7;
+
+// The glue matches boundaries within this share of the larger box
+// diagonal (at least one): ten times the plane distance (kRelativeLength),
+// as boundary points come from edge curves, not exact planes.
+inline constexpr double kGlueBoundaryMatch = 1e-5;
+
 }  // namespace vantorel::kernel::adapter
