@@ -4,6 +4,7 @@
 
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/boundary/section_curves.hpp"
+#include "kernel/adapter/boundary/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 
@@ -60,7 +61,7 @@ KernelError surface_refusal(const geometry::GeometryError& error) {
 KernelResult<topology::Solid> assemble_boundary_solid(const BoundaryGeometry& g) {
   const SectionCurves& curves = *g.section_curves;
   const std::size_t last = curves.size() - 1;
-  const double closure = 1e-7 * g.coordinate_scale;
+  const double closure = kCapClosureShare * g.coordinate_scale;
   auto first_ring = cap_ring(curves.front(), 0, closure);
   if (!first_ring.has_value()) return base::Err(std::move(first_ring).error());
   auto last_ring = cap_ring(curves.back(), last, closure);

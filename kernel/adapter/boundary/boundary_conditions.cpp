@@ -73,7 +73,7 @@ KernelResult<SupportResult> find_support_faces(const EndConstraint& constraint,
     records.push_back({differential->normal, *differential});
   }
   std::erase_if(records, [&](const SupportFaceRecord& r) {
-    return !(std::abs(core::dot(r.normal, constraint.normal)) < 0.999999);
+    return !(std::abs(core::dot(r.normal, constraint.normal)) < kSupportInPlaneCosine);
   });
   const std::string kind(condition_kind_name(constraint.kind));
   if (records.empty())
@@ -199,7 +199,7 @@ std::vector<EndConstraint> collect_end_constraints(
     if (c.kind == BoundaryConditionKind::None) return;
     const Vector3 d = outline_mean(section) - outline_mean(neighbour);
     const Vector3 n = plan.normals[section];
-    double f = std::abs(core::dot(n, d)) / std::max(core::magnitude(d), 1e-300);
+    double f = std::abs(core::dot(n, d)) / std::max(core::magnitude(d), kDivisionFloor);
     if (!(f > 0.2)) f = 0.2;
     out.push_back({section, c.kind, c.weight, std::move(label), n, f, support, tolerance});
   };
@@ -251,7 +251,7 @@ KernelResult<DerivativeRecord> condition_derivative_at(const EndConstraint& cons
   for (const SupportFaceRecord& record : records) {
     const SurfaceDifferential& s = record.differential;
     const double det = s.e * s.g - s.f * s.f;
-    if (!(det > 0.0) || !(s.sin_angle >= 1e-7)) return failure();
+    if (!(det > 0.0) || !(s.sin_angle >= kDegenerateFrameSine)) return failure();
     const double a = core::dot(t, s.su), b = core::dot(t, s.sv);
     const double du = (s.g * a - s.f * b) / det, dv = (s.e * b - s.f * a) / det;
     const double first_form = s.e * du * du + 2.0 * s.f * du * dv + s.g * dv * dv;

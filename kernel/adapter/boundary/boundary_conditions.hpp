@@ -18,6 +18,7 @@
 
 #include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/adapter/boundary/boundary_columns.hpp"
+#include "kernel/adapter/boundary/tolerances.hpp"
 #include "kernel/adapter/queries/sampled_face.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/api/skin/boundary_plan.hpp"
@@ -59,7 +60,7 @@ struct EndConstraint {
   core::Vector3 normal;
   double slope_factor = 0.2;
   std::shared_ptr<const SupportFaces> support;  // none when the target was not read
-  double tolerance = 1e-5;
+  double tolerance = kEndConditionShare;
 };
 
 struct SupportFaceRecord {

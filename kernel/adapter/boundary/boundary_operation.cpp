@@ -14,6 +14,7 @@
 #include "kernel/adapter/boundary/boundary_columns.hpp"
 #include "kernel/adapter/boundary/boundary_guides.hpp"
 #include "kernel/adapter/boundary/section_curves.hpp"
+#include "kernel/adapter/boundary/tolerances.hpp"
 #include "kernel/adapter/modeling/curve_compatibility.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -81,8 +82,8 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
 
   auto support = prepare_support_faces(input.start, input.end, target);
   if (!support.has_value()) return base::Err(std::move(support).error());
-  const std::vector<EndConstraint> constraints =
-      collect_end_constraints(input.start, input.end, plan, support.value(), 1e-5 * size_scale);
+  const std::vector<EndConstraint> constraints = collect_end_constraints(
+      input.start, input.end, plan, support.value(), kEndConditionShare * size_scale);
   if (auto weights = check_condition_weights(constraints); !weights.has_value())
     return base::Err(std::move(weights).error());
 
@@ -199,7 +200,8 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
 
   const std::size_t first_guide = v_curves.size();
   for (std::size_t g = 0; g < plan.rails.size(); ++g) {
-    auto guide = fit_guide_curve(plan.sections, plan.params, g, plan.rails[g], 1e-7 * size_scale);
+    auto guide =
+        fit_guide_curve(plan.sections, plan.params, g, plan.rails[g], kGuideFitShare * size_scale);
     if (!guide.has_value()) return base::Err(std::move(guide).error());
     v_curves.push_back(std::move(guide).value());
   }

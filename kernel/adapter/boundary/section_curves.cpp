@@ -5,6 +5,7 @@
 #include <numbers>
 #include <variant>
 
+#include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/modeling/section_geometry.hpp"
 #include "kernel/api/skin/profile_loops.hpp"
 #include "kernel/geometry/knot_vec.hpp"
@@ -33,7 +34,8 @@ geometry::Plane CapPlane::plane() const {
 KernelResult<CapPlane> section_cap_plane(const std::vector<skin::Loop>& loops, bool reversed) {
   const auto [centre, area] = skin::loop_centre_and_area(loops.front());
   const double length = core::magnitude(area);
-  if (!(length >= 1e-300)) return base::Err(KernelError::invalid("a cap section encloses no area"));
+  if (!(length >= kDivisionFloor))
+    return base::Err(KernelError::invalid("a cap section encloses no area"));
   Vector3 normal = area / length;
   if (reversed) normal = -normal;
   const Vector3 seed = std::abs(normal.x) >= 0.9 ? Vector3{0, 1, 0} : Vector3{1, 0, 0};
