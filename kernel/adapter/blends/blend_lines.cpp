@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kernel/adapter/blends/section_geometry.hpp"
+#include "kernel/adapter/blends/tolerances.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
@@ -18,7 +19,7 @@ bool edge_is_straight(const Edge& edge) {
   const double length = core::magnitude(p1 - p0);
   if (!(length >= kFineLength)) return false;
   const Vector3 d = (p1 - p0) / length;
-  const double tau = std::max(length, 1.0) * 1e-7;
+  const double tau = std::max(length, 1.0) * kStraightEdgeShare;
   for (int k = 1; k <= 7; ++k) {
     const Vector3 w = curve.evaluate(k * (t1 - t0) * 0.125 + t0) - p0;
     if (!(core::magnitude(w - core::dot(w, d) * d) <= tau)) return false;
@@ -74,7 +75,7 @@ std::optional<double> ball_cylinder_hit(const EdgeBlend& blend, const Point3& p,
   const Vector3& a = blend.direction;
   const Vector3 dp = d - core::dot(d, a) * a;
   const double h = core::dot(dp, dp);
-  if (h < 1e-18) return std::nullopt;
+  if (h < kRayAlongAxis2) return std::nullopt;
   const Vector3 o = p - blend.centre;
   const Vector3 op = o - core::dot(o, a) * a;
   const double s = core::dot(op, op) - r * r;

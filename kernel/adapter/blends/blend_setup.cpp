@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/panic.hpp"
+#include "kernel/adapter/blends/tolerances.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
@@ -38,7 +39,7 @@ bool edge_sample_is_tangent(const EdgeSampleContext& c, int i) {
   if (!(core::magnitude(q - p) <= 10.0 * c.tolerance)) return false;
   const Vector3 na = geometry::normal(c.surface_a, on_a->x, on_a->y);
   const Vector3 nb = geometry::normal(c.surface_b, on_b->x, on_b->y);
-  return core::dot(na, nb) > 0.999999999;
+  return core::dot(na, nb) > kTangentSampleCosine;
 }
 
 bool wire_has_non_tangent_edge(const TangencyTest& test, const Wire& run, bool forward) {

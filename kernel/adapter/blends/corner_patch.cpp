@@ -19,7 +19,7 @@ constexpr double kStep = 1e-4;     // difference step of the corner twists
 
 Vector3 normalized_or_kept(const Vector3& v) {
   const double length = core::magnitude(v);
-  return length > 1e-300 ? v / length : v;
+  return length > kDivisionFloor ? v / length : v;
 }
 
 Vector3 as_vector(const Point3& p) { return p - Point3(0.0, 0.0, 0.0); }
@@ -52,7 +52,7 @@ bool folds_over(const Grid& p) {
       sum += n;
     }
   const double total = core::magnitude(sum);
-  if (!(total >= 1e-300)) return true;
+  if (!(total >= kDivisionFloor)) return true;
   for (const Vector3& n : normals)
     if (core::magnitude(n) > kRoundingShare * total && !(core::dot(n, sum) > 0.0)) return true;
   return false;
@@ -153,8 +153,8 @@ CrossDerivativeRibbon CrossDerivativeRibbon::make(DirectionTable table,
   CrossDerivativeRibbon r;
   r.m_a = core::magnitude(start_tangent);
   r.m_b = core::magnitude(end_tangent);
-  r.t_a = r.m_a > 1e-300 ? start_tangent / r.m_a : start_tangent;
-  r.t_b = r.m_b > 1e-300 ? end_tangent / r.m_b : end_tangent;
+  r.t_a = r.m_a > kDivisionFloor ? start_tangent / r.m_a : start_tangent;
+  r.t_b = r.m_b > kDivisionFloor ? end_tangent / r.m_b : end_tangent;
   r.c0 = table.samples.front();
   r.c1 = table.samples.back();
   r.table = std::move(table);

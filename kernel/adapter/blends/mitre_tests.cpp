@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kernel/adapter/blends/blend_lines.hpp"
+#include "kernel/adapter/blends/tolerances.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
@@ -133,7 +134,7 @@ std::optional<geometry::Curve> run_out_arc(const EdgeBlend& p, double size, doub
     return std::nullopt;
   const double bb = core::dot(b, b), cc = core::dot(c, c), bc = core::dot(b, c);
   const double g = bb * cc - bc * bc;
-  if (!(std::abs(g) >= 1e-18)) return std::nullopt;
+  if (!(std::abs(g) >= kMitreGramFloor)) return std::nullopt;
   const Vector3 w = point((theta0 + theta1) / 2) - v;
   const double alpha = (cc * core::dot(b, w) - bc * core::dot(c, w)) / g;
   const double beta = (bb * core::dot(c, w) - bc * core::dot(b, w)) / g;

@@ -84,7 +84,7 @@ RuleOutcome run_out_rule(const BlendContext& context, BlendTables& tables, const
     const Point3 h = contact[k] + (core::dot(origin[k] - contact[k], normal[k]) / nd) * d;
     const Vector3 s = far_vertex_offset(v, vp, *side[k]);
     const double sigma = core::dot(h - vp, s) / core::dot(s, s);
-    if (!(sigma > 1e-9 && sigma < 0.999999999)) return RuleOutcome::kRefused;
+    if (!(sigma > kInsideSegmentLow && sigma < kInsideSegmentHigh)) return RuleOutcome::kRefused;
     if (!(core::magnitude(h - (vp + sigma * s)) <= t.tol10)) return RuleOutcome::kRefused;
     side_vector[k] = s;
     r_point[k] = h;

@@ -477,8 +477,9 @@ UvCrossing uv_segments_cross(const Point2& a0, const Point2& a1, const Point2& b
   if (std::abs(w) <= k * kRoundingShare) return {};
   const double t = (r.x * d2.y - r.y * d2.x) / w;
   const double s = (r.x * d1.y - r.y * d1.x) / w;
-  constexpr double kLow = 1e-9, kHigh = 0.999999999;
-  if (kLow < t && t < kHigh && kLow < s && s < kHigh) return {true, t};
+  if (kInsideSegmentLow < t && t < kInsideSegmentHigh && kInsideSegmentLow < s &&
+      s < kInsideSegmentHigh)
+    return {true, t};
   return {};
 }
 

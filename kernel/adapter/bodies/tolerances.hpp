@@ -137,4 +137,11 @@ inline constexpr double kSmallestContactTolerance = 1e-5;
 // smallest chord (1e-6) give products of 1e-12 and more on a unit ray.
 inline constexpr double kRayParallelDeterminant = 1e-14;
 
+// A point at fraction f along a segment lies strictly inside it when
+// kInsideSegmentLow < f < kInsideSegmentHigh: 1e-9 of its length from
+// either end, far above the rounding of f, so a touch at an end is no
+// crossing.
+inline constexpr double kInsideSegmentLow = 1e-9;
+inline constexpr double kInsideSegmentHigh = 0.999999999;
+
 }  // namespace vantorel::kernel::adapter
