@@ -10,6 +10,7 @@
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
+#include "kernel/adapter/fillets/tolerances.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 #include "kernel/topology/insertion_ordered_map.hpp"
 
@@ -264,7 +265,7 @@ std::vector<Face> merge_coplanar_faces(std::span<const Face> faces,
     const blend::FacePlane& f = planes.at(users[0]);
     const blend::FacePlane& g = planes.at(users[1]);
     if (!f.is_plane || !g.is_plane) continue;
-    if (!(core::dot(f.normal, g.normal) > 0.999999999999)) continue;
+    if (!(core::dot(f.normal, g.normal) > kCoplanarMergeCosine)) continue;
     if (!(std::abs(core::dot(f.normal, g.origin - f.origin)) <= tol)) continue;
     forest.unite(users[0], users[1]);
   }
@@ -289,7 +290,7 @@ std::vector<Face> merge_same_surface_faces(std::span<const Face> faces,
       edge_faces.try_emplace(e.id()).first.push_back(i);
       first_met.try_emplace(e.id(), e);
     });
-  const double tol = std::max(vertex_scale(faces), 1.0) * 1e-7;
+  const double tol = std::max(vertex_scale(faces), 1.0) * kMergePlaneShare;
 
   FaceForest forest(faces.size());
   bool joined = false;

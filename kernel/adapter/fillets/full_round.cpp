@@ -7,6 +7,7 @@
 
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/boundary_pieces.hpp"
+#include "kernel/adapter/fillets/tolerances.hpp"
 #include "kernel/modeling/curve_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 #include "kernel/topology/shell_condition.hpp"
@@ -416,8 +417,8 @@ std::vector<Face> apply_full_rounds(std::span<const Face> faces) {
     for (const Wire& wire : face.boundaries())
       for (const Edge& e : wire) all.add(e.front().point());
   const double d = std::isfinite(all.lo.x) ? core::magnitude(all.hi - all.lo) : 1.0;
-  const double tol = std::max(kRelativeLength * d, 1e-5);
-  const double coincidence = std::max(5e-4 * d, 10.0 * tol);
+  const double tol = std::max(kRelativeLength * d, kSmallestContactTolerance);
+  const double coincidence = std::max(kLoopCoincidenceShare * d, 10.0 * tol);
 
   std::vector<Face> working(faces.begin(), faces.end());
   std::size_t replaced = 0;

@@ -15,6 +15,7 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/fillets/edge_matching.hpp"
 #include "kernel/adapter/fillets/rim_blends.hpp"
+#include "kernel/adapter/fillets/tolerances.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
 #include "kernel/fillet/chain/chain_fillet.hpp"
 #include "kernel/fillet/conversion/conversion_back.hpp"
@@ -88,7 +89,7 @@ std::optional<KernelError> tangent_run_on(std::span<const Face> faces, std::span
         if (e.id() == edge.id()) continue;
         if (e.vertices().first.id() != v.id() && e.vertices().second.id() != v.id()) continue;
         const std::optional<Vector3> t2 = edge_tangent_at_vertex(e, v);
-        if (!t2 || core::dot(*t1, *t2) > -0.999999) continue;
+        if (!t2 || core::dot(*t1, *t2) > -kSmoothContinuationCosine) continue;
         if (selected.count(e.id())) break;
         if (!smooth) smooth = collect_unique_edges(faces);
         const auto flag = smooth->find(e.id());
@@ -209,7 +210,7 @@ std::optional<geometry::BsplineCurve<Point3>> reapproximate_intersection_curve(
       const double t = k == n ? t0 + (delta * dn) / dn : t0 + static_cast<double>(k) * delta / dn;
       p[k] = curve.evaluate(t);
       const Vector3 d = fillet::intersection_curve_tangent(curve, t, 0.25 * delta / dn);
-      if (!finite(p[k]) || !finite(d) || core::magnitude(d) < 1e-300) return std::nullopt;
+      if (!finite(p[k]) || !finite(d) || core::magnitude(d) < kDivisionFloor) return std::nullopt;
       tangent[k] = d / core::magnitude(d);
     }
     std::vector<Point3> control{p[0]};
