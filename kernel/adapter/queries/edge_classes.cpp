@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
@@ -10,7 +11,6 @@ namespace vantorel::kernel::adapter {
 
 namespace {
 
-constexpr double kSmoothDot = 0.9999;
 constexpr std::size_t kSearchTrials = 100;
 
 // The tangent as face A walks the edge: the first use of the edge's curve
@@ -44,7 +44,7 @@ EdgeClass classify_edge(const EdgeFaceIncidence& incidence, std::uint32_t index)
   const std::optional<core::Vector3> nb =
       face_normal_at_point(p, b.surface_handle(), b.orientation());
   if (!nb) return out;
-  if (core::dot(*na, *nb) > kSmoothDot) {
+  if (core::dot(*na, *nb) > kSmoothEdgeCosine) {
     out.smooth = true;
     return out;
   }

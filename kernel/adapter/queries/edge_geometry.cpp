@@ -8,6 +8,7 @@
 #include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/queries/edge_classes.hpp"
+#include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
@@ -17,8 +18,6 @@ namespace {
 
 using core::Point3;
 using core::Vector3;
-
-constexpr double kSmoothDot = 0.9999;
 
 double polygon_length(std::span<const Point3> samples) {
   double length = 0.0;
@@ -146,7 +145,7 @@ SmoothEdgeTable collect_unique_edges(std::span<const topology::Face> faces) {
     if (uses[k].faces.size() != 2) continue;
     const std::optional<Vector3>& na = normals[k][0];
     const std::optional<Vector3>& nb = normals[k][1];
-    table[uses[k].edge.id()] = na && nb && core::dot(*na, *nb) > kSmoothDot;
+    table[uses[k].edge.id()] = na && nb && core::dot(*na, *nb) > kSmoothEdgeCosine;
   }
   return table;
 }

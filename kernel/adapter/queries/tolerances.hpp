@@ -91,4 +91,9 @@ inline constexpr double kSettledDecrease = 1e-14;
 // to rounding of their coordinates, far closer.
 inline constexpr double kLocateShare = 1e-7;
 
+// Two faces meet smoothly along an edge when their unit normals there have
+// a dot product above this (within about 0.8°): a round's tangency, taken at
+// sampled points, holds far closer; a crease drawn as one is wider.
+inline constexpr double kSmoothEdgeCosine = 0.9999;
+
 }  // namespace vantorel::kernel::adapter
