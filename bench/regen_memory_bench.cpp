@@ -29,7 +29,6 @@
 #include "core/document/store/part_opening.hpp"
 #include "core/part/part_document.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "kernel/adapter/shared_caches.hpp"
 
 namespace {
 
@@ -175,7 +174,7 @@ void session(benchmark::State& state) {
     {
       const auto open = store.find_part(id.value()).value();
       std::unique_lock lock(open->state_lock());
-      vantorel::kernel::adapter::rest_shared_caches();
+      store.kernel()->release_at_rest();
       rested = heap_megabytes() - heap_before;
       lock.unlock();
       const auto again = std::chrono::steady_clock::now();
@@ -192,7 +191,7 @@ void session(benchmark::State& state) {
       history = with - heap_megabytes();
     }
     (void)store.close_model(id.value());
-    vantorel::kernel::adapter::release_shared_caches();
+    store.kernel()->release();
     closed = heap_megabytes() - heap_before;
   }
   state.counters["heap_MB"] = heap;
@@ -229,7 +228,7 @@ void pause(benchmark::State& state) {
       state.SkipWithError(id.error().message.c_str());
       return;
     }
-    vantorel::kernel::adapter::rest_shared_caches();
+    store.kernel()->release_at_rest();
     rested = heap_megabytes() - heap_before;
     const vantorel::base::json::Value op =
         vantorel::base::json::parse(R"({"op":"add_feature","feature":)" + hole(holes, 190, 90) + "}").value();
@@ -241,7 +240,7 @@ void pause(benchmark::State& state) {
       return;
     }
     (void)store.close_model(id.value());
-    vantorel::kernel::adapter::release_shared_caches();
+    store.kernel()->release();
   }
   state.counters["rested_MB"] = rested;
   state.counters["next_edit_ms"] = next_edit;

@@ -48,6 +48,8 @@ struct ScriptedKernel : api::Kernel {
     return result;
   }
   const api::KernelOperations* operations() const override { return real->operations(); }
+  void release() const override { real->release(); }
+  void release_at_rest() const override { real->release_at_rest(); }
 };
 
 struct World {

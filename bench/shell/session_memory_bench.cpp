@@ -19,10 +19,9 @@
 #include <string>
 
 #include "bench/bench_support.hpp"
-#include "bench/shell/command_bench_support.hpp"
 #include "bench/session_edits.hpp"
+#include "bench/shell/command_bench_support.hpp"
 #include "core/document/saving/save_part.hpp"
-#include "kernel/adapter/shared_caches.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 
 namespace {
@@ -61,7 +60,7 @@ void BM_SessionOfSingleEdits(benchmark::State& state) {
   const std::string path = (folder / "session.vtpt").string();
   for (auto _ : state) {
     CommandBench s;
-    s.store->set_last_close_hook(vantorel::kernel::adapter::release_shared_caches);
+    s.store->set_releases_kernel_stores(true);
     const double rss_before = vantorel::bench::resident_megabytes_reset();
     const double heap_before = heap_megabytes();
     const std::string model = s.must("new_part", R"({"name":"Session"})").text;

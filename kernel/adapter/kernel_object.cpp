@@ -6,17 +6,23 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/body_text.hpp"
+#include "kernel/adapter/bodies/bounding_box.hpp"
+#include "kernel/adapter/bodies/display_tessellation.hpp"
+#include "kernel/adapter/bodies/face_wire_check.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/operation_frame.hpp"
+#include "kernel/adapter/bodies/step_export.hpp"
+#include "kernel/adapter/bodies/stl_export.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/glue.hpp"
-#include "kernel/adapter/bodies/step_export.hpp"
-#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/boundary/boundary_operation.hpp"
-#include "kernel/adapter/bodies/display_tessellation.hpp"
 #include "kernel/adapter/edits/delete_faces.hpp"
 #include "kernel/adapter/edits/edit_faces.hpp"
-#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/edits/face_classification.hpp"
+#include "kernel/adapter/fillets/curvature_continuous.hpp"
+#include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/import/model_import_pipeline.hpp"
+#include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
@@ -27,21 +33,16 @@
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/shell_operation.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
-#include "kernel/adapter/import/step_import.hpp"
-#include "kernel/adapter/bodies/operation_frame.hpp"
 #include "kernel/adapter/queries/batches.hpp"
 #include "kernel/adapter/queries/body_extent.hpp"
-#include "kernel/adapter/fillets/curvature_continuous.hpp"
-#include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/queries/curvature_combs.hpp"
-#include "kernel/adapter/edits/face_classification.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
 #include "kernel/adapter/queries/listings.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/measurement.hpp"
 #include "kernel/adapter/queries/surface_analysis.hpp"
 #include "kernel/adapter/queries/surface_curvature.hpp"
-#include "kernel/adapter/bodies/stl_export.hpp"
+#include "kernel/adapter/shared_caches.hpp"
 #include "kernel/api/operation_slots.hpp"
 #include "kernel/api/skin/drafted_extrusion.hpp"
 #include "kernel/api/skin/loft_sections.hpp"
@@ -338,6 +339,8 @@ class AdapterKernel final : public api::Kernel {
     return guarded("import_model_file", [&] { return adapter::import_model_file(bytes, tolerance); });
   }
   const api::KernelOperations* operations() const override { return &operations_; }
+  void release() const override { release_shared_caches(); }
+  void release_at_rest() const override { rest_shared_caches(); }
 
  private:
   AdapterOperations operations_;

@@ -14,11 +14,13 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/operation_frame.hpp"
 #include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/api/operation_slots.hpp"
 #include "kernel/api/skin/drafted_extrusion.hpp"
 #include "kernel/api/skin/loft_sections.hpp"
 #include "kernel/api/skin/sweep_path.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -391,6 +393,32 @@ TEST(KernelObject, ExactBodiesAreMeasuredThroughTheFrame) {
   const api::ValidityReport report = ops.validity_check(unit_cube()).value();
   EXPECT_TRUE(report.valid);
   EXPECT_EQ(report.faces, 6u);
+}
+
+// What the kernel object lets go of: at a pause the face meshes alone, at
+// the last close the bodies it measured too. The answers stay the same.
+TEST(KernelObject, ReleasingItsStoresDropsTheFaceMeshesAtAPauseAndTheMeasuredBodiesAtTheEnd) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  const ShapeHandle body = ops.cylinder({0, 0, 0}, {0, 0, 1}, 2, 5).value();
+  kernel->release();
+  const api::DisplayMesh first = ops.tessellation(body, 0.05).value();
+  const api::MassProperties mass = ops.mass_properties(body).value();
+  const std::uint64_t meshed = meshing::face_mesh_cache_counts().meshed;
+  ASSERT_GT(meshed, 0u);
+  EXPECT_EQ(body_mass_memo_counts().measured, 1u);
+
+  kernel->release_at_rest();
+  EXPECT_EQ(ops.tessellation(body, 0.05).value().positions, first.positions);
+  EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 2 * meshed);
+  EXPECT_EQ(ops.mass_properties(body).value().volume, mass.volume);
+  EXPECT_EQ(body_mass_memo_counts().remembered, 1u);
+
+  kernel->release();
+  EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, 0u);
+  EXPECT_EQ(ops.mass_properties(body).value().volume, mass.volume);
+  EXPECT_EQ(body_mass_memo_counts().measured, 1u);
+  EXPECT_EQ(body_mass_memo_counts().remembered, 0u);
 }
 
 // The validity check's boundary pass runs the given wire check last, on a

@@ -1,17 +1,16 @@
 #pragma once
-// The kernel's process-wide caches of meshing work (face meshes, boundary
-// polylines and projected wires, remembered triangulations, the triangles of
-// bodies a boolean classified faces against), of the nearest-point presearch
-// on spline surfaces (their sampled grids), of the facts measured on shells
-// (each thread's boxes and extents) and of bodies' mass properties: keyed by
-// geometry, shared by every open model, and bounded, but held until
-// something pushes them out.
+// What the kernel object's release() and release_at_rest() drop: the
+// kernel's process-wide stores, each keyed by geometry or by a body, shared
+// by every open model, bounded, but held until something pushes them out.
+// shared_caches.cpp lists every one of them, with what it holds and why it
+// may go (or why it stays).
 
 namespace vantorel::kernel::adapter {
 
-// Drops every entry of those caches. Meant for the moment no model is open
-// any more: nothing left can meet those meshes again before it is opened
-// anew, and a long session leaves them at their full budget.
+// Drops every entry of the stores that outlive the models they were made
+// for. Meant for the moment no model is open any more: nothing left can
+// meet those meshes and bodies again before it is opened anew, and a long
+// session leaves the stores at their full budget.
 void release_shared_caches();
 
 // Empties the face-mesh cache. Meant for a pause in the work while only

@@ -11,9 +11,11 @@
 // operations() or direct_edit()) means a kernel without modeling support,
 // which callers report instead of failing; this kernel always has both.
 //
-// The interfaces hold no state and may be called from any number of
-// threads at once; each call runs on the calling thread, under the cancel
-// token that thread has installed.
+// The interfaces hold no state of their own and may be called from any
+// number of threads at once; each call runs on the calling thread, under the
+// cancel token that thread has installed. Behind them the kernel keeps
+// process-wide stores of work it may meet again (face meshes, sampled
+// grids, facts measured on bodies), which the Kernel object lets go of.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -204,6 +206,19 @@ class Kernel {
                                                       double tolerance) const = 0;
   // 3.
   virtual const KernelOperations* operations() const = 0;
+
+  // Not slots: the kernel's process-wide stores, shared by every caller and
+  // bounded, but held until something pushes them out. Neither call changes
+  // an answer (what is dropped is worked out again when next asked), and
+  // both may run beside operations. The owner of the open models says when.
+  //
+  // Drops what the stores hold of models: for the moment none is open any
+  // more, when nothing can meet those meshes and bodies again.
+  virtual void release() const = 0;
+  // Drops what a pause in the work leaves stale (the face meshes of
+  // revisions an edit replaced): for a pause while only parts are open,
+  // none of them being changed.
+  virtual void release_at_rest() const = 0;
 };
 
 }  // namespace vantorel::kernel::api

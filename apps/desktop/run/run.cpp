@@ -25,8 +25,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -43,7 +41,6 @@
 #include "base/user_dirs.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "kernel/adapter/shared_caches.hpp"
 #include "shell/commands/app/close_guard.hpp"
 #include "shell/commands/auth/account_commands.hpp"
 #include "shell/commands/base/states.hpp"
@@ -138,7 +135,7 @@ std::optional<int> claim_instance(const Options& options, std::unique_ptr<instan
 // Step 3 of the start: the states, one per type, in this order.
 void register_states(commands::Shell& shell) {
   auto store = std::make_shared<core::document::ModelStore>(kernel::adapter::make_kernel());
-  store->set_last_close_hook(kernel::adapter::release_shared_caches);
+  store->set_releases_kernel_stores(true);
   shell.states.manage(std::make_shared<commands::VantorelState>(commands::VantorelState{std::move(store)}));
   shell.states.manage(std::make_shared<commands::UiBridge>());
   shell.states.manage(std::make_shared<shell::files::OpenFilesQueue>());
@@ -147,28 +144,11 @@ void register_states(commands::Shell& shell) {
   shell.states.manage(std::make_shared<shell::files::PathAccess>());
 }
 
-// At a pause in the changes, the kernel's face-mesh cache is emptied.
-// Other models (assemblies, drawings, imports) draw on meshes that are not
-// made again at their next edit, and a part still being changed or
-// regenerated is meeting meshes of its own, so while one of those is open
-// the cache stays as it is.
-void rest_caches(const commands::Shell& shell) {
-  const auto state = shell.states.get<commands::VantorelState>();
-  if (!state || !state->store) return;
-  bool at_rest = true;
-  state->store->visit_models([&](const core::document::OpenModel& m) {
-    const auto* part = std::get_if<std::shared_ptr<core::document::OpenPart>>(&m.model);
-    std::unique_lock<std::mutex> idle;
-    if (part != nullptr && !(*part)->background_operation())
-      idle = std::unique_lock((*part)->edit_lock(), std::try_to_lock);
-    if (!idle.owns_lock()) {
-      at_rest = false;
-      return;
-    }
-    std::shared_lock lock((*part)->state_lock());
-    if (!(*part)->state().result) at_rest = false;
-  });
-  if (at_rest) kernel::adapter::rest_shared_caches();
+// A pause in the models' changes, for the store to judge what the kernel
+// may let go of.
+void changes_paused(const commands::Shell& shell) {
+  if (const auto state = shell.states.get<commands::VantorelState>(); state && state->store)
+    state->store->changes_paused();
 }
 
 // After an installation the running executable is the old one (moved aside
@@ -249,7 +229,10 @@ int run(int argc, char** argv) {
   });
   app->open_window(window::WindowEvents{
       .close_requested = [&] { return on_window_event(shell, CloseRequested{"main"}); },
-      .files_dropped = [&](const std::vector<std::string>& paths) { on_window_event(shell, FilesDropped{paths}); },
+      .files_dropped =
+          [&](const std::vector<std::string>& paths) {
+            on_window_event(shell, FilesDropped{paths});
+          },
       .closed =
           [&] {
             // The last window is gone: an exit request without a code.
@@ -262,7 +245,7 @@ int run(int argc, char** argv) {
         return commands::page_not_restarted_html(window::interface_address(app_config, true),
                                                  window::kStoppedQuitAddress);
       },
-      .changes_paused = [&shell] { rest_caches(shell); },
+      .changes_paused = [&shell] { changes_paused(shell); },
   });
   // Without a page nobody asks about unsaved work at a close: the window asks
   // itself, after keeping the latest of it for recovery.

@@ -165,6 +165,8 @@ class NoModelingKernel : public kernel::api::Kernel {
     return base::Err(kernel::api::KernelError::invalid("no"));
   }
   const kernel::api::KernelOperations* operations() const override { return nullptr; }
+  void release() const override {}
+  void release_at_rest() const override {}
 };
 
 TEST(CheckDesignTest, RefusalsInStepOrder) {

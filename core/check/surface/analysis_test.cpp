@@ -222,6 +222,8 @@ class CrashingKernel : public kernel::api::Kernel {
     return base::Err(kernel::api::KernelError::invalid("no"));
   }
   const kernel::api::KernelOperations* operations() const override { return &ops_; }
+  void release() const override {}
+  void release_at_rest() const override {}
 
  private:
   CrashingOperations ops_;

@@ -260,6 +260,8 @@ struct TestKernel : kernel::api::Kernel {
     return testing::real_kernel()->import_model_file(b, t);
   }
   const kernel::api::KernelOperations* operations() const override { return modeling ? &ops : nullptr; }
+  void release() const override { testing::real_kernel()->release(); }
+  void release_at_rest() const override { testing::real_kernel()->release_at_rest(); }
 };
 
 TEST(ExportModel, KernelWriterFailuresAndCrashes) {

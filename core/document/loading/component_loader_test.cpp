@@ -515,6 +515,8 @@ class ImportingKernel final : public kernel::api::Kernel {
   const kernel::api::KernelOperations* operations() const override {
     return testing::real_kernel()->operations();
   }
+  void release() const override { testing::real_kernel()->release(); }
+  void release_at_rest() const override { testing::real_kernel()->release_at_rest(); }
 };
 
 kernel::meshing::DisplayMesh triangle() {

@@ -57,6 +57,8 @@ struct CountingKernel : api::Kernel {
     return testing::real_kernel()->import_model_file(b, t);
   }
   const api::KernelOperations* operations() const override { return &ops; }
+  void release() const override { testing::real_kernel()->release(); }
+  void release_at_rest() const override { testing::real_kernel()->release_at_rest(); }
 };
 
 struct Fixture {

@@ -200,14 +200,9 @@ base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
     }
   }
   unused.clear();
-  if (none_open) {
-    std::function<void()> hook;
-    {
-      std::lock_guard lock(last_close_lock_);
-      hook = last_close_hook_;
-    }
-    if (hook) hook();
-  }
+  // Nothing left open can meet the kernel's stored meshes and bodies again
+  // before a model is opened anew.
+  if (none_open && kernel_ && releases_kernel_stores_.load()) kernel_->release();
   // A long session frees hundreds of megabytes at once here, spread over
   // the arenas of every worker that regenerated; without a trim they stay
   // with the process.
@@ -278,9 +273,26 @@ void ModelStore::touch_recent(const regen::RegenCacheHandle& cache) {
   while (recent_.size() > 8) recent_.pop_front();
 }
 
-void ModelStore::set_last_close_hook(std::function<void()> hook) {
-  std::lock_guard lock(last_close_lock_);
-  last_close_hook_ = std::move(hook);
+namespace {
+
+// A part neither changed nor regenerated, with a result. Its edit lock is
+// only tried: a change that holds it is running.
+bool part_at_rest(const OpenModel& m) {
+  const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&m.model);
+  if (part == nullptr || (*part)->background_operation()) return false;
+  const std::unique_lock idle((*part)->edit_lock(), std::try_to_lock);
+  if (!idle.owns_lock()) return false;
+  const std::shared_lock lock((*part)->state_lock());
+  return (*part)->state().result != nullptr;
+}
+
+}  // namespace
+
+void ModelStore::changes_paused() const {
+  if (!kernel_ || !releases_kernel_stores_.load()) return;
+  bool at_rest = true;
+  visit_models([&](const OpenModel& m) { at_rest = at_rest && part_at_rest(m); });
+  if (at_rest) kernel_->release_at_rest();
 }
 
 void ModelStore::set_change_listener(std::shared_ptr<ChangeListener> listener) {

@@ -232,7 +232,8 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // the id. Of a part's regeneration caches only its current one stays on
   // the recently used list (for a reopen or a component load of the same
   // file), and only while another model is open: the close that leaves
-  // none empties the list. What the model held goes back to the system.
+  // none empties the list (and, when this store says so, the kernel's
+  // stores). What the model held goes back to the system.
   base::Result<void, operation::OpError> close_model(const std::string& id);
   std::vector<std::string> model_ids() const;
   // A copy of the entry under this id (its shared handle), if any.
@@ -251,10 +252,23 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // and thread, with the loader's counters, switch and check queue.
   assembly::regen::ComponentLoading& component_loading() const { return component_loading_; }
 
-  // Called after a close that leaves no model open (the program drops the
-  // kernel's shared meshing caches there, which no open model can use any
-  // more); none by default.
-  void set_last_close_hook(std::function<void()> hook);
+  // Whether this store tells the kernel when to let go of its process-wide
+  // stores (Kernel::release, Kernel::release_at_rest): on for the program's
+  // one store. Off by default, as tests and benchmarks run several stores
+  // on one kernel side by side, and one store's last close is not the
+  // process's. When on, a close that leaves no model open releases them,
+  // and a pause at rest lets the kernel drop its face meshes
+  // (changes_paused).
+  void set_releases_kernel_stores(bool on) { releases_kernel_stores_.store(on); }
+
+  // Told by the program when the models' changes have paused for a while.
+  // With every open model a part at rest (no change or background
+  // regeneration running on it, a result to show), the kernel drops the
+  // face meshes of the revisions it replaced. Other models (assemblies,
+  // drawings, imports) draw on meshes that are not made again at their next
+  // edit, and a part still being changed or regenerated is meeting meshes
+  // of its own, so while one of those is open the kernel keeps its stores.
+  void changes_paused() const;
 
   void set_change_listener(std::shared_ptr<ChangeListener> listener);
   std::shared_ptr<ChangeListener> change_listener() const;
@@ -289,8 +303,7 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   mutable std::mutex recent_lock_;
   std::deque<regen::RegenCacheHandle> recent_;
   mutable assembly::regen::ComponentLoading component_loading_;
-  mutable std::mutex last_close_lock_;
-  std::function<void()> last_close_hook_;
+  std::atomic<bool> releases_kernel_stores_{false};
   mutable std::mutex listener_lock_;
   std::shared_ptr<ChangeListener> listener_;
   // Each entry holds its body, so a cached identity is never reused.

@@ -324,25 +324,6 @@ TEST(ApplyPartOperations, AClosedPartLeavesOnlyItsLastCacheBehind) {
   }
 }
 
-// The program drops the kernel's shared meshing caches once nothing is
-// open: the hook runs on the close that leaves the store empty, only then.
-TEST(ApplyPartOperations, TheLastCloseCallsTheHookOnce) {
-  for (const int parts : {1, 3}) {
-    SCOPED_TRACE(parts);
-    ModelStore store(real_kernel());
-    int called = 0;
-    store.set_last_close_hook([&] { ++called; });
-    std::vector<std::string> ids;
-    for (int k = 0; k < parts; ++k) ids.push_back(open_small_part(store));
-    for (int k = 0; k < parts; ++k) {
-      ASSERT_TRUE(store.close_model(ids[k]));
-      EXPECT_EQ(called, k + 1 == parts ? 1 : 0);
-    }
-    EXPECT_FALSE(store.close_model(ids[0]));
-    EXPECT_EQ(called, 1);
-  }
-}
-
 // The recently used caches outlive the close of one part of several, for a
 // reopen beside the others; the close that leaves nothing open lets go of
 // them all, whichever part they came from.

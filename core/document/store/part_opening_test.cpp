@@ -76,6 +76,8 @@ struct SlowKernel : api::Kernel {
     return real_kernel()->import_model_file(b, t);
   }
   const api::KernelOperations* operations() const override { return &ops; }
+  void release() const override { real_kernel()->release(); }
+  void release_at_rest() const override { real_kernel()->release_at_rest(); }
 };
 
 GeometryCacheBlob cache_of(const part::PartDocument& doc) {

@@ -177,6 +177,8 @@ struct MeshOnlyKernel : api::Kernel {
     return analysis_kernel()->import_model_file(b, t);
   }
   const api::KernelOperations* operations() const override { return &ops; }
+  void release() const override { analysis_kernel()->release(); }
+  void release_at_rest() const override { analysis_kernel()->release_at_rest(); }
 };
 struct NoOpsKernel : MeshOnlyKernel {
   const api::KernelOperations* operations() const override { return nullptr; }

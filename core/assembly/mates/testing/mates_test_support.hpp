@@ -28,6 +28,8 @@ class KernelWithoutOperations final : public api::Kernel {
     return base::Err(api::KernelError::invalid("no imports"));
   }
   const api::KernelOperations* operations() const override { return nullptr; }
+  void release() const override {}
+  void release_at_rest() const override {}
 };
 
 inline ComponentBody stored_body(std::string id, const api::ShapeHandle& shape) {

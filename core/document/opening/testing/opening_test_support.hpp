@@ -24,6 +24,8 @@ struct ScriptedKernel : api::Kernel {
     return import(bytes);
   }
   const api::KernelOperations* operations() const override { return real_kernel()->operations(); }
+  void release() const override { real_kernel()->release(); }
+  void release_at_rest() const override { real_kernel()->release_at_rest(); }
 };
 
 // One triangle at `offset` along x, with one face and one edge.

@@ -80,6 +80,8 @@ struct HeldKernel : api::Kernel {
     return real_kernel()->import_model_file(b, t);
   }
   const api::KernelOperations* operations() const override { return &ops; }
+  void release() const override { real_kernel()->release(); }
+  void release_at_rest() const override { real_kernel()->release_at_rest(); }
 };
 
 // A kernel without parametric operations.
@@ -89,6 +91,8 @@ struct ViewerKernel : api::Kernel {
     return real_kernel()->import_model_file(b, t);
   }
   const api::KernelOperations* operations() const override { return nullptr; }
+  void release() const override { real_kernel()->release(); }
+  void release_at_rest() const override { real_kernel()->release_at_rest(); }
 };
 
 }  // namespace vantorel::core::document::testing
