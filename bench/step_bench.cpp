@@ -182,10 +182,41 @@ BENCHMARK(BM_StepLongNumberList)
     ->UseRealTime()
     ->Iterations(1);
 
+// The same peak for one list of range(0) elements that are no numbers:
+// range(1) 0, not-provided values in an unknown entity; 1, references in a
+// polygon loop (which keeps them); 2, enumerations in an unknown entity; 3,
+// references of six digits in a polygon loop.
+void BM_StepLongList(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const int form = static_cast<int>(state.range(1));
+  const char* const heads[] = {"A((", "POLY_LOOP('',(", "A((", "POLY_LOOP('',("};
+  const char* const elements[] = {"$", "#1", ".T.", "#123456"};
+  std::string text = std::string("ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=") + heads[form];
+  const std::string element = elements[form];
+  text.reserve(text.size() + count * (element.size() + 1) + 64);
+  for (std::size_t i = 0; i < count; ++i) (text += i ? "," : "") += element;
+  text += "));\nENDSEC;\nEND-ISO-10303-21;\n";
+  count_read_peak(state, text);
+}
+BENCHMARK(BM_StepLongList)
+    ->Args({10'000'000, 0})
+    ->Args({10'000'000, 1})
+    ->Args({10'000'000, 2})
+    ->Args({10'000'000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 // The same peak for range(0) entities, the other way a file can be little
 // but numbers: range(1) 0, points of three coordinates as systems write
 // them; 1, points of three one-digit integers; 2, the shortest entity there
-// is (an unknown keyword, no attributes).
+// is (an unknown keyword, no attributes); 3, directions as systems write
+// them; 4, short unknown entities in turn without attributes and with a
+// number, a reference, a text and an enumeration; 5, vertices (a label and
+// a reference); 6, oriented edges (two omitted attributes, a reference and
+// an enumeration).
+const char* const kShortUnknown[] = {"A();\n", "B(1);\n", "C(#1);\n", "D('');\n", "E(.T.);\n"};
+
 void BM_StepManyEntities(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const int form = static_cast<int>(state.range(1));
@@ -197,8 +228,16 @@ void BM_StepManyEntities(benchmark::State& state) {
               ".5,0.));\n";
     else if (form == 1)
       text += "CARTESIAN_POINT('',(0,0,0));\n";
-    else
+    else if (form == 2)
       text += "A();\n";
+    else if (form == 3)
+      text += "DIRECTION('',(0.,0.,1.));\n";
+    else if (form == 4)
+      text += kShortUnknown[i % std::size(kShortUnknown)];
+    else if (form == 5)
+      text += "VERTEX_POINT('',#" + std::to_string(i % 1000 + 1) + ");\n";
+    else
+      text += "ORIENTED_EDGE('',*,*,#" + std::to_string(i % 1000 + 1) + ",.T.);\n";
   }
   text += "ENDSEC;\nEND-ISO-10303-21;\n";
   count_read_peak(state, text);
@@ -207,6 +246,10 @@ BENCHMARK(BM_StepManyEntities)
     ->Args({1'000'000, 0})
     ->Args({1'000'000, 1})
     ->Args({1'000'000, 2})
+    ->Args({1'000'000, 3})
+    ->Args({1'000'000, 4})
+    ->Args({1'000'000, 5})
+    ->Args({1'000'000, 6})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -94,19 +94,15 @@ StepLoadError syntax_error_from_report(std::string_view report) {
 
 namespace {
 
-// The tables of every section; the largest instance number goes to `max_id`.
-LoadedStepModel file_instances(std::span<const StepExchange::DataSection> sections,
-                               std::FILE* diagnostics, std::uint64_t& max_id) {
-  LoadedStepModel model;
-  max_id = 0;
-  for (const StepExchange::DataSection& section : sections) {
-    for (const StepInstance& instance : section.instances) {
-      max_id = std::max(max_id, instance.id);
-      auto status = add_entity_instance(model, instance);
-      if (!status) reject_instance(model, instance, std::move(status).error().message, diagnostics);
-    }
+// Files `instances` into the model; the largest instance number goes to
+// `max_id`.
+void file_instances(LoadedStepModel& model, std::span<const StepInstance> instances,
+                    std::FILE* diagnostics, std::uint64_t& max_id) {
+  for (const StepInstance& instance : instances) {
+    max_id = std::max(max_id, instance.id);
+    auto status = add_entity_instance(model, instance);
+    if (!status) reject_instance(model, instance, std::move(status).error().message, diagnostics);
   }
-  return model;
 }
 
 void run_faceted_pass(LoadedStepModel& model, std::uint64_t max_id) {
@@ -127,7 +123,10 @@ void run_faceted_pass(LoadedStepModel& model, std::uint64_t max_id) {
 LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sections,
                                  std::FILE* diagnostics) {
   std::uint64_t max_id = 0;
-  LoadedStepModel model = file_instances(sections, diagnostics, max_id);
+  LoadedStepModel model;
+  for (const StepExchange::DataSection& section : sections) {
+    file_instances(model, section.instances, diagnostics, max_id);
+  }
   run_faceted_pass(model, max_id);
   return model;
 }
@@ -135,23 +134,27 @@ LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sect
 base::Result<LoadedStepModel, StepLoadError> load_step_model(std::string_view bytes,
                                                             std::FILE* diagnostics) {
   std::uint64_t max_id = 0;
-  std::optional<LoadedStepModel> model;
+  LoadedStepModel model;
   {
-    // The text and the parsed file are dropped as soon as the tables hold
-    // what they need, before the faceted pass adds to them.
+    // The instances are filed batch by batch as the parser reads them, so
+    // that the parsed form of the whole file is never held beside the
+    // tables; the text is dropped before the faceted pass adds to them.
     // Valid UTF-8 is read in place; only another encoding takes a copy.
+    // A syntax error after some batches drops the model filed so far.
     std::string decoded;
     std::string_view text = bytes;
     if (!base::is_valid_utf8(bytes)) text = decoded = decode_step_bytes(bytes);
-    auto parsed = parse_step_text(text);
+    const InstanceBatchSink file = [&](std::span<const StepInstance> batch) {
+      file_instances(model, batch, diagnostics, max_id);
+    };
+    auto parsed = parse_step_text(text, file);
     if (!parsed) return base::Err(std::move(parsed).error());
     if (parsed->data_sections.empty()) {
       return base::Err(StepLoadError{StepLoadError::Syntax{"DATA section", 0, 0}});
     }
-    model.emplace(file_instances(parsed->data_sections, diagnostics, max_id));
   }
-  run_faceted_pass(*model, max_id);
-  return std::move(*model);
+  run_faceted_pass(model, max_id);
+  return model;
 }
 
 }  // namespace vantorel::kernel::io::load

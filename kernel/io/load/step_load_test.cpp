@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "kernel/io/load/testing/load_test_support.hpp"
 
 namespace vantorel::kernel::io::load {
@@ -87,6 +90,84 @@ TEST(StepLoad, RejectedInstancesAreWrittenOutAndTalliedPerTypeName) {
   EXPECT_TRUE(written.starts_with("invalid type: Option value, expected a string\n"));
   // Rejected instances count towards the next free number.
   EXPECT_EQ(loaded->next_id, 901u);
+}
+
+// A file of `count` instances, long enough to be filed in many batches:
+// points, unknown entities, a refused point every 97th, and every 1000th
+// number given again (the later record replaces the earlier one, also in
+// a later batch); `tail` follows the last instance.
+std::string many_instances(std::size_t count, const std::string& padding, const std::string& tail) {
+  std::string body;
+  for (std::size_t i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i % 1000 == 0 ? i / 1000 : i);
+    if (i % 97 == 0)
+      body += "#" + n + "=CARTESIAN_POINT($,());\n";
+    else if (i % 3 == 0)
+      body += "#" + n + "=UNKNOWN_" + std::to_string(i % 5) + "('" + padding + "',#" + n + ");\n";
+    else
+      body += "#" + n + "=CARTESIAN_POINT('" + n + padding + "',(" + n + ".,0.,1.));\n";
+  }
+  return wrap_data(body + tail);
+}
+
+// What the tables hold, in a form two loads can be compared by.
+struct TablesSummary {
+  std::map<std::uint64_t, std::string> points;
+  std::map<std::uint64_t, std::string> unsupported;
+  SkippedEntityReport failures;
+  std::uint64_t next_id = 0;
+  friend bool operator==(const TablesSummary&, const TablesSummary&) = default;
+};
+
+TablesSummary summary(const LoadedStepModel& model) {
+  TablesSummary s;
+  for (const auto& [id, p] : model.table<e::CartesianPointHolder>()) {
+    s.points[id] = p.name + "@" + std::to_string(p.coordinates.at(0));
+  }
+  for (const auto& [id, u] : model.unsupported_instances()) s.unsupported[id] = u.name;
+  s.failures = model.entity_failures;
+  s.next_id = model.next_id;
+  return s;
+}
+
+TEST(StepLoad, AFileFiledBatchByBatchGivesTheTablesOfTheWholeParse) {
+  struct Case {
+    std::size_t count;
+    std::string padding;  // makes instances long, so batches end by their text
+    std::string tail;
+  };
+  const Case cases[] = {
+      {1, "", ""},
+      {4095, "", ""},
+      {4096, "", ""},
+      {4097, "", ""},
+      {30001, "", ""},
+      {3000, std::string(200, 'x'), ""},
+      {9000, "", "ENDSEC;DATA;#1=CARTESIAN_POINT('again',(7.,0.,0.));#77777=A();"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = many_instances(c.count, c.padding, c.tail);
+    auto parsed = parse_step_text(file);
+    ASSERT_TRUE(parsed);
+    const TablesSummary whole = summary(build_step_model(parsed->data_sections, nullptr));
+    auto loaded = load_step_model(file, nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(summary(*loaded), whole) << c.count << " instances";
+    EXPECT_FALSE(whole.points.empty());
+    EXPECT_EQ(whole.unsupported.empty(), c.count < 3);
+  }
+}
+
+TEST(StepLoad, ASyntaxErrorAfterManyBatchesStillRefusesTheWholeFile) {
+  for (const std::size_t count : {5000u, 20000u}) {
+    std::string file = many_instances(count, "", "#1=A(1,);");
+    auto loaded = load_step_model(file, nullptr);
+    ASSERT_FALSE(loaded);
+    const auto whole = parse_step_text(file);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(loaded.error(), whole.error());
+    EXPECT_TRUE(describe_step_parse_error(loaded.error()).find("(in parameter)") != std::string::npos);
+  }
 }
 
 TEST(StepLoad, AFileThatIsNotUtf8IsReadAsLatin1Throughout) {

@@ -226,9 +226,17 @@ class BlockStack {
 using ParameterStack = BlockStack<StepParameter, 16384>;
 using NumberStack = BlockStack<StepParameter::Value, 65536>;
 
+// A batch of data instances handed on while parsing: at most this many
+// instances, or the instances that began within this many bytes of text
+// (whichever ends first). Its nodes take an arena of about a megabyte.
+constexpr std::size_t kBatchInstances = 4096;
+constexpr std::size_t kBatchTextBytes = 64 * 1024;
+constexpr std::size_t kBatchArenaBytes = 1024 * 1024;
+
 class Parser {
  public:
-  Parser(std::string_view text, StepExchange& out) : text_(text), out_(out) {}
+  Parser(std::string_view text, StepExchange& out, const InstanceBatchSink* sink = nullptr)
+      : text_(text), out_(out), arena_(&out.arena()), sink_(sink) {}
 
   void exchange_file() {
     Rule rule(*this, "exchange_file");
@@ -286,16 +294,42 @@ class Parser {
     if (peek() == '(') (void)parameter_list();
     expect(';');
     StepExchange::DataSection section;
+    if (sink_ != nullptr) start_batches();
+    std::size_t batch_start = pos_;
     for (;;) {
       skip_space();
       if (at_word("ENDSEC")) {
         pos_ += 6;
         expect(';');
+        if (sink_ != nullptr) hand_on(section);
         out_.data_sections.push_back(std::move(section));
+        arena_ = &out_.arena();
         return;
       }
       section.instances.push_back(entity_instance());
+      if (sink_ != nullptr && (section.instances.size() >= kBatchInstances ||
+                               pos_ - batch_start >= kBatchTextBytes)) {
+        hand_on(section);
+        batch_start = pos_;
+      }
     }
+  }
+
+  // The instances of a data section then live in an arena of their own,
+  // emptied after each batch is handed on, so that the parsed form of only
+  // one batch is held at a time, whatever the size of the file.
+  void start_batches() {
+    if (!batch_arena_) {
+      batch_buffer_ = std::make_unique<std::byte[]>(kBatchArenaBytes);
+      batch_arena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(
+          batch_buffer_.get(), kBatchArenaBytes);
+    }
+    arena_ = batch_arena_.get();
+  }
+  void hand_on(StepExchange::DataSection& section) {
+    if (!section.instances.empty()) (*sink_)(section.instances);
+    section.instances.clear();
+    batch_arena_->release();
   }
 
   StepInstance entity_instance() {
@@ -320,7 +354,7 @@ class Parser {
     expect(';');
     const std::size_t n = records_.size() - first;
     auto* stored = static_cast<PartialRecord*>(
-        out_.arena().allocate(n * sizeof(PartialRecord), alignof(PartialRecord)));
+        arena_->allocate(n * sizeof(PartialRecord), alignof(PartialRecord)));
     for (std::size_t i = 0; i < n; ++i) new (stored + i) PartialRecord(records_[first + i]);
     records_.resize(first);
     instance.records = {stored, n};
@@ -341,7 +375,7 @@ class Parser {
   const StepParameter* parameter_list() {
     StepParameter list = list_body();
     auto* node = static_cast<StepParameter*>(
-        out_.arena().allocate(sizeof(StepParameter), alignof(StepParameter)));
+        arena_->allocate(sizeof(StepParameter), alignof(StepParameter)));
     return new (node) StepParameter(list);
   }
 
@@ -403,7 +437,7 @@ class Parser {
     list.count = static_cast<std::uint32_t>(n);
     if (n != 0) {
       auto* items = static_cast<StepParameter*>(
-          out_.arena().allocate(n * sizeof(StepParameter), alignof(StepParameter)));
+          arena_->allocate(n * sizeof(StepParameter), alignof(StepParameter)));
       scratch_.move_top(first, items, Unchanged{});
       list.value.items = items;
     }
@@ -431,20 +465,20 @@ class Parser {
 
   const void* store_numbers(const NumberRun& run, std::size_t first_number, std::size_t n) {
     if (run.kind == ParameterKind::Real) {
-      auto* out = static_cast<double*>(out_.arena().allocate(n * sizeof(double), alignof(double)));
+      auto* out = static_cast<double*>(arena_->allocate(n * sizeof(double), alignof(double)));
       numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.real; });
       return out;
     }
     if (run.narrow) {
       auto* out = static_cast<std::int32_t*>(
-          out_.arena().allocate(n * sizeof(std::int32_t), alignof(std::int32_t)));
+          arena_->allocate(n * sizeof(std::int32_t), alignof(std::int32_t)));
       numbers_.move_top(first_number, out, [](const StepParameter::Value& v) {
         return static_cast<std::int32_t>(v.integer);
       });
       return out;
     }
     auto* out = static_cast<std::int64_t*>(
-        out_.arena().allocate(n * sizeof(std::int64_t), alignof(std::int64_t)));
+        arena_->allocate(n * sizeof(std::int64_t), alignof(std::int64_t)));
     numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.integer; });
     return out;
   }
@@ -784,7 +818,7 @@ class Parser {
   const StepParameter* store(const StepParameter* items, std::size_t n) {
     if (n == 0) return nullptr;
     auto* mem = static_cast<StepParameter*>(
-        out_.arena().allocate(n * sizeof(StepParameter), alignof(StepParameter)));
+        arena_->allocate(n * sizeof(StepParameter), alignof(StepParameter)));
     std::memcpy(static_cast<void*>(mem), items, n * sizeof(StepParameter));
     return mem;
   }
@@ -794,7 +828,7 @@ class Parser {
     if (s.empty()) return nullptr;
     if (s.size() > UINT32_MAX) fail();
     const auto size = static_cast<std::uint32_t>(s.size());
-    auto* mem = static_cast<char*>(out_.arena().allocate(sizeof size + s.size(), 1));
+    auto* mem = static_cast<char*>(arena_->allocate(sizeof size + s.size(), 1));
     std::memcpy(mem, &size, sizeof size);
     std::memcpy(mem + sizeof size, s.data(), s.size());
     return mem + sizeof size;
@@ -826,6 +860,10 @@ class Parser {
 
   std::string_view text_;
   StepExchange& out_;
+  std::pmr::memory_resource* arena_;
+  const InstanceBatchSink* sink_;
+  std::unique_ptr<std::byte[]> batch_buffer_;
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> batch_arena_;
   std::size_t pos_ = 0;
   std::uint32_t depth_ = 0;
   const char* rule_ = "exchange_file";
@@ -836,10 +874,13 @@ class Parser {
 
 }  // namespace
 
-base::Result<StepExchange, StepLoadError> parse_step_exchange(std::string_view text) {
+namespace {
+
+base::Result<StepExchange, StepLoadError> run_parser(std::string_view text,
+                                                     const InstanceBatchSink* sink) {
   StepExchange exchange;
   try {
-    Parser parser(text, exchange);
+    Parser parser(text, exchange, sink);
     parser.exchange_file();
   } catch (const ParseStop& stop) {
     return base::Err(stop.error);
@@ -847,9 +888,21 @@ base::Result<StepExchange, StepLoadError> parse_step_exchange(std::string_view t
   return exchange;
 }
 
+}  // namespace
+
+base::Result<StepExchange, StepLoadError> parse_step_exchange(std::string_view text) {
+  return run_parser(text, nullptr);
+}
+
 base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text) {
   if (auto scan = prescan_step_text(text); !scan) return base::Err(std::move(scan).error());
   return parse_step_exchange(text);
+}
+
+base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text,
+                                                         const InstanceBatchSink& take) {
+  if (auto scan = prescan_step_text(text); !scan) return base::Err(std::move(scan).error());
+  return run_parser(text, &take);
 }
 
 }  // namespace vantorel::kernel::io::load

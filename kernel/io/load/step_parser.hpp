@@ -15,9 +15,11 @@
 // reals within the double range (underflow reads as zero); anything beyond
 // is a syntax error at its position. Nothing partial is returned.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -98,6 +100,18 @@ class StepExchange {
 
 // Prescan and parse.
 base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text);
+
+// Receives the instances of the DATA sections in file order, a batch at a
+// time; the views of a batch are valid only during its call.
+using InstanceBatchSink = std::function<void(std::span<const StepInstance>)>;
+
+// Prescan and parse, handing the data instances on in batches instead of
+// keeping them: the parsed form of one batch is held at a time, so a file of
+// many small instances costs its tables and one batch. The exchange returned
+// holds the header and one empty DataSection per section. A syntax error
+// found after some batches were handed on still fails the whole parse.
+base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text,
+                                                         const InstanceBatchSink& take);
 // The parser alone (its own nesting check included).
 base::Result<StepExchange, StepLoadError> parse_step_exchange(std::string_view text);
 
