@@ -185,12 +185,14 @@ BENCHMARK(BM_StepLongNumberList)
 // The same peak for one list of range(0) elements that are no numbers:
 // range(1) 0, not-provided values in an unknown entity; 1, references in a
 // polygon loop (which keeps them); 2, enumerations in an unknown entity; 3,
-// references of six digits in a polygon loop.
+// references of six digits in a polygon loop; 4, references in an edge loop
+// (which keeps each as a reference-or-record slot); 5, not-provided values
+// and references in turn in an unknown entity.
 void BM_StepLongList(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const int form = static_cast<int>(state.range(1));
-  const char* const heads[] = {"A((", "POLY_LOOP('',(", "A((", "POLY_LOOP('',("};
-  const char* const elements[] = {"$", "#1", ".T.", "#123456"};
+  const char* const heads[] = {"A((", "POLY_LOOP('',(", "A((", "POLY_LOOP('',(", "EDGE_LOOP('',(", "A(("};
+  const char* const elements[] = {"$", "#1", ".T.", "#123456", "#1", "$,#1"};
   std::string text = std::string("ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=") + heads[form];
   const std::string element = elements[form];
   text.reserve(text.size() + count * (element.size() + 1) + 64);
@@ -203,6 +205,8 @@ BENCHMARK(BM_StepLongList)
     ->Args({10'000'000, 1})
     ->Args({10'000'000, 2})
     ->Args({10'000'000, 3})
+    ->Args({10'000'000, 4})
+    ->Args({5'000'000, 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

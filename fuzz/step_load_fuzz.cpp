@@ -10,6 +10,7 @@
 #include "fuzz/harness.hpp"
 #include "kernel/io/load/step_layout.hpp"
 #include "kernel/io/load/step_load.hpp"
+#include "kernel/io/load/step_parser.hpp"
 
 namespace {
 
@@ -64,7 +65,43 @@ void check_layout(const load::LoadedStepModel& model, std::span<const std::uint8
   }
 }
 
+// The load files instances batch by batch while it parses; it must give what
+// filing the whole parse at once gives. With `pad`, 5000 short instances
+// before the input's first instance make its instances cross batches.
+void check_batches_agree(std::string text, bool pad, std::span<const std::uint8_t> input) {
+  if (pad) {
+    const std::size_t data = text.find("DATA;");
+    if (data == std::string::npos) return;
+    std::string filler;
+    for (int i = 0; i < 5000; ++i) filler += "#9000000000000000000=A(" + std::to_string(i) + ");";
+    text.insert(data + 5, filler);
+  }
+  auto batched = load::load_step_model(text, nullptr);
+  auto whole = load::parse_step_text(load::decode_step_bytes(text));
+  if (batched.has_value() != (whole && !whole->data_sections.empty())) {
+    vantorel::fuzz::fail("the batched load and the whole parse disagree on refusing", input);
+  }
+  if (!batched) {
+    if (!whole && !(batched.error() == whole.error())) {
+      vantorel::fuzz::fail("the batched load refuses with another error", input);
+    }
+    return;
+  }
+  const load::LoadedStepModel at_once = load::build_step_model(whole->data_sections, nullptr);
+  if (!(batched->entity_failures == at_once.entity_failures) ||
+      batched->unsupported_instances().size() != at_once.unsupported_instances().size() ||
+      batched->next_id != at_once.next_id ||
+      batched->table<entities::CartesianPointHolder>().size() !=
+          at_once.table<entities::CartesianPointHolder>().size()) {
+    vantorel::fuzz::fail("the batched load filed other tables than the whole parse", input);
+  }
+}
+
 void one(std::span<const std::uint8_t> input) {
+  if (input.size() % 8 == 1 || input.size() % 8 == 2) {
+    check_batches_agree(std::string(reinterpret_cast<const char*>(input.data()), input.size()),
+                        input.size() % 8 == 2, input);
+  }
   auto loaded =
       load::load_step_model(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()),
                             nullptr);  // refused instances are tallied, not written out

@@ -60,10 +60,11 @@ ReadResult<std::vector<E>> read_list(const StepParameter& p) {
   }
   std::vector<E> out;
   out.reserve(p.count);
-  // A packed list holds numbers of one kind alone, which every real field
-  // takes (an integer as its value), and an integer field takes integers.
+  // A list packed with numbers holds numbers of one kind alone, which every
+  // real field takes (an integer as its value), and an integer field takes
+  // integers.
   if constexpr (std::is_same_v<E, double>) {
-    if (p.packing != load::ListPacking::Nodes) {
+    if (load::holds_numbers(p.packing)) {
       for (const StepParameter& item : p.list())
         out.push_back(item.kind == ParameterKind::Real ? item.value.real
                                                        : static_cast<double>(item.value.integer));

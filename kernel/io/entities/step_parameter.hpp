@@ -50,14 +50,23 @@ struct InstanceRef {
 struct StepParameter;
 
 // How a list holds its elements: as parameter nodes, or, when every element
-// is a number of one kind, as the bare values (a file of long number lists
-// is little else, and a bare value takes a third of a node or less).
+// is a number of one kind, an entity reference by number, or an unset value,
+// as the bare values (a file of long lists is little else, and a bare value
+// takes a third of a node or less).
 enum class ListPacking : std::uint8_t {
-  Nodes,     // StepParameter[count]
-  Reals,     // double[count]
-  Integers,  // std::int32_t[count]
-  Wide,      // std::int64_t[count]
+  Nodes,       // StepParameter[count]
+  Reals,       // double[count]
+  Integers,    // std::int32_t[count]
+  Wide,        // std::int64_t[count]
+  References,  // std::uint64_t[count]: #n, the instance numbers
+  Unset,       // std::uint8_t[count]: 0 for $, 1 for *
 };
+
+// Whether a list's elements are bare numbers (Real or Integer elements).
+inline bool holds_numbers(ListPacking packing) {
+  return packing == ListPacking::Reals || packing == ListPacking::Integers ||
+         packing == ListPacking::Wide;
+}
 
 // The elements of a list or typed parameter, read by value: an element of
 // a packed list is made as a Real or Integer node when it is asked for.
@@ -172,6 +181,14 @@ inline StepParameter StepParameterList::element(const void* items, ListPacking p
       p.kind = ParameterKind::Integer;
       p.value.integer = static_cast<const std::int64_t*>(items)[i];
       break;
+    case ListPacking::References:
+      p.kind = ParameterKind::Reference;
+      p.value.number = static_cast<const std::uint64_t*>(items)[i];
+      break;
+    case ListPacking::Unset:
+      p.kind = static_cast<const std::uint8_t*>(items)[i] != 0 ? ParameterKind::Omitted
+                                                               : ParameterKind::NotProvided;
+      break;
   }
   return p;
 }
@@ -188,6 +205,8 @@ inline StepParameterList StepParameterList::subspan(std::size_t offset, std::siz
   if (packing_ == ListPacking::Reals) width = sizeof(double);
   if (packing_ == ListPacking::Integers) width = sizeof(std::int32_t);
   if (packing_ == ListPacking::Wide) width = sizeof(std::int64_t);
+  if (packing_ == ListPacking::References) width = sizeof(std::uint64_t);
+  if (packing_ == ListPacking::Unset) width = sizeof(std::uint8_t);
   return {static_cast<const char*>(items_) + offset * width, n, packing_};
 }
 inline StepParameterList::iterator StepParameterList::begin() const {

@@ -17,8 +17,9 @@
 // arena when their list closes. The stack is kept in blocks, and a block is
 // given back as soon as its elements are copied, so that a long list is held
 // about once (not in the stack and the arena both) at its close. A list of
-// numbers of one kind alone is gathered as bare values on a stack of its own
-// and stored packed. `depth_` counts open parentheses.
+// numbers of one kind alone (or of entity references by number alone, or of
+// $ and * alone) is gathered as bare values on a stack of its own and stored
+// packed. `depth_` counts open parentheses.
 #include "kernel/io/load/step_parser.hpp"
 
 #include <algorithm>
@@ -380,9 +381,10 @@ class Parser {
   }
 
   // A list's elements go to the parameter stack, except while every one so
-  // far is a number of one kind: those stay bare values on the number stack
-  // and the list is stored packed (ListPacking), a third of the nodes' size
-  // or less; the first element of another sort turns the run into nodes.
+  // far is a number of one kind, an entity reference by number, or an unset
+  // value: those stay bare values on the number stack and the list is stored
+  // packed (ListPacking), a third of the nodes' size or less; the first
+  // element of another sort turns the run into nodes.
   StepParameter list_body() {
     Rule rule(*this, "parameter_list");
     if (peek() != '(') fail();
@@ -397,11 +399,25 @@ class Parser {
         const char c = peek();
         if (run.open && (c == '+' || c == '-' || is_digit(c))) {
           const StepParameter p = number();
-          if (run.kind == ParameterKind::NotProvided || run.kind == p.kind) {
-            run.kind = p.kind;
+          const RunKind kind = p.kind == ParameterKind::Real ? RunKind::Reals : RunKind::Integers;
+          if (run.kind == RunKind::None || run.kind == kind) {
+            run.kind = kind;
             run.narrow = run.narrow && (p.kind != ParameterKind::Integer ||
                                         (p.value.integer >= INT32_MIN && p.value.integer <= INT32_MAX));
             numbers_.push_back(p.value);
+          } else {
+            spill(run, first_number);
+            scratch_.push_back(p);
+          }
+        } else if (run.open && (c == '#' || c == '$' || c == '*')) {
+          const StepParameter p = parameter();
+          const RunKind kind = run_kind_of(p);
+          if (kind != RunKind::None && (run.kind == RunKind::None || run.kind == kind)) {
+            run.kind = kind;
+            StepParameter::Value v{0};
+            if (kind == RunKind::References) v.number = p.value.number;
+            if (kind == RunKind::Unset) v.integer = p.kind == ParameterKind::Omitted;
+            numbers_.push_back(v);
           } else {
             spill(run, first_number);
             scratch_.push_back(p);
@@ -426,10 +442,12 @@ class Parser {
       const std::size_t n = numbers_.size() - first_number;
       if (n > UINT32_MAX) fail();
       list.count = static_cast<std::uint32_t>(n);
-      list.value.items = store_numbers(run, first_number, n);
-      list.packing = run.kind == ParameterKind::Real ? ListPacking::Reals
-                     : run.narrow                    ? ListPacking::Integers
-                                                     : ListPacking::Wide;
+      list.packing = run.kind == RunKind::Reals        ? ListPacking::Reals
+                     : run.kind == RunKind::References ? ListPacking::References
+                     : run.kind == RunKind::Unset      ? ListPacking::Unset
+                     : run.narrow                      ? ListPacking::Integers
+                                                       : ListPacking::Wide;
+      list.value.items = store_numbers(list.packing, first_number, n);
       return list;
     }
     const std::size_t n = scratch_.size() - first;
@@ -444,32 +462,66 @@ class Parser {
     return list;
   }
 
-  // The numbers of the list being read while they are all of one kind.
+  // The sorts of element a list may hold packed: numbers of one kind,
+  // entity references by number, or values left unset ($ and *).
+  enum class RunKind : std::uint8_t { None, Reals, Integers, References, Unset };
+  static RunKind run_kind_of(const StepParameter& p) {
+    if (p.kind == ParameterKind::Reference && p.ref_kind == InstanceRefKind::EntityInstance)
+      return RunKind::References;
+    if (p.kind == ParameterKind::NotProvided || p.kind == ParameterKind::Omitted)
+      return RunKind::Unset;
+    return RunKind::None;
+  }
+
+  // The bare values of the list being read while they are all of one sort.
   struct NumberRun {
     bool open = true;  // no element of another sort yet
-    ParameterKind kind = ParameterKind::NotProvided;  // none read yet
+    RunKind kind = RunKind::None;  // none read yet
     bool narrow = true;  // every integer within 32 bits
   };
 
-  // The run's numbers as nodes on the parameter stack, in order.
+  // The run's values as nodes on the parameter stack, in order.
   void spill(NumberRun& run, std::size_t first_number) {
     for (std::size_t i = first_number; i < numbers_.size(); ++i) {
+      const StepParameter::Value v = numbers_.at(i);
       StepParameter p;
-      p.kind = run.kind;
-      p.value = numbers_.at(i);
+      p.value = v;
+      switch (run.kind) {
+        case RunKind::None:
+        case RunKind::Reals: p.kind = ParameterKind::Real; break;
+        case RunKind::Integers: p.kind = ParameterKind::Integer; break;
+        case RunKind::References: p.kind = ParameterKind::Reference; break;
+        case RunKind::Unset:
+          p.kind = v.integer != 0 ? ParameterKind::Omitted : ParameterKind::NotProvided;
+          p.value.integer = 0;
+          break;
+      }
       scratch_.push_back(p);
     }
     numbers_.drop_top(first_number);
     run.open = false;
   }
 
-  const void* store_numbers(const NumberRun& run, std::size_t first_number, std::size_t n) {
-    if (run.kind == ParameterKind::Real) {
+  const void* store_numbers(ListPacking packing, std::size_t first_number, std::size_t n) {
+    if (packing == ListPacking::References) {
+      auto* out = static_cast<std::uint64_t*>(
+          arena_->allocate(n * sizeof(std::uint64_t), alignof(std::uint64_t)));
+      numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.number; });
+      return out;
+    }
+    if (packing == ListPacking::Unset) {
+      auto* out = static_cast<std::uint8_t*>(arena_->allocate(n, 1));
+      numbers_.move_top(first_number, out, [](const StepParameter::Value& v) {
+        return static_cast<std::uint8_t>(v.integer);
+      });
+      return out;
+    }
+    if (packing == ListPacking::Reals) {
       auto* out = static_cast<double*>(arena_->allocate(n * sizeof(double), alignof(double)));
       numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.real; });
       return out;
     }
-    if (run.narrow) {
+    if (packing == ListPacking::Integers) {
       auto* out = static_cast<std::int32_t*>(
           arena_->allocate(n * sizeof(std::int32_t), alignof(std::int32_t)));
       numbers_.move_top(first_number, out, [](const StepParameter::Value& v) {

@@ -243,6 +243,63 @@ TEST(StepParser, ANumberRunEndedByAnotherSortKeepsItsOrder) {
   }
 }
 
+// Runs of entity references by number, or of $ and *, are packed like
+// numbers and read back as the same elements; any element of another sort
+// (a value reference, a named reference, a number, the other packed sort)
+// turns the run into nodes in order, however long it is.
+TEST(StepParser, RunsOfReferencesOrUnsetValuesKeepTheirElementsPackedOrNot) {
+  struct Run {
+    std::string (*element)(std::size_t);
+    ListPacking packing;
+  };
+  const Run runs[] = {
+      {[](std::size_t i) { return "#" + std::to_string(i * 7919 + 1); }, ListPacking::References},
+      {[](std::size_t i) { return std::string(i % 3 == 1 ? "*" : "$"); }, ListPacking::Unset},
+  };
+  auto expect_element = [](const StepParameter& p, const std::string& written) {
+    if (written[0] == '#') {
+      ASSERT_EQ(p.kind, ParameterKind::Reference);
+      ASSERT_EQ(p.ref_kind, InstanceRefKind::EntityInstance);
+      ASSERT_EQ(std::to_string(p.value.number), written.substr(1));
+      ASSERT_TRUE(p.text().empty());
+    } else {
+      ASSERT_EQ(p.kind, written == "*" ? ParameterKind::Omitted : ParameterKind::NotProvided);
+    }
+  };
+  for (const Run& run : runs) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{3}, std::size_t{65536}, std::size_t{70000}}) {
+      const std::pair<const char*, const char*> tails[] = {
+          {"", ""},     {"@3", "@3"}, {"#NAME", "#:NAME"}, {"1", "i1"},
+          {"'s'", "s<s>"}, {"#5", "#5"}, {"$", "$"},        {"(#1)", "[#1]"}};
+      for (const auto& [tail, tail_dump] : tails) {
+        std::string list;
+        for (std::size_t i = 0; i < n; ++i) list += (i ? "," : "") + run.element(i);
+        if (*tail != 0) list += std::string(",") + tail;
+        auto parsed = parse_step_text(wrap_data("#1=A((" + list + "),(#1,#2));"));
+        ASSERT_TRUE(parsed) << n << tail;
+        const auto lists = parsed->data_sections.at(0).instances.at(0).records[0].parameter->list();
+        const StepParameter p = lists[0];
+        const bool same_sort = *tail == 0 || (run.packing == ListPacking::References
+                                                  ? std::string(tail) == "#5"
+                                                  : std::string(tail) == "$");
+        EXPECT_EQ(p.packing, same_sort ? run.packing : ListPacking::Nodes) << n << tail;
+        ASSERT_EQ(p.count, n + (*tail != 0));
+        for (std::size_t i = 0; i < n; ++i) expect_element(p.list()[i], run.element(i));
+        if (*tail != 0) {
+          EXPECT_EQ(dump(p.list()[n]), tail_dump) << n << tail;
+        }
+        // A view of part of the list reads the same elements.
+        const auto rest = p.list().subspan(n / 2);
+        ASSERT_EQ(rest.size(), p.count - n / 2);
+        if (n / 2 < n) {
+          expect_element(rest[0], run.element(n / 2));
+        }
+        EXPECT_EQ(lists[1].packing, ListPacking::References);
+      }
+    }
+  }
+}
+
 // A parsed file of long number lists holds little more per number than the
 // bare value (the text is not kept, nor a second copy of the elements); a
 // list of mixed sorts, at most its nodes.
@@ -259,6 +316,8 @@ TEST(StepParser, ParsedNumberListsHoldTheirBareValues) {
       {"-2147483648", ",2147483647", 6},
       {"2147483648", ",0", 10},
       {"0.", ",0", 32},
+      {"#1", ",#2", 10},
+      {"$", ",*", 3},
   };
   for (const auto& c : cases) {
     std::string body = "#1=CARTESIAN_POINT('',(";

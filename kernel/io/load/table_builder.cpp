@@ -348,6 +348,7 @@ void gather_representation(LoadedStepModel& m, std::uint64_t id,
   const auto items = p.list();
   if (items[1].kind != ParameterKind::List || !is_entity_reference(items[2])) return;
   RepresentationEntry entry;
+  entry.items.reserve(items[1].count);
   for (const StepParameter& item : items[1].list()) {
     if (is_entity_reference(item)) entry.items.push_back(item.value.number);
   }
@@ -692,6 +693,7 @@ bool read_label_and_references(EntityTables& tables, std::uint64_t id, std::stri
   const auto items = parameter.list();
   auto entity_references = [](const StepParameter& p, std::vector<std::uint64_t>& out) {
     if (p.kind != ParameterKind::List) return false;
+    out.reserve(p.count);
     for (const StepParameter& item : p.list()) {
       if (item.kind != ParameterKind::Reference ||
           item.ref_kind != InstanceRefKind::EntityInstance) {

@@ -53,6 +53,32 @@ TEST(StepTableBuilder, ReaderRefusalsAreTalliedAndLeaveTheRecordOut) {
   EXPECT_EQ(m.unsupported_instances().count(4), 1u);
 }
 
+// Lists of references by number and of unset values are held packed by the
+// parser; every reader takes them as it takes the same elements one by one.
+TEST(StepTableBuilder, PackedListsOfReferencesAndUnsetValuesReadAsTheirElements) {
+  const LoadedStepModel m = load_data(
+      "#1=EDGE_LOOP('',(#3,#4,#5));#2=POLY_LOOP('',(#6,#7,#8));"
+      "#9=CARTESIAN_POINT('',(#1,#2));#10=CARTESIAN_POINT('',($,*));"
+      "#11=B_SPLINE_CURVE_WITH_KNOTS('',1,(#1,#1),.UNSPECIFIED.,.F.,.F.,(#2,#2),(0.,1.),"
+      ".UNSPECIFIED.);#12=A((#1,$),($,*,$),(#2,#3));#13=EDGE_LOOP('',($,#2));");
+  std::vector<std::uint64_t> edges;
+  for (const auto& slot : m.table<e::EdgeLoopHolder>().at(1).edge_list) {
+    edges.push_back(std::get<InstanceRef>(slot.value).number);
+  }
+  EXPECT_EQ(edges, (std::vector<std::uint64_t>{3, 4, 5}));
+  EXPECT_EQ(m.table<e::PolyLoopRecord>().at(2).polygon, (std::vector<std::uint64_t>{6, 7, 8}));
+  EXPECT_EQ(m.table<e::CartesianPointHolder>().count(9), 0u);
+  EXPECT_EQ(m.table<e::CartesianPointHolder>().count(10), 0u);
+  EXPECT_EQ(m.entity_failures.at("CARTESIAN_POINT").count, 2u);
+  EXPECT_EQ(m.entity_failures.at("CARTESIAN_POINT").message,
+            "invalid type: enum, expected f64");
+  EXPECT_EQ(m.entity_failures.at("B_SPLINE_CURVE_WITH_KNOTS").message,
+            "invalid type: enum, expected i64");
+  EXPECT_EQ(m.unsupported_instances().at(12).name, "A((#1,$),($,*,$),(#2,#3))");
+  EXPECT_EQ(m.entity_failures.at("EDGE_LOOP").message.substr(0, 33),
+            "invalid type: Option value, expec");
+}
+
 TEST(StepTableBuilder, HandReadRecordsOfTheWrongShapeAreCounted) {
   const LoadedStepModel m = load_data(
       "#1=ORIENTED_EDGE('',*,*,#9);#2=ORIENTED_EDGE('',*,#9);#3=ORIENTED_EDGE('',*,*,#9,.T.,1);"
