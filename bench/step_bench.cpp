@@ -149,10 +149,12 @@ BENCHMARK(BM_StepLoad)->Unit(benchmark::kMillisecond);
 // resident memory the read added at its peak, also per byte of the file.
 void count_read_peak(benchmark::State& state, const std::string& text) {
   double peak = 0;
+  bool refused = false;
   for (auto _ : state) {
     const double before = vantorel::bench::resident_megabytes_reset();
     {
       auto model = load::load_step_model(text, nullptr);
+      refused = !model || !model->entity_failures.empty();
       benchmark::DoNotOptimize(model);
     }
     peak = vantorel::bench::status_megabytes("VmHWM") - before;
@@ -161,6 +163,8 @@ void count_read_peak(benchmark::State& state, const std::string& text) {
   state.counters["file_MB"] = file_mb;
   state.counters["added_peak_MB"] = peak;
   state.counters["peak_per_file_byte_x"] = peak / file_mb;
+  // 1 when the file, or a record of it, was refused instead.
+  state.counters["refused"] = refused ? 1 : 0;
 }
 
 // The peak of a whole load above the resident size before it (MB, and per

@@ -58,6 +58,7 @@ enum class ListPacking : std::uint8_t {
   Reals,       // double[count]
   Integers,    // std::int32_t[count]
   Wide,        // std::int64_t[count]
+  Numbers,     // std::uint64_t[count]: reals, and 32-bit integers boxed in NaNs
   References,  // std::uint64_t[count]: #n, the instance numbers
   Unset,       // std::uint8_t[count]: 0 for $, 1 for *
 };
@@ -65,7 +66,20 @@ enum class ListPacking : std::uint8_t {
 // Whether a list's elements are bare numbers (Real or Integer elements).
 inline bool holds_numbers(ListPacking packing) {
   return packing == ListPacking::Reals || packing == ListPacking::Integers ||
-         packing == ListPacking::Wide;
+         packing == ListPacking::Wide || packing == ListPacking::Numbers;
+}
+
+// A list of reals and integers keeps each integer as a quiet NaN whose low
+// 32 bits are its value: a parsed real is never a NaN, so the two never meet.
+inline constexpr std::uint64_t kBoxedIntegerTag = 0x7FFC'0000'0000'0000;
+inline constexpr std::uint64_t box_integer(std::int32_t v) {
+  return kBoxedIntegerTag | static_cast<std::uint32_t>(v);
+}
+inline constexpr bool is_boxed_integer(std::uint64_t bits) {
+  return (bits & 0xFFFF'FFFF'0000'0000) == kBoxedIntegerTag;
+}
+inline constexpr std::int32_t unbox_integer(std::uint64_t bits) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
 }
 
 // The elements of a list or typed parameter, read by value: an element of
@@ -181,6 +195,17 @@ inline StepParameter StepParameterList::element(const void* items, ListPacking p
       p.kind = ParameterKind::Integer;
       p.value.integer = static_cast<const std::int64_t*>(items)[i];
       break;
+    case ListPacking::Numbers: {
+      const std::uint64_t bits = static_cast<const std::uint64_t*>(items)[i];
+      if (is_boxed_integer(bits)) {
+        p.kind = ParameterKind::Integer;
+        p.value.integer = unbox_integer(bits);
+      } else {
+        p.kind = ParameterKind::Real;
+        p.value.number = bits;
+      }
+      break;
+    }
     case ListPacking::References:
       p.kind = ParameterKind::Reference;
       p.value.number = static_cast<const std::uint64_t*>(items)[i];
@@ -205,7 +230,8 @@ inline StepParameterList StepParameterList::subspan(std::size_t offset, std::siz
   if (packing_ == ListPacking::Reals) width = sizeof(double);
   if (packing_ == ListPacking::Integers) width = sizeof(std::int32_t);
   if (packing_ == ListPacking::Wide) width = sizeof(std::int64_t);
-  if (packing_ == ListPacking::References) width = sizeof(std::uint64_t);
+  if (packing_ == ListPacking::References || packing_ == ListPacking::Numbers)
+    width = sizeof(std::uint64_t);
   if (packing_ == ListPacking::Unset) width = sizeof(std::uint8_t);
   return {static_cast<const char*>(items_) + offset * width, n, packing_};
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -167,6 +168,57 @@ TEST(StepLoad, ASyntaxErrorAfterManyBatchesStillRefusesTheWholeFile) {
     ASSERT_FALSE(whole);
     EXPECT_EQ(loaded.error(), whole.error());
     EXPECT_TRUE(describe_step_parse_error(loaded.error()).find("(in parameter)") != std::string::npos);
+  }
+}
+
+// Long lists of short elements are read while their parsed form and their
+// reference slots stay within 8 bytes for each byte of their text; beyond,
+// the file (a list that must be nodes) or the record (references kept in
+// slots) is refused with its sentence before that memory is taken.
+TEST(StepLoad, LongListsOfShortElementsAreReadOrRefusedBeforeTheirMemoryIsTaken) {
+  struct Case {
+    const char* head;
+    const char* element;
+    std::size_t count;
+    const char* refusal;  // of the file; "" when it loads
+    const char* record_refusal;  // of the record; "" when it is kept
+  };
+  const Case cases[] = {
+      {"A((", "$,#1", 1'000'000,
+       "STEP parser error: instance #1 (line 7) holds so many short elements that reading it "
+       "would take more than 7.5 bytes of memory for each byte of its text; the file is not read",
+       ""},
+      {"A((", "#1,$", 1'000'000,
+       "STEP parser error: instance #1 (line 7) holds so many short elements that reading it "
+       "would take more than 7.5 bytes of memory for each byte of its text; the file is not read",
+       ""},
+      {"A((", "$,#1", 50'000, "", ""},  // within the slack
+      {"A((", ".T.", 2'000'000, "", ""},
+      {"A((", "$", 2'000'000, "", ""},
+      {"POLY_LOOP('',(", "#1", 2'000'000, "", ""},
+      {"EDGE_LOOP('',(", "#1", 1'000'000, "",
+       "a list of 1000000 references would take more than 8 bytes of memory for each byte of "
+       "its text; the record is left out"},
+      {"EDGE_LOOP('',(", "#1234567", 1'000'000, "", ""},
+      {"EDGE_LOOP('',(", "#1", 50'000, "", ""},  // within the slack
+  };
+  for (const Case& c : cases) {
+    std::string list;
+    list.reserve(c.count * (std::strlen(c.element) + 1));
+    for (std::size_t i = 0; i < c.count; ++i) (list += i ? "," : "") += c.element;
+    const std::string file = wrap_data(std::string("\n#1=") + c.head + list + "));");
+    auto loaded = load_step_model(file, nullptr);
+    EXPECT_EQ(loaded ? "" : describe_step_parse_error(loaded.error()), c.refusal)
+        << c.head << c.element << " " << c.count;
+    if (!loaded) continue;
+    const auto failure = loaded->entity_failures.find(c.head == std::string("EDGE_LOOP('',(")
+                                                          ? "EDGE_LOOP" : "");
+    EXPECT_EQ(failure == loaded->entity_failures.end() ? "" : failure->second.message,
+              c.record_refusal)
+        << c.head << c.element << " " << c.count;
+    if (*c.record_refusal == 0 && c.head == std::string("EDGE_LOOP('',(")) {
+      EXPECT_EQ(loaded->table<e::EdgeLoopHolder>().at(1).edge_list.size(), c.count);
+    }
   }
 }
 

@@ -169,6 +169,7 @@ class BlockStack {
 
   std::size_t size() const { return size_; }
   const T& at(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  T& at(std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
   void push_back(const T& p) {
     if (size_ == blocks_.size() * kBlock) [[unlikely]]
       add_block();
@@ -207,10 +208,17 @@ class BlockStack {
     }
   }
 
+  // Called before each block is added (the stack grows by a block).
+  void on_growth(void (*hook)(void*), void* context) {
+    hook_ = hook;
+    hook_context_ = context;
+  }
+
  private:
   static constexpr std::size_t kBlockBytes = kBlock * sizeof(T);
   static void unmap(T* block) { ::munmap(block, kBlockBytes); }
   [[gnu::noinline]] void add_block() {
+    if (hook_ != nullptr) hook_(hook_context_);
     // Room first, so that a mapped block is never left unrecorded.
     if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 1);
     void* pages =
@@ -221,6 +229,8 @@ class BlockStack {
 
   std::vector<T*> blocks_;
   std::size_t size_ = 0;
+  void (*hook_)(void*) = nullptr;
+  void* hook_context_ = nullptr;
 };
 
 // 384 KiB blocks of parameters, 512 KiB blocks of numbers.
@@ -237,7 +247,14 @@ constexpr std::size_t kBatchArenaBytes = 1024 * 1024;
 class Parser {
  public:
   Parser(std::string_view text, StepExchange& out, const InstanceBatchSink* sink = nullptr)
-      : text_(text), out_(out), arena_(&out.arena()), sink_(sink) {}
+      : text_(text), out_(out), arena_(&out.arena()), sink_(sink) {
+    // A list that grows the stacks by a block is measured against its text.
+    auto check = [](void* parser) { static_cast<Parser*>(parser)->check_instance_size(); };
+    scratch_.on_growth(check, this);
+    numbers_.on_growth(check, this);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
   void exchange_file() {
     Rule rule(*this, "exchange_file");
@@ -280,6 +297,7 @@ class Parser {
         expect(';');
         return;
       }
+      start_instance();
       const std::string_view keyword = view(read_keyword());
       skip_space();
       const StepParameter* params = parameter_list();
@@ -335,9 +353,11 @@ class Parser {
 
   StepInstance entity_instance() {
     Rule rule(*this, "entity_instance");
+    start_instance();
     expect('#');
     StepInstance instance;
     instance.id = read_unsigned();
+    instance_id_ = instance.id;
     expect('=');
     skip_space();
     const std::size_t first = records_.size();
@@ -355,7 +375,7 @@ class Parser {
     expect(';');
     const std::size_t n = records_.size() - first;
     auto* stored = static_cast<PartialRecord*>(
-        arena_->allocate(n * sizeof(PartialRecord), alignof(PartialRecord)));
+        allocate(n * sizeof(PartialRecord), alignof(PartialRecord)));
     for (std::size_t i = 0; i < n; ++i) new (stored + i) PartialRecord(records_[first + i]);
     records_.resize(first);
     instance.records = {stored, n};
@@ -376,7 +396,7 @@ class Parser {
   const StepParameter* parameter_list() {
     StepParameter list = list_body();
     auto* node = static_cast<StepParameter*>(
-        arena_->allocate(sizeof(StepParameter), alignof(StepParameter)));
+        allocate(sizeof(StepParameter), alignof(StepParameter)));
     return new (node) StepParameter(list);
   }
 
@@ -400,11 +420,17 @@ class Parser {
         if (run.open && (c == '+' || c == '-' || is_digit(c))) {
           const StepParameter p = number();
           const RunKind kind = p.kind == ParameterKind::Real ? RunKind::Reals : RunKind::Integers;
+          const bool narrow = p.kind != ParameterKind::Integer ||
+                              (p.value.integer >= INT32_MIN && p.value.integer <= INT32_MAX);
           if (run.kind == RunKind::None || run.kind == kind) {
             run.kind = kind;
-            run.narrow = run.narrow && (p.kind != ParameterKind::Integer ||
-                                        (p.value.integer >= INT32_MIN && p.value.integer <= INT32_MAX));
+            run.narrow = run.narrow && narrow;
             numbers_.push_back(p.value);
+          } else if ((run.kind == RunKind::Reals || run.kind == RunKind::Integers ||
+                      run.kind == RunKind::Numbers) &&
+                     run.narrow && narrow) {
+            if (run.kind != RunKind::Numbers) mix_numbers(run, first_number);
+            numbers_.push_back(boxed_number(p));
           } else {
             spill(run, first_number);
             scratch_.push_back(p);
@@ -443,6 +469,7 @@ class Parser {
       if (n > UINT32_MAX) fail();
       list.count = static_cast<std::uint32_t>(n);
       list.packing = run.kind == RunKind::Reals        ? ListPacking::Reals
+                     : run.kind == RunKind::Numbers    ? ListPacking::Numbers
                      : run.kind == RunKind::References ? ListPacking::References
                      : run.kind == RunKind::Unset      ? ListPacking::Unset
                      : run.narrow                      ? ListPacking::Integers
@@ -455,16 +482,17 @@ class Parser {
     list.count = static_cast<std::uint32_t>(n);
     if (n != 0) {
       auto* items = static_cast<StepParameter*>(
-          arena_->allocate(n * sizeof(StepParameter), alignof(StepParameter)));
+          allocate_moved(n * sizeof(StepParameter), alignof(StepParameter)));
       scratch_.move_top(first, items, Unchanged{});
       list.value.items = items;
     }
     return list;
   }
 
-  // The sorts of element a list may hold packed: numbers of one kind,
-  // entity references by number, or values left unset ($ and *).
-  enum class RunKind : std::uint8_t { None, Reals, Integers, References, Unset };
+  // The sorts of element a list may hold packed: numbers of one kind (or
+  // reals and 32-bit integers mixed), entity references by number, or values
+  // left unset ($ and *).
+  enum class RunKind : std::uint8_t { None, Reals, Integers, Numbers, References, Unset };
   static RunKind run_kind_of(const StepParameter& p) {
     if (p.kind == ParameterKind::Reference && p.ref_kind == InstanceRefKind::EntityInstance)
       return RunKind::References;
@@ -480,6 +508,27 @@ class Parser {
     bool narrow = true;  // every integer within 32 bits
   };
 
+  // A run of reals met by an integer, or of integers met by a real, goes on
+  // as one of reals and 32-bit integers boxed in NaNs (ListPacking::Numbers).
+  static StepParameter::Value boxed_number(const StepParameter& p) {
+    StepParameter::Value v{0};
+    if (p.kind == ParameterKind::Real) {
+      v.real = p.value.real;
+    } else {
+      v.number = box_integer(static_cast<std::int32_t>(p.value.integer));
+    }
+    return v;
+  }
+  void mix_numbers(NumberRun& run, std::size_t first_number) {
+    if (run.kind == RunKind::Integers) {
+      for (std::size_t i = first_number; i < numbers_.size(); ++i) {
+        StepParameter::Value& v = numbers_.at(i);
+        v.number = box_integer(static_cast<std::int32_t>(v.integer));
+      }
+    }
+    run.kind = RunKind::Numbers;
+  }
+
   // The run's values as nodes on the parameter stack, in order.
   void spill(NumberRun& run, std::size_t first_number) {
     for (std::size_t i = first_number; i < numbers_.size(); ++i) {
@@ -490,6 +539,14 @@ class Parser {
         case RunKind::None:
         case RunKind::Reals: p.kind = ParameterKind::Real; break;
         case RunKind::Integers: p.kind = ParameterKind::Integer; break;
+        case RunKind::Numbers:
+          if (is_boxed_integer(v.number)) {
+            p.kind = ParameterKind::Integer;
+            p.value.integer = unbox_integer(v.number);
+          } else {
+            p.kind = ParameterKind::Real;
+          }
+          break;
         case RunKind::References: p.kind = ParameterKind::Reference; break;
         case RunKind::Unset:
           p.kind = v.integer != 0 ? ParameterKind::Omitted : ParameterKind::NotProvided;
@@ -503,34 +560,34 @@ class Parser {
   }
 
   const void* store_numbers(ListPacking packing, std::size_t first_number, std::size_t n) {
-    if (packing == ListPacking::References) {
+    if (packing == ListPacking::References || packing == ListPacking::Numbers) {
       auto* out = static_cast<std::uint64_t*>(
-          arena_->allocate(n * sizeof(std::uint64_t), alignof(std::uint64_t)));
+          allocate_moved(n * sizeof(std::uint64_t), alignof(std::uint64_t)));
       numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.number; });
       return out;
     }
     if (packing == ListPacking::Unset) {
-      auto* out = static_cast<std::uint8_t*>(arena_->allocate(n, 1));
+      auto* out = static_cast<std::uint8_t*>(allocate_moved(n, 1));
       numbers_.move_top(first_number, out, [](const StepParameter::Value& v) {
         return static_cast<std::uint8_t>(v.integer);
       });
       return out;
     }
     if (packing == ListPacking::Reals) {
-      auto* out = static_cast<double*>(arena_->allocate(n * sizeof(double), alignof(double)));
+      auto* out = static_cast<double*>(allocate_moved(n * sizeof(double), alignof(double)));
       numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.real; });
       return out;
     }
     if (packing == ListPacking::Integers) {
       auto* out = static_cast<std::int32_t*>(
-          arena_->allocate(n * sizeof(std::int32_t), alignof(std::int32_t)));
+          allocate_moved(n * sizeof(std::int32_t), alignof(std::int32_t)));
       numbers_.move_top(first_number, out, [](const StepParameter::Value& v) {
         return static_cast<std::int32_t>(v.integer);
       });
       return out;
     }
     auto* out = static_cast<std::int64_t*>(
-        arena_->allocate(n * sizeof(std::int64_t), alignof(std::int64_t)));
+        allocate_moved(n * sizeof(std::int64_t), alignof(std::int64_t)));
     numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.integer; });
     return out;
   }
@@ -867,10 +924,48 @@ class Parser {
     }
   }
 
+  // The parsed form of one instance (its nodes, texts, packed values and
+  // what its open lists hold on the stacks) may pass kInstanceSlack only
+  // while it stays within kMaxParsedBytesPer2TextBytes / 2 bytes a byte of
+  // the instance's text. Packed lists stay far within it; a long list of
+  // short elements that must be nodes (a mix of $ and #1, 24 bytes a node
+  // for 2.5 bytes of text) is refused here, before its memory is taken.
+  static constexpr std::size_t kInstanceSlack = 4u << 20;
+  static constexpr std::size_t kMaxParsedBytesPer2TextBytes = 15;
+
+  void start_instance() {
+    instance_start_ = pos_;
+    instance_bytes_ = 0;
+    instance_id_.reset();
+  }
+  void* allocate(std::size_t bytes, std::size_t align) {
+    instance_bytes_ += bytes;
+    if (instance_bytes_ > kInstanceSlack) [[unlikely]]
+      check_instance_size();
+    return arena_->allocate(bytes, align);
+  }
+  // The room for elements moved off a stack, which gives their blocks back
+  // as it copies them: they were counted on the stack while the list grew.
+  void* allocate_moved(std::size_t bytes, std::size_t align) {
+    instance_bytes_ += bytes;
+    return arena_->allocate(bytes, align);
+  }
+  void check_instance_size() {
+    const std::size_t held = instance_bytes_ + scratch_.size() * sizeof(StepParameter) +
+                             numbers_.size() * sizeof(StepParameter::Value);
+    const std::size_t text = pos_ - instance_start_ + 1;
+    if (held <= kInstanceSlack || 2 * held <= kMaxParsedBytesPer2TextBytes * text) return;
+    std::string what = instance_id_ ? "instance #" + std::to_string(*instance_id_) : "header entity";
+    throw ParseStop{StepLoadError{StepLoadError::Parser{
+        what + " (line " + std::to_string(line_of(instance_start_)) +
+        ") holds so many short elements that reading it would take more than 7.5 bytes of memory "
+        "for each byte of its text; the file is not read"}}};
+  }
+
   const StepParameter* store(const StepParameter* items, std::size_t n) {
     if (n == 0) return nullptr;
     auto* mem = static_cast<StepParameter*>(
-        arena_->allocate(n * sizeof(StepParameter), alignof(StepParameter)));
+        allocate(n * sizeof(StepParameter), alignof(StepParameter)));
     std::memcpy(static_cast<void*>(mem), items, n * sizeof(StepParameter));
     return mem;
   }
@@ -880,7 +975,7 @@ class Parser {
     if (s.empty()) return nullptr;
     if (s.size() > UINT32_MAX) fail();
     const auto size = static_cast<std::uint32_t>(s.size());
-    auto* mem = static_cast<char*>(arena_->allocate(sizeof size + s.size(), 1));
+    auto* mem = static_cast<char*>(allocate(sizeof size + s.size(), 1));
     std::memcpy(mem, &size, sizeof size);
     std::memcpy(mem + sizeof size, s.data(), s.size());
     return mem + sizeof size;
@@ -917,6 +1012,9 @@ class Parser {
   std::unique_ptr<std::byte[]> batch_buffer_;
   std::unique_ptr<std::pmr::monotonic_buffer_resource> batch_arena_;
   std::size_t pos_ = 0;
+  std::size_t instance_start_ = 0;
+  std::size_t instance_bytes_ = 0;
+  std::optional<std::uint64_t> instance_id_;
   std::uint32_t depth_ = 0;
   const char* rule_ = "exchange_file";
   ParameterStack scratch_;

@@ -219,7 +219,8 @@ TEST(StepParser, LongListsKeepEveryElementInOrder) {
 
 // A run of numbers of one kind that another sort ends, however long, turns
 // into nodes in order: the run crosses the number stack's blocks, the
-// element after it its sort.
+// element after it its sort. A number of the other kind goes on packed, as
+// one of reals and 32-bit integers, unless an integer needs more bits.
 TEST(StepParser, ANumberRunEndedByAnotherSortKeepsItsOrder) {
   for (const std::size_t n : {std::size_t{3}, std::size_t{65536}, std::size_t{70000}}) {
     for (const char* tail : {"'s'", "2.5", "(7)", "$"}) {
@@ -229,7 +230,7 @@ TEST(StepParser, ANumberRunEndedByAnotherSortKeepsItsOrder) {
       ASSERT_TRUE(parsed) << n << tail;
       const auto lists = parsed->data_sections.at(0).instances.at(0).records[0].parameter->list();
       const StepParameter run = lists[0];
-      ASSERT_EQ(run.packing, ListPacking::Nodes);
+      ASSERT_EQ(run.packing, std::string(tail) == "2.5" ? ListPacking::Numbers : ListPacking::Nodes);
       ASSERT_EQ(run.count, n + 1);
       for (std::size_t i = 0; i < n; ++i) {
         ASSERT_EQ(run.list()[i].kind, ParameterKind::Integer);
@@ -240,6 +241,34 @@ TEST(StepParser, ANumberRunEndedByAnotherSortKeepsItsOrder) {
       EXPECT_EQ(lists[1].packing, ListPacking::Integers);
       EXPECT_EQ(dump(lists[1]), "[i1,i2]");
     }
+  }
+}
+
+// Reals and integers mixed in one list keep each element's kind and value,
+// packed while every integer fits 32 bits; a wider one, or another sort,
+// turns the list into nodes in order.
+TEST(StepParser, MixedRealsAndIntegersKeepTheirKinds) {
+  const struct {
+    const char* list;
+    ListPacking packing;
+    const char* dump;
+  } cases[] = {
+      {"0.,0,-2147483648,2147483647,1.5E300,-0.", ListPacking::Numbers,
+       "[r0.0,i0,i-2147483648,i2147483647,r1.5e300,r-0.0]"},
+      {"7,2.5,-1", ListPacking::Numbers, "[i7,r2.5,i-1]"},
+      {"7,2.5,2147483648", ListPacking::Nodes, "[i7,r2.5,i2147483648]"},
+      {"2147483648,2.5", ListPacking::Nodes, "[i2147483648,r2.5]"},
+      {"1.,2,#3", ListPacking::Nodes, "[r1.0,i2,#3]"},
+      {"1.,2,$", ListPacking::Nodes, "[r1.0,i2,$]"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_step_text(wrap_data(std::string("#1=A((") + c.list + "));"));
+    ASSERT_TRUE(parsed) << c.list;
+    const StepParameter p =
+        parsed->data_sections.at(0).instances.at(0).records[0].parameter->list()[0];
+    EXPECT_EQ(p.packing, c.packing) << c.list;
+    EXPECT_EQ(dump(p), c.dump) << c.list;
+    EXPECT_EQ(dump(p.list().subspan(1).front()), dump(p.list()[1])) << c.list;
   }
 }
 
@@ -301,8 +330,7 @@ TEST(StepParser, RunsOfReferencesOrUnsetValuesKeepTheirElementsPackedOrNot) {
 }
 
 // A parsed file of long number lists holds little more per number than the
-// bare value (the text is not kept, nor a second copy of the elements); a
-// list of mixed sorts, at most its nodes.
+// bare value (the text is not kept, nor a second copy of the elements).
 TEST(StepParser, ParsedNumberListsHoldTheirBareValues) {
   constexpr std::size_t kNumbers = 1'000'000;
   const struct {
@@ -315,7 +343,7 @@ TEST(StepParser, ParsedNumberListsHoldTheirBareValues) {
       {"0", ",0", 6},
       {"-2147483648", ",2147483647", 6},
       {"2147483648", ",0", 10},
-      {"0.", ",0", 32},
+      {"0.", ",0", 10},
       {"#1", ",#2", 10},
       {"$", ",*", 3},
   };
