@@ -195,7 +195,8 @@ BENCHMARK(BM_StepLongNumberList)
 void BM_StepLongList(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const int form = static_cast<int>(state.range(1));
-  const char* const heads[] = {"A((", "POLY_LOOP('',(", "A((", "POLY_LOOP('',(", "EDGE_LOOP('',(", "A(("};
+  const char* const heads[] = {"A((", "POLY_LOOP('',(", "A((", "POLY_LOOP('',(", "EDGE_LOOP('',(",
+                               "A(("};
   const char* const elements[] = {"$", "#1", ".T.", "#123456", "#1", "$,#1"};
   std::string text = std::string("ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=") + heads[form];
   const std::string element = elements[form];

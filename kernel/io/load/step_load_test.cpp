@@ -167,7 +167,8 @@ TEST(StepLoad, ASyntaxErrorAfterManyBatchesStillRefusesTheWholeFile) {
     const auto whole = parse_step_text(file);
     ASSERT_FALSE(whole);
     EXPECT_EQ(loaded.error(), whole.error());
-    EXPECT_TRUE(describe_step_parse_error(loaded.error()).find("(in parameter)") != std::string::npos);
+    EXPECT_TRUE(describe_step_parse_error(loaded.error()).find("(in parameter)") !=
+                std::string::npos);
   }
 }
 
@@ -180,7 +181,7 @@ TEST(StepLoad, LongListsOfShortElementsAreReadOrRefusedBeforeTheirMemoryIsTaken)
     const char* head;
     const char* element;
     std::size_t count;
-    const char* refusal;  // of the file; "" when it loads
+    const char* refusal;         // of the file; "" when it loads
     const char* record_refusal;  // of the record; "" when it is kept
   };
   const Case cases[] = {
@@ -211,8 +212,8 @@ TEST(StepLoad, LongListsOfShortElementsAreReadOrRefusedBeforeTheirMemoryIsTaken)
     EXPECT_EQ(loaded ? "" : describe_step_parse_error(loaded.error()), c.refusal)
         << c.head << c.element << " " << c.count;
     if (!loaded) continue;
-    const auto failure = loaded->entity_failures.find(c.head == std::string("EDGE_LOOP('',(")
-                                                          ? "EDGE_LOOP" : "");
+    const auto failure =
+        loaded->entity_failures.find(c.head == std::string("EDGE_LOOP('',(") ? "EDGE_LOOP" : "");
     EXPECT_EQ(failure == loaded->entity_failures.end() ? "" : failure->second.message,
               c.record_refusal)
         << c.head << c.element << " " << c.count;

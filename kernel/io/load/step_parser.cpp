@@ -326,8 +326,8 @@ class Parser {
         return;
       }
       section.instances.push_back(entity_instance());
-      if (sink_ != nullptr && (section.instances.size() >= kBatchInstances ||
-                               pos_ - batch_start >= kBatchTextBytes)) {
+      if (sink_ != nullptr &&
+          (section.instances.size() >= kBatchInstances || pos_ - batch_start >= kBatchTextBytes)) {
         hand_on(section);
         batch_start = pos_;
       }
@@ -340,8 +340,8 @@ class Parser {
   void start_batches() {
     if (!batch_arena_) {
       batch_buffer_ = std::make_unique<std::byte[]>(kBatchArenaBytes);
-      batch_arena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(
-          batch_buffer_.get(), kBatchArenaBytes);
+      batch_arena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(batch_buffer_.get(),
+                                                                           kBatchArenaBytes);
     }
     arena_ = batch_arena_.get();
   }
@@ -374,8 +374,8 @@ class Parser {
     }
     expect(';');
     const std::size_t n = records_.size() - first;
-    auto* stored = static_cast<PartialRecord*>(
-        allocate(n * sizeof(PartialRecord), alignof(PartialRecord)));
+    auto* stored =
+        static_cast<PartialRecord*>(allocate(n * sizeof(PartialRecord), alignof(PartialRecord)));
     for (std::size_t i = 0; i < n; ++i) new (stored + i) PartialRecord(records_[first + i]);
     records_.resize(first);
     instance.records = {stored, n};
@@ -395,8 +395,8 @@ class Parser {
   // "(" … ")" as a List node in the arena.
   const StepParameter* parameter_list() {
     StepParameter list = list_body();
-    auto* node = static_cast<StepParameter*>(
-        allocate(sizeof(StepParameter), alignof(StepParameter)));
+    auto* node =
+        static_cast<StepParameter*>(allocate(sizeof(StepParameter), alignof(StepParameter)));
     return new (node) StepParameter(list);
   }
 
@@ -537,8 +537,12 @@ class Parser {
       p.value = v;
       switch (run.kind) {
         case RunKind::None:
-        case RunKind::Reals: p.kind = ParameterKind::Real; break;
-        case RunKind::Integers: p.kind = ParameterKind::Integer; break;
+        case RunKind::Reals:
+          p.kind = ParameterKind::Real;
+          break;
+        case RunKind::Integers:
+          p.kind = ParameterKind::Integer;
+          break;
         case RunKind::Numbers:
           if (is_boxed_integer(v.number)) {
             p.kind = ParameterKind::Integer;
@@ -547,7 +551,9 @@ class Parser {
             p.kind = ParameterKind::Real;
           }
           break;
-        case RunKind::References: p.kind = ParameterKind::Reference; break;
+        case RunKind::References:
+          p.kind = ParameterKind::Reference;
+          break;
         case RunKind::Unset:
           p.kind = v.integer != 0 ? ParameterKind::Omitted : ParameterKind::NotProvided;
           p.value.integer = 0;
@@ -586,8 +592,8 @@ class Parser {
       });
       return out;
     }
-    auto* out = static_cast<std::int64_t*>(
-        allocate_moved(n * sizeof(std::int64_t), alignof(std::int64_t)));
+    auto* out =
+        static_cast<std::int64_t*>(allocate_moved(n * sizeof(std::int64_t), alignof(std::int64_t)));
     numbers_.move_top(first_number, out, [](const StepParameter::Value& v) { return v.integer; });
     return out;
   }
@@ -955,7 +961,8 @@ class Parser {
                              numbers_.size() * sizeof(StepParameter::Value);
     const std::size_t text = pos_ - instance_start_ + 1;
     if (held <= kInstanceSlack || 2 * held <= kMaxParsedBytesPer2TextBytes * text) return;
-    std::string what = instance_id_ ? "instance #" + std::to_string(*instance_id_) : "header entity";
+    std::string what =
+        instance_id_ ? "instance #" + std::to_string(*instance_id_) : "header entity";
     throw ParseStop{StepLoadError{StepLoadError::Parser{
         what + " (line " + std::to_string(line_of(instance_start_)) +
         ") holds so many short elements that reading it would take more than 7.5 bytes of memory "
@@ -964,8 +971,8 @@ class Parser {
 
   const StepParameter* store(const StepParameter* items, std::size_t n) {
     if (n == 0) return nullptr;
-    auto* mem = static_cast<StepParameter*>(
-        allocate(n * sizeof(StepParameter), alignof(StepParameter)));
+    auto* mem =
+        static_cast<StepParameter*>(allocate(n * sizeof(StepParameter), alignof(StepParameter)));
     std::memcpy(static_cast<void*>(mem), items, n * sizeof(StepParameter));
     return mem;
   }
@@ -1050,7 +1057,7 @@ base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text)
 }
 
 base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text,
-                                                         const InstanceBatchSink& take) {
+                                                          const InstanceBatchSink& take) {
   if (auto scan = prescan_step_text(text); !scan) return base::Err(std::move(scan).error());
   return run_parser(text, &take);
 }

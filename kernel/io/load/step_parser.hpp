@@ -111,7 +111,7 @@ using InstanceBatchSink = std::function<void(std::span<const StepInstance>)>;
 // holds the header and one empty DataSection per section. A syntax error
 // found after some batches were handed on still fails the whole parse.
 base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text,
-                                                         const InstanceBatchSink& take);
+                                                          const InstanceBatchSink& take);
 // The parser alone (its own nesting check included).
 base::Result<StepExchange, StepLoadError> parse_step_exchange(std::string_view text);
 

@@ -230,7 +230,8 @@ TEST(StepParser, ANumberRunEndedByAnotherSortKeepsItsOrder) {
       ASSERT_TRUE(parsed) << n << tail;
       const auto lists = parsed->data_sections.at(0).instances.at(0).records[0].parameter->list();
       const StepParameter run = lists[0];
-      ASSERT_EQ(run.packing, std::string(tail) == "2.5" ? ListPacking::Numbers : ListPacking::Nodes);
+      ASSERT_EQ(run.packing,
+                std::string(tail) == "2.5" ? ListPacking::Numbers : ListPacking::Nodes);
       ASSERT_EQ(run.count, n + 1);
       for (std::size_t i = 0; i < n; ++i) {
         ASSERT_EQ(run.list()[i].kind, ParameterKind::Integer);
@@ -296,10 +297,11 @@ TEST(StepParser, RunsOfReferencesOrUnsetValuesKeepTheirElementsPackedOrNot) {
     }
   };
   for (const Run& run : runs) {
-    for (const std::size_t n : {std::size_t{1}, std::size_t{3}, std::size_t{65536}, std::size_t{70000}}) {
+    for (const std::size_t n :
+         {std::size_t{1}, std::size_t{3}, std::size_t{65536}, std::size_t{70000}}) {
       const std::pair<const char*, const char*> tails[] = {
-          {"", ""},     {"@3", "@3"}, {"#NAME", "#:NAME"}, {"1", "i1"},
-          {"'s'", "s<s>"}, {"#5", "#5"}, {"$", "$"},        {"(#1)", "[#1]"}};
+          {"", ""},        {"@3", "@3"}, {"#NAME", "#:NAME"}, {"1", "i1"},
+          {"'s'", "s<s>"}, {"#5", "#5"}, {"$", "$"},          {"(#1)", "[#1]"}};
       for (const auto& [tail, tail_dump] : tails) {
         std::string list;
         for (std::size_t i = 0; i < n; ++i) list += (i ? "," : "") + run.element(i);
@@ -308,9 +310,9 @@ TEST(StepParser, RunsOfReferencesOrUnsetValuesKeepTheirElementsPackedOrNot) {
         ASSERT_TRUE(parsed) << n << tail;
         const auto lists = parsed->data_sections.at(0).instances.at(0).records[0].parameter->list();
         const StepParameter p = lists[0];
-        const bool same_sort = *tail == 0 || (run.packing == ListPacking::References
-                                                  ? std::string(tail) == "#5"
-                                                  : std::string(tail) == "$");
+        const bool same_sort =
+            *tail == 0 || (run.packing == ListPacking::References ? std::string(tail) == "#5"
+                                                                  : std::string(tail) == "$");
         EXPECT_EQ(p.packing, same_sort ? run.packing : ListPacking::Nodes) << n << tail;
         ASSERT_EQ(p.count, n + (*tail != 0));
         for (std::size_t i = 0; i < n; ++i) expect_element(p.list()[i], run.element(i));
@@ -338,14 +340,10 @@ TEST(StepParser, ParsedNumberListsHoldTheirBareValues) {
     const char* next;
     std::size_t bytes_each;
   } cases[] = {
-      {"0.", ",0.", 10},
-      {"-1.5E-3", ",2.25", 10},
-      {"0", ",0", 6},
-      {"-2147483648", ",2147483647", 6},
-      {"2147483648", ",0", 10},
-      {"0.", ",0", 10},
-      {"#1", ",#2", 10},
-      {"$", ",*", 3},
+      {"0.", ",0.", 10},        {"-1.5E-3", ",2.25", 10},
+      {"0", ",0", 6},           {"-2147483648", ",2147483647", 6},
+      {"2147483648", ",0", 10}, {"0.", ",0", 10},
+      {"#1", ",#2", 10},        {"$", ",*", 3},
   };
   for (const auto& c : cases) {
     std::string body = "#1=CARTESIAN_POINT('',(";

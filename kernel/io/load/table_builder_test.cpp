@@ -70,8 +70,7 @@ TEST(StepTableBuilder, PackedListsOfReferencesAndUnsetValuesReadAsTheirElements)
   EXPECT_EQ(m.table<e::CartesianPointHolder>().count(9), 0u);
   EXPECT_EQ(m.table<e::CartesianPointHolder>().count(10), 0u);
   EXPECT_EQ(m.entity_failures.at("CARTESIAN_POINT").count, 2u);
-  EXPECT_EQ(m.entity_failures.at("CARTESIAN_POINT").message,
-            "invalid type: enum, expected f64");
+  EXPECT_EQ(m.entity_failures.at("CARTESIAN_POINT").message, "invalid type: enum, expected f64");
   EXPECT_EQ(m.entity_failures.at("B_SPLINE_CURVE_WITH_KNOTS").message,
             "invalid type: enum, expected i64");
   EXPECT_EQ(m.unsupported_instances().at(12).name, "A((#1,$),($,*,$),(#2,#3))");
