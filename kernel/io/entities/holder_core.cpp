@@ -1,6 +1,7 @@
 #include "kernel/io/entities/holder_core.hpp"
 
 #include <cstdio>
+#include <limits>
 
 #include "base/number_text.hpp"
 
@@ -221,6 +222,26 @@ ReadResult<std::size_t> read_enumeration_index(const StepParameter& p, std::stri
     if (names[i] == text) return i;
   }
   return base::Err(ReadError{messages::unknown_variant(text, names)});
+}
+
+namespace {
+// The slot bytes the running load still allows (none installed: no count).
+thread_local std::optional<std::size_t> slot_bytes_left;
+}  // namespace
+
+SlotAllowanceScope::SlotAllowanceScope(std::size_t file_bytes) : saved_(slot_bytes_left) {
+  const std::size_t most = std::numeric_limits<std::size_t>::max();
+  slot_bytes_left = file_bytes > (most - kSlotSlack) / kSlotBytesPerFileByte
+                        ? most
+                        : file_bytes * kSlotBytesPerFileByte + kSlotSlack;
+}
+SlotAllowanceScope::~SlotAllowanceScope() { slot_bytes_left = saved_; }
+
+bool take_slot_bytes(std::size_t bytes) {
+  if (!slot_bytes_left) return true;
+  if (bytes > *slot_bytes_left) return false;
+  *slot_bytes_left -= bytes;
+  return true;
 }
 
 }  // namespace vantorel::kernel::io::entities

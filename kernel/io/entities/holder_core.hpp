@@ -100,6 +100,31 @@ template <class T>
 using ReadResult = base::Result<T, ReadError>;
 
 // LOGICAL.
+// What the lists of reference slots of one load may take. A slot is
+// sizeof(RefOr), 56 bytes, for as little as 3 bytes of text (#1,), so a file
+// of long lists of short references would take 19 bytes a byte in them
+// alone; a load allows them kSlotBytesPerFileByte a byte of the file (with
+// kSlotSlack beside), far above what files that also hold the referenced
+// entities take. SlotAllowanceScope installs the allowance on the loading
+// thread; without one (readers used alone) lists are not counted.
+inline constexpr std::size_t kSlotBytesPerFileByte = 4;
+inline constexpr std::size_t kSlotSlack = 4u << 20;
+
+class SlotAllowanceScope {
+ public:
+  explicit SlotAllowanceScope(std::size_t file_bytes);
+  ~SlotAllowanceScope();
+  SlotAllowanceScope(const SlotAllowanceScope&) = delete;
+  SlotAllowanceScope& operator=(const SlotAllowanceScope&) = delete;
+
+ private:
+  std::optional<std::size_t> saved_;
+};
+
+// Takes `bytes` from the loading thread's allowance; false (and nothing
+// taken) when they are not left.
+bool take_slot_bytes(std::size_t bytes);
+
 enum class Logical : std::uint8_t { False, Unknown, True };
 
 // Each enumeration type names its expected text and its variants in order.

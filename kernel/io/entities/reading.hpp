@@ -53,33 +53,18 @@ concept HasEnumInfo = requires { EnumInfo<T>::kNames; };
 template <class F>
 ReadResult<F> read_field(const StepParameter& p);
 
-// A reference kept in a slot takes sizeof(RefOr) beside its packed 8 bytes
-// in the parsed file, up to 21 bytes for each byte of a list of #1. A list
-// whose slots would pass kReferenceListSlack and 8 bytes a byte of its text
-// is refused before they are made.
-inline constexpr std::size_t kReferenceListSlack = 4u << 20;
-inline constexpr std::size_t kMaxSlotBytesPerTextByte = 8;
-
 template <class E>
 std::optional<ReadError> reference_list_beyond_memory(const StepParameter& p) {
   if constexpr (IsRefOr<E>::value) {
-    if (p.packing != load::ListPacking::References) return std::nullopt;
-    const std::size_t bytes = std::size_t{p.count} * (sizeof(E) + sizeof(std::uint64_t));
-    if (bytes <= kReferenceListSlack) return std::nullopt;
-    std::size_t text = 0;  // "#", the digits and the comma of every reference
-    for (const StepParameter& item : p.list()) {
-      text += 2;
-      for (std::uint64_t n = item.value.number; n >= 10; n /= 10) ++text;
-      ++text;
+    if (!take_slot_bytes(std::size_t{p.count} * sizeof(E))) {
+      return ReadError{"the lists of references of this file would take more than " +
+                       std::to_string(kSlotBytesPerFileByte) +
+                       " bytes of memory for each byte of the file; the record is left out"};
     }
-    if (bytes <= kMaxSlotBytesPerTextByte * text) return std::nullopt;
-    return ReadError{"a list of " + std::to_string(p.count) +
-                     " references would take more than 8 bytes of memory for each byte of its "
-                     "text; the record is left out"};
   } else {
     (void)p;
-    return std::nullopt;
   }
+  return std::nullopt;
 }
 
 template <class E>

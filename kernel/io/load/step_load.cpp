@@ -144,6 +144,7 @@ base::Result<LoadedStepModel, StepLoadError> load_step_model(std::string_view by
     std::string decoded;
     std::string_view text = bytes;
     if (!base::is_valid_utf8(bytes)) text = decoded = decode_step_bytes(bytes);
+    const entities::SlotAllowanceScope allowance(text.size());
     const InstanceBatchSink file = [&](std::span<const StepInstance> batch) {
       file_instances(model, batch, diagnostics, max_id);
     };

@@ -198,9 +198,9 @@ TEST(StepLoad, LongListsOfShortElementsAreReadOrRefusedBeforeTheirMemoryIsTaken)
       {"A((", "$", 2'000'000, "", ""},
       {"POLY_LOOP('',(", "#1", 2'000'000, "", ""},
       {"EDGE_LOOP('',(", "#1", 1'000'000, "",
-       "a list of 1000000 references would take more than 8 bytes of memory for each byte of "
-       "its text; the record is left out"},
-      {"EDGE_LOOP('',(", "#1234567", 1'000'000, "", ""},
+       "the lists of references of this file would take more than 4 bytes of memory for each "
+       "byte of the file; the record is left out"},
+      {"EDGE_LOOP('',(", "#1234567", 100'000, "", ""},
       {"EDGE_LOOP('',(", "#1", 50'000, "", ""},  // within the slack
   };
   for (const Case& c : cases) {
@@ -220,6 +220,50 @@ TEST(StepLoad, LongListsOfShortElementsAreReadOrRefusedBeforeTheirMemoryIsTaken)
     if (*c.record_refusal == 0 && c.head == std::string("EDGE_LOOP('',(")) {
       EXPECT_EQ(loaded->table<e::EdgeLoopHolder>().at(1).edge_list.size(), c.count);
     }
+  }
+}
+
+// Many lists of references, each short, take the load's allowance for
+// reference slots in file order: the loops that fit it are kept whole, every
+// later one is refused with its sentence; a file whose lists come with the
+// entities they name loads whole. Each load has an allowance of its own.
+TEST(StepLoad, ManyListsOfShortReferencesShareOneAllowancePerLoad) {
+  auto loops = [](std::size_t count, std::size_t length, bool with_edges) {
+    std::string body;
+    std::string list;
+    for (std::size_t k = 0; k < length; ++k) list += (k ? ",#" : "#") + std::to_string(k % 9 + 1);
+    if (with_edges) {
+      for (int k = 1; k <= 9; ++k) {
+        body +=
+            "#" + std::to_string(k) + "=ORIENTED_EDGE('',*,*,#" + std::to_string(k + 10) + ",.T.);";
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      body += "#" + std::to_string(100 + i) + "=EDGE_LOOP('',(" + list + "));\n";
+      if (with_edges) {
+        // What a loop names in a real file: its edges, their vertices and points.
+        for (std::size_t k = 0; k < length; ++k) {
+          body += "#" + std::to_string(1'000'000 + i * length + k) +
+                  "=CARTESIAN_POINT('',(12.5,-3.25,100.));";
+        }
+      }
+    }
+    return wrap_data(body);
+  };
+  for (int round = 0; round < 2; ++round) {
+    auto crafted = load_step_model(loops(300, 10'000, false), nullptr);
+    ASSERT_TRUE(crafted);
+    const auto& kept = crafted->table<e::EdgeLoopHolder>();
+    const EntityFailure& refused = crafted->entity_failures.at("EDGE_LOOP");
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_EQ(kept.size() + refused.count, 300u);
+    EXPECT_EQ(refused.first_id, 100 + kept.size());
+    for (const auto& [id, loop] : kept) EXPECT_EQ(loop.edge_list.size(), 10'000u);
+    // The next load starts with its own allowance.
+    auto real = load_step_model(loops(200, 200, true), nullptr);
+    ASSERT_TRUE(real);
+    EXPECT_EQ(real->table<e::EdgeLoopHolder>().size(), 200u);
+    EXPECT_TRUE(real->entity_failures.empty());
   }
 }
 
