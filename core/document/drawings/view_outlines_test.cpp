@@ -244,10 +244,13 @@ TEST(ViewOutlines, AnEdgeIsAnArcOnlyWhereItProjectsToOne) {
       for (const auto& e : v.projection->edges) {
         const bool round = e.shape == drawing::projection::SummaryShape::Arc ||
                            e.shape == drawing::projection::SummaryShape::Circle;
+        // The ball's own outline is the circle of its radius in every view.
         // Seen across the grooves no rim projects to a circle; along them
         // the rims of their ends are the grooves' circles (r 1 about a
         // point at `at`).
-        if (across) {
+        if (round && e.id.find('.') != std::string::npos) {
+          EXPECT_NEAR(*e.radius, r, 1e-9) << e.id;
+        } else if (across) {
           EXPECT_FALSE(round && e.drawn) << e.id << " r " << e.radius.value_or(0);
         } else if (round && e.drawn) {
           EXPECT_NEAR(*e.radius, 1, 1e-6) << e.id;
@@ -325,6 +328,114 @@ TEST(ViewOutlines, EveryCalloutAndDimensionTextStaysInsideTheFrame) {
       EXPECT_LE(t->p.y + t->h, sheet.height - 10) << t->text;
     }
     EXPECT_GE(callouts, 1u);
+  }
+}
+
+// A ring: a tube r `tube` about a circle R `big` round z, swept `angle`
+// degrees (tilted about y by `tilt` degrees when set).
+std::string ring_part(double big, double tube, double angle, double tilt = 0) {
+  const double t = tilt * std::numbers::pi / 180;
+  return R"({"schema":"vantorel.part/1","name":"ring","features":[{"id":"s1","type":"sketch","plane":{"base":"XZ"},)"
+         R"("profiles":[{"kind":"circle","center":[)" + num(big * std::cos(t)) + "," + num(big * std::sin(t)) +
+         R"(],"diameter":)" + num(2 * tube) + R"(}]},)"
+         R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[)" + num(-std::sin(t)) + "," +
+         num(std::cos(t)) + R"(]},"angle":)" + num(angle) + "}]}";
+}
+
+std::string ball_part(double r, double bore) {
+  std::string text = R"({"schema":"vantorel.part/1","name":"ball","features":[{"id":"s","type":"sphere","radius":)" + num(r) + "}";
+  if (bore > 0)
+    text += R"(,{"id":"g","type":"cylinder","radius":)" + num(bore) + R"(,"height":)" + num(4 * r) + R"(,"base":[0,0,)" +
+            num(-2 * r) + R"(],"operation":"cut"})";
+  return text + "]}";
+}
+
+TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
+  // A circle the view must draw exactly (whole or in arcs), in model mm.
+  struct Round {
+    std::string view;
+    double cx, cy, r;
+  };
+  struct Case {
+    std::string name, part;
+    std::vector<Round> rounds;
+    // Whether every outline of a curved face is drawn as lines and arcs.
+    bool analytic;
+  };
+  const auto ring = [](double R, double r) {
+    return std::vector<Round>{{"v2", 0, 0, R + r}, {"v2", 0, 0, R - r}, {"v1", R, 0, r}, {"v1", -R, 0, r},
+                              {"v3", R, 0, r}, {"v3", -R, 0, r}};
+  };
+  const auto ball = [](double r) { return std::vector<Round>{{"v1", 0, 0, r}, {"v2", 0, 0, r}, {"v3", 0, 0, r}}; };
+  const std::vector<Case> cases = {
+      {"ring R20 r5", ring_part(20, 5, 360), ring(20, 5), true},
+      {"ring R30 r4", ring_part(30, 4, 360), ring(30, 4), true},
+      {"ring R12 r6", ring_part(12, 6, 360), ring(12, 6), true},
+      {"ring R20 r5 120°", ring_part(20, 5, 120), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false},
+      {"ring R20 r5 tilted 30°", ring_part(20, 5, 360, 30), {}, false},
+      {"ball R10", ball_part(10, 0), ball(10), true},
+      {"ball R7", ball_part(7, 0), ball(7), true},
+      {"ball R10 bored r3", ball_part(10, 3), {{"v2", 0, 0, 10}, {"v2", 0, 0, 3}, {"v1", 0, 0, 10}}, true},
+      {"block R5 top R2", rounded_block(60, 40, 20, 5, "max_z", 2), {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = drawing_of(c.part);
+    ASSERT_TRUE(made) << made.error();
+    const DrawingState& st = made.value();
+    const drawing::RenderedSheet& sheet = st.sheets.at(0);
+    for (const std::string view : {"v1", "v2", "v3"}) {
+      SCOPED_TRACE(view);
+      // Closed, on the sheet as every export draws it.
+      const std::vector<PlanePoint> loose = c.analytic ? loose_ends(sheet, view, 5e-3) : std::vector<PlanePoint>{};
+      EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at (" << (loose.empty() ? 0 : loose[0].x)
+                                 << ", " << (loose.empty() ? 0 : loose[0].y) << ")";
+      const std::set<std::string> listed = listed_edges(st, view);
+      for (const std::string& key : drawn_keys(st, view)) EXPECT_TRUE(listed.contains(key)) << key;
+      const auto v = std::ranges::find(st.views, view, &ViewResult::id);
+      ASSERT_NE(v, st.views.end());
+      for (const auto& p : v->projection->pieces) {
+        if (c.analytic && p.visible) {
+          EXPECT_FALSE(std::holds_alternative<drawing::projection::PolylineCurve>(p.geometry)) << p.key;
+        }
+      }
+      for (const Round& want : c.rounds) {
+        if (want.view != view) continue;
+        const bool drawn = std::ranges::any_of(v->projection->pieces, [&](const auto& p) {
+          const auto near = [&](drawing::projection::Point2 ctr, double r) {
+            return std::hypot(ctr.x - want.cx, ctr.y - want.cy) < 1e-6 && std::abs(r - want.r) < 1e-6;
+          };
+          if (const auto* k = std::get_if<drawing::projection::CircleCurve>(&p.geometry)) return near(k->center, k->radius);
+          if (const auto* a = std::get_if<drawing::projection::ArcCurve>(&p.geometry)) return near(a->center, a->radius);
+          return false;
+        });
+        EXPECT_TRUE(drawn) << "no circle R " << want.r << " about (" << want.cx << ", " << want.cy << ")";
+        // Listed as what it is, an arc or a circle of its radius.
+        const bool listed_round = std::ranges::any_of(v->projection->edges, [&](const auto& e) {
+          return e.drawn && e.radius && std::abs(*e.radius - want.r) < 1e-6 &&
+                 (e.shape == drawing::projection::SummaryShape::Arc || e.shape == drawing::projection::SummaryShape::Circle);
+        });
+        EXPECT_TRUE(listed_round) << "R " << want.r;
+      }
+    }
+  }
+}
+
+TEST(ViewOutlines, ASpringsTopViewListsEveryEdgeItDraws) {
+  for (const auto& [coil, wire, pitch, turns] : {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}}) {
+    SCOPED_TRACE("spring r " + base::plain_number(coil));
+    const std::string spring =
+        R"({"schema":"vantorel.part/1","name":"spring","features":[{"id":"wire_sk","type":"sketch",)"
+        R"("plane":{"base":"XZ"},"profiles":[{"kind":"circle","center":[)" + num(coil) + R"(,0],"diameter":)" +
+        num(wire) + R"(}]},{"id":"spring","type":"sweep","sketch":"wire_sk","path":{"helix":{"radius":)" + num(coil) +
+        R"(,"pitch":)" + num(pitch) + R"(,"turns":)" + num(turns) + "}}}]}";
+    auto made = drawing_of(spring);
+    ASSERT_TRUE(made) << made.error();
+    for (const std::string view : {"v1", "v2", "v3"}) {
+      SCOPED_TRACE(view);
+      const std::set<std::string> listed = listed_edges(made.value(), view);
+      for (const std::string& key : drawn_keys(made.value(), view)) EXPECT_TRUE(listed.contains(key)) << key;
+    }
   }
 }
 

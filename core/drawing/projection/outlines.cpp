@@ -1,7 +1,9 @@
 #include "core/drawing/projection/outlines.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -13,11 +15,17 @@ namespace vantorel::core::drawing::projection {
 
 namespace {
 
+// One outline: its points, their probes, and what it is seen as, a
+// circle's centre (a model point) and radius where it lies on one.
 struct SilhouetteChain {
   std::vector<Point3> points;
   std::vector<Point3> probes;
-  bool straight = false;
+  EdgeShape shape = EdgeShape::Curve;
+  Point3 center;
+  double radius = 0.0;
 };
+
+constexpr double kPi = 3.141592653589793;
 
 bool degenerate(double length) { return !(length > kDegenerateLength) || !std::isfinite(length); }
 
@@ -132,7 +140,7 @@ std::optional<SilhouetteChain> shape_cylinder(const std::vector<Point3>& q, cons
   if (!(t_hi - t_lo > kMinAxialExtent)) return std::nullopt;
   const double s = side_sum >= 0.0 ? 1.0 : -1.0;
   SilhouetteChain out;
-  out.straight = true;
+  out.shape = EdgeShape::Line;
   for (int k = 0; k <= kGeneratorSegments; ++k) {
     const double t = t_lo + k * (t_hi - t_lo) / kGeneratorSegments;
     const Point3 p = c.center + w * (s * c.radius) + c.axis * t;
@@ -142,14 +150,199 @@ std::optional<SilhouetteChain> shape_cylinder(const std::vector<Point3>& q, cons
   return out;
 }
 
+// An outline on a circle of the view (centre c, radius r, in the plane
+// through c square to D) drawn through points spaced evenly over the turn
+// its crossings cover: moved onto the circle one by one they may step back
+// a little where the mesh's crossings zigzag, and a step back is covered by
+// the step before it, breaking the outline. `outward` is +1 where the face
+// lies inside the circle (its probes go out), -1 where it lies outside.
+void even_circle(SilhouetteChain& c, Vector3 d, double h, double outward) {
+  const std::size_t n = c.points.size();
+  if (n < 2) return;
+  const Vector3 x = unit_or(c.points.front() - c.center - d * dot(c.points.front() - c.center, d), {1.0, 0.0, 0.0});
+  const Vector3 y = cross(d, x);
+  std::vector<double> turn(n, 0.0);
+  for (std::size_t i = 1; i < n; ++i) {
+    const Vector3 w = c.points[i] - c.center;
+    double a = std::atan2(dot(w, y), dot(w, x));
+    while (a - turn[i - 1] > kPi) a -= 2.0 * kPi;
+    while (a - turn[i - 1] < -kPi) a += 2.0 * kPi;
+    turn[i] = a;
+  }
+  const auto [lo, hi] = std::ranges::minmax(turn);
+  const bool closed = magnitude(c.points.front() - c.points.back()) <= kDegenerateLength || hi - lo >= 2.0 * kPi;
+  double from = turn.back() >= turn.front() ? lo : hi, to = turn.back() >= turn.front() ? hi : lo;
+  if (closed) from = 0.0, to = turn.back() >= 0.0 ? 2.0 * kPi : -2.0 * kPi;
+  const int segments = std::max(8, static_cast<int>(std::ceil(kGeneratorSegments * std::abs(to - from) / (2.0 * kPi))));
+  c.points.clear();
+  c.probes.clear();
+  for (int k = 0; k <= segments; ++k) {
+    const double a = k == segments && closed ? from : from + (to - from) * k / segments;
+    const Vector3 u = x * std::cos(a) + y * std::sin(a);
+    c.points.push_back(c.center + u * c.radius);
+    c.probes.push_back(c.center + u * (c.radius + outward * h));
+  }
+}
+
+// A ball's rim is the circle of its radius about its centre in every view.
 SilhouetteChain shape_sphere(const std::vector<Point3>& q, const SphereSurface& sp, Vector3 d, double h) {
   SilhouetteChain out;
+  out.shape = EdgeShape::Circle;
+  out.center = sp.center;
+  out.radius = sp.radius;
   for (const Point3& p : q) {
     const Vector3 e = p - sp.center;
     const Vector3 u = unit_or(e - d * dot(e, d), {1.0, 0.0, 0.0});
     const Point3 rim = sp.center + u * sp.radius;
     out.points.push_back(rim);
     out.probes.push_back(rim + u * h);
+  }
+  even_circle(out, d, h, 1.0);
+  return out;
+}
+
+// The outline of a ring's tube. With A the axis, e the unit radial direction
+// of a point about it and phi its angle round the tube, the normal is
+// n = cos(phi)·e + sin(phi)·A and the outline is where n·D = 0: at each e
+// the two normals ±(b·e − a·A)/|…| with a = e·D, b = A·D. Each crossing is
+// moved to the nearer of them on its own meridian, so the points lie on the
+// torus's outline. Seen along the axis (b = ±1) the outline is the circles
+// of radius R + r and |R − r|; seen square to it (b = 0) it is the tube's
+// circles where e·D = 0 (the meridians facing the viewer, exact circles of
+// radius r) and the top and bottom circles (phi = ±90°, seen edge-on as
+// straight lines), which cross, so a chain is cut where it passes from one
+// to the other, each run ending on their crossing; at a slant it is a curve.
+enum class TorusBranch : std::uint8_t { Curve, Meridian, Parallel };
+
+struct TorusPoint {
+  Point3 at;
+  Vector3 normal;  // of the torus, away from its tube's centre circle
+  TorusBranch branch = TorusBranch::Curve;
+  Vector3 radial;  // e of the meridian it lies on
+  double side = 0.0;  // the sign of sin(phi) on a parallel, of e·w on a meridian
+  // On a parallel, the sign of e·D: its near and far halves both project
+  // onto one straight line, and turn back on it where they meet.
+  double half = 0.0;
+};
+
+TorusPoint torus_outline_point(const Point3& q, const TorusSurface& t, Vector3 d, bool across) {
+  const Vector3 w = q - t.center;
+  const double height = dot(w, t.axis);
+  const Vector3 e = unit_or(w - t.axis * height, cross(t.axis, d));
+  const Point3 tube = t.center + e * t.major;
+  const Vector3 u = unit_or(q - tube, e);  // cos(phi)·e + sin(phi)·A
+  TorusPoint out;
+  if (across) {
+    // The meridian square to the line of sight nearest the point, and the
+    // parallel at phi = ±90° on the point's own meridian.
+    const Vector3 e0 = unit_or(e - d * dot(e, d), e);
+    const double c = dot(u, e), sn = dot(u, t.axis);
+    const Vector3 u0 = unit_or(e0 * c + t.axis * sn, e0);
+    const Point3 on_meridian = t.center + e0 * t.major + u0 * t.minor;
+    const double up = sn >= 0.0 ? 1.0 : -1.0;
+    const Point3 on_parallel = t.center + e * t.major + t.axis * (up * t.minor);
+    if (magnitude2(on_meridian - q) <= magnitude2(on_parallel - q)) {
+      out = {on_meridian, u0, TorusBranch::Meridian, e0, 0.0, 0.0};
+      out.side = dot(e0, cross(t.axis, d)) >= 0.0 ? 1.0 : -1.0;
+    } else {
+      out = {on_parallel, t.axis * up, TorusBranch::Parallel, e, up, dot(e, d) >= 0.0 ? 1.0 : -1.0};
+    }
+    return out;
+  }
+  const double a = dot(e, d), b = dot(t.axis, d);
+  Vector3 n = unit_or(e * b - t.axis * a, e);
+  if (dot(n, u) < 0.0) n = n * -1.0;
+  out.at = tube + n * t.minor;
+  out.normal = n;
+  out.radial = e;
+  return out;
+}
+
+std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const TorusSurface& t, Vector3 d, double h) {
+  const double b = dot(t.axis, d);
+  const bool along = std::abs(b) > kCylinderEndOn, across = std::abs(b) < kTorusAcrossSight;
+  std::vector<TorusPoint> moved;
+  moved.reserve(q.size());
+  for (const Point3& p : q) moved.push_back(torus_outline_point(p, t, d, across));
+  const auto add = [&](SilhouetteChain& c, const Point3& p, const Vector3& n) {
+    c.points.push_back(p);
+    c.probes.push_back(p + n * (h * t.sense));
+  };
+  std::vector<SilhouetteChain> out;
+  if (!across) {
+    SilhouetteChain c;
+    for (const TorusPoint& p : moved) add(c, p.at, p.normal);
+    if (along) {
+      // Every point on the outer circle, or every one on the inner.
+      const bool outer = dot(moved.front().normal, moved.front().radial) >= 0.0;
+      const bool one = std::ranges::all_of(moved, [&](const TorusPoint& p) {
+        return (dot(p.normal, p.radial) >= 0.0) == outer;
+      });
+      if (one && (outer || t.major > t.minor)) {
+        c.shape = EdgeShape::Circle;
+        c.center = t.center;
+        c.radius = outer ? t.major + t.minor : t.major - t.minor;
+      }
+    }
+    out.push_back(std::move(c));
+    return out;
+  }
+  // Square to the axis: runs of one branch and side, each ending where the
+  // next begins, on the crossing of the meridian and the parallel.
+  const auto same = [](const TorusPoint& x, const TorusPoint& y) {
+    return x.branch == y.branch && x.side == y.side && x.half == y.half;
+  };
+  // Where a run of x's meets the next, of y's: a meridian meets a parallel
+  // on it, and a parallel's two halves meet square to the line of sight.
+  const auto crossing = [&](const TorusPoint& x, const TorusPoint& y) -> std::optional<Point3> {
+    if (x.branch == y.branch && x.branch == TorusBranch::Meridian) return std::nullopt;
+    if (x.branch == y.branch) {
+      if (x.side != y.side) return std::nullopt;
+      const Vector3 e0 = unit_or(x.radial - d * dot(x.radial, d), x.radial);
+      return t.center + e0 * t.major + t.axis * (x.side * t.minor);
+    }
+    const TorusPoint& m = x.branch == TorusBranch::Meridian ? x : y;
+    const TorusPoint& p = x.branch == TorusBranch::Meridian ? y : x;
+    return t.center + m.radial * t.major + t.axis * (p.side * t.minor);
+  };
+  // Crossings beside where the branches meet may fall nearer the other
+  // one, a point or two at a time (on a ring cut short by an end face,
+  // say): such a chain stays a curve through the outline's own points.
+  std::size_t shortest = moved.size(), runs = 0;
+  for (std::size_t i = 0, from = 0; i <= moved.size(); ++i) {
+    if (i < moved.size() && same(moved[i], moved[from])) continue;
+    shortest = std::min(shortest, i - from);
+    ++runs;
+    from = i;
+  }
+  if (runs > 1 && shortest < kTorusRunPoints) {
+    SilhouetteChain c;
+    for (const TorusPoint& p : moved) add(c, p.at, p.normal);
+    out.push_back(std::move(c));
+    return out;
+  }
+  std::size_t start = 0;
+  std::optional<Point3> lead;  // the crossing the run starts on
+  for (std::size_t i = 1; i <= moved.size(); ++i) {
+    if (i < moved.size() && same(moved[i], moved[start])) continue;
+    const TorusPoint& first = moved[start];
+    SilhouetteChain c;
+    if (lead) add(c, *lead, first.normal);
+    for (std::size_t k = start; k < i; ++k) add(c, moved[k].at, moved[k].normal);
+    lead.reset();
+    if (i < moved.size()) {
+      lead = crossing(moved[i - 1], moved[i]);
+      if (lead) add(c, *lead, moved[i - 1].normal);
+    }
+    if (first.branch == TorusBranch::Meridian) {
+      c.shape = EdgeShape::Circle;
+      c.center = t.center + first.radial * t.major;
+      c.radius = t.minor;
+    } else {
+      c.shape = EdgeShape::Line;
+    }
+    if (c.points.size() >= 2) out.push_back(std::move(c));
+    start = i;
   }
   return out;
 }
@@ -177,10 +370,90 @@ SilhouetteChain shape_other(const std::vector<Point3>& q, const SmoothFace& face
   return out;
 }
 
+
+// The longest side of a face's triangles: an outline found on its mesh
+// stops short of the face's boundary by less than that.
+double longest_side(const SmoothFace& face) {
+  double longest = 0.0;
+  for (const auto& tri : face.triangles)
+    for (int k = 0; k < 3; ++k)
+      longest = std::max(longest, magnitude(base::checked_at(face.vertices, tri[k]) -
+                                            base::checked_at(face.vertices, tri[(k + 1) % 3])));
+  return longest;
+}
+
+// A ball's rim runs on across the boundaries of its faces, but each face's
+// outline ends at its mesh's last crossing, short of the boundary: where
+// two outlines on one circle of the view end within a triangle's side of
+// each other (on neighbouring faces, or one face's two ends), both are
+// carried to the point of the circle between them.
+void close_circle_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<const SmoothFace> faces, Vector3 d,
+                       double h) {
+  struct End {
+    std::size_t face, edge;
+    bool last;
+    double reach;
+  };
+  std::vector<End> ends;
+  for (std::size_t f = 0; f < found.size(); ++f) {
+    double reach = -1.0;
+    for (std::size_t k = 0; k < found[f].size(); ++k) {
+      const ProbedEdge& e = found[f][k];
+      if (e.shape != EdgeShape::Circle || !std::holds_alternative<SphereSurface>(faces[f].surface)) continue;
+      if (magnitude(e.points.front() - e.points.back()) <= kDegenerateLength) continue;  // closed
+      if (reach < 0.0) reach = kGapSides * longest_side(faces[f]);
+      ends.push_back({f, k, false, reach});
+      ends.push_back({f, k, true, reach});
+    }
+  }
+  const auto point_of = [&](const End& x) -> const Point3& {
+    const ProbedEdge& e = found[x.face][x.edge];
+    return x.last ? e.points.back() : e.points.front();
+  };
+  std::vector<char> done(ends.size(), 0);
+  std::vector<std::pair<std::size_t, Point3>> moves;  // end, its new point
+  for (std::size_t a = 0; a < ends.size(); ++a) {
+    if (done[a]) continue;
+    const SphereSurface& ball = std::get<SphereSurface>(faces[ends[a].face].surface);
+    std::optional<std::size_t> best;
+    double best_gap = kInf;
+    for (std::size_t b = 0; b < ends.size(); ++b) {
+      if (b == a || done[b] || (ends[b].face == ends[a].face && ends[b].edge == ends[a].edge && ends[b].last == ends[a].last)) continue;
+      const auto* other = std::get_if<SphereSurface>(&faces[ends[b].face].surface);
+      if (other == nullptr || !(magnitude(other->center - ball.center) <= kDegenerateLength + 1e-9 * ball.radius) ||
+          !(std::abs(other->radius - ball.radius) <= 1e-9 * ball.radius))
+        continue;
+      const double gap = magnitude(point_of(ends[a]) - point_of(ends[b]));
+      if (gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap) best = b, best_gap = gap;
+    }
+    if (!best) continue;
+    done[a] = done[*best] = 1;
+    const Vector3 mid = (point_of(ends[a]).to_vec() + point_of(ends[*best]).to_vec()) / 2.0 - ball.center.to_vec();
+    const Vector3 u = unit_or(mid - d * dot(mid, d), {1.0, 0.0, 0.0});
+    const Point3 rim = ball.center + u * ball.radius;
+    moves.push_back({a, rim});
+    moves.push_back({*best, rim});
+  }
+  for (const auto& [k, rim] : moves) {
+    ProbedEdge& e = found[ends[k].face][ends[k].edge];
+    const Vector3 u = unit_or(rim - std::get<SphereSurface>(faces[ends[k].face].surface).center, {1.0, 0.0, 0.0});
+    std::vector<Point3> points = e.points.items();
+    if (ends[k].last) {
+      points.push_back(rim);
+      e.probes.push_back(rim + u * h);
+    } else {
+      points.insert(points.begin(), rim);
+      e.probes.insert(e.probes.begin(), rim + u * h);
+    }
+    e.points = std::move(points);
+  }
+}
+
 }  // namespace
 
-std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3 direction,
+std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const ViewFrame& frame,
                                       double tolerance) {
+  const Vector3 direction = frame.direction;
   const double h = kProbeOffsetTolerances * tolerance;
   // Each face's outlines are found on the pool (a face reads only its own
   // record) and listed in face order.
@@ -208,28 +481,37 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3
       std::vector<Point3> q;
       q.reserve(indices.size());
       for (std::size_t i : indices) q.push_back(crossings.points[i]);
-      std::optional<SilhouetteChain> chain;
+      std::vector<SilhouetteChain> chains;
       if (cylinder != nullptr) {
-        chain = shape_cylinder(q, *cylinder, direction, h);
+        if (std::optional<SilhouetteChain> c = shape_cylinder(q, *cylinder, direction, h)) chains.push_back(std::move(*c));
       } else if (const auto* sphere = std::get_if<SphereSurface>(&face.surface)) {
-        chain = shape_sphere(q, *sphere, direction, h);
+        chains.push_back(shape_sphere(q, *sphere, direction, h));
+      } else if (const auto* torus = std::get_if<TorusSurface>(&face.surface)) {
+        chains = shape_torus(q, *torus, direction, h);
       } else {
-        chain = shape_other(q, face, direction, h);
+        chains.push_back(shape_other(q, face, direction, h));
       }
-      if (!chain || chain->points.size() < 2) continue;
-      ProbedEdge e;
-      e.shape = chain->straight ? EdgeShape::Line : EdgeShape::Curve;
-      e.id = face.key + "." + std::to_string(ordinal++);
-      double depth_sum = 0.0;
-      for (const Point3& p : chain->points) depth_sum += dot(p.to_vec(), direction);
-      e.mean_depth = depth_sum / static_cast<double>(chain->points.size());
-      e.points = std::move(chain->points);
-      e.probes = std::move(chain->probes);
-      e.edge_class = EdgeClass::Silhouette;
-      out.push_back(std::move(e));
+      for (SilhouetteChain& chain : chains) {
+        if (chain.points.size() < 2) continue;
+        ProbedEdge e;
+        e.shape = chain.shape;
+        if (chain.shape == EdgeShape::Circle) {
+          e.center = {dot(chain.center.to_vec(), frame.x_axis), dot(chain.center.to_vec(), frame.y_axis)};
+          e.radius = chain.radius;
+        }
+        e.id = face.key + "." + std::to_string(ordinal++);
+        double depth_sum = 0.0;
+        for (const Point3& p : chain.points) depth_sum += dot(p.to_vec(), direction);
+        e.mean_depth = depth_sum / static_cast<double>(chain.points.size());
+        e.points = std::move(chain.points);
+        e.probes = std::move(chain.probes);
+        e.edge_class = EdgeClass::Silhouette;
+        out.push_back(std::move(e));
+      }
     }
     return out;
   });
+  close_circle_gaps(found, faces, direction, h);
   std::size_t count = 0;
   for (const std::vector<ProbedEdge>& own : found) count += own.size();
   std::vector<ProbedEdge> out;
@@ -237,6 +519,13 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3
   for (std::vector<ProbedEdge>& own : found)
     for (ProbedEdge& e : own) out.push_back(std::move(e));
   return out;
+}
+
+std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3 direction,
+                                      double tolerance) {
+  const Vector3 x = unit_or(cross(std::abs(direction.z) < 0.9 ? Vector3{0, 0, 1} : Vector3{1, 0, 0}, direction),
+                            {1.0, 0.0, 0.0});
+  return face_outlines(faces, ViewFrame{direction, x, cross(x, direction)}, tolerance);
 }
 
 }  // namespace vantorel::core::drawing::projection

@@ -88,7 +88,9 @@ TEST(FaceOutlines, ASphereGivesOneClosedRimExactlyAtItsRadius) {
   const std::vector<ProbedEdge> rims = face_outlines({&face, 1}, {0, 0, -1}, 0.01);
   ASSERT_EQ(rims.size(), 1u);
   const ProbedEdge& rim = rims[0];
-  EXPECT_EQ(rim.shape, EdgeShape::Curve);
+  // Drawn as the circle it is, about the centre's place in the view.
+  EXPECT_EQ(rim.shape, EdgeShape::Circle);
+  EXPECT_NEAR(rim.radius, r, 1e-12);
   EXPECT_EQ(rim.points.front(), rim.points.back());
   EXPECT_GE(rim.points.size(), 25u);
   for (std::size_t k = 0; k < rim.points.size(); ++k) {

@@ -631,7 +631,11 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     };
     restore([](std::size_t i) { return i; });
     restore([&](std::size_t i) { return state.size() - 1 - i; });
+    // A segment too short to see (an outline's crossings on two edges of
+    // one triangle strip often meet in one point) is passed over: it broke
+    // a face's outline into a piece a segment.
     for (std::size_t j = 0; j < state.size(); ++j) {
+      if (state[j] == 0) continue;
       if (state[j] != 1) {
         flush();
         continue;
@@ -835,7 +839,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
     }
     return p;
   });
-  std::vector<ProbedEdge> outlines = face_outlines(scene.smooth_faces, f.d, scene.tolerance);
+  std::vector<ProbedEdge> outlines = face_outlines(scene.smooth_faces, frame, scene.tolerance);
   std::vector<ProbedEdge> edges;
   std::size_t count = outlines.size();
   for (const Prepared& p : prepared) count += (p.edge ? 1 : 0) + p.outline_parts.size();

@@ -66,10 +66,22 @@ struct SphereSurface {
   double radius = 0.0;
   friend bool operator==(const SphereSurface&, const SphereSurface&) = default;
 };
+// The tube of radius `minor` about the circle of radius `major` round the
+// axis through `center`. `sense` is +1 where the face's normals point away
+// from the tube's centre circle, -1 where they point towards it (a round
+// in a corner).
+struct TorusSurface {
+  Point3 center;
+  Vector3 axis;  // unit
+  double major = 0.0;
+  double minor = 0.0;
+  double sense = 1.0;
+  friend bool operator==(const TorusSurface&, const TorusSurface&) = default;
+};
 struct OtherSurface {
   friend bool operator==(const OtherSurface&, const OtherSurface&) = default;
 };
-using FaceSurface = std::variant<CylinderSurface, SphereSurface, OtherSurface>;
+using FaceSurface = std::variant<CylinderSurface, SphereSurface, TorusSurface, OtherSurface>;
 
 // A list that holds its items or shares those of a record kept elsewhere
 // (a measured face's corners and triangles, which a scene reads in place

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,52 @@ bool usable_length(double len) { return std::isfinite(len) && len > kDegenerateL
 [[gnu::flatten]] Vector3 unit_or_zero(const Vector3& v) {
   const double len = magnitude(v);
   return usable_length(len) ? v / len : Vector3::zero();
+}
+
+// The torus through a face's corners, its axis through `center` along the
+// unit `axis` and its tube radius `minor` known: a corner at height h and
+// distance rho from the axis lies on the tube about the circle of radius R
+// where (rho - R)^2 + h^2 = minor^2, so it names two candidates
+// rho -/+ sqrt(minor^2 - h^2), one of which is R; R is the value most
+// candidates agree on within `window` (the wrong ones move with h). None
+// where no corner lies within `window` of the torus that gives.
+std::optional<double> torus_major_radius(std::span<const Point3> corners, Point3 center, Vector3 axis,
+                                         double minor, double window) {
+  std::vector<double> candidates;
+  candidates.reserve(2 * corners.size());
+  for (const Point3& p : corners) {
+    const Vector3 w = p - center;
+    const double h = dot(w, axis);
+    const double rho = magnitude(w - axis * h);
+    const double across = std::sqrt(std::max(minor * minor - h * h, 0.0));
+    candidates.push_back(rho - across);
+    candidates.push_back(rho + across);
+  }
+  std::sort(candidates.begin(), candidates.end());
+  std::size_t best_start = 0, best_count = 0;
+  for (std::size_t i = 0, j = 0; i < candidates.size(); ++i) {
+    while (j < candidates.size() && candidates[j] - candidates[i] <= 2.0 * window) ++j;
+    if (j - i > best_count) best_start = i, best_count = j - i;
+  }
+  if (best_count == 0) return std::nullopt;
+  double sum = 0.0;
+  for (std::size_t k = best_start; k < best_start + best_count; ++k) sum += candidates[k];
+  const double major = sum / static_cast<double>(best_count);
+  if (!std::isfinite(major) || !(major > 0.0)) return std::nullopt;
+  for (const Point3& p : corners) {
+    const Vector3 w = p - center;
+    const double h = dot(w, axis);
+    if (!(std::abs(std::hypot(magnitude(w - axis * h) - major, h) - minor) <= window)) return std::nullopt;
+  }
+  return major;
+}
+
+// The unit normal of the torus at p, pointing away from its tube's centre
+// circle (zero on the circle or on the axis).
+Vector3 torus_normal(const TorusSurface& t, const Point3& p) {
+  const Vector3 w = p - t.center;
+  const Vector3 radial = unit_or_zero(w - t.axis * dot(w, t.axis));
+  return unit_or_zero(p - (t.center + radial * t.major));
 }
 
 double wrap(double a) {
@@ -388,6 +435,25 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       }
       for (const Vector3& n : sums) smooth.normals.push_back(unit_or_zero(n));
       smooth.surface = OtherSurface{};
+      // A ring's tube: its normals are the torus's own, turned the way the
+      // face's mesh turns them, so its outline is found where the torus
+      // has it, and drawn exactly.
+      const double axis_len = face.axis ? magnitude(*face.axis) : 0.0;
+      if (face.kind == SurfaceFitKind::Torus && face.origin && face.radius && usable_length(axis_len) &&
+          *face.radius > 0.0 && m.tolerance > 0.0) {
+        const Vector3 axis = *face.axis / axis_len;
+        if (const std::optional<double> major = torus_major_radius(
+                smooth.vertices.items(), origin, axis, *face.radius, kTorusFitTolerances * m.tolerance)) {
+          TorusSurface torus{origin, axis, *major, *face.radius, 1.0};
+          double agree = 0.0;
+          for (std::size_t i = 0; i < smooth.vertices.size(); ++i)
+            agree += dot(torus_normal(torus, smooth.vertices[i]), smooth.normals[i]);
+          torus.sense = agree >= 0.0 ? 1.0 : -1.0;
+          for (std::size_t i = 0; i < smooth.vertices.size(); ++i)
+            smooth.normals[i] = torus_normal(torus, smooth.vertices[i]) * torus.sense;
+          smooth.surface = torus;
+        }
+      }
     }
     return out;
   });

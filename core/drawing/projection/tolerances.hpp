@@ -134,6 +134,21 @@ inline constexpr double kEdgeOnFacing = 1e-6;
 inline constexpr double kUsableNormal = 0.5;
 // Lengths at most this are degenerate directions.
 inline constexpr double kDegenerateLength = 1e-300;
+// A ring face's corners lie on its torus within their chord tolerance; the
+// fitted axis and tube add a little, so within two meshing tolerances.
+inline constexpr double kTorusFitTolerances = 2.0;
+// A torus seen with its axis within this cosine of square to the line of
+// sight shows its tube's circles and the straight lines of its top and
+// bottom circles.
+inline constexpr double kTorusAcrossSight = 1e-9;
+// There, a run of fewer crossings on one branch between two others is
+// taken for crossings beside a meeting of the branches, not a piece of its
+// own.
+inline constexpr std::size_t kTorusRunPoints = 3;
+// Two ends of a ball's outlines on neighbouring faces are closed across
+// the faces' boundary when they lie within this many of their faces'
+// longest triangle sides: each stops short of it by less than one.
+inline constexpr double kGapSides = 2.0;
 // An outline chain without at least this much axial extent is no generator.
 inline constexpr double kMinAxialExtent = 1e-9;
 // A cylinder outline is replaced by a generator of this many segments.
