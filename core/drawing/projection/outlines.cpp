@@ -261,9 +261,22 @@ TorusPoint torus_outline_point(const Point3& q, const TorusSurface& t, Vector3 d
 std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const TorusSurface& t, Vector3 d, double h) {
   const double b = dot(t.axis, d);
   const bool along = std::abs(b) > kCylinderEndOn, across = std::abs(b) < kTorusAcrossSight;
+  // Moved onto the outline one by one, crossings where the mesh's zigzag
+  // may step back a little along it; a step back would be covered by the
+  // step before and break the drawn outline, so it is left out.
   std::vector<TorusPoint> moved;
   moved.reserve(q.size());
-  for (const Point3& p : q) moved.push_back(torus_outline_point(p, t, d, across));
+  const auto across_sight = [&](const Vector3& v) { return v - d * dot(v, d); };
+  for (const Point3& p : q) {
+    TorusPoint m = torus_outline_point(p, t, d, across);
+    if (moved.size() >= 2) {
+      const Vector3 before = across_sight(moved.back().at - moved[moved.size() - 2].at);
+      if (dot(across_sight(m.at - moved.back().at), before) < 0.0) continue;
+    }
+    moved.push_back(m);
+  }
+  if (q.size() >= 2 && q.front() == q.back() && moved.back().at != moved.front().at) moved.push_back(moved.front());
+  if (moved.size() < 2) return {};
   const auto add = [&](SilhouetteChain& c, const Point3& p, const Vector3& n) {
     c.points.push_back(p);
     c.probes.push_back(p + n * (h * t.sense));
@@ -382,13 +395,45 @@ double longest_side(const SmoothFace& face) {
   return longest;
 }
 
-// A ball's rim runs on across the boundaries of its faces, but each face's
-// outline ends at its mesh's last crossing, short of the boundary: where
-// two outlines on one circle of the view end within a triangle's side of
-// each other (on neighbouring faces, or one face's two ends), both are
-// carried to the point of the circle between them.
-void close_circle_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<const SmoothFace> faces, Vector3 d,
-                       double h) {
+// Whether two faces lie on one ball or one ring, so that their outlines
+// run on from one into the other.
+bool same_surface(const FaceSurface& a, const FaceSurface& b) {
+  const auto near = [](double x, double y, double size) { return std::abs(x - y) <= kSameSurfaceShare * size; };
+  if (const auto* s = std::get_if<SphereSurface>(&a)) {
+    const auto* o = std::get_if<SphereSurface>(&b);
+    return o != nullptr && near(s->radius, o->radius, s->radius) &&
+           magnitude(s->center - o->center) <= kSameSurfaceShare * s->radius;
+  }
+  if (const auto* t = std::get_if<TorusSurface>(&a)) {
+    const auto* o = std::get_if<TorusSurface>(&b);
+    const double size = t->major + t->minor;
+    return o != nullptr && near(t->major, o->major, size) && near(t->minor, o->minor, size) &&
+           magnitude(t->center - o->center) <= kSameSurfaceShare * size &&
+           std::abs(dot(t->axis, o->axis)) >= 1.0 - kSameSurfaceShare;
+  }
+  return false;
+}
+
+// The point of a ball's or ring's outline nearest q, with the direction of
+// its probe (away from the face).
+std::pair<Point3, Vector3> outline_point(const FaceSurface& surface, const Point3& q, Vector3 d) {
+  if (const auto* s = std::get_if<SphereSurface>(&surface)) {
+    const Vector3 e = q - s->center;
+    const Vector3 u = unit_or(e - d * dot(e, d), {1.0, 0.0, 0.0});
+    return {s->center + u * s->radius, u};
+  }
+  const TorusSurface& t = std::get<TorusSurface>(surface);
+  const TorusPoint p = torus_outline_point(q, t, d, std::abs(dot(t.axis, d)) < kTorusAcrossSight);
+  return {p.at, p.normal * t.sense};
+}
+
+// A ball's or ring's outline runs on across the boundaries of its faces,
+// but each face's outline ends at its mesh's last crossing, short of the
+// boundary: where two outlines on one surface end within a triangle's side
+// of each other (on neighbouring faces, or one face's two ends), both are
+// carried to the point of the outline between them.
+void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<const SmoothFace> faces, Vector3 d,
+                        double h) {
   struct End {
     std::size_t face, edge;
     bool last;
@@ -396,10 +441,11 @@ void close_circle_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<co
   };
   std::vector<End> ends;
   for (std::size_t f = 0; f < found.size(); ++f) {
+    if (!std::holds_alternative<SphereSurface>(faces[f].surface) && !std::holds_alternative<TorusSurface>(faces[f].surface))
+      continue;
     double reach = -1.0;
     for (std::size_t k = 0; k < found[f].size(); ++k) {
       const ProbedEdge& e = found[f][k];
-      if (e.shape != EdgeShape::Circle || !std::holds_alternative<SphereSurface>(faces[f].surface)) continue;
       if (magnitude(e.points.front() - e.points.back()) <= kDegenerateLength) continue;  // closed
       if (reach < 0.0) reach = kGapSides * longest_side(faces[f]);
       ends.push_back({f, k, false, reach});
@@ -414,36 +460,31 @@ void close_circle_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<co
   std::vector<std::pair<std::size_t, Point3>> moves;  // end, its new point
   for (std::size_t a = 0; a < ends.size(); ++a) {
     if (done[a]) continue;
-    const SphereSurface& ball = std::get<SphereSurface>(faces[ends[a].face].surface);
     std::optional<std::size_t> best;
     double best_gap = kInf;
     for (std::size_t b = 0; b < ends.size(); ++b) {
-      if (b == a || done[b] || (ends[b].face == ends[a].face && ends[b].edge == ends[a].edge && ends[b].last == ends[a].last)) continue;
-      const auto* other = std::get_if<SphereSurface>(&faces[ends[b].face].surface);
-      if (other == nullptr || !(magnitude(other->center - ball.center) <= kDegenerateLength + 1e-9 * ball.radius) ||
-          !(std::abs(other->radius - ball.radius) <= 1e-9 * ball.radius))
-        continue;
+      if (b == a || done[b] || (ends[b].edge == ends[a].edge && ends[b].face == ends[a].face)) continue;
+      if (!same_surface(faces[ends[a].face].surface, faces[ends[b].face].surface)) continue;
       const double gap = magnitude(point_of(ends[a]) - point_of(ends[b]));
-      if (gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap) best = b, best_gap = gap;
+      if (gap > 0.0 && gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap) best = b, best_gap = gap;
     }
     if (!best) continue;
     done[a] = done[*best] = 1;
-    const Vector3 mid = (point_of(ends[a]).to_vec() + point_of(ends[*best]).to_vec()) / 2.0 - ball.center.to_vec();
-    const Vector3 u = unit_or(mid - d * dot(mid, d), {1.0, 0.0, 0.0});
-    const Point3 rim = ball.center + u * ball.radius;
-    moves.push_back({a, rim});
-    moves.push_back({*best, rim});
+    const Point3 mid = Point3::from_vec((point_of(ends[a]).to_vec() + point_of(ends[*best]).to_vec()) / 2.0);
+    const Point3 on = outline_point(faces[ends[a].face].surface, mid, d).first;
+    moves.push_back({a, on});
+    moves.push_back({*best, on});
   }
-  for (const auto& [k, rim] : moves) {
+  for (const auto& [k, on] : moves) {
     ProbedEdge& e = found[ends[k].face][ends[k].edge];
-    const Vector3 u = unit_or(rim - std::get<SphereSurface>(faces[ends[k].face].surface).center, {1.0, 0.0, 0.0});
+    const Vector3 u = outline_point(faces[ends[k].face].surface, on, d).second;
     std::vector<Point3> points = e.points.items();
     if (ends[k].last) {
-      points.push_back(rim);
-      e.probes.push_back(rim + u * h);
+      points.push_back(on);
+      e.probes.push_back(on + u * h);
     } else {
-      points.insert(points.begin(), rim);
-      e.probes.insert(e.probes.begin(), rim + u * h);
+      points.insert(points.begin(), on);
+      e.probes.insert(e.probes.begin(), on + u * h);
     }
     e.points = std::move(points);
   }
@@ -511,7 +552,7 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
     }
     return out;
   });
-  close_circle_gaps(found, faces, direction, h);
+  close_outline_gaps(found, faces, direction, h);
   std::size_t count = 0;
   for (const std::vector<ProbedEdge>& own : found) count += own.size();
   std::vector<ProbedEdge> out;

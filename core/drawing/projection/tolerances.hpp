@@ -145,10 +145,13 @@ inline constexpr double kTorusAcrossSight = 1e-9;
 // taken for crossings beside a meeting of the branches, not a piece of its
 // own.
 inline constexpr std::size_t kTorusRunPoints = 3;
-// Two ends of a ball's outlines on neighbouring faces are closed across
+// Two ends of a ball's or ring's outlines on neighbouring faces are closed across
 // the faces' boundary when they lie within this many of their faces'
 // longest triangle sides: each stops short of it by less than one.
 inline constexpr double kGapSides = 2.0;
+// Two faces' balls or rings are one where their centres, radii (and axes)
+// agree to this share of their size: the measurement fits each face's own.
+inline constexpr double kSameSurfaceShare = 1e-6;
 // An outline chain without at least this much axial extent is no generator.
 inline constexpr double kMinAxialExtent = 1e-9;
 // A cylinder outline is replaced by a generator of this many segments.
