@@ -12,6 +12,57 @@ import { textOf, withRealDesktop } from './real_desktop.mjs';
 
 const [mcpProgram, desktopProgram] = process.argv.slice(2);
 
+// The VISIBLE layer of a DXF file: the open ends of its lines, arcs and
+// open polylines ([x, y, entity]), its arcs and circles ({r}), and how many
+// polylines it draws.
+function visibleDxf(file) {
+  const lines = fs.readFileSync(file, 'utf8').split(/\r?\n/);
+  const entities = [];
+  for (let i = 0; i + 1 < lines.length; i += 2) {
+    const code = Number(lines[i].trim()), value = lines[i + 1].trim();
+    if (code === 0) entities.push({ type: value, g: [] });
+    else if (entities.length) entities[entities.length - 1].g.push([code, value]);
+  }
+  const get = (e, code) => Number(e.g.find(([c]) => c === code)?.[1]);
+  const layer = (e) => e.g.find(([c]) => c === 8)?.[1];
+  const out = { ends: [], arcs: 0, rounds: [], polylines: 0 };
+  for (let k = 0; k < entities.length; ++k) {
+    const e = entities[k];
+    if (layer(e) !== 'VISIBLE') continue;
+    if (e.type === 'LINE') {
+      out.ends.push([get(e, 10), get(e, 20), k], [get(e, 11), get(e, 21), k]);
+    } else if (e.type === 'ARC') {
+      ++out.arcs;
+      out.rounds.push({ r: get(e, 40) });
+      for (const a of [get(e, 50), get(e, 51)]) {
+        const t = (a * Math.PI) / 180;
+        out.ends.push([get(e, 10) + get(e, 40) * Math.cos(t), get(e, 20) + get(e, 40) * Math.sin(t), k]);
+      }
+    } else if (e.type === 'CIRCLE') {
+      out.rounds.push({ r: get(e, 40) });
+    } else if (e.type === 'POLYLINE') {
+      ++out.polylines;
+      if (get(e, 70) === 1) continue;
+      const vertices = [];
+      for (let v = k + 1; v < entities.length && entities[v].type === 'VERTEX'; ++v) vertices.push(entities[v]);
+      const at = (v) => [get(v, 10), get(v, 20), k];
+      out.ends.push(at(vertices[0]), at(vertices[vertices.length - 1]));
+    }
+  }
+  return out;
+}
+
+// Every open end meets another entity's within 1 µm of the sheet.
+function assertClosed(ends, file) {
+  for (const [x, y, k] of ends) {
+    const met = ends.some(([u, v, j]) => j !== k && Math.hypot(u - x, v - y) <= 1e-3);
+    assert.ok(met, `an open end at (${x}, ${y}) in ${file}`);
+  }
+}
+
+// The scale a view's "a:b" text names.
+const ratio = (text) => { const [a, b] = text.split(':').map(Number); return a / b; };
+
 await withRealDesktop(mcpProgram, desktopProgram, async ({ client, root }) => {
   const call = async (name, args) => {
     const answer = await client.callTool({ name, arguments: args });
@@ -88,42 +139,53 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ client, root }) => {
   for (const c of corners) assert.ok(Math.abs(c.radius - 5) < 1e-6, JSON.stringify(c));
   const planDxf = path.join(root, 'out', 'rounded.dxf');
   await ok('export_drawing', { model_id: roundedDrawing, path: planDxf });
-  const ends = [];  // [x, y, entity] of every open end on the VISIBLE layer
-  let arcsDrawn = 0;
-  {
-    const lines = fs.readFileSync(planDxf, 'utf8').split(/\r?\n/);
-    const entities = [];
-    for (let i = 0; i + 1 < lines.length; i += 2) {
-      const code = Number(lines[i].trim()), value = lines[i + 1].trim();
-      if (code === 0) entities.push({ type: value, g: [] });
-      else if (entities.length) entities[entities.length - 1].g.push([code, value]);
-    }
-    const get = (e, code) => Number(e.g.find(([c]) => c === code)?.[1]);
-    const layer = (e) => e.g.find(([c]) => c === 8)?.[1];
-    for (let k = 0; k < entities.length; ++k) {
-      const e = entities[k];
-      if (layer(e) !== 'VISIBLE') continue;
-      if (e.type === 'LINE') {
-        ends.push([get(e, 10), get(e, 20), k], [get(e, 11), get(e, 21), k]);
-      } else if (e.type === 'ARC') {
-        ++arcsDrawn;
-        for (const a of [get(e, 50), get(e, 51)]) {
-          const t = (a * Math.PI) / 180;
-          ends.push([get(e, 10) + get(e, 40) * Math.cos(t), get(e, 20) + get(e, 40) * Math.sin(t), k]);
-        }
-      } else if (e.type === 'POLYLINE' && get(e, 70) !== 1) {
-        const vertices = [];
-        for (let v = k + 1; v < entities.length && entities[v].type === 'VERTEX'; ++v) vertices.push(entities[v]);
-        const at = (v) => [get(v, 10), get(v, 20), k];
-        ends.push(at(vertices[0]), at(vertices[vertices.length - 1]));
-      }
-    }
-  }
+  const { ends, arcs: arcsDrawn } = visibleDxf(planDxf);
   assert.equal(arcsDrawn, 4);
-  for (const [x, y, k] of ends) {
-    const met = ends.some(([u, v, j]) => j !== k && Math.hypot(u - x, v - y) <= 1e-3);
-    assert.ok(met, `an open end at (${x}, ${y}) in ${planDxf}`);
+  assertClosed(ends, planDxf);
+
+  // A ring (a tube r 5 about a circle R 20) and a ball R 10, outlined where
+  // no model edge lies: listed and drawn as their exact circles, arcs and
+  // lines, closed, with no polyline in the DXF.
+  for (const [name, features, top, front] of [
+    ['Ring', [
+      { id: 's1', type: 'sketch', plane: { base: 'XZ' }, profiles: [{ kind: 'circle', center: [20, 0], diameter: 10 }] },
+      { id: 'r1', type: 'revolve', sketch: 's1', axis: { origin: [0, 0], direction: [0, 1] } },
+    ], [25, 15], [5]],
+    ['Ball', [{ id: 's', type: 'sphere', radius: 10 }], [10], [10]],
+  ]) {
+    const id = /^Created part (\S+) /.exec(await ok('new_part', { name }))[1];
+    await ok('apply_operations', { model_id: id, operations: features.map((feature) => ({ op: 'add_feature', feature })) });
+    const made = await ok('new_drawing', { source: id, views: ['front', 'top'], auto_dimension: false });
+    const drawingId = /^Created drawing (\S+);/.exec(made)[1];
+    const views = JSON.parse(await ok('get_drawing', { model_id: drawingId })).views;
+    for (const [view, radii] of [[views[0], front], [views[1], top]]) {
+      for (const r of radii) {
+        const round = view.edges.find((e) => (e.shape === 'circle' || e.shape === 'arc') && Math.abs(e.radius - r) < 1e-6);
+        assert.ok(round, `${name} ${view.id}: no circle R ${r} in ${JSON.stringify(view.edges)}`);
+      }
+      assert.ok(!view.edges.some((e) => e.shape === 'curve'), `${name} ${view.id}: ${JSON.stringify(view.edges)}`);
+    }
+    const file = path.join(root, 'out', `${name}.dxf`);
+    await ok('export_drawing', { model_id: drawingId, path: file });
+    const dxf = visibleDxf(file);
+    assert.equal(dxf.polylines, 0, `${name}: polylines in ${file}`);
+    const scale = ratio(views[1].scale);
+    for (const r of [...top, ...front])
+      assert.ok(dxf.rounds.some((c) => Math.abs(c.r - r * scale) < 1e-6), `${name}: no DXF circle R ${r * scale}`);
+    assertClosed(dxf.ends, file);
   }
+
+  // A spring seen along its axis: the coil's seams the sheet draws are
+  // listed without asking for all edges.
+  const spring = /^Created part (\S+) /.exec(await ok('new_part', { name: 'Spring' }))[1];
+  await ok('apply_operations', { model_id: spring, operations: [
+    { op: 'add_feature', feature: { id: 'w', type: 'sketch', plane: { base: 'XZ' }, profiles: [{ kind: 'circle', center: [20, 0], diameter: 3 }] } },
+    { op: 'add_feature', feature: { id: 'c', type: 'sweep', sketch: 'w', path: { helix: { radius: 20, pitch: 8, turns: 5 } } } },
+  ] });
+  const springDrawn = await ok('new_drawing', { source: spring, views: ['top'], auto_dimension: false });
+  const [coil] = jsonAfterFirstLine(springDrawn).views;
+  const seams = coil.edges.filter((e) => e.shape === 'curve');
+  assert.ok(seams.length >= 2, JSON.stringify(coil.edges));
 
   // Measures of the top face and of top against bottom.
   const bodyId = jsonAfterFirstLine(created).bodies?.[0]?.bodyId ?? 'b0';

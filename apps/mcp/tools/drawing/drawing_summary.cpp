@@ -59,7 +59,13 @@ json::Value edge_entry(const json::Value& edge) {
   return json::Value(std::move(e));
 }
 
-bool is_simple_edge(const json::Value& edge) {
+// Listed without `all_edges`: lines, arcs and circles, and every edge the
+// sheet draws, whatever its shape (a coil's seams, a slanted ring's
+// outline): an assistant that places dimensions on the drawing must see
+// all that the drawing shows.
+bool is_listed_by_default(const json::Value& edge) {
+  if (const json::Value* drawn = member(edge, "drawn"); drawn != nullptr && drawn->is_bool() && drawn->as_bool())
+    return true;
   const json::Value* shape = member(edge, "shape");
   if (shape == nullptr || !shape->is_string()) return false;
   const std::string& s = shape->as_string();
@@ -93,7 +99,7 @@ void add_computed_view(const json::Value& computed, bool all_edges, json::Map& e
   json::Value::Array edges;
   std::size_t taken = 0;
   for (const json::Value& edge : items(computed, "edges")) {
-    if (!all_edges && !is_simple_edge(edge)) continue;
+    if (!all_edges && !is_listed_by_default(edge)) continue;
     ++taken;
     if (!all_edges && edges.size() >= kListedEdgesPerView) continue;
     edges.push_back(edge_entry(edge));

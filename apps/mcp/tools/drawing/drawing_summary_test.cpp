@@ -17,12 +17,15 @@ std::string summary_of(std::string_view reply, bool all_edges = false) {
   return result_json_text(drawing_summary(json::parse(reply).value(), all_edges));
 }
 
-// A drawing reply whose view v1 has the given edges.
-std::string reply_with_edges(int lines, int splines) {
+// A drawing reply whose view v1 has the given edges: lines, then splines
+// the sheet does not draw, then curves it draws.
+std::string reply_with_edges(int lines, int splines, int drawn_curves = 0) {
   std::string edges;
-  for (int i = 0; i < lines + splines; ++i) {
+  for (int i = 0; i < lines + splines + drawn_curves; ++i) {
     if (!edges.empty()) edges += ",";
-    edges += R"({"id": "e)" + std::to_string(i) + R"(", "shape": ")" + (i < lines ? "line" : "spline") + "\"}";
+    const bool drawn = i >= lines + splines;
+    edges += R"({"id": "e)" + std::to_string(i) + R"(", "shape": ")" + (i < lines ? "line" : drawn ? "curve" : "spline") +
+             R"(", "drawn": )" + (drawn ? "true" : "false") + "}";
   }
   return R"({"document": {"views": [{"id": "v1"}]}, "views": [{"id": "v1", "edges": [)" + edges + "]}]}";
 }
@@ -47,21 +50,26 @@ TEST(DrawingSummary, NullReplyKeepsTheAlwaysPresentMembers) {
             "  \"unsavedChanges\": null,\n  \"views\": []\n}");
 }
 
-TEST(DrawingSummary, ListsAtMostEightySimpleEdgesUnlessAllAreAsked) {
+TEST(DrawingSummary, ListsAtMostEightySimpleOrDrawnEdgesUnlessAllAreAsked) {
   const struct {
-    int lines, splines;
+    int lines, splines, drawn_curves;
     bool all;
     std::size_t listed;
     std::optional<std::string> note;
   } rows[] = {
-      {85, 0, false, 80, "5 more edges; call get_drawing with all_edges: true"},
-      {80, 0, false, 80, std::nullopt},
-      {85, 0, true, 85, std::nullopt},
-      {70, 30, false, 70, std::nullopt},
-      {70, 30, true, 100, std::nullopt},
+      {85, 0, 0, false, 80, "5 more edges; call get_drawing with all_edges: true"},
+      {80, 0, 0, false, 80, std::nullopt},
+      {85, 0, 0, true, 85, std::nullopt},
+      {70, 30, 0, false, 70, std::nullopt},
+      {70, 30, 0, true, 100, std::nullopt},
+      // The curves the sheet draws are listed without asking.
+      {6, 3, 2, false, 8, std::nullopt},
+      {6, 3, 2, true, 11, std::nullopt},
+      {70, 5, 15, false, 80, "5 more edges; call get_drawing with all_edges: true"},
   };
   for (const auto& r : rows) {
-    const json::Value s = drawing_summary(json::parse(reply_with_edges(r.lines, r.splines)).value(), r.all);
+    const json::Value s =
+        drawing_summary(json::parse(reply_with_edges(r.lines, r.splines, r.drawn_curves)).value(), r.all);
     const json::Value& view = s.find("views")->as_array()[0];
     EXPECT_EQ(view.find("edges")->as_array().size(), r.listed) << r.lines << "+" << r.splines;
     const json::Value* note = view.find("edgesNote");
