@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -361,6 +362,8 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
     std::vector<Round> rounds;
     // Whether every outline of a curved face is drawn as lines and arcs.
     bool analytic;
+    // Where it is a curve: the top view's half extents along x and y.
+    std::optional<std::array<double, 2>> top_extent{};
   };
   const auto ring = [](double R, double r) {
     return std::vector<Round>{{"v2", 0, 0, R + r}, {"v2", 0, 0, R - r}, {"v1", R, 0, r}, {"v1", -R, 0, r},
@@ -372,7 +375,10 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
       {"ring R30 r4", ring_part(30, 4, 360), ring(30, 4), true},
       {"ring R12 r6", ring_part(12, 6, 360), ring(12, 6), true},
       {"ring R20 r5 120°", ring_part(20, 5, 120), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false},
-      {"ring R20 r5 tilted 30°", ring_part(20, 5, 360, 30), {}, false},
+      // Tilted about y, the ring reaches R cos 30° + r along x and R + r
+      // along y, seen from above.
+      {"ring R20 r5 tilted 30°", ring_part(20, 5, 360, 30), {}, false, std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},
+      {"ring R30 r4 tilted 30°", ring_part(30, 4, 360, 30), {}, false, std::array{30 * std::sqrt(3.0) / 2 + 4, 34.0}},
       {"ball R10", ball_part(10, 0), ball(10), true},
       {"ball R7", ball_part(7, 0), ball(7), true},
       {"ball R10 bored r3", ball_part(10, 3), {{"v2", 0, 0, 10}, {"v2", 0, 0, 3}, {"v1", 0, 0, 10}}, true},
@@ -398,6 +404,14 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
         if (c.analytic && p.visible) {
           EXPECT_FALSE(std::holds_alternative<drawing::projection::PolylineCurve>(p.geometry)) << p.key;
         }
+      }
+      if (c.top_extent && view == "v2") {
+        // The curve keeps to the outline within the drawing's tolerance.
+        const double tol = 5e-3;
+        EXPECT_NEAR(v->projection->max.x, (*c.top_extent)[0], tol);
+        EXPECT_NEAR(-v->projection->min.x, (*c.top_extent)[0], tol);
+        EXPECT_NEAR(v->projection->max.y, (*c.top_extent)[1], tol);
+        EXPECT_NEAR(-v->projection->min.y, (*c.top_extent)[1], tol);
       }
       for (const Round& want : c.rounds) {
         if (want.view != view) continue;

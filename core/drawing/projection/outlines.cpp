@@ -395,6 +395,30 @@ double longest_side(const SmoothFace& face) {
   return longest;
 }
 
+// Drops the points of a curved outline that lie closer than `step` in the
+// view to the last one kept (the first and last always stay): the drawn
+// line takes a segment that short after another for covered by it, and a
+// mesh's crossings often come that close, so the outline was cut there.
+void thin_out(SilhouetteChain& c, Vector3 d, double step) {
+  const std::size_t n = c.points.size();
+  if (n < 3) return;
+  const auto seen = [&](const Vector3& v) { return magnitude(v - d * dot(v, d)); };
+  std::vector<Point3> points{c.points.front()}, probes{c.probes.front()};
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (seen(c.points[i] - points.back()) < step) continue;
+    points.push_back(c.points[i]);
+    probes.push_back(c.probes[i]);
+  }
+  if (points.size() > 1 && seen(c.points.back() - points.back()) < step) {
+    points.pop_back();
+    probes.pop_back();
+  }
+  points.push_back(c.points.back());
+  probes.push_back(c.probes.back());
+  c.points = std::move(points);
+  c.probes = std::move(probes);
+}
+
 // Whether two faces lie on one ball or one ring, so that their outlines
 // run on from one into the other.
 bool same_surface(const FaceSurface& a, const FaceSurface& b) {
@@ -493,7 +517,7 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<c
 }  // namespace
 
 std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const ViewFrame& frame,
-                                      double tolerance) {
+                                      double tolerance, double min_step) {
   const Vector3 direction = frame.direction;
   const double h = kProbeOffsetTolerances * tolerance;
   // Each face's outlines are found on the pool (a face reads only its own
@@ -533,6 +557,7 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
         chains.push_back(shape_other(q, face, direction, h));
       }
       for (SilhouetteChain& chain : chains) {
+        if (chain.shape == EdgeShape::Curve && min_step > 0.0) thin_out(chain, direction, min_step);
         if (chain.points.size() < 2) continue;
         ProbedEdge e;
         e.shape = chain.shape;
@@ -566,7 +591,7 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3
                                       double tolerance) {
   const Vector3 x = unit_or(cross(std::abs(direction.z) < 0.9 ? Vector3{0, 0, 1} : Vector3{1, 0, 0}, direction),
                             {1.0, 0.0, 0.0});
-  return face_outlines(faces, ViewFrame{direction, x, cross(x, direction)}, tolerance);
+  return face_outlines(faces, ViewFrame{direction, x, cross(x, direction)}, tolerance, 0.0);
 }
 
 }  // namespace vantorel::core::drawing::projection

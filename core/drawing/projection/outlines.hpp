@@ -19,9 +19,11 @@ namespace vantorel::core::drawing::projection {
 // One outline edge of class silhouette per kept chain (a ring's chain seen
 // square to its axis cut where it passes from a tube's circle to a straight
 // line), face by face, each id the face key, '.', and its number on its
-// face. Outlines on circles carry the circle's view centre and radius.
+// face. Outlines on circles carry the circle's view centre and radius. A
+// curved outline keeps no two points closer than `min_step` in the view
+// (0 keeps them all), except its ends.
 std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const ViewFrame& frame,
-                                      double tolerance);
+                                      double tolerance, double min_step);
 // The same in a frame of its own about `direction`.
 std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3 direction,
                                       double tolerance);

@@ -103,6 +103,10 @@ inline constexpr double kMinCell = 1e-9;
 // tolerance size·3e-4.
 inline constexpr double kCoverCellDivisor = 800.0;
 inline constexpr double kCoverTolerancePerSize = 3e-4;
+// A curved face outline keeps its points at least this many coverage
+// tolerances apart in the view: a shorter segment after another lies
+// within the tolerance of it and is taken as covered.
+inline constexpr double kOutlineStepCoverTolerances = 2.0;
 // A piece's end segment covered by the line it meets is drawn up to this
 // many coverage tolerances long: a curve leaving a line tangentially stays
 // within the tolerance of its end for about twice that (the 5 % overrun
