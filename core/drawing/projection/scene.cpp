@@ -86,6 +86,29 @@ Vector3 torus_normal(const TorusSurface& t, const Point3& p) {
   return unit_or_zero(p - (t.center + radial * t.major));
 }
 
+// Makes a ring face's surface its torus, where the measurement names one
+// and the face's corners give its major radius, and its normals the
+// torus's own, turned as the face's mesh turns them. Kept out of the
+// scene's face loop, whose vector helpers are inlined only while it stays
+// small.
+[[gnu::noinline]] void take_torus(SmoothFace& smooth, const kernel::api::FaceMeasurement& face, Point3 origin,
+                                  double tolerance) {
+  const double axis_len = face.axis ? magnitude(*face.axis) : 0.0;
+  if (!face.origin || !face.radius || !usable_length(axis_len) || !(*face.radius > 0.0) || !(tolerance > 0.0)) return;
+  const Vector3 axis = *face.axis / axis_len;
+  const std::optional<double> major =
+      torus_major_radius(smooth.vertices.items(), origin, axis, *face.radius, kTorusFitTolerances * tolerance);
+  if (!major) return;
+  TorusSurface torus{origin, axis, *major, *face.radius, 1.0};
+  double agree = 0.0;
+  for (std::size_t i = 0; i < smooth.vertices.size(); ++i)
+    agree += dot(torus_normal(torus, smooth.vertices[i]), smooth.normals[i]);
+  torus.sense = agree >= 0.0 ? 1.0 : -1.0;
+  for (std::size_t i = 0; i < smooth.vertices.size(); ++i)
+    smooth.normals[i] = torus_normal(torus, smooth.vertices[i]) * torus.sense;
+  smooth.surface = torus;
+}
+
 double wrap(double a) {
   double r = std::fmod(a, kTwoPi);
   if (r > kPi) r -= kTwoPi;
@@ -438,22 +461,7 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
       // A ring's tube: its normals are the torus's own, turned the way the
       // face's mesh turns them, so its outline is found where the torus
       // has it, and drawn exactly.
-      const double axis_len = face.axis ? magnitude(*face.axis) : 0.0;
-      if (face.kind == SurfaceFitKind::Torus && face.origin && face.radius && usable_length(axis_len) &&
-          *face.radius > 0.0 && m.tolerance > 0.0) {
-        const Vector3 axis = *face.axis / axis_len;
-        if (const std::optional<double> major = torus_major_radius(
-                smooth.vertices.items(), origin, axis, *face.radius, kTorusFitTolerances * m.tolerance)) {
-          TorusSurface torus{origin, axis, *major, *face.radius, 1.0};
-          double agree = 0.0;
-          for (std::size_t i = 0; i < smooth.vertices.size(); ++i)
-            agree += dot(torus_normal(torus, smooth.vertices[i]), smooth.normals[i]);
-          torus.sense = agree >= 0.0 ? 1.0 : -1.0;
-          for (std::size_t i = 0; i < smooth.vertices.size(); ++i)
-            smooth.normals[i] = torus_normal(torus, smooth.vertices[i]) * torus.sense;
-          smooth.surface = torus;
-        }
-      }
+      if (face.kind == SurfaceFitKind::Torus) take_torus(smooth, face, origin, m.tolerance);
     }
     return out;
   });
