@@ -557,7 +557,10 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
         chains.push_back(shape_other(q, face, direction, h));
       }
       for (SilhouetteChain& chain : chains) {
-        if (chain.shape == EdgeShape::Curve && min_step > 0.0) thin_out(chain, direction, min_step);
+        // A ring's crossings moved onto its outline come closer together
+        // than a free-form face's, which keeps its points as found.
+        if (chain.shape == EdgeShape::Curve && min_step > 0.0 && std::holds_alternative<TorusSurface>(face.surface))
+          thin_out(chain, direction, min_step);
         if (chain.points.size() < 2) continue;
         ProbedEdge e;
         e.shape = chain.shape;

@@ -20,8 +20,8 @@ namespace vantorel::core::drawing::projection {
 // square to its axis cut where it passes from a tube's circle to a straight
 // line), face by face, each id the face key, '.', and its number on its
 // face. Outlines on circles carry the circle's view centre and radius. A
-// curved outline keeps no two points closer than `min_step` in the view
-// (0 keeps them all), except its ends.
+// ring's curved outline keeps no two points closer than `min_step` in the
+// view (0 keeps them all), except its ends.
 std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const ViewFrame& frame,
                                       double tolerance, double min_step);
 // The same in a frame of its own about `direction`.
