@@ -1523,6 +1523,97 @@ RectangleGridParts rectangle_grid_parts(const V& view, const ParameterRect& box,
   return parts;
 }
 
+// Whether the rulings of direction d (0: u varies along them) through the
+// division's values across are straight, each two neighbours in one plane
+// and the normal the same all along each, at every node of the division
+// and within `slack` of the lines and planes (kRulingNormalSpread of the
+// normals): a cylinder's, cone's or extrusion's side.
+template <GridSurface V>
+bool flat_strips_along(const V& view, int d, const SurfaceDivision& division, double slack) {
+  const std::vector<double>& along = d == 0 ? division.u : division.v;
+  const std::vector<double>& across = d == 0 ? division.v : division.u;
+  const std::size_t n = along.size(), m = across.size();
+  if (n < 3 || m < 2) return false;
+  cancel_checkpoint();
+  std::vector<Point3> points(n * m);
+  std::vector<Vector3> normals(n * m);
+  division_detail::evaluate_nodes(view, division.u, division.v, points, normals);
+  // Node k along ruling i, in the grid's flat order (u outer).
+  const auto node = [&](std::size_t k, std::size_t i) { return d == 0 ? k * m + i : i * n + k; };
+  for (std::size_t i = 0; i < m; ++i) {
+    const Point3 &pa = points[node(0, i)], &pb = points[node(n - 1, i)];
+    if (!ruling_has_length(pa, pb)) return false;
+    for (std::size_t k = 1; k + 1 < n; ++k)
+      if (!ruling_through(pa, points[node(k, i)], pb, slack)) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if (!(1.0 - core::dot(normals[node(k, i)], normals[node(0, i)]) <= kRulingNormalSpread))
+        return false;
+    if (i > 0) {
+      const std::optional<bool> skew =
+          rulings_skew(points[node(0, i - 1)], points[node(n - 1, i - 1)], pa, pb, slack);
+      if (!skew || *skew) return false;
+    }
+  }
+  return true;
+}
+
+// Whether the loop's two sides along direction d (0: u varies along them)
+// are single pieces, corner to corner.
+bool sides_along_uncut(const RectangleSides& sides, int d) {
+  const std::array<Side, 2> along = d == 0 ? std::array{kBottom, kTop} : std::array{kRight, kLeft};
+  for (const Side s : along)
+    if (sides.side[static_cast<std::size_t>(s)].size() != 2) return false;
+  return true;
+}
+
+// Whether no triangle of `m` has two corners whose normals turn by more
+// than `limit` (radians); a normal that is not a number counts as a turn.
+bool within_normal_turn(const mesh::PolygonMesh& m, double limit) {
+  const double c = std::cos(limit);
+  for (const auto& t : m.tri_faces)
+    for (int a = 0; a < 3; ++a) {
+      const auto& p = t[static_cast<std::size_t>(a)];
+      const auto& q = t[static_cast<std::size_t>((a + 1) % 3)];
+      if (!p.nor || !q.nor) continue;
+      if (!(core::dot(m.normals[*p.nor], m.normals[*q.nor]) >= c)) return false;
+    }
+  return true;
+}
+
+// A display mesh's division of a rectangle face without the rows along a
+// straight direction whose strips between neighbouring rulings are flat
+// (flat_strips_along). Each strip is then one plane, which its two
+// triangles span exactly, and a vertex's normal is the same all along its
+// ruling, so the rows, whether the length minimum or the near-square cells
+// of the tolerance division put them there, add points that neither place
+// the surface nor shade it any closer: the normals they would carry are
+// the ones the strip's corners blend to. Only the chord tolerance and the
+// angle limit divide such a face; the walls of a plate's 96 holes took 140k
+// of its 146k triangles on such rows.
+//
+// The loop's sides along the rulings must be single pieces: dense points
+// there would fan triangles across several columns of the bend. The
+// triangulation of the loop alone then joins the points of its two sides
+// across the rulings; where they do not face each other closely enough for
+// the angle limit, the caller meshes the face with its rows again
+// (within_normal_turn).
+template <GridSurface V>
+SurfaceDivision display_division(const V& view, const mesh::PolyBoundary& loops,
+                                 const SurfaceDivision& division, double tolerance) {
+  SurfaceDivision out = division;
+  if (division.u.size() < 3 && division.v.size() < 3) return out;
+  const std::optional<RectangleSides> sides = rectangle_sides(loops);
+  if (!sides) return out;
+  const double slack = kRuledStripSlack * tolerance;
+  for (int d = 0; d < 2; ++d) {
+    if (!sides_along_uncut(*sides, d) || !flat_strips_along(view, d, division, slack)) continue;
+    std::vector<double>& along = d == 0 ? out.u : out.v;
+    along = {along.front(), along.back()};
+    break;
+  }
+  return out;
+}
+
 }  // namespace
 
 struct PreparedGrid {
@@ -1684,6 +1775,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     surface_division(x, r, 0.0, traits::GridMarking::kBendingDirection);
   };
   bool straight_fans = false;
+  // A display mesh's rows along a straight direction are left out
+  // (display_division) unless the mesh without them turned out to turn
+  // beyond the angle limit in some triangle.
+  bool keep_rows = false, rows_left_out = false;
   const auto attempt = [&](bool allow_direct) -> std::optional<mesh::PolygonMesh> {
     ConstrainedTriangulation cdt;
     MeshClock::time_point division_start = MeshClock::now();
@@ -1702,7 +1797,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       if (!divided_box) divided_box = prepared_division(prepared, box);
       if (!divided_box)
         divided_box = divide_box(view, box, tolerance, length_minimum, first_division);
-      division = divided_box->division;
+      division = angle_limit && !keep_rows
+                     ? display_division(view, loops, divided_box->division, tolerance)
+                     : divided_box->division;
+      rows_left_out = division != divided_box->division;
       rows_skipped = divided_box->rows_skipped;
       division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
                                             &grid_samples);
@@ -1804,6 +1902,11 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     }
   }
   if (!out) out = attempt(false);
+  if (rows_left_out && !within_normal_turn(*out, *angle_limit)) {
+    keep_rows = true;
+    out = attempt(direct_grid);
+    if (!out) out = attempt(false);
+  }
   return std::move(*out);
 }
 

@@ -84,6 +84,13 @@ inline constexpr double kPlanarPatchFlatness = 1e-9;
 // cheap screen before the flatness test.
 inline constexpr double kPlanarPatchNormalCosine = 0.999999;
 
+// A display mesh takes a straight direction of a face for one whose rows add
+// nothing to the shading only where every node's normal along a ruling is
+// the ruling's first one within this much of 1 - cos: a turn of about 4e-5
+// degrees, far inside the angle limit's 12 and far above the rounding of
+// normals formed from derivatives (1e-15).
+inline constexpr double kRulingNormalSpread = 1e-12;
+
 // The points of a patch tested against its centre's plane: a grid of this
 // many intervals each way over its box.
 inline constexpr int kPlanarPatchIntervals = 8;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <set>
+#include <tuple>
+#include <vector>
 
 #include "base/number_text.hpp"
 #include "core/regen/features/testing/edit_test_support.hpp"
@@ -263,6 +267,87 @@ TEST(HoleFeature, Countersink) {
   const double expected = kPlateVolume - kPi * 25 * 8 - cone;
   EXPECT_NEAR(body_volume(r, 0), expected, expected * 1e-5);
   EXPECT_EQ(r.holes[0].callout, (std::vector<std::string>{"Ø10 ↧8", "⌵Ø20 X 90°"}));
+}
+
+// The chord tolerance the window's display meshes ask for.
+constexpr double kDisplayChord = 0.05;
+
+// A hole's wall is straight along its axis, so its display mesh needs no
+// point off the wall's edges: the triangles join each two neighbouring
+// points of one rim to those facing them on the other, as the chord and the
+// angle limit divide the rims, with no rows up the wall however deep or
+// wide the hole. The window's 96-hole grid took 140k of its 146k triangles
+// on such rows. Every wall here (each face the mesh bends on) uses only
+// points of the mesh's edge polylines, a triangulation of its loop alone
+// (points − 2 triangles), and turns by at most the 12° limit in any
+// triangle.
+TEST(HoleFeature, HoleWallsAreMeshedFromTheirRimsAlone) {
+  struct Case {
+    const char* name;
+    double width, depth, thickness;
+    std::string hole;  // the hole's options and points
+  };
+  const std::vector<Case> cases{
+      {"one Ø4 through 10", 40, 20, 10, R"("points":[[10,10]],"diameter":4,"through":true)"},
+      {"one Ø4 through 3", 40, 20, 3, R"("points":[[10,10]],"diameter":4,"through":true)"},
+      {"one Ø6 through 40", 40, 20, 40, R"("points":[[10,10]],"diameter":6,"through":true)"},
+      {"one Ø20 through 10", 60, 40, 10, R"("points":[[30,20]],"diameter":20,"through":true)"},
+      {"a 4 x 3 grid of Ø4 through 10", 60, 40, 10,
+       R"("points":[[10,10],[20,10],[30,10],[40,10],[10,20],[20,20],[30,20],[40,20],[10,30],[20,30],[30,30],[40,30]],"diameter":4,"through":true)"},
+      {"Ø4 blind 6 in 10", 40, 20, 10,
+       R"("points":[[10,10]],"diameter":4,"depth":6,"drillPoint":0)"},
+      {"M6 counterbore", 40, 20, 10,
+       R"("points":[[10,10]],"size":"M6","through":true,"counterbore":{"diameter":11,"depth":4})"},
+  };
+  const double limit = std::cos(12.0 * kPi / 180.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string t = base::plain_number(c.thickness);
+    const RegenResult r =
+        regenerate(R"({"id":"plate","type":"box","size":[)" + base::plain_number(c.width) + "," +
+                   base::plain_number(c.depth) + "," + t +
+                   R"(],"corner":[0,0,0]},{"id":"h","type":"hole","plane":{"base":"XY","offset":)" +
+                   t + "}," + c.hole + "}");
+    ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+    const auto mesh = real_operations().tessellation(r.bodies.at(0).solid, kDisplayChord);
+    ASSERT_TRUE(mesh) << mesh.error().message;
+    const auto& m = mesh.value();
+    std::set<std::tuple<float, float, float>> on_edges;
+    for (std::size_t k = 0; k + 2 < m.edge_points.size(); k += 3)
+      on_edges.insert({m.edge_points[k], m.edge_points[k + 1], m.edge_points[k + 2]});
+    const auto at = [&](std::uint32_t v) {
+      return std::tuple{m.positions[3 * v], m.positions[3 * v + 1], m.positions[3 * v + 2]};
+    };
+    const auto turn = [&](std::uint32_t a, std::uint32_t b) {
+      double dot = 0;
+      for (int k = 0; k < 3; ++k)
+        dot += double(m.normals[3 * a + k]) * double(m.normals[3 * b + k]);
+      return dot;
+    };
+    int walls = 0;
+    for (std::size_t f = 0; f < m.face_ranges.size(); ++f) {
+      const auto [first, count] = m.face_ranges[f];
+      std::set<std::uint32_t> used;
+      bool bends = false;
+      for (std::uint32_t i = first; i < first + count; ++i) {
+        used.insert(m.indices[i]);
+        bends = bends || turn(m.indices[i], m.indices[first]) < 1 - 1e-6;
+      }
+      if (!bends) continue;
+      ++walls;
+      SCOPED_TRACE("face " + std::to_string(f));
+      EXPECT_EQ(count / 3, used.size() - 2);
+      std::size_t off_edges = 0, over_limit = 0;
+      for (const std::uint32_t v : used) off_edges += on_edges.contains(at(v)) ? 0 : 1;
+      for (std::uint32_t i = first; i < first + count; i += 3)
+        for (int k = 0; k < 3; ++k)
+          over_limit += turn(m.indices[i + k], m.indices[i + (k + 1) % 3]) < limit - 1e-6 ? 1 : 0;
+      EXPECT_EQ(off_edges, 0u) << "of " << used.size() << " points";
+      EXPECT_EQ(over_limit, 0u) << "triangle sides turning beyond 12°";
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(walls, 0);
+  }
 }
 
 TEST(HoleFeature, PlaneAboveTheBodyWarns) {
