@@ -10,12 +10,16 @@
 // mesh, when the answer's first bytes are in and when its last are
 // ("asked_ms", "first_byte_ms", "last_byte_ms", medians; the 90th
 // percentile of the last), and how long the first frame took once the body
-// was in the scene ("frame_ms", median and 90th percentile). A frame drawn
+// was in the scene ("frame_ms", median and 90th percentile), in its parts:
+// the wait for the draw ("draw_wait_ms"), the page's draw itself, the scene
+// walked and its commands issued ("draw_issue_ms"), and the rasterizer
+// finishing them ("raster_ms"), medians. A frame drawn
 // is not yet a frame seen: the display shows the canvas as it is when the
 // page's next rendering update takes it, so the time that counts is when the
 // screen's pixels over the viewport change ("shown_ms", median, 90th
 // percentile and the share of edits shown later than 0.2 s), read from the
-// display itself by a thread with its own connection to it. The edits are
+// display itself by a thread with its own connection to it; the display's
+// take of the drawn frame is "display_take_ms" (median). The edits are
 // made as the user makes them, dx typed into Drive > Parameters and Enter
 // pressed, and the "enter_" rows time the whole way from that key: to the
 // revision's announcement, to the frame drawn and to the frame shown,
@@ -31,6 +35,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +44,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/json/json.hpp"
@@ -210,10 +216,14 @@ v.on('bodieschange', () => { if (asked !== null) changed = wall(); });
 const gl = v.renderer.getContext();
 const draw = v.renderNow;
 v.renderNow = function () {
+  const begun = wall();
   draw.call(this);
   if (changed === null || painted !== null) return;
+  const issued = wall();
   gl.finish();
   painted = wall();
+  reading.drawBegun = begun;
+  reading.drawIssued = issued;
 };
 const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
 const shown = () => v.bodyIds().some((k) => k.startsWith(model + '/')) && painted !== null;
@@ -225,8 +235,10 @@ const triangles = v.getStats(model).triangles;
 // Drive > Parameters as the user has it: the panel opened from the history,
 // dx typed into its field and Enter pressed.
 const find = (selector) => document.querySelector(selector);
-await until(() => find('[aria-label="Open parameters panel (sliders)"]'), 'parameters button');
-find('[aria-label="Open parameters panel (sliders)"]').click();
+// (A later row finds the panel open still.)
+const opener = '[aria-label="Open parameters panel (sliders)"]';
+await until(() => find(opener) || find('[aria-label="dx value"]'), 'parameters button');
+if (!find('[aria-label="dx value"]')) find(opener).click();
 await until(() => find('[aria-label="dx value"]'), 'dx field');
 const typeInto = (input, text) => {
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, text);
@@ -274,13 +286,28 @@ void BM_WindowGridEditShown(benchmark::State& state) {
   std::string script = kScenario;
   script.replace(script.find("EDITS"), 5, std::to_string(edits));
   for (auto _ : state) {
+    // The machine as loaded as the row asks: that many threads spinning
+    // beside the window for the whole run.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (std::int64_t i = 0; i < state.range(1); ++i)
+      busy.emplace_back([&stop] {
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+      });
     const std::string out = call(w->app->web_view(), script);
+    stop = true;
+    for (std::thread& t : busy) t.join();
     auto parsed = json::parse(out);
     if (!parsed || !parsed.value().is_object() || !parsed.value().find("edits")) {
       state.SkipWithError(out.substr(0, 300).c_str());
       return;
     }
     std::vector<double> adopt, drawn, frame, shown, requested, first_byte, last_byte;
+    // The frame's parts: the wait from the body in the scene to the draw,
+    // the page's own draw (the scene walked, the commands issued), the
+    // rasterizer finishing them, and the display's take of the canvas.
+    std::vector<double> draw_wait, draw_issue, raster, display_take;
     // The same edit's way from Enter: the shell's answer, the revision's
     // announcement, the frame drawn and the frame on the screen, with the
     // regeneration's own time as the answer's report gives it.
@@ -308,6 +335,12 @@ void BM_WindowGridEditShown(benchmark::State& state) {
         return;
       }
       shown.push_back(*seen - *arrived);
+      if (edit.find("drawBegun") && edit.find("drawIssued")) {
+        draw_wait.push_back(at("drawBegun") - at("changed"));
+        draw_issue.push_back(at("drawIssued") - at("drawBegun"));
+        raster.push_back(at("painted") - at("drawIssued"));
+      }
+      display_take.push_back(*seen - at("painted"));
       if (const auto ms = w->announcer->regen_from(at("asked"))) regen.push_back(*ms);
       enter_revision.push_back(*arrived - at("asked"));
       enter_drawn.push_back(at("painted") - at("asked"));
@@ -315,9 +348,11 @@ void BM_WindowGridEditShown(benchmark::State& state) {
       // A late edit's way, step by step, to tell which of them was late.
       if (shown.back() > 200) {
         std::fprintf(stderr,
-                     "late edit: asked %.1f, first bytes %.1f, last bytes %.1f, in the scene %.1f, drawn %.1f, "
-                     "shown %.1f ms\n",
-                     requested.back(), first_byte.back(), last_byte.back(), adopt.back(), drawn.back(), shown.back());
+                     "late edit: asked %.1f, first bytes %.1f, last bytes %.1f, in the scene %.1f, "
+                     "drawn %.1f "
+                     "(the page's draw %.1f), shown %.1f ms\n",
+                     requested.back(), first_byte.back(), last_byte.back(), adopt.back(),
+                     drawn.back(), draw_issue.empty() ? 0.0 : draw_issue.back(), shown.back());
       }
     }
     state.counters["triangles"] = parsed.value().find("triangles")->as_number().as_f64();
@@ -328,6 +363,12 @@ void BM_WindowGridEditShown(benchmark::State& state) {
     state.counters["adopt_ms"] = quantile(adopt, 0.5);
     state.counters["frame_ms"] = quantile(frame, 0.5);
     state.counters["frame_p90_ms"] = quantile(frame, 0.9);
+    if (!draw_issue.empty()) {
+      state.counters["draw_wait_ms"] = quantile(draw_wait, 0.5);
+      state.counters["draw_issue_ms"] = quantile(draw_issue, 0.5);
+      state.counters["raster_ms"] = quantile(raster, 0.5);
+    }
+    state.counters["display_take_ms"] = quantile(display_take, 0.5);
     state.counters["drawn_ms"] = quantile(drawn, 0.5);
     state.counters["drawn_p90_ms"] = quantile(drawn, 0.9);
     state.counters["drawn_over_200ms"] = share_over(drawn, 200);
@@ -346,7 +387,14 @@ void BM_WindowGridEditShown(benchmark::State& state) {
     if (!regen.empty()) state.counters["regen_ms"] = quantile(regen, 0.5);
   }
 }
-BENCHMARK(BM_WindowGridEditShown)->Arg(15)->Unit(benchmark::kSecond)->Iterations(1);
+// Rows: 15 edits on the machine as it is, and with 38 threads spinning
+// beside the window (a load of about 38 on a quiet machine).
+BENCHMARK(BM_WindowGridEditShown)
+    ->ArgNames({"edits", "busy"})
+    ->Args({15, 0})
+    ->Args({15, 38})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 
