@@ -62,6 +62,82 @@ TEST(TrimmedFaceMesh, FollowsTheExactSurfaceWithinToleranceAndTurningLimit) {
   }
 }
 
+// Quarters of a cylinder's and a cone's side as the kernel's primitives make
+// them (rational quadratic around, linear along), each bounded by its two
+// rims and two straight sides, as a hole's wall is. A display mesh needs no
+// row along the straight direction there, whatever its length: with sides
+// of their ends alone it is the loop's own strip (loop points − 2
+// triangles, no other point), also where the rims' points do not face each
+// other, within the chord and the 12° limit. Points along a straight side
+// would fan triangles across the bend: such a face keeps its rows.
+TEST(TrimmedFaceMesh, DisplayMeshesOfStraightSidesAddRowsOnlyWhereTheLoopAsksForThem) {
+  const double w = std::sqrt(0.5);
+  const auto side = [&](double bottom, double top, double length) -> ModelSurface {
+    return geometry::NurbsSurface(
+        geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+        {{core::Vector4(bottom, 0, 0, 1), core::Vector4(top, 0, length, 1)},
+         {core::Vector4(bottom * w, bottom * w, 0, w),
+          core::Vector4(top * w, top * w, length * w, w)},
+         {core::Vector4(0, bottom, 0, 1), core::Vector4(0, top, length, 1)}});
+  };
+  struct Case {
+    const char* name;
+    double bottom, top, length;
+    int bottom_steps, top_steps, side_steps;
+    bool rows;
+  };
+  const std::vector<Case> cases{
+      {"cylinder 1 long", 1, 1, 1, 10, 10, 1, false},
+      {"cylinder 10 long", 1, 1, 10, 10, 10, 1, false},
+      {"cylinder 40 long", 1, 1, 40, 10, 10, 1, false},
+      {"cone from 1 to 2, 4 long", 1, 2, 4, 10, 10, 1, false},
+      {"cylinder whose rims do not face each other", 1, 1, 10, 10, 13, 1, false},
+      {"cylinder with points along its straight sides", 1, 1, 10, 10, 10, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModelSurface s = side(c.bottom, c.top, c.length);
+    mesh::BoundaryLoop loop;
+    const auto add = [&](double u, double v) {
+      const Point3 p = surface_point(s, u, v);
+      loop.push_back({u, v, p.x, p.y, p.z});
+    };
+    // Along the bottom rim, up the side u = 1, back along the top rim, down u = 0.
+    for (int k = 0; k < c.bottom_steps; ++k) add(static_cast<double>(k) / c.bottom_steps, 0.0);
+    for (int k = 0; k < c.side_steps; ++k) add(1.0, static_cast<double>(k) / c.side_steps);
+    for (int k = c.top_steps; k > 0; --k) add(static_cast<double>(k) / c.top_steps, 1.0);
+    for (int k = c.side_steps; k > 0; --k) add(0.0, static_cast<double>(k) / c.side_steps);
+    const mesh::PolyBoundary loops({loop});
+    const mesh::PolygonMesh m = mesh_trimmed_face(s, loops, kTolerance, display_options());
+    ASSERT_FALSE(m.tri_faces.empty());
+    std::vector<std::size_t> used;
+    for (const auto& t : m.tri_faces)
+      for (const mesh::StandardVertex& v : t) used.push_back(v.pos);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::size_t off_loop = 0;
+    for (const std::size_t v : used) {
+      const core::Vector2& uv = m.uv_coords[v];
+      off_loop += std::none_of(loop.begin(), loop.end(), [&](const mesh::BoundaryPoint& p) {
+        return p.u == uv.x && p.v == uv.y;
+      });
+    }
+    if (c.rows) {
+      EXPECT_GT(off_loop, 0u);
+    } else {
+      EXPECT_EQ(off_loop, 0u);
+      EXPECT_EQ(m.tri_faces.size(), used.size() - 2);
+    }
+    // The radial distance from the side, at least the distance itself.
+    const auto distance = [&](const Point3& p) {
+      return std::abs(std::hypot(p.x, p.y) - (c.bottom + (c.top - c.bottom) * p.z / c.length));
+    };
+    EXPECT_LE(testing::max_centroid_deviation(m, distance), kTolerance);
+    EXPECT_LE(testing::max_normal_turn(m), kTwelveDegrees + 1e-9);
+    EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+  }
+}
+
 // A long cylinder's side with dense loop points along its straight height:
 // the measuring grid keeps its 32 rows there; a chord grid has none of its
 // own, only the points the chord refinement adds where triangles fanning
