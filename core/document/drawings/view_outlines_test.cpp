@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -93,6 +94,55 @@ std::vector<PlanePoint> loose_ends(const drawing::RenderedSheet& sheet, const st
     const bool met = std::ranges::any_of(ends, [&](const End& o) {
       return o.item != e.item && std::hypot(o.at.x - e.at.x, o.at.y - e.at.y) <= tol;
     });
+    if (!met) loose.push_back(e.at);
+  }
+  return loose;
+}
+
+// How far a point lies from a visible line the sheet draws (its path, not
+// only its ends).
+double distance_to(const drawing::SheetItem& item, PlanePoint q) {
+  const auto to_segment = [&](PlanePoint a, PlanePoint b) {
+    const double du = b.x - a.x, dv = b.y - a.y, len2 = du * du + dv * dv;
+    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(q.x - a.x - t * du, q.y - a.y - t * dv);
+  };
+  if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) return to_segment(l->a, l->b);
+  if (const auto* p = std::get_if<drawing::SheetPolyline>(&item.shape)) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < p->pts.size(); ++i) best = std::min(best, to_segment(p->pts[i - 1], p->pts[i]));
+    if (p->closed && p->pts.size() > 1) best = std::min(best, to_segment(p->pts.back(), p->pts.front()));
+    return best;
+  }
+  if (const auto* c = std::get_if<drawing::SheetCircle>(&item.shape))
+    return std::abs(std::hypot(q.x - c->c.x, q.y - c->c.y) - c->r);
+  if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape)) {
+    const double at = std::atan2(q.y - a->c.y, q.x - a->c.x) * 180 / std::numbers::pi;
+    const double lo = std::min(a->start, a->start + a->sweep);
+    const double into = std::fmod(std::fmod(at - lo, 360.0) + 360.0, 360.0);
+    if (into <= std::abs(a->sweep)) return std::abs(std::hypot(q.x - a->c.x, q.y - a->c.y) - a->r);
+    double best = std::numeric_limits<double>::infinity();
+    for (const double t : {a->start, a->start + a->sweep}) {
+      const double rad = t * std::numbers::pi / 180;
+      best = std::min(best, std::hypot(q.x - a->c.x - a->r * std::cos(rad), q.y - a->c.y - a->r * std::sin(rad)));
+    }
+    return best;
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+// The ends that lie on no other visible line of the view within `tol`
+// (sheet mm): where an outline runs on into a line that goes on past it
+// (a ring's top line into the circle of its cut end), or two runs overlap.
+std::vector<PlanePoint> ends_off_lines(const drawing::RenderedSheet& sheet, const std::string& view, double tol) {
+  std::vector<PlanePoint> loose;
+  for (const End& e : open_ends(sheet, view)) {
+    bool met = false;
+    for (std::size_t k = 0; k < sheet.items.size() && !met; ++k) {
+      const drawing::SheetItem& item = sheet.items[k];
+      met = k != e.item && item.view == view && item.layer == drawing::SheetLayer::kVisible && item.ref &&
+            distance_to(item, e.at) <= tol;
+    }
     if (!met) loose.push_back(e.at);
   }
   return loose;
@@ -364,6 +414,12 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
     bool analytic;
     // Where it is a curve: the top view's half extents along x and y.
     std::optional<std::array<double, 2>> top_extent{};
+    // Views closed where not every outline is analytic: each end of a
+    // line meets another line (its end or its course) within 5 µm.
+    std::set<std::string> closed{};
+    // Whether its faces' outlines are all drawn as arcs and lines (the
+    // body's cut ends may be seen aslant as curves).
+    bool exact_outlines = false;
   };
   const auto ring = [](double R, double r) {
     return std::vector<Round>{{"v2", 0, 0, R + r}, {"v2", 0, 0, R - r}, {"v1", R, 0, r}, {"v1", -R, 0, r},
@@ -374,7 +430,13 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
       {"ring R20 r5", ring_part(20, 5, 360), ring(20, 5), true},
       {"ring R30 r4", ring_part(30, 4, 360), ring(30, 4), true},
       {"ring R12 r6", ring_part(12, 6, 360), ring(12, 6), true},
-      {"ring R20 r5 120°", ring_part(20, 5, 120), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false},
+      // Cut short, a ring's top and bottom lines run into the circles of
+      // its ends at a tangent.
+      {"ring R20 r5 120°", ring_part(20, 5, 120), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2"}, true},
+      {"ring R30 r4 120°", ring_part(30, 4, 120), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1"}, true},
+      {"ring R20 r5 90°", ring_part(20, 5, 90), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R20 r5 200°", ring_part(20, 5, 200), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v3"}, true},
       // Tilted about y, the ring reaches R cos 30° + r along x and R + r
       // along y, seen from above.
       {"ring R20 r5 tilted 30°", ring_part(20, 5, 360, 30), {}, false, std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},
@@ -393,7 +455,9 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
     for (const std::string view : {"v1", "v2", "v3"}) {
       SCOPED_TRACE(view);
       // Closed, on the sheet as every export draws it.
-      const std::vector<PlanePoint> loose = c.analytic ? loose_ends(sheet, view, 5e-3) : std::vector<PlanePoint>{};
+      const std::vector<PlanePoint> loose = c.analytic           ? loose_ends(sheet, view, 5e-3)
+                                            : c.closed.contains(view) ? ends_off_lines(sheet, view, 5e-3)
+                                                                      : std::vector<PlanePoint>{};
       EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at (" << (loose.empty() ? 0 : loose[0].x)
                                  << ", " << (loose.empty() ? 0 : loose[0].y) << ")";
       const std::set<std::string> listed = listed_edges(st, view);
@@ -401,7 +465,8 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
       const auto v = std::ranges::find(st.views, view, &ViewResult::id);
       ASSERT_NE(v, st.views.end());
       for (const auto& p : v->projection->pieces) {
-        if (c.analytic && p.visible) {
+        const bool outline = p.key.find('.') != std::string::npos;
+        if ((c.analytic || (c.exact_outlines && outline)) && p.visible) {
           EXPECT_FALSE(std::holds_alternative<drawing::projection::PolylineCurve>(p.geometry)) << p.key;
         }
       }

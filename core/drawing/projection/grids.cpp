@@ -207,6 +207,20 @@ bool SegmentGrid::is_near(Point2 point, double t) const {
   });
 }
 
+bool SegmentGrid::is_near_elsewhere(Point2 point, double t) const {
+  return any_segment(*this, point, t, [&](const Segment& s) {
+    if ((s.pu == point.x && s.pv == point.y) || (s.qu == point.x && s.qv == point.y)) return false;
+    const double du = s.qu - s.pu, dv = s.qv - s.pv;
+    const double len2 = du * du + dv * dv;
+    double tau = 0.0;
+    if (len2 > 0.0) {
+      tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
+      tau = std::clamp(tau, 0.0, 1.0);
+    }
+    return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+  });
+}
+
 bool SegmentGrid::covers(Point2 point, double t) const {
   return any_segment(*this, point, t, [&](const Segment& s) {
     const double du = s.qu - s.pu, dv = s.qv - s.pv;

@@ -95,6 +95,9 @@ struct SegmentGrid {
   void insert(Point2 p, Point2 q);
   // Some stored segment passes within t of the point.
   bool is_near(Point2 point, double t) const;
+  // The same, of the segments that do not end at `point` (a run's own
+  // segments ending there are not asked).
+  bool is_near_elsewhere(Point2 point, double t) const;
   // Some stored segment passes within t of the point, the point lying
   // alongside it (between −5 % and 105 % of its length).
   bool covers(Point2 point, double t) const;

@@ -575,6 +575,8 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
   hold_scene_window(grid, scene, f);
   const double tol = f.size * kCoverTolerancePerSize;
   const double end_bit_length = kEndBitCoverTolerances * tol;
+  const double tangent_bit_length = kTangentBitCoverTolerances * tol;
+  const double tangent_gap = kTangentGapCoverShare * tol;
   std::vector<DrawnPiece> out;
   std::vector<std::uint8_t> state;  // of one piece's segments, its room kept for the next
   for (const EdgePiece& piece : sorted) {
@@ -618,19 +620,27 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     // segment), yet dropped they would leave the piece short of that line:
     // they are drawn where the piece goes on from them.
     // Segment `at(i)` for i = 0, 1, … runs inward from one end.
-    const auto restore = [&](const auto& at) {
+    // Longer, they are drawn too where the piece meets that line at a
+    // tangent: then the drawn part's end still lies well off the line
+    // (where the two coincide it lies on it), and would end that far short.
+    // `inner(i)` is the end of segment `at(i)` toward the drawn part; the
+    // drawn part's own segments ending there are not asked.
+    const auto restore = [&](const auto& at, const auto& inner) {
       const std::size_t n = state.size();
       double length = 0.0;
       std::size_t k = 0;
       for (; k < n && state[at(k)] == 2; ++k) length += view_distance(p[at(k)], p[at(k) + 1]);
-      if (k == 0 || k == n || state[at(k)] != 1 || !(length <= end_bit_length)) return;
+      if (k == 0 || k == n || state[at(k)] != 1 || !(length <= tangent_bit_length)) return;
+      if (!(length <= end_bit_length) && grid.is_near_elsewhere(p[inner(k - 1)], tangent_gap)) return;
       for (std::size_t m = 0; m < k; ++m) {
         state[at(m)] = 1;
         grid.insert(p[at(m)], p[at(m) + 1]);
       }
     };
-    restore([](std::size_t i) { return i; });
-    restore([&](std::size_t i) { return state.size() - 1 - i; });
+    // From the front, segment i runs from p[i] to p[i + 1]; from the back,
+    // segment n − 1 − i runs from p[n − 1 − i] to p[n − i].
+    restore([](std::size_t i) { return i; }, [](std::size_t i) { return i + 1; });
+    restore([&](std::size_t i) { return state.size() - 1 - i; }, [&](std::size_t i) { return state.size() - 1 - i; });
     // A segment too short to see (an outline's crossings on two edges of
     // one triangle strip often meet in one point) is passed over: it broke
     // a face's outline into a piece a segment.

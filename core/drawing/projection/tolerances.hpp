@@ -112,6 +112,15 @@ inline constexpr double kOutlineStepCoverTolerances = 2.0;
 // within the tolerance of its end for about twice that (the 5 % overrun
 // past a line's last segment adds up to a third of a tolerance more).
 inline constexpr double kEndBitCoverTolerances = 4.0;
+// Where a piece meets a line at a tangent, its end stays within the
+// tolerance of that line for sqrt(2·ρ·tol) (ρ the radius of their relative
+// curvature): up to sqrt(2·size/tol) = sqrt(2/3e-4) ≈ 82 tolerances for
+// curves no tighter than the scene, drawn whole so the piece reaches the line.
+inline constexpr double kTangentBitCoverTolerances = 82.0;
+// There, the drawn part's end lying this share of the tolerance or more off
+// every other line shows the piece meets one at a tangent: where the two
+// coincide, it lies on that line within rounding.
+inline constexpr double kTangentGapCoverShare = 0.25;
 // Simplification of section loops and of drawn curves.
 inline constexpr double kLoopSimplifyPerSize = 2e-5;
 inline constexpr double kCurveSimplifyPerSize = 5e-5;
@@ -143,8 +152,11 @@ inline constexpr double kDegenerateLength = 1e-300;
 inline constexpr double kTorusFitTolerances = 2.0;
 // A torus seen with its axis within this cosine of square to the line of
 // sight shows its tube's circles and the straight lines of its top and
-// bottom circles.
-inline constexpr double kTorusAcrossSight = 1e-9;
+// bottom circles. A ring face's axis is measured from its mesh (a cut
+// ring's faces come out some 2e-9 off the true one, and their outlines
+// were then drawn as curves); drawn square within 1e-6, the outline moves by at
+// most (R + r)·1e-6, a millionth of the ring's size.
+inline constexpr double kTorusAcrossSight = 1e-6;
 // There, a run of fewer crossings on one branch between two others is
 // taken for crossings beside a meeting of the branches, not a piece of its
 // own.
