@@ -194,30 +194,31 @@ bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge)
 
 }  // namespace
 
+namespace {
+
+// Whether the segment comes within t of the point anywhere along it.
+bool segment_within(const SegmentGrid::Segment& s, Point2 point, double t) {
+  const double du = s.qu - s.pu, dv = s.qv - s.pv;
+  const double len2 = du * du + dv * dv;
+  double tau = 0.0;
+  if (len2 > 0.0) {
+    tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
+    tau = std::clamp(tau, 0.0, 1.0);
+  }
+  return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+}
+
+}  // namespace
+
 bool SegmentGrid::is_near(Point2 point, double t) const {
-  return any_segment(*this, point, t, [&](const Segment& s) {
-    const double du = s.qu - s.pu, dv = s.qv - s.pv;
-    const double len2 = du * du + dv * dv;
-    double tau = 0.0;
-    if (len2 > 0.0) {
-      tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
-      tau = std::clamp(tau, 0.0, 1.0);
-    }
-    return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
-  });
+  return any_segment(*this, point, t,
+                     [&](const Segment& s) { return segment_within(s, point, t); });
 }
 
 bool SegmentGrid::is_near_elsewhere(Point2 point, double t) const {
   return any_segment(*this, point, t, [&](const Segment& s) {
     if ((s.pu == point.x && s.pv == point.y) || (s.qu == point.x && s.qv == point.y)) return false;
-    const double du = s.qu - s.pu, dv = s.qv - s.pv;
-    const double len2 = du * du + dv * dv;
-    double tau = 0.0;
-    if (len2 > 0.0) {
-      tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
-      tau = std::clamp(tau, 0.0, 1.0);
-    }
-    return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+    return segment_within(s, point, t);
   });
 }
 
