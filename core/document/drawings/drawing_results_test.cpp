@@ -251,6 +251,66 @@ TEST(DrawingResults, TheRecordListsAViewsEdgesAsItsSheetsDrawThem) {
   }
 }
 
+// A view's box on the sheet is the extent of what it draws: dimensions,
+// callouts and captions are placed against it, and clients read it. Balls
+// cut by grooves draw their outline as arcs between the grooves that pass
+// their top and bottom between any two of a few degrees' samples; a plain
+// ball and a plate with a hole draw whole circles and lines.
+TEST(DrawingResults, AViewsBoxOnTheSheetIsTheExtentOfWhatItDraws) {
+  const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
+  const auto grooved_ball = [&](double r, double at, int count) {
+    return R"({"schema":"vantorel.part/1","name":"ball","features":[{"id":"s","type":"sphere","radius":)" + num(r) +
+           R"(},{"id":"g","type":"cylinder","radius":1,"height":)" + num(4 * r) + R"(,"base":[)" + num(at) + ",0," +
+           num(-2 * r) + R"(],"operation":"cut"},{"id":"p","type":"circular_pattern","features":["g"],)"
+           R"("axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":)" + std::to_string(count) + "}]}";
+  };
+  const std::string parts[] = {
+      grooved_ball(20, 19.4, 8),
+      grooved_ball(12, 11.5, 10),
+      grooved_ball(15, 14.5, 7),
+      R"({"schema":"vantorel.part/1","name":"ball","features":[{"id":"s","type":"sphere","radius":10}]})",
+  };
+  constexpr double kDegree = std::numbers::pi / 180.0;
+  for (const std::string& text : parts) {
+    SCOPED_TRACE(text);
+    auto part = part::read_part_document(base::json::parse(text).value());
+    ASSERT_TRUE(part);
+    auto made = auto_dimensioned_drawing(std::move(part).value());
+    ASSERT_TRUE(made) << made.error();
+    for (const drawing::RenderedSheet& sheet : made.value().sheets) {
+      for (const drawing::SheetView& view : sheet.views) {
+        SCOPED_TRACE(view.id);
+        double lo_x = 1e300, lo_y = 1e300, hi_x = -1e300, hi_y = -1e300;
+        const auto add = [&](double x, double y) {
+          lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
+        };
+        for (const drawing::SheetItem& item : sheet.items) {
+          if (item.view != view.id || !item.ref) continue;
+          if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) {
+            add(l->a.x, l->a.y), add(l->b.x, l->b.y);
+          } else if (const auto* p = std::get_if<drawing::SheetPolyline>(&item.shape)) {
+            for (const auto& q : p->pts) add(q.x, q.y);
+          } else if (const auto* c = std::get_if<drawing::SheetCircle>(&item.shape)) {
+            add(c->c.x - c->r, c->c.y - c->r), add(c->c.x + c->r, c->c.y + c->r);
+          } else if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape)) {
+            // Dense samples: within r (1 − cos 0.0005°), below 1e-9 mm here.
+            const int n = static_cast<int>(std::ceil(std::fabs(a->sweep) / 0.001)) + 1;
+            for (int i = 0; i <= n; ++i) {
+              const double t = (a->start + a->sweep * i / n) * kDegree;
+              add(a->c.x + a->r * std::cos(t), a->c.y + a->r * std::sin(t));
+            }
+          }
+        }
+        ASSERT_LT(lo_x, hi_x);
+        EXPECT_NEAR(view.min.x, lo_x, 1e-6);
+        EXPECT_NEAR(view.min.y, lo_y, 1e-6);
+        EXPECT_NEAR(view.max.x, hi_x, 1e-6);
+        EXPECT_NEAR(view.max.y, hi_y, 1e-6);
+      }
+    }
+  }
+}
+
 TEST(DrawingResults, FindingADrawingNamesWhatTheIdIs) {
   auto store = std::make_shared<ModelStore>(drawing_kernel());
   const std::string part = open_holed_block(*store);

@@ -174,9 +174,22 @@ void ViewBoxAccumulator::extend(const SheetShape& shape) {
     extend(s->c - PlanePoint{s->r, s->r});
     extend(s->c + PlanePoint{s->r, s->r});
   } else if (const auto* s = std::get_if<SheetArc>(&shape)) {
-    for (PlanePoint p : arc_points(s->c, s->r, s->start, s->sweep, s->sweep < 0 ? 2 : arc_steps(s->sweep, 5))) {
-      extend(p);
+    // Its ends and the quarter points it passes: the arc's exact extremes,
+    // which samples a few degrees apart cut short by up to r (1 − cos).
+    const PlanePoint quarter[4] = {{s->r, 0}, {0, s->r}, {-s->r, 0}, {0, -s->r}};
+    if (!std::isfinite(s->start) || std::isnan(s->sweep)) return;
+    if (!(std::fabs(s->sweep) < 360)) {
+      for (PlanePoint q : quarter) extend(s->c + q);
+      return;
     }
+    for (PlanePoint p : arc_points(s->c, s->r, s->start, s->sweep, 1)) extend(p);
+    // Counted in turns from the one the arc starts in, so that the count
+    // stays small whatever the start angle.
+    const double from = std::min(s->start, s->start + s->sweep);
+    const double base = std::floor(from / 360) * 360;
+    const double lo = from - base;
+    const double hi = lo + std::fabs(s->sweep);
+    for (int k = static_cast<int>(std::ceil(lo / 90)); k * 90.0 < hi && k < 8; ++k) extend(s->c + quarter[k % 4]);
   }
 }
 
