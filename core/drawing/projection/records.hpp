@@ -48,6 +48,9 @@ struct SceneEdge {
   std::vector<std::array<Vector3, 2>> tangent_stations{};
   // How far along the samples (arc length from the first) each station lies.
   std::vector<double> tangent_station_along{};
+  // Whether one of its two faces is a ring's tube: that face's outline
+  // meets the edge at points or runs all along it, never along a part.
+  std::uint8_t tangent_on_ring = 0;
   std::uint8_t tangent = 0;              // between two tangent-continuous faces
   std::uint8_t seam = 0;                 // the seam of a closed smooth face
   std::uint8_t kind = 0;                 // 0 line, 1 circle or arc, 2 other curve

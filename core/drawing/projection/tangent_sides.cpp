@@ -348,6 +348,10 @@ void add_tangent_stations(std::vector<SceneEdge>& edges, std::size_t first,
   for (Candidate& c : candidates) {
     const std::vector<Point3>& s = edges[c.edge].samples;
     const bool closed = magnitude(s.back() - s.front()) <= reach;
+    for (std::size_t k = 0; k < c.curved_faces.size(); ++k)
+      if (body.faces[c.curved_faces[k]].kind == SurfaceFitKind::Torus &&
+          borders(c.curved[k], c.along.back(), closed, reach))
+        edges[c.edge].tangent_on_ring = 1;
     Stations stations = stations_of(c, reach, closed);
     edges[c.edge].tangent_stations = std::move(stations.normals);
     edges[c.edge].tangent_station_along = std::move(stations.along);
@@ -380,6 +384,13 @@ std::vector<std::pair<double, double>> tangent_outline_runs(const SceneEdge& edg
   std::vector<std::pair<double, double>> runs;
   const std::size_t n = edge.tangent_stations.size();
   if (n < 2 || edge.tangent_station_along.size() != n || seen_end_on(edge, d)) return runs;
+  // A ring's outline crosses a circle on its tube at points, where the
+  // facets' normals beside the edge, leaning by half a facet, straddle the
+  // line of sight along a stretch: that stretch is no outline (the tube's
+  // own, found exactly, crosses the edge there), and drawn from the edge's
+  // samples it strayed from the outline by up to the coverage tolerance
+  // and hid the tube's outline under it.
+  if (edge.tangent_on_ring != 0) return runs;
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
