@@ -628,11 +628,19 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     const auto restore = [&](const auto& at, const auto& inner) {
       const std::size_t n = state.size();
       double length = 0.0;
+      bool covered = false;
       std::size_t k = 0;
-      for (; k < n && state[at(k)] == 2; ++k) length += view_distance(p[at(k)], p[at(k) + 1]);
-      if (k == 0 || k == n || state[at(k)] != 1 || !(length <= tangent_bit_length)) return;
+      // Segments too short to see among them (where an edge turns back on
+      // itself at the view's extreme) belong to the stretch.
+      for (; k < n && state[at(k)] != 1; ++k) {
+        if (state[at(k)] != 2) continue;
+        covered = true;
+        length += view_distance(p[at(k)], p[at(k) + 1]);
+      }
+      if (!covered || k == n || !(length <= tangent_bit_length)) return;
       if (!(length <= end_bit_length) && grid.is_near_elsewhere(p[inner(k - 1)], tangent_gap)) return;
       for (std::size_t m = 0; m < k; ++m) {
+        if (state[at(m)] != 2) continue;
         state[at(m)] = 1;
         grid.insert(p[at(m)], p[at(m) + 1]);
       }
