@@ -518,5 +518,149 @@ TEST(ViewOutlines, ASpringsTopViewListsEveryEdgeItDraws) {
   }
 }
 
+// The ends of a view's drawn pieces (lines, arcs, polylines; a circle has
+// none), in the view's own millimetres.
+std::vector<drawing::projection::Point2> piece_ends(const drawing::projection::ProjectedPiece& p) {
+  using namespace drawing::projection;
+  if (const auto* l = std::get_if<LineCurve>(&p.geometry)) return {l->a, l->b};
+  if (const auto* pl = std::get_if<PolylineCurve>(&p.geometry); pl && pl->points.size() >= 2)
+    return {pl->points.front(), pl->points.back()};
+  if (const auto* a = std::get_if<ArcCurve>(&p.geometry)) {
+    std::vector<Point2> out;
+    for (const double t : {a->start, a->start + a->sweep}) {
+      const double rad = t * std::numbers::pi / 180;
+      out.push_back({a->center.x + a->radius * std::cos(rad), a->center.y + a->radius * std::sin(rad)});
+    }
+    return out;
+  }
+  return {};
+}
+
+// How far q lies from a drawn piece's course.
+double piece_distance(const drawing::projection::ProjectedPiece& p, drawing::projection::Point2 q) {
+  using namespace drawing::projection;
+  const auto to_segment = [&](Point2 a, Point2 b) {
+    const double du = b.x - a.x, dv = b.y - a.y, len2 = du * du + dv * dv;
+    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(q.x - a.x - t * du, q.y - a.y - t * dv);
+  };
+  if (const auto* l = std::get_if<LineCurve>(&p.geometry)) return to_segment(l->a, l->b);
+  if (const auto* pl = std::get_if<PolylineCurve>(&p.geometry)) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < pl->points.size(); ++i)
+      best = std::min(best, to_segment(pl->points[i - 1], pl->points[i]));
+    return best;
+  }
+  if (const auto* c = std::get_if<CircleCurve>(&p.geometry))
+    return std::abs(std::hypot(q.x - c->center.x, q.y - c->center.y) - c->radius);
+  if (const auto* a = std::get_if<ArcCurve>(&p.geometry)) {
+    const double at = std::atan2(q.y - a->center.y, q.x - a->center.x) * 180 / std::numbers::pi;
+    if (std::fmod(std::fmod(at - a->start, 360.0) + 360.0, 360.0) <= a->sweep)
+      return std::abs(std::hypot(q.x - a->center.x, q.y - a->center.y) - a->radius);
+    double best = std::numeric_limits<double>::infinity();
+    for (const Point2& e : piece_ends(p)) best = std::min(best, std::hypot(q.x - e.x, q.y - e.y));
+    return best;
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+// Whether q is a cusp of the outline of `ring_part(big, tube, 360, tilt)`
+// in view v1 (front), v2 (top) or v3 (right): there the outline, seen along
+// its own course, turns back, and its visible branch ends in the open. The
+// outline is where the tube's normal is square to the line of sight, at
+// each meridian two points; sampled finely, a cusp is a sample near q where
+// the view path reverses.
+bool at_outline_cusp(double big, double tube, double tilt, const std::string& view, drawing::projection::Point2 q) {
+  using V = std::array<double, 3>;
+  const double t = tilt * std::numbers::pi / 180;
+  const V a{-std::sin(t), 0, std::cos(t)}, u{std::cos(t), 0, std::sin(t)};
+  const V w{a[1] * u[2] - a[2] * u[1], a[2] * u[0] - a[0] * u[2], a[0] * u[1] - a[1] * u[0]};
+  const V d = view == "v1" ? V{0, 1, 0} : view == "v2" ? V{0, 0, -1} : V{-1, 0, 0};
+  const auto seen = [&](const V& p) {
+    return view == "v1" ? drawing::projection::Point2{p[0], p[2]}
+           : view == "v2" ? drawing::projection::Point2{p[0], p[1]}
+                          : drawing::projection::Point2{p[1], p[2]};
+  };
+  constexpr int kSamples = 40000, kStep = 8;
+  for (const double branch : {1.0, -1.0}) {
+    std::vector<drawing::projection::Point2> path(kSamples);
+    for (int k = 0; k < kSamples; ++k) {
+      const double th = 2 * std::numbers::pi * k / kSamples;
+      V e;
+      for (int i = 0; i < 3; ++i) e[i] = std::cos(th) * u[i] + std::sin(th) * w[i];
+      const double ed = e[0] * d[0] + e[1] * d[1] + e[2] * d[2], ad = a[0] * d[0] + a[1] * d[1] + a[2] * d[2];
+      const double phi = std::atan2(-ed * branch, ad * branch);
+      V p;
+      for (int i = 0; i < 3; ++i) p[i] = e[i] * big + (std::cos(phi) * e[i] + std::sin(phi) * a[i]) * tube;
+      path[k] = seen(p);
+    }
+    for (int k = 0; k < kSamples; ++k) {
+      if (std::hypot(path[k].x - q.x, path[k].y - q.y) > 1e-3) continue;
+      const auto& before = path[(k - kStep + kSamples) % kSamples];
+      const auto& after = path[(k + kStep) % kSamples];
+      const double onward =
+          (after.x - path[k].x) * (path[k].x - before.x) + (after.y - path[k].y) * (path[k].y - before.y);
+      if (onward < 0) return true;
+    }
+  }
+  return false;
+}
+
+TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
+  struct Case {
+    double big, tube, tilt;
+  };
+  const Case cases[] = {{20, 5, 30}, {30, 4, 30}, {20, 5, 45}, {20, 5, 10}, {12, 6, 30}, {25, 3, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("ring R" + base::plain_number(c.big) + " r" + base::plain_number(c.tube) + " tilted " +
+                 base::plain_number(c.tilt) + "°");
+    auto made = drawing_of(ring_part(c.big, c.tube, 360, c.tilt));
+    ASSERT_TRUE(made) << made.error();
+    for (const std::string view : {"v1", "v2", "v3"}) {
+      SCOPED_TRACE(view);
+      const auto v = std::ranges::find(made.value().views, view, &ViewResult::id);
+      ASSERT_NE(v, made.value().views.end());
+      const auto& pieces = v->projection->pieces;
+      // 5 µm on the sheet, in the view's own millimetres.
+      const auto& sheet_views = made.value().sheets.at(0).views;
+      const auto on_sheet = std::ranges::find(sheet_views, view, &drawing::SheetView::id);
+      ASSERT_NE(on_sheet, sheet_views.end());
+      const double near = 5e-3 / on_sheet->scale;
+      // Every end of a visible outline of the tube meets another drawn line
+      // within 5 µm, but where the outline passes behind the body (a hidden
+      // piece of it goes on from there) or turns back at a cusp.
+      std::size_t loose = 0;
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        // A face's outline: the face's key (":s…"), '.', its number.
+        const std::string& key = pieces[k].key;
+        const bool face_outline = key.find(":s") != std::string::npos && key.find('.') != std::string::npos;
+        if (!pieces[k].visible || !face_outline) continue;
+        for (const drawing::projection::Point2& e : piece_ends(pieces[k])) {
+          bool met = false, passes_behind = false;
+          for (std::size_t m = 0; m < pieces.size(); ++m) {
+            if (m == k) continue;
+            if (pieces[m].visible && piece_distance(pieces[m], e) <= near) met = true;
+            if (!pieces[m].visible && pieces[m].key == pieces[k].key)
+              for (const auto& o : piece_ends(pieces[m])) passes_behind |= std::hypot(o.x - e.x, o.y - e.y) <= 1e-6;
+          }
+          if (met || passes_behind || at_outline_cusp(c.big, c.tube, c.tilt, view, e)) continue;
+          ++loose;
+          ADD_FAILURE() << pieces[k].key << " ends at (" << e.x << ", " << e.y << ") off every other line";
+        }
+      }
+      EXPECT_EQ(loose, 0u);
+      if (view == "v2") {
+        // Seen from above the ring reaches R cos(tilt) + r along x and
+        // R + r along y, on its drawn outline within the drawing's tolerance.
+        const double x = c.big * std::cos(c.tilt * std::numbers::pi / 180) + c.tube, y = c.big + c.tube;
+        EXPECT_NEAR(v->projection->max.x, x, 5e-3);
+        EXPECT_NEAR(-v->projection->min.x, x, 5e-3);
+        EXPECT_NEAR(v->projection->max.y, y, 5e-3);
+        EXPECT_NEAR(-v->projection->min.y, y, 5e-3);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::document

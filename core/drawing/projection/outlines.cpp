@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -225,6 +226,23 @@ struct TorusPoint {
   double half = 0.0;
 };
 
+// Seen square to the axis: the point of the meridian square to the line of
+// sight nearest q, and of the parallel at phi = ±90° on q's own meridian.
+std::array<TorusPoint, 2> torus_branch_points(const Point3& q, const TorusSurface& t, Vector3 d) {
+  const Vector3 w = q - t.center;
+  const Vector3 e = unit_or(w - t.axis * dot(w, t.axis), cross(t.axis, d));
+  const Vector3 u = unit_or(q - (t.center + e * t.major), e);  // cos(phi)·e + sin(phi)·A
+  const Vector3 e0 = unit_or(e - d * dot(e, d), e);
+  const double c = dot(u, e), sn = dot(u, t.axis);
+  const Vector3 u0 = unit_or(e0 * c + t.axis * sn, e0);
+  const double up = sn >= 0.0 ? 1.0 : -1.0;
+  TorusPoint meridian{t.center + e0 * t.major + u0 * t.minor, u0, TorusBranch::Meridian, e0, 0.0, 0.0};
+  meridian.side = dot(e0, cross(t.axis, d)) >= 0.0 ? 1.0 : -1.0;
+  const TorusPoint parallel{t.center + e * t.major + t.axis * (up * t.minor), t.axis * up, TorusBranch::Parallel, e, up,
+                            dot(e, d) >= 0.0 ? 1.0 : -1.0};
+  return {meridian, parallel};
+}
+
 TorusPoint torus_outline_point(const Point3& q, const TorusSurface& t, Vector3 d, bool across) {
   const Vector3 w = q - t.center;
   const double height = dot(w, t.axis);
@@ -233,21 +251,8 @@ TorusPoint torus_outline_point(const Point3& q, const TorusSurface& t, Vector3 d
   const Vector3 u = unit_or(q - tube, e);  // cos(phi)·e + sin(phi)·A
   TorusPoint out;
   if (across) {
-    // The meridian square to the line of sight nearest the point, and the
-    // parallel at phi = ±90° on the point's own meridian.
-    const Vector3 e0 = unit_or(e - d * dot(e, d), e);
-    const double c = dot(u, e), sn = dot(u, t.axis);
-    const Vector3 u0 = unit_or(e0 * c + t.axis * sn, e0);
-    const Point3 on_meridian = t.center + e0 * t.major + u0 * t.minor;
-    const double up = sn >= 0.0 ? 1.0 : -1.0;
-    const Point3 on_parallel = t.center + e * t.major + t.axis * (up * t.minor);
-    if (magnitude2(on_meridian - q) <= magnitude2(on_parallel - q)) {
-      out = {on_meridian, u0, TorusBranch::Meridian, e0, 0.0, 0.0};
-      out.side = dot(e0, cross(t.axis, d)) >= 0.0 ? 1.0 : -1.0;
-    } else {
-      out = {on_parallel, t.axis * up, TorusBranch::Parallel, e, up, dot(e, d) >= 0.0 ? 1.0 : -1.0};
-    }
-    return out;
+    const auto [meridian, parallel] = torus_branch_points(q, t, d);
+    return magnitude2(meridian.at - q) <= magnitude2(parallel.at - q) ? meridian : parallel;
   }
   const double a = dot(e, d), b = dot(t.axis, d);
   Vector3 n = unit_or(e * b - t.axis * a, e);
@@ -256,6 +261,27 @@ TorusPoint torus_outline_point(const Point3& q, const TorusSurface& t, Vector3 d
   out.normal = n;
   out.radial = e;
   return out;
+}
+
+// Whether two outline points square to the axis lie on one run: one
+// branch, side and half.
+bool same_run(const TorusPoint& x, const TorusPoint& y) {
+  return x.branch == y.branch && x.side == y.side && x.half == y.half;
+}
+
+// Where a run of x's meets the next, of y's, square to the axis: a meridian
+// meets a parallel on it, and a parallel's two halves meet square to the
+// line of sight.
+std::optional<Point3> runs_meet(const TorusPoint& x, const TorusPoint& y, const TorusSurface& t, Vector3 d) {
+  if (x.branch == y.branch && x.branch == TorusBranch::Meridian) return std::nullopt;
+  if (x.branch == y.branch) {
+    if (x.side != y.side) return std::nullopt;
+    const Vector3 e0 = unit_or(x.radial - d * dot(x.radial, d), x.radial);
+    return t.center + e0 * t.major + t.axis * (x.side * t.minor);
+  }
+  const TorusPoint& m = x.branch == TorusBranch::Meridian ? x : y;
+  const TorusPoint& p = x.branch == TorusBranch::Meridian ? y : x;
+  return t.center + m.radial * t.major + t.axis * (p.side * t.minor);
 }
 
 std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const TorusSurface& t, Vector3 d, double h) {
@@ -302,29 +328,20 @@ std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const Tor
   }
   // Square to the axis: runs of one branch and side, each ending where the
   // next begins, on the crossing of the meridian and the parallel.
-  const auto same = [](const TorusPoint& x, const TorusPoint& y) {
-    return x.branch == y.branch && x.side == y.side && x.half == y.half;
-  };
-  // Where a run of x's meets the next, of y's: a meridian meets a parallel
-  // on it, and a parallel's two halves meet square to the line of sight.
-  const auto crossing = [&](const TorusPoint& x, const TorusPoint& y) -> std::optional<Point3> {
-    if (x.branch == y.branch && x.branch == TorusBranch::Meridian) return std::nullopt;
-    if (x.branch == y.branch) {
-      if (x.side != y.side) return std::nullopt;
-      const Vector3 e0 = unit_or(x.radial - d * dot(x.radial, d), x.radial);
-      return t.center + e0 * t.major + t.axis * (x.side * t.minor);
-    }
-    const TorusPoint& m = x.branch == TorusBranch::Meridian ? x : y;
-    const TorusPoint& p = x.branch == TorusBranch::Meridian ? y : x;
-    return t.center + m.radial * t.major + t.axis * (p.side * t.minor);
-  };
+  const auto same = same_run;
+  const auto crossing = [&](const TorusPoint& x, const TorusPoint& y) { return runs_meet(x, y, t, d); };
   // Crossings beside where the branches meet may fall nearer the other
   // one, a point or two at a time (on a ring cut short by an end face,
-  // say): such a chain stays a curve through the outline's own points.
+  // say): such a chain stays a curve through the outline's own points. A
+  // short run at the chain's end is no such point: the chain ends just past
+  // a meeting (at its face's boundary), and it is a run of its own that the
+  // next face's outline takes on; kept in a curve, the curve's end came
+  // within the coverage tolerance of the line it left at a tangent and was
+  // dropped with it.
   std::size_t shortest = moved.size(), runs = 0;
   for (std::size_t i = 0, from = 0; i <= moved.size(); ++i) {
     if (i < moved.size() && same(moved[i], moved[from])) continue;
-    shortest = std::min(shortest, i - from);
+    if (from != 0 && i != moved.size()) shortest = std::min(shortest, i - from);
     ++runs;
     from = i;
   }
@@ -495,7 +512,27 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<c
     if (!best) continue;
     done[a] = done[*best] = 1;
     const Point3 mid = Point3::from_vec((point_of(ends[a]).to_vec() + point_of(ends[*best]).to_vec()) / 2.0);
-    const Point3 on = outline_point(faces[ends[a].face].surface, mid, d).first;
+    Point3 on = outline_point(faces[ends[a].face].surface, mid, d).first;
+    // A ring seen square to its axis: where the two ends lie on different
+    // runs (a tube's circle and a straight line, or a line's two halves),
+    // they meet where those runs do, as the runs of one face's outline do;
+    // the outline point nearest their midpoint lies on one run only, off the
+    // other's end (by up to a triangle's side along the line).
+    if (const auto* t = std::get_if<TorusSurface>(&faces[ends[a].face].surface);
+        t != nullptr && std::abs(dot(t->axis, d)) < kTorusAcrossSight) {
+      // Each end on its own run's branch: a circle's end beside the line
+      // may lie nearer the line.
+      const auto on_branch = [&](const End& end) {
+        const std::array<TorusPoint, 2> both = torus_branch_points(point_of(end), *t, d);
+        const EdgeShape shape = found[end.face][end.edge].shape;
+        return shape == EdgeShape::Circle ? both[0]
+               : shape == EdgeShape::Line ? both[1]
+                                          : torus_outline_point(point_of(end), *t, d, true);
+      };
+      const TorusPoint x = on_branch(ends[a]), y = on_branch(ends[*best]);
+      if (!same_run(x, y))
+        if (const std::optional<Point3> meet = runs_meet(x, y, *t, d)) on = *meet;
+    }
     moves.push_back({a, on});
     moves.push_back({*best, on});
   }
@@ -558,8 +595,13 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
       }
       for (SilhouetteChain& chain : chains) {
         // A ring's crossings moved onto its outline come closer together
-        // than a free-form face's, which keeps its points as found.
-        if (chain.shape == EdgeShape::Curve && min_step > 0.0 && std::holds_alternative<TorusSurface>(face.surface))
+        // than a free-form face's, which keeps its points as found: on its
+        // curves, and on the straight lines it shows square to its axis
+        // (there a segment shorter than the coverage tolerance after another
+        // along the same line was taken as covered by it, and broke the line
+        // into pieces a few tenths long).
+        if (min_step > 0.0 && std::holds_alternative<TorusSurface>(face.surface) &&
+            chain.shape != EdgeShape::Circle)
           thin_out(chain, direction, min_step);
         if (chain.points.size() < 2) continue;
         ProbedEdge e;
