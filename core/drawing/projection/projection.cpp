@@ -577,6 +577,7 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
   const double end_bit_length = kEndBitCoverTolerances * tol;
   const double tangent_bit_length = kTangentBitCoverTolerances * tol;
   const double tangent_gap = kTangentGapCoverShare * tol;
+  const double tangent_middle_gap = kTangentMiddleCoverShare * tol;
   std::vector<DrawnPiece> out;
   std::vector<std::uint8_t> state;  // of one piece's segments, its room kept for the next
   for (const EdgePiece& piece : sorted) {
@@ -623,6 +624,8 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     // Longer, they are drawn too where the piece meets that line at a
     // tangent: then the drawn part's end still lies well off the line
     // (where the two coincide it lies on it), and would end that far short.
+    // Past the length a curve no tighter than the scene stays by the line,
+    // only where the stretch's middle lies off every other line too.
     // `inner(i)` is the end of segment `at(i)` toward the drawn part; the
     // drawn part's own segments ending there are not asked.
     const auto restore = [&](const auto& at, const auto& inner) {
@@ -637,8 +640,20 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
         covered = true;
         length += view_distance(p[at(k)], p[at(k) + 1]);
       }
-      if (!covered || k == n || !(length <= tangent_bit_length)) return;
+      if (!covered || k == n) return;
       if (!(length <= end_bit_length) && grid.is_near_elsewhere(p[inner(k - 1)], tangent_gap)) return;
+      if (!(length <= tangent_bit_length)) {
+        // Longer still where the piece and the line it meets bend alike (a
+        // ring's seam running into the ring's outline): there the piece's
+        // offset from the line grows as the square of the way from where
+        // they touch, and its middle lies off the line too; where the two
+        // coincide and then part, the middle lies on the line.
+        double way = 0.0;
+        std::size_t m = 0;
+        for (; m + 1 < k && way < length / 2.0; ++m)
+          if (state[at(m)] == 2) way += view_distance(p[at(m)], p[at(m) + 1]);
+        if (grid.is_near_elsewhere(p[inner(m)], tangent_middle_gap)) return;
+      }
       for (std::size_t m = 0; m < k; ++m) {
         if (state[at(m)] != 2) continue;
         state[at(m)] = 1;

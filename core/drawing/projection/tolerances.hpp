@@ -121,6 +121,12 @@ inline constexpr double kTangentBitCoverTolerances = 82.0;
 // every other line shows the piece meets one at a tangent: where the two
 // coincide, it lies on that line within rounding.
 inline constexpr double kTangentGapCoverShare = 0.25;
+// A longer stretch (two curves that bend alike and touch) is drawn when its
+// middle lies this share of the tolerance off every other line: the offset
+// grows as the square of the way from where they touch, so the middle's is
+// a quarter of the end's (at least kTangentGapCoverShare), halved for
+// margin; where two lines coincide and then part, it lies on the other.
+inline constexpr double kTangentMiddleCoverShare = kTangentGapCoverShare / 8.0;
 // Simplification of section loops and of drawn curves.
 inline constexpr double kLoopSimplifyPerSize = 2e-5;
 inline constexpr double kCurveSimplifyPerSize = 5e-5;
