@@ -500,6 +500,78 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
   }
 }
 
+// A block 40 × 10 × 40 with a through hole r `r` across it at height `zc`,
+// and behind it a second body whose top edge at height `ze` is seen through
+// the hole and passes behind the block at the hole's rim.
+std::string window_part(double r, double zc, double ze) {
+  return R"({"schema":"vantorel.part/1","name":"window","features":[)"
+         R"({"id":"a","type":"box","size":[40,10,40],"center":[0,0,20]},)"
+         R"({"id":"h","type":"cylinder","radius":)" + num(r) + R"(,"height":20,"axis":"Y","base":[0,-10,)" + num(zc) +
+         R"(],"operation":"cut"},)"
+         R"({"id":"b","type":"box","size":[60,20,)" + num(ze) + R"(],"center":[0,20,)" + num(ze / 2) +
+         R"(],"operation":"new"}]})";
+}
+
+// A plate with a wall along its back and a post r `r` before the wall: the
+// wall's top edges pass behind the post's outline.
+std::string post_before_wall(double r) {
+  return R"({"schema":"vantorel.part/1","name":"post","features":[)"
+         R"({"id":"p","type":"box","size":[60,40,10],"center":[0,0,5]},)"
+         R"({"id":"w","type":"box","size":[60,10,20],"center":[0,15,20],"operation":"add"},)"
+         R"({"id":"c","type":"cylinder","radius":)" + num(r) + R"(,"height":30,"base":[0,-8,10],"operation":"add"}]})";
+}
+
+TEST(ViewOutlines, AnEdgePassingBehindAnOutlineEndsOnIt) {
+  struct Case {
+    std::string name, part;
+    // Where the edge passes behind the outline, in the front view's model mm.
+    std::vector<PlanePoint> ends;
+  };
+  const auto window = [](double r, double zc, double ze) {
+    const double x = std::sqrt(r * r - (zc - ze) * (zc - ze));
+    return Case{"hole r" + base::plain_number(r) + " at " + base::plain_number(zc) + ", edge at " + base::plain_number(ze),
+                window_part(r, zc, ze), {{x, ze}, {-x, ze}}};
+  };
+  const std::vector<Case> cases = {
+      window(8, 23, 20), window(8, 27, 20), window(8, 27.6, 20), window(10, 29, 20), window(5, 22, 20),
+      window(6.5, 21, 18), window(6.5, 24, 18),
+      {"post r6", post_before_wall(6), {{6, 30}, {-6, 30}}},
+      {"post r7.3", post_before_wall(7.3), {{7.3, 30}, {-7.3, 30}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = drawing_of(c.part);
+    ASSERT_TRUE(made) << made.error();
+    const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
+    const auto view = std::ranges::find(sheet.views, std::string("v1"), &drawing::SheetView::id);
+    ASSERT_NE(view, sheet.views.end());
+    const std::vector<End> ends = open_ends(sheet, "v1");
+    for (const PlanePoint& want : c.ends) {
+      const PlanePoint at{view->position.x + (want.x - view->anchor.x) * view->scale,
+                          view->position.y + (want.y - view->anchor.y) * view->scale};
+      SCOPED_TRACE("(" + base::plain_number(want.x) + ", " + base::plain_number(want.y) + ")");
+      // The visible edge ends there, on the sheet within 1 µm of the point
+      // and of the outline it passes behind (the ends were bisected on the
+      // mesh: up to 1.2 µm short of a hole's rim).
+      std::size_t found = 0;
+      for (const End& e : ends) {
+        const double off = std::hypot(e.at.x - at.x, e.at.y - at.y);
+        if (off > 0.05) continue;
+        ++found;
+        EXPECT_LE(off, 1e-3);
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < sheet.items.size(); ++k) {
+          const drawing::SheetItem& item = sheet.items[k];
+          if (k != e.item && item.view == "v1" && item.layer == drawing::SheetLayer::kVisible && item.ref)
+            nearest = std::min(nearest, distance_to(item, e.at));
+        }
+        EXPECT_LE(nearest, 1e-3);
+      }
+      EXPECT_GE(found, 1u);
+    }
+  }
+}
+
 TEST(ViewOutlines, ASpringsTopViewListsEveryEdgeItDraws) {
   for (const auto& [coil, wire, pitch, turns] : {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}}) {
     SCOPED_TRACE("spring r " + base::plain_number(coil));

@@ -2,6 +2,7 @@
 // The lengths and limits of the hidden-line projection. Lengths scale with
 // the scene's `size` (its bounding-box diagonal) unless said otherwise.
 #include <cstddef>
+#include <cstdint>
 
 namespace vantorel::core::drawing::projection {
 
@@ -84,6 +85,17 @@ inline constexpr double kRayRounding = 1e-12;
 inline constexpr int kBisectionSteps = 12;
 // Pieces shorter than this share of size are absorbed by a neighbour.
 inline constexpr double kShortPiece = 0.002;
+
+// A change of visibility is found on the mesh, whose outline lies within one
+// meshing tolerance of the true one: across the outline that hides the edge
+// it lies within that of the drawn line, along an edge crossing it at 15° or
+// more within four tolerances, where the change is put on the line. Lines
+// crossing at a sine below 0.1 (under 6°) give no crossing to trust. A
+// segment over more than 64 of the changes' grid cells a side (each at
+// least size/800) asks every change instead of walking its cells.
+inline constexpr double kChangeReachTolerances = 4.0;
+inline constexpr double kChangeCrossingSine = 0.1;
+inline constexpr std::int64_t kChangeCellsAsked = 64;
 
 // Depth slack of the occlusion test: the larger of size·2e-4 and ten meshing
 // tolerances, so that an edge is never hidden by its own faces.
