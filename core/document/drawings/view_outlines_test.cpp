@@ -432,11 +432,20 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
       {"ring R12 r6", ring_part(12, 6, 360), ring(12, 6), true},
       // Cut short, a ring's top and bottom lines run into the circles of
       // its ends at a tangent.
-      {"ring R20 r5 120°", ring_part(20, 5, 120), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2"}, true},
-      {"ring R30 r4 120°", ring_part(30, 4, 120), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1"}, true},
+      // Seen from the side, the circles of its top and bottom run out to the
+      // tube's circle at its end and back, and meet it at a tangent there.
+      {"ring R20 r5 120°", ring_part(20, 5, 120), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R30 r4 120°", ring_part(30, 4, 120), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
+       true},
       {"ring R20 r5 90°", ring_part(20, 5, 90), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
        true},
-      {"ring R20 r5 200°", ring_part(20, 5, 200), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v3"}, true},
+      {"ring R20 r5 150°", ring_part(20, 5, 150), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R18 r4 60°", ring_part(18, 4, 60), {{"v2", 0, 0, 22}, {"v2", 0, 0, 14}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R25 r3 150°", ring_part(25, 3, 150), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2"}, true},
+      {"ring R20 r5 200°", ring_part(20, 5, 200), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v2", "v3"}, true},
       // Tilted about y, the ring reaches R cos 30° + r along x and R + r
       // along y, seen from above.
       {"ring R20 r5 tilted 30°", ring_part(20, 5, 360, 30), {}, false, std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},
@@ -733,6 +742,7 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
     }
   }
 }
+
 
 }  // namespace
 }  // namespace vantorel::core::document

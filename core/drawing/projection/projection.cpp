@@ -386,6 +386,7 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
       e.radius = fit->radius;
     } else {
       e.shape = EdgeShape::Curve;
+      e.folds = true;
     }
   }
   return e;
@@ -538,6 +539,41 @@ void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f) {
     }
     pieces = std::move(merged);
   }
+}
+
+// Parts each piece where its view turns back by more than kFoldTurn: a
+// curve whose tangent passes along the line of sight (a ring's top circle
+// seen edge-on, out to the ring's side and back) meets the outline there at
+// a tangent, and the coverage drops the stretch by that outline; parted
+// there, each part ends at the turn, where the coverage draws a piece's
+// covered end to the line it meets.
+void part_at_folds(std::vector<EdgePiece>& pieces, const Frame& f) {
+  std::vector<EdgePiece> out;
+  for (EdgePiece& piece : pieces) {
+    std::vector<Point3>& p = piece.points;
+    std::size_t from = 0;
+    if (p.size() < 3) {
+      out.push_back(std::move(piece));
+      continue;
+    }
+    // The view points before, at and after point i, each projected once.
+    Point2 a = f.view(p[0]), b = f.view(p[1]), c = b;
+    for (std::size_t i = 1; i + 1 < p.size(); ++i, a = b, b = c) {
+      c = f.view(p[i + 1]);
+      const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+      const double uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
+      if (!(uu > f.tiny2 && vv > f.tiny2) || !(ux * vx + uy * vy < kFoldTurn * std::sqrt(uu * vv))) continue;
+      out.push_back(EdgePiece{{p.begin() + static_cast<std::ptrdiff_t>(from), p.begin() + static_cast<std::ptrdiff_t>(i + 1)},
+                              piece.edge, piece.visible});
+      from = i;
+    }
+    if (from == 0) {
+      out.push_back(std::move(piece));
+    } else {
+      out.push_back(EdgePiece{{p.begin() + static_cast<std::ptrdiff_t>(from), p.end()}, piece.edge, piece.visible});
+    }
+  }
+  pieces = std::move(out);
 }
 
 // ---- After step 7: changes of visibility put on the lines in front ---------------------------
@@ -935,9 +971,13 @@ bool continues(const ProjectedPiece& pa, const ArcCurve& a, const ProjectedPiece
   return std::abs(reduce_degrees(e - s + 540.0) - 180.0) < kArcJoinDegrees;
 }
 
-// Adds b's sweep to a (a circle where it reaches 360°).
+// Runs a on to b's end (a circle where it reaches 360°). b starts within
+// kArcJoinDegrees of a's end, not on it: summing their sweeps left the
+// joined arc short of b's end (or past it) by that gap, 0.017° where a
+// cut ring's edge meets a face's outline.
 void join_arc(ProjectedPiece& pa, ArcCurve& a, const ArcCurve& b) {
-  a.sweep = a.sweep + b.sweep;
+  const double gap = reduce_degrees(b.start - (a.start + a.sweep) + 540.0) - 180.0;
+  a.sweep = a.sweep + gap + b.sweep;
   if (a.sweep >= kFullCircleDegrees) pa.geometry = CircleCurve{a.center, a.radius};
 }
 
@@ -1104,6 +1144,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
       const Point3 first = done.points.front(), last = done.points.back();
       done.points = {first, last};
       absorb_short_pieces(own, f);
+      if (edges[k].folds) part_at_folds(own, f);
       return own;
     });
     put_changes_on_lines(split, f, kChangeReachTolerances * f.tolerance);

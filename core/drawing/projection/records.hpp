@@ -293,6 +293,9 @@ struct ProbedEdge {
   // The ring where a bore ends in a tangent face (a round on its mouth):
   // where seen it outlines the hole, as the bore's sharp end would.
   bool bore_end = false;
+  // A curved model edge drawn through its points: where its view turns
+  // back (its tangent along the line of sight) its pieces are parted.
+  bool folds = false;
   // The class of the edge's pieces of one visibility.
   EdgeClass piece_class(bool visible) const { return bore_end && visible ? EdgeClass::Silhouette : edge_class; }
   // The length its points run in the view, taken when all but the two ends

@@ -97,6 +97,11 @@ inline constexpr double kChangeReachTolerances = 4.0;
 inline constexpr double kChangeCrossingSine = 0.1;
 inline constexpr std::int64_t kChangeCellsAsked = 64;
 
+// A sampled curve turns by far less than 120° (a cosine of −0.5) from one
+// segment to the next in the view, except where its tangent passes along
+// the line of sight and its view turns back.
+inline constexpr double kFoldTurn = -0.5;
+
 // Depth slack of the occlusion test: the larger of size·2e-4 and ten meshing
 // tolerances, so that an edge is never hidden by its own faces.
 inline constexpr double kDepthSlackPerSize = 2e-4;
