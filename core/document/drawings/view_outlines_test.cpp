@@ -444,6 +444,11 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
        true},
       {"ring R18 r4 60°", ring_part(18, 4, 60), {{"v2", 0, 0, 22}, {"v2", 0, 0, 14}}, false, {}, {"v1", "v2", "v3"},
        true},
+      // A tube thick for its ring: the far halves of those circles lie
+      // behind their near halves, seen through in bits beside steep facets.
+      {"ring R12 r6 120°", ring_part(12, 6, 120), {{"v2", 0, 0, 18}, {"v2", 0, 0, 6}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R15 r7 120°", ring_part(15, 7, 120), {{"v2", 0, 0, 22}, {"v2", 0, 0, 8}}, false, {}, {"v2", "v3"}, true},
       {"ring R25 r3 150°", ring_part(25, 3, 150), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2"}, true},
       {"ring R20 r5 200°", ring_part(20, 5, 200), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v2", "v3"}, true},
       // Tilted about y, the ring reaches R cos 30° + r along x and R + r

@@ -1148,6 +1148,24 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
       return own;
     });
     put_changes_on_lines(split, f, kChangeReachTolerances * f.tolerance);
+    // An edge's longer pieces claim their place first: where an edge lies
+    // over itself in the view (a ring's top circle seen edge-on, its far
+    // half behind its near one), the far half's bits that the hidden test
+    // lets through beside steep facets came first and took the near half's
+    // segments around them, leaving gaps of part of a segment at their ends.
+    kernel::parallel_for_index(split.size(), [&](std::size_t k) {
+      std::vector<EdgePiece>& own = split[k];
+      if (own.size() < 2) return;
+      std::vector<std::pair<double, std::size_t>> order(own.size());
+      for (std::size_t m = 0; m < own.size(); ++m) order[m] = {piece_length(own[m], f), m};
+      std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return base::total_order_less(b.first, a.first);
+      });
+      std::vector<EdgePiece> sorted;
+      sorted.reserve(own.size());
+      for (const auto& [length, m] : order) sorted.push_back(std::move(own[m]));
+      own = std::move(sorted);
+    });
     std::size_t count = 0;
     for (const std::vector<EdgePiece>& own : split) count += own.size();
     pieces.reserve(count);
