@@ -924,8 +924,19 @@ ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r) {
 
 ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Frame& f) {
   switch (e.shape) {
-    case EdgeShape::Line:
-      return LineCurve{piece.view.front(), piece.view.back()};
+    case EdgeShape::Line: {
+      // The run's two points farthest apart, not its first and last: a run
+      // that overshoots and turns back at its end (a line's crossings meet
+      // the next face's outline there) would be drawn short of its overshoot.
+      const std::vector<Point2>& v = piece.view;
+      const auto farthest_from = [&](Point2 q) {
+        return *std::ranges::max_element(v, {}, [&](Point2 x) { return view_distance(q, x); });
+      };
+      const Point2 b = farthest_from(v.front());
+      const Point2 a = farthest_from(b);
+      return view_distance(a, v.front()) <= view_distance(b, v.front()) ? LineCurve{a, b}
+                                                                        : LineCurve{b, a};
+    }
     case EdgeShape::Curve: {
       std::vector<Point2> kept = simplify_polyline(piece.view, f.size * kCurveSimplifyPerSize);
       if (kept.size() == 2) return LineCurve{kept[0], kept[1]};
