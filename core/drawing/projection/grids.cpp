@@ -196,6 +196,11 @@ bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge)
 
 namespace {
 
+// Whether the point is one of the segment's ends.
+bool ends_at(const SegmentGrid::Segment& s, Point2 point) {
+  return (s.pu == point.x && s.pv == point.y) || (s.qu == point.x && s.qv == point.y);
+}
+
 // Whether the segment comes within t of the point anywhere along it.
 bool segment_within(const SegmentGrid::Segment& s, Point2 point, double t) {
   const double du = s.qu - s.pu, dv = s.qv - s.pv;
@@ -217,20 +222,40 @@ bool SegmentGrid::is_near(Point2 point, double t) const {
 
 bool SegmentGrid::is_near_elsewhere(Point2 point, double t) const {
   return any_segment(*this, point, t, [&](const Segment& s) {
-    if ((s.pu == point.x && s.pv == point.y) || (s.qu == point.x && s.qv == point.y)) return false;
-    return segment_within(s, point, t);
+    return !ends_at(s, point) && segment_within(s, point, t);
   });
 }
 
+namespace {
+
+// Whether the point lies within t of the segment and alongside it (between
+// −5 % and 105 % of its length).
+bool segment_alongside(const SegmentGrid::Segment& s, Point2 point, double t) {
+  const double du = s.qu - s.pu, dv = s.qv - s.pv;
+  const double len2 = du * du + dv * dv;
+  if (!(len2 > 0.0)) return t >= distance(point.x, point.y, s.pu, s.pv);
+  double tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
+  if (!(-0.05 <= tau && tau <= 1.05)) return false;
+  tau = std::clamp(tau, 0.0, 1.0);
+  return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+}
+
+}  // namespace
+
 bool SegmentGrid::covers(Point2 point, double t) const {
-  return any_segment(*this, point, t, [&](const Segment& s) {
+  return any_segment(*this, point, t, [&](const Segment& s) { return segment_alongside(s, point, t); });
+}
+
+bool SegmentGrid::passes_elsewhere(Point2 point, double t, double meet) const {
+  return any_segment(*this, point, std::max(t, meet), [&](const Segment& s) {
+    if (ends_at(s, point)) return false;
     const double du = s.qu - s.pu, dv = s.qv - s.pv;
     const double len2 = du * du + dv * dv;
-    if (!(len2 > 0.0)) return t >= distance(point.x, point.y, s.pu, s.pv);
-    double tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
-    if (!(-0.05 <= tau && tau <= 1.05)) return false;
-    tau = std::clamp(tau, 0.0, 1.0);
-    return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+    if (len2 > 0.0) {
+      const double tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
+      if (0.0 <= tau && tau <= 1.0 && t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv)) return true;
+    }
+    return meet >= distance(point.x, point.y, s.pu, s.pv) || meet >= distance(point.x, point.y, s.qu, s.qv);
   });
 }
 

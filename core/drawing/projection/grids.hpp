@@ -101,6 +101,10 @@ struct SegmentGrid {
   // Some stored segment passes within t of the point, the point lying
   // alongside it (between −5 % and 105 % of its length).
   bool covers(Point2 point, double t) const;
+  // Some stored segment that does not end at `point` passes within t of
+  // it, its foot on the segment, or ends within `meet` of it: the point is
+  // on a drawn line, not past that line's end.
+  bool passes_elsewhere(Point2 point, double t, double meet) const;
 
   // The chain of cell (i, j), or null where nothing was stored there.
   const Chain* list_at(std::int64_t i, std::int64_t j) const;

@@ -798,6 +798,8 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
   const double tangent_bit_length = kTangentBitCoverTolerances * tol;
   const double tangent_gap = kTangentGapCoverShare * tol;
   const double tangent_middle_gap = kTangentMiddleCoverShare * tol;
+  // Two line ends this close meet (rounding of one point).
+  const double meet = std::max(f.size, 1.0) * kCoincidencePerSize;
   std::vector<DrawnPiece> out;
   std::vector<std::uint8_t> state;  // of one piece's segments, its room kept for the next
   for (const EdgePiece& piece : sorted) {
@@ -836,6 +838,11 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
       grid.insert(p[j], p[j + 1]);
       state[j] = 1;
     }
+    // How far segment b goes on in segment a's direction (negative where
+    // the piece turns back).
+    const auto along = [&](std::size_t a, std::size_t b) {
+      return (p[a + 1].x - p[a].x) * (p[b + 1].x - p[b].x) + (p[a + 1].y - p[a].y) * (p[b + 1].y - p[b].y);
+    };
     // The covered segments at a piece's ends, short together, lie by the
     // end of the line the piece meets (within 5 % past that line's last
     // segment), yet dropped they would leave the piece short of that line:
@@ -855,12 +862,16 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
       std::size_t k = 0;
       // Segments too short to see among them (where an edge turns back on
       // itself at the view's extreme) belong to the stretch.
+      std::size_t last_covered = 0;
       for (; k < n && state[at(k)] != 1; ++k) {
         if (state[at(k)] != 2) continue;
         covered = true;
+        last_covered = k;
         length += view_distance(p[at(k)], p[at(k) + 1]);
       }
       if (!covered || k == n) return;
+      // Turning back, the stretch lies over the piece's own drawn part.
+      if (!(along(at(last_covered), at(k)) > 0.0)) return;
       if (!(length <= end_bit_length) && grid.is_near_elsewhere(p[inner(k - 1)], tangent_gap)) return;
       if (!(length <= tangent_bit_length)) {
         // Longer still where the piece and the line it meets bend alike (a
@@ -884,6 +895,36 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
     // segment n − 1 − i runs from p[n − 1 − i] to p[n − i].
     restore([](std::size_t i) { return i; }, [](std::size_t i) { return i + 1; });
     restore([&](std::size_t i) { return state.size() - 1 - i; }, [&](std::size_t i) { return state.size() - 1 - i; });
+    // Where a drawn run of the piece meets a covered stretch, the line that
+    // covers the stretch may end inside its first segment: the stretch lies
+    // along that line, its first segment's far end past the line's end, and
+    // the run, stopped there, would end short of the line by up to a
+    // segment (in a piece's middle as at its ends). The run goes on over
+    // the covered segments while its end lies on no other drawn line and
+    // the piece keeps its direction; where the piece folds back over its own
+    // drawn part (a corner's arc seen edge on) that part meets it.
+    const auto continue_runs = [&](bool forward) {
+      const std::size_t n = state.size();
+      // Segment i counted from the walk's start, and where the walk enters it.
+      const auto at = [&](std::size_t i) { return forward ? i : n - 1 - i; };
+      const auto from = [&](std::size_t i) { return forward ? p[at(i)] : p[at(i) + 1]; };
+      for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (state[at(i)] != 1) continue;
+        std::size_t drawn = i, k = i + 1;
+        while (k < n && state[at(k)] == 0) ++k;
+        double length = 0.0;
+        for (; k < n && state[at(k)] == 2 && length < end_bit_length; ++k) {
+          if (!(along(at(drawn), at(k)) > 0.0) || grid.passes_elsewhere(from(k), tangent_gap, meet)) break;
+          state[at(k)] = 1;
+          grid.insert(p[at(k)], p[at(k) + 1]);
+          length += view_distance(p[at(k)], p[at(k) + 1]);
+          drawn = k;
+        }
+        i = drawn;
+      }
+    };
+    continue_runs(true);
+    continue_runs(false);
     // A segment too short to see (an outline's crossings on two edges of
     // one triangle strip often meet in one point) is passed over: it broke
     // a face's outline into a piece a segment.

@@ -1,0 +1,181 @@
+// Views of bodies whose rounded corners face the eye: a corner's arc, seen
+// with its middle toward the viewer, folds back onto itself in the view,
+// and the outline drawn along it must still reach the fold's tip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/json/json.hpp"
+#include "base/number_text.hpp"
+#include "core/document/drawings/drawing_results.hpp"
+#include "core/document/drawings/new_drawing.hpp"
+#include "core/document/drawings/testing/drawings_test_support.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+using namespace testing;
+using drawing::PlanePoint;
+
+std::string num(double v) { return base::json::to_text(base::json::Value(v)); }
+
+base::Result<DrawingState, std::string> drawing_of(const std::string& part_text) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  auto part = part::read_part_document(base::json::parse(part_text).value());
+  if (!part) return base::Err(std::string("part refused"));
+  auto id = open_part_file(*store, part.value(), std::nullopt, true, {}, std::nullopt);
+  if (!id) return base::Err(id.error().message);
+  NewDrawingRequest r;
+  r.source = id.value();
+  r.views = base::json::parse(R"(["front","top","right"])").value();
+  auto made = new_drawing(*store, r);
+  if (!made) return base::Err(made.error().message);
+  return std::move(made).value();
+}
+
+// A prism 20 high on a regular polygon (`sides`, circumradius `radius`,
+// turned `turn` degrees), its vertical edges rounded `corner`, its top's
+// outline chamfered `chamfer`.
+std::string chamfered_prism(int sides, double radius, double turn, double corner, double chamfer) {
+  return R"({"schema":"vantorel.part/1","name":"prism","features":[)"
+         R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"polygon","center":[0,0],"sides":)" +
+         std::to_string(sides) + R"(,"radius":)" + num(radius) + R"(,"rotation":)" + num(turn) + R"(}]},)"
+         R"({"id":"e1","type":"extrude","sketch":"s1","distance":20},)"
+         R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":)" + num(corner) + "},"
+         R"({"id":"c1","type":"chamfer","edges":{"plane":"max_z"},"distance":)" + num(chamfer) + "}]}";
+}
+
+std::string chamfered_block(double w, double d, double h, double corner, double chamfer) {
+  return R"({"schema":"vantorel.part/1","name":"block","features":[)"
+         R"({"id":"b","type":"box","size":[)" + num(w) + "," + num(d) + "," + num(h) + R"(],"center":[0,0,)" +
+         num(h / 2) + R"(]},)"
+         R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":)" + num(corner) + "},"
+         R"({"id":"c1","type":"chamfer","edges":{"plane":"max_z"},"distance":)" + num(chamfer) + "}]}";
+}
+
+// The ends of the visible lines a view draws, with the item each is on.
+struct End {
+  PlanePoint at;
+  std::size_t item;
+};
+std::vector<End> open_ends(const drawing::RenderedSheet& sheet, const std::string& view) {
+  std::vector<End> ends;
+  for (std::size_t k = 0; k < sheet.items.size(); ++k) {
+    const drawing::SheetItem& item = sheet.items[k];
+    if (item.view != view || item.layer != drawing::SheetLayer::kVisible || !item.ref) continue;
+    if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) {
+      ends.push_back({l->a, k});
+      ends.push_back({l->b, k});
+    } else if (const auto* p = std::get_if<drawing::SheetPolyline>(&item.shape); p && !p->closed) {
+      ends.push_back({p->pts.front(), k});
+      ends.push_back({p->pts.back(), k});
+    } else if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape)) {
+      for (const double t : {a->start, a->start + a->sweep}) {
+        const double rad = t * std::numbers::pi / 180;
+        ends.push_back({{a->c.x + a->r * std::cos(rad), a->c.y + a->r * std::sin(rad)}, k});
+      }
+    }
+  }
+  return ends;
+}
+
+// How far a point lies from a line the sheet draws (its course, not only
+// its ends).
+double distance_to(const drawing::SheetItem& item, PlanePoint q) {
+  const auto to_segment = [&](PlanePoint a, PlanePoint b) {
+    const double du = b.x - a.x, dv = b.y - a.y, len2 = du * du + dv * dv;
+    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(q.x - a.x - t * du, q.y - a.y - t * dv);
+  };
+  if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) return to_segment(l->a, l->b);
+  if (const auto* p = std::get_if<drawing::SheetPolyline>(&item.shape)) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < p->pts.size(); ++i) best = std::min(best, to_segment(p->pts[i - 1], p->pts[i]));
+    if (p->closed && p->pts.size() > 1) best = std::min(best, to_segment(p->pts.back(), p->pts.front()));
+    return best;
+  }
+  if (const auto* c = std::get_if<drawing::SheetCircle>(&item.shape))
+    return std::abs(std::hypot(q.x - c->c.x, q.y - c->c.y) - c->r);
+  if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape)) {
+    const double at = std::atan2(q.y - a->c.y, q.x - a->c.x) * 180 / std::numbers::pi;
+    const double lo = std::min(a->start, a->start + a->sweep);
+    const double into = std::fmod(std::fmod(at - lo, 360.0) + 360.0, 360.0);
+    if (into <= std::abs(a->sweep)) return std::abs(std::hypot(q.x - a->c.x, q.y - a->c.y) - a->r);
+    double best = std::numeric_limits<double>::infinity();
+    for (const double t : {a->start, a->start + a->sweep}) {
+      const double rad = t * std::numbers::pi / 180;
+      best = std::min(best, std::hypot(q.x - a->c.x - a->r * std::cos(rad), q.y - a->c.y - a->r * std::sin(rad)));
+    }
+    return best;
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+// Each line end and how far it lies from every other visible line of the
+// view (sheet mm): 0 where the outline is closed there.
+std::vector<std::pair<PlanePoint, double>> end_gaps(const drawing::RenderedSheet& sheet, const std::string& view) {
+  std::vector<std::pair<PlanePoint, double>> gaps;
+  for (const End& e : open_ends(sheet, view)) {
+    double gap = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < sheet.items.size(); ++k) {
+      const drawing::SheetItem& item = sheet.items[k];
+      if (k != e.item && item.view == view && item.layer == drawing::SheetLayer::kVisible && item.ref)
+        gap = std::min(gap, distance_to(item, e.at));
+    }
+    gaps.emplace_back(e.at, gap);
+  }
+  return gaps;
+}
+
+TEST(ViewFolds, ACornerSeenEdgeOnIsDrawnToItsTip) {
+  struct Case {
+    std::string name, part;
+  };
+  // A polygon's first corner lies on +x: at no turn the square stands on
+  // a corner toward the front and side views, at 15° it is turned 30°
+  // from that; the hexagon turned 30° has a corner toward the side view.
+  const std::vector<Case> cases = {
+      {"hexagon R4 C1", chamfered_prism(6, 20, 0, 4, 1)},
+      {"hexagon turned 30° R4 C1", chamfered_prism(6, 20, 30, 4, 1)},
+      {"hexagon r25 turned 30° R4 C2", chamfered_prism(6, 25, 30, 4, 2)},
+      {"hexagon r30 turned 30° R4 C1", chamfered_prism(6, 30, 30, 4, 1)},
+      {"hexagon r40 turned 30° R4 C1", chamfered_prism(6, 40, 30, 4, 1)},
+      {"square on a corner R5 C1", chamfered_prism(4, 20, 0, 5, 1)},
+      {"square r25 on a corner R5 C1", chamfered_prism(4, 25, 0, 5, 1)},
+      {"square r30 on a corner R5 C1", chamfered_prism(4, 30, 0, 5, 1)},
+      {"square r40 on a corner R5 C1", chamfered_prism(4, 40, 0, 5, 1)},
+      {"square r30 on a corner R5 C2", chamfered_prism(4, 30, 0, 5, 2)},
+      {"square r25 on a corner R3 C1", chamfered_prism(4, 25, 0, 3, 1)},
+      {"square turned 30° R5 C1", chamfered_prism(4, 20, 15, 5, 1)},
+      {"square r30 turned 30° R5 C2", chamfered_prism(4, 30, 15, 5, 2)},
+      // Seen square on, its corners fold at their ends: closed before.
+      {"block 60×40×20 R5 C1", chamfered_block(60, 40, 20, 5, 1)},
+  };
+  const double tol = 5e-3;  // sheet mm: 5 µm
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = drawing_of(c.part);
+    ASSERT_TRUE(made) << made.error();
+    const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
+    for (const std::string view : {"v1", "v2", "v3"}) {
+      SCOPED_TRACE(view);
+      std::size_t open = 0;
+      double worst = 0;
+      PlanePoint at{};
+      for (const auto& [p, gap] : end_gaps(sheet, view)) {
+        if (!(gap <= tol)) ++open;
+        if (!(gap <= worst)) worst = gap, at = p;
+      }
+      EXPECT_EQ(open, 0u) << "widest gap " << worst << " at (" << at.x << ", " << at.y << ")";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
