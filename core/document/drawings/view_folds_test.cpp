@@ -177,5 +177,39 @@ TEST(ViewFolds, ACornerSeenEdgeOnIsDrawnToItsTip) {
   }
 }
 
+// A spring: a circle swept along a helix, seen from above. Its seams run
+// along the tube's outer and inner sides, on the view's outline, and end
+// at the wire's end, where the end's lines begin.
+TEST(ViewFolds, ASpringsTopViewSeamsReachTheWiresEnd) {
+  for (const auto& [coil, wire, pitch, turns] :
+       {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}, {25.0, 4.0, 10.0, 4.0}, {20.0, 3.0, 8.0, 2.5}}) {
+    SCOPED_TRACE("spring r " + base::plain_number(coil) + " wire " + base::plain_number(wire) + " turns " +
+                 base::plain_number(turns));
+    const std::string spring =
+        R"({"schema":"vantorel.part/1","name":"spring","features":[{"id":"wire_sk","type":"sketch",)"
+        R"("plane":{"base":"XZ"},"profiles":[{"kind":"circle","center":[)" + num(coil) + R"(,0],"diameter":)" +
+        num(wire) + R"(}]},{"id":"spring","type":"sweep","sketch":"wire_sk","path":{"helix":{"radius":)" + num(coil) +
+        R"(,"pitch":)" + num(pitch) + R"(,"turns":)" + num(turns) + "}}}]}";
+    auto made = drawing_of(spring);
+    ASSERT_TRUE(made) << made.error();
+    const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
+    // The drawing's tolerance on the sheet: the seams are the sweep's own
+    // approximate curves.
+    const double tol = 5e-3;
+    std::size_t open = 0;
+    double worst = 0;
+    for (const auto& [p, gap] : end_gaps(sheet, "v2")) {
+      if (!(gap <= tol)) ++open;
+      worst = std::max(worst, gap);
+    }
+    EXPECT_EQ(open, 0u) << "widest gap " << worst;
+    // Nothing of the top view is hidden: the seams lie on its outline.
+    for (const drawing::SheetItem& item : sheet.items) {
+      if (item.view != "v2" || !item.ref) continue;
+      EXPECT_NE(item.layer, drawing::SheetLayer::kHidden) << *item.ref;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::core::document

@@ -306,6 +306,34 @@ bool ring_seen_edge_on(const std::vector<Point3>& samples, const Frame& f, doubl
   return !(across > tol * tol);
 }
 
+// A tangent edge on the body's outline (a sweep's seam along its tube's
+// side) is probed just off the material, like the outlines of curved
+// faces: its chords cut inside the faces' finer facets there, which, seen
+// from across, rise steeply over them and hid the edge's own stretch
+// between two samples (the outer seam of a spring's top view stopped a
+// segment short of its end).
+void probe_off_material(ProbedEdge& e, const SceneEdge& edge, const Vector3& d, double tolerance) {
+  const std::size_t m = edge.tangent_stations.size();
+  if (m == 0 || edge.tangent_station_along.size() != m) return;
+  const double offset = kProbeOffsetTolerances * tolerance;
+  std::vector<Point3> probes = e.points.items();
+  double along = 0.0;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    if (i > 0) along += magnitude(e.points[i] - e.points[i - 1]);
+    // The station nearest along the edge; its two normals' mean, square to
+    // the line of sight, points off the material.
+    std::size_t k = 0;
+    for (std::size_t s = 1; s < m; ++s)
+      if (std::abs(edge.tangent_station_along[s] - along) < std::abs(edge.tangent_station_along[k] - along)) k = s;
+    const Vector3 n = edge.tangent_stations[k][0] + edge.tangent_stations[k][1];
+    const Vector3 across = n - d * dot(n, d);
+    const double length = magnitude(across);
+    if (!(length > kDegenerateLength) || !std::isfinite(length)) return;
+    probes[i] = probes[i] + across * (offset / length);
+  }
+  e.probes = std::move(probes);
+}
+
 std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionScene& scene, const Frame& f) {
   if (edge.samples.size() < 2) base::panic("scene edge " + edge.key + " has fewer than 2 samples");
   const CylinderGroup* group =
@@ -1143,6 +1171,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
     // sight is where the body's outline runs.
     if (lies_on_tangent_outline(edge, f.d)) {
       if (p.edge && p.edge->edge_class == EdgeClass::Tangent) p.edge->edge_class = EdgeClass::Silhouette;
+      if (p.edge && p.edge->probes.empty()) probe_off_material(*p.edge, edge, f.d, scene.tolerance);
     } else {
       p.outline_parts = tangent_outline_parts(edge, f);
     }
