@@ -230,7 +230,8 @@ namespace {
 
 // Whether the point lies within t of the segment and alongside it (between
 // −5 % and 105 % of its length).
-bool segment_alongside(const SegmentGrid::Segment& s, Point2 point, double t) {
+[[gnu::always_inline]] inline bool segment_alongside(const SegmentGrid::Segment& s, Point2 point,
+                                                     double t) {
   const double du = s.qu - s.pu, dv = s.qv - s.pv;
   const double len2 = du * du + dv * dv;
   if (!(len2 > 0.0)) return t >= distance(point.x, point.y, s.pu, s.pv);
