@@ -19,6 +19,7 @@
 #include "core/document/drawings/drawing_results.hpp"
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/drawings/testing/drawings_test_support.hpp"
+#include "core/document/drawings/testing/sheet_outlines.hpp"
 #include "core/drawing/layout/text_metrics.hpp"
 
 namespace vantorel::core::document {
@@ -26,25 +27,6 @@ namespace {
 
 using namespace testing;
 using drawing::PlanePoint;
-
-std::string num(double v) { return base::json::to_text(base::json::Value(v)); }
-
-base::Result<DrawingState, std::string> drawing_of(const std::string& part_text, bool auto_dimension = false,
-                                                    std::optional<std::string> sheet = std::nullopt) {
-  auto store = std::make_shared<ModelStore>(drawing_kernel());
-  auto part = part::read_part_document(base::json::parse(part_text).value());
-  if (!part) return base::Err(std::string("part refused"));
-  auto id = open_part_file(*store, part.value(), std::nullopt, true, {}, std::nullopt);
-  if (!id) return base::Err(id.error().message);
-  NewDrawingRequest r;
-  r.source = id.value();
-  r.views = base::json::parse(R"(["front","top","right"])").value();
-  r.auto_dimension = auto_dimension;
-  if (sheet) r.sheet = base::json::parse(*sheet).value();
-  auto made = new_drawing(*store, r);
-  if (!made) return base::Err(made.error().message);
-  return std::move(made).value();
-}
 
 // A block w × d × h about the origin, its vertical edges rounded `corner`,
 // then the outline of its top (or bottom, or none) rounded `round`.
@@ -59,33 +41,6 @@ std::string rounded_block(double w, double d, double h, double corner, std::stri
   return text + "]}";
 }
 
-// The ends of the visible lines the sheet draws for a view, with the item
-// each belongs to: closed curves have none.
-struct End {
-  PlanePoint at;
-  std::size_t item;
-};
-std::vector<End> open_ends(const drawing::RenderedSheet& sheet, const std::string& view) {
-  std::vector<End> ends;
-  for (std::size_t k = 0; k < sheet.items.size(); ++k) {
-    const drawing::SheetItem& item = sheet.items[k];
-    if (item.view != view || item.layer != drawing::SheetLayer::kVisible || !item.ref) continue;
-    if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) {
-      ends.push_back({l->a, k});
-      ends.push_back({l->b, k});
-    } else if (const auto* p = std::get_if<drawing::SheetPolyline>(&item.shape); p && !p->closed) {
-      ends.push_back({p->pts.front(), k});
-      ends.push_back({p->pts.back(), k});
-    } else if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape)) {
-      for (const double t : {a->start, a->start + a->sweep}) {
-        const double rad = t * std::numbers::pi / 180;
-        ends.push_back({{a->c.x + a->r * std::cos(rad), a->c.y + a->r * std::sin(rad)}, k});
-      }
-    }
-  }
-  return ends;
-}
-
 // The ends that meet no other line's end within `tol` (sheet mm).
 std::vector<PlanePoint> loose_ends(const drawing::RenderedSheet& sheet, const std::string& view, double tol) {
   const std::vector<End> ends = open_ends(sheet, view);
@@ -97,38 +52,6 @@ std::vector<PlanePoint> loose_ends(const drawing::RenderedSheet& sheet, const st
     if (!met) loose.push_back(e.at);
   }
   return loose;
-}
-
-// How far a point lies from a visible line the sheet draws (its path, not
-// only its ends).
-double distance_to(const drawing::SheetItem& item, PlanePoint q) {
-  const auto to_segment = [&](PlanePoint a, PlanePoint b) {
-    const double du = b.x - a.x, dv = b.y - a.y, len2 = du * du + dv * dv;
-    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(q.x - a.x - t * du, q.y - a.y - t * dv);
-  };
-  if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) return to_segment(l->a, l->b);
-  if (const auto* p = std::get_if<drawing::SheetPolyline>(&item.shape)) {
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < p->pts.size(); ++i) best = std::min(best, to_segment(p->pts[i - 1], p->pts[i]));
-    if (p->closed && p->pts.size() > 1) best = std::min(best, to_segment(p->pts.back(), p->pts.front()));
-    return best;
-  }
-  if (const auto* c = std::get_if<drawing::SheetCircle>(&item.shape))
-    return std::abs(std::hypot(q.x - c->c.x, q.y - c->c.y) - c->r);
-  if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape)) {
-    const double at = std::atan2(q.y - a->c.y, q.x - a->c.x) * 180 / std::numbers::pi;
-    const double lo = std::min(a->start, a->start + a->sweep);
-    const double into = std::fmod(std::fmod(at - lo, 360.0) + 360.0, 360.0);
-    if (into <= std::abs(a->sweep)) return std::abs(std::hypot(q.x - a->c.x, q.y - a->c.y) - a->r);
-    double best = std::numeric_limits<double>::infinity();
-    for (const double t : {a->start, a->start + a->sweep}) {
-      const double rad = t * std::numbers::pi / 180;
-      best = std::min(best, std::hypot(q.x - a->c.x - a->r * std::cos(rad), q.y - a->c.y - a->r * std::sin(rad)));
-    }
-    return best;
-  }
-  return std::numeric_limits<double>::infinity();
 }
 
 // The ends that lie on no other visible line of the view within `tol`
