@@ -112,11 +112,7 @@ TEST(ViewFolds, ASpringsTopViewSeamsReachTheWiresEnd) {
        {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}, {25.0, 4.0, 10.0, 4.0}, {20.0, 3.0, 8.0, 2.5}}) {
     SCOPED_TRACE("spring r " + base::plain_number(coil) + " wire " + base::plain_number(wire) + " turns " +
                  base::plain_number(turns));
-    const std::string spring =
-        R"({"schema":"vantorel.part/1","name":"spring","features":[{"id":"wire_sk","type":"sketch",)"
-        R"("plane":{"base":"XZ"},"profiles":[{"kind":"circle","center":[)" + num(coil) + R"(,0],"diameter":)" +
-        num(wire) + R"(}]},{"id":"spring","type":"sweep","sketch":"wire_sk","path":{"helix":{"radius":)" + num(coil) +
-        R"(,"pitch":)" + num(pitch) + R"(,"turns":)" + num(turns) + "}}}]}";
+    const std::string spring = spring_part(coil, wire, pitch, turns);
     auto made = drawing_of(spring);
     ASSERT_TRUE(made) << made.error();
     const drawing::RenderedSheet& sheet = made.value().sheets.at(0);

@@ -512,11 +512,7 @@ TEST(ViewOutlines, AnEdgePassingBehindAnOutlineEndsOnIt) {
 TEST(ViewOutlines, ASpringsTopViewListsEveryEdgeItDraws) {
   for (const auto& [coil, wire, pitch, turns] : {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}}) {
     SCOPED_TRACE("spring r " + base::plain_number(coil));
-    const std::string spring =
-        R"({"schema":"vantorel.part/1","name":"spring","features":[{"id":"wire_sk","type":"sketch",)"
-        R"("plane":{"base":"XZ"},"profiles":[{"kind":"circle","center":[)" + num(coil) + R"(,0],"diameter":)" +
-        num(wire) + R"(}]},{"id":"spring","type":"sweep","sketch":"wire_sk","path":{"helix":{"radius":)" + num(coil) +
-        R"(,"pitch":)" + num(pitch) + R"(,"turns":)" + num(turns) + "}}}]}";
+    const std::string spring = spring_part(coil, wire, pitch, turns);
     auto made = drawing_of(spring);
     ASSERT_TRUE(made) << made.error();
     for (const std::string view : {"v1", "v2", "v3"}) {

@@ -40,6 +40,16 @@ inline base::Result<DrawingState, std::string> drawing_of(const std::string& par
   return std::move(made).value();
 }
 
+// A spring: a wire of diameter `wire` swept along a helix of radius
+// `coil`, `pitch` and `turns`.
+inline std::string spring_part(double coil, double wire, double pitch, double turns) {
+  return R"({"schema":"vantorel.part/1","name":"spring","features":[{"id":"wire_sk","type":"sketch",)"
+         R"("plane":{"base":"XZ"},"profiles":[{"kind":"circle","center":[)" +
+         num(coil) + R"(,0],"diameter":)" + num(wire) +
+         R"(}]},{"id":"spring","type":"sweep","sketch":"wire_sk","path":{"helix":{"radius":)" +
+         num(coil) + R"(,"pitch":)" + num(pitch) + R"(,"turns":)" + num(turns) + "}}}]}";
+}
+
 // The ends of the visible lines the sheet draws for a view, with the item
 // each belongs to: closed curves have none.
 struct End {
