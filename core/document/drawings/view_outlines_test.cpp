@@ -373,7 +373,17 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
        true},
       {"ring R15 r7 120°", ring_part(15, 7, 120), {{"v2", 0, 0, 22}, {"v2", 0, 0, 8}}, false, {}, {"v2", "v3"}, true},
       {"ring R25 r3 150°", ring_part(25, 3, 150), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2"}, true},
-      {"ring R20 r5 200°", ring_part(20, 5, 200), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v2", "v3"}, true},
+      // Past a half turn, the top and bottom lines run on into the end's
+      // circle where it touches them, seen from the front or the side (at
+      // 300° the side view draws some of the tube's outlines as curves).
+      {"ring R20 r5 200°", ring_part(20, 5, 200), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R20 r5 300°", ring_part(20, 5, 300), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+       false},
+      {"ring R30 r4 200°", ring_part(30, 4, 200), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R25 r3 300°", ring_part(25, 3, 300), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
+       false},
       // Tilted about y, the ring reaches R cos 30° + r along x and R + r
       // along y, seen from above.
       {"ring R20 r5 tilted 30°", ring_part(20, 5, 360, 30), {}, false, std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},

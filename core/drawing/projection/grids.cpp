@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
@@ -245,6 +246,20 @@ namespace {
 
 bool SegmentGrid::covers(Point2 point, double t) const {
   return any_segment(*this, point, t, [&](const Segment& s) { return segment_alongside(s, point, t); });
+}
+
+double SegmentGrid::distance_elsewhere(Point2 point, double t) const {
+  double best = std::numeric_limits<double>::infinity();
+  any_segment(*this, point, t, [&](const Segment& s) {
+    if (ends_at(s, point)) return false;
+    const double du = s.qu - s.pu, dv = s.qv - s.pv;
+    const double len2 = du * du + dv * dv;
+    const double tau =
+        len2 > 0.0 ? std::clamp(((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2, 0.0, 1.0) : 0.0;
+    best = std::min(best, distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv));
+    return false;
+  });
+  return best <= t ? best : std::numeric_limits<double>::infinity();
 }
 
 bool SegmentGrid::passes_elsewhere(Point2 point, double t, double meet) const {

@@ -105,6 +105,9 @@ struct SegmentGrid {
   // it, its foot on the segment, or ends within `meet` of it: the point is
   // on a drawn line, not past that line's end.
   bool passes_elsewhere(Point2 point, double t, double meet) const;
+  // How far the nearest stored segment that does not end at `point` lies
+  // from it, of those within t (infinity where none is).
+  double distance_elsewhere(Point2 point, double t) const;
 
   // The chain of cell (i, j), or null where nothing was stored there.
   const Chain* list_at(std::int64_t i, std::int64_t j) const;

@@ -948,6 +948,33 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
           length += view_distance(p[at(k)], p[at(k) + 1]);
           drawn = k;
         }
+        // Stopped by its length still off every other line, the run may be
+        // running into a curve that touches it further on (a cut ring's top
+        // line into the circle of its end): the curve covers the run's way
+        // there, its offset falling as the square of the way left. The run
+        // goes on while that offset falls, to where it is least, and keeps
+        // the way only where it fell to a quarter or less (a line beside a
+        // copy of itself keeps its offset).
+        if (k < n && state[at(k)] == 2 && !(length < end_bit_length)) {
+          const auto to = [&](std::size_t m) { return forward ? p[at(m) + 1] : p[at(m)]; };
+          const double first = grid.distance_elsewhere(from(k), tol);
+          double offset = first, way = length;
+          std::size_t reached = k;
+          for (std::size_t m = k; m < n && state[at(m)] == 2 && way < tangent_bit_length; ++m) {
+            if (!(along(at(drawn), at(m)) > 0.0)) break;
+            const double next = grid.distance_elsewhere(to(m), tol);
+            if (!(next < offset)) break;
+            offset = next;
+            way += view_distance(p[at(m)], p[at(m) + 1]);
+            reached = m + 1;
+          }
+          if (std::isfinite(first) && offset <= first * kTangentApproachShare)
+            for (std::size_t m = k; m < reached; ++m) {
+              state[at(m)] = 1;
+              grid.insert(p[at(m)], p[at(m) + 1]);
+              drawn = m;
+            }
+        }
         i = drawn;
       }
     };

@@ -144,6 +144,11 @@ inline constexpr double kTangentGapCoverShare = 0.25;
 // a quarter of the end's (at least kTangentGapCoverShare), halved for
 // margin; where two lines coincide and then part, it lies on the other.
 inline constexpr double kTangentMiddleCoverShare = kTangentGapCoverShare / 8.0;
+// A run going on toward a curve that touches it keeps that way where its
+// offset from the curve fell to this share of its start's: that offset
+// falls as the square of the way left, so to a quarter by half the way;
+// beside a copy of a line (noise of its meshing) it keeps about its size.
+inline constexpr double kTangentApproachShare = 0.25;
 // Simplification of section loops and of drawn curves.
 inline constexpr double kLoopSimplifyPerSize = 2e-5;
 inline constexpr double kCurveSimplifyPerSize = 5e-5;
