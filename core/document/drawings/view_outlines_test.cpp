@@ -374,16 +374,31 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
       {"ring R15 r7 120°", ring_part(15, 7, 120), {{"v2", 0, 0, 22}, {"v2", 0, 0, 8}}, false, {}, {"v2", "v3"}, true},
       {"ring R25 r3 150°", ring_part(25, 3, 150), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2"}, true},
       // Past a half turn, the top and bottom lines run on into the end's
-      // circle where it touches them, seen from the front or the side (at
-      // 300° the side view draws some of the tube's outlines as curves).
+      // circle where it touches them, seen from the front or the side; past
+      // three quarters, the side view's tube circles meet the lines where
+      // they turn back.
       {"ring R20 r5 200°", ring_part(20, 5, 200), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
        true},
       {"ring R20 r5 300°", ring_part(20, 5, 300), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
-       false},
+       true},
       {"ring R30 r4 200°", ring_part(30, 4, 200), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
        true},
       {"ring R25 r3 300°", ring_part(25, 3, 300), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
-       false},
+       true},
+      {"ring R20 r5 330°", ring_part(20, 5, 330), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R20 r5 280°", ring_part(20, 5, 280), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R20 r5 340°", ring_part(20, 5, 340), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R25 r3 330°", ring_part(25, 3, 330), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R30 r4 300°", ring_part(30, 4, 300), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R16 r6 300°", ring_part(16, 6, 300), {{"v2", 0, 0, 22}, {"v2", 0, 0, 10}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R12 r6 300°", ring_part(12, 6, 300), {{"v2", 0, 0, 18}, {"v2", 0, 0, 6}}, false, {}, {"v1", "v2", "v3"},
+       true},
       // Tilted about y, the ring reaches R cos 30° + r along x and R + r
       // along y, seen from above.
       {"ring R20 r5 tilted 30°", ring_part(20, 5, 360, 30), {}, false, std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},

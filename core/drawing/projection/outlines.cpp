@@ -338,10 +338,22 @@ std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const Tor
   // next face's outline takes on; kept in a curve, the curve's end came
   // within the coverage tolerance of the line it left at a tangent and was
   // dropped with it.
+  // Nor is a short run of a straight line between a tube's circle and the
+  // line's other half: the circle touches the line at its end, where the
+  // line turns back, so the run lies on the one point all three meet at
+  // (drawn as a line no longer than the run's own points), and a zigzag
+  // between two branches would leave the runs on either side alike.
   std::size_t shortest = moved.size(), runs = 0;
   for (std::size_t i = 0, from = 0; i <= moved.size(); ++i) {
     if (i < moved.size() && same(moved[i], moved[from])) continue;
-    if (from != 0 && i != moved.size()) shortest = std::min(shortest, i - from);
+    const auto line_end = [&](const TorusPoint& circle, const TorusPoint& other_half) {
+      const TorusPoint& run = moved[from];
+      return run.branch == TorusBranch::Parallel && circle.branch == TorusBranch::Meridian &&
+             other_half.branch == TorusBranch::Parallel && other_half.side == run.side && other_half.half != run.half;
+    };
+    const bool at_line_end = from != 0 && i != moved.size() &&
+                             (line_end(moved[from - 1], moved[i]) || line_end(moved[i], moved[from - 1]));
+    if (from != 0 && i != moved.size() && !at_line_end) shortest = std::min(shortest, i - from);
     ++runs;
     from = i;
   }
