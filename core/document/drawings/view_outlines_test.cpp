@@ -657,20 +657,25 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
       ASSERT_NE(on_sheet, sheet_views.end());
       const double near = 5e-3 / on_sheet->scale;
       // Every end of a visible outline of the tube meets another drawn line
-      // within 5 µm, but where the outline passes behind the body (a hidden
-      // piece of it goes on from there) or turns back at a cusp.
+      // within 5 µm, but where it turns back at a cusp. Seen from the front
+      // and from above, so does every end of a visible edge, also where the
+      // edge or outline passes behind the body (a hidden piece of it goes on
+      // from there): it does so under the line in front, as the tube's
+      // circle behind the top line it touches. From the side an edge or
+      // outline may still end where it passes behind the body, off the lines.
+      const bool every_end = view != "v3";
       std::size_t loose = 0;
       for (std::size_t k = 0; k < pieces.size(); ++k) {
         // A face's outline: the face's key (":s…"), '.', its number.
         const std::string& key = pieces[k].key;
         const bool face_outline = key.find(":s") != std::string::npos && key.find('.') != std::string::npos;
-        if (!pieces[k].visible || !face_outline) continue;
+        if (!pieces[k].visible || !(face_outline || every_end)) continue;
         for (const drawing::projection::Point2& e : piece_ends(pieces[k])) {
           bool met = false, passes_behind = false;
           for (std::size_t m = 0; m < pieces.size(); ++m) {
             if (m == k) continue;
             if (pieces[m].visible && piece_distance(pieces[m], e) <= near) met = true;
-            if (!pieces[m].visible && pieces[m].key == pieces[k].key)
+            if (!every_end && !pieces[m].visible && pieces[m].key == pieces[k].key)
               for (const auto& o : piece_ends(pieces[m])) passes_behind |= std::hypot(o.x - e.x, o.y - e.y) <= 1e-6;
           }
           if (met || passes_behind || at_outline_cusp(c.big, c.tube, c.tilt, view, e)) continue;

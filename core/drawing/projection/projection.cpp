@@ -629,10 +629,15 @@ struct VisibilityChange {
   Point2 min{kInf, kInf}, max{-kInf, -kInf};
   // How far the change may move back and ahead.
   double back = 0.0, ahead = 0.0;
+  // How far behind the edge a line meeting it at a touch point may lie.
+  double slack = 0.0;
   // The nearest crossing: `along` from the change, on J's segment `segment`, `t` along it.
   double best = kInf;
   std::size_t segment = 0;
   double t = 0.0;
+  // Where the change is put on the end of a line that touches the edge
+  // there: that end's view point, the change's point taken onto it.
+  std::optional<Point2> onto;
 };
 
 Point3 joined_point(const std::vector<EdgePiece>& own, std::size_t m, std::size_t i) {
@@ -696,6 +701,31 @@ void seek_crossing(VisibilityChange& c, Point2 a, Point2 b, double da, double db
   }
 }
 
+// Puts a change that no line crosses onto the nearest end of a visible
+// line in front (or meeting the edge there) that lies on the edge within
+// `touch` view length of it: a line touching the edge where it ends, as a
+// ring's top line ends on its tube's circle, hides the edge from that point,
+// which the mesh misses along the edge by up to √(2ρ·tolerance).
+void seek_touching_end(VisibilityChange& c, Point2 e, double de, double across) {
+  for (std::size_t s = 0; s + 1 < c.view.size(); ++s) {
+    const Point2 p = c.view[s], q = c.view[s + 1];
+    const double dx = q.x - p.x, dy = q.y - p.y, length2 = dx * dx + dy * dy;
+    if (!(length2 > 0.0)) continue;
+    const double t = std::clamp(((e.x - p.x) * dx + (e.y - p.y) * dy) / length2, 0.0, 1.0);
+    const Point2 on{p.x + dx * t, p.y + dy * t};
+    if (!(view_distance(on, e) <= across)) continue;
+    const double along = c.along[s] + (c.along[s + 1] - c.along[s]) * t;
+    if (!(along >= -c.back && along <= c.ahead && std::abs(along) < std::abs(c.best))) continue;
+    // The two share the touch point in space: a line no farther than the
+    // depth slack behind the edge there counts as meeting it.
+    if (!(de < c.depth[s] + (c.depth[s + 1] - c.depth[s]) * t + c.slack)) continue;
+    c.best = along;
+    c.segment = c.first + s;
+    c.t = t;
+    c.onto = e;
+  }
+}
+
 }  // namespace
 
 void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Frame& f, double reach) {
@@ -756,6 +786,55 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
       }
     }
 
+  // For a change no line crosses, the end of a line touching the edge near
+  // it is sought, farther along the edge than a crossing would be.
+  const double touch = std::sqrt(kChangeTouchReachSizeTolerances * f.size * f.tolerance);
+  const double across = kChangeTouchAcrossTolerances * f.tolerance;
+  std::vector<std::size_t> uncrossed;
+  for (std::size_t n = 0; n < changes.size(); ++n)
+    if (!std::isfinite(changes[n].best)) uncrossed.push_back(n);
+  if (!uncrossed.empty() && touch > reach && std::isfinite(touch)) {
+    listed.clear();
+    lo = {kInf, kInf};
+    hi = {-kInf, -kInf};
+    std::vector<std::size_t> everywhere;
+    for (const std::size_t n : uncrossed) {
+      VisibilityChange wide = change_at(split[changes[n].edge], changes[n].edge, changes[n].piece, f, touch);
+      wide.slack = f.eps;
+      changes[n] = std::move(wide);
+      const VisibilityChange& c = changes[n];
+      if (!std::isfinite(c.min.x) || !std::isfinite(c.min.y) || !std::isfinite(c.max.x) || !std::isfinite(c.max.y))
+        continue;
+      const Point2 a{c.min.x - across, c.min.y - across}, b{c.max.x + across, c.max.y + across};
+      lo = {std::min(lo.x, a.x), std::min(lo.y, a.y)};
+      hi = {std::max(hi.x, b.x), std::max(hi.y, b.y)};
+      if (!cells(a, b, [&](GridCell g) { listed[g].push_back(n); })) everywhere.push_back(n);
+    }
+    for (std::size_t k = 0; k < split.size(); ++k)
+      for (std::size_t m = 0; m < split[k].size(); ++m) {
+        const EdgePiece& piece = split[k][m];
+        if (!piece.visible || piece.points.empty()) continue;
+        for (const Point3& end : {piece.points.front(), piece.points.back()}) {
+          const Point2 e = f.view(end);
+          const double de = f.depth(end);
+          const auto seek = [&](std::size_t n) {
+            VisibilityChange& c = changes[n];
+            if (c.edge == k && (m == c.piece || m == c.piece + 1)) return;
+            if (e.x < c.min.x - across || e.x > c.max.x + across || e.y < c.min.y - across ||
+                e.y > c.max.y + across)
+              return;
+            seek_touching_end(c, e, de, across);
+          };
+          if (e.x >= lo.x && e.x <= hi.x && e.y >= lo.y && e.y <= hi.y) {
+            const auto found = listed.find(GridCell{grid_cell_of(e.x, cell), grid_cell_of(e.y, cell)});
+            if (found != listed.end())
+              for (const std::size_t n : found->second) seek(n);
+          }
+          for (const std::size_t n : everywhere) seek(n);
+        }
+      }
+  }
+
   // Each change moved to its crossing, the last of an edge first: a change
   // keeps to its own halves of the two pieces, and the indices of the one
   // before it count from the front of those pieces.
@@ -763,7 +842,12 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
     if (!std::isfinite(c->best)) continue;
     std::vector<EdgePiece>& own = split[c->edge];
     const std::size_t total = own[c->piece].points.size() + own[c->piece + 1].points.size() - 1;
-    const Point3 x = lerp(joined_point(own, c->piece, c->segment), joined_point(own, c->piece, c->segment + 1), c->t);
+    Point3 x = lerp(joined_point(own, c->piece, c->segment), joined_point(own, c->piece, c->segment + 1), c->t);
+    if (c->onto) {
+      // Onto the touching line's end across the view, at the edge's depth.
+      const Point2 v = f.view(x);
+      x = x + f.x * (c->onto->x - v.x) + f.y * (c->onto->y - v.y);
+    }
     std::vector<Point3> before, after;
     before.reserve(c->segment + 2);
     after.reserve(total - c->segment);

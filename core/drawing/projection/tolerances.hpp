@@ -96,6 +96,14 @@ inline constexpr double kShortPiece = 0.002;
 inline constexpr double kChangeReachTolerances = 4.0;
 inline constexpr double kChangeCrossingSine = 0.1;
 inline constexpr std::int64_t kChangeCellsAsked = 64;
+// Where the edge passes behind a line that touches it, the mesh's outline,
+// within one tolerance of the line, leaves the edge s along from the touch
+// point where s²/(2ρ) = tolerance: up to √(2·size·tolerance) for curves of
+// radius ρ up to the view's size, the reach of a change towards the end of
+// a touching line. That end lies on the exact edge, whose sampled points
+// stray from it by up to one tolerance, and the end's own by one more.
+inline constexpr double kChangeTouchReachSizeTolerances = 2.0;
+inline constexpr double kChangeTouchAcrossTolerances = 2.0;
 
 // A sampled curve turns by far less than 120° (a cosine of −0.5) from one
 // segment to the next in the view, except where its tangent passes along
