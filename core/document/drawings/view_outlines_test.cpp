@@ -372,7 +372,12 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
       {"ring R12 r6 120°", ring_part(12, 6, 120), {{"v2", 0, 0, 18}, {"v2", 0, 0, 6}}, false, {}, {"v1", "v2", "v3"},
        true},
       {"ring R15 r7 120°", ring_part(15, 7, 120), {{"v2", 0, 0, 22}, {"v2", 0, 0, 8}}, false, {}, {"v2", "v3"}, true},
-      {"ring R25 r3 150°", ring_part(25, 3, 150), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2"}, true},
+      {"ring R25 r3 150°", ring_part(25, 3, 150), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R30 r4 150°", ring_part(30, 4, 150), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
+       true},
+      {"ring R25 r3 160°", ring_part(25, 3, 160), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
+       true},
       // Past a half turn, the top and bottom lines run on into the end's
       // circle where it touches them, seen from the front or the side; past
       // three quarters, the side view's tube circles meet the lines where

@@ -631,6 +631,13 @@ struct VisibilityChange {
   double back = 0.0, ahead = 0.0;
   // How far behind the edge a line meeting it at a touch point may lie.
   double slack = 0.0;
+  // The whole length of the piece back or ahead where it is the edge's
+  // first or last (0 otherwise): a touching line's end may take all of it.
+  double whole_back = 0.0, whole_ahead = 0.0;
+  // How far across the touching line the change may lie for that, and
+  // the change's index in `view`.
+  double whole_off = 0.0;
+  std::size_t at = 0;
   // The nearest crossing: `along` from the change, on J's segment `segment`, `t` along it.
   double best = kInf;
   std::size_t segment = 0;
@@ -638,6 +645,8 @@ struct VisibilityChange {
   // Where the change is put on the end of a line that touches the edge
   // there: that end's view point, the change's point taken onto it.
   std::optional<Point2> onto;
+  // Whether that end is the edge's own end, and the piece up to it goes.
+  bool whole = false;
 };
 
 Point3 joined_point(const std::vector<EdgePiece>& own, std::size_t m, std::size_t i) {
@@ -657,12 +666,15 @@ VisibilityChange change_at(const std::vector<EdgePiece>& own, std::size_t k, std
   // end keeps the other half.
   c.back = std::min(reach, piece_length(own[m], f) / 2.0);
   c.ahead = std::min(reach, piece_length(own[m + 1], f) / 2.0);
+  if (m == 0 && piece_length(own[m], f) <= reach) c.whole_back = piece_length(own[m], f);
+  if (m + 2 == own.size() && piece_length(own[m + 1], f) <= reach)
+    c.whole_ahead = piece_length(own[m + 1], f);
   const std::size_t at = own[m].points.size() - 1;
   const std::size_t total = at + own[m + 1].points.size();
   std::size_t lo = at, hi = at;
-  for (double s = 0.0; lo > 0 && s <= c.back; --lo)
+  for (double s = 0.0; lo > 0 && s <= std::max(c.back, c.whole_back); --lo)
     s += view_distance(f.view(joined_point(own, m, lo)), f.view(joined_point(own, m, lo - 1)));
-  for (double s = 0.0; hi + 1 < total && s <= c.ahead; ++hi)
+  for (double s = 0.0; hi + 1 < total && s <= std::max(c.ahead, c.whole_ahead); ++hi)
     s += view_distance(f.view(joined_point(own, m, hi)), f.view(joined_point(own, m, hi + 1)));
   c.first = lo;
   for (std::size_t i = lo; i <= hi; ++i) {
@@ -673,6 +685,7 @@ VisibilityChange change_at(const std::vector<EdgePiece>& own, std::size_t k, std
     c.min = {std::min(c.min.x, v.x), std::min(c.min.y, v.y)};
     c.max = {std::max(c.max.x, v.x), std::max(c.max.y, v.y)};
   }
+  c.at = at - lo;
   c.along.assign(c.view.size(), 0.0);
   for (std::size_t i = at - lo; i > 0; --i) c.along[i - 1] = c.along[i] - view_distance(c.view[i], c.view[i - 1]);
   for (std::size_t i = at - lo; i + 1 < c.view.size(); ++i)
@@ -706,7 +719,14 @@ void seek_crossing(VisibilityChange& c, Point2 a, Point2 b, double da, double db
 // `touch` view length of it: a line touching the edge where it ends, as a
 // ring's top line ends on its tube's circle, hides the edge from that point,
 // which the mesh misses along the edge by up to √(2ρ·tolerance).
-void seek_touching_end(VisibilityChange& c, Point2 e, double de, double across) {
+void seek_touching_end(VisibilityChange& c, Point2 e, Point2 next, double de, double across) {
+  // The change lies under the line, on its side of the end and within
+  // `whole_off` of it across: the edge runs back along the line from the
+  // end, as a tube's circle does past the point where it touches the line.
+  const double lx = next.x - e.x, ly = next.y - e.y, ll = std::hypot(lx, ly);
+  const Point2 w{c.view[c.at].x - e.x, c.view[c.at].y - e.y};
+  const bool under = ll > 0.0 && (w.x * lx + w.y * ly) / ll > 0.0 &&
+                     std::abs(w.x * ly - w.y * lx) / ll <= c.whole_off;
   for (std::size_t s = 0; s + 1 < c.view.size(); ++s) {
     const Point2 p = c.view[s], q = c.view[s + 1];
     const double dx = q.x - p.x, dy = q.y - p.y, length2 = dx * dx + dy * dy;
@@ -715,7 +735,15 @@ void seek_touching_end(VisibilityChange& c, Point2 e, double de, double across) 
     const Point2 on{p.x + dx * t, p.y + dy * t};
     if (!(view_distance(on, e) <= across)) continue;
     const double along = c.along[s] + (c.along[s + 1] - c.along[s]) * t;
-    if (!(along >= -c.back && along <= c.ahead && std::abs(along) < std::abs(c.best))) continue;
+    // Past half a piece only where the line ends on the edge's own end (a
+    // ring's tube circle ending where it touches the top line): the piece
+    // between the change and that end lies on the line, within the
+    // coverage of a tangent, and goes whole.
+    const bool whole =
+        under && ((c.whole_ahead > 0.0 && std::abs(along - c.whole_ahead) <= across) ||
+                  (c.whole_back > 0.0 && std::abs(along + c.whole_back) <= across));
+    if (!((whole || (along >= -c.back && along <= c.ahead)) && std::abs(along) < std::abs(c.best)))
+      continue;
     // The two share the touch point in space: a line no farther than the
     // depth slack behind the edge there counts as meeting it.
     if (!(de < c.depth[s] + (c.depth[s + 1] - c.depth[s]) * t + c.slack)) continue;
@@ -723,6 +751,7 @@ void seek_touching_end(VisibilityChange& c, Point2 e, double de, double across) 
     c.segment = c.first + s;
     c.t = t;
     c.onto = e;
+    c.whole = whole && !(along >= -c.back && along <= c.ahead);
   }
 }
 
@@ -801,6 +830,7 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
     for (const std::size_t n : uncrossed) {
       VisibilityChange wide = change_at(split[changes[n].edge], changes[n].edge, changes[n].piece, f, touch);
       wide.slack = f.eps;
+      wide.whole_off = reach;
       changes[n] = std::move(wide);
       const VisibilityChange& c = changes[n];
       if (!std::isfinite(c.min.x) || !std::isfinite(c.min.y) || !std::isfinite(c.max.x) || !std::isfinite(c.max.y))
@@ -814,7 +844,13 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
       for (std::size_t m = 0; m < split[k].size(); ++m) {
         const EdgePiece& piece = split[k][m];
         if (!piece.visible || piece.points.empty()) continue;
-        for (const Point3& end : {piece.points.front(), piece.points.back()}) {
+        for (const bool last : {false, true}) {
+          const Point3& end = last ? piece.points.back() : piece.points.front();
+          // The end's neighbour along the line (the end itself on a single point).
+          const std::size_t beside = piece.points.size() < 2 ? 0
+                                     : last                  ? piece.points.size() - 2
+                                                             : 1;
+          const Point2 next = f.view(piece.points[beside]);
           const Point2 e = f.view(end);
           const double de = f.depth(end);
           const auto seek = [&](std::size_t n) {
@@ -823,7 +859,7 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
             if (e.x < c.min.x - across || e.x > c.max.x + across || e.y < c.min.y - across ||
                 e.y > c.max.y + across)
               return;
-            seek_touching_end(c, e, de, across);
+            seek_touching_end(c, e, next, de, across);
           };
           if (e.x >= lo.x && e.x <= hi.x && e.y >= lo.y && e.y <= hi.y) {
             const auto found = listed.find(GridCell{grid_cell_of(e.x, cell), grid_cell_of(e.y, cell)});
@@ -842,6 +878,19 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
     if (!std::isfinite(c->best)) continue;
     std::vector<EdgePiece>& own = split[c->edge];
     const std::size_t total = own[c->piece].points.size() + own[c->piece + 1].points.size() - 1;
+    if (c->whole) {
+      // The piece up to the edge's end goes: the other runs to that end.
+      // Only the edge's first or last piece goes, so the changes before
+      // this one keep their indices.
+      const bool ahead = c->best > 0.0;
+      std::vector<Point3> all;
+      all.reserve(total);
+      for (std::size_t i = 0; i < total; ++i) all.push_back(joined_point(own, c->piece, i));
+      const std::size_t kept = ahead ? c->piece : c->piece + 1;
+      own[kept].points = std::move(all);
+      own.erase(own.begin() + static_cast<std::ptrdiff_t>(ahead ? c->piece + 1 : c->piece));
+      continue;
+    }
     Point3 x = lerp(joined_point(own, c->piece, c->segment), joined_point(own, c->piece, c->segment + 1), c->t);
     if (c->onto) {
       // Onto the touching line's end across the view, at the edge's depth.
