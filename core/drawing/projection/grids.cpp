@@ -202,8 +202,8 @@ bool ends_at(const SegmentGrid::Segment& s, Point2 point) {
   return (s.pu == point.x && s.pv == point.y) || (s.qu == point.x && s.qv == point.y);
 }
 
-// Whether the segment comes within t of the point anywhere along it.
-bool segment_within(const SegmentGrid::Segment& s, Point2 point, double t) {
+// How far the segment passes from the point (its nearest point to it).
+[[gnu::always_inline]] inline double segment_distance(const SegmentGrid::Segment& s, Point2 point) {
   const double du = s.qu - s.pu, dv = s.qv - s.pv;
   const double len2 = du * du + dv * dv;
   double tau = 0.0;
@@ -211,7 +211,12 @@ bool segment_within(const SegmentGrid::Segment& s, Point2 point, double t) {
     tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
     tau = std::clamp(tau, 0.0, 1.0);
   }
-  return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+  return distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+}
+
+// Whether the segment comes within t of the point anywhere along it.
+bool segment_within(const SegmentGrid::Segment& s, Point2 point, double t) {
+  return t >= segment_distance(s, point);
 }
 
 }  // namespace
@@ -251,12 +256,7 @@ bool SegmentGrid::covers(Point2 point, double t) const {
 double SegmentGrid::distance_elsewhere(Point2 point, double t) const {
   double best = std::numeric_limits<double>::infinity();
   any_segment(*this, point, t, [&](const Segment& s) {
-    if (ends_at(s, point)) return false;
-    const double du = s.qu - s.pu, dv = s.qv - s.pv;
-    const double len2 = du * du + dv * dv;
-    const double tau =
-        len2 > 0.0 ? std::clamp(((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2, 0.0, 1.0) : 0.0;
-    best = std::min(best, distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv));
+    if (!ends_at(s, point)) best = std::min(best, segment_distance(s, point));
     return false;
   });
   return best <= t ? best : std::numeric_limits<double>::infinity();

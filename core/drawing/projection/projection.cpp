@@ -664,11 +664,11 @@ VisibilityChange change_at(const std::vector<EdgePiece>& own, std::size_t k, std
   c.piece = m;
   // Neither piece gives more than half its length: the change at its other
   // end keeps the other half.
-  c.back = std::min(reach, piece_length(own[m], f) / 2.0);
-  c.ahead = std::min(reach, piece_length(own[m + 1], f) / 2.0);
-  if (m == 0 && piece_length(own[m], f) <= reach) c.whole_back = piece_length(own[m], f);
-  if (m + 2 == own.size() && piece_length(own[m + 1], f) <= reach)
-    c.whole_ahead = piece_length(own[m + 1], f);
+  const double back_length = piece_length(own[m], f), ahead_length = piece_length(own[m + 1], f);
+  c.back = std::min(reach, back_length / 2.0);
+  c.ahead = std::min(reach, ahead_length / 2.0);
+  if (m == 0 && back_length <= reach) c.whole_back = back_length;
+  if (m + 2 == own.size() && ahead_length <= reach) c.whole_ahead = ahead_length;
   const std::size_t at = own[m].points.size() - 1;
   const std::size_t total = at + own[m + 1].points.size();
   std::size_t lo = at, hi = at;
