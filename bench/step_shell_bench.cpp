@@ -10,12 +10,14 @@
 // the document's open of both, the display records with their measures.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "core/document/opening/import_step.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
@@ -443,6 +445,77 @@ void BM_FilletedBoxesDocumentOpen(benchmark::State& state) {
   document_open(state, filleted_boxes(kFilletedBoxes));
 }
 BENCHMARK(BM_FilletedBoxesDocumentOpen)->Unit(benchmark::kMillisecond);
+
+// A closed torus (R 40, r 15) of `facets` triangles, as scanners and mesh
+// converters write it: one FACETED_BREP of a CLOSED_SHELL of FACEs, each an
+// outer bound round a three-point POLY_LOOP, every point shared by six faces.
+std::string faceted_torus(int facets) {
+  const int around = std::max(3, static_cast<int>(std::lround(std::sqrt(facets / 2.0 * 1.25))));
+  const int tube = std::max(3, facets / 2 / around);
+  std::string s = header();
+  auto pid = [tube](int i, int j) { return 1 + static_cast<std::uint64_t>(i * tube + j); };
+  constexpr double kMajor = 40, kMinor = 15;
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < tube; ++j) {
+      const double u = 2 * M_PI * i / around, v = 2 * M_PI * j / tube;
+      const double w = kMajor + kMinor * std::cos(v);
+      s += point(pid(i, j), w * std::cos(u), w * std::sin(u), kMinor * std::sin(v));
+    }
+  std::uint64_t id = pid(around - 1, tube - 1) + 1;
+  std::string faces;
+  const auto triangle = [&](std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    const std::uint64_t loop = id++, bound = id++, face = id++;
+    s += "#" + std::to_string(loop) + "=POLY_LOOP('',(#" + std::to_string(a) + ",#" +
+         std::to_string(b) + ",#" + std::to_string(c) + "));\n";
+    s += "#" + std::to_string(bound) + "=FACE_OUTER_BOUND('',#" + std::to_string(loop) + ",.T.);\n";
+    s += "#" + std::to_string(face) + "=FACE('',(#" + std::to_string(bound) + "));\n";
+    faces += (faces.empty() ? "#" : ",#") + std::to_string(face);
+  };
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < tube; ++j) {
+      const int i1 = (i + 1) % around, j1 = (j + 1) % tube;
+      triangle(pid(i, j), pid(i1, j), pid(i1, j1));
+      triangle(pid(i, j), pid(i1, j1), pid(i, j1));
+    }
+  const std::uint64_t shell = id++, brep = id++;
+  s += "#" + std::to_string(shell) + "=CLOSED_SHELL('',(" + faces + "));\n";
+  s += "#" + std::to_string(brep) + "=FACETED_BREP('torus',#" + std::to_string(shell) + ");\n";
+  return s + footer();
+}
+
+// The document's open of a faceted torus of range(0) triangles: the time
+// of the whole open, and the resident memory it added at its peak, also per
+// byte of the file. Users open scans and converted meshes of 10^5 - 10^6
+// facets, so both should grow with the file and no faster.
+void BM_FacetedTorusDocumentOpen(benchmark::State& state) {
+  const std::string file = faceted_torus(static_cast<int>(state.range(0)));
+  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel =
+      vantorel::kernel::adapter::make_kernel();
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  double peak = 0;
+  for (auto _ : state) {
+    const double before = vantorel::bench::resident_megabytes_reset();
+    {
+      vantorel::core::document::ModelStore store(kernel);
+      auto opened = vantorel::core::document::import_step(store, "torus.step", bytes, 0.05);
+      if (!opened) state.SkipWithError(opened.error().message.c_str());
+      benchmark::DoNotOptimize(opened);
+    }
+    peak = vantorel::bench::status_megabytes("VmHWM") - before;
+  }
+  const double file_mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  state.counters["file_MB"] = file_mb;
+  state.counters["added_peak_MB"] = peak;
+  state.counters["peak_per_file_byte_x"] = peak / file_mb;
+}
+BENCHMARK(BM_FacetedTorusDocumentOpen)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

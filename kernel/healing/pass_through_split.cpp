@@ -99,6 +99,96 @@ struct Bounds {
   }
 };
 
+// The vertices an edge may pass through (those not inside the shell's
+// surface), binned in a uniform grid of about one per cell so that an edge
+// screens only the cells its box meets: a mesh of many small facets has as
+// many edges as vertices, and screening every vertex for every edge made
+// the pass quadratic. `near` lists, in ascending order as the full screen
+// met them, the vertices of the cells a box (widened by tol) meets.
+class VertexScreen {
+ public:
+  VertexScreen(const CompressedShell& shell, const std::vector<bool>& interior) {
+    for (std::size_t v = 0; v < shell.vertices.size(); ++v) {
+      if (interior[v]) continue;
+      const Point3& p = shell.vertices[v];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        unbinned_.push_back(v);  // no cell holds it; every screen tries it
+        continue;
+      }
+      binned_.push_back(v);
+      bounds_.add(p);
+    }
+    if (binned_.empty()) return;
+    double extent = 0;
+    for (std::size_t i = 0; i < 3; ++i) extent = std::max(extent, bounds_.hi[i] - bounds_.lo[i]);
+    const double per_axis = std::cbrt(static_cast<double>(binned_.size()));
+    cell_ = extent > 0 ? extent / std::max(1.0, per_axis) : 1.0;
+    if (!std::isfinite(cell_) || !(cell_ > 0)) cell_ = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < 3; ++i)
+      cells_[i] = std::min(kMaxCellsPerAxis, capped_cells((bounds_.hi[i] - bounds_.lo[i]) / cell_));
+    starts_.assign(cells_[0] * cells_[1] * cells_[2] + 1, 0);
+    std::vector<std::size_t> cell_of(binned_.size());
+    for (std::size_t k = 0; k < binned_.size(); ++k) {
+      cell_of[k] = cell_index(shell.vertices[binned_[k]]);
+      ++starts_[cell_of[k] + 1];
+    }
+    for (std::size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+    members_.resize(binned_.size());
+    std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
+    for (std::size_t k = 0; k < binned_.size(); ++k) members_[fill[cell_of[k]]++] = binned_[k];
+  }
+
+  void near(const Bounds& box, double tol, std::vector<std::size_t>& out) const {
+    out.assign(unbinned_.begin(), unbinned_.end());
+    if (binned_.empty()) return;
+    std::size_t lo[3], hi[3], span = 1;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double a = box.lo[i] - tol, b = box.hi[i] + tol;
+      if (!(a <= bounds_.hi[i] && b >= bounds_.lo[i])) return;  // NaN boxes meet nothing either
+      lo[i] = axis_cell(std::max(a, bounds_.lo[i]), i);
+      hi[i] = axis_cell(std::min(b, bounds_.hi[i]), i);
+      span *= hi[i] - lo[i] + 1;
+    }
+    if (span >= binned_.size()) {
+      out.insert(out.end(), binned_.begin(), binned_.end());
+    } else {
+      for (std::size_t x = lo[0]; x <= hi[0]; ++x)
+        for (std::size_t y = lo[1]; y <= hi[1]; ++y)
+          for (std::size_t z = lo[2]; z <= hi[2]; ++z) {
+            const std::size_t c = (x * cells_[1] + y) * cells_[2] + z;
+            out.insert(out.end(), members_.begin() + static_cast<std::ptrdiff_t>(starts_[c]),
+                       members_.begin() + static_cast<std::ptrdiff_t>(starts_[c + 1]));
+          }
+    }
+    std::sort(out.begin(), out.end());
+  }
+
+ private:
+  // Keeps the grid's size bounded however the vertices spread.
+  static constexpr std::size_t kMaxCellsPerAxis = 256;
+
+  // 1 + the whole cells in `ratio`, within the cap (NaN and below 0 give 1).
+  static std::size_t capped_cells(double ratio) {
+    if (!(ratio > 0)) return 1;
+    if (!(ratio < static_cast<double>(kMaxCellsPerAxis))) return kMaxCellsPerAxis;
+    return static_cast<std::size_t>(ratio) + 1;
+  }
+  std::size_t axis_cell(double value, std::size_t i) const {
+    const double k = std::floor((value - bounds_.lo[i]) / cell_);
+    if (!(k > 0)) return 0;
+    if (!(k < static_cast<double>(cells_[i] - 1))) return cells_[i] - 1;
+    return static_cast<std::size_t>(k);
+  }
+  std::size_t cell_index(const Point3& p) const {
+    return (axis_cell(p.x, 0) * cells_[1] + axis_cell(p.y, 1)) * cells_[2] + axis_cell(p.z, 2);
+  }
+
+  Bounds bounds_;
+  double cell_ = 1;
+  std::size_t cells_[3] = {1, 1, 1};
+  std::vector<std::size_t> binned_, unbinned_, starts_, members_;
+};
+
 bool debug_selects(const topology::Curve& curve, double t0, double t1) {
   const char* value = std::getenv("MT_BOOL_DEBUG_PASS_THROUGH");
   if (value == nullptr) return false;
@@ -164,6 +254,8 @@ void split_pass_through_edges(CompressedShell& shell, double tol) {
   const std::size_t n = shell.edges.size();
   const auto exclusions = neighbour_exclusions(shell);
   const std::vector<bool> interior = interior_vertex_mask(shell, n);
+  const VertexScreen screen(shell, interior);
+  std::vector<std::size_t> near;
   const double tol2 = tol * tol;
   PieceMap split_table;
   for (std::size_t e = 0; e < n; ++e) {
@@ -181,8 +273,9 @@ void split_pass_through_edges(CompressedShell& shell, double tol) {
       box.add(p);
     const auto [front, back] = shell.edges[e].vertices;
     std::vector<Candidate> candidates;
-    for (std::size_t v = 0; v < shell.vertices.size(); ++v) {
-      if (v == front || v == back || interior[v]) continue;
+    screen.near(box, tol, near);
+    for (const std::size_t v : near) {
+      if (v == front || v == back) continue;
       if (std::find(excluded.begin(), excluded.end(), v) != excluded.end()) continue;
       const Point3& p = shell.vertices[v];
       if (!box.contains(p, tol)) continue;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -80,6 +82,30 @@ TEST(PassThroughSplit, InteriorAndNeighbourVerticesNeverCut) {
   split_pass_through_edges(s, 0.01);
   EXPECT_EQ(s.edges.size(), edges);
   EXPECT_EQ(s.faces[0].boundaries[0].size(), 3u);
+}
+
+// Open vertices spread far and wide, a non-finite one among them: only those
+// on the edge cut it, each once and in order along it, however the vertices
+// are binned for the screen (a vertex on a bin's border, an edge across
+// many bins).
+TEST(PassThroughSplit, CutsAtEveryVertexOnTheEdgeAmongManySpreadOnes) {
+  std::vector<Point3> extra;
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int k = 0; k < 400; ++k)
+    extra.push_back(Point3(-50 + 100 * next(), 1 + 60 * next(), -50 + 100 * next()));
+  extra.push_back(Point3(std::nan(""), 0, 0));
+  const std::vector<double> on = {0.5, 1.25, 2, 2.5, 3.75};
+  for (const double x : on) extra.push_back(Point3(x, 0, 0));
+  CompressedShell s = strip(extra);
+  split_pass_through_edges(s, 0.01);
+  std::vector<std::size_t> expected;
+  for (std::size_t k = 0; k < on.size(); ++k) expected.push_back(3 + 401 + k);
+  expected.insert(expected.end(), {1, 2, 0});
+  EXPECT_EQ(split_vertices(s), expected);
 }
 
 TEST(PassThroughSplit, DebugLinesNameTheEdgeCandidatesAndSplits) {
