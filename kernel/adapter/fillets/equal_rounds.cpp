@@ -101,6 +101,21 @@ std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::u
 // Calls `meet` with every curved face holding an edge, not selected, into
 // which the selected straight edge `id` runs on tangentially at one of its
 // ends; stops and answers false as soon as `meet` does.
+// Whether `face` is the ball where rounds of radius `size` meet at a
+// corner: one loop of three or more arcs of that radius about one centre.
+bool corner_ball(const topology::Face& face, double size, double tolerance) {
+  if (face.boundaries().size() != 1 || face.boundaries()[0].size() < 3) return false;
+  std::optional<Point3> centre;
+  for (const topology::Edge& e : face.boundaries()[0]) {
+    const EdgeInfo info = describe_edge_geometry(0, e, kSamples);
+    if (info.kind != EdgeKind::Circle || !info.radius || !info.center) return false;
+    if (std::abs(*info.radius - size) > tolerance) return false;
+    if (centre && core::magnitude(*info.center - *centre) > tolerance) return false;
+    centre = info.center;
+  }
+  return true;
+}
+
 using VertexEdges = std::unordered_map<topology::VertexId, std::vector<std::uint32_t>>;
 
 VertexEdges edges_at_vertices(std::span<const topology::Edge> edges) {
@@ -212,6 +227,27 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
     if (!strip_face || !take(*strip_face)) return std::nullopt;
   }
   if (removed.empty()) return std::nullopt;
+  // The rounds of this size met at the ends of those taken, across a mitre
+  // or a corner ball, go too: a corner closes sharp again only when every
+  // round meeting there goes.
+  std::vector<std::uint32_t> open(removed.begin(), removed.end());
+  while (!open.empty()) {
+    const std::uint32_t f = open.back();
+    open.pop_back();
+    for (const topology::Wire& wire : incidence.faces[f].boundaries())
+      for (const topology::Edge& e : wire) {
+        const std::optional<std::uint32_t> at = incidence.index_of(e);
+        if (!at) return std::nullopt;
+        for (std::uint32_t g : incidence.edge_faces[*at]) {
+          if (removed.count(g) || face_plane_of(incidence.faces[g]).is_plane) continue;
+          if (corner_ball(incidence.faces[g], size, tolerance))
+            removed.insert(g);
+          else if (!take(g))
+            return std::nullopt;
+          open.push_back(g);
+        }
+      }
+  }
 
   KernelResult<api::ShapeHandle> healed = heal_after_delete(shells, incidence, removed, diagonal);
   if (!healed.has_value()) return std::nullopt;

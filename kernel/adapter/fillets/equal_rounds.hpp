@@ -5,7 +5,8 @@
 // turn about a point, and at every mitre where two such rounds meet it would
 // run out where the mitre flattens, neither of which the blend along edges
 // can do, while rounding the sharp edges all at once meets in a ball there.
-// Such a selection is given again on the body with those rounds taken off:
+// Such a selection is given again on the body with those rounds taken off
+// (and every round of that size they meet at a mitre or a corner ball):
 // their sharp edges, and the selected edges as they run on once the rounds
 // are gone. Rounding that selection gives the body rounding everything at
 // once gives, which is the body asked for.

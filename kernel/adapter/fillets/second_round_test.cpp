@@ -124,6 +124,10 @@ TEST(SecondRound, ALoopAlongRoundsOfItsOwnSizeIsTheOneFeatureBody) {
        upright_below(20), at_height(10), 3},
       {"pocket 30 x 30 x 6, uprights 2.5, floor 2.5",
        [] { return pocketed(50, 50, 10, 30, 30, 6); }, upright_below(10), at_height(4), 2.5},
+      // One end already met in balls: the top loop after the uprights and
+      // the bottom loop were rounded 5 together.
+      {"60 x 40 x 30, uprights and bottom 5, top 5", [] { return block(60, 40, 30); },
+       either(upright, at_height(0)), at_height(30), 5},
       // The other order: the upright edges run into the mitres of the loops.
       {"60 x 40 x 30, loops 5, uprights 5", [] { return block(60, 40, 30); },
        [](const topology::Edge& e) { return !upright(e); }, upright, 5},
