@@ -183,8 +183,7 @@ TEST(SecondRound, RoundsRunningIntoWiderRoundsNameTheSizeThatBuilds) {
     EXPECT_DOUBLE_EQ(named, row.first_size) << message;
     const auto built = fillet_operation(first, ids, named, false);
     ASSERT_TRUE(built.has_value()) << built.error();
-    const ValidityReport report = validity_check(solid_of(built.value()), check_face_wires);
-    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    expect_sound_and_exported(built.value());
   }
 }
 
