@@ -14,6 +14,8 @@
 #include "kernel/adapter/fillets/tolerances.hpp"
 #include "kernel/adapter/queries/edge_face_incidence.hpp"
 #include "kernel/adapter/queries/edge_geometry.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/surface_search.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -30,6 +32,10 @@ constexpr double kParallelSine = 1e-9;
 constexpr double kSharpEdgeReach = 2.0;
 // Steps over which an edge is told straight or an arc.
 constexpr std::size_t kSamples = 8;
+// Where a round is sampled across, as shares of the chord between its rails,
+// and the trials of the search for the face's point there.
+constexpr double kAcrossShares[] = {0.25, 0.5, 0.75};
+constexpr std::size_t kFootTrials = 100;
 
 struct Segment {
   Point3 start, end;
@@ -71,8 +77,11 @@ std::optional<Vector3> plane_across(const EdgeFaceIncidence& incidence, std::uin
 // The strip of face `f` when it is a round between two flat faces: one
 // loop of two parallel straight rails, each shared with a plane, and two
 // other edges; the radius is the rails' distance over the chord of the
-// planes' turn, 2 sin(φ/2).
-std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::uint32_t f) {
+// planes' turn, 2 sin(φ/2), and the face lies at that radius from the axis
+// a radius off both planes wherever it is sampled across (a round of
+// another profile between the same rails does not).
+std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::uint32_t f,
+                                      double tolerance) {
   const topology::Face& face = incidence.faces[f];
   if (face_plane_of(face).is_plane) return std::nullopt;
   if (face.boundaries().size() != 1 || face.boundaries()[0].size() != 4) return std::nullopt;
@@ -93,9 +102,28 @@ std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::u
   const Vector3 across = r1.start - r0.start;
   const Vector3 offset = across - along * core::dot(across, along);
   if (!(half_turn_sine > kParallelSine)) return std::nullopt;
+  const double radius = core::magnitude(offset) / (2.0 * half_turn_sine);
   const Point3 middle0 = r0.start + (r0.end - r0.start) * 0.5;
-  return RoundStrip{middle0 + offset * 0.5, along,
-                    core::magnitude(offset) / (2.0 * half_turn_sine)};
+  const auto off_axis = [&](const Point3& centre, const Point3& p) {
+    const Vector3 d = p - centre;
+    return core::magnitude(d - along * core::dot(d, along));
+  };
+  // The axis lies a radius inside the material for a convex round, outside
+  // for a concave one: the side a radius off the other plane too.
+  std::optional<Point3> centre;
+  for (const double side : {-1.0, 1.0}) {
+    const Point3 c = middle0 + *n0 * (side * radius);
+    if (std::abs(off_axis(c, r1.start) - radius) <= tolerance) centre = c;
+  }
+  if (!centre) return std::nullopt;
+  const geometry::Surface surface = face.surface_handle().get();
+  for (const double share : kAcrossShares) {
+    const std::optional<core::Point2> uv =
+        geometry::nearest_parameter(surface, middle0 + offset * share, std::nullopt, kFootTrials);
+    if (!uv || std::abs(off_axis(*centre, surface.evaluate(uv->x, uv->y)) - radius) > tolerance)
+      return std::nullopt;
+  }
+  return RoundStrip{middle0 + offset * 0.5, along, radius};
 }
 
 // Calls `meet` with every curved face holding an edge, not selected, into
@@ -194,7 +222,7 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
   std::vector<RoundStrip> strips;
   const auto take = [&](std::uint32_t f) {
     if (removed.count(f)) return true;
-    const std::optional<RoundStrip> strip = round_strip(incidence, f);
+    const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance);
     if (!strip || std::abs(strip->radius - size) > tolerance) return false;
     removed.insert(f);
     strips.push_back(*strip);
@@ -283,6 +311,7 @@ std::optional<double> radius_run_into(const topology::Solid& solid,
                                       std::span<const std::uint32_t> edge_ids) {
   const std::span<const topology::Shell> shells = solid.boundaries();
   const std::vector<topology::Edge> edges = solid_unique_edges(shells);
+  const double tolerance = std::max(model_diagonal(edges), 1.0) * kRelativeLength;
   const EdgeFaceIncidence incidence = edge_face_incidence(shells);
   const VertexEdges at_vertex = edges_at_vertices(edges);
   const std::unordered_set<std::uint32_t> selected(edge_ids.begin(), edge_ids.end());
@@ -291,7 +320,8 @@ std::optional<double> radius_run_into(const topology::Solid& solid,
     if (id >= edges.size()) return std::nullopt;
     if (describe_edge_geometry(id, edges[id], kSamples).kind != EdgeKind::Line) continue;
     for_each_face_run_into(edges, at_vertex, incidence, selected, id, [&](std::uint32_t f) {
-      if (const std::optional<RoundStrip> strip = round_strip(incidence, f)) radius = strip->radius;
+      if (const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance))
+        radius = strip->radius;
       return !radius;
     });
     if (radius) return radius;

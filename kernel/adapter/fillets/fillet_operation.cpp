@@ -209,19 +209,32 @@ KernelResult<api::ShapeHandle> blend_solid(const topology::Solid& solid,
 
 // A round along or into the ends of rounds of its own size, built with
 // those rounds taken off and made again with it; none where there are no
-// such rounds or that does not build either.
+// such rounds or that does not build either (a stop in either counts so).
 std::optional<KernelResult<api::ShapeHandle>> round_with_equal_rounds_off(
     const topology::Solid& solid, std::span<const std::uint32_t> edge_ids, std::string_view label,
     double size) {
-  const std::optional<SharpenedSelection> sharp = sharpen_equal_rounds(solid, edge_ids, size);
-  if (!sharp) return std::nullopt;
   GenericRefusal refused;
-  auto built = guarded(label, [&] {
+  auto built = guarded(label, [&]() -> KernelResult<api::ShapeHandle> {
+    const std::optional<SharpenedSelection> sharp = sharpen_equal_rounds(solid, edge_ids, size);
+    if (!sharp) return base::Err(KernelError::invalid("no rounds of that size to take off"));
     return blend_solid(*solid_from_shape(sharp->body).value(), sharp->edge_ids, label, size, false,
                        refused);
   });
   if (!built.has_value()) return std::nullopt;
   return built;
+}
+
+// The radius of the rounds the selection runs into, none where a stop
+// comes in the way.
+std::optional<double> guarded_radius_run_into(const topology::Solid& solid,
+                                              std::span<const std::uint32_t> edge_ids,
+                                              std::string_view label) {
+  std::optional<double> radius;
+  const auto measured = guarded(label, [&]() -> KernelResult<bool> {
+    radius = radius_run_into(solid, edge_ids);
+    return true;
+  });
+  return measured.has_value() ? radius : std::nullopt;
 }
 
 }  // namespace
@@ -240,7 +253,7 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
   // 2 into the mitres of loops rounded 5) names the size that builds: that
   // of the rounds it runs into, once a round of it is built.
   if (refused.runs_on && !chamfer)
-    if (const std::optional<double> radius = radius_run_into(solid, edge_ids)) {
+    if (const std::optional<double> radius = guarded_radius_run_into(solid, edge_ids, label)) {
       const double named = in_thousandths(*radius * kLargestRadiusShare);
       if (std::abs(named - size) > kSmallestNamedSize &&
           round_with_equal_rounds_off(solid, edge_ids, label, named)) {

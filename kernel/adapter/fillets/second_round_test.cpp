@@ -17,6 +17,7 @@
 #include "kernel/adapter/bodies/solid_validity.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/fillets/curvature_continuous.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -184,6 +185,23 @@ TEST(SecondRound, RoundsRunningIntoWiderRoundsNameTheSizeThatBuilds) {
     const auto built = fillet_operation(first, ids, named, false);
     ASSERT_TRUE(built.has_value()) << built.error();
     expect_sound_and_exported(built.value());
+  }
+}
+
+// Loops rounded curvature-continuously between the same rails as a round
+// of 5 are no round of 5: the upright rounds running into them do not make
+// them circular (the body all rounded 5 at once).
+TEST(SecondRound, RoundsOfAnotherProfileAreNotTakenOff) {
+  const api::ShapeHandle box = block(60, 40, 30);
+  const auto loops = curvature_continuous_fillet_operation(
+      box, edges_where(box, [](const topology::Edge& e) { return !upright(e); }), 5);
+  ASSERT_TRUE(loops.has_value()) << loops.error();
+  const api::ShapeHandle& first = loops.value().body;
+  const auto uprights = fillet_operation(first, edges_where(first, upright), 5, false);
+  if (uprights.has_value()) {
+    const double all_round = volume_of(rounded(
+        box, [](const topology::Edge&) { return true; }, 5));
+    EXPECT_GT(std::abs(volume_of(uprights.value()) - all_round), 1e-3);
   }
 }
 
