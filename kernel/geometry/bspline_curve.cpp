@@ -24,6 +24,9 @@ namespace {
 using Index = std::ptrdiff_t;
 
 bool near(double a, double b) { return std::abs(a - b) <= kKnotTolerance; }
+// The largest gap, relative to the parameter, that rounding alone makes
+// between a parameter and the knot it was computed from.
+constexpr double kRoundingGap = 1e-12;
 
 }  // namespace
 
@@ -209,7 +212,19 @@ BsplineCurve<P> BsplineCurve<P>::cut(double t) {
                 base::plain_number(last));
   }
 
-  const std::optional<std::size_t> f = knot_vec_.floor(t);
+  // A knot run a rounding error above t is t's own run: cutting those few
+  // ulps before it would leave the part after starting with two runs, more
+  // than p + 1 knots, whose first basis functions span nothing (no tangent
+  // at its start). A knot further above, even within the tolerance, stays
+  // where it is and the cut is made at t.
+  std::optional<std::size_t> f = knot_vec_.floor(t);
+  const std::size_t above = f ? *f + 1 : 0;
+  if (above < knot_vec_.as_slice().size() &&
+      knot_vec_[above] - t <= kRoundingGap * std::max(1.0, std::abs(t)) &&
+      (!f || !near(t, knot_vec_[*f]))) {
+    t = knot_vec_[above];
+    f = knot_vec_.floor(t);
+  }
   if (!f) {
     BsplineCurve whole = *this;
     *this = BsplineCurve(KnotVec::from_vec({t, first}), {zero_point<P>()});

@@ -355,6 +355,36 @@ TEST(BsplineCurve, CuttingAtBesideAndBetweenKnotsCloserThanTheTolerance) {
   }
 }
 
+// A cut a rounding error below a run of knots (1/7 computed two ways is an
+// ulp apart) is made at the run: the part after starts with one run of four
+// knots and keeps its tangent at its start, whichever part is cut again.
+TEST(BsplineCurve, CuttingAnUlpBelowARunJoinsTheRun) {
+  const double k = 1.0 / 7.0;
+  const double below = std::nextafter(k, 0.0);
+  for (std::size_t run : {1u, 3u}) {
+    SCOPED_TRACE(run);
+    std::vector<double> knots{0, 0, 0, 0};
+    knots.insert(knots.end(), run, k);
+    knots.insert(knots.end(), {3.0 / 7.0, 4.0 / 7.0, 1, 1, 1, 1});
+    const BsplineCurve<Point3> curve(KnotVec::from_vec(knots),
+                                     testing::random_points(knots.size() - 4, 5));
+    for (double t : {below, std::nextafter(below, 0.0)}) {
+      BsplineCurve<Point3> head = curve;
+      const BsplineCurve<Point3> tail = head.cut(t);
+      const std::vector<double>& tk = tail.knot_vec().as_slice();
+      EXPECT_EQ(std::vector<double>(tk.begin(), tk.begin() + 5),
+                (std::vector<double>{k, k, k, k, 3.0 / 7.0}));
+      EXPECT_EQ(tk.size(), tail.control_points().size() + 4);
+      EXPECT_GT(core::magnitude(tail.derivative(k)), 1.0);
+      for (int i = 0; i <= 20; ++i) {
+        const double s1 = k + (1 - k) * i / 20;
+        expect_near(tail.evaluate(s1), curve.evaluate(s1), 1e-9);
+        expect_near(head.evaluate(k * i / 20), curve.evaluate(k * i / 20), 1e-9);
+      }
+    }
+  }
+}
+
 TEST(BsplineCurve, CuttingAtAndBeyondTheEnds) {
   const BsplineCurve<Point3> c = quadratic();
   {

@@ -17,6 +17,7 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
+#include "kernel/adapter/fillets/equal_rounds.hpp"
 #include "kernel/adapter/fillets/face_merge.hpp"
 #include "kernel/adapter/fillets/full_round.hpp"
 #include "kernel/adapter/fillets/generic_path.hpp"
@@ -47,6 +48,9 @@ constexpr int kHalvings = 3;
 // Sizes are named in thousandths; none smaller is named.
 constexpr double kThousandths = 1000.0;
 constexpr double kSmallestNamedSize = 1.0 / kThousandths;
+// A radius measured off a round is named in thousandths after this share
+// of it, so that 5 measured a hair above reads 5.000, not 4.999.
+constexpr double kLargestRadiusShare = 1.0 + 1e-9;
 
 KernelError with_hint(std::string message, std::string_view hint) {
   return KernelError::invalid(std::move(message)).with_message(hint);
@@ -203,6 +207,36 @@ KernelResult<api::ShapeHandle> blend_solid(const topology::Solid& solid,
   return make_solid_handle(std::move(joined.value()));
 }
 
+// A round along or into the ends of rounds of its own size, built with
+// those rounds taken off and made again with it; none where there are no
+// such rounds or that does not build either (a stop in either counts so).
+std::optional<KernelResult<api::ShapeHandle>> round_with_equal_rounds_off(
+    const topology::Solid& solid, std::span<const std::uint32_t> edge_ids, std::string_view label,
+    double size) {
+  GenericRefusal refused;
+  auto built = guarded(label, [&]() -> KernelResult<api::ShapeHandle> {
+    const std::optional<SharpenedSelection> sharp = sharpen_equal_rounds(solid, edge_ids, size);
+    if (!sharp) return base::Err(KernelError::invalid("no rounds of that size to take off"));
+    return blend_solid(*solid_from_shape(sharp->body).value(), sharp->edge_ids, label, size, false,
+                       refused);
+  });
+  if (!built.has_value()) return std::nullopt;
+  return built;
+}
+
+// The radius of the rounds the selection runs into, none where a stop
+// comes in the way.
+std::optional<double> guarded_radius_run_into(const topology::Solid& solid,
+                                              std::span<const std::uint32_t> edge_ids,
+                                              std::string_view label) {
+  std::optional<double> radius;
+  const auto measured = guarded(label, [&]() -> KernelResult<bool> {
+    radius = radius_run_into(solid, edge_ids);
+    return true;
+  });
+  return measured.has_value() ? radius : std::nullopt;
+}
+
 }  // namespace
 
 KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
@@ -211,7 +245,25 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
                                                     bool chamfer) {
   GenericRefusal refused;
   auto answer = blend_solid(solid, edge_ids, label, size, chamfer, refused);
-  if (answer.has_value() || (!refused.short_edge && !refused.too_wide)) return answer;
+  if (answer.has_value()) return answer;
+  if (!chamfer)
+    if (auto again = round_with_equal_rounds_off(solid, edge_ids, label, size))
+      return std::move(*again);
+  // A round running on into rounds of another size (upright edges rounded
+  // 2 into the mitres of loops rounded 5) names the size that builds: that
+  // of the rounds it runs into, once a round of it is built.
+  if (refused.runs_on && !chamfer)
+    if (const std::optional<double> radius = guarded_radius_run_into(solid, edge_ids, label)) {
+      const double named = in_thousandths(*radius * kLargestRadiusShare);
+      if (std::abs(named - size) > kSmallestNamedSize &&
+          round_with_equal_rounds_off(solid, edge_ids, label, named)) {
+        KernelError run_on = answer.error();
+        run_on.message += "; a round of " + base::fixed_number(named, 3) +
+                          " mm, the size of the rounds it runs into, builds";
+        return base::Err(std::move(run_on));
+      }
+    }
+  if (!refused.short_edge && !refused.too_wide) return answer;
   // Each trial under its own guard: a trial that stops only means its size
   // is not named. A trial refused because its round folds says why the
   // larger sizes fail too.

@@ -277,8 +277,10 @@ KernelResult<std::vector<Face>> fillet_shell_generic(std::span<const Face> faces
     return base::Err(fillet_engine_error(error, label, edge_ids, size));
   };
   // 1. Tangent run-on.
-  if (std::optional<KernelError> refused = tangent_run_on(faces, edges, edge_ids, label))
-    return base::Err(std::move(*refused));
+  if (std::optional<KernelError> run_on = tangent_run_on(faces, edges, edge_ids, label)) {
+    if (refused != nullptr) refused->runs_on = true;
+    return base::Err(std::move(*run_on));
+  }
   // 2. Engine options.
   fillet::FilletParams params{chamfer ? fillet::BlendProfile(fillet::ChamferProfile{})
                                       : fillet::BlendProfile(fillet::CircularProfile{}),

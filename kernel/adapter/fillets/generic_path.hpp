@@ -62,10 +62,13 @@ enum class TooWideRefusal { kFolds, kUnapplied };
 struct GenericRefusal {
   std::optional<ShortEdgeRefusal> short_edge;
   std::optional<TooWideRefusal> too_wide;
+  // A selected edge runs on tangentially into one that is not selected.
+  bool runs_on = false;
 };
 
-// The shell's new faces, or the refusal; a refusal for a short edge or for
-// a round too wide also leaves its parts in `refused` when that is given.
+// The shell's new faces, or the refusal; a refusal for a short edge, for a
+// round too wide or for a run-on also leaves its parts in `refused` when
+// that is given.
 KernelResult<std::vector<topology::Face>> fillet_shell_generic(
     std::span<const topology::Face> faces, std::span<const topology::Edge> edges,
     std::span<const std::uint32_t> edge_ids, double size, bool chamfer, std::string_view label,

@@ -1,0 +1,43 @@
+#pragma once
+// A round of the size of the rounds it runs along or into (a box's top
+// outline rounded 5 after its upright edges were rounded 5, or the other
+// way round): at every arc that ends such a round the new one would have to
+// turn about a point, and at every mitre where two such rounds meet it would
+// run out where the mitre flattens, neither of which the blend along edges
+// can do, while rounding the sharp edges all at once meets in a ball there.
+// Such a selection is given again on the body with those rounds taken off
+// (and every round of that size they meet at a mitre or a corner ball):
+// their sharp edges, and the selected edges as they run on once the rounds
+// are gone. Rounding that selection gives the body rounding everything at
+// once gives, which is the body asked for.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kernel/api/shape_handle.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::adapter {
+
+struct SharpenedSelection {
+  api::ShapeHandle body;                // the rounds taken off
+  std::vector<std::uint32_t> edge_ids;  // in the numbering of `body`
+};
+
+// None when no selected edge ends such a round (of radius `size` between
+// two flat faces, along two straight rails) or runs on tangentially into an
+// edge of one, when a selected edge is neither straight nor such an end,
+// when a curved face met that way is no such round, or when the rounds
+// cannot be taken off or the edges not found again.
+std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& solid,
+                                                       std::span<const std::uint32_t> edge_ids,
+                                                       double size);
+
+// The radius of the first round (between two flat faces, along straight
+// rails) into one of whose edges a selected straight edge runs on
+// tangentially; none when there is none.
+std::optional<double> radius_run_into(const topology::Solid& solid,
+                                      std::span<const std::uint32_t> edge_ids);
+
+}  // namespace vantorel::kernel::adapter

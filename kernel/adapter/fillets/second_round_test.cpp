@@ -1,0 +1,243 @@
+// Rounds made in a second feature along the rounds of a first: a loop
+// rounded with the size of the rounds it runs along (judged against the
+// body one feature gives for all those edges at once), and the outline of a
+// slender box rounded after its upright edges (judged by its horizontal
+// sections). Every body built is valid and reads back from STEP unchanged.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/bodies/face_wire_check.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/shell_unique_edges.hpp"
+#include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/fillets/curvature_continuous.hpp"
+#include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+
+namespace vantorel::kernel::adapter::second_round_tests {
+
+using core::Point3;
+using core::Vector3;
+using Ids = std::vector<std::uint32_t>;
+using EdgeTest = std::function<bool(const topology::Edge&)>;
+
+constexpr double kPi = std::numbers::pi;
+
+const topology::Solid& solid_of(const api::ShapeHandle& body) {
+  return *solid_from_shape(body).value();
+}
+double volume_of(const api::ShapeHandle& body) { return *solid_volume(solid_of(body)); }
+std::size_t face_count(const api::ShapeHandle& body) {
+  std::size_t n = 0;
+  for (const auto& shell : solid_of(body).boundaries()) n += shell.faces.size();
+  return n;
+}
+
+Ids edges_where(const api::ShapeHandle& body, const EdgeTest& keep) {
+  Ids ids;
+  const auto edges = solid_unique_edges(solid_of(body).boundaries());
+  for (std::uint32_t i = 0; i < edges.size(); ++i)
+    if (keep(edges[i])) ids.push_back(i);
+  return ids;
+}
+bool upright(const topology::Edge& e) {
+  const Vector3 d = e.back().point() - e.front().point();
+  return std::abs(d.x) < 1e-9 && std::abs(d.y) < 1e-9;
+}
+EdgeTest at_height(double z) {
+  return [z](const topology::Edge& e) {
+    return std::abs(e.front().point().z - z) < 1e-9 && std::abs(e.back().point().z - z) < 1e-9;
+  };
+}
+// The upright edges reaching below `z` (a pocket's, not the plate's).
+EdgeTest upright_below(double z) {
+  return [z](const topology::Edge& e) {
+    return upright(e) && std::min(e.front().point().z, e.back().point().z) < z;
+  };
+}
+EdgeTest either(EdgeTest a, EdgeTest b) {
+  return [a, b](const topology::Edge& e) { return a(e) || b(e); };
+}
+
+api::ShapeHandle rounded(const api::ShapeHandle& body, const EdgeTest& edges, double size) {
+  const auto result = fillet_operation(body, edges_where(body, edges), size, false);
+  EXPECT_TRUE(result.has_value()) << result.error();
+  return result.has_value() ? result.value() : body;
+}
+
+// Valid, and the same body again after a STEP export and import.
+void expect_sound_and_exported(const api::ShapeHandle& body) {
+  const ValidityReport report = validity_check(solid_of(body), check_face_wires);
+  EXPECT_TRUE(report.valid) << report.message.value_or("");
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const api::ShapeHandle bodies[] = {body};
+  const auto text = ops.step_export(bodies, "rounded");
+  ASSERT_TRUE(text.has_value()) << text.error();
+  const std::vector<std::uint8_t> bytes(text.value().begin(), text.value().end());
+  const auto read = ops.direct_edit()->import_step(bytes);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  ASSERT_EQ(read.value().bodies.size(), 1u);
+  const auto back = ops.mass_properties(read.value().bodies[0].shape);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  const double volume = volume_of(body);
+  EXPECT_NEAR(back.value().volume, volume, 1e-6 * volume);
+}
+
+api::ShapeHandle block(double a, double b, double c) {
+  return box_operation({0, 0, 0}, {a, b, c}).value();
+}
+
+// A plate a × b × c with a pocket p × q, d deep, in the middle of its top.
+api::ShapeHandle pocketed(double a, double b, double c, double p, double q, double d) {
+  const auto plate = block(a, b, c);
+  const auto pocket =
+      box_operation({(a - p) / 2, (b - q) / 2, c - d}, {(a + p) / 2, (b + q) / 2, c + 1}).value();
+  return boolean_operation(plate, pocket, api::BooleanKind::Cut).value();
+}
+
+// A loop rounded with the size of the rounds its arcs end: the same body as
+// rounding the first feature's edges and the loop's straight edges in one.
+TEST(SecondRound, ALoopAlongRoundsOfItsOwnSizeIsTheOneFeatureBody) {
+  struct Row {
+    const char* name;
+    std::function<api::ShapeHandle()> body;
+    EdgeTest first;  // the first feature's edges
+    EdgeTest loop;   // the second's, on the body before either
+    double size;
+  };
+  const Row rows[] = {
+      {"60 x 40 x 30, uprights 5, top 5", [] { return block(60, 40, 30); }, upright, at_height(30),
+       5},
+      {"60 x 40 x 30, uprights 5, bottom 5", [] { return block(60, 40, 30); }, upright,
+       at_height(0), 5},
+      {"50 x 35 x 12, uprights 4, top 4", [] { return block(50, 35, 12); }, upright, at_height(12),
+       4},
+      {"pocket 40 x 30 x 10, uprights 3, floor 3", [] { return pocketed(80, 60, 20, 40, 30, 10); },
+       upright_below(20), at_height(10), 3},
+      {"pocket 30 x 30 x 6, uprights 2.5, floor 2.5",
+       [] { return pocketed(50, 50, 10, 30, 30, 6); }, upright_below(10), at_height(4), 2.5},
+      // One end already met in balls: the top loop after the uprights and
+      // the bottom loop were rounded 5 together.
+      {"60 x 40 x 30, uprights and bottom 5, top 5", [] { return block(60, 40, 30); },
+       either(upright, at_height(0)), at_height(30), 5},
+      // The other order: the upright edges run into the mitres of the loops.
+      {"60 x 40 x 30, loops 5, uprights 5", [] { return block(60, 40, 30); },
+       [](const topology::Edge& e) { return !upright(e); }, upright, 5},
+      {"50 x 35 x 12, top 4, uprights 4", [] { return block(50, 35, 12); }, at_height(12), upright,
+       4},
+      {"pocket 40 x 30 x 10, floor 3, uprights 3", [] { return pocketed(80, 60, 20, 40, 30, 10); },
+       at_height(10), upright_below(20), 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const api::ShapeHandle body = row.body();
+    const api::ShapeHandle first = rounded(body, row.first, row.size);
+    const api::ShapeHandle second = rounded(first, row.loop, row.size);
+    ASSERT_NE(face_count(second), face_count(first));
+    const api::ShapeHandle one = rounded(body, either(row.first, row.loop), row.size);
+    ASSERT_NE(face_count(one), face_count(body));
+    EXPECT_EQ(face_count(second), face_count(one));
+    const double expected = volume_of(one);
+    EXPECT_NEAR(volume_of(second), expected, 1e-6 * expected);
+    expect_sound_and_exported(second);
+  }
+}
+
+// Upright rounds smaller than the loop rounds they run into cannot stop
+// where the mitre between the loops begins: the refusal names the loops'
+// size, and a round of that size builds.
+TEST(SecondRound, RoundsRunningIntoWiderRoundsNameTheSizeThatBuilds) {
+  struct Row {
+    const char* name;
+    std::function<api::ShapeHandle()> body;
+    EdgeTest first, second;
+    double first_size, second_size;
+  };
+  const Row rows[] = {
+      {"60 x 40 x 30, loops 5, uprights 2", [] { return block(60, 40, 30); },
+       [](const topology::Edge& e) { return !upright(e); }, upright, 5, 2},
+      {"60 x 40 x 30, top 5, uprights 3", [] { return block(60, 40, 30); }, at_height(30), upright,
+       5, 3},
+      {"pocket 40 x 30 x 10, floor 3, uprights 1.5",
+       [] { return pocketed(80, 60, 20, 40, 30, 10); }, at_height(10), upright_below(20), 3, 1.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const api::ShapeHandle first = rounded(row.body(), row.first, row.first_size);
+    const Ids ids = edges_where(first, row.second);
+    const auto refused = fillet_operation(first, ids, row.second_size, false);
+    ASSERT_FALSE(refused.has_value());
+    const std::string& message = refused.error().message;
+    const std::string mark = "a round of ";
+    const std::size_t at = message.find(mark);
+    ASSERT_NE(at, std::string::npos) << message;
+    const double named = std::stod(message.substr(at + mark.size()));
+    EXPECT_DOUBLE_EQ(named, row.first_size) << message;
+    const auto built = fillet_operation(first, ids, named, false);
+    ASSERT_TRUE(built.has_value()) << built.error();
+    expect_sound_and_exported(built.value());
+  }
+}
+
+// Loops rounded curvature-continuously between the same rails as a round
+// of 5 are no round of 5: the upright rounds running into them do not make
+// them circular (the body all rounded 5 at once).
+TEST(SecondRound, RoundsOfAnotherProfileAreNotTakenOff) {
+  const api::ShapeHandle box = block(60, 40, 30);
+  const auto loops = curvature_continuous_fillet_operation(
+      box, edges_where(box, [](const topology::Edge& e) { return !upright(e); }), 5);
+  ASSERT_TRUE(loops.has_value()) << loops.error();
+  const api::ShapeHandle& first = loops.value().body;
+  const auto uprights = fillet_operation(first, edges_where(first, upright), 5, false);
+  if (uprights.has_value()) {
+    const double all_round = volume_of(rounded(
+        box, [](const topology::Edge&) { return true; }, 5));
+    EXPECT_GT(std::abs(volume_of(uprights.value()) - all_round), 1e-3);
+  }
+}
+
+// A slender box rounded on its upright edges, then on its bottom and top
+// outlines: every horizontal section is the rounded rectangle, shrunk by
+// d = q − √(q² − u²) at a height u within q of an end, of area
+// A0 + k1 d + π d² with A0 = ab − (4 − π) r², k1 = 2 (4 − π) r − 2 (a + b);
+// over the two ends the shrinkage integrates to ∫d = q² (1 − π/4) and
+// ∫d² = q³ (5/3 − π/2) each.
+TEST(SecondRound, ASlenderBoxTakesBothOutlineRounds) {
+  struct Row {
+    double a, b, c, r, q;
+    bool top_first;
+  };
+  const Row rows[] = {
+      {10.3, 8.4, 92.3, 0.53, 0.47, false}, {10.3, 8.4, 92.3, 0.53, 0.3, false},
+      {10.3, 8.4, 92.3, 0.53, 0.47, true},  {17.3, 14.1, 73.6, 1.16, 0.6, false},
+      {17.3, 14.1, 30, 1.16, 0.6, false},   {6, 5, 150, 0.4, 0.35, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.a) + " x " + std::to_string(row.b) + " x " +
+                 std::to_string(row.c) + ", " + std::to_string(row.r) + ", " +
+                 std::to_string(row.q) + (row.top_first ? ", top first" : ""));
+    const api::ShapeHandle uprights = rounded(block(row.a, row.b, row.c), upright, row.r);
+    const double z0 = row.top_first ? row.c : 0, z1 = row.top_first ? 0 : row.c;
+    const api::ShapeHandle one_end = rounded(uprights, at_height(z0), row.q);
+    const api::ShapeHandle both = rounded(one_end, at_height(z1), row.q);
+    EXPECT_EQ(face_count(both), face_count(uprights) + 16);  // a band and a torus piece each
+    const double a0 = row.a * row.b - (4 - kPi) * row.r * row.r;
+    const double k1 = 2 * (4 - kPi) * row.r - 2 * (row.a + row.b);
+    const double q = row.q;
+    const double expected =
+        a0 * row.c + 2 * (k1 * q * q * (1 - kPi / 4) + kPi * q * q * q * (5.0 / 3 - kPi / 2));
+    EXPECT_NEAR(volume_of(both), expected, 1e-7 * expected);
+    expect_sound_and_exported(both);
+  }
+}
+
+}  // namespace vantorel::kernel::adapter::second_round_tests
