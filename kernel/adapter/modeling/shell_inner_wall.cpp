@@ -13,7 +13,9 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/analytic_offset.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
+#include "kernel/adapter/edits/face_samples.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
+#include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
 #include "kernel/adapter/modeling/edge_curve_trace.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
@@ -108,6 +110,82 @@ std::optional<double> round_radius(const Face& face, const Surface& s) {
       if (!radius) radius = r;
     }
   return radius;
+}
+
+// A turned circular arc: a ball where its centre lies on the axis, a ring
+// where it lies beside it. Its centre and radius in the surface's own
+// frame, when the profile is a rational curve whose points all lie on one
+// circle in a plane through the axis.
+struct TurnedArc {
+  Point3 centre;
+  double radius = 0.0;
+  bool ball = false;
+};
+
+std::optional<TurnedArc> turned_arc(const Surface& s) {
+  const auto* rev = std::get_if<geometry::RevolutedCurve>(&s.kind);
+  if (!rev ||
+      !std::holds_alternative<geometry::NurbsCurve<core::Vector4>>(rev->entity.curve.kind) ||
+      !offset_detail::is_rigid_placement(rev->transform))
+    return std::nullopt;
+  const geometry::Curve& curve = rev->entity.curve;
+  const auto [t0, t1] = curve.parameter_range();
+  constexpr int kSamples = 16;
+  std::vector<Point3> points;
+  for (int k = 0; k <= kSamples; ++k)
+    points.push_back(curve.evaluate(t0 + (t1 - t0) * k / kSamples));
+  const Point3 &a = points.front(), &b = points[kSamples / 2], &c = points.back();
+  const Vector3 ab = b - a, ac = c - a;
+  const Vector3 n = core::cross(ab, ac);
+  const double n2 = core::dot(n, n);
+  if (!(n2 > 0.0)) return std::nullopt;
+  // The circumcentre of the three points.
+  const Point3 centre =
+      a + (core::cross(n, ab) * core::dot(ac, ac) + core::cross(ac, n) * core::dot(ab, ab)) /
+              (2.0 * n2);
+  const double radius = core::distance(centre, a);
+  const Vector3 normal = n / std::sqrt(n2);
+  const double near = kFineRelative * radius;
+  for (const Point3& p : points)
+    if (!(std::abs(core::distance(p, centre) - radius) <= near)) return std::nullopt;
+  // The arc's plane holds the axis.
+  const Vector3 axis = core::normalize(rev->entity.revolution.axis);
+  const Vector3 off = centre - rev->entity.revolution.origin;
+  if (!(std::abs(core::dot(axis, normal)) <= kFineRelative) ||
+      !(std::abs(core::dot(off, normal)) <= near))
+    return std::nullopt;
+  const double beside = core::magnitude(off - axis * core::dot(off, axis));
+  return TurnedArc{centre, radius, beside <= near};
+}
+
+// The concentric offset of a face on a turned arc by the thickness into the
+// material: the arc's control points scaled about its centre, weights
+// kept, which is the arc of the moved radius exactly (a fitted profile
+// left a dome's wall 3e-3 mm³ heavy). None for any other face, or where
+// the radius would not stay positive.
+std::optional<Surface> concentric_turned_arc_offset(const Face& face, const Surface& s,
+                                                    double thickness) {
+  const std::optional<TurnedArc> arc = turned_arc(s);
+  if (!arc) return std::nullopt;
+  const FaceSamples samples = face_samples(face, 3);
+  if (samples.points.empty() || samples.normals.empty()) return std::nullopt;
+  const auto& rev = std::get<geometry::RevolutedCurve>(s.kind);
+  const Point3 centre = core::transform_point(rev.transform, arc->centre);
+  const double out = core::dot(samples.points.front() - centre, samples.normals.front());
+  const double radius = out > 0.0 ? arc->radius - thickness : arc->radius + thickness;
+  if (!(radius > kFineRelative * arc->radius)) return std::nullopt;
+  const double k = radius / arc->radius;
+  const auto& nurbs = std::get<geometry::NurbsCurve<core::Vector4>>(rev.entity.curve.kind);
+  std::vector<core::Vector4> points = nurbs.control_points();
+  for (core::Vector4& h : points) {
+    if (!(h.w != 0.0)) return std::nullopt;
+    const Point3 p = arc->centre + (Point3(h.x / h.w, h.y / h.w, h.z / h.w) - arc->centre) * k;
+    h = core::Vector4(p.x * h.w, p.y * h.w, p.z * h.w, h.w);
+  }
+  geometry::RevolutedCurve moved = rev;
+  moved.entity.curve = geometry::Curve(
+      geometry::NurbsCurve<core::Vector4>::new_unchecked(nurbs.knot_vec(), std::move(points)));
+  return Surface(std::move(moved));
 }
 
 // The collapse of every round no wider than the wall: each such face, with
@@ -773,6 +851,9 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     if (is_open(open_faces, i)) continue;
     const Surface surface = faces[i].surface();
     if (std::holds_alternative<geometry::Plane>(surface.kind)) continue;
+    // A ball's pole moves along the axis with the concentric ball.
+    if (std::holds_alternative<geometry::SphericalSurface>(surface.kind)) continue;
+    if (const std::optional<TurnedArc> arc = turned_arc(surface); arc && arc->ball) continue;
     for (const Wire& wire : faces[i].boundaries())
       if (wire_has_pole_vertex(surface, presented_edges(wire, faces[i].orientation())))
         return base::Err("face " + std::to_string(i) +
@@ -790,6 +871,10 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     if (is_open(open_faces, i) || is_collapsed(i)) continue;
     const double sign = faces[i].orientation() ? 1.0 : -1.0;
     Surface surface = faces[i].surface();
+    if (std::optional<Surface> exact = concentric_turned_arc_offset(faces[i], surface, thickness)) {
+      offsets[i] = std::move(*exact);
+      continue;
+    }
     if (std::holds_alternative<geometry::SphericalSurface>(surface.kind) ||
         std::holds_alternative<geometry::ToroidalSurface>(surface.kind)) {
       // A ball's or a ring's offset is the same kind of surface.

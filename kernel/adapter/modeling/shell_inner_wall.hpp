@@ -6,7 +6,9 @@
 // rim faces on them close the band between each opening's outer boundary
 // and the boundary of its moved copy.
 //
-// Rounds. A ball or ring face moves to the concentric ball or ring. A round
+// Rounds. A ball or ring face moves to the concentric ball or ring, and so
+// does a face turned from a circular arc (a dome's or bowl's ball, whose
+// pole on the axis moves along it). A round
 // of one radius no wider than the wall collapses: it leaves the inner wall,
 // and its neighbours' offsets meet at the sharp corner it would have
 // rounded (collapse in shell_rebuild.hpp). Where a closed face runs tangent
@@ -39,7 +41,8 @@
 //    already has voids)"
 //   "face id <i> out of range (body has <n> faces)"
 //   "face <i> has a pole (a sphere- or cone-like point); shelling such faces
-//    is not supported yet"                    (closed non-planar faces only)
+//    is not supported yet"                    (closed non-planar faces other
+//                                              than balls: a cone's apex)
 //   the offset's message, the rebuild's message
 //   "the thickness is too large: the inner wall crosses the outer wall near
 //    (x, y, z)"                               (two decimals)

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -276,6 +278,127 @@ TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
     expect_sound_solid(solid_in(shelled.value()));
     // Within a millionth of a cubic millimetre of the closed form.
     EXPECT_NEAR(measured(shelled.value()).volume, shelled_rounded_box(k), 1e-6);
+  }
+}
+
+// Domes and bowls: bodies whose curved end is a ball of radius R closing on
+// the axis at a pole (turned from a profile, or a ball primitive cut flat).
+// The inner wall of the ball is the concentric ball R − t, which meets the
+// axis at the pole moved in by t, and the cylinders move in by t as well:
+// the body is the outer one less the same body of radius R − t, its
+// openings kept in their planes. Every one was refused ("face 2 has a
+// pole"); with the pole allowed, a fitted profile left them 2e-3 mm³ heavy.
+ShapeHandle turned(const api::KernelOperations& ops, double start_z,
+                   const std::vector<api::skin::LoopSegment2>& segments) {
+  api::skin::PathLoop loop;
+  loop.start = {0, start_z};
+  loop.segments = segments;
+  api::skin::PlanarProfile profile;
+  profile.outer = loop;
+  profile.plane = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const ShapeHandle face = ops.sketch_profile(profile).value();
+  return ops.revolve(face, {0, 0, 0}, {0, 0, 1}, 360).value();
+}
+
+TEST(ShellOperation, DomesAndBowlsMoveTheirBallsInConcentrically) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = std::numbers::pi;
+  const double s = 1.0 / std::sqrt(2.0);
+  enum class Kind { Dome, Bowl, CutBall, CutBallPrimitive };
+  struct Case {
+    Kind kind;
+    double r, t;
+    bool tilted = false;
+  };
+  const Case cases[] = {
+      {Kind::Dome, 15, 1},
+      {Kind::Dome, 15, 3},
+      {Kind::Dome, 10, 2},
+      {Kind::Dome, 25, 1.5},
+      {Kind::Dome, 15, 3, true},
+      {Kind::Bowl, 15, 1},
+      {Kind::Bowl, 15, 3},
+      {Kind::Bowl, 8, 2},
+      {Kind::Bowl, 15, 1, true},
+      {Kind::CutBall, 20, 1},
+      {Kind::CutBall, 20, 3},
+      {Kind::CutBall, 12, 2},
+      {Kind::CutBallPrimitive, 20, 1},
+      {Kind::CutBallPrimitive, 20, 3},
+      {Kind::CutBallPrimitive, 12, 2, true},
+  };
+  const char* names[] = {
+      "cylinder h20 under a half ball, open below", "half ball under a cylinder to h40, open above",
+      "turned ball cut flat at z 10, open there", "ball primitive cut flat at z 10, open there"};
+  const core::Matrix4 tilt = core::Matrix4::from_translation({3, -2, 1}) *
+                             core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(names[static_cast<int>(c.kind)]) + " r " + std::to_string(c.r) +
+                 " wall " + std::to_string(c.t) + (c.tilted ? " tilted" : ""));
+    const double r = c.r;
+    std::optional<ShapeHandle> body;
+    Vector3 open_side(0, 0, 1);
+    // The body's volume with its ball (and cylinder) of radius rho about the
+    // same centre, between the same planes.
+    std::function<double(double)> volume;
+    switch (c.kind) {
+      case Kind::Dome:
+        body =
+            turned(ops, 0,
+                   {api::skin::LineTo{{r, 0}}, api::skin::LineTo{{r, 20}},
+                    api::skin::ArcTo{{r * s, 20 + r * s}, {0, 20 + r}}, api::skin::LineTo{{0, 0}}});
+        volume = [](double rho) { return pi * rho * rho * 20 + 2.0 / 3.0 * pi * rho * rho * rho; };
+        open_side = Vector3(0, 0, -1);
+        break;
+      case Kind::Bowl:
+        body = turned(ops, 0,
+                      {api::skin::ArcTo{{r * s, r - r * s}, {r, r}}, api::skin::LineTo{{r, 40}},
+                       api::skin::LineTo{{0, 40}}, api::skin::LineTo{{0, 0}}});
+        volume = [r](double rho) {
+          return pi * rho * rho * (40 - r) + 2.0 / 3.0 * pi * rho * rho * rho;
+        };
+        break;
+      case Kind::CutBall:
+        body = turned(ops, -r,
+                      {api::skin::ArcTo{{r, 0}, {std::sqrt(r * r - 100), 10}},
+                       api::skin::LineTo{{0, 10}}, api::skin::LineTo{{0, -r}}});
+        [[fallthrough]];
+      case Kind::CutBallPrimitive:
+        if (c.kind == Kind::CutBallPrimitive)
+          body = ops.boolean(ops.sphere({0, 0, 0}, r).value(),
+                             ops.box({-2 * r, -2 * r, 10}, {2 * r, 2 * r, 2 * r}).value(),
+                             api::BooleanKind::Cut)
+                     .value();
+        volume = [](double rho) {
+          const double h = rho + 10;
+          return pi * h * h * (3 * rho - h) / 3.0;
+        };
+        break;
+    }
+    const core::Matrix4 place = c.tilted ? tilt : core::Matrix4::identity();
+    if (c.tilted) body = ops.transform(*body, place).value();
+    const Vector3 open_normal = core::transform_vector(place, open_side);
+    std::vector<std::uint32_t> open;
+    for (const api::ListedFace& f : ops.face_listing(*body).value())
+      if (f.planar && f.normal && core::dot(*f.normal, open_normal) > 0.99) open.push_back(f.index);
+    ASSERT_FALSE(open.empty());
+    const double expected = volume(r) - volume(r - c.t);
+    ASSERT_NEAR(measured(*body).volume, volume(r), 1e-6);
+    auto shelled = ops.shell(*body, c.t, open);
+    ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+    expect_sound_solid(solid_in(shelled.value()));
+    EXPECT_NEAR(measured(shelled.value()).volume, expected, 1e-6);
+    // The ball's wall is exact: nothing of it is fitted.
+    auto fit = ops.shell_with_fit(*body, c.t, open);
+    ASSERT_TRUE(fit.has_value());
+    EXPECT_EQ(fit->fit_deviation, 0.0);
+    const std::string step =
+        ops.step_export(std::span<const ShapeHandle>(&shelled.value(), 1), "dome").value();
+    auto read = ops.direct_edit()->import_step(std::vector<std::uint8_t>(step.begin(), step.end()));
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_NEAR(mass_properties_operation(read->bodies[0].shape).value().volume, expected, 1e-6);
   }
 }
 
