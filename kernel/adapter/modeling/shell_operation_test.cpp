@@ -286,7 +286,8 @@ TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
 // The inner wall of the ball is the concentric ball R − t, which meets the
 // axis at the pole moved in by t, and the cylinders move in by t as well:
 // the body is the outer one less the same body of radius R − t, its
-// openings kept in their planes. Every one was refused ("face 2 has a
+// openings kept in their planes (a dome left closed keeps a void whose
+// floor moves up by t as well). Every one was refused ("face 2 has a
 // pole"); with the pole allowed, a fitted profile left them 2e-3 mm³ heavy.
 ShapeHandle turned(const api::KernelOperations& ops, double start_z,
                    const std::vector<api::skin::LoopSegment2>& segments) {
@@ -310,9 +311,12 @@ TEST(ShellOperation, DomesAndBowlsMoveTheirBallsInConcentrically) {
     Kind kind;
     double r, t;
     bool tilted = false;
+    bool closed = false;  // no opening: the cavity is a void, its floor moved up too
   };
   const Case cases[] = {
       {Kind::Dome, 15, 1},
+      {Kind::Dome, 15, 2, false, true},
+      {Kind::Dome, 10, 1, true, true},
       {Kind::Dome, 15, 3},
       {Kind::Dome, 10, 2},
       {Kind::Dome, 25, 1.5},
@@ -383,7 +387,11 @@ TEST(ShellOperation, DomesAndBowlsMoveTheirBallsInConcentrically) {
     for (const api::ListedFace& f : ops.face_listing(*body).value())
       if (f.planar && f.normal && core::dot(*f.normal, open_normal) > 0.99) open.push_back(f.index);
     ASSERT_FALSE(open.empty());
-    const double expected = volume(r) - volume(r - c.t);
+    double expected = volume(r) - volume(r - c.t);
+    if (c.closed) {
+      open.clear();
+      expected += pi * (r - c.t) * (r - c.t) * c.t;
+    }
     ASSERT_NEAR(measured(*body).volume, volume(r), 1e-6);
     auto shelled = ops.shell(*body, c.t, open);
     ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
