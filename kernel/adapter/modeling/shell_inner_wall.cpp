@@ -112,6 +112,40 @@ std::optional<double> round_radius(const Face& face, const Surface& s) {
   return radius;
 }
 
+// The circle a curve runs on: its centre, radius and unit normal, when 17
+// points along it all lie within 1e-9 of the radius from the centre of
+// three of them, and on their plane.
+struct CurveCircle {
+  Point3 centre;
+  double radius = 0.0;
+  Vector3 normal;
+};
+
+std::optional<CurveCircle> curve_circle(const geometry::Curve& curve) {
+  const auto [t0, t1] = curve.parameter_range();
+  constexpr int kSamples = 16;
+  std::vector<Point3> points;
+  for (int k = 0; k <= kSamples; ++k)
+    points.push_back(curve.evaluate(t0 + (t1 - t0) * k / kSamples));
+  const Point3 &a = points[0], &b = points[5], &c = points[11];
+  const Vector3 ab = b - a, ac = c - a;
+  const Vector3 n = core::cross(ab, ac);
+  const double n2 = core::dot(n, n);
+  if (!(n2 > 0.0)) return std::nullopt;
+  // The circumcentre of the three points.
+  const Point3 centre =
+      a + (core::cross(n, ab) * core::dot(ac, ac) + core::cross(ac, n) * core::dot(ab, ab)) /
+              (2.0 * n2);
+  const double radius = core::distance(centre, a);
+  const Vector3 normal = n / std::sqrt(n2);
+  const double near = kFineRelative * radius;
+  for (const Point3& p : points)
+    if (!(std::abs(core::distance(p, centre) - radius) <= near) ||
+        !(std::abs(core::dot(p - centre, normal)) <= near))
+      return std::nullopt;
+  return CurveCircle{centre, radius, normal};
+}
+
 // A turned circular arc: a ball where its centre lies on the axis, a ring
 // where it lies beside it. Its centre and radius in the surface's own
 // frame, when the profile is a rational curve whose points all lie on one

@@ -214,29 +214,12 @@ std::optional<Curve> similar_copy(const Curve& old, const Point3& a, const Point
                                   const EdgeTraceSetting& setting, const CurvePointHints& hints) {
   const Vector3 before = b - a, after = b_moved - a_moved;
   const double chord = core::magnitude(before);
-  double k = 0.0;
-  Point3 from = a, to = a_moved;
-  if (!(chord > 0.0)) {
-    // A closed circle (a cup's rim) is carried along its axis and scaled
-    // about it so that it runs through its vertex's new place (the old
-    // vertex may lie on another circle merged into this one).
-    const std::optional<CurveCircle> circle = curve_circle(old);
-    if (!circle || !(a_moved == b_moved)) return std::nullopt;
-    const Point3 centre =
-        circle->centre + circle->normal * core::dot(a_moved - circle->centre, circle->normal);
-    const Vector3 out = a_moved - centre;
-    k = core::magnitude(out - circle->normal * core::dot(out, circle->normal)) / circle->radius;
-    if (!(k > 0.0)) return std::nullopt;
-    from = circle->centre;
-    to = centre;
-  } else {
-    k = core::magnitude(after) / chord;
-    if (!(k > 0.0) ||
-        core::magnitude(core::cross(before, after)) > kFineRelative * chord * chord * k)
-      return std::nullopt;
-    if (!(core::dot(before, after) > 0.0)) return std::nullopt;
-  }
-  const auto carried = [&](const Point3& x) { return to + (x - from) * k; };
+  if (!(chord > 0.0)) return std::nullopt;
+  const double k = core::magnitude(after) / chord;
+  if (!(k > 0.0) || core::magnitude(core::cross(before, after)) > kFineRelative * chord * chord * k)
+    return std::nullopt;
+  if (!(core::dot(before, after) > 0.0)) return std::nullopt;
+  const auto carried = [&](const Point3& x) { return a_moved + (x - a) * k; };
   std::optional<Curve> copy;
   if (const auto* nurbs = std::get_if<geometry::NurbsCurve<core::Vector4>>(&old.kind)) {
     std::vector<core::Vector4> points = nurbs->control_points();
@@ -322,31 +305,6 @@ base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, cons
 }
 
 }  // namespace
-
-std::optional<CurveCircle> curve_circle(const geometry::Curve& curve) {
-  const auto [t0, t1] = curve.parameter_range();
-  constexpr int kSamples = 16;
-  std::vector<Point3> points;
-  for (int k = 0; k <= kSamples; ++k)
-    points.push_back(curve.evaluate(t0 + (t1 - t0) * k / kSamples));
-  const Point3 &a = points[0], &b = points[5], &c = points[11];
-  const Vector3 ab = b - a, ac = c - a;
-  const Vector3 n = core::cross(ab, ac);
-  const double n2 = core::dot(n, n);
-  if (!(n2 > 0.0)) return std::nullopt;
-  // The circumcentre of the three points.
-  const Point3 centre =
-      a + (core::cross(n, ab) * core::dot(ac, ac) + core::cross(ac, n) * core::dot(ab, ab)) /
-              (2.0 * n2);
-  const double radius = core::distance(centre, a);
-  const Vector3 normal = n / std::sqrt(n2);
-  const double near = kFineRelative * radius;
-  for (const Point3& p : points)
-    if (!(std::abs(core::distance(p, centre) - radius) <= near) ||
-        !(std::abs(core::dot(p - centre, normal)) <= near))
-      return std::nullopt;
-  return CurveCircle{centre, radius, normal};
-}
 
 base::Result<ShellRebuild, std::string> rebuild_shell_on_surfaces(
     std::span<const Face> faces, std::span<const std::optional<Surface>> replacements,

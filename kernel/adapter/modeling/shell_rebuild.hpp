@@ -29,8 +29,6 @@
 //       old ends (the curve's own, also where collapsed rounds merged its
 //       vertices into others) to the new ones lies on both new surfaces
 //       (within the trace's split tolerance, at 15 inner points)  that copy;
-//       a closed circle is carried along its axis and scaled about it to
-//       run through its vertex's new place;
 //   any other changed edge  traced on its two faces' new surfaces
 //       (trace_edge_curve along the old curve displaced by its end moves);
 //       an edge whose ends pass each other gives "an edge near (x, y, z)
@@ -110,15 +108,5 @@ base::Result<ShellRebuild, std::string> rebuild_shell_on_surfaces(
     std::span<const std::optional<geometry::Surface>> replacements,
     std::span<const double> face_deviations, double model_size,
     std::span<const EdgeStandIn> stand_ins = {}, const FaceCollapse* collapse = nullptr);
-
-// The circle a curve runs on: its centre, radius and unit normal, when 17
-// points along it all lie within 1e-9 of the radius from the centre of
-// three of them, and on their plane. A closed circle counts too.
-struct CurveCircle {
-  core::Point3 centre;
-  double radius = 0.0;
-  core::Vector3 normal;
-};
-std::optional<CurveCircle> curve_circle(const geometry::Curve& curve);
 
 }  // namespace vantorel::kernel::adapter
