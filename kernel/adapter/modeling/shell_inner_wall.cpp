@@ -13,7 +13,9 @@
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/edits/analytic_offset.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
+#include "kernel/adapter/edits/face_samples.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
+#include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
 #include "kernel/adapter/modeling/edge_curve_trace.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
@@ -110,6 +112,102 @@ std::optional<double> round_radius(const Face& face, const Surface& s) {
   return radius;
 }
 
+// The circle a curve runs on: its centre, radius and unit normal, when 17
+// points along it all lie within 1e-9 of the radius from the centre of
+// three of them, and on their plane.
+struct CurveCircle {
+  Point3 centre;
+  double radius = 0.0;
+  Vector3 normal;
+};
+
+std::optional<CurveCircle> curve_circle(const geometry::Curve& curve) {
+  const auto [t0, t1] = curve.parameter_range();
+  constexpr int kSamples = 16;
+  std::vector<Point3> points;
+  for (int k = 0; k <= kSamples; ++k)
+    points.push_back(curve.evaluate(t0 + (t1 - t0) * k / kSamples));
+  const Point3 &a = points[0], &b = points[5], &c = points[11];
+  const Vector3 ab = b - a, ac = c - a;
+  const Vector3 n = core::cross(ab, ac);
+  const double n2 = core::dot(n, n);
+  if (!(n2 > 0.0)) return std::nullopt;
+  // The circumcentre of the three points.
+  const Point3 centre =
+      a + (core::cross(n, ab) * core::dot(ac, ac) + core::cross(ac, n) * core::dot(ab, ab)) /
+              (2.0 * n2);
+  const double radius = core::distance(centre, a);
+  const Vector3 normal = n / std::sqrt(n2);
+  const double near = kFineRelative * radius;
+  for (const Point3& p : points)
+    if (!(std::abs(core::distance(p, centre) - radius) <= near) ||
+        !(std::abs(core::dot(p - centre, normal)) <= near))
+      return std::nullopt;
+  return CurveCircle{centre, radius, normal};
+}
+
+// A turned circular arc: a ball where its centre lies on the axis, a ring
+// where it lies beside it. Its centre and radius in the surface's own
+// frame, when the profile is a rational curve whose points all lie on one
+// circle in a plane through the axis.
+struct TurnedArc {
+  Point3 centre;
+  double radius = 0.0;
+  bool ball = false;
+};
+
+std::optional<TurnedArc> turned_arc(const Surface& s) {
+  const auto* rev = std::get_if<geometry::RevolutedCurve>(&s.kind);
+  if (!rev ||
+      !std::holds_alternative<geometry::NurbsCurve<core::Vector4>>(rev->entity.curve.kind) ||
+      !offset_detail::is_rigid_placement(rev->transform))
+    return std::nullopt;
+  const std::optional<CurveCircle> circle = curve_circle(rev->entity.curve);
+  if (!circle) return std::nullopt;
+  const Point3& centre = circle->centre;
+  const Vector3& normal = circle->normal;
+  const double radius = circle->radius;
+  const double near = kFineRelative * radius;
+  // The arc's plane holds the axis.
+  const Vector3 axis = core::normalize(rev->entity.revolution.axis);
+  const Vector3 off = centre - rev->entity.revolution.origin;
+  if (!(std::abs(core::dot(axis, normal)) <= kFineRelative) ||
+      !(std::abs(core::dot(off, normal)) <= near))
+    return std::nullopt;
+  const double beside = core::magnitude(off - axis * core::dot(off, axis));
+  return TurnedArc{centre, radius, beside <= near};
+}
+
+// The concentric offset of a face on a turned arc by the thickness into the
+// material: the arc's control points scaled about its centre, weights
+// kept, which is the arc of the moved radius exactly (a fitted profile
+// left a dome's wall 3e-3 mm³ heavy). None for any other face, or where
+// the radius would not stay positive.
+std::optional<Surface> concentric_turned_arc_offset(const Face& face, const Surface& s,
+                                                    double thickness) {
+  const std::optional<TurnedArc> arc = turned_arc(s);
+  if (!arc) return std::nullopt;
+  const FaceSamples samples = face_samples(face, 3);
+  if (samples.points.empty() || samples.normals.empty()) return std::nullopt;
+  const auto& rev = std::get<geometry::RevolutedCurve>(s.kind);
+  const Point3 centre = core::transform_point(rev.transform, arc->centre);
+  const double out = core::dot(samples.points.front() - centre, samples.normals.front());
+  const double radius = out > 0.0 ? arc->radius - thickness : arc->radius + thickness;
+  if (!(radius > kFineRelative * arc->radius)) return std::nullopt;
+  const double k = radius / arc->radius;
+  const auto& nurbs = std::get<geometry::NurbsCurve<core::Vector4>>(rev.entity.curve.kind);
+  std::vector<core::Vector4> points = nurbs.control_points();
+  for (core::Vector4& h : points) {
+    if (!(h.w != 0.0)) return std::nullopt;
+    const Point3 p = arc->centre + (Point3(h.x / h.w, h.y / h.w, h.z / h.w) - arc->centre) * k;
+    h = core::Vector4(p.x * h.w, p.y * h.w, p.z * h.w, h.w);
+  }
+  geometry::RevolutedCurve moved = rev;
+  moved.entity.curve = geometry::Curve(
+      geometry::NurbsCurve<core::Vector4>::new_unchecked(nurbs.knot_vec(), std::move(points)));
+  return Surface(std::move(moved));
+}
+
 // The collapse of every round no wider than the wall: each such face, with
 // its vertices merged where their centres on it (the point the radius
 // reaches inward) coincide, across faces as well.
@@ -153,39 +251,50 @@ FaceCollapse collapsed_rounds(std::span<const Face> faces, std::span<const std::
   return collapse;
 }
 
-// A straight edge along which a closed face runs tangent into a planar open
-// face. The closed face's offset leaves the opening's plane behind: its new
-// edge is the old one moved by the thickness along their common normal, and
-// the rim there is the band between the two, on `band` (the plane through
-// the edge and that normal).
+// A straight or circular edge along which a closed face runs tangent into
+// a planar open face. The closed face's offset leaves the opening's plane
+// behind: its new edge is the old one moved by the thickness along their
+// common normal, and the rim there is the band between the two, on `band`
+// (swept from the edge along that normal: a plane, or for a circle the
+// cylinder through it about the circle's axis, as where a cup's rim round
+// runs into its open top).
 struct TangentOpening {
   std::size_t open_face;
   Vector3 normal;  // the open face's outward normal
   Surface band;
+  bool curved = false;  // the band is a cylinder
 };
 
 std::optional<TangentOpening> tangent_opening(const Edge& edge, std::span<const Face> faces,
                                               std::size_t open_face, std::size_t closed_face,
                                               double thickness) {
   const geometry::Curve curve = edge.curve();
+  const auto [t0, t1] = curve.parameter_range();
   std::optional<geometry::Line<Point3>> straight;
+  std::optional<CurveCircle> circle;
   if (const auto* l = std::get_if<geometry::Line<Point3>>(&curve.kind)) {
     straight = *l;
   } else {
     // A spline edge that runs straight counts as its chord.
-    const auto [t0, t1] = curve.parameter_range();
     const Point3 a = curve.evaluate(t0), b = curve.evaluate(t1);
     const double length = core::distance(a, b);
-    if (!(length > 0.0)) return std::nullopt;
+    bool runs_straight = length > 0.0;
     for (const double x : {0.25, 0.5, 0.75}) {
+      if (!runs_straight) break;
       const Point3 at = curve.evaluate(t0 + x * (t1 - t0));
       const Vector3 along = (b - a) / length;
       const Vector3 off = (at - a) - along * core::dot(at - a, along);
-      if (!(core::magnitude(off) <= kFineRelative * length)) return std::nullopt;
+      if (!(core::magnitude(off) <= kFineRelative * length)) runs_straight = false;
     }
-    straight = geometry::Line<Point3>{a, b};
+    if (runs_straight)
+      straight = geometry::Line<Point3>{a, b};
+    else if (!(circle = curve_circle(curve)))
+      return std::nullopt;
   }
-  const geometry::Line<Point3>* line = &*straight;
+  const auto point_at = [&](double x) {
+    return straight ? straight->p0 + (straight->p1 - straight->p0) * x
+                    : curve.evaluate(t0 + x * (t1 - t0));
+  };
   const Surface open_surface = faces[open_face].surface();
   const auto* plane = std::get_if<geometry::Plane>(&open_surface.kind);
   if (plane == nullptr) return std::nullopt;
@@ -193,13 +302,45 @@ std::optional<TangentOpening> tangent_opening(const Edge& edge, std::span<const 
   if (!faces[open_face].orientation()) n = -n;
   const Surface closed_surface = faces[closed_face].surface();
   for (const double x : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-    const Point3 at = line->p0 + (line->p1 - line->p0) * x;
-    const std::optional<Vector3> m = outward_normal(faces[closed_face], closed_surface, at);
+    const std::optional<Vector3> m =
+        outward_normal(faces[closed_face], closed_surface, point_at(x));
     if (!m || !(core::magnitude(*m - n) <= kTangentNormal)) return std::nullopt;
   }
+  if (circle) {
+    // The circle lies across the normal, so the band is a right cylinder.
+    if (!(core::magnitude(core::cross(circle->normal, n)) <= kFineRelative)) return std::nullopt;
+    const Point3 p = point_at(0.0);
+    geometry::RevolutedCurve band{
+        geometry::RevolutionSurface{
+            geometry::Curve(geometry::Line<Point3>{p + n * thickness, p - n * (2.0 * thickness)}),
+            geometry::Revolution{circle->centre, n}},
+        core::Matrix4::identity(), true};
+    return TangentOpening{open_face, n, Surface(std::move(band)), true};
+  }
+  const geometry::Line<Point3>* line = &*straight;
   if (!(core::magnitude(core::cross(line->p1 - line->p0, n)) > 0.0)) return std::nullopt;
   return TangentOpening{open_face, n,
                         Surface(geometry::Plane{line->p0, line->p1, line->p0 - n * thickness})};
+}
+
+// Whether the closed face runs tangent into the planar open face at five
+// points along the edge.
+bool runs_tangent(const Edge& edge, std::span<const Face> faces, std::size_t open_face,
+                  std::size_t closed_face) {
+  const Surface open_surface = faces[open_face].surface();
+  const auto* plane = std::get_if<geometry::Plane>(&open_surface.kind);
+  if (plane == nullptr) return false;
+  Vector3 n = core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
+  if (!faces[open_face].orientation()) n = -n;
+  const geometry::Curve curve = edge.curve();
+  const auto [t0, t1] = curve.parameter_range();
+  const Surface closed_surface = faces[closed_face].surface();
+  for (const double x : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    const std::optional<Vector3> m =
+        outward_normal(faces[closed_face], closed_surface, curve.evaluate(t0 + x * (t1 - t0)));
+    if (!m || !(core::magnitude(*m - n) <= kTangentNormal)) return false;
+  }
+  return true;
 }
 
 // The box pushed past the open ends of a spline surface that it reaches.
@@ -314,6 +455,11 @@ struct MixedCorner {
   std::size_t across_face = 0;
   Vertex split{Point3{}};
   std::optional<Edge> ledge;  // inner corner → split point
+  std::size_t open_face = 0;
+  // The offset across reaches the corner itself (a wall exactly as thick
+  // as a collapsed round across): the split point is the corner, and the
+  // inner wall ends on the outer edge across.
+  bool at_corner = false;
 };
 
 // The corner pieces of one opening, filled once the inner wall is rebuilt.
@@ -383,6 +529,8 @@ base::Result<std::vector<Face>, std::string> rim_faces(const Face& open,
                       [&](std::size_t f) { return !is_open(open_faces, f); });
       if (!shared_with_closed) continue;
       const auto tangent = tangents.find(e.id());
+      // The inner wall ends on this edge: no rim along it.
+      if (tangent == tangents.end() && moved_edge(rebuild, e).id() == e.id()) continue;
       if (tangent == tangents.end()) {
         // At a mixed corner the rim runs up the tangent edge's lower piece.
         auto ca = rim_edges.connecting_edge(e.front(), surface);
@@ -409,6 +557,23 @@ base::Result<std::vector<Face>, std::string> rim_faces(const Face& open,
       auto cb = band_end(e.back());
       if (!cb.has_value()) return base::Err(std::move(cb.error()));
       const Wire quad{outer, cb.value(), moved_edge(rebuild, e).inverse(), ca.value().inverse()};
+      if (tangent->second.curved) {
+        // The band faces away from the wall, into the opening: to the left
+        // of the edge as the open face walks it.
+        const geometry::Curve along = e.curve();
+        const auto [t0, t1] = along.parameter_range();
+        const double tm = (t0 + t1) / 2.0;
+        const Point3 at = along.evaluate(tm);
+        Vector3 tangent_dir = along.derivative(tm);
+        if (!e.orientation()) tangent_dir = -tangent_dir;
+        const Vector3 inside = core::cross(tangent->second.normal, tangent_dir);
+        const std::optional<Point2> uv =
+            geometry::nearest_parameter(band, at, std::nullopt, kHintTrials);
+        if (!uv) return base::Err(std::string("an open face's rim degenerates"));
+        const bool facing = core::dot(geometry::normal(band, uv->x, uv->y), inside) > 0.0;
+        faces.push_back(face_on_surface_copy(facing, band, {quad}));
+        continue;
+      }
       // The band faces out of the wall the way its wire turns: along the
       // edge, then down the connecting edge.
       const Point3 a = outer.front().point(), b = outer.back().point();
@@ -418,6 +583,13 @@ base::Result<std::vector<Face>, std::string> rim_faces(const Face& open,
     }
   }
   return faces;
+}
+
+std::string curved_across_text(std::size_t open_face, const Point3& corner) {
+  return "face " + std::to_string(open_face) +
+         " is open where a round runs into it beside a curved face that meets it at an angle, at "
+         "the corner near " +
+         point_text(corner) + "; such an opening cannot be shelled yet";
 }
 
 // The tangent openings of every open face's edges shared with a closed
@@ -457,6 +629,13 @@ base::Result<Openings, std::string> tangent_openings(
         if (auto t = tangent_opening(wire[k], faces, id, other, thickness)) {
           kind[k] = 2;
           out.tangents.emplace(wire[k].id(), std::move(*t));
+        } else if (runs_tangent(wire[k], faces, id, other)) {
+          // Its offset would never reach the opening's plane.
+          return base::Err("face " + std::to_string(id) +
+                           " is open where a round runs into it along an edge that is neither "
+                           "straight nor a circle, near " +
+                           point_text(wire[k].front().point()) +
+                           "; such an opening cannot be shelled yet");
         }
       }
       for (std::size_t k = 0; k < wire.size(); ++k) {
@@ -464,18 +643,24 @@ base::Result<Openings, std::string> tangent_openings(
         if (kind[k] * kind[next] != 2) continue;
         const std::size_t t = kind[k] == 2 ? k : next, x = kind[k] == 2 ? next : k;
         const std::size_t across_face = other_face[x];
-        if (!std::holds_alternative<geometry::Plane>(faces[across_face].surface().kind))
+        if (out.tangents.at(wire[t].id()).curved)
           return base::Err("face " + std::to_string(id) +
-                           " is open where a round runs into it beside a curved face that meets "
-                           "it at an angle, at the corner near " +
+                           " is open where a round runs into it along a curved edge beside a face "
+                           "that meets it at an angle, at the corner near " +
                            point_text(wire[k].back().point()) +
                            "; such an opening cannot be shelled yet");
+        // A collapsed round across hands the corner on to the face beyond
+        // it, which build_corners takes once the rebuild has merged them.
+        const bool collapsed = !collapse.faces.empty() && collapse.faces[across_face];
+        if (!collapsed &&
+            !std::holds_alternative<geometry::Plane>(faces[across_face].surface().kind))
+          return base::Err(curved_across_text(id, wire[k].back().point()));
         const auto stored_of = [](const Edge& e) { return e.orientation() ? e : e.inverse(); };
         const Vertex& corner = wire[k].back();
         out.corners.at.emplace(corner.id(), out.corners.corners.size());
-        out.corners.corners.push_back(
-            MixedCorner{corner, stored_of(wire[t]), stored_of(wire[x]), across_face,
-                        Vertex(corner.point()), std::nullopt});
+        out.corners.corners.push_back(MixedCorner{corner, stored_of(wire[t]), stored_of(wire[x]),
+                                                  across_face, Vertex(corner.point()), std::nullopt,
+                                                  id});
       }
     }
   }
@@ -519,6 +704,26 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
   if (corners.corners.empty()) return std::nullopt;
   const double near = kFineRelative * std::max(model_size, 1.0);
   for (MixedCorner& c : corners.corners) {
+    if (!rebuild.collapsed.empty() && rebuild.collapsed[c.across_face]) {
+      // The edge across now runs between the opening and the face beyond
+      // the collapsed round.
+      const std::vector<std::size_t>& users = rebuild.edge_faces.at(c.across.id());
+      const auto beyond = std::find_if(users.begin(), users.end(), [&](std::size_t f) {
+        return f != c.open_face && !rebuild.collapsed[f];
+      });
+      if (beyond == users.end()) return std::string("an open face's rim degenerates");
+      c.across_face = *beyond;
+      // Open on both sides, the round would be left standing as a bar over
+      // the openings.
+      if (!offsets[c.across_face])
+        return "faces " + std::to_string(std::min(c.open_face, c.across_face)) + " and " +
+               std::to_string(std::max(c.open_face, c.across_face)) +
+               " are open on both sides of a round no wider than the wall, near " +
+               point_text(c.corner.point()) +
+               "; use a wall thinner than that round, or leave one of them closed";
+      if (!std::holds_alternative<geometry::Plane>(offsets[c.across_face]->kind))
+        return curved_across_text(c.open_face, c.corner.point());
+    }
     const auto* plane = std::get_if<geometry::Plane>(&offsets[c.across_face]->kind);
     if (plane == nullptr) return std::string("an open face's rim degenerates");
     const Vector3 n = core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
@@ -527,10 +732,18 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
     if (!(std::abs(along) > 0.0)) return std::string("an open face's rim degenerates");
     const double s = core::dot(plane->o - p0, n) / along;
     const double length = core::distance(p0, p1);
-    if (!(s * length > near && (1.0 - s) * length > near))
+    const bool corner_first = c.tangent.vertices().first.id() == c.corner.id();
+    const double from_corner = (corner_first ? s : 1.0 - s) * length;
+    const double to_far_end = (corner_first ? 1.0 - s : s) * length;
+    if (std::abs(from_corner) <= near && to_far_end > near) {
+      c.at_corner = true;
+      c.split = c.corner;
+    } else if (!(s * length > near && (1.0 - s) * length > near)) {
       return std::string("the thickness is too large for the opening's edge near " +
                          point_text(c.corner.point()));
-    c.split = Vertex(p0 + (p1 - p0) * s);
+    } else {
+      c.split = Vertex(p0 + (p1 - p0) * s);
+    }
     const Vertex& inner = rebuild.vertex_map.at(c.corner.id());
     c.ledge.emplace(inner, c.split, geometry::Curve(geometry::Line<Point3>{inner.point(), c.split.point()}));
   }
@@ -540,10 +753,15 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
     const Vertex& front = c.tangent.vertices().first;
     const Vertex& back = c.tangent.vertices().second;
     std::vector<Vertex> stops{front};
+    bool front_split = false;
     if (const auto f = corners.at.find(front.id()); f != corners.at.end())
-      stops.push_back(corners.corners[f->second].split);
+      if (!corners.corners[f->second].at_corner) {
+        stops.push_back(corners.corners[f->second].split);
+        front_split = true;
+      }
     if (const auto b = corners.at.find(back.id()); b != corners.at.end())
-      if (corners.corners[b->second].tangent.id() == c.tangent.id())
+      if (corners.corners[b->second].tangent.id() == c.tangent.id() &&
+          !corners.corners[b->second].at_corner)
         stops.push_back(corners.corners[b->second].split);
     stops.push_back(back);
     // Walls from both ends that overlap leave no band between them.
@@ -554,9 +772,9 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
                          point_text(front.point()));
     std::vector<Edge> pieces;
     for (std::size_t k = 0; k + 1 < stops.size(); ++k)
-      pieces.emplace_back(stops[k], stops[k + 1],
-                          geometry::Curve(geometry::Line<Point3>{stops[k].point(), stops[k + 1].point()}));
-    const bool front_split = corners.at.contains(front.id());
+      pieces.emplace_back(
+          stops[k], stops[k + 1],
+          geometry::Curve(geometry::Line<Point3>{stops[k].point(), stops[k + 1].point()}));
     corners.band_edge.emplace(c.tangent.id(), pieces[front_split ? 1 : 0]);
     corners.pieces.emplace(c.tangent.id(), std::move(pieces));
   }
@@ -577,12 +795,27 @@ std::optional<std::string> build_corners(OpeningCorners& corners, ShellRebuild& 
     const MixedCorner* at_back = end_of(back);
     const Vertex a = at_front ? at_front->split : rebuild.vertex_map.at(front.id());
     const Vertex b = at_back ? at_back->split : rebuild.vertex_map.at(back.id());
-    const Edge cut(a, b, geometry::Curve(geometry::Line<Point3>{a.point(), b.point()}));
+    const bool front_on = at_front && at_front->at_corner, back_on = at_back && at_back->at_corner;
+    // Both splits at the corners: the inner wall runs along the outer edge
+    // itself; one alone would leave the rim a sliver to nothing.
+    if (front_on != back_on)
+      return std::string("the thickness is too large for the opening's edge near " +
+                         point_text(c.corner.point()));
+    const Edge cut =
+        front_on ? c.across
+                 : Edge(a, b, geometry::Curve(geometry::Line<Point3>{a.point(), b.point()}));
     std::vector<Edge> path;
     if (at_front) path.push_back(*at_front->ledge);
     path.push_back(cut);
     if (at_back) path.push_back(at_back->ledge->inverse());
-    const EdgeId old = rebuild.edge_map.at(c.across.id()).id();
+    const Edge& mapped = rebuild.edge_map.at(c.across.id());
+    // An edge merged across a collapsed round may be stored against the
+    // old one: the path then runs the other way.
+    if (!mapped.orientation()) {
+      std::reverse(path.begin(), path.end());
+      for (Edge& e : path) e = e.inverse();
+    }
+    const EdgeId old = mapped.id();
     rebuild.faces[c.across_face] = with_edge_path(rebuild.faces[c.across_face], old, path);
     rebuild.edge_map.insert_or_assign(c.across.id(), cut);
   }
@@ -773,6 +1006,9 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     if (is_open(open_faces, i)) continue;
     const Surface surface = faces[i].surface();
     if (std::holds_alternative<geometry::Plane>(surface.kind)) continue;
+    // A ball's pole moves along the axis with the concentric ball.
+    if (std::holds_alternative<geometry::SphericalSurface>(surface.kind)) continue;
+    if (const std::optional<TurnedArc> arc = turned_arc(surface); arc && arc->ball) continue;
     for (const Wire& wire : faces[i].boundaries())
       if (wire_has_pole_vertex(surface, presented_edges(wire, faces[i].orientation())))
         return base::Err("face " + std::to_string(i) +
@@ -790,6 +1026,10 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     if (is_open(open_faces, i) || is_collapsed(i)) continue;
     const double sign = faces[i].orientation() ? 1.0 : -1.0;
     Surface surface = faces[i].surface();
+    if (std::optional<Surface> exact = concentric_turned_arc_offset(faces[i], surface, thickness)) {
+      offsets[i] = std::move(*exact);
+      continue;
+    }
     if (std::holds_alternative<geometry::SphericalSurface>(surface.kind) ||
         std::holds_alternative<geometry::ToroidalSurface>(surface.kind)) {
       // A ball's or a ring's offset is the same kind of surface.
@@ -875,6 +1115,7 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
     // On the opening's own surface the rim at a mixed corner rises along the
     // tangent edge's piece up to the split point.
     for (const MixedCorner& c : corners.corners) {
+      if (c.at_corner) continue;
       const std::vector<Edge>& pieces = corners.pieces.at(c.tangent.id());
       const bool at_front = c.tangent.vertices().first.id() == c.corner.id();
       rim_edges.seed(c.corner, at_front ? pieces.front() : pieces.back().inverse());

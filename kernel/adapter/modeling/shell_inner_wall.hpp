@@ -6,18 +6,22 @@
 // rim faces on them close the band between each opening's outer boundary
 // and the boundary of its moved copy.
 //
-// Rounds. A ball or ring face moves to the concentric ball or ring. A round
-// of one radius no wider than the wall collapses: it leaves the inner wall,
-// and its neighbours' offsets meet at the sharp corner it would have
-// rounded (collapse in shell_rebuild.hpp). Where a closed face runs tangent
-// into a planar opening along a straight edge, its offset never reaches the
+// Rounds. A ball or ring face moves to the concentric ball or ring, and so
+// does a face turned from a circular arc (a dome's or bowl's ball, whose
+// pole on the axis moves along it). A round of one radius no wider than
+// the wall collapses: it leaves the inner wall, and its neighbours' offsets
+// meet at the sharp corner it would have rounded (collapse in
+// shell_rebuild.hpp). Where a closed face runs tangent into a planar
+// opening along a straight edge or a circle, its offset never reaches the
 // opening's plane: the rim there is the band swept from that edge along the
-// normal by the thickness (a stand-in for the opening's surface along the
-// edge). Where such an edge meets, at one corner, a planar face across the
-// opening, the outer edge is split where that face's offset crosses it: the
+// normal by the thickness (a plane or a cylinder, a stand-in for the
+// opening's surface along the edge). Where a straight such edge meets, at
+// one corner, a planar face across the opening (or a collapsed round before
+// one), the outer edge is split where that face's offset crosses it: the
 // band starts there, a ledge along the band joins the inner corner to the
-// split point, and the rim on the opening's plane rises to it. A wall
-// exactly as thick as the rounds around an opening leaves the moved
+// split point, and the rim on the opening's plane rises to it; an offset
+// through the corner itself leaves the inner wall on the outer edge across.
+// A wall exactly as thick as the rounds around an opening leaves the moved
 // boundary on the outer one: the inner wall then ends on the outer edges.
 //
 // hollow_solid(shells, thickness, open_faces, outer_mesh, model_size, extend)
@@ -39,13 +43,23 @@
 //    already has voids)"
 //   "face id <i> out of range (body has <n> faces)"
 //   "face <i> has a pole (a sphere- or cone-like point); shelling such faces
-//    is not supported yet"                    (closed non-planar faces only)
+//    is not supported yet"                    (closed non-planar faces other
+//                                              than balls: a cone's apex)
 //   the offset's message, the rebuild's message
 //   "the thickness is too large: the inner wall crosses the outer wall near
 //    (x, y, z)"                               (two decimals)
+//   "face <i> is open where a round runs into it along an edge that is
+//    neither straight nor a circle, near (x, y, z); such an opening cannot
+//    be shelled yet"                          (two decimals)
 //   "face <i> is open where a round runs into it beside a curved face that
 //    meets it at an angle, at the corner near (x, y, z); such an opening
 //    cannot be shelled yet"                   (two decimals)
+//   "face <i> is open where a round runs into it along a curved edge beside
+//    a face that meets it at an angle, at the corner near (x, y, z); such an
+//    opening cannot be shelled yet"           (two decimals)
+//   "faces <i> and <j> are open on both sides of a round no wider than the
+//    wall, near (x, y, z); use a wall thinner than that round, or leave one
+//    of them closed"                          (two decimals)
 //   "the thickness is too large for the opening's edge near (x, y, z)"
 //   "an open face's rim has zero width" (also a wall exactly as thick as a
 //   round that runs into an opening, where only some of the opening's edges

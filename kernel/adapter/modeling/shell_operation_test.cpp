@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -276,6 +278,299 @@ TEST(ShellOperation, RoundedBoxesOpenWhereTheirRoundsRunIntoTheOpening) {
     expect_sound_solid(solid_in(shelled.value()));
     // Within a millionth of a cubic millimetre of the closed form.
     EXPECT_NEAR(measured(shelled.value()).volume, shelled_rounded_box(k), 1e-6);
+  }
+}
+
+// Domes and bowls: bodies whose curved end is a ball of radius R closing on
+// the axis at a pole (turned from a profile, or a ball primitive cut flat).
+// The inner wall of the ball is the concentric ball R − t, which meets the
+// axis at the pole moved in by t, and the cylinders move in by t as well:
+// the body is the outer one less the same body of radius R − t, its
+// openings kept in their planes (a dome left closed keeps a void whose
+// floor moves up by t as well). Every one was refused ("face 2 has a
+// pole"); with the pole allowed, a fitted profile left them 2e-3 mm³ heavy.
+ShapeHandle turned(const api::KernelOperations& ops, double start_z,
+                   const std::vector<api::skin::LoopSegment2>& segments) {
+  api::skin::PathLoop loop;
+  loop.start = {0, start_z};
+  loop.segments = segments;
+  api::skin::PlanarProfile profile;
+  profile.outer = loop;
+  profile.plane = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const ShapeHandle face = ops.sketch_profile(profile).value();
+  return ops.revolve(face, {0, 0, 0}, {0, 0, 1}, 360).value();
+}
+
+TEST(ShellOperation, DomesAndBowlsMoveTheirBallsInConcentrically) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = std::numbers::pi;
+  const double s = 1.0 / std::sqrt(2.0);
+  enum class Kind { Dome, Bowl, CutBall, CutBallPrimitive };
+  struct Case {
+    Kind kind;
+    double r, t;
+    bool tilted = false;
+    bool closed = false;  // no opening: the cavity is a void, its floor moved up too
+  };
+  const Case cases[] = {
+      {Kind::Dome, 15, 1},
+      {Kind::Dome, 15, 2, false, true},
+      {Kind::Dome, 10, 1, true, true},
+      {Kind::Dome, 15, 3},
+      {Kind::Dome, 10, 2},
+      {Kind::Dome, 25, 1.5},
+      {Kind::Dome, 15, 3, true},
+      {Kind::Bowl, 15, 1},
+      {Kind::Bowl, 15, 3},
+      {Kind::Bowl, 8, 2},
+      {Kind::Bowl, 15, 1, true},
+      {Kind::CutBall, 20, 1},
+      {Kind::CutBall, 20, 3},
+      {Kind::CutBall, 12, 2},
+      {Kind::CutBallPrimitive, 20, 1},
+      {Kind::CutBallPrimitive, 20, 3},
+      {Kind::CutBallPrimitive, 12, 2, true},
+  };
+  const char* names[] = {
+      "cylinder h20 under a half ball, open below", "half ball under a cylinder to h40, open above",
+      "turned ball cut flat at z 10, open there", "ball primitive cut flat at z 10, open there"};
+  const core::Matrix4 tilt = core::Matrix4::from_translation({3, -2, 1}) *
+                             core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(names[static_cast<int>(c.kind)]) + " r " + std::to_string(c.r) +
+                 " wall " + std::to_string(c.t) + (c.tilted ? " tilted" : ""));
+    const double r = c.r;
+    std::optional<ShapeHandle> body;
+    Vector3 open_side(0, 0, 1);
+    // The body's volume with its ball (and cylinder) of radius rho about the
+    // same centre, between the same planes.
+    std::function<double(double)> volume;
+    switch (c.kind) {
+      case Kind::Dome:
+        body =
+            turned(ops, 0,
+                   {api::skin::LineTo{{r, 0}}, api::skin::LineTo{{r, 20}},
+                    api::skin::ArcTo{{r * s, 20 + r * s}, {0, 20 + r}}, api::skin::LineTo{{0, 0}}});
+        volume = [](double rho) { return pi * rho * rho * 20 + 2.0 / 3.0 * pi * rho * rho * rho; };
+        open_side = Vector3(0, 0, -1);
+        break;
+      case Kind::Bowl:
+        body = turned(ops, 0,
+                      {api::skin::ArcTo{{r * s, r - r * s}, {r, r}}, api::skin::LineTo{{r, 40}},
+                       api::skin::LineTo{{0, 40}}, api::skin::LineTo{{0, 0}}});
+        volume = [r](double rho) {
+          return pi * rho * rho * (40 - r) + 2.0 / 3.0 * pi * rho * rho * rho;
+        };
+        break;
+      case Kind::CutBall:
+        body = turned(ops, -r,
+                      {api::skin::ArcTo{{r, 0}, {std::sqrt(r * r - 100), 10}},
+                       api::skin::LineTo{{0, 10}}, api::skin::LineTo{{0, -r}}});
+        [[fallthrough]];
+      case Kind::CutBallPrimitive:
+        if (c.kind == Kind::CutBallPrimitive)
+          body = ops.boolean(ops.sphere({0, 0, 0}, r).value(),
+                             ops.box({-2 * r, -2 * r, 10}, {2 * r, 2 * r, 2 * r}).value(),
+                             api::BooleanKind::Cut)
+                     .value();
+        volume = [](double rho) {
+          const double h = rho + 10;
+          return pi * h * h * (3 * rho - h) / 3.0;
+        };
+        break;
+    }
+    const core::Matrix4 place = c.tilted ? tilt : core::Matrix4::identity();
+    if (c.tilted) body = ops.transform(*body, place).value();
+    const Vector3 open_normal = core::transform_vector(place, open_side);
+    std::vector<std::uint32_t> open;
+    for (const api::ListedFace& f : ops.face_listing(*body).value())
+      if (f.planar && f.normal && core::dot(*f.normal, open_normal) > 0.99) open.push_back(f.index);
+    ASSERT_FALSE(open.empty());
+    double expected = volume(r) - volume(r - c.t);
+    if (c.closed) {
+      open.clear();
+      expected += pi * (r - c.t) * (r - c.t) * c.t;
+    }
+    ASSERT_NEAR(measured(*body).volume, volume(r), 1e-6);
+    auto shelled = ops.shell(*body, c.t, open);
+    ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+    expect_sound_solid(solid_in(shelled.value()));
+    EXPECT_NEAR(measured(shelled.value()).volume, expected, 1e-6);
+    // The ball's wall is exact: nothing of it is fitted.
+    auto fit = ops.shell_with_fit(*body, c.t, open);
+    ASSERT_TRUE(fit.has_value());
+    EXPECT_EQ(fit->fit_deviation, 0.0);
+    const std::string step =
+        ops.step_export(std::span<const ShapeHandle>(&shelled.value(), 1), "dome").value();
+    auto read = ops.direct_edit()->import_step(std::vector<std::uint8_t>(step.begin(), step.end()));
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_NEAR(mass_properties_operation(read->bodies[0].shape).value().volume, expected, 1e-6);
+  }
+}
+
+// Enclosures with bigger corner rounds than edge rounds: a box a × b × c
+// with its upright edges rounded R and its top outline rounded r, opened at
+// a side, at the top or at both; and a cup whose top rim is rounded r. The
+// closed form is the body less its cavity (the body moved in by t: rounds
+// R − t and r − t, a round no wider than the wall closing into a sharp
+// edge) and less a prism through each opening: the flat part of the
+// opening's inner copy, t deep. A side opened with the wall between the
+// radii was refused where the top round's collapse left the top's offset
+// across the corner ("beside a curved face"); the top opened below the top
+// round was refused where the round runs into it along the corners' arcs,
+// and the cup's rim did not meet its top at all ("the moved faces do not
+// meet near (18, 0, 30)").
+// The body's STEP export read back: one body of the given volume.
+void expect_export_reads_back(const api::KernelOperations& ops, const ShapeHandle& body,
+                              double volume) {
+  const std::string step = ops.step_export(std::span<const ShapeHandle>(&body, 1), "shell").value();
+  auto read = ops.direct_edit()->import_step(std::vector<std::uint8_t>(step.begin(), step.end()));
+  ASSERT_TRUE(read.has_value()) << read.error().message;
+  ASSERT_EQ(read->bodies.size(), 1u);
+  EXPECT_NEAR(mass_properties_operation(read->bodies[0].shape).value().volume, volume, 1e-6);
+}
+
+double rounded_outline_box(double a, double b, double c, double big, double small) {
+  constexpr double pi = std::numbers::pi;
+  // The top round takes its corner section (1 − π/4) r² along the outline,
+  // its centroid (10 − 3π) / (3 (4 − π)) r in from the side.
+  const double area = (1 - pi / 4) * small * small;
+  const double in = small * (10 - 3 * pi) / (3 * (4 - pi));
+  return c * (a * b - (4 - pi) * big * big) - area * (2 * (a + b - 4 * big) + 2 * pi * (big - in));
+}
+
+double rim_rounded_cup(double radius, double height, double small) {
+  constexpr double pi = std::numbers::pi;
+  const double area = (1 - pi / 4) * small * small;
+  const double in = small * (10 - 3 * pi) / (3 * (4 - pi));
+  return pi * radius * radius * height - 2 * pi * (radius - in) * area;
+}
+
+TEST(ShellOperation, EnclosuresWithSmallerTopRoundsOpenAtASideOrTheTop) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  constexpr double pi = std::numbers::pi;
+  enum Open { Side = 1, Top = 2 };
+  struct Case {
+    double a, b, c, big, small, t;
+    int open;
+    bool tilted = false;
+    const char* refusal = nullptr;  // the start of the sentence
+  };
+  const char* both_sides =
+      "shell: faces 1 and 5 are open on both sides of a round no wider than the wall, near (25.00, "
+      "-20.00, 28.00); use a wall thinner than that round, or leave one of them closed";
+  const Case cases[] = {
+      {60, 40, 30, 5, 2, 2, Side},
+      {60, 40, 30, 5, 2, 1, Side},
+      {60, 40, 30, 5, 2, 1.5, Side},
+      {60, 40, 30, 5, 2, 3, Side},
+      {60, 40, 30, 5, 2, 4, Side},
+      {60, 40, 30, 8, 3, 3, Side},
+      {60, 40, 30, 8, 3, 2, Side, true},
+      {60, 40, 30, 5, 2, 2.5, Side, true},
+      {60, 40, 30, 5, 2, 1, Top},
+      {60, 40, 30, 5, 2, 1.5, Top},
+      {60, 40, 30, 5, 2, 2, Top},
+      {60, 40, 30, 5, 2, 3, Top},
+      {60, 40, 30, 8, 3, 2, Top, true},
+      {60, 40, 30, 5, 2, 1, Side | Top},
+      {60, 40, 30, 5, 2, 1.5, Side | Top},
+      {60, 40, 30, 5, 2, 2, Side | Top, false, both_sides},
+      {60, 40, 30, 5, 2, 3, Side | Top, false, both_sides},
+      {60, 40, 30, 5, 2, 5, Side},
+  };
+  const core::Matrix4 tilt = core::Matrix4::from_translation({3, -2, 1}) *
+                             core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.7);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.a) + " x " + std::to_string(k.b) + " x " + std::to_string(k.c) +
+                 " R " + std::to_string(k.big) + " r " + std::to_string(k.small) + " wall " +
+                 std::to_string(k.t) + ((k.open & Side) ? " -Y open" : "") +
+                 ((k.open & Top) ? " top open" : "") + (k.tilted ? " tilted" : ""));
+    const ShapeHandle block = ops.box({-k.a / 2, -k.b / 2, 0}, {k.a / 2, k.b / 2, k.c}).value();
+    std::vector<std::uint32_t> upright;
+    for (const api::ListedEdge& e : ops.edge_listing(block).value())
+      if (e.start.x == e.end.x && e.start.y == e.end.y) upright.push_back(e.index);
+    const ShapeHandle corners = ops.fillet(block, upright, k.big, api::EdgeBlend::Fillet).value();
+    std::vector<std::uint32_t> outline;
+    for (const api::ListedEdge& e : ops.edge_listing(corners).value())
+      if (std::abs(e.start.z - k.c) < 1e-9 && std::abs(e.end.z - k.c) < 1e-9)
+        outline.push_back(e.index);
+    ShapeHandle body = ops.fillet(corners, outline, k.small, api::EdgeBlend::Fillet).value();
+    const core::Matrix4 place = k.tilted ? tilt : core::Matrix4::identity();
+    if (k.tilted) body = ops.transform(body, place).value();
+    const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
+    const Vector3 front = core::transform_vector(place, Vector3(0, -1, 0));
+    std::vector<std::uint32_t> open;
+    for (const api::ListedFace& f : ops.face_listing(body).value())
+      if (f.planar && f.normal &&
+          (((k.open & Top) && core::dot(*f.normal, up) > 0.99) ||
+           ((k.open & Side) && core::dot(*f.normal, front) > 0.99)))
+        open.push_back(f.index);
+    ASSERT_EQ(open.size(), (k.open & Top ? 1u : 0u) + (k.open & Side ? 1u : 0u));
+    auto shelled = ops.shell(body, k.t, open);
+    if (k.refusal != nullptr) {
+      ASSERT_FALSE(shelled.has_value());
+      EXPECT_NE(shelled.error().message.find(k.refusal), std::string::npos)
+          << shelled.error().message;
+      continue;
+    }
+    ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+    expect_sound_solid(solid_in(shelled.value()));
+    const double a = k.a, b = k.b, c = k.c, big = k.big, small = k.small, t = k.t;
+    const double inner_small = std::max(small - t, 0.0);
+    double expected = rounded_outline_box(a, b, c, big, small);
+    if (k.open & Top) {
+      if (t < small)
+        expected -=
+            rounded_outline_box(a - 2 * t, b - 2 * t, c - 2 * t, big - t, inner_small) +
+            t * ((a - 2 * small) * (b - 2 * small) - (4 - pi) * (big - small) * (big - small));
+      else
+        expected -= (c - t) * ((a - 2 * t) * (b - 2 * t) - (4 - pi) * (big - t) * (big - t));
+    } else {
+      expected -= rounded_outline_box(a - 2 * t, b - 2 * t, c - 2 * t, big - t, inner_small);
+    }
+    if (k.open & Side) expected -= t * (a - 2 * std::max(big, t)) * (c - std::max(small, t) - t);
+    EXPECT_NEAR(measured(shelled.value()).volume, expected, 1e-6);
+    expect_export_reads_back(ops, shelled.value(), expected);
+  }
+
+  // The cup: a cylinder whose top rim is rounded, opened at the top.
+  struct Cup {
+    double radius, height, small, t;
+    bool tilted = false;
+  };
+  for (const Cup& k :
+       {Cup{20, 30, 2, 1}, Cup{20, 30, 2, 0.5}, Cup{20, 30, 2, 1.5}, Cup{20, 30, 2, 2},
+        Cup{20, 30, 2, 3}, Cup{15, 25, 3, 1, true}, Cup{15, 25, 3, 2}}) {
+    SCOPED_TRACE("cup r " + std::to_string(k.radius) + " h " + std::to_string(k.height) + " rim " +
+                 std::to_string(k.small) + " wall " + std::to_string(k.t) +
+                 (k.tilted ? " tilted" : ""));
+    const ShapeHandle cylinder = ops.cylinder({0, 0, 0}, {0, 0, 1}, k.radius, k.height).value();
+    std::vector<std::uint32_t> rim;
+    for (const api::ListedEdge& e : ops.edge_listing(cylinder).value())
+      if (std::abs(e.start.z - k.height) < 1e-9 && std::abs(e.end.z - k.height) < 1e-9)
+        rim.push_back(e.index);
+    ShapeHandle cup = ops.fillet(cylinder, rim, k.small, api::EdgeBlend::Fillet).value();
+    const core::Matrix4 place = k.tilted ? tilt : core::Matrix4::identity();
+    if (k.tilted) cup = ops.transform(cup, place).value();
+    const Vector3 up = core::transform_vector(place, Vector3(0, 0, 1));
+    std::vector<std::uint32_t> open;
+    for (const api::ListedFace& f : ops.face_listing(cup).value())
+      if (f.planar && f.normal && core::dot(*f.normal, up) > 0.99) open.push_back(f.index);
+    ASSERT_EQ(open.size(), 1u);
+    auto shelled = ops.shell(cup, k.t, open);
+    ASSERT_TRUE(shelled.has_value()) << shelled.error().message;
+    expect_sound_solid(solid_in(shelled.value()));
+    const double r = k.radius, h = k.height, small = k.small, t = k.t;
+    const double expected =
+        t < small ? rim_rounded_cup(r, h, small) - rim_rounded_cup(r - t, h - 2 * t, small - t) -
+                        pi * (r - small) * (r - small) * t
+                  : rim_rounded_cup(r, h, small) - pi * (r - t) * (r - t) * (h - t);
+    EXPECT_NEAR(measured(shelled.value()).volume, expected, 1e-6);
+    expect_export_reads_back(ops, shelled.value(), expected);
   }
 }
 

@@ -289,7 +289,8 @@ base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, cons
     const SeedGridScope seed_grids(surfaces);
     const EdgeTraceSetting setting{{}, surfaces, tables.model_size, tolerance};
     std::optional<Curve> copy =
-        similar_copy(old, a.point, b.point, a.moved, b.moved, setting, hints);
+        similar_copy(old, old.evaluate(range.first), old.evaluate(range.second), a.moved, b.moved,
+                     setting, hints);
     if (copy) return std::move(*copy);
   }
   auto traced =

@@ -26,8 +26,9 @@
 //       the ends meet or pass each other, "the edge from (x, y, z) to (x, y,
 //       z) collapses" (old ends, two decimals);
 //   a changed line or NURBS curve whose copy by the similarity taking its
-//       old ends to the new ones lies on both new surfaces (within the
-//       trace's split tolerance, at 15 inner points)  that copy;
+//       old ends (the curve's own, also where collapsed rounds merged its
+//       vertices into others) to the new ones lies on both new surfaces
+//       (within the trace's split tolerance, at 15 inner points)  that copy;
 //   any other changed edge  traced on its two faces' new surfaces
 //       (trace_edge_curve along the old curve displaced by its end moves);
 //       an edge whose ends pass each other gives "an edge near (x, y, z)
