@@ -562,6 +562,19 @@ TEST(ParameterDrive, APlacedCylinderStaysTrueThroughUndoSavesAndDrawings) {
       EXPECT_FALSE(part->state().cache_blob);
     }
     EXPECT_EQ(comparable(*result_of(opening, from_stale.value())), edited);
+    // Saved again, it carries a cache of the current signature, which the
+    // next opening takes.
+    ASSERT_TRUE(save_part(opening, from_stale.value(), (temp.path() / "again.vtpt").string()));
+    ModelStore last(real_kernel());
+    auto again = open_file(last, temp.path() / "again.vtpt", 0.05);
+    ASSERT_TRUE(again) << again.error().message;
+    {
+      auto part = part_of(last, again.value().model_id);
+      ASSERT_TRUE(wait_for_background_regen(*part));
+      std::shared_lock lock(part->state_lock());
+      EXPECT_TRUE(part->state().cache_blob);
+    }
+    EXPECT_EQ(comparable(*result_of(last, again.value().model_id)), edited);
 
     // The parameter cannot go while a cylinder's base names it.
     auto refused = apply_part_operations(
