@@ -7,6 +7,7 @@
 #include "base/codec/deflate.hpp"
 #include "base/codec/sha256.hpp"
 #include "base/json/json.hpp"
+#include "core/regen/cache/signature.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -30,6 +31,10 @@ void append_bytes(std::vector<std::uint8_t>& out, std::string_view text) { out.i
 std::string geometry_cache_key(std::string_view kernel_name, const part::PartDocument& document,
                                const LinkedFileSummary& linked_file) {
   std::string input = std::string(kGeometryCacheMarker) + " " + std::to_string(kGeometryCacheFormat) + "\n";
+  // A cache computed under an older regeneration signature may hold a body
+  // that an edit left stale: its key no longer matches, and the part is
+  // regenerated once.
+  input += "signature " + std::to_string(regen::kSignatureVersion) + "\n";
   input += kernel_name;
   input += '\n';
   part::PartDocument::write_compact_json(document, input);

@@ -76,10 +76,11 @@ struct OpenedGeometryCache {
 // "unreadable: <error>".
 using LinkedFileSummary = std::function<std::string(const std::string& path)>;
 
-// The SHA-256 (64 lower-case hex digits) of "vtpt-geometry-cache 3\n<kernel
-// name>\n", the document's compact JSON and, for every import feature that
-// links a file by path (suppressed ones too), "\nlinked\0", the path as the
-// document writes it, "\0" and the file's summary.
+// The SHA-256 (64 lower-case hex digits) of "vtpt-geometry-cache 3\n",
+// "signature <regen::kSignatureVersion>\n", "<kernel name>\n", the
+// document's compact JSON and, for every import feature that links a file by
+// path (suppressed ones too), "\nlinked\0", the path as the document writes
+// it, "\0" and the file's summary.
 std::string geometry_cache_key(std::string_view kernel_name, const part::PartDocument& document,
                                const LinkedFileSummary& linked_file);
 

@@ -231,8 +231,9 @@ TEST(GeometryCacheKey, FollowsTheDocumentTheKernelAndLinkedFiles) {
   const auto unreadable = [](const std::string&) { return std::string("unreadable: No such file or directory"); };
   EXPECT_EQ(geometry_cache_key("vantorel-kernel", doc, unreadable), geometry_cache_key("vantorel-kernel", doc, unreadable));
 
-  // The key's input is fixed: marker, kernel name, compact JSON, linked files.
-  std::string input = "vtpt-geometry-cache 3\nvantorel-kernel\n";
+  // The key's input is fixed: marker, signature version, kernel name,
+  // compact JSON, linked files.
+  std::string input = "vtpt-geometry-cache 3\nsignature 2\nvantorel-kernel\n";
   part::PartDocument::write_compact_json(doc, input);
   input += std::string("\nlinked\0parts/a.step\0step-0000", 30);
   EXPECT_EQ(key, base::codec::sha256_hex(input));

@@ -12,17 +12,12 @@
 namespace vantorel::core::regen {
 namespace {
 
-bool is_non_expression_key(std::string_view key) {
-  return std::find(std::begin(kNonExpressionKeys), std::end(kNonExpressionKeys), key) != std::end(kNonExpressionKeys);
+void feed_whole_value(base::codec::SipHasher13& hash, const part::Feature& feature) {
+  hash.write(base::json::to_text(feature.to_value()));
 }
 
-void feed_whole_value(base::codec::SipHasher13& hash, const part::Feature& feature, std::vector<std::string>& texts) {
-  const base::json::Value value = feature.to_value();
-  hash.write(base::json::to_text(value));
-  collect_expression_texts(value, "", texts);
-}
-
-// Feeds the text of the feature's value and collects its expression texts.
+// Feeds the text of the feature's value. Its expression texts are collected
+// as its records write them, so the caller holds a collector around it.
 // A sketch's entities become values one at a time, fed where a stand-in
 // entity stands in the text of the rest of the feature: the compact text of
 // an array is its elements' texts between commas, so the bytes are those of
@@ -30,9 +25,9 @@ void feed_whole_value(base::codec::SipHasher13& hash, const part::Feature& featu
 // drawing's file. The stand-in's strings are its type and id, which hold no
 // expression; its text cannot stand inside a string (whose quotes are
 // escaped), so it stands once, as the array's one element.
-void feed_feature_value(base::codec::SipHasher13& hash, const part::Feature& feature, std::vector<std::string>& texts) {
+void feed_feature_value(base::codec::SipHasher13& hash, const part::Feature& feature) {
   const auto* sketch = part::feature_body<part::Sketch>(feature.kind);
-  if (sketch == nullptr || sketch->entities.empty()) return feed_whole_value(hash, feature, texts);
+  if (sketch == nullptr || sketch->entities.empty()) return feed_whole_value(hash, feature);
   const part::SketchEntity stand_in = part::PointEntity{"entities stand-in", {0.0, 0.0}, false, std::nullopt};
   part::Feature rest{feature.id, feature.name, feature.suppressed, part::FeatureKind(part::DeepBox<part::Sketch>())};
   part::Sketch& rest_body = *part::feature_body<part::Sketch>(rest.kind);
@@ -41,42 +36,32 @@ void feed_feature_value(base::codec::SipHasher13& hash, const part::Feature& fea
   rest_body.entities = {stand_in};
   rest_body.constraints = sketch->constraints;
   rest_body.dimensions = sketch->dimensions;
-  const base::json::Value rest_value = rest.to_value();
-  const std::string rest_text = base::json::to_text(rest_value);
+  const std::string rest_text = base::json::to_text(rest.to_value());
   const std::string stand_in_text = base::json::to_text(part::to_json_value(stand_in));
   const std::size_t at = rest_text.find("[" + stand_in_text + "]");
   if (at == std::string::npos || rest_text.find(stand_in_text, at + 2) != std::string::npos)
-    return feed_whole_value(hash, feature, texts);
-  collect_expression_texts(rest_value, "", texts);
+    return feed_whole_value(hash, feature);
   hash.write(std::string_view(rest_text).substr(0, at + 1));
   for (std::size_t k = 0; k < sketch->entities.size(); ++k) {
     if (k != 0) hash.write_u8(',');
-    const base::json::Value entity = part::to_json_value(sketch->entities[k]);
-    hash.write(base::json::to_text(entity));
-    collect_expression_texts(entity, "entities", texts);
+    hash.write(base::json::to_text(part::to_json_value(sketch->entities[k])));
   }
   hash.write(std::string_view(rest_text).substr(at + 1 + stand_in_text.size()));
 }
 
 }  // namespace
 
-void collect_expression_texts(const base::json::Value& value, std::string_view key, std::vector<std::string>& out) {
-  if (value.is_string()) {
-    if (!is_non_expression_key(key)) out.push_back(value.as_string());
-  } else if (value.is_array()) {
-    const bool vector = key == "size" || key == "normal" || key == "direction";
-    for (const base::json::Value& element : value.as_array()) collect_expression_texts(element, vector ? "" : key, out);
-  } else if (value.is_object()) {
-    for (const base::json::Member& member : value.as_object()) collect_expression_texts(member.value, member.key, out);
-  }
-}
-
 std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& feature, const part::ParameterScope& parameters,
                                 const PartFiles* files) {
   base::codec::SipHasher13 hash;
   hash.write_u64(previous);
   std::vector<std::string> texts;
-  feed_feature_value(hash, feature, texts);
+  {
+    // A fall back to the whole value writes the rest of the feature again:
+    // a text listed twice names nothing more.
+    part::ExprTextCollector collect(texts);
+    feed_feature_value(hash, feature);
+  }
   hash.write_u8(0xFF);
 
   std::vector<std::string> names;

@@ -10,27 +10,35 @@
 #include "base/json/value.hpp"
 #include "core/part/expr/parameters.hpp"
 #include "core/part/features/feature.hpp"
+#include "core/part/values/expr.hpp"
+#include "core/part/values/writing.hpp"
 #include "core/regen/imports/part_files.hpp"
 
 namespace vantorel::core::regen {
 
-// The member names whose string values are identifiers or keywords, never
-// expressions.
-inline constexpr std::string_view kNonExpressionKeys[] = {
-    "id",   "type",      "name",     "sketch",    "target",  "kind",   "base",    "operation",
-    "parallel", "plane", "features", "description", "unit",  "direction", "normal", "refs",
-    "ref",  "body",      "axis",     "pull",      "orientation", "sections", "surface", "embedded",
-    "path", "size",      "standard", "fit",       "endCondition", "thread", "threadClass"};
+// Raised whenever the signature comes to see a change it did not see
+// before: a result stored under an older one may hold a body that such a
+// change left stale, so the stored geometry cache's key carries it.
+// 2: the expressions are those of the typed feature (1 skipped every text
+// under a list of member names, among them a cylinder's "base").
+inline constexpr std::uint32_t kSignatureVersion = 2;
 
-// Appends every string of `value` that may be an expression: strings under a
-// non-expression key are skipped, except the elements of arrays under
-// "size", "normal" and "direction" (the components of a vector).
-void collect_expression_texts(const base::json::Value& value, std::string_view key, std::vector<std::string>& out);
+// The texts of every Expr of a record (a feature, a plane), in the order it
+// writes them: taken from the record's own fields, whatever member holds
+// them, and never a text that is not an expression (an id, a keyword, a
+// sketch text's words).
+template <class T>
+std::vector<std::string> expression_texts(const T& record) {
+  std::vector<std::string> texts;
+  part::ExprTextCollector collect(texts);
+  (void)part::to_compact_text(record);
+  return texts;
+}
 
 // SipHash-1-3 under zero keys of: the previous signature (8 bytes LE), the
-// feature's compact JSON value and 0xFF, then per referenced parameter name
-// in byte order: the name and 0xFF, its value (1 and the bits, or 0) and its
-// error (1, the text and 0xFF, or 0).
+// feature's compact JSON value and 0xFF, then per parameter name that one of
+// its expression texts names, in byte order: the name and 0xFF, its value (1
+// and the bits, or 0) and its error (1, the text and 0xFF, or 0).
 // An import that links a file by path also feeds the file's stamp (or the
 // error reaching it) and 0xFF, read through `files` when given.
 std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& feature, const part::ParameterScope& parameters,

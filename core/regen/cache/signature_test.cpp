@@ -63,19 +63,20 @@ TEST(FeatureSignature, WhatChangesIt) {
 
 TEST(FeatureSignature, ExpressionTexts) {
   const auto texts_of = [](const std::string& feature_text) {
-    std::vector<std::string> out;
-    collect_expression_texts(feature(feature_text).to_value(), "", out);
-    return out;
+    return expression_texts(feature(feature_text));
   };
-  // Keyword members are never expressions; vector elements under "size" and
-  // "direction" are.
+  // Ids, keywords and names are never expressions; every Expr field is,
+  // whatever member holds it: a cylinder's "base" as much as a box's "size".
   EXPECT_EQ(texts_of(R"({"id":"e1","type":"extrude","sketch":"s1","distance":"d","operation":"cut","target":"w"})"),
             std::vector<std::string>{"d"});
-  EXPECT_EQ(texts_of(R"({"id":"b","type":"box","size":["w","h",3]})"), (std::vector<std::string>{"w", "h"}));
-  EXPECT_EQ(texts_of(R"({"id":"p","type":"linear_pattern","features":["e1"],"direction":["dx",0,1],"count":"n","spacing":2})"),
-            (std::vector<std::string>{"n", "dx"}));
-  // A plane object passes its members on: its offset is an expression, its base a keyword.
-  EXPECT_EQ(texts_of(R"({"id":"s","type":"sketch","plane":{"base":"XY","offset":"z0"}})"), std::vector<std::string>{"z0"});
+  EXPECT_EQ(
+      texts_of(
+          R"({"id":"c","type":"cylinder","radius":"r","height":2,"base":["bx",0,"bz"],"axis":"X"})"),
+      (std::vector<std::string>{"r", "bx", "bz"}));
+  EXPECT_EQ(
+      texts_of(R"({"id":"s","type":"sketch","plane":{"base":"XY","offset":"z0"},)"
+               R"("entities":[{"type":"text","id":"t","at":[0,0],"text":"w+h","height":2}]})"),
+      std::vector<std::string>{"z0"});
   // A text that does not parse names nothing: two such features hash alike
   // whatever the parameters hold.
   part::ParameterScope a, b;
@@ -99,8 +100,7 @@ std::uint64_t whole_value_signature(std::uint64_t previous, const part::Feature&
   const base::json::Value value = feature.to_value();
   hash.write(base::json::to_text(value));
   hash.write_u8(0xFF);
-  std::vector<std::string> texts;
-  collect_expression_texts(value, "", texts);
+  const std::vector<std::string> texts = expression_texts(feature);
   std::vector<std::string> names;
   for (const std::string& text : texts)
     if (auto tree = part::parse_expression(text)) part::collect_expression_names(tree.value(), names);

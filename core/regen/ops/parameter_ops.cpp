@@ -20,11 +20,11 @@ bool text_names(std::string_view text, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Whether one of the expression texts of the value names the parameter;
+// Whether one of the expression texts of the record names the parameter;
 // texts that do not parse mention nothing.
-bool value_names(const base::json::Value& value, std::string_view name) {
-  std::vector<std::string> texts;
-  collect_expression_texts(value, "", texts);
+template <class T>
+bool record_names(const T& record, std::string_view name) {
+  const std::vector<std::string> texts = expression_texts(record);
   return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return text_names(t, name); });
 }
 
@@ -37,9 +37,9 @@ std::vector<std::string> parameter_users(const part::PartDocument& document, std
     if (text_names(p.value.text(), name)) labels.push_back("parameter '" + p.name + "'");
   }
   for (const part::Feature& f : document.features)
-    if (value_names(f.to_value(), name)) labels.push_back("feature '" + f.id + "'");
+    if (record_names(f, name)) labels.push_back("feature '" + f.id + "'");
   for (const part::Reference& r : document.references)
-    if (value_names(r.plane.to_value(), name)) labels.push_back("reference '" + r.id + "'");
+    if (record_names(r.plane, name)) labels.push_back("reference '" + r.id + "'");
   return labels;
 }
 

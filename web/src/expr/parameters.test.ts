@@ -50,6 +50,23 @@ describe("references and renaming", () => {
     expect(parameterReferences(doc, "w")).toEqual({ features: ["f1", "f3"], parameters: ["h"] });
   });
 
+  it("finds a cylinder's base and a plane's normal, not a plane's base or a face's normal", () => {
+    const placed = {
+      parameters: [{ name: "XY", value: 1 }],
+      features: [
+        { id: "c1", type: "cylinder", radius: 2, height: 3, base: ["XY", 0, 8] },
+        { id: "s1", type: "sketch", plane: { base: "XY", normal: [0, 0, "XY"] } },
+        { id: "s2", type: "sketch", plane: { base: "XY", offset: 2 } },
+        { id: "d1", type: "draft", faces: { normal: "XY" }, angle: 2 },
+      ],
+    };
+    expect(parameterReferences(placed, "XY")).toEqual({ features: ["c1", "s1"], parameters: [] });
+    expect(renameParameterOps(placed, "XY", "bx", renameInExpression).slice(1, 3)).toEqual([
+      { op: "update_feature", id: "c1", patch: { base: ["bx", 0, 8] } },
+      { op: "update_feature", id: "s1", patch: { plane: { base: "XY", normal: [0, 0, "bx"] } } },
+    ]);
+  });
+
   it("renames through one batch that creates first and deletes last", () => {
     expect(renameParameterOps(doc, "w", "width", renameInExpression)).toEqual([
       { op: "set_parameter", name: "width", value: 10, min: 1, unit: "mm" },

@@ -78,14 +78,19 @@ export function textReferences(text: string, name: string): boolean {
 }
 
 const kSkippedMembers = new Set([
-  "id", "type", "name", "kind", "sketch", "target", "operation", "direction_mode", "base", "axis_name", "features",
-  "sections", "orientation", "pull", "normal", "plane_kind", "suppressed", "description", "standard", "fit", "thread",
+  "id", "type", "name", "kind", "sketch", "target", "operation", "direction_mode", "axis_name", "features",
+  "sections", "orientation", "pull", "plane_kind", "suppressed", "description", "standard", "fit", "thread",
   "threadClass",
 ]);
 
+// Members that hold a keyword as a text and expressions otherwise: a plane's
+// "base": "XY" but a cylinder's "base": ["bx", 0, 8], a face's "normal": "+Z"
+// but a plane's "normal": [0, 0, "n"].
+const kKeywordTexts = new Set(["endCondition", "size", "base", "normal"]);
+
 function skipped(key: string, value: unknown): boolean {
   if (kSkippedMembers.has(key)) return true;
-  return (key === "endCondition" || key === "size") && typeof value === "string";
+  return kKeywordTexts.has(key) && typeof value === "string";
 }
 
 /** The record with every referencing text passed through `map`. */
