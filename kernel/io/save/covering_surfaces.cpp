@@ -23,10 +23,16 @@ constexpr int kEdgeSamples = 16;
 // Foot-point steps on the profile's continuation.
 constexpr int kFootSteps = 40;
 // A point counts as past an end when it lies this far beyond it along the
-// end tangent, relative to the profile's size; the extension then runs on
-// by this share of itself, so that the patch's border clears the edge.
-constexpr double kPastEnd = 1e-12;
+// end tangent, relative to the profile's size (far inside the file's
+// uncertainty, so that faces ending on their profile's ends are written as
+// before); the extension then runs on by this share of itself, so that the
+// patch's border clears the edge.
+constexpr double kPastEnd = 1e-9;
 constexpr double kOverrun = 1e-2;
+// Points of the profile among which a point past an end must lie nearest to
+// that end: a point beyond the tangent of a long arc's end may lie beside
+// the arc's other part, which no continuation should reach.
+constexpr int kProfileSamples = 32;
 
 // The blossom f(a₁, …, a_p) of the polynomial piece on span [U_k, U_{k+1}]
 // (de Boor's steps with a_r at level r).
@@ -131,6 +137,23 @@ std::optional<g::Surface> covering_revolution(const CompressedShell& shell,
   }
   if (!ends[0].usable && !ends[1].usable) return std::nullopt;
   const double past = kPastEnd * std::max(size, 1.0);
+  // A closed profile (a ring's whole tube) has no ends to run past.
+  if (core::distance(ends[0].point, ends[1].point) <= past) return std::nullopt;
+  std::vector<Meridian> samples;
+  for (int k = 0; k <= kProfileSamples; ++k)
+    samples.push_back(
+        axis.of(profile->evaluate(k == kProfileSamples ? t1 : t0 + length * k / kProfileSamples)));
+  // Whether the end sample (0 or the last) is the one nearest m.
+  const auto nearest_to_end = [&](const Meridian& m, bool last) {
+    const std::size_t end = last ? samples.size() - 1 : 0;
+    const Meridian d = minus(m, samples[end]);
+    const double to_end = dot(d, d);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      const Meridian e = minus(m, samples[k]);
+      if (k != end && dot(e, e) < to_end) return false;
+    }
+    return true;
+  };
 
   for (const auto& wire : face.boundaries)
     for (const CompressedEdgeIndex& use : wire) {
@@ -142,7 +165,9 @@ std::optional<g::Surface> covering_revolution(const CompressedShell& shell,
         const double s = k == kEdgeSamples ? b : a + (b - a) * k / kEdgeSamples;
         const Meridian m = axis.of(core::transform_point(*inverse, curve.evaluate(s)));
         for (End& end : ends) {
-          if (!end.usable || !(dot(minus(m, end.meridian), end.direction) > past)) continue;
+          if (!end.usable || !(dot(minus(m, end.meridian), end.direction) > past) ||
+              !nearest_to_end(m, end.outward > 0.0))
+            continue;
           const std::optional<double> foot =
               foot_past(*profile, axis, m, end.at, end.outward, length);
           if (!foot) return std::nullopt;

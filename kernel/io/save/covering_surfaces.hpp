@@ -13,10 +13,12 @@
 // past the farthest point of the face's edges.
 //
 // A face is looked at only where its surface is a revolution written as its
-// rational form (not a cylinder or cone, which have no border); an end is
-// extended only where an edge point lies past it along the profile's end
-// tangent, by at most the profile's own parameter length, with every new
-// weight positive; otherwise the face keeps its surface.
+// rational form (not a cylinder or cone, which have no border) and its
+// profile is open; an end is extended only where an edge point lies past it
+// along the profile's end tangent (by more than 1e-9 of the profile's size)
+// and nearer that end than the rest of the profile, by at most the
+// profile's own parameter length, with every new weight positive; otherwise
+// the face keeps its surface.
 #include <optional>
 #include <span>
 #include <vector>
