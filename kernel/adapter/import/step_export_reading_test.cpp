@@ -531,24 +531,31 @@ struct Enclosure {
     return rounded_prism(l, w, h, r) - round_loop(l, w, r, bottom) -
            (chamfered_top ? chamfer_loop(l, w, r, top) : round_loop(l, w, r, top));
   }
-  // The body moved in by t: rounds no wider than t close to sharp corners;
-  // a 45° chamfer's band moves in to the band of leg c + t(√2 − 1).
-  Enclosure inset(double t) const {
+  // The cavity of the shell of wall t open at the top (or the bottom): the
+  // body moved in by t, running up to the opening. Rounds move to the
+  // concentric ones, and close to sharp corners where no wider than t (the
+  // ones beside the opening here are); a 45° chamfer's band moves in to the
+  // band of leg c − t(2 − √2), beside the opening to c + t(√2 − 1), whose
+  // moved band runs on until it meets the opening's plane.
+  Enclosure cavity(double t, bool open_bottom) const {
     const auto round = [&](double x) { return x > t ? x - t : 0.0; };
-    return {l - 2 * t,     w - 2 * t,
-            h - 2 * t,     r - t,
-            round(bottom), chamfered_top ? top + t * (std::sqrt(2.0) - 1) : round(top),
+    const double chamfer =
+        open_bottom ? top - t * (2 - std::sqrt(2.0)) : top + t * (std::sqrt(2.0) - 1);
+    return {l - 2 * t,    w - 2 * t,     h - t,
+            r - t,        round(bottom), chamfered_top ? chamfer : round(top),
             chamfered_top};
   }
 };
 
 // A cup turned from a profile whose side is an arc bulging `bulge` out of
-// radius r over height h, the axis z.
+// radius r over height h (negative: a waist), the axis z.
 struct Barrel {
   double r, h, bulge;
 
-  double radius() const { return (h * h / 4 + bulge * bulge) / (2 * bulge); }
-  double centre() const { return r + bulge - radius(); }  // its distance from the axis
+  double side() const { return bulge > 0 ? 1.0 : -1.0; }
+  double radius() const { return (h * h / 4 + bulge * bulge) / (2 * std::abs(bulge)); }
+  // The arc's centre's distance from the axis (negative across it).
+  double centre() const { return r + bulge - side() * radius(); }
   ShapeHandle make(const KernelOperations& ops) const {
     const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
         {api::skin::LineTo{{r, 0}}, api::skin::ArcTo{{r + bulge, h / 2}, {r, h}},
@@ -557,13 +564,13 @@ struct Barrel {
     return ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
   }
   // The solid inside the arc of radius ρ about the same centre, z0 to z1:
-  // ∫ π x(z)² dz with x = c + √(ρ² − (z − h/2)²), in closed form.
+  // ∫ π x(z)² dz with x = c ± √(ρ² − (z − h/2)²), in closed form.
   double inside(double rho, double z0, double z1) const {
     const double c = centre();
     const auto primitive = [&](double z) {
       const double s = z - h / 2, root = std::sqrt(rho * rho - s * s);
       const double integral = 0.5 * (s * root + rho * rho * std::asin(s / rho));
-      return (c * c + rho * rho) * z - (s * s * s) / 3 + 2 * c * integral;
+      return (c * c + rho * rho) * z - (s * s * s) / 3 + 2 * c * side() * integral;
     };
     return kPi * (primitive(z1) - primitive(z0));
   }
@@ -572,8 +579,8 @@ struct Barrel {
 struct ShelledRow {
   const char* name;
   std::function<ShapeHandle(const KernelOperations&)> make;
-  Vector3 open;  // the opening's outward normal; (0, 0, 0): no shell
-  double wall;
+  Vector3 open;   // the opening's outward normal; (0, 0, 0): a closed hollow
+  double wall;    // 0: the body itself
   double volume;  // the closed form
 };
 
@@ -582,25 +589,24 @@ struct ShelledRow {
 // the opening (the open face's flat part, t deep).
 double open_at_x(double l, double w, double h, double r, double loop, double t) {
   const Enclosure outer{l, w, h, r, loop, loop};
-  return outer.volume() - outer.inset(t).volume() - t * (w - 2 * r) * (h - 2 * loop);
+  const double inset = loop > t ? loop - t : 0.0;
+  const Enclosure moved{l - 2 * t, w - 2 * t, h - 2 * t, r - t, inset, inset};
+  return outer.volume() - moved.volume() - t * (w - 2 * r) * (h - 2 * loop);
 }
 
 std::vector<ShelledRow> shelled_rows() {
   std::vector<ShelledRow> rows;
   const auto enclosure = [&](const char* name, Enclosure e, double t, bool open_bottom = false) {
-    // Open at the top (or the bottom): the inset body runs up to it.
-    Enclosure cavity = e.inset(t);
-    cavity.h = e.h - t;
-    if (open_bottom) std::swap(cavity.bottom, cavity.top);
     rows.push_back({name,
                     [e](const KernelOperations& ops) { return e.make(ops); },
                     {0, 0, open_bottom ? -1.0 : 1.0},
                     t,
-                    e.volume() - cavity.volume()});
+                    e.volume() - e.cavity(t, open_bottom).volume()});
   };
   enclosure("chamfered box, wall 2", {60, 40, 30, 8, 2, 2, true}, 2);
   enclosure("chamfered box, wall 3", {60, 40, 30, 8, 2, 2, true}, 3);
   enclosure("chamfered box 50 x 30 x 20, wall 1", {50, 30, 20, 6, 1.5, 1.5, true}, 1);
+  enclosure("chamfered box, wall 2, open at the bottom", {60, 40, 30, 8, 2, 2, true}, 2, true);
   enclosure("moulded housing, wall 2", {100, 70, 35, 10, 5, 0}, 2);
   enclosure("moulded housing, wall 3", {100, 70, 35, 10, 5, 0}, 3);
   enclosure("snap cover, wall 1.5", {80, 50, 12, 8, 0, 4}, 1.5, true);
@@ -633,16 +639,22 @@ std::vector<ShelledRow> shelled_rows() {
   };
   cup("cup r 20 x 30, bottom rim rounded 5, wall 2", 20, 30, 5, 2);
   cup("cup r 12 x 18, bottom rim rounded 3, wall 1", 12, 18, 3, 1);
-  const auto barrel = [&](const char* name, Barrel b, double t) {
+  // The inner side: the concentric arc t nearer the axis, between the
+  // moved ends and the opening.
+  const auto barrel = [&](const char* name, Barrel b, double t, double open = 1) {
     const double outer = b.inside(b.radius(), 0, b.h);
-    rows.push_back({name, [b](const KernelOperations& ops) { return b.make(ops); },
-                    t > 0 ? Vector3(0, 0, 1) : Vector3(0, 0, 0), t,
-                    t > 0 ? outer - b.inside(b.radius() - t, t, b.h) : outer});
+    const double inner = b.radius() - b.side() * t;
+    rows.push_back(
+        {name, [b](const KernelOperations& ops) { return b.make(ops); }, Vector3(0, 0, open), t,
+         t > 0 ? outer - b.inside(inner, open < 0 ? 0 : t, open > 0 ? b.h : b.h - t) : outer});
   };
   barrel("barrel bulging 5", {15, 30, 5}, 0);
   barrel("barrel bulging 5, wall 1", {15, 30, 5}, 1);
   barrel("barrel bulging 2, wall 2", {15, 30, 2}, 2);
   barrel("barrel bulging 3 over 24 from r 10, wall 1.5", {10, 24, 3}, 1.5);
+  barrel("barrel bulging 5, wall 1, open at the bottom", {15, 30, 5}, 1, -1);
+  barrel("barrel bulging 5, wall 1, closed", {15, 30, 5}, 1, 0);
+  barrel("waist 3 deep, wall 1.5", {15, 30, -3}, 1.5);
   return rows;
 }
 
@@ -653,7 +665,10 @@ TEST(StepExportReading, ShelledRoundsChamfersAndBarrelsAreExactAndReadBackAsTheB
     SCOPED_TRACE(row.name);
     ShapeHandle body = row.make(ops);
     if (row.wall > 0) {
-      auto shelled = ops.shell_with_fit(body, row.wall, planes_facing(ops, body, row.open));
+      const std::vector<std::uint32_t> open = core::magnitude(row.open) > 0
+                                                  ? planes_facing(ops, body, row.open)
+                                                  : std::vector<std::uint32_t>{};
+      auto shelled = ops.shell_with_fit(body, row.wall, open);
       ASSERT_TRUE(shelled) << shelled.error().message;
       EXPECT_EQ(shelled->fit_deviation, 0.0);
       body = shelled->body;
