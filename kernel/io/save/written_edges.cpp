@@ -108,10 +108,11 @@ std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
     if (std::abs(core::distance(at(static_cast<double>(k) / kProfileChecks), centre) - radius) >
         kProfileOnCircle * scale)
       return std::nullopt;
-  // The centre's distance from the axis is signed: towards the profile's
-  // side of it, or away from it for an arc bulging less than its radius
-  // from a centre across the axis (a barrel), whose points are then
-  // nearer the axis than the mirrored circle's.
+  // The centre's distance from the axis is signed, positive on the
+  // profile's side: a barrel's arc bulges from a centre across the axis,
+  // and against the mirrored circle its own points measured up to twice
+  // that distance off. A profile on both sides of the axis is left to the
+  // search.
   const Vector3 d = centre - origin;
   const double along = core::dot(d, axis);
   Vector3 side;
@@ -120,7 +121,12 @@ std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
     if (core::magnitude(r) > core::magnitude(side)) side = r;
   }
   if (!(core::magnitude(side) > 0.0)) return std::nullopt;
-  const double radial = core::dot(d - axis * along, core::normalize(side));
+  const Vector3 unit_side = core::normalize(side);
+  for (int k = 0; k <= kProfileChecks; ++k)
+    if (core::dot(at(static_cast<double>(k) / kProfileChecks) - origin, unit_side) <
+        -kProfileOnCircle * scale)
+      return std::nullopt;
+  const double radial = core::dot(d - axis * along, unit_side);
   return TurnedCircle{origin, axis, radial, along, radius};
 }
 
