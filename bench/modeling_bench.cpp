@@ -1,7 +1,8 @@
 // Modeling operations: box and cylinder construction, the extrude of a
 // 200-segment polygon profile, the full-turn revolve of a 100-segment one and
-// the shell of a 500-face prism, computed and from the memo. Counters: faces of the result and whether it
-// passes the validity check (1 valid, 0 not), measured once outside the loop.
+// the shell of a 500-face prism, computed and from the memo, and of a rounded housing. Counters:
+// faces of the result and whether it passes the validity check (1 valid, 0 not), measured once
+// outside the loop.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,10 +13,12 @@
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
 #include "kernel/adapter/bodies/solid_validity.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/shell_operation.hpp"
+#include "kernel/api/kernel.hpp"
 
 namespace {
 
@@ -99,6 +102,36 @@ void BM_ShellPrism(benchmark::State& state, bool cold) {
 }
 BENCHMARK_CAPTURE(BM_ShellPrism, cold, true)->Arg(500)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShellPrism, memo, false)->Arg(500)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// A moulded housing 100 × 70 × 35, its upright edges rounded 10 and its
+// bottom outline 5 (ring faces around the corners), hollowed at 2 open at
+// the top, each round a thickness one step away so that the memo never
+// answers: rounds, rings and planes all moved.
+void BM_ShellRoundedHousing(benchmark::State& state) {
+  namespace api = vantorel::kernel::api;
+  const auto kernel = adapter::make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  api::ShapeHandle body = ops.box({-50, -35, 0}, {50, 35, 35}).value();
+  std::vector<std::uint32_t> upright, bottom, top;
+  for (const api::ListedEdge& e : ops.edge_listing(body).value())
+    if (e.start.x == e.end.x && e.start.y == e.end.y) upright.push_back(e.index);
+  body = ops.fillet(body, upright, 10, api::EdgeBlend::Fillet).value();
+  for (const api::ListedEdge& e : ops.edge_listing(body).value())
+    if (std::abs(e.start.z) < 1e-9 && std::abs(e.end.z) < 1e-9 &&
+        !(e.start.x == e.end.x && e.start.y == e.end.y))
+      bottom.push_back(e.index);
+  body = ops.fillet(body, bottom, 5, api::EdgeBlend::Fillet).value();
+  for (const api::ListedFace& f : ops.face_listing(body).value())
+    if (f.planar && f.normal && f.normal->z > 0.5) top.push_back(f.index);
+  double thickness = 2;
+  auto shell = [&] { return adapter::shell_operation(body, thickness, top); };
+  report(state, shell());
+  for (auto _ : state) {
+    thickness = std::nextafter(thickness, 3.0);
+    benchmark::DoNotOptimize(shell());
+  }
+}
+BENCHMARK(BM_ShellRoundedHousing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

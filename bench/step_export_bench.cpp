@@ -9,7 +9,9 @@
 // follow their faces loosely, which the writer draws along the crossing of
 // the faces: a block 80 × 50 × 30 with its upright edges rounded 6 (round
 // ends drawn as polylines) and a ring R 10 r 3 cut by a plane tilted 20°
-// (crossings led by polylines); reported with the bytes of the file.
+// (crossings led by polylines); reported with the bytes of the file. Last a
+// shelled barrel, whose moved side is written with its profile continued to
+// the rim.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -145,6 +147,27 @@ api::ShapeHandle cut_ring(const api::KernelOperations& ops) {
   return checked(ops.boolean(ring, box, api::BooleanKind::Intersect));
 }
 
+// A cup turned from a profile whose side bulges 5 over 30 from r 15,
+// hollowed at 1 open at the top: its moved side is written as a patch whose
+// profile is continued up to the rim.
+api::ShapeHandle shelled_barrel(const api::KernelOperations& ops) {
+  api::skin::PlanarProfile profile;
+  profile.plane.origin = {0, 0, 0};
+  profile.plane.x_axis = {1, 0, 0};
+  profile.plane.y_axis = {0, 0, 1};
+  profile.plane.normal = {0, -1, 0};
+  profile.outer =
+      api::skin::PathLoop{{api::skin::LineTo{{15, 0}}, api::skin::ArcTo{{20, 15}, {15, 30}},
+                           api::skin::LineTo{{0, 30}}},
+                          {0, 0}};
+  const api::ShapeHandle barrel =
+      checked(ops.revolve(checked(ops.sketch_profile(profile)), {0, 0, 0}, {0, 0, 1}, 360));
+  std::vector<std::uint32_t> top;
+  for (const api::ListedFace& f : ops.face_listing(barrel).value())
+    if (f.planar && f.normal && f.normal->z > 0.5) top.push_back(f.index);
+  return checked(ops.shell(barrel, 1, top));
+}
+
 void export_made(benchmark::State& state, api::ShapeHandle (*make)(const api::KernelOperations&)) {
   const auto kernel = adapter::make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
@@ -169,6 +192,9 @@ BENCHMARK(BM_StepExportRoundedBlock)->Unit(benchmark::kMillisecond);
 
 void BM_StepExportCutRing(benchmark::State& state) { export_made(state, cut_ring); }
 BENCHMARK(BM_StepExportCutRing)->Unit(benchmark::kMillisecond);
+
+void BM_StepExportShelledBarrel(benchmark::State& state) { export_made(state, shelled_barrel); }
+BENCHMARK(BM_StepExportShelledBarrel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -64,6 +64,11 @@ TEST(Shell, TheNoteNamesTheFitOfFacesMovedAsBsplines) {
       {"a cylinder", R"({"id":"c","type":"cylinder","radius":6,"height":10})" +
                          feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"),
        false},
+      {"a cup with its bottom rim rounded, a ring face",
+       R"({"id":"c","type":"cylinder","radius":20,"height":30})"
+       R"(,{"id":"r","type":"fillet","edges":{"near":[[20,0,0]]},"radius":5})" +
+           feature(R"("type":"shell","thickness":2,"openFaces":{"plane":"max_z"})"),
+       false},
       {"a loft, square to circle",
        square + circle_at("s1", 12, 6) + R"(,{"id":"L","type":"loft","sections":["s0","s1"]})" +
            feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"),

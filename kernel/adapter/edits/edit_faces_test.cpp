@@ -241,9 +241,9 @@ TEST(EditFaces, CylinderSidesGrowByTheOffsetExactly) {
   EXPECT_EQ(e.kind, KernelErrorKind::Invalid);
 }
 
-// A unit cube whose top is a bilinear spline patch on the plane z = 1: the
-// general offset fits it, and the rebuild lets the sides follow.
-TEST(EditFaces, SplineFaceOffsetsThroughTheFit) {
+// A unit cube whose top is a bilinear spline patch on the plane z = 1: it
+// moves as that plane, and the rebuild lets the sides follow.
+TEST(EditFaces, FlatSplineFaceOffsetsAsItsPlane) {
   topology::Shell cube = testing::cube_shell({0, 0, 0}, 1);
   cube.faces[1].set_surface_handle(
       topology::Shared<geometry::Surface>(geometry::Surface(geometry::BsplineSurface<Point3>(
@@ -255,10 +255,9 @@ TEST(EditFaces, SplineFaceOffsetsThroughTheFit) {
   const topology::Solid& solid = *solid_from_shape(r.value()).value();
   EXPECT_NEAR(polyhedron_volume(solid), 1.5, 1e-9);
   const geometry::Surface top = solid.boundaries()[0].faces[1].surface();
-  const auto* fit = std::get_if<geometry::BsplineSurface<Point3>>(&top.kind);
-  ASSERT_NE(fit, nullptr);
-  EXPECT_EQ(fit->u_degree(), 3u);
-  EXPECT_NEAR(fit->evaluate(0.3, 0.6).z, 1.5, 1e-12);
+  const auto* plane = std::get_if<geometry::Plane>(&top.kind);
+  ASSERT_NE(plane, nullptr);
+  for (const Point3& p : {plane->o, plane->p, plane->q}) EXPECT_NEAR(p.z, 1.5, 1e-12);
   const api::ValidityReport report = validity_check(solid, {});
   EXPECT_TRUE(report.valid) << report.message.value_or("");
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -54,10 +55,118 @@ OffsetSurface offset_plane(geometry::Plane plane, double sign, double distance) 
   plane.o -= shift;
   plane.p -= shift;
   plane.q -= shift;
-  return {Surface(plane), 0.0};
+  return {Surface(plane), 0.0, true};
+}
+
+// A spline patch whose control points all lie in one plane (a chamfer's
+// flat band, a bilinear patch) lies in it: it moves as that plane, which has
+// no border. Fitted instead, its moved patch ended where the old one's box
+// did, short of the opening it runs into (a chamfered rim 1.9 mm short for
+// a wall of 2), and the export wrote it so. The plane is taken at the box's
+// middle, its normal the surface's there; none where a control point lies
+// off it by more than 1e-10 of the size or the patch's normal turns over
+// somewhere on the box.
+template <class Spline>
+std::optional<geometry::Plane> planar_patch(const Spline& spline, const Surface& surface,
+                                            const ParameterBox& box, double size) {
+  std::vector<Point3> points;
+  for (const auto& row : spline.control_points())
+    for (const auto& c : row) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(c)>, core::Vector4>) {
+        if (!(c.w > 0.0)) return std::nullopt;
+        points.push_back(core::to_point(c));
+      } else {
+        points.push_back(c);
+      }
+    }
+  const double um = (box.u_lo + box.u_hi) / 2.0, vm = (box.v_lo + box.v_hi) / 2.0;
+  const std::optional<Vector3> n = defined_normal(surface, um, vm);
+  if (!n) return std::nullopt;
+  const Point3 o = surface.evaluate(um, vm);
+  const double near = kExactOffsetShare * std::max(size, 1.0);
+  for (const Point3& p : points)
+    if (!(std::abs(core::dot(p - o, *n)) <= near)) return std::nullopt;
+  for (int a = 0; a <= 2; ++a)
+    for (int b = 0; b <= 2; ++b) {
+      const std::optional<Vector3> m =
+          defined_normal(surface, box.u_lo + (box.u_hi - box.u_lo) * a / 2,
+                         box.v_lo + (box.v_hi - box.v_lo) * b / 2);
+      if (!m || !(core::dot(*m, *n) > 0.0)) return std::nullopt;
+    }
+  Vector3 along = surface.u_derivative(um, vm);
+  along = along - *n * core::dot(along, *n);
+  if (!(core::magnitude(along) > 0.0)) return std::nullopt;
+  along = core::normalize(along);
+  return geometry::Plane{o, o + along, o + core::cross(*n, along)};
+}
+
+std::optional<geometry::Plane> planar_spline(const Surface& surface, const ParameterBox& box,
+                                             double size) {
+  if (const auto* s = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind))
+    return planar_patch(*s, surface, box, size);
+  if (const auto* s = std::get_if<geometry::NurbsSurface>(&surface.kind))
+    return planar_patch(*s, surface, box, size);
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------- profile path
+
+// A circular arc profile (a rational curve whose points lie on one circle)
+// moved exactly: its control points scaled about the circle's centre by
+// (ρ ± d) / ρ, weights kept, which moves every point of the arc along its
+// radius and keeps its parameters. Kept only where it matches the exact
+// offset points `exact(t)` to 1e-10 of the size at 33 points, so an arc
+// whose plane does not hold the axis (its offset leaves the plane) goes on
+// to the fitted profile. A round's ring face along a curved edge and a
+// turned barrel are such arcs; fitted, their moved faces strayed 2e-5 from
+// the exact offset and the body's volume with them.
+template <class Exact>
+std::optional<OffsetSurface> offset_arc_profile(const geometry::RevolutedCurve& revolution,
+                                                double distance, double size, Exact&& exact) {
+  const auto* arc = std::get_if<geometry::NurbsCurve<core::Vector4>>(&revolution.entity.curve.kind);
+  if (arc == nullptr || arc->degree() != 2) return std::nullopt;
+  const auto [t0, t1] = arc->parameter_range();
+  if (!(std::isfinite(t0) && std::isfinite(t1) && t1 > t0)) return std::nullopt;
+  // Three points apart on any arc, a whole circle too.
+  const Point3 a = arc->evaluate(t0), b = arc->evaluate(t0 + (t1 - t0) / 3.0),
+               c = arc->evaluate(t0 + 2.0 * (t1 - t0) / 3.0);
+  const Vector3 u = b - a, w = c - a, n = core::cross(u, w);
+  const double nn = core::dot(n, n);
+  if (!(nn > 0.0)) return std::nullopt;
+  const Point3 centre =
+      a + (core::cross(n, u) * core::dot(w, w) + core::cross(w, n) * core::dot(u, u)) / (2.0 * nn);
+  const double radius = core::distance(a, centre);
+  if (!(radius > 0.0) || !std::isfinite(radius)) return std::nullopt;
+  const double near = kExactOffsetShare * std::max(size, 1.0);
+  for (const double grow : {-1.0, 1.0}) {
+    const double k = (radius + grow * distance) / radius;
+    if (!(k > 0.0) || !std::isfinite(k)) continue;
+    std::vector<core::Vector4> moved = arc->control_points();
+    for (core::Vector4& h : moved) {
+      const Point3 p = centre + (core::to_point(h) - centre) * k;
+      h = core::Vector4(p.x * h.w, p.y * h.w, p.z * h.w, h.w);
+    }
+    auto built = geometry::NurbsCurve<core::Vector4>::try_new(arc->knot_vec(), std::move(moved));
+    if (!built.has_value()) continue;
+    double deviation = 0.0;
+    bool ok = true;
+    constexpr int kChecks = 32;
+    for (int i = 0; i <= kChecks && ok; ++i) {
+      const double t = i == kChecks ? t1 : t0 + (t1 - t0) * i / kChecks;
+      const std::optional<Point3> target = exact(t);
+      if (!target) return std::nullopt;
+      deviation = std::max(deviation, core::distance(*target, built.value().evaluate(t)));
+      ok = deviation <= near;
+    }
+    if (!ok) continue;
+    geometry::RevolutedCurve result = revolution;
+    result.entity.curve = geometry::Curve(std::move(built.value()));
+    result.entity.revolution.axis = core::normalize(revolution.entity.revolution.axis);
+    result.orientation = true;
+    return OffsetSurface{Surface(std::move(result)), deviation, true};
+  }
+  return std::nullopt;
+}
 
 Answer offset_profile(const geometry::RevolutedCurve& revolution, double sign, double distance,
                       double size, std::uint32_t face) {
@@ -73,6 +182,13 @@ Answer offset_profile(const geometry::RevolutedCurve& revolution, double sign, d
     const Vector3 sn = n * sign;
     return Vector3(core::dot(c0, sn), core::dot(c1, sn), core::dot(c2, sn));
   };
+  const auto exact_point = [&](double t) -> std::optional<Point3> {
+    const std::optional<Vector3> normal = defined_normal(surface, t, v0);
+    if (!normal) return std::nullopt;
+    return profile.evaluate(t) - profile_image(*normal) * distance;
+  };
+  if (auto exact = offset_arc_profile(revolution, distance, size, exact_point))
+    return std::move(*exact);
   const double tolerance = std::max(kOffsetAcceptShare * size, kOffsetAcceptFloor);
 
   std::optional<geometry::BsplineCurve<Point3>> fitted;
@@ -222,7 +338,7 @@ std::optional<OffsetSurface> offset_circular_rows(const geometry::NurbsSurface& 
           deviation = std::max(deviation, core::distance(exact, candidate.evaluate(u, v)));
           if (!(deviation <= kExactOffsetShare * std::max(size, 1.0))) ok = false;
         }
-      if (ok) return OffsetSurface{candidate, deviation};
+      if (ok) return OffsetSurface{candidate, deviation, true};
     }
   }
   return std::nullopt;
@@ -475,6 +591,8 @@ Answer offset_face_surface(Surface surface, double sign, double distance, double
   }
   if (!box) box = bounded_range(surface);
   if (!box) return base::Err(face_text(face) + "unbounded surface cannot be offset");
+  if (const std::optional<geometry::Plane> plane = planar_spline(surface, *box, size))
+    return offset_plane(*plane, sign, distance);
   if (const auto* nurbs = std::get_if<geometry::NurbsSurface>(&surface.kind))
     if (auto exact = offset_circular_rows(*nurbs, surface, sign, distance, size, *box))
       return std::move(*exact);

@@ -1,8 +1,10 @@
 #pragma once
 // The surface a face takes when it is pushed a distance along its normal.
 //
-// A plane moves exactly. A surface of revolution with a rigid placement keeps
-// its axis and gets an offset profile. A NURBS patch whose rows are circular
+// A plane moves exactly, and so does a spline patch that lies in one plane
+// (it becomes that plane). A surface of revolution with a rigid placement
+// keeps its axis and gets an offset profile: a circular arc the concentric
+// arc, any other profile a fitted one. A NURBS patch whose rows are circular
 // arcs (a round's cylinder or torus) has each row scaled about its centre,
 // kept where it lies on the exact offset to 1e-10 of the size, so it stays
 // the concentric cylinder or torus it is. Every other surface is replaced by a
@@ -25,6 +27,10 @@ struct OffsetSurface {
   // The largest distance measured between the new surface and the exact
   // offset (0 for a plane).
   double deviation = 0.0;
+  // Whether the surface is the exact offset in closed form (a plane, a
+  // concentric round or arc), its deviation only the rounding measured;
+  // false for a fitted spline.
+  bool exact = false;
 };
 
 // `sign` is +1 when the face's outward normal is the surface normal, −1

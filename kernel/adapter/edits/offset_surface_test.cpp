@@ -10,6 +10,8 @@
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
+#include "kernel/geometry/transformed.hpp"
+#include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -186,6 +188,63 @@ TEST(OffsetSurface, RationalCylindersAndToriOffsetToConcentricOnes) {
   EXPECT_NE(std::get_if<geometry::BsplineSurface<Point3>>(&r.value().surface.kind), nullptr);
   EXPECT_LE(r.value().deviation, tolerance);
   EXPECT_GT(r.value().deviation, 0.0);
+}
+
+// The arc of radius r about (cx, 0, cz) in the xz plane from angle a to b
+// (radians, counter-clockwise seen from −y), turned about the z axis.
+Surface turned_arc(double cx, double cz, double r, double a, double b) {
+  const Matrix4 placement =
+      Matrix4::from_cols({r, 0, 0, 0}, {0, 0, r, 0}, {0, -1, 0, 0}, {cx, 0, cz, 1});
+  return geometry::RevolutedCurve{geometry::RevolutionSurface{
+      geometry::transformed(geometry::Curve(geometry::unit_circle_arc(a, b)), placement),
+      geometry::Revolution{{0, 0, 0}, {0, 0, 1}}}};
+}
+
+// A turned arc (a round's ring face along a curved edge, a barrel whose
+// centre lies across the axis) moved by a distance is the concentric arc
+// turned, its radius moved by it: exact, where a fitted profile strayed 2e-5
+// from the offset. Moved past its radius towards its centre it folds.
+TEST(OffsetSurface, TurnedArcsOffsetToConcentricArcs) {
+  constexpr double kPi = std::numbers::pi;
+  struct Case {
+    const char* name;
+    double cx, cz, r, a, b;
+    double sign, distance;
+    double radius;  // of the moved arc
+  };
+  const Case cases[] = {
+      // The arcs run counter-clockwise, so the surface normal points to
+      // their centre; a face with the material inside the arc uses it
+      // turned (sign −1). A round r 5 under a corner of radius 10: centre
+      // circle 5, the tube's lower outer quarter.
+      {"ring tube 5 shrunk 2", 5, 5, 5, -kPi / 2, 0, -1, 2, 3},
+      {"ring tube 5 grown 1.5", 5, 5, 5, -kPi / 2, 0, -1, -1.5, 6.5},
+      {"ring tube 4 used from outside, shrunk 1", 12, 4, 4, 0, kPi / 2, 1, -1, 3},
+      // Bulging 5 over 30 from r 15: radius 25 about x = −5.
+      {"barrel bulging 5 shrunk 1", -5, 15, 25, -std::asin(0.6), std::asin(0.6), -1, 1, 24},
+      {"barrel bulging 2 shrunk 2", -40.25, 15, 57.25, -std::asin(15 / 57.25),
+       std::asin(15 / 57.25), -1, 2, 55.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = offset_face_surface(turned_arc(c.cx, c.cz, c.r, c.a, c.b), c.sign, c.distance,
+                                       60.0, 3, std::nullopt, 1e-7);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_TRUE(r.value().exact);
+    EXPECT_LE(r.value().deviation, 1e-12);
+    const auto* turned = std::get_if<geometry::RevolutedCurve>(&r.value().surface.kind);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NE(std::get_if<geometry::NurbsCurve<Vector4>>(&turned->entity.curve.kind), nullptr);
+    for (double u = 0; u <= 1.0; u += 0.05)
+      for (double v = 0; v <= 6.2; v += 0.5) {
+        const Point3 p = r.value().surface.evaluate(u, v);
+        EXPECT_NEAR(std::hypot(axis_distance(p) - c.cx, p.z - c.cz), c.radius, 1e-12);
+      }
+  }
+  const auto folded =
+      offset_face_surface(turned_arc(5, 5, 2, -kPi / 2, 0), -1.0, 3.0, 20.0, 3, std::nullopt, 1e-7);
+  ASSERT_FALSE(folded.has_value());
+  EXPECT_NE(folded.error().find("folds over"), std::string::npos) << folded.error();
 }
 
 // Past the radius of curvature the offset of a cylinder folds over; a sphere

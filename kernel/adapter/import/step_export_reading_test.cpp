@@ -457,5 +457,236 @@ TEST(StepExportReading, ShelledConesReachTheirEdgesAndReadBackAsTheBody) {
   }
 }
 
+// Shelled rounds, chamfers and barrels, each judged by its closed form: the
+// body (every face moved in closed form, no fit left) within 1e-9 of it, and
+// its export, read back, within 1e-6 of the body with every written edge on
+// its faces. A chamfer's flat band moves as its plane; a turned arc (a
+// round's ring face along a curved edge, a barrel's side) as the concentric
+// arc, written as a patch that reaches the face's edges past the moved
+// arc's own ends.
+constexpr double kPi2 = kPi / 2;
+
+// The corner of a square less its quarter disc of radius r, its area and
+// its centroid's distance from either leg.
+double spandrel(double r) { return (1 - kPi / 4) * r * r; }
+double spandrel_inset(double r) { return r * (10 - 3 * kPi) / (3 * (4 - kPi)); }
+// A prism L × W × H with upright corners rounded R, and what a loop along
+// its outline (a round or chamfer at its top or bottom) takes away: the
+// section along the straight runs, and by Pappus around the corners.
+double rounded_prism(double l, double w, double h, double r) {
+  return (l * w - (4 - kPi) * r * r) * h;
+}
+double along_loop(double l, double w, double r, double area, double inset) {
+  return (2 * (l - 2 * r) + 2 * (w - 2 * r)) * area + 4 * kPi2 * (r - inset) * area;
+}
+double round_loop(double l, double w, double r, double round) {
+  return round > 0 ? along_loop(l, w, r, spandrel(round), spandrel_inset(round)) : 0;
+}
+double chamfer_loop(double l, double w, double r, double leg) {
+  return leg > 0 ? along_loop(l, w, r, leg * leg / 2, leg / 3) : 0;
+}
+
+bool upright_edge(const api::ListedEdge& e) {
+  return std::abs(e.start.x - e.end.x) < 1e-9 && std::abs(e.start.y - e.end.y) < 1e-9;
+}
+// The edges of the outline at height z (every sample there, none upright).
+std::vector<std::uint32_t> outline_at(const KernelOperations& ops, const ShapeHandle& body,
+                                      double z) {
+  std::vector<std::uint32_t> out;
+  for (const api::ListedEdge& e : ops.edge_listing(body).value())
+    if (!upright_edge(e) && std::all_of(e.samples.begin(), e.samples.end(),
+                                        [&](const Point3& p) { return std::abs(p.z - z) < 1e-9; }))
+      out.push_back(e.index);
+  return out;
+}
+std::vector<std::uint32_t> planes_facing(const KernelOperations& ops, const ShapeHandle& body,
+                                         const Vector3& n) {
+  std::vector<std::uint32_t> out;
+  for (const api::ListedFace& f : ops.face_listing(body).value())
+    if (f.planar && f.normal && core::dot(*f.normal, n) > 0.99) out.push_back(f.index);
+  return out;
+}
+
+// A box l × w × h on z 0, its upright edges rounded r, then its bottom and
+// top outlines rounded (or the top chamfered) by their sizes (0: left).
+struct Enclosure {
+  double l, w, h, r, bottom, top;
+  bool chamfered_top = false;
+
+  ShapeHandle make(const KernelOperations& ops) const {
+    ShapeHandle b = ops.box({-l / 2, -w / 2, 0}, {l / 2, w / 2, h}).value();
+    std::vector<std::uint32_t> upright;
+    for (const api::ListedEdge& e : ops.edge_listing(b).value())
+      if (upright_edge(e)) upright.push_back(e.index);
+    b = ops.fillet(b, upright, r, api::EdgeBlend::Fillet).value();
+    if (bottom > 0)
+      b = ops.fillet(b, outline_at(ops, b, 0), bottom, api::EdgeBlend::Fillet).value();
+    if (top > 0)
+      b = ops.fillet(b, outline_at(ops, b, h), top,
+                     chamfered_top ? api::EdgeBlend::Chamfer : api::EdgeBlend::Fillet)
+              .value();
+    return b;
+  }
+  double volume() const {
+    return rounded_prism(l, w, h, r) - round_loop(l, w, r, bottom) -
+           (chamfered_top ? chamfer_loop(l, w, r, top) : round_loop(l, w, r, top));
+  }
+  // The cavity of the shell of wall t open at the top (or the bottom): the
+  // body moved in by t, running up to the opening. Rounds move to the
+  // concentric ones, and close to sharp corners where no wider than t (the
+  // ones beside the opening here are); a 45° chamfer's band moves in to the
+  // band of leg c − t(2 − √2), beside the opening to c + t(√2 − 1), whose
+  // moved band runs on until it meets the opening's plane.
+  Enclosure cavity(double t, bool open_bottom) const {
+    const auto round = [&](double x) { return x > t ? x - t : 0.0; };
+    const double chamfer =
+        open_bottom ? top - t * (2 - std::sqrt(2.0)) : top + t * (std::sqrt(2.0) - 1);
+    return {l - 2 * t,    w - 2 * t,     h - t,
+            r - t,        round(bottom), chamfered_top ? chamfer : round(top),
+            chamfered_top};
+  }
+};
+
+// A cup turned from a profile whose side is an arc bulging `bulge` out of
+// radius r over height h (negative: a waist), the axis z.
+struct Barrel {
+  double r, h, bulge;
+
+  double side() const { return bulge > 0 ? 1.0 : -1.0; }
+  double radius() const { return (h * h / 4 + bulge * bulge) / (2 * std::abs(bulge)); }
+  // The arc's centre's distance from the axis (negative across it).
+  double centre() const { return r + bulge - side() * radius(); }
+  ShapeHandle make(const KernelOperations& ops) const {
+    const auto face = ops.sketch_profile(xz_profile(api::skin::PathLoop{
+        {api::skin::LineTo{{r, 0}}, api::skin::ArcTo{{r + bulge, h / 2}, {r, h}},
+         api::skin::LineTo{{0, h}}},
+        {0, 0}}));
+    return ops.revolve(face.value(), {0, 0, 0}, {0, 0, 1}, 360).value();
+  }
+  // The solid inside the arc of radius ρ about the same centre, z0 to z1:
+  // ∫ π x(z)² dz with x = c ± √(ρ² − (z − h/2)²), in closed form.
+  double inside(double rho, double z0, double z1) const {
+    const double c = centre();
+    const auto primitive = [&](double z) {
+      const double s = z - h / 2, root = std::sqrt(rho * rho - s * s);
+      const double integral = 0.5 * (s * root + rho * rho * std::asin(s / rho));
+      return (c * c + rho * rho) * z - (s * s * s) / 3 + 2 * c * side() * integral;
+    };
+    return kPi * (primitive(z1) - primitive(z0));
+  }
+};
+
+struct ShelledRow {
+  const char* name;
+  std::function<ShapeHandle(const KernelOperations&)> make;
+  Vector3 open;   // the opening's outward normal; (0, 0, 0): a closed hollow
+  double wall;    // 0: the body itself
+  double volume;  // the closed form
+};
+
+// A box l × w × h with upright rounds r and both outlines rounded `loop`,
+// open at +X: the body less the one moved in by t, less the prism through
+// the opening (the open face's flat part, t deep).
+double open_at_x(double l, double w, double h, double r, double loop, double t) {
+  const Enclosure outer{l, w, h, r, loop, loop};
+  const double inset = loop > t ? loop - t : 0.0;
+  const Enclosure moved{l - 2 * t, w - 2 * t, h - 2 * t, r - t, inset, inset};
+  return outer.volume() - moved.volume() - t * (w - 2 * r) * (h - 2 * loop);
+}
+
+std::vector<ShelledRow> shelled_rows() {
+  std::vector<ShelledRow> rows;
+  const auto enclosure = [&](const char* name, Enclosure e, double t, bool open_bottom = false) {
+    rows.push_back({name,
+                    [e](const KernelOperations& ops) { return e.make(ops); },
+                    {0, 0, open_bottom ? -1.0 : 1.0},
+                    t,
+                    e.volume() - e.cavity(t, open_bottom).volume()});
+  };
+  enclosure("chamfered box, wall 2", {60, 40, 30, 8, 2, 2, true}, 2);
+  enclosure("chamfered box, wall 3", {60, 40, 30, 8, 2, 2, true}, 3);
+  enclosure("chamfered box 50 x 30 x 20, wall 1", {50, 30, 20, 6, 1.5, 1.5, true}, 1);
+  enclosure("chamfered box, wall 2, open at the bottom", {60, 40, 30, 8, 2, 2, true}, 2, true);
+  enclosure("moulded housing, wall 2", {100, 70, 35, 10, 5, 0}, 2);
+  enclosure("moulded housing, wall 3", {100, 70, 35, 10, 5, 0}, 3);
+  enclosure("snap cover, wall 1.5", {80, 50, 12, 8, 0, 4}, 1.5, true);
+  enclosure("snap cover, wall 1", {80, 50, 12, 8, 0, 4}, 1, true);
+  const auto side = [&](const char* name, double r, double loop, double t) {
+    rows.push_back({name,
+                    [=](const KernelOperations& ops) {
+                      return Enclosure{60, 40, 30, r, loop, loop}.make(ops);
+                    },
+                    {1, 0, 0},
+                    t,
+                    open_at_x(60, 40, 30, r, loop, t)});
+  };
+  side("box rounded 5 and 2, open at +X, wall 1", 5, 2, 1);
+  side("box rounded 6 and 3, open at +X, wall 1.5", 6, 3, 1.5);
+  const auto cup = [&](const char* name, double r, double h, double rim, double t) {
+    const auto ring = [](double radius, double round) {
+      return spandrel(round) * 2 * kPi * (radius - spandrel_inset(round));
+    };
+    rows.push_back(
+        {name,
+         [=](const KernelOperations& ops) {
+           const ShapeHandle c = ops.cylinder({0, 0, 0}, {0, 0, 1}, r, h).value();
+           return ops.fillet(c, outline_at(ops, c, 0), rim, api::EdgeBlend::Fillet).value();
+         },
+         {0, 0, 1},
+         t,
+         kPi * r * r * h - ring(r, rim) -
+             (kPi * (r - t) * (r - t) * (h - t) - ring(r - t, rim - t))});
+  };
+  cup("cup r 20 x 30, bottom rim rounded 5, wall 2", 20, 30, 5, 2);
+  cup("cup r 12 x 18, bottom rim rounded 3, wall 1", 12, 18, 3, 1);
+  // The inner side: the concentric arc t nearer the axis, between the
+  // moved ends and the opening.
+  const auto barrel = [&](const char* name, Barrel b, double t, double open = 1) {
+    const double outer = b.inside(b.radius(), 0, b.h);
+    const double inner = b.radius() - b.side() * t;
+    rows.push_back(
+        {name, [b](const KernelOperations& ops) { return b.make(ops); }, Vector3(0, 0, open), t,
+         t > 0 ? outer - b.inside(inner, open < 0 ? 0 : t, open > 0 ? b.h : b.h - t) : outer});
+  };
+  barrel("barrel bulging 5", {15, 30, 5}, 0);
+  barrel("barrel bulging 5, wall 1", {15, 30, 5}, 1);
+  barrel("barrel bulging 2, wall 2", {15, 30, 2}, 2);
+  barrel("barrel bulging 3 over 24 from r 10, wall 1.5", {10, 24, 3}, 1.5);
+  barrel("barrel bulging 5, wall 1, open at the bottom", {15, 30, 5}, 1, -1);
+  barrel("barrel bulging 5, wall 1, closed", {15, 30, 5}, 1, 0);
+  barrel("waist 3 deep, wall 1.5", {15, 30, -3}, 1.5);
+  return rows;
+}
+
+TEST(StepExportReading, ShelledRoundsChamfersAndBarrelsAreExactAndReadBackAsTheBody) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  for (const ShelledRow& row : shelled_rows()) {
+    SCOPED_TRACE(row.name);
+    ShapeHandle body = row.make(ops);
+    if (row.wall > 0) {
+      const std::vector<std::uint32_t> open = core::magnitude(row.open) > 0
+                                                  ? planes_facing(ops, body, row.open)
+                                                  : std::vector<std::uint32_t>{};
+      auto shelled = ops.shell_with_fit(body, row.wall, open);
+      ASSERT_TRUE(shelled) << shelled.error().message;
+      EXPECT_EQ(shelled->fit_deviation, 0.0);
+      body = shelled->body;
+    }
+    const double volume = ops.mass_properties(body).value().volume;
+    EXPECT_NEAR(volume, row.volume, 1e-9 * row.volume);
+
+    const auto text = ops.step_export(std::span(&body, 1), "part");
+    ASSERT_TRUE(text) << text.error().message;
+    io::load::StepCompressedShell shell;
+    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    auto read = ops.direct_edit()->import_step(bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->bodies.size(), 1u);
+    EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter

@@ -1022,6 +1022,7 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
   };
   std::vector<std::optional<Surface>> offsets(n);
   std::vector<double> deviations(n, 0.0);
+  double fitted = 0.0;  // the largest deviation of a fitted face
   for (std::size_t i = 0; i < n; ++i) {
     if (is_open(open_faces, i) || is_collapsed(i)) continue;
     const double sign = faces[i].orientation() ? 1.0 : -1.0;
@@ -1046,13 +1047,11 @@ base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology
                                       static_cast<std::uint32_t>(i), box, kShellOffsetFitTolerance);
     if (!offset.has_value()) return base::Err(std::move(offset.error()));
     deviations[i] = offset.value().deviation;
+    if (!offset.value().exact) fitted = std::max(fitted, offset.value().deviation);
     offsets[i] = std::move(offset.value().surface);
   }
 
-  if (fit_deviation != nullptr) {
-    *fit_deviation = 0.0;
-    for (const double d : deviations) *fit_deviation = std::max(*fit_deviation, d);
-  }
+  if (fit_deviation != nullptr) *fit_deviation = fitted;
   auto openings = tangent_openings(faces, open_faces, thickness, collapse);
   if (!openings.has_value()) return base::Err(std::move(openings.error()));
   const TangentOpenings& tangents = openings.value().tangents;

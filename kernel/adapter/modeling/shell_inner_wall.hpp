@@ -86,8 +86,8 @@
 // have their own.
 //
 // `fit_deviation`, when given, receives the largest distance measured
-// between a moved face's surface and the exact offset of its face (0 when
-// every face moved exactly).
+// between a fitted moved face's surface and the exact offset of its face (0
+// when every face moved exactly, in closed form).
 //
 // For the shell operation that calls it: run it under the guard (the
 // rebuild's edge pass and the rim traces may stop or unwind with a

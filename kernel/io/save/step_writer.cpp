@@ -10,6 +10,7 @@
 #include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/io/imported/tolerances.hpp"
+#include "kernel/io/save/covering_surfaces.hpp"
 #include "kernel/io/save/step_curve_entities.hpp"
 #include "kernel/io/save/step_surface_entities.hpp"
 #include "kernel/io/save/step_text.hpp"
@@ -52,6 +53,8 @@ std::string ref_list(const std::vector<std::uint64_t>& numbers) {
 // The numbers of one shell, all handed out before anything is written.
 struct ShellLayout {
   const CompressedShell* shell = nullptr;
+  // The surfaces written in place of the model's (covering_surfaces.hpp).
+  std::vector<std::optional<geometry::Surface>> covering;
   WrittenEdges written;  // the curves written for its edges
   bool open = false;
   std::uint64_t shell_id = 0;
@@ -64,6 +67,10 @@ struct ShellLayout {
 
   // One past the shell's last number.
   std::uint64_t end() const { return point_base + shell->vertices.size(); }
+
+  const geometry::Surface& surface(std::size_t f) const {
+    return f < covering.size() && covering[f] ? *covering[f] : shell->faces[f].surface;
+  }
 };
 
 // Every index the writer follows is checked here: a record read back from
@@ -85,7 +92,8 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
   }
   ShellLayout layout;
   layout.shell = &shell;
-  layout.written = written_edges(shell);
+  layout.covering = covering_surfaces(shell);
+  layout.written = written_edges(shell, layout.covering);
   layout.open = open;
   layout.shell_id = shell_id;
   std::uint64_t next = shell_id + 1;
@@ -111,9 +119,9 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
   layout.edge_base = next;
   layout.vertex_base = layout.edge_base + edge_count;
   next = layout.vertex_base + vertex_count;
-  for (const CompressedFace& face : shell.faces) {
+  for (std::size_t f = 0; f < shell.faces.size(); ++f) {
     layout.surface_ids.push_back(next);
-    next += step_surface_entity_count(face.surface);
+    next += step_surface_entity_count(layout.surface(f));
   }
   for (std::size_t e = 0; e < edge_count; ++e) {
     layout.curve_ids.push_back(next);
@@ -229,7 +237,7 @@ StepWriteResult write_shell(const ShellLayout& layout, bool reversed, std::strin
            ");\n";
   }
   for (std::size_t f = 0; f < shell.faces.size(); ++f) {
-    VANTOREL_STEP_TRY(write_step_surface(shell.faces[f].surface, layout.surface_ids[f], out));
+    VANTOREL_STEP_TRY(write_step_surface(layout.surface(f), layout.surface_ids[f], out));
   }
   for (std::size_t e = 0; e < shell.edges.size(); ++e) {
     VANTOREL_STEP_TRY(write_step_curve(layout.written.curve(shell, e), layout.curve_ids[e], out));

@@ -64,7 +64,8 @@ constexpr double kLeastCrossingSine = 0.05;
 // A surface turned from a circle in a plane through its axis (a ring, or a
 // ball or dome where the circle's centre lies on the axis), in world
 // coordinates: the point at distance ρ from the axis and h along it lies
-// |hypot(ρ − radial, h − along) − radius| from it.
+// |hypot(ρ − radial, h − along) − radius| from it, `radial` the centre's
+// distance from the axis on the profile's side (negative across it).
 struct TurnedCircle {
   Point3 origin;
   Vector3 axis;  // unit
@@ -107,9 +108,26 @@ std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
     if (std::abs(core::distance(at(static_cast<double>(k) / kProfileChecks), centre) - radius) >
         kProfileOnCircle * scale)
       return std::nullopt;
+  // The centre's distance from the axis is signed, positive on the
+  // profile's side: a barrel's arc bulges from a centre across the axis,
+  // and against the mirrored circle its own points measured up to twice
+  // that distance off. A profile on both sides of the axis is left to the
+  // search.
   const Vector3 d = centre - origin;
   const double along = core::dot(d, axis);
-  return TurnedCircle{origin, axis, core::magnitude(d - axis * along), along, radius};
+  Vector3 side;
+  for (const Point3& p : {a, b, c}) {
+    const Vector3 r = (p - origin) - axis * core::dot(p - origin, axis);
+    if (core::magnitude(r) > core::magnitude(side)) side = r;
+  }
+  if (!(core::magnitude(side) > 0.0)) return std::nullopt;
+  const Vector3 unit_side = core::normalize(side);
+  for (int k = 0; k <= kProfileChecks; ++k)
+    if (core::dot(at(static_cast<double>(k) / kProfileChecks) - origin, unit_side) <
+        -kProfileOnCircle * scale)
+      return std::nullopt;
+  const double radial = core::dot(d - axis * along, unit_side);
+  return TurnedCircle{origin, axis, radial, along, radius};
 }
 
 // The distance of `p` from the surface: closed form on a plane, on a
@@ -403,14 +421,19 @@ std::optional<Refit> refit(const g::Curve& curve, const Face (&faces)[2], const 
 
 }  // namespace
 
-WrittenEdges written_edges(const CompressedShell& shell) {
+WrittenEdges written_edges(const CompressedShell& shell,
+                           std::span<const std::optional<g::Surface>> surfaces) {
+  std::vector<const g::Surface*> written;
+  written.reserve(shell.faces.size());
+  for (std::size_t f = 0; f < shell.faces.size(); ++f)
+    written.push_back(f < surfaces.size() && surfaces[f] ? &*surfaces[f] : &shell.faces[f].surface);
   std::vector<FaceForm> forms;
   forms.reserve(shell.faces.size());
   std::vector<std::optional<TurnedCircle>> turned;
   turned.reserve(shell.faces.size());
-  for (const CompressedFace& face : shell.faces) {
-    forms.push_back(face_form(face.surface));
-    turned.push_back(turned_circle(face.surface));
+  for (const g::Surface* surface : written) {
+    forms.push_back(face_form(*surface));
+    turned.push_back(turned_circle(*surface));
   }
   std::vector<std::vector<std::size_t>> faces_of(shell.edges.size());
   for (std::size_t f = 0; f < shell.faces.size(); ++f)
@@ -424,8 +447,7 @@ WrittenEdges written_edges(const CompressedShell& shell) {
   std::vector<Face> faces;
   for (std::size_t e = 0; e < shell.edges.size(); ++e) {
     faces.clear();
-    for (const std::size_t f : faces_of[e])
-      faces.push_back({&shell.faces[f].surface, &forms[f], &turned[f]});
+    for (const std::size_t f : faces_of[e]) faces.push_back({written[f], &forms[f], &turned[f]});
     const g::Curve& model = shell.edges[e].curve;
     double d = deviation(read_curve(model), faces, kDeviationSamples);
     const auto [first, second] = shell.edges[e].vertices;

@@ -22,9 +22,11 @@
 //   δ         the deviation of a shell: the largest d over its edges' written
 //             curves and their faces
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "kernel/geometry/model_curve.hpp"
+#include "kernel/geometry/model_surface.hpp"
 #include "kernel/topology/compressed_shell.hpp"
 
 namespace vantorel::kernel::io::save {
@@ -45,7 +47,11 @@ struct WrittenEdges {
 };
 
 // The curves to write for every edge of `shell` (edge indices are checked by
-// the caller; a face naming an edge outside the table is skipped here).
-WrittenEdges written_edges(const topology::CompressedShell& shell);
+// the caller; a face naming an edge outside the table is skipped here),
+// measured on the surfaces written for its faces: `surfaces` holds, per
+// face, the one written in place of the model's (covering_surfaces.hpp), or
+// is empty.
+WrittenEdges written_edges(const topology::CompressedShell& shell,
+                           std::span<const std::optional<geometry::Surface>> surfaces = {});
 
 }  // namespace vantorel::kernel::io::save
