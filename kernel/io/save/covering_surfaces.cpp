@@ -33,6 +33,9 @@ constexpr double kOverrun = 1e-2;
 // that end: a point beyond the tangent of a long arc's end may lie beside
 // the arc's other part, which no continuation should reach.
 constexpr int kProfileSamples = 32;
+// Bisection steps that find where a continuation reaches the axis: enough
+// to halve any parameter range down to its last bit.
+constexpr int kAxisBisections = 200;
 
 // The blossom f(a₁, …, a_p) of the polynomial piece on span [U_k, U_{k+1}]
 // (de Boor's steps with a_r at level r).
@@ -97,6 +100,30 @@ std::optional<double> foot_past(const g::NurbsCurve<Vector4>& profile, const Axi
     if (std::abs(dt) <= 1e-14 * length) break;
   }
   return t;
+}
+
+// Where the profile's continuation from `at` (its end point `from`, off the
+// axis) to `to` first reaches the axis, found by bisection on its signed
+// distance from the axis in the end's meridian plane; none where it stays
+// on the end's side.
+std::optional<double> axis_crossing(const g::NurbsCurve<Vector4>& profile, const Axis& axis,
+                                    const Point3& from, double at, double to) {
+  const Vector3 d = from - axis.origin;
+  const Vector3 radial = d - axis.unit * core::dot(d, axis.unit);
+  const double rho = core::magnitude(radial);
+  if (!(rho > 0.0)) return std::nullopt;
+  const Vector3 side = radial / rho;
+  const auto signed_radial = [&](double t) {
+    return core::dot(profile.evaluate(t) - axis.origin, side);
+  };
+  if (!(signed_radial(to) <= 0.0)) return std::nullopt;
+  double inside = at, outside = to;
+  for (int step = 0; step < kAxisBisections; ++step) {
+    const double mid = 0.5 * (inside + outside);
+    if (mid == inside || mid == outside) break;
+    (signed_radial(mid) > 0.0 ? inside : outside) = mid;
+  }
+  return outside;
 }
 
 std::optional<g::Surface> covering_revolution(const CompressedShell& shell,
@@ -175,8 +202,20 @@ std::optional<g::Surface> covering_revolution(const CompressedShell& shell,
         }
       }
     }
-  const double lo = ends[0].reach - kOverrun * (ends[0].at - ends[0].reach);
-  const double hi = ends[1].reach + kOverrun * (ends[1].reach - ends[1].at);
+  double lo = ends[0].reach - kOverrun * (ends[0].at - ends[0].reach);
+  double hi = ends[1].reach + kOverrun * (ends[1].reach - ends[1].at);
+  // A face that reaches the axis past an end (a shelled ball's inner wall
+  // running up to the pole where the opening touches it) is written with
+  // its profile ending on the axis, a pole at the patch's border: run on
+  // past it, the patch would fold through the axis and put the pole inside
+  // its own domain, which readers trim wrongly (a cap went missing).
+  for (std::size_t k = 0; k < 2; ++k) {
+    const End& end = ends[k];
+    double& bound = k == 0 ? lo : hi;
+    if (!end.usable || !((bound - end.at) * end.outward > 0.0)) continue;
+    if (const std::optional<double> pole = axis_crossing(*profile, axis, end.point, end.at, bound))
+      bound = *pole;
+  }
   if (!(lo < t0) && !(hi > t1)) return std::nullopt;
   std::optional<g::NurbsCurve<Vector4>> extended =
       extended_nurbs_curve(*profile, std::min(lo, t0), std::max(hi, t1));
