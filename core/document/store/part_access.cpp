@@ -67,6 +67,13 @@ base::Result<ConvertedPart, OpError> convert_step_to_part(ModelStore& store, con
         OpError::make(ErrorCode::kIo, "cannot read the source file " + import->source.string() + ": " + bytes.error()),
         "the STEP file was moved or deleted since it was opened; open it again"));
   const std::string key = regen::step_content_key(bytes.value());
+  // The part must be the model the user sees, not a file written since.
+  if (!import->source_key.empty() && key != import->source_key)
+    return base::Err(OpError::with_hint(
+        OpError::make(ErrorCode::kIo, "cannot convert " + import->name +
+                                          " to a part: the source file " + import->source.string() +
+                                          " changed since it was opened"),
+        "open the STEP file again to convert it as it is now"));
   const std::string file_name = regen::source_file_name(import->source);
 
   part::PartDocument document = part::PartDocument::create(import->name);
