@@ -21,7 +21,12 @@ base::Result<PartSnapshot, OpError> part_snapshot(const ModelStore& store, const
 }
 
 regen::ImportedModel cached_step_import(const ModelStore& store, std::span<const std::uint8_t> bytes) {
-  const std::string key = regen::step_content_key(bytes);
+  return cached_step_import(store, bytes, regen::step_content_key(bytes));
+}
+
+regen::ImportedModel cached_step_import(const ModelStore& store,
+                                        std::span<const std::uint8_t> bytes,
+                                        const std::string& key) {
   if (regen::ImportedModel model = store.imports()->get(key)) return model;
   const kernel::api::KernelOperations* ops = store.kernel()->operations();
   const kernel::api::DirectEditOperations* direct = ops != nullptr ? ops->direct_edit() : nullptr;

@@ -187,9 +187,9 @@ std::optional<AnalysisBodies> step_bodies(
   if (!bytes) return std::nullopt;
   // A file written again since it was imported holds another model than
   // the one shown: its solids do not stand for the display records.
-  if (!expected_key.empty() && regen::step_content_key(bytes.value()) != expected_key)
-    return std::nullopt;
-  const regen::ImportedModel model = cached_step_import(store, bytes.value());
+  const std::string key = regen::step_content_key(bytes.value());
+  if (!expected_key.empty() && key != expected_key) return std::nullopt;
+  const regen::ImportedModel model = cached_step_import(store, bytes.value(), key);
   if (!model || (model->transformed && !any_frame)) return std::nullopt;
   AnalysisBodies out;
   std::map<std::string_view, std::size_t> earlier;  // solids met so far by name
