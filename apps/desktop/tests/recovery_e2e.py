@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Recovering kept work beside open copies of its files, many entries and a drawing, with the real program.
 
-An AI client closes unsaved work, which the program keeps for recovery: parts u1 and u2 and w, saved then
-changed; a drawing of the saved part Plate400, itself never saved, whose part the client closed first; and
+An AI client closes unsaved work, which the program keeps for recovery: parts u1 and u2 and w, which it saved
+and changed just before (the window's word of the save, still on its way, leaves the kept work alone); a drawing of the saved part Plate400, itself never saved, whose part the client closed first; and
 sixteen changed parts never saved. The next start is given u1.vtpt (a double click after the crash), and a
 client opens u2.vtpt and w.vtpt and changes w. The recovery offer, in a window of 1200 x 700, fits: its title,
 note and buttons are in view and its list scrolls. Recover all: u1 and u2 each come back in place of the open
@@ -24,7 +24,6 @@ BLOCK = [
 ]
 OFFER = "[role=dialog][aria-label=\"Recover unsaved work\"]"
 FILLERS = 16
-TAIL = " \u2014 Vantorel"
 
 
 def grow(feature_id):
@@ -41,15 +40,11 @@ def feature_ids(control, model):
     return [f["id"] for f in control.call("get_document", {"modelId": model})["document"]["features"]]
 
 
-def saved_part(control, desktop, profile, name):
+def saved_part(control, profile, name):
     made = control.call("new_part", {"name": name})["modelId"]
     control.call("apply_operations", {"modelId": made, "ops": BLOCK})
     path = profile.path(f"{name}.vtpt")
     control.call("save_part", {"modelId": made, "path": path})
-    # The window takes the save in before the next change: its word of the save comes after the change otherwise,
-    # and drops the snapshot the close keeps (a race of its own, not this scenario's).
-    title = json.dumps(name + TAIL)
-    desktop.wait_page(f"document.title === {title}", 30, f"the window shows {name} saved")
     return made, path
 
 
@@ -79,7 +74,7 @@ def main(program):
         desktop = session.start(name="first")
         control = desktop.control()
         step("work kept for recovery as a client closes it")
-        plate, plate_path = saved_part(control, desktop, profile, "Plate400")
+        plate, plate_path = saved_part(control, profile, "Plate400")
         sheet = control.call("new_drawing", {"source": plate, "name": "Plate400 drawing",
                                              "views": [{"id": "v1", "type": "standard", "orientation": "top"}]})["modelId"]
         desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
@@ -87,7 +82,7 @@ def main(program):
         kept(control, profile, sheet)
         files = {}
         for name in ("u1", "u2", "w"):
-            model, path = saved_part(control, desktop, profile, name)
+            model, path = saved_part(control, profile, name)
             control.call("apply_operations", {"modelId": model, "ops": grow(f"kept_{name}")})
             kept(control, profile, model)
             files[name] = path
