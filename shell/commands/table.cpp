@@ -265,7 +265,7 @@ std::vector<CommandRow> build_table() {
       R{"open_file", A, {req("path", string)}, {"state", "access"}, documents::open_file},
       R{"rebuild_part", A, {kModelId, opt("force", boolean)}, {"state"}, documents::rebuild_part},
       R{"redo", A, {kModelId}, {"state"}, documents::redo},
-      R{"save_part", A, {kModelId, opt("path", string)}, {"state", "access"}, documents::save_part},
+      R{"save_part", A, {kModelId, opt("path", string), opt("overwrite", boolean)}, {"state", "access"}, documents::save_part},
       R{"solve_sketch",
         A,
         {kModelId, req("sketch", any), opt("dragged", sketches::drag_spec_reason)},

@@ -117,9 +117,13 @@ base::Result<SnapshotText, OpError> drawing_text(const doc::ModelStore& store, c
   if (drawing->source_model_id) {
     if (auto path = source_file(store, *drawing->source_model_id, drawing->source_kind)) {
       copy.source.model = std::move(*path);
-    } else {
+    } else if (copy.source.model == *drawing->source_model_id) {
+      // A source without a file, or closed before it had one: the drawing
+      // comes back only on its recovered model.
       out.source_model_id = drawing->source_model_id;
     }
+    // Otherwise the source is closed, and the drawing names the file it was
+    // made from, on which it comes back.
   }
   if (drawing->source_kind != core::drawing::SourceKind::kPart) copy.source.kind = drawing->source_kind;
   copy.schema = core::drawing::DrawingDocument::storage_schema(copy);

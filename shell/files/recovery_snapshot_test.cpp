@@ -254,15 +254,23 @@ TEST(RecoverySnapshot, DrawingNamesItsOpenSourceFileOrRecordsTheSourceModel) {
   // Opened as the newer schema, but uses nothing of it: stored as the older.
   EXPECT_EQ(d1.value().schema, core::drawing::kDrawingSchemaV1);
 
-  auto without = f.recovery.snapshot("d2", *f.store).value();
-  ASSERT_TRUE(without);
-  EXPECT_EQ(without->source_model_id, "gone");
+  // The source closed: the drawing names the file it was made from, and comes back on it.
+  auto closed = f.recovery.snapshot("d2", *f.store).value();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->source_model_id, std::nullopt);
   auto d2 = core::drawing::DrawingDocument::deserialize(read_file(f.session_folder() / "d2.vtdrw"));
   ASSERT_TRUE(d2);
   EXPECT_EQ(d2.value().source.model, "old/place.vtpt");
   core::drawing::DrawingDocument expected = f.store->find_drawing("d2").value()->document;
   expected.schema = core::drawing::kDrawingSchemaV1;
   EXPECT_EQ(d2.value(), expected);
+
+  // A source that never had a file: the drawing comes back only on its recovered model.
+  f.add_drawing("d3", "unsaved", core::drawing::SourceKind::kPart)->document.source.model =
+      "unsaved";
+  auto without = f.recovery.snapshot("d3", *f.store).value();
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->source_model_id, "unsaved");
 }
 
 TEST(RecoverySnapshot, DrawingOfAnAssemblyOrWithSheetsIsStoredAsTheNewerSchema) {

@@ -1,7 +1,5 @@
 #include "core/document/opening/open_by_extension.hpp"
 
-#include <sys/stat.h>
-
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -78,24 +76,6 @@ base::Result<regen::ModelInfo, OpError> open_assembly_bytes(ModelStore& store,
   return summary_of(store, open_assembly(store, std::move(document.value()), canonical, false));
 }
 
-// What a path names at one moment (links followed): the file, its size and
-// its last write. A save puts a new file in the path's place, so a file read
-// before a save is told from the one after it.
-struct FileSeen {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified_s = 0;
-  long modified_ns = 0;
-  bool operator==(const FileSeen&) const = default;
-};
-
-std::optional<FileSeen> seen_now(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileSeen{st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
-}
-
 // A file saved again and again while it is opened is given up after this
 // many reads.
 constexpr int kOpenReads = 3;
@@ -106,6 +86,22 @@ base::Result<regen::ModelInfo, OpError> the_open_one(const ModelStore& store, co
   auto info = describe_model(store, id);
   if (info) info.value().already_open = true;
   return info;
+}
+
+// The open model of an earlier file at this path, told that the file there
+// now differs: its unsaved changes stay the user's, and a save over the new
+// file asks first.
+base::Result<regen::ModelInfo, OpError> the_open_one_of_another_file(const ModelStore& store,
+                                                                     const std::string& id) {
+  auto info = the_open_one(store, id);
+  if (info) info.value().file_changed = true;
+  return info;
+}
+
+bool dirty_now(const ModelStore& store, const std::string& id) {
+  for (const RecordedFile& file : recorded_files(store))
+    if (file.model_id == id) return file.dirty;
+  return false;
 }
 
 }  // namespace
@@ -138,12 +134,21 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
     return base::Err(OpError::with_hint(
         OpError::make(ErrorCode::kUnsupported, "unsupported file type '." + extension + "'"),
         kOpenableHint));
-  if (const auto held = model_of_file(store, path)) return the_open_one(store, held->model_id);
+  // An open model of the file is answered, unless another program has put
+  // a different file at the path since the model read or wrote it: then a
+  // model without unsaved changes gives way to the file read again, and one
+  // with changes stays as it is, marked so.
+  std::string stale;
+  if (const auto held = model_of_file(store, path)) {
+    if (!store.file_changed_since(held->model_id, path)) return the_open_one(store, held->model_id);
+    if (held->dirty) return the_open_one_of_another_file(store, held->model_id);
+    stale = held->model_id;
+  }
   for (int read = 1;; ++read) {
-    const std::optional<FileSeen> before = seen_now(path);
+    const std::optional<FileStamp> before = file_stamp_now(path);
     auto bytes = read_input_file(path.native());
     if (!bytes) return base::Err(std::move(bytes).error());
-    const bool read_whole_file = before && seen_now(path) == before;
+    const bool read_whole_file = before && file_stamp_now(path) == before;
     if (after_read) after_read();
     auto opened = [&]() -> base::Result<regen::ModelInfo, OpError> {
       if (extension != "vtpt") return open_by_extension(store, path, bytes.value(), tolerance);
@@ -167,6 +172,8 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
     }();
     if (!opened) return opened;
     std::optional<std::string> first;
+    bool stale_changed = false;
+    bool keep = false;
     {
       // A save holds this lock from its check that no other model records
       // the file to its record of it: once the new model is recorded here,
@@ -175,11 +182,22 @@ base::Result<regen::ModelInfo, OpError> open_file(ModelStore& store, const std::
       std::lock_guard saving(store.saving_lock());
       // Of two opens of one file that ran side by side, the model that
       // opened first stays; under this lock each sees the same first one.
-      const auto held = model_of_file(store, path);
+      const auto held = model_of_file(store, path, stale);
       if (held && held->model_id != opened.value().model_id) first = held->model_id;
-      if (!first && read_whole_file && seen_now(path) == before) return opened;
+      // The earlier model took a change while the file was read: it stays.
+      stale_changed = !stale.empty() && dirty_now(store, stale);
+      keep = !first && !stale_changed && read_whole_file && file_stamp_now(path) == before;
+      if (keep) store.set_file_stamp(opened.value().model_id, before);
+    }
+    if (keep) {
+      if (!stale.empty()) {
+        (void)store.close_model(stale);
+        opened.value().replaced_model_id = stale;
+      }
+      return opened;
     }
     (void)store.close_model(opened.value().model_id);
+    if (stale_changed) return the_open_one_of_another_file(store, stale);
     if (first) return the_open_one(store, *first);
     if (read == kOpenReads)
       return base::Err(OpError::make(ErrorCode::kIo, "cannot open " + text_lossy(path.native()) +

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "core/document/files/part_file.hpp"
 #include "core/document/opening/testing/opening_test_support.hpp"
 #include "core/document/recovery/testing/recovery_test_support.hpp"
+#include "core/document/saving/save_part.hpp"
 #include "core/document/store/model_summary.hpp"
 
 namespace vantorel::core::document {
@@ -23,6 +26,11 @@ using testing::write_file;
 
 constexpr std::string_view kAssemblyText =
     R"({"schema":"vantorel.assembly/1","name":"rig","components":[]})";
+
+std::string text_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string part_text() { return write_part_file(testing::small_part(), {}, nullptr).value(); }
 
@@ -230,6 +238,84 @@ TEST(OpenFileTest, AFileAnOpenModelHoldsOpensAsThatModel) {
     ASSERT_TRUE(anew) << anew.error().message;
     EXPECT_NE(anew.value().model_id, first.value().model_id);
     EXPECT_FALSE(anew.value().already_open);
+  }
+}
+
+// Another program puts a different part at an open model's path (a file
+// renamed over it, the file written in place, or deleted and written
+// again). An open then reads the file as it is now in place of a model
+// without changes, and answers a changed model marked so; a save back to
+// the path is refused until told to write over it, and a save elsewhere is
+// not held up.
+TEST(OpenFileTest, AFileWrittenSinceItWasOpenedIsReadAgainOrSaidToDiffer) {
+  enum class Way { kRenamedOver, kInPlace, kDeletedAndWritten };
+  for (const Way way : {Way::kRenamedOver, Way::kInPlace, Way::kDeletedAndWritten}) {
+    for (const bool changed : {false, true}) {
+      SCOPED_TRACE("way " + std::to_string(static_cast<int>(way)) +
+                   (changed ? ", model changed" : ", model clean"));
+      Fixture f;
+      TempFolder temp;
+      const fs::path file = temp.path() / "r0.vtpt";
+      write_file(file, part_text());
+      auto first = open_file(*f.store, file, 0.05);
+      ASSERT_TRUE(first) << first.error().message;
+      const std::string id = first.value().model_id;
+      if (changed) {
+        auto part = f.store->find_part(id).value();
+        std::unique_lock lock(part->state_lock());
+        ++part->state().revision;
+      }
+      part::PartDocument other = testing::small_part();
+      other.name = "theirs";
+      const std::string theirs = write_part_file(other, {}, nullptr).value();
+      switch (way) {
+        case Way::kRenamedOver:
+          write_file(temp.path() / "incoming", theirs);
+          fs::rename(temp.path() / "incoming", file);
+          break;
+        case Way::kInPlace: {
+          struct stat before {
+          }, after{};
+          ASSERT_EQ(::stat(file.c_str(), &before), 0);
+          write_file(file, theirs);
+          ASSERT_EQ(::stat(file.c_str(), &after), 0);
+          EXPECT_EQ(after.st_ino, before.st_ino);
+          break;
+        }
+        case Way::kDeletedAndWritten:
+          fs::remove(file);
+          write_file(file, theirs);
+          break;
+      }
+      auto again = open_file(*f.store, file, 0.05);
+      ASSERT_TRUE(again) << again.error().message;
+      ASSERT_EQ(f.store->model_ids().size(), 1u);
+      if (!changed) {
+        EXPECT_NE(again.value().model_id, id);
+        EXPECT_FALSE(again.value().already_open);
+        EXPECT_EQ(again.value().name, "theirs");
+        EXPECT_EQ(again.value().replaced_model_id, id);
+        // The model read now saves back without a question.
+        EXPECT_TRUE(save_part(*f.store, again.value().model_id, file.string()));
+        continue;
+      }
+      EXPECT_EQ(again.value().model_id, id);
+      EXPECT_TRUE(again.value().already_open);
+      EXPECT_TRUE(again.value().file_changed);
+      auto refused = save_part(*f.store, id, file.string());
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().code, ErrorCode::kBadRequest);
+      EXPECT_NE(refused.error().message.find(kChangedOnDisk), std::string::npos)
+          << refused.error().message;
+      EXPECT_EQ(text_of(file), theirs);
+      ASSERT_TRUE(save_part(*f.store, id, file.string(), true));
+      EXPECT_NE(text_of(file), theirs);
+      // Once saved over, the file is the model's own again.
+      write_file(temp.path() / "incoming", theirs);
+      fs::rename(temp.path() / "incoming", file);
+      EXPECT_TRUE(save_part(*f.store, id, (temp.path() / "copy.vtpt").string()));
+      EXPECT_EQ(text_of(file), theirs);
+    }
   }
 }
 

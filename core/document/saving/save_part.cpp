@@ -99,6 +99,34 @@ base::Result<void, OpError> refuse_file_of_another_model(const ModelStore& store
   return {};
 }
 
+// Called with the store's saving lock held, up to the record of the file.
+// A model saved back to its own file after another program wrote there
+// (put another file in its place, or wrote it in place) would put the
+// model over that program's work unseen: refused unless the caller says to
+// write over it.
+base::Result<void, OpError> refuse_file_changed_since(const ModelStore& store,
+                                                      const std::string& self,
+                                                      const fs::path& target,
+                                                      bool over_changed_file) {
+  if (over_changed_file) return {};
+  for (const RecordedFile& file : recorded_files(store)) {
+    if (file.model_id != self || !same_file(file.path, target)) continue;
+    if (!file_stamp_now(target) || !store.file_changed_since(self, target)) return {};
+    return base::Err(OpError::with_hint(
+        OpError::make(ErrorCode::kBadRequest,
+                      "cannot save \"" + file.name + "\" to " + text_lossy(target.native()) + ": " +
+                          std::string(kChangedOnDisk) + " \"" + file.name +
+                          "\" was opened or last saved, so saving would write over it"),
+        "open the file again to see what it holds now, or save under another name"));
+  }
+  return {};
+}
+
+// The stamp of the file a save just put in place, kept with the model.
+void stamp_saved_file(ModelStore& store, const std::string& id, const fs::path& target) {
+  store.set_file_stamp(id, file_stamp_now(target));
+}
+
 // The cache blob to embed: the held one while its key still matches, else a
 // fresh encoding; none when the kernel cannot serialize, the part has no
 // bodies, or the encoding failed (then said on standard error, unless it
@@ -126,7 +154,8 @@ std::optional<GeometryCacheBlob> cache_to_embed(
 }
 
 base::Result<SavedFile, OpError> save_part_route(ModelStore& store, const std::string& id,
-                                                 const std::optional<std::string>& path) {
+                                                 const std::optional<std::string>& path,
+                                                 bool over_changed_file) {
   auto part = store.find_part(id);
   if (!part) return base::Err(part.error());
   auto given = given_path(path, "save_part needs a path");
@@ -162,8 +191,11 @@ base::Result<SavedFile, OpError> save_part_route(ModelStore& store, const std::s
   }
   std::lock_guard saving(store.saving_lock());
   if (auto held = refuse_file_of_another_model(store, id, target); !held) return base::Err(held.error());
+  if (auto changed = refuse_file_changed_since(store, id, target, over_changed_file); !changed)
+    return base::Err(changed.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
+  stamp_saved_file(store, id, target);
 
   std::unique_lock lock(part.value()->state_lock());
   PartState& s = part.value()->state();
@@ -207,7 +239,8 @@ void reanchor_components(assembly::AssemblyDocument& document, const fs::path& f
 
 base::Result<SavedFile, OpError> save_assembly_route(ModelStore& store, const std::string& id,
                                                      const std::shared_ptr<OpenAssembly>& assembly,
-                                                     const std::optional<std::string>& path) {
+                                                     const std::optional<std::string>& path,
+                                                     bool over_changed_file) {
   auto given = given_path(path, "save needs a path");
   if (!given) return base::Err(given.error());
   if (auto refused = refuse_other_kinds_extension(given.value(), kAssemblyKind, "vtpt"); !refused)
@@ -231,8 +264,11 @@ base::Result<SavedFile, OpError> save_assembly_route(ModelStore& store, const st
   if (!text) return base::Err(text.error());
   std::lock_guard saving(store.saving_lock());
   if (auto held = refuse_file_of_another_model(store, id, target); !held) return base::Err(held.error());
+  if (auto changed = refuse_file_changed_since(store, id, target, over_changed_file); !changed)
+    return base::Err(changed.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
+  stamp_saved_file(store, id, target);
 
   std::error_code error;
   fs::path recorded = fs::canonical(target, error);
@@ -250,7 +286,8 @@ base::Result<SavedFile, OpError> save_assembly_route(ModelStore& store, const st
 }
 
 base::Result<SavedFile, OpError> save_drawing_route(ModelStore& store, const std::string& id,
-                                                    const std::optional<std::string>& path) {
+                                                    const std::optional<std::string>& path,
+                                                    bool over_changed_file) {
   auto drawing = store.find_drawing(id);
   if (!drawing) return base::Err(drawing.error());
   auto given = given_path(path, "saving needs a path");
@@ -278,8 +315,11 @@ base::Result<SavedFile, OpError> save_drawing_route(ModelStore& store, const std
   if (!text) return base::Err(text.error());
   std::lock_guard saving(store.saving_lock());
   if (auto held = refuse_file_of_another_model(store, id, target); !held) return base::Err(held.error());
+  if (auto changed = refuse_file_changed_since(store, id, target, over_changed_file); !changed)
+    return base::Err(changed.error());
   if (auto written = write_output_file(target, text.value()); !written)
     return base::Err(written.error());
+  stamp_saved_file(store, id, target);
 
   std::unique_lock lock(entry->document_lock);
   entry->path = target;
@@ -292,11 +332,13 @@ base::Result<SavedFile, OpError> save_drawing_route(ModelStore& store, const std
 }  // namespace
 
 base::Result<SavedFile, OpError> save_part(ModelStore& store, const std::string& model_id,
-                                           const std::optional<std::string>& path) {
-  if (store.find_drawing(model_id)) return save_drawing_route(store, model_id, path);
+                                           const std::optional<std::string>& path,
+                                           bool over_changed_file) {
+  if (store.find_drawing(model_id))
+    return save_drawing_route(store, model_id, path, over_changed_file);
   if (auto assembly = find_open_assembly(store, model_id))
-    return save_assembly_route(store, model_id, assembly, path);
-  return save_part_route(store, model_id, path);
+    return save_assembly_route(store, model_id, assembly, path, over_changed_file);
+  return save_part_route(store, model_id, path, over_changed_file);
 }
 
 namespace {
@@ -403,10 +445,11 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 // The name is that of the file the model records: an assembly saved through a link records, and is named
 // after, the file the link names. The second write happens within this call, so no other request comes
 // between the rename and the file that holds it.
-base::Result<NamedSave, operation::OpError> save_taking_file_name(ModelStore& store, const std::string& model_id,
-                                                                  const std::optional<std::string>& path) {
+base::Result<NamedSave, operation::OpError> save_taking_file_name(
+    ModelStore& store, const std::string& model_id, const std::optional<std::string>& path,
+    bool over_changed_file) {
   const auto before = describe_model(store, model_id);
-  auto saved = save_part(store, model_id, path);
+  auto saved = save_part(store, model_id, path, over_changed_file);
   if (!saved) return base::Err(std::move(saved).error());
   NamedSave out{std::move(*saved), false};
   const auto now = describe_model(store, model_id);

@@ -13,6 +13,10 @@
 
 namespace vantorel::core::document {
 
+// Said where a save back to the model's own file is refused because
+// another program wrote the file since the model read or wrote it.
+inline constexpr std::string_view kChangedOnDisk = "the file changed on disk since";
+
 // Line printed on standard error when a part is saved without the cache it
 // should have carried, before the writer's reason.
 inline constexpr std::string_view kSavedWithoutCache =
@@ -26,10 +30,13 @@ inline constexpr std::string_view kSavedWithoutCache =
 // open model records as its own (links followed) are refused with a
 // sentence, nothing written: the other model would stay "saved" in a file
 // that no longer holds it. Lookup errors come first; a failed write changes
-// nothing in the model.
+// nothing in the model. A save back to the model's own file after another
+// program wrote there since the model read or wrote it is refused too
+// (kChangedOnDisk), unless `over_changed_file` says to write over it.
 base::Result<SavedFile, operation::OpError> save_part(ModelStore& store,
                                                       const std::string& model_id,
-                                                      const std::optional<std::string>& path);
+                                                      const std::optional<std::string>& path,
+                                                      bool over_changed_file = false);
 
 // Gives an open part, assembly or drawing the name of the file it was just
 // saved to: a new revision, but no step of its history, and the name
@@ -49,7 +56,8 @@ struct NamedSave {
   SavedFile saved;
   bool took_name = false;
 };
-base::Result<NamedSave, operation::OpError> save_taking_file_name(ModelStore& store, const std::string& model_id,
-                                                                  const std::optional<std::string>& path);
+base::Result<NamedSave, operation::OpError> save_taking_file_name(
+    ModelStore& store, const std::string& model_id, const std::optional<std::string>& path,
+    bool over_changed_file = false);
 
 }  // namespace vantorel::core::document

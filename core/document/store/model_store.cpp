@@ -1,5 +1,7 @@
 #include "core/document/store/model_store.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <exception>
 #include <string_view>
@@ -181,6 +183,7 @@ base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
     models_.erase(keep, models_.end());
   }
   if (removed.empty()) return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
+  set_file_stamp(id, std::nullopt);
   if (part) forget_history_caches(*part);
   part.reset();
   removed.clear();
@@ -333,6 +336,37 @@ kernel::api::KernelResult<std::shared_ptr<const kernel::api::BodyMeasurement>> M
   measured_.emplace_back(body, measured);
   while (measured_.size() > kMeasuredBodyLimit) measured_.pop_front();
   return measured;
+}
+
+std::optional<FileStamp> file_stamp_now(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::int64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+void ModelStore::set_file_stamp(const std::string& id, std::optional<FileStamp> stamp) {
+  std::lock_guard lock(stamps_lock_);
+  if (stamp) {
+    stamps_.insert_or_assign(id, *stamp);
+  } else {
+    stamps_.erase(id);
+  }
+}
+
+std::optional<FileStamp> ModelStore::file_stamp(const std::string& id) const {
+  std::lock_guard lock(stamps_lock_);
+  const auto found = stamps_.find(id);
+  if (found == stamps_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool ModelStore::file_changed_since(const std::string& id,
+                                    const std::filesystem::path& path) const {
+  const std::optional<FileStamp> kept = file_stamp(id);
+  return kept && file_stamp_now(path) != kept;
 }
 
 }  // namespace vantorel::core::document

@@ -205,6 +205,21 @@ struct OpenModel {
 
 using ChangeListener = std::function<void(const std::string& model_id)>;
 
+// What a path names at one moment (links followed): the file, its size and
+// its last write. A file put in the path's place by another program, or
+// written in place, is told from the one a model read or wrote.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_s = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` now; none when nothing is there.
+std::optional<FileStamp> file_stamp_now(const std::filesystem::path& path);
+
 class ModelStore : public std::enable_shared_from_this<ModelStore> {
  public:
   explicit ModelStore(std::shared_ptr<const kernel::api::Kernel> kernel);
@@ -288,6 +303,15 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // both take one file.
   std::mutex& saving_lock() const { return saving_lock_; }
 
+  // The stamp of the file a model last read or wrote (none for a model that
+  // has no file, or whose file was not there to stamp); forgotten at close.
+  void set_file_stamp(const std::string& id, std::optional<FileStamp> stamp);
+  std::optional<FileStamp> file_stamp(const std::string& id) const;
+  // Whether the file at `path` differs from the one the model last read or
+  // wrote there: another stamp, or none now where there was one. A model
+  // with no stamp never counts as changed.
+  bool file_changed_since(const std::string& id, const std::filesystem::path& path) const;
+
   // Whether opened part files may use their geometry cache (on in the
   // program; a switch for comparing against a full regeneration).
   bool use_geometry_cache() const { return use_geometry_cache_.load(); }
@@ -313,6 +337,8 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
 
   std::atomic<bool> use_geometry_cache_{true};
   mutable std::mutex saving_lock_;
+  mutable std::mutex stamps_lock_;
+  std::map<std::string, FileStamp> stamps_;
 
   // Drops from the recently used list the caches of the part's earlier
   // results (undo, redo, result history, previews), which only it reaches.

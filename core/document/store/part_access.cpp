@@ -21,7 +21,12 @@ base::Result<PartSnapshot, OpError> part_snapshot(const ModelStore& store, const
 }
 
 regen::ImportedModel cached_step_import(const ModelStore& store, std::span<const std::uint8_t> bytes) {
-  const std::string key = regen::step_content_key(bytes);
+  return cached_step_import(store, bytes, regen::step_content_key(bytes));
+}
+
+regen::ImportedModel cached_step_import(const ModelStore& store,
+                                        std::span<const std::uint8_t> bytes,
+                                        const std::string& key) {
   if (regen::ImportedModel model = store.imports()->get(key)) return model;
   const kernel::api::KernelOperations* ops = store.kernel()->operations();
   const kernel::api::DirectEditOperations* direct = ops != nullptr ? ops->direct_edit() : nullptr;
@@ -67,6 +72,13 @@ base::Result<ConvertedPart, OpError> convert_step_to_part(ModelStore& store, con
         OpError::make(ErrorCode::kIo, "cannot read the source file " + import->source.string() + ": " + bytes.error()),
         "the STEP file was moved or deleted since it was opened; open it again"));
   const std::string key = regen::step_content_key(bytes.value());
+  // The part must be the model the user sees, not a file written since.
+  if (!import->source_key.empty() && key != import->source_key)
+    return base::Err(OpError::with_hint(
+        OpError::make(ErrorCode::kIo, "cannot convert " + import->name +
+                                          " to a part: the source file " + import->source.string() +
+                                          " changed since it was opened"),
+        "open the STEP file again to convert it as it is now"));
   const std::string file_name = regen::source_file_name(import->source);
 
   part::PartDocument document = part::PartDocument::create(import->name);

@@ -24,6 +24,10 @@ base::Result<PartSnapshot, operation::OpError> part_snapshot(const ModelStore& s
 // store's import cache, or imported now and cached; none when the kernel
 // has no direct edits or the import fails or crashes (nothing is cached).
 regen::ImportedModel cached_step_import(const ModelStore& store, std::span<const std::uint8_t> bytes);
+// The same for bytes whose step content key the caller has taken already.
+regen::ImportedModel cached_step_import(const ModelStore& store,
+                                        std::span<const std::uint8_t> bytes,
+                                        const std::string& key);
 
 // Makes sure the import cache holds the STEP import of these bytes (both
 // import options off); answers whether hidden solids were left out and

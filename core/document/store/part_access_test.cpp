@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/document/store/recognition.hpp"
+#include "core/regen/imports/step_content_key.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 
 namespace vantorel::core::document {
@@ -74,6 +76,47 @@ TEST(ConvertStepToPart, AnImportedModelBecomesAPartWithItsFileInside) {
   EXPECT_EQ(convert_step_to_part(store, first.value().model_id).error().message,
             "model '" + first.value().model_id + "' is already a part");
   EXPECT_EQ(convert_step_to_part(store, "m99").error().message, "no open model with id 'm99'");
+}
+
+// Another program writes a different model at the import's source path
+// (a file renamed over it, or the file written in place): the solids read
+// from it stand for nothing the window shows, so the measurements fall
+// back to what the import holds and the conversion is refused.
+TEST(ConvertStepToPart, ASourceWrittenSinceItWasImportedIsNotTakenForIt) {
+  ModelStore store(kernel::adapter::make_kernel());
+  const auto& ops = *store.kernel()->operations();
+  const auto step_of = [&](double size) {
+    const auto body = ops.box({0, 0, 0}, {size, size, size}).value();
+    return ops.step_export(std::span(&body, 1), "block").value();
+  };
+  for (const bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "renamed over" : "written in place");
+    TempFolder folder;
+    const fs::path step = folder.path / "block.step";
+    const std::string imported_text = step_of(10);
+    std::ofstream(step) << imported_text;
+    const std::string imported = import_model(store, step);
+    {
+      auto found = store.find_model(imported).value();
+      std::get<std::shared_ptr<OpenImport>>(found.model)->source_key =
+          regen::step_content_key(std::span(
+              reinterpret_cast<const std::uint8_t*>(imported_text.data()), imported_text.size()));
+    }
+    ASSERT_TRUE(model_bodies_for_analysis(store, imported).has_value());
+    if (renamed) {
+      std::ofstream(folder.path / "incoming") << step_of(5);
+      fs::rename(folder.path / "incoming", step);
+    } else {
+      std::ofstream(step, std::ios::trunc) << step_of(5);
+    }
+    EXPECT_FALSE(model_bodies_for_analysis(store, imported).has_value());
+    const auto before = store.model_ids();
+    const auto converted = convert_step_to_part(store, imported);
+    ASSERT_FALSE(converted.has_value());
+    EXPECT_EQ(converted.error().message, "cannot convert block to a part: the source file " +
+                                             step.string() + " changed since it was opened");
+    EXPECT_EQ(store.model_ids(), before);
+  }
 }
 
 TEST(ConvertStepToPart, AFailedImportLeavesNoPart) {

@@ -10,6 +10,7 @@
 #include "core/document/files/file_access.hpp"
 #include "core/document/store/analysis_errors.hpp"
 #include "core/document/store/part_access.hpp"
+#include "core/regen/imports/step_content_key.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 #include "kernel/cancel/cancel.hpp"
 
@@ -178,12 +179,17 @@ base::Result<check::RecognitionReport, OpError> fitted_road(const OpenImport& im
 // lets through solids that needed a unit scale or a placement.
 std::optional<AnalysisBodies> step_bodies(
     const ModelStore& store, const std::filesystem::path& source,
-    const std::vector<std::pair<std::string, std::string>>& records, bool any_frame) {
+    const std::vector<std::pair<std::string, std::string>>& records, bool any_frame,
+    std::string_view expected_key = {}) {
   const kernel::api::KernelOperations* ops = store.kernel()->operations();
   if (ops == nullptr || ops->direct_edit() == nullptr) return std::nullopt;
   auto bytes = read_file_capped(source);
   if (!bytes) return std::nullopt;
-  const regen::ImportedModel model = cached_step_import(store, bytes.value());
+  // A file written again since it was imported holds another model than
+  // the one shown: its solids do not stand for the display records.
+  const std::string key = regen::step_content_key(bytes.value());
+  if (!expected_key.empty() && key != expected_key) return std::nullopt;
+  const regen::ImportedModel model = cached_step_import(store, bytes.value(), key);
   if (!model || (model->transformed && !any_frame)) return std::nullopt;
   AnalysisBodies out;
   std::map<std::string_view, std::size_t> earlier;  // solids met so far by name
@@ -211,7 +217,7 @@ std::optional<AnalysisBodies> model_bodies_for_analysis(const ModelStore& store,
   if (import == nullptr) return std::nullopt;
   std::vector<std::pair<std::string, std::string>> records;  // (name, body id)
   for (const ImportedBody& b : (*import)->bodies) records.emplace_back(b.name, b.id);
-  return step_bodies(store, (*import)->source, records, true);
+  return step_bodies(store, (*import)->source, records, true, (*import)->source_key);
 }
 
 std::optional<AnalysisBodies> step_file_bodies_for_analysis(

@@ -54,6 +54,8 @@ Value to_json_value(const ModelInfo& info) {
   if (info.source_model_id) m.insert_or_assign("sourceModelId", *info.source_model_id);
   if (info.origin_path) m.insert_or_assign("originPath", *info.origin_path);
   if (info.already_open) m.insert_or_assign("alreadyOpen", true);
+  if (info.file_changed) m.insert_or_assign("fileChanged", true);
+  if (info.replaced_model_id) m.insert_or_assign("replacedModelId", *info.replaced_model_id);
   return m;
 }
 

@@ -33,6 +33,12 @@ struct ModelInfo {
   // An open that found the file already open answers that model, marked
   // so; written only when set.
   bool already_open = false;
+  // That open model holds an earlier file than the one at its path now
+  // (another program wrote the path since); written only when set.
+  bool file_changed = false;
+  // The open model of an earlier file at the path, without unsaved changes,
+  // that this model read from the file now there replaced (closed).
+  std::optional<std::string> replaced_model_id;
 };
 
 // The box that holds nothing: minimum +inf and maximum -inf on every axis

@@ -137,6 +137,9 @@ void save_part(CommandCall& call) {
   auto store = frame::store_of(call);
   std::string model_id = call.args.string("modelId");
   std::optional<std::string> path = call.args.optional_string("path");
+  // The user's answer to the question a refused save over a file another
+  // program changed asks: write over it.
+  const bool overwrite = call.args.boolean("overwrite");
   if (path) {
     if (auto checked = check_path(*access_of(call), *store, *path); !checked) {
       return frame::answer_error(call.reply, std::move(checked).error());
@@ -147,7 +150,10 @@ void save_part(CommandCall& call) {
   // window reads its drawing again after every save of its own.
   const Shell* shell = &call.shell;
   frame::start_command<doc::NamedSave>(
-      call, {.body = [store, model_id, path] { return doc::save_taking_file_name(*store, model_id, path); },
+      call, {.body =
+                 [store, model_id, path, overwrite] {
+                   return doc::save_taking_file_name(*store, model_id, path, overwrite);
+                 },
              .answer = [shell, store, model_id](doc::NamedSave& saved) -> frame::Written {
                if (saved.took_name && !store->find_drawing(model_id)) {
                  frame::announce_model_change(*shell, *store, model_id);

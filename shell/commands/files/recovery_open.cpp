@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "base/json/json.hpp"
@@ -21,6 +21,7 @@
 #include "core/document/recovery/recovery_entry.hpp"
 #include "core/document/recovery/recovery_store.hpp"
 #include "core/document/store/model_summary.hpp"
+#include "core/document/store/open_files.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "shell/commands/frame/command.hpp"
 #include "shell/commands/writers/model_summary.hpp"
@@ -122,7 +123,26 @@ base::Result<core::regen::ModelInfo, OpError> reopen(doc::ModelStore& store, con
                                  std::nullopt);
   }
   if (!opened) return base::Err(std::move(opened).error());
+  if (path) store.set_file_stamp(opened.value(), doc::file_stamp_now(*path));
   return doc::describe_model(store, opened.value());
+}
+
+// One model holds a file: the snapshot of a file an open model holds takes
+// that model's place when it has no changes of its own, and is refused
+// while it has some (two models of one file would each be saved over the
+// other's work).
+base::Result<std::optional<std::string>, OpError> model_to_replace(
+    const doc::ModelStore& store, const doc::RecoveryEntry& entry) {
+  if (!entry.source_path) return std::optional<std::string>();
+  const auto held = doc::model_of_file(store, fs::path(*entry.source_path));
+  if (!held) return std::optional<std::string>();
+  if (!held->dirty) return std::optional<std::string>(held->model_id);
+  return base::Err(OpError::with_hint(
+      OpError::make(ErrorCode::kBadRequest,
+                    "cannot recover \"" + entry.name + "\": its file " + *entry.source_path +
+                        " is open as the " + held->kind + " \"" + held->name + "\" (model " +
+                        held->model_id + "), which has unsaved changes of its own"),
+      "save that model under another name, or close it, then recover this snapshot"));
 }
 
 }  // namespace
@@ -137,8 +157,12 @@ void recovery_open(CommandCall& call) {
   if (const auto& source = found.value().entry.source_model_id) {
     source_model = recovery->reopened_model(found.value().session + "/" + *source);
     if (!source_model) {
+      const std::string& name = found.value().entry.name;
       OpError never_saved = OpError::make(
-          ErrorCode::kNotFound, "the drawing '" + found.value().entry_name + "' was made from a model that was never saved");
+          ErrorCode::kNotFound,
+          "cannot recover the drawing" + (name.empty() ? std::string() : " \"" + name + "\"") +
+              ": the part or assembly it was made from was never saved to a file, and it has "
+              "not been recovered");
       never_saved.hint = "recover that part or assembly first, then this drawing";
       return frame::answer_error(call.reply, std::move(never_saved));
     }
@@ -149,7 +173,16 @@ void recovery_open(CommandCall& call) {
   std::shared_ptr<Reply> reply = call.shared_reply;
   frame::run_blocking<core::regen::ModelInfo>(
       call.shell.async_runtime(),
-      [store, shared, source_model]() { return reopen(*store, shared->entry, shared->snapshot, source_model); },
+      [store, shared, source_model]() -> base::Result<core::regen::ModelInfo, OpError> {
+        auto replaced = model_to_replace(*store, shared->entry);
+        if (!replaced) return base::Err(std::move(replaced).error());
+        auto info = reopen(*store, shared->entry, shared->snapshot, source_model);
+        if (info && replaced.value()) {
+          (void)store->close_model(*replaced.value());
+          info.value().replaced_model_id = replaced.value();
+        }
+        return info;
+      },
       [reply, recovery, shared, id](frame::Outcome<core::regen::ModelInfo> outcome, bool) {
         if (!outcome) return frame::answer_error(*reply, std::move(outcome).error());
         recovery->record_reopened(shared->session + "/" + shared->entry.model_id, outcome.value().model_id);

@@ -11,6 +11,7 @@
 #include "core/document/files/assembly_file.hpp"
 #include "core/document/files/drawing_file.hpp"
 #include "core/document/files/part_file.hpp"
+#include "core/document/opening/open_by_extension.hpp"
 #include "core/document/recovery/recovery_entry.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/testing/store_test_support.hpp"
@@ -109,15 +110,21 @@ TEST(RecoveryOpen, RefusalsAnswerTheirSentenceAndChangeNothing) {
       {"s1/../p1", error_text("bad_request", "invalid recovery id 's1/../p1'")},
       {"s1.x/p1", error_text("bad_request", "invalid recovery id 's1.x/p1'")},
       {"s999-1/p1", error_text("not_found", "no recovery snapshot 's999-1/p1'")},
-      {std::string(kEarlier) + "/bad", error_text("parse", "bad recovery metadata: " + bad_metadata)},
-      {std::string(kEarlier) + "/lone", error_text("not_found", "no recovery snapshot 's100-7/lone'")},
-      {std::string(kEarlier) + "/piped", error_text("not_found", "no recovery snapshot 's100-7/piped'")},
+      {std::string(kEarlier) + "/bad",
+       error_text("parse", "bad recovery metadata: " + bad_metadata)},
+      {std::string(kEarlier) + "/lone",
+       error_text("not_found", "no recovery snapshot 's100-7/lone'")},
+      {std::string(kEarlier) + "/piped",
+       error_text("not_found", "no recovery snapshot 's100-7/piped'")},
       {std::string(kEarlier) + "/badpart",
        error_text("parse", "the recovery snapshot is not a valid Vantorel part: " + bad_part)},
       {std::string(kEarlier) + "/badasm",
        error_text("parse", "the recovery snapshot is not a valid Vantorel assembly: " + bad_asm)},
       {std::string(kEarlier) + "/d1",
-       error_text("not_found", "the drawing 'd1' was made from a model that was never saved",
+       error_text("not_found",
+                  "cannot recover the drawing \\\"thing\\\": the part or assembly it was made from "
+                  "was never saved to a "
+                  "file, and it has not been recovered",
                   "recover that part or assembly first, then this drawing")},
   };
   const auto files_before = std::distance(fs::directory_iterator(s.root / kEarlier), fs::directory_iterator());
@@ -162,6 +169,47 @@ TEST(RecoveryOpen, APartReopensDirtyWithItsPathAndItsEntryIsGone) {
   ASSERT_EQ(s.open(std::string(kOwn) + "/p3").kind, Entry::kResolved);
   EXPECT_TRUE(fs::is_directory(s.root / kOwn)) << "this run's own folder stays";
   EXPECT_EQ(s.models(), 3u);
+}
+
+// One model holds a file: the snapshot of a file an open model holds takes
+// the place of that model while it has no changes, and is refused while it
+// has some, the open model untouched.
+TEST(RecoveryOpen, ASnapshotOfAnOpenFileTakesTheUnchangedModelsPlace) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "open model changed" : "open model clean");
+    RecoveryShell s;
+    const fs::path file = s.root.parent_path() / "u.vtpt";
+    write_file(file, part_snapshot());
+    auto open = doc::open_file(*s.store, file, 0.05);
+    ASSERT_TRUE(open) << open.error().message;
+    const std::string held = open.value().model_id;
+    if (changed) {
+      auto part = s.store->find_part(held).value();
+      std::unique_lock lock(part->state_lock());
+      ++part->state().revision;
+    }
+    s.put(kEarlier, entry_of("p1", "part", file.string()), part_snapshot());
+    const Entry e = s.open(std::string(kEarlier) + "/p1");
+    EXPECT_EQ(s.models(), 1u);
+    if (!changed) {
+      ASSERT_EQ(e.kind, Entry::kResolved) << e.json;
+      const base::json::Value summary = parse(e.json);
+      EXPECT_EQ(*summary.find("replacedModelId"), base::json::Value(held));
+      EXPECT_NE(summary.find("modelId")->as_string(), held);
+      EXPECT_FALSE(s.store->find_model(held));
+      continue;
+    }
+    EXPECT_EQ(e.kind, Entry::kRejected);
+    EXPECT_EQ(parse(e.json),
+              parse(error_text("bad_request",
+                               "cannot recover \\\"thing\\\": its file " + file.string() +
+                                   " is open as the part \\\"p\\\" (model " + held +
+                                   "), which has unsaved changes of its own",
+                               "save that model under another name, or close it, then recover this "
+                               "snapshot")))
+        << e.json;
+    EXPECT_TRUE(fs::exists(s.root / kEarlier / "p1.json")) << "the refused snapshot stays on offer";
+  }
 }
 
 TEST(RecoveryOpen, ADrawingOpensAgainstItsReopenedSourceAndAnAssemblyReopens) {

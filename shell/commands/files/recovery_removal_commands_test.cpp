@@ -108,6 +108,20 @@ TEST(RecoveryRemoval, RemoveClearsOnlyThisRunsFilesAndSucceedsWhenNoneAreLeft) {
   EXPECT_TRUE(fs::exists(f.folder / "old" / "m1.vtpt"));
 }
 
+// A model closed with its work kept for recovery keeps it: a removal that
+// comes after the close is a stale word of an earlier save.
+TEST(RecoveryRemoval, RemoveLeavesTheWorkKeptAtAClose) {
+  Fixture f;
+  f.recovery->keep_after_exit("m1");
+  const Answer answer = f.call("recovery_remove", R"({"modelId":"m1"})");
+  ASSERT_TRUE(answer.ok) << answer.json;
+  EXPECT_TRUE(fs::exists(f.folder / "now" / "m1.vtpt"));
+  EXPECT_TRUE(fs::exists(f.folder / "now" / "m1.json"));
+  // The recovery offer's discard still removes it.
+  ASSERT_TRUE(f.call("recovery_discard", R"({"id":"now/m1"})").ok);
+  EXPECT_FALSE(fs::exists(f.folder / "now" / "m1.vtpt"));
+}
+
 TEST(RecoveryRemoval, DiscardingTheLastEntryOfAnEarlierRunRemovesItsFolderButNeverThisRuns) {
   Fixture f;
   f.write_snapshot("old", "m2");

@@ -224,6 +224,14 @@ void serialize_model_summary(const core::regen::ModelInfo& info, json::Writer& w
     w.key("alreadyOpen");
     w.boolean(true);
   }
+  if (info.file_changed) {
+    w.key("fileChanged");
+    w.boolean(true);
+  }
+  if (info.replaced_model_id) {
+    w.key("replacedModelId");
+    w.string(*info.replaced_model_id);
+  }
   w.end_object();
 }
 

@@ -317,6 +317,8 @@ Answer open_body(const std::shared_ptr<const ControlContext>& context, const std
     done.insert_or_assign("ok", json::Value(true));
     done.insert_or_assign("modelId", json::Value(info.model_id));
     if (info.already_open) done.insert_or_assign("alreadyOpen", json::Value(true));
+    if (info.replaced_model_id)
+      done.insert_or_assign("replacedModelId", json::Value(*info.replaced_model_id));
     answer = std::move(state);
   } else {
     const op::OpError& error = opened->error();

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { FakeHost } from "../bridge/fake_host";
 import type { ModelSummary } from "../bridge/model_source";
-import { userMayActOnActive } from "../flows/assistant_switch";
+import { userLooked, userMayActOnActive } from "../flows/assistant_switch";
 import { createUiStore } from "../store/ui_store";
 import { FakeRequestViewport } from "./fake_viewport";
 import { createUiRequestHandler, startUiRequests } from "./ui_requests";
@@ -150,6 +150,8 @@ describe("assistant requests", () => {
     expect(toast).toMatchObject({ title: "The assistant showed M", message: "M is now the active model." });
     expect(toast.action?.label).toBe("Back to N");
     expect(userMayActOnActive(store, "Undo")).toBe(false);
+    expect(userMayActOnActive(store, "Undo")).toBe(false);
+    userLooked(store);
     expect(userMayActOnActive(store, "Undo")).toBe(true);
     // A request about the model already shown says nothing and holds nothing.
     const toasts = store.getState().toasts.length;

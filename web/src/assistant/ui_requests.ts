@@ -2,7 +2,7 @@
 // page: every request is answered exactly once through `ui_response`, and
 // every refused argument has its code and sentence and changes nothing of
 // the step that refused it.
-import { assistantActivated } from "../flows/assistant_switch";
+import { assistantActivated, assistantClosedActive } from "../flows/assistant_switch";
 import { noteKeptOnClose } from "../flows/flows";
 import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
 import type { HostApi, Unlisten } from "../bridge/host";
@@ -226,6 +226,8 @@ export function createUiRequestHandler(deps: RequestDeps) {
       // The viewport takes the bodies out when the store lets the model go, as for every other close.
       const wasActive = store.getState().activeModelId === model.modelId;
       store.getState().removeModel(model.modelId);
+      // The model the window shows next is none the user chose: said so, and the user's next undo waits for them.
+      if (wasActive) assistantClosedActive(store, model.modelId, model.name, "The assistant");
       // The status line speaks of the active document: a close of one in the background leaves it.
       if (wasActive) store.getState().setStatus({ state: "idle", message: closedText(store.getState(), model.name), kernelMs: null, clientMs: null });
       return {};

@@ -40,6 +40,10 @@ export interface ModelSummary {
   sourceModelId?: string | null;
   /** An open's answer: the file was open already as this model, and no second copy was made. */
   alreadyOpen?: boolean;
+  /** With alreadyOpen: the open model holds an earlier file than the one its path names now. */
+  fileChanged?: boolean;
+  /** The model of an earlier file at this path that this open read again in its place (closed). */
+  replacedModelId?: string;
 }
 
 export interface ApplyOptions {
@@ -95,9 +99,10 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
     rebuildPart: (modelId: string, force = false) => doc("rebuild_part", { modelId, force }),
     undo: (modelId: string) => doc("undo", { modelId }),
     redo: (modelId: string) => doc("redo", { modelId }),
-    savePart: async (modelId: string, path?: string | null, defaultPath?: string | null) =>
+    savePart: async (modelId: string, path?: string | null, defaultPath?: string | null, overwrite = false) =>
       doc("save_part", {
         modelId,
+        ...(overwrite ? { overwrite: true } : {}),
         path: await given(path, () =>
           chooseSavePath(host, "Save part", "Vantorel part", ["vtpt"], {
             defaultPath: defaultPath ?? null,
@@ -204,9 +209,10 @@ export function createModelSource(host: HostApi, fetcher: Fetcher = (url) => fet
     checkInterference: (modelId: string, components: unknown = null) =>
       doc("check_interference", { modelId, components }),
     mateOptions: (modelId: string, a: unknown, b: unknown) => doc("mate_options", { modelId, a, b }),
-    saveAssembly: async (modelId: string, path?: string | null) =>
+    saveAssembly: async (modelId: string, path?: string | null, overwrite = false) =>
       doc("save_part", {
         modelId,
+        ...(overwrite ? { overwrite: true } : {}),
         path: await given(path, () =>
           chooseSavePath(host, "Save assembly", "Vantorel assembly", ["vtasm"], { extension: "vtasm", remember: true }),
         ),

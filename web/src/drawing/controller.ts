@@ -7,7 +7,7 @@ import type { Unlisten } from "../bridge/host";
 import type { UiStore } from "../store/ui_store";
 import { baseName } from "../flows/recent_files";
 import { proposedExportPath } from "../flows/open_flow";
-import { assistantActivated } from "../flows/assistant_switch";
+import { assistantActivated, userMayActOnActive } from "../flows/assistant_switch";
 import { sheetAfterDelete, shownSheet } from "./labels";
 import { readDrawingState, type DrawingState, type Pt, type Rec } from "./state";
 import {
@@ -202,6 +202,8 @@ export class DrawingController {
 
   private async step(modelId: string, undo: boolean): Promise<void> {
     if (!this.enabled) return;
+    // A drawing an assistant made active takes no undo meant for the model before, as a part does not.
+    if (this.deps.store.getState().activeModelId === modelId && !userMayActOnActive(this.deps.store, undo ? "Undo" : "Redo")) return;
     try {
       this.takeIn(await this.call(() => (undo ? this.deps.source.drawingUndo?.(modelId) : this.deps.source.drawingRedo?.(modelId))));
     } catch (f) {

@@ -1,8 +1,10 @@
 // When an assistant's model takes the window's place: the window shows it, as
 // it shows every model that arrives, but says so with the way back, and the
-// user's next undo, redo or delete does not land on a model the user never
-// saw become active. Pointer input in the window, or that one refused press,
-// counts as having seen it.
+// user's undo, redo or delete does not land on a model the user never saw
+// become active. Only the user's acting in the window (pointer input, or
+// choosing a model) counts as having seen it: a refused press, pressed again
+// at once or after the assistant's next change, was still meant for the
+// model before.
 import type { UiStore } from "../store/ui_store";
 
 interface Unseen {
@@ -59,21 +61,43 @@ export function userLooked(store: UiStore): void {
 }
 
 /**
+ * The assistant closed `closed` (named `name`), the active model: the window shows another one now, which the user
+ * did not choose. Where the assistant had made `closed` active in place of a model still open, that model comes
+ * back; otherwise the model shown now counts as the assistant's switch, said so.
+ */
+export function assistantClosedActive(store: UiStore, closed: string, name: string, author: string): void {
+  const record = unseen.get(store);
+  const s = store.getState();
+  if (record?.modelId === closed && record.previous && s.models.some((m) => m.modelId === record.previous)) {
+    unseen.delete(store);
+    s.setActiveModel(record.previous);
+    s.pushToast({ kind: "info", title: `${author} closed ${name}`, message: `Back to ${nameOf(store, record.previous)}.`, timeoutMs: 5000 });
+    return;
+  }
+  const now = s.activeModelId;
+  if (!now) {
+    unseen.delete(store);
+    return;
+  }
+  unseen.set(store, { modelId: now, previous: null, author });
+  s.pushToast({ kind: "info", title: `${author} closed ${name}`, message: `${nameOf(store, now) ?? now} is now the active model.`, timeoutMs: 7000 });
+}
+
+/**
  * Whether the user's `action` ("Undo", "Redo", "Delete") may act on the active model. Not when an assistant made
- * it active and the user has given the window no input since: the press was meant for the model before. That
- * press is refused with a toast that names the model and offers the way back; a second press acts.
+ * it active and the user has not acted in the window since: the press was meant for the model before. Each such
+ * press is refused with a toast that names the model and offers the way back.
  */
 export function userMayActOnActive(store: UiStore, action: string): boolean {
   const record = unseen.get(store);
   const s = store.getState();
   if (!record || record.modelId !== s.activeModelId) return true;
-  unseen.delete(store);
   const name = nameOf(store, record.modelId) ?? record.modelId;
   const back = wayBack(store, record.previous, record.modelId);
   s.pushToast({
     kind: "warning",
     title: `${action} not done: ${record.author} just made ${name} active`,
-    message: `${name} became the active model while you worked. Press again to ${action.toLowerCase()} in ${name}.`,
+    message: `${name} became the active model while you worked. Click in the window to work on ${name}, then ${action.toLowerCase()} again.`,
     ...(back ? { action: back } : {}),
   });
   return false;

@@ -137,7 +137,7 @@ describe("quitting", () => {
         log: ["save one", "save two", "save three", "confirm_close"],
       },
       {
-        what: "Three changed, then Don't Save: the answer covers it",
+        what: "Three changed, then Don't Save: the answer covers Three as it was before it joined, so its change is kept",
         answer: "discard",
         meanwhile: (store) => edit(store, "three"),
         shown: ["One,Two", "One,Two,Three"],
@@ -178,6 +178,11 @@ describe("quitting", () => {
       expect(h.log.filter((l) => l.startsWith("save") || l.endsWith("_close")), c.what).toEqual(c.log);
       // The snapshot kept for a model the user was never asked to answer for stays.
       expect(h.log.includes("recovery_remove one"), c.what).toBe(!c.what.startsWith("One closed") && !c.what.startsWith("both"));
+      if (c.answer === "discard") {
+        // One and Two at the revisions the question showed; Three at its revision before the assistant's change.
+        expect(h.answered.at(-1), c.what).toMatchObject({ one: 1, two: 1, three: 1 });
+        expect(h.log.includes("recovery_remove three"), c.what).toBe(false);
+      }
     }
   });
 

@@ -264,7 +264,13 @@ async function answerUnsaved(deps: ShellDeps, title?: string): Promise<Record<st
     }
     if (answer === "discard") {
       covered = answered.filter((m) => isOpen(deps.store, m.modelId) || !asked.wasShown(m.modelId));
-      for (const m of covered) discarded.set(m.modelId, shownAt.get(m.modelId) ?? look.revisions.get(m.modelId) ?? m.revision ?? 0);
+      // A model that joined the question while it was up (an assistant's change) may have joined just before the
+      // click: the answer covers it only as it was at the look, so the shell keeps its change for recovery.
+      const joined = (m: ModelSummary) => !dirty.some((d) => d.modelId === m.modelId);
+      for (const m of covered) {
+        discarded.set(m.modelId, joined(m) ? (look.revisions.get(m.modelId) ?? 0) : (shownAt.get(m.modelId) ?? look.revisions.get(m.modelId) ?? m.revision ?? 0));
+      }
+      covered = covered.filter((m) => !joined(m));
     }
     await dropAnswered(deps, covered);
   }

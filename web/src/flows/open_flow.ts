@@ -95,16 +95,41 @@ export async function firstLoadModel(deps: OpenDeps, summary: ModelSummary): Pro
 }
 
 /** A file the window has open already: its model comes forward in place of a second copy, and the user is told. */
-export function bringForward(store: UiStore, summary: ModelSummary): void {
+export function bringForward(store: UiStore, summary: ModelSummary, fileChanged = false): void {
   const s = store.getState();
   s.setActiveModel(summary.modelId);
   userLooked(store);
   s.setStatus({ state: "ready", message: `${summary.name} is already open`, kernelMs: null, clientMs: null });
+  if (fileChanged) {
+    // Another program wrote the file since the model read or saved it, and the model has changes of the user's.
+    s.pushToast({
+      kind: "warning",
+      title: `${summary.sourcePath ? baseName(summary.sourcePath) : summary.name} changed on disk`,
+      message: `Another program wrote ${summary.sourcePath || "the file"} since ${summary.name} was opened or saved. The open ${summary.name} keeps your unsaved changes; Save asks before writing over the file, Save As keeps both.`,
+      timeoutMs: 12000,
+    });
+    return;
+  }
   s.pushToast({
     kind: "info",
     title: `${summary.name} is already open`,
     message: `The window shows the open model${summary.sourcePath ? ` of ${summary.sourcePath}` : ""}; a file opens once, so its saves go to one model.`,
     timeoutMs: 5000,
+  });
+}
+
+/**
+ * The model an open read again from its file in place of `replaced`, the earlier model of that path, which held no
+ * unsaved changes (another program had written the file since): the earlier one leaves the window.
+ */
+function replacedByFile(store: UiStore, replaced: string, summary: ModelSummary): void {
+  const s = store.getState();
+  if (s.models.some((m) => m.modelId === replaced)) s.removeModel(replaced);
+  s.pushToast({
+    kind: "info",
+    title: `${summary.sourcePath ? baseName(summary.sourcePath) : summary.name} was read again`,
+    message: `Another program wrote ${summary.sourcePath || "the file"} since it was opened; the window now shows the file as it is.`,
+    timeoutMs: 8000,
   });
 }
 
@@ -150,11 +175,11 @@ export class OpenFlow {
     store.getState().setStatus({ state: "loading", message: path ? `Opening ${baseName(path)}…` : "Opening…" });
     let opened: string | null = null;
     try {
-      const { alreadyOpen, ...summary } = await this.deps.openFile(path ?? null);
+      const { alreadyOpen, fileChanged, replacedModelId, ...summary } = await this.deps.openFile(path ?? null);
       this.openingName = summary.name;
       this.notify();
       if (alreadyOpen && store.getState().models.some((m) => m.modelId === summary.modelId)) {
-        bringForward(store, summary);
+        bringForward(store, summary, fileChanged === true);
         if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
         return;
       }
@@ -162,6 +187,7 @@ export class OpenFlow {
       if (!alreadyOpen) opened = summary.modelId;
       await firstLoadModel(this.deps, summary);
       opened = null;
+      if (replacedModelId) replacedByFile(store, replacedModelId, summary);
       if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
       if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
     } catch (error) {
@@ -180,7 +206,7 @@ export class OpenFlow {
   }
 
   /** The shell's open-event of an assistant's open; done events are chained one after another. */
-  onOpenEvent(e: { phase?: string; operationId?: string; path?: string; ok?: boolean; modelId?: string; code?: string; error?: string }): Promise<void> {
+  onOpenEvent(e: { phase?: string; operationId?: string; path?: string; ok?: boolean; modelId?: string; replacedModelId?: string; code?: string; error?: string }): Promise<void> {
     const { store } = this.deps;
     const name = e.path ? baseName(e.path) : "";
     if (e.phase === "started") {
@@ -201,7 +227,8 @@ export class OpenFlow {
         if (!summary) return;
         const before = store.getState().activeModelId;
         await firstLoadModel(this.deps, summary);
-        assistantActivated(store, modelId, before, "AI assistant");
+        if (e.replacedModelId) replacedByFile(store, e.replacedModelId, summary);
+        assistantActivated(store, modelId, before === e.replacedModelId ? modelId : before, "AI assistant");
         if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
         if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
       }).catch((error: unknown) => {

@@ -140,6 +140,31 @@ describe("saving", () => {
     expect([t.toasts(), t.recent]).toEqual([toasts, []]);
   });
 
+  it.each<[string, Partial<ModelSummary>]>([
+    ["part", { sourcePath: "/w/a.vtpt" }],
+    ["assembly", { kind: "assembly", sourcePath: "/w/rig.vtasm" }],
+  ])("asks before a save of a %s writes over a file another program wrote since, and writes once told", async (_what, patch) => {
+    const refusal = { code: "bad_request", message: "cannot save \"Bracket\" to /w/x: the file changed on disk since \"Bracket\" was opened or last saved, so saving would write over it", hint: "open the file again" };
+    const save = (...args: unknown[]) => {
+      if (args.at(-1) !== true) throw refusal;
+      return { path: patch.sourcePath };
+    };
+    const t = setup([part(patch)], { savePart: save, saveAssembly: save });
+    expect(await t.flow.save("p1", false)).toBe(false);
+    const [asked] = t.store.getState().toasts;
+    expect(asked).toMatchObject({ kind: "warning", title: `${patch.sourcePath!.replace(/^.*\//, "")} changed on disk`, action: { label: "Save anyway" } });
+    expect(t.store.getState().models[0]!.dirty).toBe(true);
+    asked!.action!.run();
+    await new Promise((r) => setTimeout(r, 0));
+    // The first save asked nothing over; the user's answer writes over the file, to the model's own path.
+    expect(t.calls.map((c) => [c[2], c.includes(true)])).toEqual([[patch.sourcePath, false], [patch.sourcePath, true]]);
+    expect(t.store.getState().models[0]!.dirty).toBe(false);
+    // A save as is never the question's: its refusal is an error.
+    const again = setup([part(patch)], { savePart: () => { throw refusal; }, saveAssembly: () => { throw refusal; } });
+    expect(await again.flow.save("p1", true)).toBe(false);
+    expect(again.toasts()[0]).toMatchObject({ kind: "error", title: "Could not save Bracket" });
+  });
+
   it("saves an assembly through its chooser without proposing a path or keeping its folder", async () => {
     const t = setup([{ modelId: "a1", name: "Robot", kind: "assembly", bodies: [], revision: 2, dirty: true }], { saveAssembly: () => ({ path: "/x/Robot.vtasm" }) });
     await t.flow.save("a1", false);

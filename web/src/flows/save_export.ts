@@ -10,8 +10,8 @@ import { folderOf, proposedExportPath, proposedSavePath } from "./open_flow";
 import { baseName } from "./recent_files";
 
 export interface SaveExportSource {
-  savePart(modelId: string, path?: string | null, defaultPath?: string | null): Promise<unknown>;
-  saveAssembly(modelId: string, path?: string | null): Promise<unknown>;
+  savePart(modelId: string, path?: string | null, defaultPath?: string | null, overwrite?: boolean): Promise<unknown>;
+  saveAssembly(modelId: string, path?: string | null, overwrite?: boolean): Promise<unknown>;
   exportModel(modelId: string, format: string, path?: string | null, defaultPath?: string | null): Promise<unknown>;
   exportSketchDxf(modelId: string, sketchId: string, path?: string | null): Promise<unknown>;
   convertToPart(modelId: string): Promise<unknown>;
@@ -45,6 +45,8 @@ export const kExportFormats = [
 ] as const;
 
 const cancelled = (error: unknown) => isErrorBody(error) && error.code === "cancelled";
+/** A save back to the model's file refused because another program wrote the file since. */
+const changedOnDisk = (error: unknown) => errorText(error).includes("the file changed on disk since");
 const pathOf = (result: unknown) => (result && typeof result === "object" && typeof (result as { path?: unknown }).path === "string" ? (result as { path: string }).path : null);
 const revisionOf = (result: unknown) => (result && typeof result === "object" && typeof (result as { revision?: unknown }).revision === "number" ? (result as { revision: number }).revision : null);
 const kb = (bytes: unknown) => `${(typeof bytes === "number" && Number.isFinite(bytes) ? bytes / 1024 : 0).toFixed(1)} KB`;
@@ -66,8 +68,11 @@ export class SaveExportFlow {
     this.deps.store.getState().setStatus({ state: "ready", message, kernelMs: null, clientMs: null });
   }
 
-  /** Saves a part or an assembly; true when it was written. */
-  async save(modelId: string, saveAs: boolean): Promise<boolean> {
+  /**
+   * Saves a part or an assembly; true when it was written. A save back to a file another program wrote since
+   * asks first: `overwrite` is the user's answer to write over it.
+   */
+  async save(modelId: string, saveAs: boolean, overwrite = false): Promise<boolean> {
     const m = this.model(modelId);
     if (!m || (m.kind !== "part" && m.kind !== "assembly")) return false;
     const { store, source } = this.deps;
@@ -77,12 +82,25 @@ export class SaveExportFlow {
       if (m.kind === "part") {
         const given = !saveAs && m.sourcePath ? m.sourcePath : null;
         const proposal = saveAs && m.sourcePath ? m.sourcePath : proposedSavePath(m, this.lastFolder);
-        result = await source.savePart(m.modelId, given, given ? null : proposal);
+        const args = [m.modelId, given, given ? null : proposal] as const;
+        result = await (overwrite ? source.savePart(...args, true) : source.savePart(...args));
       } else {
-        result = await source.saveAssembly(m.modelId, !saveAs && m.sourcePath ? m.sourcePath : null);
+        const args = [m.modelId, !saveAs && m.sourcePath ? m.sourcePath : null] as const;
+        result = await (overwrite ? source.saveAssembly(...args, true) : source.saveAssembly(...args));
       }
     } catch (error) {
-      if (!cancelled(error)) store.getState().pushToast({ kind: "error", title: `Could not save ${m.name}`, message: errorText(error) });
+      if (cancelled(error)) return false;
+      if (!saveAs && !overwrite && changedOnDisk(error)) {
+        store.getState().pushToast({
+          kind: "warning",
+          title: `${m.sourcePath ? baseName(m.sourcePath) : m.name} changed on disk`,
+          message: `${isErrorBody(error) ? error.message : errorText(error)}. Save anyway writes ${m.name} over it; Save As keeps both.`,
+          action: { label: "Save anyway", run: () => void this.save(modelId, false, true) },
+          timeoutMs: 60000,
+        });
+        return false;
+      }
+      store.getState().pushToast({ kind: "error", title: `Could not save ${m.name}`, message: errorText(error) });
       return false;
     }
     const path = pathOf(result) ?? m.sourcePath ?? "";

@@ -873,10 +873,11 @@ function RecoveryDialog({ entries, deps, onLeft }: { entries: RecoveryEntry[]; d
   };
   return (
     <div role="dialog" aria-modal="true" aria-label={kRecoveryTitle} className={`fixed inset-0 ${kModalLayer} flex items-center justify-center bg-black/30`}>
-      <div className="w-[480px] rounded bg-white p-4 shadow-lg">
+      {/* Many kept models fit too: the list scrolls between the title and the buttons, which stay in view. */}
+      <div className="flex max-h-[90vh] w-[480px] flex-col rounded bg-white p-4 shadow-lg">
         <h2 className="mb-2 font-semibold">{kRecoveryTitle}</h2>
         <p>{recoveryText(entries)}</p>
-        <ul>
+        <ul className="min-h-0 flex-1 overflow-y-auto" aria-label="Kept models">
           {entries.map((e) => (
             <li key={e.id} className="flex items-center gap-2">
               <input

@@ -57,6 +57,10 @@ export async function recoverChecked(deps: RecoveryDeps, entries: RecoveryEntry[
     try {
       const summary = await deps.open(entry.id);
       await deps.load({ ...summary, dirty: true });
+      // The snapshot took the place of the open model of its file, which had no changes: one model holds a file.
+      if (summary.replacedModelId && deps.store.getState().models.some((m) => m.modelId === summary.replacedModelId)) {
+        deps.store.getState().removeModel(summary.replacedModelId);
+      }
       deps.store.getState().pushToast({ kind: "success", title: `Recovered ${summary.name}`, message: "Save it to keep the changes.", timeoutMs: 5000 });
     } catch (error) {
       deps.store.getState().pushToast({ kind: "error", title: `Could not recover ${entry.name || entry.id}`, message: errorText(error) });

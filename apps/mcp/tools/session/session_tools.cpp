@@ -167,13 +167,35 @@ asio::awaitable<CallOutcome> open_step_file_tool(ToolContext context, json::Valu
   const std::string name = string_or(reply_member(summary, "name"), "model");
   const std::string id = string_or(reply_member(summary, "modelId"), "?");
   // A file the user has open is that model: edits and saves go to it, and no second copy is made.
-  std::string text = held != nullptr && held->is_bool() && held->as_bool()
-                         ? "\"" + name + "\" is already open as model " + id +
-                               " (no second copy was opened; work on that model, whose unsaved changes, if any, "
-                               "are the user's). " + kind_note(reply_member(summary, "kind")) + "\n"
-                         : "Opened \"" + name + "\" as model " + id +
-                               "; it is now shown in the user's Vantorel window. " +
-                               kind_note(reply_member(summary, "kind")) + "\n";
+  const json::Value* changed = reply_member(reply.value(), "fileChanged");
+  const json::Value* replaced = reply_member(reply.value(), "replacedModelId");
+  std::string text;
+  if (held != nullptr && held->is_bool() && held->as_bool() && changed != nullptr &&
+      changed->is_bool() && changed->as_bool()) {
+    // The user's changes stay; the file another program wrote is not read over them.
+    text = "\"" + name + "\" is already open as model " + id +
+           " with unsaved changes of the user's, but the file changed on disk since that model was "
+           "opened or saved "
+           "(another program wrote it): the model still shows the earlier file, and saving it back "
+           "to that path is "
+           "refused. Save it under another name, or ask the user to close it, to work on the file "
+           "as it is now. " +
+           kind_note(reply_member(summary, "kind")) + "\n";
+  } else if (held != nullptr && held->is_bool() && held->as_bool()) {
+    text = "\"" + name + "\" is already open as model " + id +
+           " (no second copy was opened; work on that model, whose unsaved changes, if any, are "
+           "the user's). " +
+           kind_note(reply_member(summary, "kind")) + "\n";
+  } else {
+    text = "Opened \"" + name + "\" as model " + id +
+           "; it is now shown in the user's Vantorel window. ";
+    if (replaced != nullptr && replaced->is_string())
+      text +=
+          "The file had changed on disk since it was opened, so it was read again; the earlier "
+          "model " +
+          replaced->as_string() + " (which had no unsaved changes) was closed. ";
+    text += kind_note(reply_member(summary, "kind")) + "\n";
+  }
   write_result_json(summary, 0, text);
   co_return CallOutcome(control::ToolResult::text(std::move(text)));
 }
