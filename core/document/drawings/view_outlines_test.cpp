@@ -305,6 +305,107 @@ TEST(ViewOutlines, EveryCalloutAndDimensionTextStaysInsideTheFrame) {
   }
 }
 
+// A cup lofted from a circle r `bottom` to one r `top` over `height`,
+// shelled `wall` with its top open.
+std::string lofted_cup(double bottom, double top, double height, double wall) {
+  return R"({"schema":"vantorel.part/1","name":"cup","features":[)"
+         R"({"id":"a","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"circle","center":[0,0],"diameter":)" +
+         num(2 * bottom) +
+         R"(}]},)"
+         R"({"id":"b","type":"sketch","plane":{"base":"XY","offset":)" +
+         num(height) + R"(},"profiles":[{"kind":"circle","center":[0,0],"diameter":)" +
+         num(2 * top) +
+         R"(}]},)"
+         R"({"id":"L","type":"loft","sections":["a","b"]},)"
+         R"({"id":"s","type":"shell","thickness":)" +
+         num(wall) + R"(,"openFaces":{"normal":"+Z"}}]})";
+}
+
+TEST(ViewOutlines, FullCirclesAreGivenDiametersClearOfTheOtherCircles) {
+  struct Case {
+    double bottom, top, height, wall;
+  };
+  const Case cases[] = {{20, 10, 30, 2}, {25, 15, 40, 3}, {10, 20, 30, 2}, {15, 12, 20, 1.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cup r" + base::plain_number(c.bottom) + " to r" + base::plain_number(c.top) +
+                 " over " + base::plain_number(c.height) + " wall " + base::plain_number(c.wall));
+    auto made = drawing_of(lofted_cup(c.bottom, c.top, c.height, c.wall), true);
+    ASSERT_TRUE(made) << made.error();
+    const DrawingState& st = made.value();
+    // Seen from above: the rims of the top, outside and in, and the widest
+    // of the bottom's outside and the floor's rim. The wall stands off the
+    // slanted side by `wall` along its normal.
+    const double slope = (c.bottom - c.top) / c.height, off = c.wall * std::sqrt(1 + slope * slope);
+    std::vector<double> want = {2 * c.top, 2 * (c.top - off)};
+    want.push_back(c.bottom > c.top ? 2 * c.bottom : 2 * (c.bottom - slope * c.wall - off));
+    std::ranges::sort(want);
+    std::vector<double> got;
+    for (const drawing::Dimension& d : st.document.dimensions) {
+      if (d.view != "v2") continue;
+      EXPECT_NE(d.kind, drawing::DrawingDimensionKind::kRadius) << d.id;
+      if (d.kind != drawing::DrawingDimensionKind::kDiameter) continue;
+      const auto r =
+          std::ranges::find(st.sheets.at(0).dimensions, d.id, &drawing::DimensionResult::id);
+      ASSERT_NE(r, st.sheets.at(0).dimensions.end());
+      ASSERT_TRUE(r->value) << d.id;
+      got.push_back(*r->value);
+    }
+    std::ranges::sort(got);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6);
+
+    // No text of them lies on a circle the view draws, and a leader crosses
+    // only the circles round the one it points to.
+    const drawing::RenderedSheet& sheet = st.sheets.at(0);
+    struct Round {
+      PlanePoint c;
+      double r;
+    };
+    std::vector<Round> rounds;
+    for (const auto& item : sheet.items) {
+      if (item.view != "v2" || item.layer != drawing::SheetLayer::kVisible || !item.ref) continue;
+      if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape))
+        rounds.push_back({a->c, a->r});
+      if (const auto* k = std::get_if<drawing::SheetCircle>(&item.shape))
+        rounds.push_back({k->c, k->r});
+    }
+    ASSERT_EQ(rounds.size(), want.size());
+    const PlanePoint centre = rounds.front().c;
+    for (const auto& item : sheet.items) {
+      if (!item.dim || item.view != "v2") continue;
+      if (const auto* t = std::get_if<drawing::SheetText>(&item.shape)) {
+        const double w = drawing::text_width(t->text, t->h);
+        const double left = t->anchor == drawing::TextAnchor::kStart ? t->p.x
+                            : t->anchor == drawing::TextAnchor::kEnd ? t->p.x - w
+                                                                     : t->p.x - w / 2;
+        const double dx = std::max({left - centre.x, 0.0, centre.x - left - w});
+        const double dy = std::max({t->p.y - centre.y, 0.0, centre.y - t->p.y - t->h});
+        const double far_x = std::max(std::abs(left - centre.x), std::abs(left + w - centre.x));
+        const double far_y =
+            std::max(std::abs(t->p.y - centre.y), std::abs(t->p.y + t->h - centre.y));
+        for (const Round& a : rounds) {
+          EXPECT_FALSE(std::hypot(dx, dy) < a.r && a.r < std::hypot(far_x, far_y))
+              << t->text << " lies on the circle r " << a.r;
+        }
+      } else if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) {
+        // A leader runs out from its circle: it crosses none inside it.
+        const double from = std::min(std::hypot(l->a.x - centre.x, l->a.y - centre.y),
+                                     std::hypot(l->b.x - centre.x, l->b.y - centre.y));
+        for (const Round& a : rounds) {
+          if (a.r >= from - 1e-6) continue;
+          const double du = l->b.x - l->a.x, dv = l->b.y - l->a.y, len2 = du * du + dv * dv;
+          const double k =
+              len2 > 0 ? std::clamp(((centre.x - l->a.x) * du + (centre.y - l->a.y) * dv) / len2,
+                                    0.0, 1.0)
+                       : 0.0;
+          EXPECT_GT(std::hypot(l->a.x + k * du - centre.x, l->a.y + k * dv - centre.y), a.r)
+              << *item.dim << " crosses the circle r " << a.r;
+        }
+      }
+    }
+  }
+}
+
 // A ring: a tube r `tube` about a circle R `big` round z, swept `angle`
 // degrees (tilted about y by `tilt` degrees when set).
 std::string ring_part(double big, double tube, double angle, double tilt = 0) {
