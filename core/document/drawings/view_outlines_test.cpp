@@ -305,6 +305,79 @@ TEST(ViewOutlines, EveryCalloutAndDimensionTextStaysInsideTheFrame) {
   }
 }
 
+// A shaft turned about z in three steps (diameter, length from the bottom
+// up), its two inner shoulders rounded `round`, its ends chamfered `chamfer`.
+std::string stepped_shaft(const std::array<std::array<double, 2>, 3>& steps, double round,
+                          double chamfer) {
+  std::string path = R"({"kind":"path","start":[0,0],"segments":[)";
+  double z = 0;
+  std::vector<std::array<double, 2>> corners;
+  for (const auto& [d, l] : steps) {
+    path += R"({"line":[)" + num(d / 2) + "," + num(z) + "]},";
+    z += l;
+    path += R"({"line":[)" + num(d / 2) + "," + num(z) + "]},";
+    corners.push_back({d / 2, z});
+  }
+  path += R"({"line":[0,)" + num(z) + R"(]},{"line":[0,0]}]})";
+  // The concave corners: at each step's top, the next, narrower step's foot.
+  const std::string rounds = "[[" + num(steps[1][0] / 2) + ",0," + num(corners[0][1]) + "],[" +
+                             num(steps[2][0] / 2) + ",0," + num(corners[1][1]) + "]]";
+  const std::string ends =
+      "[[" + num(steps[0][0] / 2) + ",0,0],[" + num(steps[2][0] / 2) + ",0," + num(z) + "]]";
+  return R"({"schema":"vantorel.part/1","name":"shaft","features":[)"
+         R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[)" +
+         path +
+         R"(]},)"
+         R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)"
+         R"({"id":"f1","type":"fillet","edges":{"near":)" +
+         rounds + R"(},"radius":)" + num(round) +
+         R"(},)"
+         R"({"id":"c1","type":"chamfer","edges":{"near":)" +
+         ends + R"(},"distance":)" + num(chamfer) + "}]}";
+}
+
+TEST(ViewOutlines, AStepShaftsRoundedShouldersAreWholeQuartersMeetingTheirLines) {
+  struct Case {
+    std::array<std::array<double, 2>, 3> steps;
+    double round, chamfer;
+  };
+  const Case cases[] = {
+      {{{{30, 20}, {20, 30}, {15, 25}}}, 1, 1},
+      {{{{30, 20}, {20, 30}, {15, 25}}}, 0.5, 0.5},
+      {{{{40, 15}, {25, 30}, {18, 20}}}, 1.5, 1},
+      {{{{50, 10}, {30, 40}, {20, 20}}}, 2, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("shaft Ø" + base::plain_number(c.steps[0][0]) + "/Ø" +
+                 base::plain_number(c.steps[1][0]) + "/Ø" + base::plain_number(c.steps[2][0]) +
+                 " R" + base::plain_number(c.round));
+    auto made = drawing_of(stepped_shaft(c.steps, c.round, c.chamfer));
+    ASSERT_TRUE(made) << made.error();
+    const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
+    // Seen across the axis each shoulder's round is a quarter circle that
+    // runs into the shoulder's line and the step's side at a tangent.
+    for (const std::string view : {"v1", "v3"}) {
+      SCOPED_TRACE(view);
+      const auto on_sheet = std::ranges::find(sheet.views, view, &drawing::SheetView::id);
+      ASSERT_NE(on_sheet, sheet.views.end());
+      const std::vector<PlanePoint> loose = ends_off_lines(sheet, view, 5e-3);
+      EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at ("
+                                 << (loose.empty() ? 0 : loose[0].x) << ", "
+                                 << (loose.empty() ? 0 : loose[0].y) << ")";
+      int quarters = 0;
+      for (const auto& item : sheet.items) {
+        const auto* a = std::get_if<drawing::SheetArc>(&item.shape);
+        if (a == nullptr || item.view != view || item.layer != drawing::SheetLayer::kVisible)
+          continue;
+        if (std::abs(a->r - c.round * on_sheet->scale) > 1e-9) continue;
+        EXPECT_NEAR(std::abs(a->sweep), 90, 1e-6) << *item.ref;
+        ++quarters;
+      }
+      EXPECT_EQ(quarters, 4);
+    }
+  }
+}
+
 // A cup lofted from a circle r `bottom` to one r `top` over `height`,
 // shelled `wall` with its top open.
 std::string lofted_cup(double bottom, double top, double height, double wall) {
