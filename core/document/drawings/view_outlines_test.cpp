@@ -641,6 +641,103 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
   }
 }
 
+TEST(ViewOutlines, TheAnswerListsACircleDrawnWholeOnceAndACurveWithItsBox) {
+  // A circle a view draws whole, in model mm.
+  struct Round {
+    std::string view;
+    double r;
+  };
+  struct Case {
+    std::string name, part;
+    std::vector<Round> rounds;
+    // Where its top view's outline is a curve: the view's half extents.
+    std::optional<std::array<double, 2>> top_extent{};
+  };
+  const auto all = [](double r) { return std::vector<Round>{{"v1", r}, {"v2", r}, {"v3", r}}; };
+  const std::vector<Case> cases = {
+      {"ring R20 r5", ring_part(20, 5, 360), {{"v2", 25}, {"v2", 15}}},
+      {"ring R30 r4", ring_part(30, 4, 360), {{"v2", 34}, {"v2", 26}}},
+      {"ball R10", ball_part(10, 0), all(10)},
+      {"ball R7", ball_part(7, 0), all(7)},
+      {"cup", lofted_cup(20, 10, 30, 2), {{"v2", 20}, {"v2", 10}}},
+      {"ring R20 r5 tilted 30°",
+       ring_part(20, 5, 360, 30),
+       {},
+       std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},
+      {"ring R30 r4 tilted 30°",
+       ring_part(30, 4, 360, 30),
+       {},
+       std::array{30 * std::sqrt(3.0) / 2 + 4, 34.0}},
+      {"spring", spring_part(20, 3, 8, 5), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = drawing_of(c.part);
+    ASSERT_TRUE(made) << made.error();
+    const base::json::Value answer = drawing_state_value(made.value());
+    const auto point = [](const base::json::Value* v) {
+      return PlanePoint{v->as_array().at(0).as_number().as_f64(),
+                        v->as_array().at(1).as_number().as_f64()};
+    };
+    for (const base::json::Value& v : answer.find("views")->as_array()) {
+      const std::string view = v.find("id")->as_string();
+      SCOPED_TRACE(view);
+      std::vector<double> circles;  // the radii listed as circles, each once
+      double lo_x = 1e300, lo_y = 1e300, hi_x = -1e300, hi_y = -1e300;
+      std::set<std::string> ids, parts,
+          named;  // the pieces of circles, as listed and as their circles name them
+      for (const base::json::Value& e : v.find("edges")->as_array()) {
+        const std::string& shape = e.find("shape")->as_string();
+        ids.insert(e.find("id")->as_string());
+        if (const base::json::Value* of = e.find("partOf")) {
+          EXPECT_EQ(shape, "arc");
+          parts.insert(e.find("id")->as_string() + " of " + of->as_string());
+          continue;
+        }
+        if (shape == "circle") {
+          circles.push_back(e.find("radius")->as_number().as_f64());
+          for (const base::json::Value& part :
+               e.find("parts") ? e.find("parts")->as_array() : base::json::Value::Array{})
+            if (part.as_string() != e.find("id")->as_string())
+              named.insert(part.as_string() + " of " + e.find("id")->as_string());
+        }
+        if (shape == "curve") {
+          // A curve says where it lies: its box holds its ends.
+          const base::json::Value* box = e.find("box");
+          ASSERT_NE(box, nullptr) << e.find("id")->as_string();
+          const PlanePoint min = point(box->find("min"));
+          const PlanePoint max = point(box->find("max"));
+          for (const char* end : {"a", "b"}) {
+            const PlanePoint q = point(e.find(end));
+            EXPECT_TRUE(min.x - 1e-9 <= q.x && q.x <= max.x + 1e-9 && min.y - 1e-9 <= q.y &&
+                        q.y <= max.y + 1e-9);
+          }
+          lo_x = std::min(lo_x, min.x), lo_y = std::min(lo_y, min.y), hi_x = std::max(hi_x, max.x),
+          hi_y = std::max(hi_y, max.y);
+        }
+      }
+      EXPECT_EQ(parts, named);
+      for (const Round& want : c.rounds) {
+        if (want.view != view) continue;
+        EXPECT_EQ(
+            std::ranges::count_if(circles, [&](double r) { return std::abs(r - want.r) < 1e-6; }),
+            1)
+            << "R " << want.r;
+      }
+      if (c.top_extent && view == "v2") {
+        // The curves' boxes reach the ring's extent seen from above.
+        EXPECT_NEAR(hi_x, (*c.top_extent)[0], 5e-3);
+        EXPECT_NEAR(-lo_x, (*c.top_extent)[0], 5e-3);
+        EXPECT_NEAR(hi_y, (*c.top_extent)[1], 5e-3);
+        EXPECT_NEAR(-lo_y, (*c.top_extent)[1], 5e-3);
+      }
+      // Folded into circles, every edge the sheet draws is still listed.
+      for (const std::string& key : drawn_keys(made.value(), view))
+        EXPECT_TRUE(ids.contains(key)) << key;
+    }
+  }
+}
+
 // A block 40 × 10 × 40 with a through hole r `r` across it at height `zc`,
 // and behind it a second body whose top edge at height `ze` is seen through
 // the hole and passes behind the block at the hole's rim.

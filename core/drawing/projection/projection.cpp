@@ -1403,6 +1403,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
       std::vector<Point3>().swap(edges[k].probes);
       ProbedEdge& done = edges[k];
       done.seen_length = seen_length(done.points.items(), frame);
+      if (done.shape == EdgeShape::Curve) done.seen_box = seen_box(done.points.items(), frame);
       const Point3 first = done.points.front(), last = done.points.back();
       done.points = {first, last};
       absorb_short_pieces(own, f);
