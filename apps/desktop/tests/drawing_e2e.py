@@ -18,7 +18,8 @@ just made that a client closes as soon as new_drawing has answered closes
 (of one, three and four views), although the window takes it in only
 after that answer. A block with three (or four) vertical edges rounded 5
 gets one radius dimension for them, "3X R5" (or "4X R5"), on an arc of
-exactly that radius.
+exactly that radius. A plate with 400 holes, on A3 at 1:2 and on the sheet
+the drawing picks, has its "400X Ø4 THRU" drawn inside the frame.
 Run as: drawing_e2e.py <vantorel-desktop> [<STEP fixture>, unused] (under xvfb-session).
 """
 import json
@@ -154,6 +155,42 @@ def check_rounded_corners(desktop, control, corners):
     control.call("close_model", {"modelId": block})
 
 
+def hole_grid_plate():
+    """A 250 x 250 x 10 plate with a 20 x 20 grid of through holes of diameter 4, 10 mm apart from (25, 25)."""
+    points = [[25 + 10 * i, 25 + 10 * j] for i in range(20) for j in range(20)]
+    return [
+        {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
+                                          "profiles": [{"kind": "rect", "corner": [0, 0], "width": 250, "height": 250}]}},
+        {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 10}},
+        {"op": "add_feature", "feature": {"id": "h1", "type": "hole", "plane": {"base": "XY", "offset": 10}, "points": points,
+                                          "kind": "simple", "diameter": 4, "through": True}},
+    ]
+
+
+def check_hole_grid_callout(desktop, control, sheet):
+    what = f"the 400-hole plate on {sheet or 'the sheet it picks'}"
+    step(f"{what}: its callout drawn inside the frame")
+    plate = control.call("new_part", {"name": "Grid plate"})["modelId"]
+    control.call("apply_operations", {"modelId": plate, "ops": hole_grid_plate()})
+    name = f"Grid sheet {len(sheet)}"
+    request = {"source": plate, "name": name, "views": ["front", "top", "right", "iso"], "autoDimension": True}
+    if sheet:
+        request["sheet"] = sheet
+    made = control.call("new_drawing", request)
+    desktop.wait_page(f"document.title.includes('{name}')", 60, f"{what}: the page shows the drawing")
+    state = control.call("get_drawing", {"modelId": made["modelId"]})
+    width, height = state["sheets"][0]["width"], state["sheets"][0]["height"]
+    want = "400X Ø4 THRU"
+    shown = wait_for(lambda: [t for t in sheet_texts(desktop) if t[0] == want], 20, f"{what}: the sheet shows {want}")
+    # The frame runs 10 mm inside the sheet's edges; the drawn glyphs keep inside it.
+    left, right = shown[0][1], shown[0][2]
+    check(10 <= left and right <= width - 10, f"{what}: {want} runs {left:.1f}-{right:.1f} mm on a sheet {width} wide")
+    at = next(i for i in state["sheets"][0]["items"] if i.get("ann") and i["k"] == "text" and i["text"] == want)
+    check(10 <= at["p"][1] <= height - 10, f"{what}: {want} at height {at['p'][1]:.1f} on a sheet {height} high")
+    control.call("close_model", {"modelId": made["modelId"]})
+    control.call("close_model", {"modelId": plate})
+
+
 def check_fitted(desktop, what):
     r = wait_for(lambda: (lambda x: x if x and x["title"] and sheet_fitted(x) else False)(sheet_rects(desktop)), 20,
                  f"{what}: the sheet fitted to the canvas", every=0.2)
@@ -221,6 +258,8 @@ def main(program):
         check_rounded_mouth(desktop, control, 45, 3, None)
         check_rounded_corners(desktop, control, [(0, 0), (60, 0), (60, 40)])
         check_rounded_corners(desktop, control, [(0, 0), (60, 0), (60, 40), (0, 40)])
+        check_hole_grid_callout(desktop, control, {"size": "A3", "scale": 0.5})
+        check_hole_grid_callout(desktop, control, {})
         control.close()
 
 

@@ -33,6 +33,61 @@ std::string_view source_kind_word(drawing::SourceKind kind) {
   return "part";
 }
 
+// The edges a view's answer lists, the pieces of a circle drawn whole (a
+// ring's outline in four quarters, a loft's rims) folded into that circle.
+std::vector<pj::ProjectedEdge> listed_edges(const pj::ProjectedView& projection,
+                                            std::vector<pj::ProjectedEdge> edges) {
+  // Arcs of one circle, drawn alike, whose ends all meet another's end.
+  const double tol =
+      std::max({projection.max.x - projection.min.x, projection.max.y - projection.min.y, 1.0}) *
+      1e-6;
+  const auto same = [&](pj::Point2 a, pj::Point2 b) {
+    return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol;
+  };
+  // The arcs by their centres' x, each circle's pieces found among those
+  // within the tolerance of it.
+  std::vector<std::size_t> arcs;
+  for (std::size_t i = 0; i < edges.size(); ++i)
+    if (edges[i].shape == pj::SummaryShape::Arc && edges[i].center && edges[i].radius)
+      arcs.push_back(i);
+  std::ranges::stable_sort(
+      arcs, [&](std::size_t a, std::size_t b) { return edges[a].center->x < edges[b].center->x; });
+  std::vector<char> taken(edges.size(), 0);
+  for (std::size_t n = 0; n < arcs.size(); ++n) {
+    const std::size_t i = arcs[n];
+    const pj::ProjectedEdge& first = edges[i];
+    if (taken[i]) continue;
+    std::vector<std::size_t> circle{i};
+    for (std::size_t m = n + 1;
+         m < arcs.size() && edges[arcs[m]].center->x <= first.center->x + tol; ++m) {
+      const std::size_t k = arcs[m];
+      const pj::ProjectedEdge& e = edges[k];
+      if (!taken[k] && e.visible == first.visible && e.tangent == first.tangent &&
+          std::abs(*e.radius - *first.radius) <= tol && same(*e.center, *first.center))
+        circle.push_back(k);
+    }
+    const auto meets = [&](pj::Point2 q, std::size_t own) {
+      return std::ranges::any_of(circle, [&](std::size_t o) {
+        return o != own && (same(edges[o].a, q) || same(edges[o].b, q));
+      });
+    };
+    if (circle.size() < 2 || !std::ranges::all_of(circle, [&](std::size_t k) {
+          return meets(edges[k].a, k) && meets(edges[k].b, k);
+        }))
+      continue;
+    // Listed on the piece listed first.
+    std::ranges::sort(circle);
+    pj::ProjectedEdge& head = edges[circle.front()];
+    for (const std::size_t k : circle) {
+      taken[k] = 1;
+      head.parts.push_back(edges[k].id);
+      if (k != circle.front()) edges[k].part_of = head.id;
+    }
+    head.shape = pj::SummaryShape::Circle;
+  }
+  return edges;
+}
+
 void write_state(base::json::Writer& w, const DrawingState& s) {
   w.begin_object();
   w.key("modelId");
@@ -60,6 +115,7 @@ void write_state(base::json::Writer& w, const DrawingState& s) {
     const drawing::ViewDisplay display = view ? drawing::view_display(*view) : drawing::ViewDisplay{};
     for (const pj::ProjectedEdge& e : v.projection->edges)
       if (e.drawn && drawing::view_line_layer(e.visible, e.tangent, display)) shown.edges.push_back(e);
+    shown.edges = listed_edges(*v.projection, std::move(shown.edges));
     pj::write_projected_view(w, shown);
   }
   w.end_array();

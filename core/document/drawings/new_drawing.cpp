@@ -1,10 +1,14 @@
 #include "core/document/drawings/new_drawing.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <string>
+#include <vector>
 
 #include "core/document/drawings/drawing_results.hpp"
 #include "core/document/drawings/drawing_services.hpp"
@@ -121,6 +125,78 @@ std::string utc_date_text(std::int64_t seconds) {
   return text;
 }
 
+namespace {
+
+// The open drawings, taken from the store before any of them is locked.
+std::vector<std::shared_ptr<OpenDrawing>> open_drawings(const ModelStore& store) {
+  std::vector<std::shared_ptr<OpenDrawing>> out;
+  store.visit_models([&](const OpenModel& m) {
+    if (const auto* d = std::get_if<std::shared_ptr<OpenDrawing>>(&m.model)) out.push_back(*d);
+  });
+  return out;
+}
+
+std::string numbered_drawing_name(const std::string& source_name, std::size_t n) {
+  return source_name + " drawing" + (n > 1 ? " " + std::to_string(n) : std::string());
+}
+
+// The number of the automatic name made from `source_name` that `name` is (1
+// for "<name> drawing"), or none.
+std::optional<std::size_t> automatic_name_number(const std::string& name,
+                                                 const std::string& source_name) {
+  const std::string stem = source_name + " drawing";
+  if (name == stem) return 1;
+  if (name.size() < stem.size() + 2 || name.compare(0, stem.size() + 1, stem + " ") != 0)
+    return std::nullopt;
+  const std::string digits = name.substr(stem.size() + 1);
+  if (digits.size() > 9 || digits.front() == '0' ||
+      !std::ranges::all_of(digits, [](unsigned char c) { return std::isdigit(c) != 0; }))
+    return std::nullopt;
+  const std::size_t n = std::stoul(digits);
+  return n >= 2 ? std::optional(n) : std::nullopt;
+}
+
+std::string free_drawing_name(const std::vector<std::shared_ptr<OpenDrawing>>& drawings,
+                              const std::string& source_name, const OpenDrawing* except) {
+  std::vector<std::string> taken;
+  for (const auto& d : drawings) {
+    if (d.get() == except) continue;
+    std::shared_lock lock(d->document_lock);
+    taken.push_back(d->document.name);
+  }
+  for (std::size_t n = 1;; ++n) {
+    std::string name = numbered_drawing_name(source_name, n);
+    if (std::ranges::find(taken, name) == taken.end()) return name;
+  }
+}
+
+}  // namespace
+
+std::string automatic_drawing_name(const ModelStore& store, const std::string& source_name) {
+  return free_drawing_name(open_drawings(store), source_name, nullptr);
+}
+
+void follow_source_name(ModelStore& store, const std::string& source_model_id,
+                        const std::string& previous, const std::string& renamed) {
+  if (previous == renamed) return;
+  const std::vector<std::shared_ptr<OpenDrawing>> drawings = open_drawings(store);
+  for (const auto& d : drawings) {
+    std::lock_guard operation(d->operation_lock);
+    {
+      std::shared_lock lock(d->document_lock);
+      if (d->path || d->source_model_id != source_model_id ||
+          !automatic_name_number(d->document.name, previous))
+        continue;
+    }
+    const std::string name = free_drawing_name(drawings, renamed, d.get());
+    std::unique_lock lock(d->document_lock);
+    d->document.name = name;
+    d->revision += 1;
+    for (drawing::DrawingDocument& step : d->undo) step.name = name;
+    for (drawing::DrawingDocument& step : d->redo) step.name = name;
+  }
+}
+
 base::Result<DrawingState, OpError> new_drawing(ModelStore& store, NewDrawingRequest request,
                                                 const SourceFileOpener& opener) {
   auto located = locate_drawing_source(store, request.source, std::nullopt, opener);
@@ -131,8 +207,9 @@ base::Result<DrawingState, OpError> new_drawing(ModelStore& store, NewDrawingReq
 
   drawing::DrawingDocument document;
   document.schema = std::string(drawing::kDrawingSchemaV1);
-  document.name = request.name && !part::trim_white_space(*request.name).empty() ? *request.name
-                                                                                : facts.value().name + " drawing";
+  document.name = request.name && !part::trim_white_space(*request.name).empty()
+                      ? *request.name
+                      : automatic_drawing_name(store, facts.value().name);
   document.sheet = drawing::SheetDef{};
   document.title_block = drawing::TitleBlock{};
   document.title_block.title = facts.value().name;

@@ -29,6 +29,18 @@ struct NewDrawingRequest {
 // 1970-01-01.
 std::string utc_date_text(std::int64_t seconds_since_1970);
 
+// The name a new drawing of a model named `source_name` takes: "<name>
+// drawing", or past the names of the other open drawings "<name> drawing 2",
+// 3, and so on.
+std::string automatic_drawing_name(const ModelStore& store, const std::string& source_name);
+
+// After the open model `source_model_id` has taken the name `renamed` in
+// place of `previous` (saved under another name): each open drawing of it,
+// not yet saved, that still has a name `automatic_drawing_name` made from
+// `previous` takes the one made from `renamed`.
+void follow_source_name(ModelStore& store, const std::string& source_model_id,
+                        const std::string& previous, const std::string& renamed);
+
 // The answer's warnings add those of fitting the views after the state's
 // own. The drawing stays open when only the last step (its state) fails.
 base::Result<DrawingState, operation::OpError> new_drawing(ModelStore& store, NewDrawingRequest request,

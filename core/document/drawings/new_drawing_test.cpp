@@ -628,8 +628,11 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
         const auto& annotations = st.document.annotations;
         const auto callout = std::ranges::find(annotations, drawing::AnnotationKind::kHoleCallout,
                                                &drawing::Annotation::type);
-        const auto diameter = std::ranges::find(st.document.dimensions, drawing::DrawingDimensionKind::kDiameter,
-                                                &drawing::Dimension::kind);
+        const auto diameter =
+            std::ranges::find_if(st.document.dimensions, [&](const drawing::Dimension& d) {
+              return d.kind == drawing::DrawingDimensionKind::kDiameter && d.view == "v2" &&
+                     d.refs == std::vector<std::string>{*bore->edge};
+            });
         if (simple) {
           ASSERT_NE(callout, annotations.end());
           EXPECT_EQ(callout->refs, std::vector<std::string>{*bore->edge});
@@ -643,7 +646,9 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
         std::vector<std::string> texts;
         bool centre_marks = false;
         for (const auto& item : st.sheets.at(0).items) {
-          if (const auto* t = std::get_if<drawing::SheetText>(&item.shape); t && (item.dim || item.ann))
+          // (Seen at 45° the rim's ellipse is a circle in the front view too.)
+          if (const auto* t = std::get_if<drawing::SheetText>(&item.shape);
+              t && (item.dim || item.ann) && item.view == "v2")
             texts.push_back(t->text);
           centre_marks = centre_marks || (item.layer == drawing::SheetLayer::kCenter && item.view == "v2");
         }
@@ -654,19 +659,18 @@ TEST(NewPartDrawing, AHoleWithARoundedOrChamferedMouthIsDrawnAndCalledOutAsAHole
           EXPECT_EQ(std::ranges::count(texts, "R1"), mouth == "fillet" ? 1 : 0);
         }
         EXPECT_TRUE(centre_marks);
-        // Nothing but a circle is dimensioned as a radius: a chamfer's outer
-        // ring is one on the flat plate only; on a sloped one arcs fitted to
-        // it come near it, but it has no radius.
+        // Nothing is dimensioned as a radius: a chamfer's outer ring is a
+        // circle drawn whole on the flat plate only, and takes a diameter; on
+        // a sloped one arcs fitted to it come near it, but it has none.
         std::vector<std::string> radius_views;
         for (const auto& d : st.document.dimensions)
           if (d.kind == drawing::DrawingDimensionKind::kRadius) radius_views.push_back(d.view);
         const bool round_outer_ring = mouth == "chamfer" && tilt == 0;
         if (mouth == "chamfer") {
-          EXPECT_EQ(radius_views, round_outer_ring ? std::vector<std::string>{"v2"} : std::vector<std::string>{});
+          EXPECT_EQ(radius_views, std::vector<std::string>{});
         }
-        if (round_outer_ring) {
-          EXPECT_EQ(std::ranges::count(texts, "R" + base::plain_number(r + size)), 1);
-        }
+        EXPECT_EQ(std::ranges::count(texts, "Ø" + base::plain_number(2 * (r + size))),
+                  round_outer_ring ? 1 : 0);
         std::vector<std::string> located;
         for (const auto& d : st.document.dimensions) {
           if (d.kind == drawing::DrawingDimensionKind::kRadius && d.view == "v2") {

@@ -305,6 +305,180 @@ TEST(ViewOutlines, EveryCalloutAndDimensionTextStaysInsideTheFrame) {
   }
 }
 
+// A shaft turned about z in three steps (diameter, length from the bottom
+// up), its two inner shoulders rounded `round`, its ends chamfered `chamfer`.
+std::string stepped_shaft(const std::array<std::array<double, 2>, 3>& steps, double round,
+                          double chamfer) {
+  std::string path = R"({"kind":"path","start":[0,0],"segments":[)";
+  double z = 0;
+  std::vector<std::array<double, 2>> corners;
+  for (const auto& [d, l] : steps) {
+    path += R"({"line":[)" + num(d / 2) + "," + num(z) + "]},";
+    z += l;
+    path += R"({"line":[)" + num(d / 2) + "," + num(z) + "]},";
+    corners.push_back({d / 2, z});
+  }
+  path += R"({"line":[0,)" + num(z) + R"(]},{"line":[0,0]}]})";
+  // The concave corners: at each step's top, the next, narrower step's foot.
+  const std::string rounds = "[[" + num(steps[1][0] / 2) + ",0," + num(corners[0][1]) + "],[" +
+                             num(steps[2][0] / 2) + ",0," + num(corners[1][1]) + "]]";
+  const std::string ends =
+      "[[" + num(steps[0][0] / 2) + ",0,0],[" + num(steps[2][0] / 2) + ",0," + num(z) + "]]";
+  return R"({"schema":"vantorel.part/1","name":"shaft","features":[)"
+         R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[)" +
+         path +
+         R"(]},)"
+         R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)"
+         R"({"id":"f1","type":"fillet","edges":{"near":)" +
+         rounds + R"(},"radius":)" + num(round) +
+         R"(},)"
+         R"({"id":"c1","type":"chamfer","edges":{"near":)" +
+         ends + R"(},"distance":)" + num(chamfer) + "}]}";
+}
+
+TEST(ViewOutlines, AStepShaftsRoundedShouldersAreWholeQuartersMeetingTheirLines) {
+  struct Case {
+    std::array<std::array<double, 2>, 3> steps;
+    double round, chamfer;
+  };
+  const Case cases[] = {
+      {{{{30, 20}, {20, 30}, {15, 25}}}, 1, 1},
+      {{{{30, 20}, {20, 30}, {15, 25}}}, 0.5, 0.5},
+      {{{{40, 15}, {25, 30}, {18, 20}}}, 1.5, 1},
+      {{{{50, 10}, {30, 40}, {20, 20}}}, 2, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("shaft Ø" + base::plain_number(c.steps[0][0]) + "/Ø" +
+                 base::plain_number(c.steps[1][0]) + "/Ø" + base::plain_number(c.steps[2][0]) +
+                 " R" + base::plain_number(c.round));
+    auto made = drawing_of(stepped_shaft(c.steps, c.round, c.chamfer));
+    ASSERT_TRUE(made) << made.error();
+    const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
+    // Seen across the axis each shoulder's round is a quarter circle that
+    // runs into the shoulder's line and the step's side at a tangent.
+    for (const std::string view : {"v1", "v3"}) {
+      SCOPED_TRACE(view);
+      const auto on_sheet = std::ranges::find(sheet.views, view, &drawing::SheetView::id);
+      ASSERT_NE(on_sheet, sheet.views.end());
+      const std::vector<PlanePoint> loose = ends_off_lines(sheet, view, 5e-3);
+      EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at ("
+                                 << (loose.empty() ? 0 : loose[0].x) << ", "
+                                 << (loose.empty() ? 0 : loose[0].y) << ")";
+      int quarters = 0;
+      for (const auto& item : sheet.items) {
+        const auto* a = std::get_if<drawing::SheetArc>(&item.shape);
+        if (a == nullptr || item.view != view || item.layer != drawing::SheetLayer::kVisible)
+          continue;
+        if (std::abs(a->r - c.round * on_sheet->scale) > 1e-9) continue;
+        EXPECT_NEAR(std::abs(a->sweep), 90, 1e-6) << *item.ref;
+        ++quarters;
+      }
+      EXPECT_EQ(quarters, 4);
+    }
+  }
+}
+
+// A cup lofted from a circle r `bottom` to one r `top` over `height`,
+// shelled `wall` with its top open.
+std::string lofted_cup(double bottom, double top, double height, double wall) {
+  return R"({"schema":"vantorel.part/1","name":"cup","features":[)"
+         R"({"id":"a","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"circle","center":[0,0],"diameter":)" +
+         num(2 * bottom) +
+         R"(}]},)"
+         R"({"id":"b","type":"sketch","plane":{"base":"XY","offset":)" +
+         num(height) + R"(},"profiles":[{"kind":"circle","center":[0,0],"diameter":)" +
+         num(2 * top) +
+         R"(}]},)"
+         R"({"id":"L","type":"loft","sections":["a","b"]},)"
+         R"({"id":"s","type":"shell","thickness":)" +
+         num(wall) + R"(,"openFaces":{"normal":"+Z"}}]})";
+}
+
+TEST(ViewOutlines, FullCirclesAreGivenDiametersClearOfTheOtherCircles) {
+  struct Case {
+    double bottom, top, height, wall;
+  };
+  const Case cases[] = {{20, 10, 30, 2}, {25, 15, 40, 3}, {10, 20, 30, 2}, {15, 12, 20, 1.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cup r" + base::plain_number(c.bottom) + " to r" + base::plain_number(c.top) +
+                 " over " + base::plain_number(c.height) + " wall " + base::plain_number(c.wall));
+    auto made = drawing_of(lofted_cup(c.bottom, c.top, c.height, c.wall), true);
+    ASSERT_TRUE(made) << made.error();
+    const DrawingState& st = made.value();
+    // Seen from above: the rims of the top, outside and in, and the widest
+    // of the bottom's outside and the floor's rim. The wall stands off the
+    // slanted side by `wall` along its normal.
+    const double slope = (c.bottom - c.top) / c.height, off = c.wall * std::sqrt(1 + slope * slope);
+    std::vector<double> want = {2 * c.top, 2 * (c.top - off)};
+    want.push_back(c.bottom > c.top ? 2 * c.bottom : 2 * (c.bottom - slope * c.wall - off));
+    std::ranges::sort(want);
+    std::vector<double> got;
+    for (const drawing::Dimension& d : st.document.dimensions) {
+      if (d.view != "v2") continue;
+      EXPECT_NE(d.kind, drawing::DrawingDimensionKind::kRadius) << d.id;
+      if (d.kind != drawing::DrawingDimensionKind::kDiameter) continue;
+      const auto r =
+          std::ranges::find(st.sheets.at(0).dimensions, d.id, &drawing::DimensionResult::id);
+      ASSERT_NE(r, st.sheets.at(0).dimensions.end());
+      ASSERT_TRUE(r->value) << d.id;
+      got.push_back(*r->value);
+    }
+    std::ranges::sort(got);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6);
+
+    // No text of them lies on a circle the view draws, and a leader crosses
+    // only the circles round the one it points to.
+    const drawing::RenderedSheet& sheet = st.sheets.at(0);
+    struct Round {
+      PlanePoint c;
+      double r;
+    };
+    std::vector<Round> rounds;
+    for (const auto& item : sheet.items) {
+      if (item.view != "v2" || item.layer != drawing::SheetLayer::kVisible || !item.ref) continue;
+      if (const auto* a = std::get_if<drawing::SheetArc>(&item.shape))
+        rounds.push_back({a->c, a->r});
+      if (const auto* k = std::get_if<drawing::SheetCircle>(&item.shape))
+        rounds.push_back({k->c, k->r});
+    }
+    ASSERT_EQ(rounds.size(), want.size());
+    const PlanePoint centre = rounds.front().c;
+    for (const auto& item : sheet.items) {
+      if (!item.dim || item.view != "v2") continue;
+      if (const auto* t = std::get_if<drawing::SheetText>(&item.shape)) {
+        const double w = drawing::text_width(t->text, t->h);
+        const double left = t->anchor == drawing::TextAnchor::kStart ? t->p.x
+                            : t->anchor == drawing::TextAnchor::kEnd ? t->p.x - w
+                                                                     : t->p.x - w / 2;
+        const double dx = std::max({left - centre.x, 0.0, centre.x - left - w});
+        const double dy = std::max({t->p.y - centre.y, 0.0, centre.y - t->p.y - t->h});
+        const double far_x = std::max(std::abs(left - centre.x), std::abs(left + w - centre.x));
+        const double far_y =
+            std::max(std::abs(t->p.y - centre.y), std::abs(t->p.y + t->h - centre.y));
+        for (const Round& a : rounds) {
+          EXPECT_FALSE(std::hypot(dx, dy) < a.r && a.r < std::hypot(far_x, far_y))
+              << t->text << " lies on the circle r " << a.r;
+        }
+      } else if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) {
+        // A leader runs out from its circle: it crosses none inside it.
+        const double from = std::min(std::hypot(l->a.x - centre.x, l->a.y - centre.y),
+                                     std::hypot(l->b.x - centre.x, l->b.y - centre.y));
+        for (const Round& a : rounds) {
+          if (a.r >= from - 1e-6) continue;
+          const double du = l->b.x - l->a.x, dv = l->b.y - l->a.y, len2 = du * du + dv * dv;
+          const double k =
+              len2 > 0 ? std::clamp(((centre.x - l->a.x) * du + (centre.y - l->a.y) * dv) / len2,
+                                    0.0, 1.0)
+                       : 0.0;
+          EXPECT_GT(std::hypot(l->a.x + k * du - centre.x, l->a.y + k * dv - centre.y), a.r)
+              << *item.dim << " crosses the circle r " << a.r;
+        }
+      }
+    }
+  }
+}
+
 // A ring: a tube r `tube` about a circle R `big` round z, swept `angle`
 // degrees (tilted about y by `tilt` degrees when set).
 std::string ring_part(double big, double tube, double angle, double tilt = 0) {
@@ -463,6 +637,103 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
         });
         EXPECT_TRUE(listed_round) << "R " << want.r;
       }
+    }
+  }
+}
+
+TEST(ViewOutlines, TheAnswerListsACircleDrawnWholeOnceAndACurveWithItsBox) {
+  // A circle a view draws whole, in model mm.
+  struct Round {
+    std::string view;
+    double r;
+  };
+  struct Case {
+    std::string name, part;
+    std::vector<Round> rounds;
+    // Where its top view's outline is a curve: the view's half extents.
+    std::optional<std::array<double, 2>> top_extent{};
+  };
+  const auto all = [](double r) { return std::vector<Round>{{"v1", r}, {"v2", r}, {"v3", r}}; };
+  const std::vector<Case> cases = {
+      {"ring R20 r5", ring_part(20, 5, 360), {{"v2", 25}, {"v2", 15}}},
+      {"ring R30 r4", ring_part(30, 4, 360), {{"v2", 34}, {"v2", 26}}},
+      {"ball R10", ball_part(10, 0), all(10)},
+      {"ball R7", ball_part(7, 0), all(7)},
+      {"cup", lofted_cup(20, 10, 30, 2), {{"v2", 20}, {"v2", 10}}},
+      {"ring R20 r5 tilted 30°",
+       ring_part(20, 5, 360, 30),
+       {},
+       std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},
+      {"ring R30 r4 tilted 30°",
+       ring_part(30, 4, 360, 30),
+       {},
+       std::array{30 * std::sqrt(3.0) / 2 + 4, 34.0}},
+      {"spring", spring_part(20, 3, 8, 5), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = drawing_of(c.part);
+    ASSERT_TRUE(made) << made.error();
+    const base::json::Value answer = drawing_state_value(made.value());
+    const auto point = [](const base::json::Value* v) {
+      return PlanePoint{v->as_array().at(0).as_number().as_f64(),
+                        v->as_array().at(1).as_number().as_f64()};
+    };
+    for (const base::json::Value& v : answer.find("views")->as_array()) {
+      const std::string view = v.find("id")->as_string();
+      SCOPED_TRACE(view);
+      std::vector<double> circles;  // the radii listed as circles, each once
+      double lo_x = 1e300, lo_y = 1e300, hi_x = -1e300, hi_y = -1e300;
+      std::set<std::string> ids, parts,
+          named;  // the pieces of circles, as listed and as their circles name them
+      for (const base::json::Value& e : v.find("edges")->as_array()) {
+        const std::string& shape = e.find("shape")->as_string();
+        ids.insert(e.find("id")->as_string());
+        if (const base::json::Value* of = e.find("partOf")) {
+          EXPECT_EQ(shape, "arc");
+          parts.insert(e.find("id")->as_string() + " of " + of->as_string());
+          continue;
+        }
+        if (shape == "circle") {
+          circles.push_back(e.find("radius")->as_number().as_f64());
+          for (const base::json::Value& part :
+               e.find("parts") ? e.find("parts")->as_array() : base::json::Value::Array{})
+            if (part.as_string() != e.find("id")->as_string())
+              named.insert(part.as_string() + " of " + e.find("id")->as_string());
+        }
+        if (shape == "curve") {
+          // A curve says where it lies: its box holds its ends.
+          const base::json::Value* box = e.find("box");
+          ASSERT_NE(box, nullptr) << e.find("id")->as_string();
+          const PlanePoint min = point(box->find("min"));
+          const PlanePoint max = point(box->find("max"));
+          for (const char* end : {"a", "b"}) {
+            const PlanePoint q = point(e.find(end));
+            EXPECT_TRUE(min.x - 1e-9 <= q.x && q.x <= max.x + 1e-9 && min.y - 1e-9 <= q.y &&
+                        q.y <= max.y + 1e-9);
+          }
+          lo_x = std::min(lo_x, min.x), lo_y = std::min(lo_y, min.y), hi_x = std::max(hi_x, max.x),
+          hi_y = std::max(hi_y, max.y);
+        }
+      }
+      EXPECT_EQ(parts, named);
+      for (const Round& want : c.rounds) {
+        if (want.view != view) continue;
+        EXPECT_EQ(
+            std::ranges::count_if(circles, [&](double r) { return std::abs(r - want.r) < 1e-6; }),
+            1)
+            << "R " << want.r;
+      }
+      if (c.top_extent && view == "v2") {
+        // The curves' boxes reach the ring's extent seen from above.
+        EXPECT_NEAR(hi_x, (*c.top_extent)[0], 5e-3);
+        EXPECT_NEAR(-lo_x, (*c.top_extent)[0], 5e-3);
+        EXPECT_NEAR(hi_y, (*c.top_extent)[1], 5e-3);
+        EXPECT_NEAR(-lo_y, (*c.top_extent)[1], 5e-3);
+      }
+      // Folded into circles, every edge the sheet draws is still listed.
+      for (const std::string& key : drawn_keys(made.value(), view))
+        EXPECT_TRUE(ids.contains(key)) << key;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/white_space.hpp"
+#include "core/document/drawings/new_drawing.hpp"
 #include "core/document/files/assembly_file.hpp"
 #include "core/document/files/drawing_file.hpp"
 #include "core/document/files/file_access.hpp"
@@ -403,9 +404,27 @@ bool take_file_name(ModelStore& store, const std::string& model_id, const std::s
   if (base::trim_white_space(name).empty()) return false;
   const auto found = store.find_model(model_id);
   if (!found) return false;
-  if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&found->model)) return take_part_name(**part, name);
-  if (const auto* assembly = std::get_if<std::shared_ptr<OpenAssembly>>(&found->model))
-    return take_assembly_name(**assembly, name);
+  // The drawings named after the model follow it.
+  if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&found->model)) {
+    std::string previous;
+    {
+      std::shared_lock lock((*part)->state_lock());
+      previous = (*part)->state().document.name;
+    }
+    if (!take_part_name(**part, name)) return false;
+    follow_source_name(store, model_id, previous, name);
+    return true;
+  }
+  if (const auto* assembly = std::get_if<std::shared_ptr<OpenAssembly>>(&found->model)) {
+    std::string previous;
+    {
+      std::shared_lock lock((*assembly)->state_lock);
+      previous = (*assembly)->document.name;
+    }
+    if (!take_assembly_name(**assembly, name)) return false;
+    follow_source_name(store, model_id, previous, name);
+    return true;
+  }
   if (const auto* drawing = std::get_if<std::shared_ptr<OpenDrawing>>(&found->model))
     return take_drawing_name(**drawing, name);
   return false;

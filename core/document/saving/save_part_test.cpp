@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "base/codec/sha256.hpp"
 #include "core/document/assemblies/undo_redo.hpp"
+#include "core/document/drawings/new_drawing.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/files/path_names.hpp"
 #include "core/document/opening/open_by_extension.hpp"
@@ -772,6 +777,48 @@ TEST(SaveTakingFileNameTest, AModelSavedUnderAnotherFilesNameTakesItAndTheFileHo
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->took_name);
     EXPECT_EQ(describe_model(store, id).value().revision, described.revision);
+  }
+}
+
+TEST(SaveTakingFileNameTest, TheDrawingsNamedAfterAPartFollowItsNewNameAndNoTwoShareOne) {
+  for (const auto& [before, file, after] :
+       {std::tuple{"Part 3", "Lid.vtpt", "Lid"}, {"Frame", "frame 2.VTPT", "frame 2"}}) {
+    SCOPED_TRACE(file);
+    TempFolder temp;
+    ModelStore store(testing::real_kernel());
+    const std::string id = open_named(store, Kind::kPart, before);
+    const std::string other = open_named(store, Kind::kPart, before);
+    const auto drawing_named = [&](const std::string& source, std::optional<std::string> name) {
+      NewDrawingRequest request;
+      request.source = source;
+      request.views = base::json::parse(R"(["front"])").value();
+      request.name = std::move(name);
+      auto made = new_drawing(store, request);
+      EXPECT_TRUE(made) << made.error().message;
+      return made ? made->model_id : std::string();
+    };
+    // Made in turn: the first, a second of the part, one named by hand and
+    // one of another part of the same name.
+    const std::vector<std::string> drawings = {
+        drawing_named(id, std::nullopt), drawing_named(id, std::nullopt),
+        drawing_named(id, "Sheet of mine"), drawing_named(other, std::nullopt)};
+    const auto names = [&] {
+      std::vector<std::string> out;
+      for (const std::string& d : drawings) out.push_back(describe_model(store, d).value().name);
+      return out;
+    };
+    const std::string b(before), a(after);
+    EXPECT_EQ(names(), (std::vector<std::string>{b + " drawing", b + " drawing 2", "Sheet of mine",
+                                                 b + " drawing 3"}));
+    const auto revision = describe_model(store, drawings[0]).value().revision;
+
+    auto saved = save_taking_file_name(store, id, (temp.path() / file).string());
+    ASSERT_TRUE(saved) << saved.error().message;
+    ASSERT_TRUE(saved->took_name);
+    EXPECT_EQ(names(), (std::vector<std::string>{a + " drawing", a + " drawing 2", "Sheet of mine",
+                                                 b + " drawing 3"}));
+    // A renamed drawing shows a new revision, as a renamed part does.
+    EXPECT_GT(describe_model(store, drawings[0]).value().revision, revision);
   }
 }
 

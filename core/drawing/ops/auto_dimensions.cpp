@@ -187,13 +187,27 @@ void hole_dimensions(const View& v, const ProjectedView& p, const OrientationAxe
   }
 }
 
+// Whether the arcs of one circle close it: each end meets another arc's end
+// (a circle the kernel split into quarters, a loft's or a revolve's rims).
+bool closes_circle(const std::vector<const ProjectedEdge*>& arcs) {
+  if (arcs.size() < 2) return false;
+  const auto meets = [&](const Point2& q, const ProjectedEdge* own) {
+    return std::ranges::any_of(arcs, [&](const ProjectedEdge* o) {
+      return o != own && (same_centre(o->a, q) || same_centre(o->b, q));
+    });
+  };
+  return std::ranges::all_of(
+      arcs, [&](const ProjectedEdge* e) { return meets(e->a, e) && meets(e->b, e); });
+}
+
 void radius_dimensions(const View& v, const ProjectedView& p, RunState& run, DimensionIdSource& ids,
                        std::vector<Dimension>& out) {
-  struct Group {
+  // The visible arcs by circle (radius and centre), in the order first met.
+  struct Circle {
     double radius;
     std::vector<const ProjectedEdge*> arcs;
   };
-  std::vector<Group> groups;
+  std::vector<Circle> circles;
   const bool tangents_shown = v.show_tangent.value_or(false);
   for (const ProjectedEdge& e : p.edges) {
     if (e.shape != SummaryShape::Arc || !e.visible) continue;
@@ -208,22 +222,42 @@ void radius_dimensions(const View& v, const ProjectedView& p, RunState& run, Dim
       if (on_circle) continue;
     }
     const double r = e.radius.value_or(0.0);
-    auto g = std::ranges::find_if(groups, [&](const Group& g) { return same_radius(g.radius, r); });
-    if (g == groups.end()) {
-      groups.push_back({r, {&e}});
-      continue;
-    }
     // The pieces of one circle (an edge the kernel split) count as one arc.
-    const bool same_circle = e.center && std::ranges::any_of(g->arcs, [&](const ProjectedEdge* a) {
-      return a->center && same_centre(*a->center, *e.center);
+    auto c = std::ranges::find_if(circles, [&](const Circle& c) {
+      const ProjectedEdge* a = c.arcs.front();
+      return same_radius(c.radius, r) && e.center && a->center &&
+             same_centre(*a->center, *e.center);
     });
-    if (!same_circle) g->arcs.push_back(&e);
+    if (c == circles.end()) {
+      circles.push_back({r, {&e}});
+    } else {
+      c->arcs.push_back(&e);
+    }
+  }
+  // Circles drawn whole take a diameter, arcs a radius; equal ones share it.
+  struct Group {
+    double radius;
+    bool full;
+    std::vector<const ProjectedEdge*> firsts;
+  };
+  std::vector<Group> groups;
+  for (const Circle& c : circles) {
+    const bool full = closes_circle(c.arcs);
+    auto g = std::ranges::find_if(
+        groups, [&](const Group& g) { return g.full == full && same_radius(g.radius, c.radius); });
+    if (g == groups.end()) {
+      groups.push_back({c.radius, full, {c.arcs.front()}});
+    } else {
+      g->firsts.push_back(c.arcs.front());
+    }
   }
   for (const Group& g : groups) {
-    if (!run.radius_keys.insert(rounded_thousandths(g.radius)).second) continue;
+    if (!g.full && !run.radius_keys.insert(rounded_thousandths(g.radius)).second) continue;
     std::optional<std::string> text;
-    if (g.arcs.size() >= 2) text = std::to_string(g.arcs.size()) + "X <>";
-    out.push_back(make(ids, v, DrawingDimensionKind::kRadius, {g.arcs.front()->id}, text));
+    if (g.firsts.size() >= 2) text = std::to_string(g.firsts.size()) + "X <>";
+    out.push_back(make(ids, v,
+                       g.full ? DrawingDimensionKind::kDiameter : DrawingDimensionKind::kRadius,
+                       {g.firsts.front()->id}, text));
   }
 }
 

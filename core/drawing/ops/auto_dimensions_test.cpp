@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "core/drawing/projection/projection.hpp"
 #include "core/drawing/projection/scene.hpp"
@@ -161,13 +163,14 @@ TEST(GenerateAutoDimensions, EqualArcsShareOneRadiusAndArcsOfFullCirclesGetNone)
 }
 
 TEST(GenerateAutoDimensions, PiecesOfOneCircleCountOnceAndUndrawnTangentArcsGetNone) {
-  // A round's outer ring in four tangent pieces, a chamfer's ring in four
-  // sharp ones and two separate sharp arcs of another radius.
+  // A round's outer ring in four tangent quarters, a chamfer's ring in four
+  // sharp ones, three quarters of a third circle (its last one hidden) and
+  // two separate sharp arcs of another radius.
   pj::ProjectedView v;
   v.id = "t";
   v.min = {0, 0};
   v.max = {50, 50};
-  const auto arc = [](std::string id, pj::Point2 c, double r, bool tangent) {
+  const auto arc = [](std::string id, pj::Point2 c, double r, int quarter, bool tangent) {
     pj::ProjectedEdge e;
     e.id = std::move(id);
     e.shape = pj::SummaryShape::Arc;
@@ -175,25 +178,34 @@ TEST(GenerateAutoDimensions, PiecesOfOneCircleCountOnceAndUndrawnTangentArcsGetN
     e.radius = r;
     e.visible = true;
     e.tangent = tangent;
+    const double a0 = quarter * std::numbers::pi / 2, a1 = a0 + std::numbers::pi / 2;
+    e.a = {c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
+    e.b = {c.x + r * std::cos(a1), c.y + r * std::sin(a1)};
     return e;
   };
   for (int k = 0; k < 4; ++k) {
-    v.edges.push_back(arc("b:r" + std::to_string(k), {25, 25}, 6, true));
-    v.edges.push_back(arc("b:c" + std::to_string(k), {10, 10}, 4, false));
+    v.edges.push_back(arc("b:r" + std::to_string(k), {25, 25}, 6, k, true));
+    v.edges.push_back(arc("b:c" + std::to_string(k), {10, 10}, 4, k, false));
+    v.edges.push_back(arc("b:p" + std::to_string(k), {40, 25}, 3, k, false));
+    v.edges.back().visible = k != 3;
   }
-  v.edges.push_back(arc("b:a0", {40, 10}, 2, false));
-  v.edges.push_back(arc("b:a1", {40, 40}, 2, false));
+  v.edges.push_back(arc("b:a0", {40, 10}, 2, 0, false));
+  v.edges.push_back(arc("b:a1", {40, 40}, 2, 1, false));
   for (const bool shown : {false, true}) {
     Projections p{{"t", std::make_shared<pj::ProjectedView>(v)}};
     const DrawingDocument d = doc(std::string(R"("views":[{"id":"t","orientation":"top","showTangent":)") +
                                   (shown ? "true" : "false") + "}]");
-    std::vector<std::string> radii;
-    for (const Dimension& x : generate(d, p))
+    std::vector<std::string> radii, diameters;
+    for (const Dimension& x : generate(d, p)) {
       if (x.kind == DrawingDimensionKind::kRadius) radii.push_back(x.refs[0] + " " + x.text.value_or(""));
-    const std::vector<std::string> sharp = {"b:c0 ", "b:a0 2X <>"};
-    std::vector<std::string> want = sharp;
-    if (shown) want.insert(want.begin(), "b:r0 ");
-    EXPECT_EQ(radii, want) << shown;
+      if (x.kind == DrawingDimensionKind::kDiameter)
+        diameters.push_back(x.refs[0] + " " + x.text.value_or(""));
+    }
+    // The rings drawn whole are circles: a diameter each.
+    EXPECT_EQ(radii, (std::vector<std::string>{"b:p0 ", "b:a0 2X <>"})) << shown;
+    std::vector<std::string> whole = {"b:c0 "};
+    if (shown) whole.insert(whole.begin(), "b:r0 ");
+    EXPECT_EQ(diameters, whole) << shown;
   }
 }
 

@@ -226,9 +226,18 @@ bool SegmentGrid::is_near(Point2 point, double t) const {
                      [&](const Segment& s) { return segment_within(s, point, t); });
 }
 
-bool SegmentGrid::is_near_elsewhere(Point2 point, double t) const {
+bool SegmentGrid::is_near_elsewhere(Point2 point, double t, std::span<const Point2> own) const {
+  const auto is_own = [&](const Segment& s) {
+    for (std::size_t i = 0; i + 1 < own.size(); ++i) {
+      const Point2 a = own[i], b = own[i + 1];
+      if ((s.pu == a.x && s.pv == a.y && s.qu == b.x && s.qv == b.y) ||
+          (s.pu == b.x && s.pv == b.y && s.qu == a.x && s.qv == a.y))
+        return true;
+    }
+    return false;
+  };
   return any_segment(*this, point, t, [&](const Segment& s) {
-    return !ends_at(s, point) && segment_within(s, point, t);
+    return !ends_at(s, point) && segment_within(s, point, t) && !is_own(s);
   });
 }
 

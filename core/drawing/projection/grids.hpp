@@ -96,8 +96,10 @@ struct SegmentGrid {
   // Some stored segment passes within t of the point.
   bool is_near(Point2 point, double t) const;
   // The same, of the segments that do not end at `point` (a run's own
-  // segments ending there are not asked).
-  bool is_near_elsewhere(Point2 point, double t) const;
+  // segments ending there are not asked), nor join two points that follow
+  // each other in `own` (a run's segments before its end, where they are
+  // shorter than t).
+  bool is_near_elsewhere(Point2 point, double t, std::span<const Point2> own = {}) const;
   // Some stored segment passes within t of the point, the point lying
   // alongside it (between −5 % and 105 % of its length).
   bool covers(Point2 point, double t) const;

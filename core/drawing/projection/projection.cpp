@@ -1033,7 +1033,28 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, con
       if (!covered || k == n) return;
       // Turning back, the stretch lies over the piece's own drawn part.
       if (!(along(at(last_covered), at(k)) > 0.0)) return;
-      if (!(length <= end_bit_length) && grid.is_near_elsewhere(p[inner(k - 1)], tangent_gap)) return;
+      if (!(length <= end_bit_length)) {
+        // The drawn part's own segments by its end are no other line: an
+        // edge sampled finer than the gap (a small round's arc) has several
+        // within it.
+        const std::size_t end = inner(k - 1);
+        const bool ahead = at(k) == end;  // the drawn part runs on from `end` to higher indices
+        std::size_t lo = end, hi = end;
+        for (double way = 0.0; way <= tangent_gap;) {
+          if (ahead && hi + 1 < p.size()) {
+            way += view_distance(p[hi], p[hi + 1]);
+            ++hi;
+          } else if (!ahead && lo > 0) {
+            way += view_distance(p[lo - 1], p[lo]);
+            --lo;
+          } else {
+            break;
+          }
+        }
+        if (grid.is_near_elsewhere(p[end], tangent_gap,
+                                   std::span<const Point2>(p.data() + lo, hi - lo + 1)))
+          return;
+      }
       if (!(length <= tangent_bit_length)) {
         // Longer still where the piece and the line it meets bend alike (a
         // ring's seam running into the ring's outline): there the piece's
@@ -1382,6 +1403,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
       std::vector<Point3>().swap(edges[k].probes);
       ProbedEdge& done = edges[k];
       done.seen_length = seen_length(done.points.items(), frame);
+      if (done.shape == EdgeShape::Curve) done.seen_box = seen_box(done.points.items(), frame);
       const Point3 first = done.points.front(), last = done.points.back();
       done.points = {first, last};
       absorb_short_pieces(own, f);

@@ -299,8 +299,10 @@ struct ProbedEdge {
   // The class of the edge's pieces of one visibility.
   EdgeClass piece_class(bool visible) const { return bore_end && visible ? EdgeClass::Silhouette : edge_class; }
   // The length its points run in the view, taken when all but the two ends
-  // of them were let go of (once its pieces hold them); none before.
+  // of them were let go of (once its pieces hold them); none before. A
+  // curve's view box (min, max) is taken then too.
   std::optional<double> seen_length;
+  std::optional<std::array<Point2, 2>> seen_box;
 };
 
 // A run of an edge along which the visibility does not change.
@@ -367,6 +369,12 @@ struct ProjectedEdge {
   bool tangent = false;  // between two tangent-continuous faces, not on an outline
   double depth = 0.0;
   std::optional<HoleInfo> hole;
+  // What a drawing's answer adds for its reader: a curve's view box (min,
+  // max); a circle drawn whole in pieces listed as one circle on its first
+  // piece, with every piece's id, and the first piece's id on the others.
+  std::optional<std::array<Point2, 2>> box;
+  std::vector<std::string> parts;
+  std::optional<std::string> part_of;
   friend bool operator==(const ProjectedEdge&, const ProjectedEdge&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "core/drawing/projection/summaries.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -91,6 +92,16 @@ double seen_length(std::span<const Point3> points, const ViewFrame& frame) {
   return length;
 }
 
+std::array<Point2, 2> seen_box(std::span<const Point3> points, const ViewFrame& frame) {
+  std::array<Point2, 2> box{Point2{kInf, kInf}, Point2{-kInf, -kInf}};
+  for (const Point3& q : points) {
+    const Point2 v = view_point(q, frame);
+    box = {Point2{std::min(box[0].x, v.x), std::min(box[0].y, v.y)},
+           Point2{std::max(box[1].x, v.x), std::max(box[1].y, v.y)}};
+  }
+  return box;
+}
+
 std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
                                           std::span<const char> drawn, std::span<const char> visible,
                                           std::span<const CylinderGroup> axes, double size,
@@ -116,6 +127,8 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
       s.shape = SummaryShape::Line;
     } else if (e.shape == EdgeShape::Curve) {
       s.shape = SummaryShape::Curve;
+      // Its two ends tell nothing of where a closed one lies.
+      s.box = e.seen_box ? *e.seen_box : seen_box(e.points.items(), frame);
     } else {
       s.shape = distance(s.a, s.b) <= size * kClosedPerSize ? SummaryShape::Circle : SummaryShape::Arc;
     }
@@ -139,9 +152,14 @@ std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
     ProjectedEdge* const same = &out[found->second];
     const bool any_visible = same->visible || s.visible;
     const bool any_drawn = same->drawn || s.drawn;
+    std::optional<std::array<Point2, 2>> box = same->box;
+    if (box && s.box)
+      box = {Point2{std::min((*box)[0].x, (*s.box)[0].x), std::min((*box)[0].y, (*s.box)[0].y)},
+             Point2{std::max((*box)[1].x, (*s.box)[1].x), std::max((*box)[1].y, (*s.box)[1].y)}};
     if (distance(s.a, s.b) > distance(same->a, same->b)) *same = std::move(s);
     same->visible = any_visible;
     same->drawn = any_drawn;
+    if (box) same->box = box;
   }
   return out;
 }

@@ -132,6 +132,7 @@ TEST(EdgeSummaries, AnEdgeKeepingOnlyItsEndsAndSeenLengthIsSummedUpAsTheWholeEdg
     std::vector<ProbedEdge> ends = whole;
     for (ProbedEdge& e : ends) {
       e.seen_length = seen_length(e.points.items(), frame);
+      if (e.shape == EdgeShape::Curve) e.seen_box = seen_box(e.points.items(), frame);
       const Point3 first = e.points.front(), last = e.points.back();
       e.points = {first, last};
       e.probes.clear();

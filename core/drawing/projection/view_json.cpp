@@ -32,6 +32,23 @@ void edge(Writer& w, const ProjectedEdge& e) {
     w.key("radius");
     w.f64(*e.radius);
   }
+  if (e.box) {
+    w.key("box");
+    w.begin_object();
+    point(w, "min", (*e.box)[0]);
+    point(w, "max", (*e.box)[1]);
+    w.end_object();
+  }
+  if (!e.parts.empty()) {
+    w.key("parts");
+    w.begin_array();
+    for (const std::string& id : e.parts) w.string(id);
+    w.end_array();
+  }
+  if (e.part_of) {
+    w.key("partOf");
+    w.string(*e.part_of);
+  }
   w.key("visible");
   w.boolean(e.visible);
   w.key("drawn");

@@ -55,7 +55,9 @@ struct Reply {
 
 json::Value edge_entry(const json::Value& edge) {
   json::Map e;
-  for (std::string_view key : {"id", "shape", "a", "b", "center", "radius", "visible", "hole"}) copy_present(edge, key, e);
+  for (std::string_view key :
+       {"id", "shape", "a", "b", "center", "radius", "box", "parts", "visible", "hole"})
+    copy_present(edge, key, e);
   return json::Value(std::move(e));
 }
 
@@ -99,6 +101,8 @@ void add_computed_view(const json::Value& computed, bool all_edges, json::Map& e
   json::Value::Array edges;
   std::size_t taken = 0;
   for (const json::Value& edge : items(computed, "edges")) {
+    // A piece of a circle drawn whole is listed in that circle's parts.
+    if (member(edge, "partOf") != nullptr) continue;
     if (!all_edges && !is_listed_by_default(edge)) continue;
     ++taken;
     if (!all_edges && edges.size() >= kListedEdgesPerView) continue;

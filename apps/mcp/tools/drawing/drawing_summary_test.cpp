@@ -77,6 +77,23 @@ TEST(DrawingSummary, ListsAtMostEightySimpleOrDrawnEdgesUnlessAllAreAsked) {
   }
 }
 
+TEST(DrawingSummary, ACircleDrawnInPiecesIsListedOnceAndACurveWithItsBox) {
+  const std::string reply =
+      R"({"document": {"views": [{"id": "v1"}]}, "views": [{"id": "v1", "edges": [
+    {"id": "b0:s1.0", "shape": "circle", "a": [25, 0], "b": [0, 25], "center": [0, 0], "radius": 25,
+     "parts": ["b0:s1.0", "b0:s2.0", "b0:s3.0", "b0:s4.0"], "visible": true, "drawn": true},
+    {"id": "b0:s2.0", "shape": "arc", "a": [0, 25], "b": [-25, 0], "center": [0, 0], "radius": 25, "partOf": "b0:s1.0",
+     "visible": true, "drawn": true},
+    {"id": "b0:e7", "shape": "curve", "a": [20, 3], "b": [20.05, 3], "box": {"min": [-20, -20], "max": [20, 20]},
+     "visible": true, "drawn": true}]}]})";
+  const json::Value summary = drawing_summary(json::parse(reply).value(), false);
+  const json::Value& edges = *summary.find("views")->as_array().at(0).find("edges");
+  ASSERT_EQ(edges.as_array().size(), 2u);
+  EXPECT_EQ(edges.as_array()[0].find("parts")->as_array().size(), 4u);
+  EXPECT_EQ(edges.as_array()[1].find("id")->as_string(), "b0:e7");
+  EXPECT_EQ(json::to_text(*edges.as_array()[1].find("box")), R"({"max":[20,20],"min":[-20,-20]})");
+}
+
 TEST(DrawingSummary, TwoSheetsHolesAndDimensions) {
   const std::string reply = R"({
     "modelId": "d1", "revision": 3, "dirty": true, "bom": [],
