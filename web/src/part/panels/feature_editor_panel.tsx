@@ -138,7 +138,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
             {session.commitError}
           </div>
         )}
-        <div className={`mb-1 flex items-center gap-1 text-xs ${status.state === "error" ? "text-red-600" : "text-slate-600"}`}>
+        <div className={`mb-1 flex items-center gap-1 text-xs ${status.state === "error" ? "text-red-600" : status.state === "warning" ? "text-amber-700" : "text-slate-600"}`} data-testid="feature-status">
           {status.state === "busy" && <Loader2 className="h-3 w-3 animate-spin" />}
           {statusText(status, ops.length > 0, session.live)}
         </div>
