@@ -384,9 +384,9 @@ TEST(SavePart, AFailedProbeIsSilentAndTheSaveErrorAnswers) {
 }
 
 // A save refused because the file is another open model's: the answer
-// carries the shell's sentence and the advice on a request, never the
-// advice on malformed modeling operations.
-TEST(SavePart, ARefusedSaveGetsTheAdviceOfItsCodeNotTheModelingOne) {
+// carries the shell's sentence and says the file is taken, never the advice
+// on malformed arguments or modeling operations.
+TEST(SavePart, ARefusedSaveSaysTheFileIsTakenNotThatTheArgumentsAreWrong) {
   struct Row {
     std::string_view error;
     std::string_view answer;
@@ -394,8 +394,9 @@ TEST(SavePart, ARefusedSaveGetsTheAdviceOfItsCodeNotTheModelingOne) {
   const Row rows[] = {
       {R"({"code": "bad_request", "message": "cannot save to /p/b.vtpt: it is the file of the open part \"B\"; save under another name, or close \"B\" first"})",
        "Vantorel error [bad_request]: cannot save to /p/b.vtpt: it is the file of the open part \"B\"; save under "
-       "another name, or close \"B\" first\nHint: Check the tool arguments against the tool's input schema and "
-       "retry."},
+       "another name, or close \"B\" first\nHint: The arguments are right: that file belongs to another model open "
+       "in Vantorel. Save under another path, or ask the user to close that model first; retrying the same path "
+       "cannot help."},
       {R"({"code": "not_found", "message": "no open model with id 'm9'"})",
        "Vantorel error [not_found]: no open model with id 'm9'\nHint: Check the path or id. For files use an absolute "
        "path that exists; for models call list_models to get valid model ids."},
