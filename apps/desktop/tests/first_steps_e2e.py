@@ -9,7 +9,8 @@ and every row names it. A new Extrude from a sketch on the block's top face,
 set to Cut and Through all, starts into the body: the form's Direction is
 Reverse, the feature written has it, and the block loses the hole's volume.
 Turned back to Normal it cuts nothing, and the form says so as a warning
-with the way out.
+with the way out. A new assembly's Model info says it has no warnings, not
+that it has no import warnings.
 Run as: first_steps_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
@@ -48,6 +49,11 @@ def the_bill_of_materials(desktop, control):
     step("the bill of materials weighs each part with its own material")
     rig = control.call("new_assembly", {"name": "Rig", "document": RIG})["modelId"]
     desktop.wait_page("document.title === 'Rig \u2014 Vantorel'", 60, "the page shows the assembly")
+    # A new assembly imported nothing: its Model info has no warnings, not "no import warnings".
+    said = desktop.wait_page(
+        "(() => { const p = [...document.querySelectorAll('p')].find((e) => e.textContent === 'Warnings 0');"
+        " const next = p && p.nextElementSibling; return next ? next.textContent : false; })()", 30, "the Model info warnings")
+    check(said == "No warnings.", f"a new assembly's Model info says {said!r}")
     desktop.click_text("button", "BOM")
     shown = settled(lambda: bom_shown(desktop), lambda b: b is not None and len(b["rows"]) == 2, 60)
     check(shown and len(shown["rows"]) == 2, f"the BOM panel shows {shown}")

@@ -420,7 +420,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
           ]}
         />
         <p className="mt-1 font-semibold">{`Warnings ${warnings.length}`}</p>
-        {warnings.length === 0 ? <p>{model.kind === "part" ? "No warnings." : "No import warnings."}</p> : <ul className="list-disc pl-4">{warnings.map((w, i) => <li key={i}>{w}</li>)}</ul>}
+        {warnings.length === 0 ? <p>{model.kind === "imported" ? "No import warnings." : "No warnings."}</p> : <ul className="list-disc pl-4">{warnings.map((w, i) => <li key={i}>{w}</li>)}</ul>}
       </Section>
     </div>
   );

@@ -26,6 +26,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
   const store = useUiStoreApi();
   const part = useUi((s) => s.parts[request.modelId] as PartStateRecord | undefined);
   const display = useUi((s) => s.prefs.units);
+  const decimals = useUi((s) => s.prefs.decimals);
   // Re-render when the selection changes, so "Use selected …" counts follow it.
   useUi((s) => s.selection);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -94,7 +95,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
     featureId: request.featureId ?? null,
     after: request.after ?? null,
     previewReport: session.previewReport,
-    env: { params: parameterContext(part?.document.parameters), display },
+    env: { params: parameterContext(part?.document.parameters), display, decimals },
     facePicks: () => controller.selectedFacePoints(request.modelId).map((p) => ({ point: p.point, bodyId: p.bodyId.slice(request.modelId.length + 1) })),
     edgePicks: () =>
       controller
