@@ -10,7 +10,8 @@ set to Cut and Through all, starts into the body: the form's Direction is
 Reverse, the feature written has it, and the block loses the hole's volume.
 Turned back to Normal it cuts nothing, and the form says so as a warning
 with the way out. A new assembly's Model info says it has no warnings, not
-that it has no import warnings.
+that it has no import warnings, and a filter typed in the model browser
+does not hide a model made after it.
 Run as: first_steps_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
 import json
@@ -106,8 +107,19 @@ def form_status(desktop):
 
 
 def the_first_cut(desktop, control):
-    step("a new through-all cut from a sketch on the top face starts into the body")
+    step("a filter typed in the model browser does not hide a model made after it")
+    desktop.wait_page("(() => { const i = document.querySelector('input[aria-label=\"Filter bodies\"]'); if (!i) return false;"
+                      " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(i, 'Rig');"
+                      " i.dispatchEvent(new Event('input', { bubbles: true })); return i.value === 'Rig'; })()", 30, "the browser's filter")
     block = control.call("new_part", {"name": "Block"})["modelId"]
+    listed = settled(lambda: desktop.evaluate(
+        "(() => { const i = document.querySelector('input[aria-label=\"Filter bodies\"]');"
+        " const names = [...document.querySelectorAll('aside[aria-label=\"Model browser\"] [role=treeitem]')].map((r) => r.textContent);"
+        " return { filter: i ? i.value : null, block: names.some((t) => t.includes('Block')) }; })()"),
+        lambda v: v and v["block"], 30)
+    check(listed and listed["block"] and listed["filter"] == "", f"the browser after a new model: {listed}")
+
+    step("a new through-all cut from a sketch on the top face starts into the body")
     control.call("apply_operations", {"modelId": block, "ops": [
         {"op": "add_feature", "feature": {"id": "f1", "type": "box", "size": [40, 30, 20]}},
         {"op": "add_feature", "feature": {"id": "f2", "type": "sketch", "plane": {"face": {"plane": "max_z"}},
