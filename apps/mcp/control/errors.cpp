@@ -347,8 +347,8 @@ constexpr std::string_view kMissingEntityAdvice =
 // right, the file is taken, so the code's advice on malformed arguments
 // would send the caller looking for a fault that is not there.
 constexpr std::string_view kTakenFileAdvice =
-    "The arguments are right: that file belongs to another model open in Vantorel. Save under another path, or ask "
-    "the user to close that model first; retrying the same path cannot help.";
+    "The arguments are right: that file belongs to another model open in Vantorel. Save under "
+    "another path, or ask the user to close that model first; retrying the same path cannot help.";
 
 bool names_taken_file(const RemoteError& r) {
   const std::string_view message = trim_unicode(r.message);
@@ -412,10 +412,11 @@ std::string plain_remote_message(std::string_view message) {
 
 std::string output_shell_meaning(std::string_view message) {
   if (message.find(kOutputShell) == std::string_view::npos) return {};
-  return "\nMeaning: the feature's cut, join or intersection with the body gave no closed solid (its result would "
-         "have an open or inside-out skin), so nothing was changed. It often comes from faces that meet the body "
-         "exactly along a face or an edge: move the cutting profile slightly (e.g. 0.01 mm) off the body's faces, "
-         "make the cut reach fully through, or change its size.";
+  return "\nMeaning: the feature's cut, join or intersection with the body gave no closed solid "
+         "(its result would have an open or inside-out skin), so nothing was changed. It often "
+         "comes from faces that meet the body exactly along a face or an edge: move the cutting "
+         "profile slightly (e.g. 0.01 mm) off the body's faces, make the cut reach fully through, "
+         "or change its size.";
 }
 
 std::optional<std::string> remote_advice(const RemoteError& r, bool modeling) {

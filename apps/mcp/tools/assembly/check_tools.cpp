@@ -34,9 +34,11 @@ std::string unsettled_pairs_note(const json::Value* pairs) {
       names += std::string(names.empty() ? "" : ", ") + a->as_string() + " / " + b->as_string();
   }
   if (count == 0) return {};
-  return std::to_string(count) + " marginal pair(s)" + (names.empty() ? "" : " (" + names + (count > 3 ? ", …" : "") + ")") +
-         ": the exact check of the solids could not settle them (it failed or disagreed with the meshes), so their "
-         "volume and depth are the mesh estimate only; treat them as possible clashes and look at them.\n";
+  return std::to_string(count) + " marginal pair(s)" +
+         (names.empty() ? "" : " (" + names + (count > 3 ? ", …" : "") + ")") +
+         ": the exact check of the solids could not settle them (it failed or disagreed with the "
+         "meshes), so their volume and depth are the mesh estimate only; treat them as possible "
+         "clashes and look at them.\n";
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ TEST(CheckInterference, SaysWhichPairsTheExactCheckDidNotSettle) {
       {"aName": "Bolt", "bName": "Nut", "classification": "clash", "exact": false, "volume": 9}]})")}});
   const auto a = h.call(&check_interference_tool, R"({"model_id": "a1"})");
   EXPECT_EQ(a.text.substr(0, a.text.find("\n{")),
-            "3 interfering pair(s) (approximate shared volume in mm³, deepest overlap in mm):\n1 marginal pair(s) "
-            "(Shaft / Wheel): the exact check of the solids could not settle them (it failed or disagreed with the "
-            "meshes), so their volume and depth are the mesh estimate only; treat them as possible clashes and look "
-            "at them.");
+            "3 interfering pair(s) (approximate shared volume in mm³, deepest overlap in mm):\n"
+            "1 marginal pair(s) (Shaft / Wheel): the exact check of the solids could not settle "
+            "them (it failed or disagreed with the meshes), so their volume and depth are the mesh "
+            "estimate only; treat them as possible clashes and look at them.");
 }
 
 TEST(MateOptions, ReferencesNeedAComponentAndPassUnchanged) {

@@ -52,12 +52,17 @@ json::Value member_or_null(const json::Value& reply, std::string_view key) {
 std::optional<std::string> misfit_in(const json::Value& value, const std::string& path) {
   if (value.is_array()) {
     const json::Value::Array& items = value.as_array();
-    const bool numbers = std::any_of(items.begin(), items.end(), [](const json::Value& v) { return v.is_number() || v.is_string(); });
+    const bool numbers = std::any_of(items.begin(), items.end(), [](const json::Value& v) {
+      return v.is_number() || v.is_string();
+    });
     for (std::size_t i = 0; i < items.size(); ++i) {
       const json::Value& item = items[i];
       const std::string at = path + "[" + std::to_string(i) + "]";
       if (numbers && (item.is_null() || item.is_bool() || item.is_object() || item.is_array())) {
-        const std::string found = item.is_null() ? "null" : item.is_bool() ? std::string(item.as_bool() ? "true" : "false") : item.is_object() ? "an object" : "a list";
+        const std::string found = item.is_null()   ? "null"
+                                  : item.is_bool() ? std::string(item.as_bool() ? "true" : "false")
+                                  : item.is_object() ? "an object"
+                                                     : "a list";
         return at + " holds " + found;
       }
       if (auto inner = misfit_in(item, at)) return inner;
@@ -69,13 +74,16 @@ std::optional<std::string> misfit_in(const json::Value& value, const std::string
   return std::nullopt;
 }
 
-std::string expression_misfit_note(const control::ControlClientError& error, const json::Value::Array* operations) {
+std::string expression_misfit_note(const control::ControlClientError& error,
+                                   const json::Value::Array* operations) {
   if (error.remote.message.find("did not match any variant of untagged enum Expr") == std::string::npos) return {};
-  if (operations != nullptr && error.remote.op_index && *error.remote.op_index < operations->size()) {
+  if (operations != nullptr && error.remote.op_index &&
+      *error.remote.op_index < operations->size()) {
     const std::size_t k = static_cast<std::size_t>(*error.remote.op_index);
     if (auto place = misfit_in((*operations)[k], "operations[" + std::to_string(k) + "]")) {
-      return *place + ", where a number or an expression text goes: give it as a number (e.g. 5) or an expression "
-                      "text (e.g. \"width/2\"). ";
+      return *place +
+             ", where a number or an expression text goes: give it as a number (e.g. 5) or an "
+             "expression text (e.g. \"width/2\"). ";
     }
   }
   return "A number field of the failing operation (a size, radius, distance, angle, count or offset) holds true, "
@@ -91,12 +99,16 @@ std::string change_error_note(const control::ControlClientError& error, const st
   switch (error.kind) {
     case ErrorKind::kRemote:
       if (dry_run) {
-        return expression_misfit_note(error, operations) + "Dry run failed; dry runs never change the part" +
-               unchanged_clause(model_id, revision_before) + ". Fix the failing operation and try again.";
+        return expression_misfit_note(error, operations) +
+               "Dry run failed; dry runs never change the part" +
+               unchanged_clause(model_id, revision_before) +
+               ". Fix the failing operation and try again.";
       }
-      return expression_misfit_note(error, operations) + "Nothing was changed: the whole batch was rolled back" +
+      return expression_misfit_note(error, operations) +
+             "Nothing was changed: the whole batch was rolled back" +
              unchanged_clause(model_id, revision_before) +
-             ". Fix the failing operation and send the corrected batch again (get_part shows the current document, "
+             ". Fix the failing operation and send the corrected batch again (get_part shows the "
+             "current document, "
              "modeling_reference the exact fields).";
     case ErrorKind::kConnectionLost:
       return "The change may or may not have been applied. Call get_part and check the revision before retrying.";
@@ -117,7 +129,8 @@ asio::awaitable<control::ToolResult> apply_and_report(ToolContext context, Chang
   const json::Value* previous = reply_member(before.value(), "report");
   const std::optional<std::uint64_t> revision_before = report_revision(previous);
 
-  // Kept for naming the place of a value the part reader refuses (a batch is small beside its round trip).
+  // Kept for naming the place of a value the part reader refuses (a batch is small beside its round
+  // trip).
   const json::Value::Array sent_operations = batch.operations;
   json::Map params{{"modelId", batch.model_id}, {"ops", std::move(batch.operations)}, {"strict", true}};
   if (batch.dry_run) params.insert_or_assign("dryRun", true);
@@ -125,8 +138,8 @@ asio::awaitable<control::ToolResult> apply_and_report(ToolContext context, Chang
   json::Value sent(std::move(params));
   control::ReplyOutcome reply = co_await context.control->call("apply_operations", std::move(sent));
   if (!reply) {
-    const std::string note =
-        change_error_note(reply.error(), batch.model_id, revision_before, batch.dry_run, &sent_operations);
+    const std::string note = change_error_note(reply.error(), batch.model_id, revision_before,
+                                               batch.dry_run, &sent_operations);
     co_return control::tool_error_result(reply.error(), true, note);
   }
   const json::Value& result = reply.value();

@@ -24,8 +24,9 @@ constexpr std::string_view kBusyNote =
     "for one and reports the outcome.";
 
 constexpr std::string_view kUnsavedNote =
-    "These open models have changes that are in no file yet. Do not call the work kept until each is saved "
-    "(save_part, with the user's consent for their own models); closing Vantorel asks the user about them.";
+    "These open models have changes that are in no file yet. Do not call the work kept until each "
+    "is saved (save_part, with the user's consent for their own models); closing Vantorel asks the "
+    "user about them.";
 
 template <class T>
 base::Result<T, ArgumentRefusal> read_call(const json::Value& arguments) {
@@ -149,7 +150,8 @@ asio::awaitable<CallOutcome> vantorel_status_tool(ToolContext context, json::Val
   const json::Value* unsaved = reply_member(r, "unsavedModels");
   if (unsaved != nullptr && unsaved->is_array()) {
     status.insert_or_assign("unsavedModels", *unsaved);
-    if (!unsaved->as_array().empty()) status.insert_or_assign("unsavedNote", std::string(kUnsavedNote));
+    if (!unsaved->as_array().empty())
+      status.insert_or_assign("unsavedNote", std::string(kUnsavedNote));
   }
   status.insert_or_assign("models", json::Value::Array(std::make_move_iterator(entries.begin()),
                                                        std::make_move_iterator(entries.end())));

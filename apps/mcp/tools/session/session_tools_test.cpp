@@ -55,10 +55,14 @@ TEST(VantorelStatus, NamesTheUnsavedModels) {
                                   "models": [{"modelId": "m2", "dirty": true}, {"modelId": "m5", "dirty": true}]})")}});
   const auto a = h.call(&vantorel_status_tool, "{}");
   EXPECT_NE(a.text.find("\"unsavedModels\": [\"m2\", \"m5\"],\n"), std::string::npos) << a.text;
-  EXPECT_NE(a.text.find("\"unsavedNote\": \"These open models have changes that are in no file yet."), std::string::npos)
+  EXPECT_NE(
+      a.text.find("\"unsavedNote\": \"These open models have changes that are in no file yet."),
+      std::string::npos)
       << a.text;
   ToolHarness clean;
-  clean.script({{"status", result(R"({"uiReady": true, "unsavedModels": [], "models": [{"modelId": "m2"}]})")}});
+  clean.script(
+      {{"status",
+        result(R"({"uiReady": true, "unsavedModels": [], "models": [{"modelId": "m2"}]})")}});
   const auto b = clean.call(&vantorel_status_tool, "{}");
   EXPECT_NE(b.text.find("\"unsavedModels\": []"), std::string::npos) << b.text;
   EXPECT_EQ(b.text.find("unsavedNote"), std::string::npos) << b.text;
