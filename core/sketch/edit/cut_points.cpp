@@ -21,8 +21,9 @@ std::vector<SketchCut> find_cuts(const SketchEditor& editor, std::string_view id
   const double tol = std::max(kMinCrossingTolerance, kCrossingOfScale * editor.scale);
   std::vector<SketchCut> cuts;
   const auto add = [&](double t, const std::string& cutter_id) {
-    const bool seen =
-        std::any_of(cuts.begin(), cuts.end(), [&](const SketchCut& c) { return std::fabs(c.t - t) < kSameCut; });
+    const bool seen = std::any_of(cuts.begin(), cuts.end(), [&](const SketchCut& c) {
+      return std::fabs(c.t - t) < kSameCut;
+    });
     if (!seen) cuts.push_back(SketchCut{t, cutter_id});
   };
   const auto cut_by = [&](const Curve2d& cutter, const std::string& cutter_id) {

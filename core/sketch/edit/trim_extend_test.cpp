@@ -91,12 +91,15 @@ TEST(TrimEdit, SideAndCircleTrimmedInEitherOrderLeaveTheSameProfile) {
                             constraint("k4", ConstraintKind::kCoincident, {"t4.end", "t1.start"})};
       const SketchEdit side{SketchEdit::Trim{"t2", {c.w, c.cy}}};
       const SketchEdit bump{SketchEdit::Trim{"bump", {c.w - c.r, c.cy}}};
-      const SketchEditBatch batch = testing::run_batch(sketch, side_first ? std::vector{side, bump} : std::vector{bump, side});
+      const SketchEditBatch batch = testing::run_batch(
+          sketch, side_first ? std::vector{side, bump} : std::vector{bump, side});
       const std::string order = side_first ? "side first" : "circle first";
-      EXPECT_TRUE(batch.notes.empty()) << order << ": " << (batch.notes.empty() ? "" : batch.notes.front());
+      EXPECT_TRUE(batch.notes.empty())
+          << order << ": " << (batch.notes.empty() ? "" : batch.notes.front());
       const SketchRegions regions = testing::solved_regions(batch);
       ASSERT_EQ(regions.loops.size(), 1u) << order << " " << c.w << " × " << c.h;
-      EXPECT_NEAR(std::fabs(testing::polygon_area(regions.loops[0])), c.w * c.h + pi * c.r * c.r / 2, 1e-6)
+      EXPECT_NEAR(std::fabs(testing::polygon_area(regions.loops[0])),
+                  c.w * c.h + pi * c.r * c.r / 2, 1e-6)
           << order << " " << c.w << " × " << c.h;
     }
   }

@@ -91,7 +91,7 @@ struct Builder {
   std::vector<Point2> chain_polygon(const std::vector<std::size_t>& half_edges) const;
   RegionLoop::Chain half_edge_chain(const std::vector<std::size_t>& half_edges) const;
   std::optional<std::string> self_crossing(const std::vector<std::size_t>& half_edges,
-                                          const std::vector<Point2>& polygon) const;
+                                           const std::vector<Point2>& polygon) const;
 };
 
 template <class T>
@@ -415,8 +415,10 @@ constexpr std::size_t kPairwisePieces = 16;
 
 // Whether two pieces p and q of a polygon meet (within tol), neither parallel.
 bool pieces_meet(const LoopPiece& p, const LoopPiece& q, double tol, Point2* at) {
-  if (std::max(p.a.y, p.b.y) + tol < std::min(q.a.y, q.b.y) || std::max(q.a.y, q.b.y) + tol < std::min(p.a.y, p.b.y) ||
-      std::max(p.a.x, p.b.x) + tol < std::min(q.a.x, q.b.x) || std::max(q.a.x, q.b.x) + tol < std::min(p.a.x, p.b.x)) {
+  if (std::max(p.a.y, p.b.y) + tol < std::min(q.a.y, q.b.y) ||
+      std::max(q.a.y, q.b.y) + tol < std::min(p.a.y, p.b.y) ||
+      std::max(p.a.x, p.b.x) + tol < std::min(q.a.x, q.b.x) ||
+      std::max(q.a.x, q.b.x) + tol < std::min(p.a.x, p.b.x)) {
     return false;
   }
   const Point2 dp = sub(p.b, p.a), dq = sub(q.b, q.a), e = sub(q.a, p.a);
@@ -478,7 +480,8 @@ std::optional<std::string> Builder::self_crossing(const std::vector<std::size_t>
   const auto add = [&](Point2 a, Point2 b, std::size_t entity) {
     if (dist(a, b) > tol) pieces_of_loop.push_back({a, b, entity, pieces_of_loop.size()});
   };
-  for (std::size_t i = 0; i < polygon.size(); ++i) add(polygon[i], polygon[(i + 1) % polygon.size()], 0);
+  for (std::size_t i = 0; i < polygon.size(); ++i)
+    add(polygon[i], polygon[(i + 1) % polygon.size()], 0);
   if (!first_piece_crossing(std::move(pieces_of_loop), tol)) return std::nullopt;
   pieces_of_loop.clear();
   for (const std::size_t h : hs) {
@@ -487,16 +490,20 @@ std::optional<std::string> Builder::self_crossing(const std::vector<std::size_t>
     const Point2 end = nodes[h % 2 == 0 ? edges[h / 2].end_node : edges[h / 2].start_node];
     if (!poly.empty()) add(poly.back(), end, edge_entity[h / 2]);
   }
-  const std::optional<PieceCrossing> crossing = first_piece_crossing(std::move(pieces_of_loop), tol);
+  const std::optional<PieceCrossing> crossing =
+      first_piece_crossing(std::move(pieces_of_loop), tol);
   if (!crossing) return std::nullopt;
   const std::string& first = part::entity_id(entities[crossing->first_entity]);
   const std::string& second = part::entity_id(entities[crossing->second_entity]);
   // The polygon's crossing lies within its chords' sag of the curves' own: named to a tenth.
-  const auto rounded = [](double v) { return base::plain_number(std::round(v * 10.0) / 10.0 + 0.0); };
-  const std::string who =
-      first == second ? "'" + first + "' crosses itself" : "'" + first + "' crosses '" + second + "'";
-  return "the profile crosses itself near (" + rounded(crossing->at.x) + ", " + rounded(crossing->at.y) + "): " +
-         who + "; an outline that crosses itself is not one region (check the dimensions that drive it)";
+  const auto rounded = [](double v) {
+    return base::plain_number(std::round(v * 10.0) / 10.0 + 0.0);
+  };
+  const std::string who = first == second ? "'" + first + "' crosses itself"
+                                          : "'" + first + "' crosses '" + second + "'";
+  return "the profile crosses itself near (" + rounded(crossing->at.x) + ", " +
+         rounded(crossing->at.y) + "): " + who +
+         "; an outline that crosses itself is not one region (check the dimensions that drive it)";
 }
 
 void Builder::trace() {

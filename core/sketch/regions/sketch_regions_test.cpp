@@ -277,9 +277,9 @@ TEST(SketchRegions, RefusesDegenerateEntitiesNamingThem) {
 // solve that ran the inner line backwards leaves it.
 Entities rounded_l(double cw, double shift = 0) {
   const double r = 10, x = cw - shift;
-  return {line("l1", {0, 0}, {60, 0}),          line("l2", {60, 0}, {60, cw}),
-          line("l3", {60, cw}, {x + r, cw}),    arc("a1", {x + r, cw + r}, {x, cw + r}, {x + r, cw}),
-          line("l4", {x, cw + r}, {x, 60}),     line("l5", {x, 60}, {0, 60}),
+  return {line("l1", {0, 0}, {60, 0}),       line("l2", {60, 0}, {60, cw}),
+          line("l3", {60, cw}, {x + r, cw}), arc("a1", {x + r, cw + r}, {x, cw + r}, {x + r, cw}),
+          line("l4", {x, cw + r}, {x, 60}),  line("l5", {x, 60}, {0, 60}),
           line("l6", {0, 60}, {0, 0})};
 }
 
@@ -308,8 +308,10 @@ TEST(SketchRegions, AnOutlineThatCrossesItselfIsRefusedWithTheCrossing) {
   for (const Case& c : cases) {
     auto r = build_sketch_regions(c.entities, false);
     ASSERT_FALSE(r.has_value()) << c.at;
-    EXPECT_NE(r.error().find("the profile crosses itself near " + c.at + ": "), std::string::npos) << r.error();
-    for (const std::string& name : c.named) EXPECT_NE(r.error().find(name), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find("the profile crosses itself near " + c.at + ": "), std::string::npos)
+        << r.error();
+    for (const std::string& name : c.named)
+      EXPECT_NE(r.error().find(name), std::string::npos) << r.error();
   }
 }
 
