@@ -10,7 +10,7 @@ set to Cut and Through all, starts into the body: the form's Direction is
 Reverse, the feature written has it, and the block loses the hole's volume.
 Turned back to Normal it cuts nothing, and the form says so as a warning
 with the way out. A new assembly's Model info says it has no warnings, not
-that it has no import warnings, and a filter typed in the model browser
+that it has no import warnings, its rows' tooltips name no internal id, and a filter typed in the model browser
 does not hide a model made after it.
 Run as: first_steps_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-session).
 """
@@ -55,6 +55,13 @@ def the_bill_of_materials(desktop, control):
         "(() => { const p = [...document.querySelectorAll('p')].find((e) => e.textContent === 'Warnings 0');"
         " const next = p && p.nextElementSibling; return next ? next.textContent : false; })()", 30, "the Model info warnings")
     check(said == "No warnings.", f"a new assembly's Model info says {said!r}")
+    # The tree's rows say how a component stands, not its internal id.
+    titles = desktop.wait_page(
+        "(() => { const t = [...document.querySelectorAll('[title]')].map((e) => e.getAttribute('title'))"
+        ".filter((t) => /fixed|positioned|freedom/i.test(t)); return t.length >= 3 ? t : false; })()",
+        30, "the components' tooltips")
+    check("Fixed" in titles and not any(t.startswith(("c1", "c2", "c3")) for t in titles),
+          f"the components' tooltips: {titles}")
     desktop.click_text("button", "BOM")
     shown = settled(lambda: bom_shown(desktop), lambda b: b is not None and len(b["rows"]) == 2, 60)
     check(shown and len(shown["rows"]) == 2, f"the BOM panel shows {shown}")
