@@ -1,6 +1,8 @@
 #include "apps/mcp/tools/modeling/change_report.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "apps/mcp/tools/answer/part_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
@@ -8,11 +10,13 @@
 #include "apps/mcp/tools/args/local_checks.hpp"
 #include "apps/mcp/tools/args/lower_case.hpp"
 #include "apps/mcp/tools/core_profile/part_document.hpp"
+#include "base/number_text.hpp"
 
 namespace vantorel::apps::mcp::tools {
 
 namespace json = base::json;
 using control::ErrorKind;
+using control::RemoteError;
 
 namespace {
 
@@ -90,6 +94,53 @@ std::string expression_misfit_note(const control::ControlClientError& error,
          "false, null, a list or an object: give it as a number (e.g. 5) or an expression text (e.g. \"width/2\"). ";
 }
 
+// A shell whose walls meet is refused with the edge that collapses; the
+// caller gets the figures behind it: the thickness against the part's
+// smallest size, from the report before the batch.
+std::string shell_thickness_note(const control::ControlClientError& error,
+                                 const json::Value::Array& operations, const json::Value* report) {
+  const RemoteError& r = error.remote;
+  if (error.kind != ErrorKind::kRemote || !r.op_index || *r.op_index >= operations.size()) return {};
+  if (r.message.find("shell: ") == std::string::npos ||
+      r.message.find(" collapses") == std::string::npos)
+    return {};
+  const json::Value* feature =
+      reply_member(operations[static_cast<std::size_t>(*r.op_index)], "feature");
+  const json::Value* thickness = feature != nullptr ? reply_member(*feature, "thickness") : nullptr;
+  const json::Value* bodies = report != nullptr ? reply_member(*report, "bodies") : nullptr;
+  if (thickness == nullptr || !thickness->is_number() || bodies == nullptr || !bodies->is_array())
+    return {};
+  std::optional<std::array<double, 3>> size;
+  for (const json::Value& body : bodies->as_array()) {
+    const json::Value* box = reply_member(body, "bbox");
+    const json::Value* lo = box != nullptr ? reply_member(*box, "min") : nullptr;
+    const json::Value* hi = box != nullptr ? reply_member(*box, "max") : nullptr;
+    if (lo == nullptr || hi == nullptr || !lo->is_array() || !hi->is_array() ||
+        lo->as_array().size() != 3 || hi->as_array().size() != 3)
+      continue;
+    std::array<double, 3> extent{};
+    bool numbers = true;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const json::Value& a = lo->as_array()[k];
+      const json::Value& b = hi->as_array()[k];
+      numbers = numbers && a.is_number() && b.is_number();
+      if (numbers) extent[k] = b.as_number().as_f64() - a.as_number().as_f64();
+    }
+    if (numbers) size = extent;
+    break;  // the shell's default target is the first body
+  }
+  if (!size) return {};
+  const double smallest = std::min({(*size)[0], (*size)[1], (*size)[2]});
+  const double t = thickness->as_number().as_f64();
+  const auto mm = [](double v) { return base::plain_number(std::round(v * 1000.0) / 1000.0); };
+  return "The shell's thickness " + mm(t) + " mm" + (t >= smallest ? " > " : " against ") +
+         "the part's smallest size " + mm(smallest) + " mm (its box is " + mm((*size)[0]) + " × " +
+         mm((*size)[1]) + " × " + mm((*size)[2]) +
+         " mm): walls from opposite sides meet once the thickness reaches half that size, so give "
+         "a thickness under " +
+         mm(smallest / 2) + " mm. ";
+}
+
 }  // namespace
 
 std::string change_error_note(const control::ControlClientError& error, const std::string& model_id,
@@ -138,7 +189,8 @@ asio::awaitable<control::ToolResult> apply_and_report(ToolContext context, Chang
   json::Value sent(std::move(params));
   control::ReplyOutcome reply = co_await context.control->call("apply_operations", std::move(sent));
   if (!reply) {
-    const std::string note = change_error_note(reply.error(), batch.model_id, revision_before,
+    const std::string note = shell_thickness_note(reply.error(), sent_operations, previous) +
+                             change_error_note(reply.error(), batch.model_id, revision_before,
                                                batch.dry_run, &sent_operations);
     co_return control::tool_error_result(reply.error(), true, note);
   }
