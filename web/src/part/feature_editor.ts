@@ -204,6 +204,7 @@ export type PreviewStatus =
 // A cut that removes nothing: the regeneration's own words for it.
 const kCutNothing = /^(?:its cut does nothing|\d+ of \d+ instances cut nothing)/;
 const kReverseHint = "Reverse the direction to cut into the body";
+const kNormalHint = "Set the direction to Normal to cut the other way, or move the sketch onto the body";
 
 /** The feature a preview is about: the edited one, or the first new feature of the preview. */
 export function previewedFeatureId(featureId: string | null | undefined, current: FeatureLike[], preview: FeatureLike[]): string | null {
@@ -236,7 +237,8 @@ export function previewStatus(
     }
     const cutNothing = featureWarnings(own.message).some((w) => kCutNothing.test(w));
     if (cutNothing) {
-      const hint = previewFeatures.find((f) => f.id === id)?.type === "extrude" ? `; ${kReverseHint}` : "";
+      const feature = previewFeatures.find((f) => f.id === id);
+      const hint = feature?.type !== "extrude" || feature.direction === "symmetric" ? "" : feature.direction === "reverse" ? `; ${kNormalHint}` : `; ${kReverseHint}`;
       return { state: "warning", message: `${words(own.message ?? "")}${hint}` };
     }
     return own.message ? { state: "ok", message: words(own.message) } : { state: "ok" };
