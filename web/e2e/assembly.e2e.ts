@@ -41,10 +41,10 @@ describe("the assembly editor in the browser", () => {
     const tree = page.getByRole("region", { name: "Assembly" });
     await tree.getByText("Under defined · 6 DOF").waitFor();
     expect(await tree.getByText("2 components · 0 mates").count()).toBe(1);
-    expect(await tree.getByTitle("c2 · 6 degrees of freedom left").textContent()).toContain("Arm(−6)");
+    expect(await tree.getByTitle("6 degrees of freedom left").textContent()).toContain("Arm(−6)");
     await expect.poll(() => foreignPixels(page, 'main[aria-label="3D viewport"]'), { timeout: 20000 }).toBeGreaterThan(500);
 
-    await tree.getByTitle("c2 · 6 degrees of freedom left").click({ button: "right" });
+    await tree.getByTitle("6 degrees of freedom left").click({ button: "right" });
     await page.getByRole("menuitem", { name: "Fix (ground)" }).click();
     await expect.poll(async () => (await invocations("apply_assembly_operations")).length).toBe(1);
 

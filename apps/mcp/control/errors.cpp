@@ -343,6 +343,19 @@ constexpr std::string_view kMissingEntityAdvice =
     "No such body, face or edge in this model. Call get_model_info for its body ids and get_selection for the ids "
     "of the faces and edges the user picked; never guess ids.";
 
+// A save onto a file that another open model holds: the arguments are
+// right, the file is taken, so the code's advice on malformed arguments
+// would send the caller looking for a fault that is not there.
+constexpr std::string_view kTakenFileAdvice =
+    "The arguments are right: that file belongs to another model open in Vantorel. Save under "
+    "another path, or ask the user to close that model first; retrying the same path cannot help.";
+
+bool names_taken_file(const RemoteError& r) {
+  const std::string_view message = trim_unicode(r.message);
+  return r.code == "bad_request" && message.starts_with("cannot save to ") &&
+         message.find(": it is the file of the open ") != message.npos;
+}
+
 bool names_missing_entity(const RemoteError& r) {
   const std::string_view message = trim_unicode(r.message);
   if (r.code != "not_found" || !message.ends_with('\'')) return false;
@@ -385,12 +398,34 @@ std::string hint_for_tools(const std::string& hint) {
   return hint.substr(0, at) + (end == std::string::npos ? std::string() : hint.substr(end));
 }
 
+// The kernel's refusal of a boolean's result names its own operation and
+// shell check ("invalid output shell for `and`: This shell is not oriented
+// and closed.", to which the feature's report adds its full stop). The
+// caller gets the sentence once, ended once, and what it means for a feature.
+constexpr std::string_view kOutputShell = "invalid output shell for `";
+
+std::string plain_remote_message(std::string_view message) {
+  std::string text(message);
+  while (text.size() >= 2 && text.ends_with("..") && !text.ends_with("...")) text.pop_back();
+  return text;
+}
+
+std::string output_shell_meaning(std::string_view message) {
+  if (message.find(kOutputShell) == std::string_view::npos) return {};
+  return "\nMeaning: the feature's cut, join or intersection with the body gave no closed solid "
+         "(its result would have an open or inside-out skin), so nothing was changed. It often "
+         "comes from faces that meet the body exactly along a face or an edge: move the cutting "
+         "profile slightly (e.g. 0.01 mm) off the body's faces, make the cut reach fully through, "
+         "or change its size.";
+}
+
 std::optional<std::string> remote_advice(const RemoteError& r, bool modeling) {
   if (r.hint && !trim_unicode(*r.hint).empty()) return hint_for_tools(*r.hint);
   for (const RefusalAdvice& a : kRefusalAdvice) {
     if (a.code == r.code && a.message == trim_unicode(r.message)) return std::string(a.advice);
   }
   if (names_missing_entity(r)) return std::string(kMissingEntityAdvice);
+  if (names_taken_file(r)) return std::string(kTakenFileAdvice);
   for (const RemoteAdvice& a : kRemoteAdvice) {
     if (a.code != r.code) continue;
     return std::string(modeling && !a.modeling.empty() ? a.modeling : a.general);
@@ -410,7 +445,8 @@ ToolResult tool_error_result(const ControlClientError& error, bool modeling_advi
     case ErrorKind::kRemote: {
       const RemoteError& r = error.remote;
       const std::string_view message = trim_unicode(r.message);
-      text = "Vantorel error [" + r.code + "]: " + (message.empty() ? std::string("(no message)") : std::string(message));
+      text = "Vantorel error [" + r.code + "]: " +
+             (message.empty() ? std::string("(no message)") : plain_remote_message(message));
       if (r.op_index && r.feature_id) {
         text += "\nFailed at: operations[" + std::to_string(*r.op_index) + "], feature \"" + *r.feature_id + "\"";
       } else if (r.op_index) {
@@ -418,6 +454,7 @@ ToolResult tool_error_result(const ControlClientError& error, bool modeling_advi
       } else if (r.feature_id) {
         text += "\nFailed at: feature \"" + *r.feature_id + "\"";
       }
+      text += output_shell_meaning(message);
       advice = remote_advice(r, modeling_advice);
       break;
     }

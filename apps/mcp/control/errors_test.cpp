@@ -83,6 +83,25 @@ TEST(ToolErrorResult, EachKindGivesItsFirstLineAndAdvice) {
        "Vantorel error [not_found]: no body 'b9' in model 'm1'\nHint: No such body, face or edge in this model. Call "
        "get_model_info for its body ids and get_selection for the ids of the faces and edges the user picked; never "
        "guess ids."},
+      // A boolean's refused result: its sentence ended once, and what it means for the feature.
+      {ControlClientError::remote_error(remote(R"({"code":"geometry","message":"feature 'f3' (extrude): invalid output shell for `and`: This shell is not oriented and closed..","featureId":"f3"})")),
+       true,
+       "Vantorel error [geometry]: feature 'f3' (extrude): invalid output shell for `and`: This shell is not oriented "
+       "and closed.\nFailed at: feature \"f3\"\nMeaning: the feature's cut, join or intersection with the body gave "
+       "no closed solid (its result would have an open or inside-out skin), so nothing was changed. It often comes "
+       "from faces that meet the body exactly along a face or an edge: move the cutting profile slightly (e.g. "
+       "0.01 mm) off the body's faces, make the cut reach fully through, or change its size.\nHint: A feature could "
+       "not be built. Common causes: fillet/chamfer larger than the faces next to the edge allow; an edge selector "
+       "that matches no edges; a cut, hole or pattern that misses the body; an open or self-intersecting sketch "
+       "profile; a parameter value that makes a size zero or negative. Change that feature (smaller radius, "
+       "different selector or position), or send it in a smaller batch to isolate it."},
+      // A save onto another open model's file: the arguments are right.
+      {ControlClientError::remote_error(remote(R"({"code":"bad_request","message":"cannot save to /p/b.vtpt: it is the file of the open assembly \"Rig\"; save under another name, or close \"Rig\" first"})")),
+       false,
+       "Vantorel error [bad_request]: cannot save to /p/b.vtpt: it is the file of the open assembly \"Rig\"; save "
+       "under another name, or close \"Rig\" first\nHint: The arguments are right: that file belongs to another "
+       "model open in Vantorel. Save under another path, or ask the user to close that model first; retrying the "
+       "same path cannot help."},
       // The same words under another code keep that code's advice.
       {ControlClientError::remote_error(remote(R"({"code":"not_found","message":"nothing to undo"})")), false,
        "Vantorel error [not_found]: nothing to undo\nHint: Check the path or id. For files use an absolute path that "

@@ -90,12 +90,17 @@ std::vector<std::string> disconnected_warnings(const KernelOperations& kernel, c
         old = &b;
         break;
       }
-    if (old == nullptr || old->body.same_shape(now.body)) continue;
+    // A body this feature made is measured against one piece: made in
+    // pieces (letters cut through a plate leave their counters loose), it
+    // falls apart as surely as a body a cut splits.
+    if (old != nullptr && old->body.same_shape(now.body)) continue;
     const Pieces pieces = remembered_pieces(kernel, now.body, memo, measured);
     if (!*pieces || (*pieces)->size() < 2) continue;
-    if (const Pieces old_pieces = remembered_pieces(kernel, old->body, memo, measured);
-        *old_pieces && std::max<std::size_t>((*old_pieces)->size(), 1) >= (*pieces)->size())
-      continue;
+    if (old != nullptr) {
+      if (const Pieces old_pieces = remembered_pieces(kernel, old->body, memo, measured);
+          *old_pieces && std::max<std::size_t>((*old_pieces)->size(), 1) >= (*pieces)->size())
+        continue;
+    }
     if (auto warning = disconnected_pieces_warning(now.id, **pieces)) warnings.push_back(std::move(*warning));
   }
   memo = std::move(measured);
@@ -304,7 +309,8 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
       failed = true;
     } else {
       std::vector<std::string> warnings;
-      if (feature_adds_material(feature, document.features, !kept_bodies.empty()))
+      if (feature_adds_material(feature, document.features, !kept_bodies.empty()) ||
+          context.bodies.size() > kept_bodies.size())
         warnings = disconnected_warnings(kernel, kept_bodies, context.bodies, piece_memo);
       if (auto warning = missed_cuts_warning(tally.missed, tally.cuts)) warnings.push_back(std::move(*warning));
       report = {feature.id, FeatureStatus::kOk, report_message(outcome.note, warnings), ms};

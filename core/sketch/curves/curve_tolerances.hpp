@@ -70,6 +70,9 @@ inline constexpr int kCirclePolygon = 64;
 inline constexpr int kPiecePolygon = 24;
 // A polygon's last point this close to its first is dropped (mm).
 inline constexpr double kSamePoint = 1e-12;
+// Two pieces of a loop cross only when the sine of their angle exceeds this:
+// nearly parallel pieces (a tangent arc's chords beside its line) only touch.
+inline constexpr double kCrossingDeterminant = 1e-9;
 
 // ---- nesting
 // Nesting works in absolute sketch units: loops enclosing less area (mm²)

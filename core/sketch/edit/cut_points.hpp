@@ -15,7 +15,8 @@ struct SketchCut {
   std::string cutter;
 };
 
-// Every other entity with a curve cuts (a slot by each outline curve);
+// Every other entity with a curve cuts (a slot by each outline curve), and
+// an open one also where it ends on the curve;
 // crossings within 1e-9 in t of one already found count once, for the
 // cutter first in list order. Sorted stably by t in total order.
 std::vector<SketchCut> find_cuts(const SketchEditor& editor, std::string_view id, const Curve2d& curve);

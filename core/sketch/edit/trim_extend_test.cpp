@@ -69,6 +69,42 @@ TEST(TrimEdit, MiddleOfAHorizontalLineLeavesTwoPieces) {
   testing::solved_regions(batch);
 }
 
+// A rectangle W × H with a circle of radius r centred on its right side:
+// trimming the side inside the circle and the circle inside the rectangle, in
+// either order, leaves the rectangle and the circle's outer half as one
+// region (the circle meets the trimmed side's new ends, which count as cuts).
+TEST(TrimEdit, SideAndCircleTrimmedInEitherOrderLeaveTheSameProfile) {
+  struct Case {
+    double w, h, cy, r;
+  };
+  const Case cases[] = {{60, 30, 15, 10}, {80, 40, 22, 7.5}, {25, 50, 10, 4}};
+  const double pi = 3.141592653589793;
+  for (const Case& c : cases) {
+    for (const bool side_first : {true, false}) {
+      part::Sketch sketch;
+      sketch.entities = {fx::line("t1", {0, 0}, {c.w, 0}), fx::line("t2", {c.w, 0}, {c.w, c.h}),
+                         fx::line("t3", {c.w, c.h}, {0, c.h}), fx::line("t4", {0, c.h}, {0, 0}),
+                         fx::circle("bump", {c.w, c.cy}, c.r)};
+      sketch.constraints = {constraint("k1", ConstraintKind::kCoincident, {"t1.end", "t2.start"}),
+                            constraint("k2", ConstraintKind::kCoincident, {"t2.end", "t3.start"}),
+                            constraint("k3", ConstraintKind::kCoincident, {"t3.end", "t4.start"}),
+                            constraint("k4", ConstraintKind::kCoincident, {"t4.end", "t1.start"})};
+      const SketchEdit side{SketchEdit::Trim{"t2", {c.w, c.cy}}};
+      const SketchEdit bump{SketchEdit::Trim{"bump", {c.w - c.r, c.cy}}};
+      const SketchEditBatch batch = testing::run_batch(
+          sketch, side_first ? std::vector{side, bump} : std::vector{bump, side});
+      const std::string order = side_first ? "side first" : "circle first";
+      EXPECT_TRUE(batch.notes.empty())
+          << order << ": " << (batch.notes.empty() ? "" : batch.notes.front());
+      const SketchRegions regions = testing::solved_regions(batch);
+      ASSERT_EQ(regions.loops.size(), 1u) << order << " " << c.w << " × " << c.h;
+      EXPECT_NEAR(std::fabs(testing::polygon_area(regions.loops[0])),
+                  c.w * c.h + pi * c.r * c.r / 2, 1e-6)
+          << order << " " << c.w << " × " << c.h;
+    }
+  }
+}
+
 TEST(TrimEdit, UncutEntitiesGoAndClosedCurvesNeedTwoCuts) {
   SketchEditor lone({fx::line("l1", {0, 0}, {10, 0}), fx::line("l2", {10, 0}, {10, 5})},
                     {constraint("k1", ConstraintKind::kCoincident, {"l1.end", "l2.start"})}, {});

@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "base/hash_mix.hpp"
+#include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "core/sketch/curves/curve_tolerances.hpp"
@@ -69,6 +70,7 @@ struct Builder {
   std::vector<Point2> nodes;
   std::vector<RegionEdge> edges;
   std::vector<std::size_t> edge_entity;
+  std::optional<std::string> crossing;  // the first loop that crosses itself
 
   std::vector<PathSegment> segs(const Curve2d& c) const {
     return exact ? curve_path_segments(c, approx) : curve_arc_segments(c, approx);
@@ -88,6 +90,8 @@ struct Builder {
   void trace();
   std::vector<Point2> chain_polygon(const std::vector<std::size_t>& half_edges) const;
   RegionLoop::Chain half_edge_chain(const std::vector<std::size_t>& half_edges) const;
+  std::optional<std::string> self_crossing(const std::vector<std::size_t>& half_edges,
+                                           const std::vector<Point2>& polygon) const;
 };
 
 template <class T>
@@ -392,6 +396,116 @@ double signed_area(const std::vector<Point2>& poly) {
   return 0.5 * sum;
 }
 
+// One straight piece of a loop's polygon, numbered in loop order.
+struct LoopPiece {
+  Point2 a, b;
+  std::size_t entity = 0;
+  std::size_t order = 0;
+};
+
+struct PieceCrossing {
+  Point2 at;
+  std::size_t first_entity = 0;
+  std::size_t second_entity = 0;
+};
+
+// Loops of up to this many pieces are compared pair by pair: sorting them
+// for a sweep costs more than it saves (most profiles are a few lines and arcs).
+constexpr std::size_t kPairwisePieces = 16;
+
+// Whether two pieces p and q of a polygon meet (within tol), neither parallel.
+bool pieces_meet(const LoopPiece& p, const LoopPiece& q, double tol, Point2* at) {
+  if (std::max(p.a.y, p.b.y) + tol < std::min(q.a.y, q.b.y) ||
+      std::max(q.a.y, q.b.y) + tol < std::min(p.a.y, p.b.y) ||
+      std::max(p.a.x, p.b.x) + tol < std::min(q.a.x, q.b.x) ||
+      std::max(q.a.x, q.b.x) + tol < std::min(p.a.x, p.b.x)) {
+    return false;
+  }
+  const Point2 dp = sub(p.b, p.a), dq = sub(q.b, q.a), e = sub(q.a, p.a);
+  const double den = dp.x * dq.y - dp.y * dq.x;
+  if (!(std::fabs(den) > kCrossingDeterminant * norm(dp) * norm(dq))) return false;
+  const double s = (e.x * dq.y - e.y * dq.x) / den;
+  const double t = (e.x * dp.y - e.y * dp.x) / den;
+  const double ls = tol / norm(dp), lt = tol / norm(dq);
+  if (!(s >= -ls && s <= 1.0 + ls && t >= -lt && t <= 1.0 + lt)) return false;
+  if (at != nullptr) *at = {p.a.x + s * dp.x, p.a.y + s * dp.y};
+  return true;
+}
+
+// The first crossing of two pieces of one closed polygon, swept by their
+// smallest x. Neighbouring pieces share their joint and are not compared;
+// any other two that meet, at a vertex too, cross.
+std::optional<PieceCrossing> first_piece_crossing(std::vector<LoopPiece> pieces, double tol) {
+  const std::size_t count = pieces.size();
+  const auto neighbours = [count](const LoopPiece& p, const LoopPiece& q) {
+    const std::size_t apart = p.order > q.order ? p.order - q.order : q.order - p.order;
+    return apart == 1 || apart + 1 == count;
+  };
+  if (count <= kPairwisePieces) {
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = i + 2; j < count; ++j) {
+        Point2 at;
+        if (!neighbours(pieces[i], pieces[j]) && pieces_meet(pieces[i], pieces[j], tol, &at))
+          return PieceCrossing{at, pieces[i].entity, pieces[j].entity};
+      }
+    }
+    return std::nullopt;
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const LoopPiece& p, const LoopPiece& q) {
+    return base::total_order_less(std::min(p.a.x, p.b.x), std::min(q.a.x, q.b.x));
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    const LoopPiece& p = pieces[i];
+    const double right = std::max(p.a.x, p.b.x);
+    for (std::size_t j = i + 1; j < count; ++j) {
+      const LoopPiece& q = pieces[j];
+      if (std::min(q.a.x, q.b.x) > right + tol) break;
+      if (neighbours(p, q)) continue;
+      Point2 at;
+      if (!pieces_meet(p, q, tol, &at)) continue;
+      return PieceCrossing{at, p.entity, q.entity};
+    }
+  }
+  return std::nullopt;
+}
+
+// A traced loop whose own edges cross: ends joined into a figure eight, say,
+// after the solve ran a line backwards. Its signed area is not the area it
+// covers, so it is refused with the crossing named. The loop's polygon (the
+// one its area is taken from) is tested first; only a loop that crosses is
+// taken apart by edges, to name the entities.
+std::optional<std::string> Builder::self_crossing(const std::vector<std::size_t>& hs,
+                                                  const std::vector<Point2>& polygon) const {
+  std::vector<LoopPiece> pieces_of_loop;
+  const auto add = [&](Point2 a, Point2 b, std::size_t entity) {
+    if (dist(a, b) > tol) pieces_of_loop.push_back({a, b, entity, pieces_of_loop.size()});
+  };
+  for (std::size_t i = 0; i < polygon.size(); ++i)
+    add(polygon[i], polygon[(i + 1) % polygon.size()], 0);
+  if (!first_piece_crossing(std::move(pieces_of_loop), tol)) return std::nullopt;
+  pieces_of_loop.clear();
+  for (const std::size_t h : hs) {
+    const std::vector<Point2> poly = RegionLoop{half_edge_chain({h})}.polygon();
+    for (std::size_t i = 0; i + 1 < poly.size(); ++i) add(poly[i], poly[i + 1], edge_entity[h / 2]);
+    const Point2 end = nodes[h % 2 == 0 ? edges[h / 2].end_node : edges[h / 2].start_node];
+    if (!poly.empty()) add(poly.back(), end, edge_entity[h / 2]);
+  }
+  const std::optional<PieceCrossing> crossing =
+      first_piece_crossing(std::move(pieces_of_loop), tol);
+  if (!crossing) return std::nullopt;
+  const std::string& first = part::entity_id(entities[crossing->first_entity]);
+  const std::string& second = part::entity_id(entities[crossing->second_entity]);
+  // The polygon's crossing lies within its chords' sag of the curves' own: named to a tenth.
+  const auto rounded = [](double v) {
+    return base::plain_number(std::round(v * 10.0) / 10.0 + 0.0);
+  };
+  const std::string who = first == second ? "'" + first + "' crosses itself"
+                                          : "'" + first + "' crosses '" + second + "'";
+  return "the profile crosses itself near (" + rounded(crossing->at.x) + ", " +
+         rounded(crossing->at.y) + "): " + who +
+         "; an outline that crosses itself is not one region (check the dimensions that drive it)";
+}
+
 void Builder::trace() {
   const std::size_t n = edges.size();
   std::vector<bool> alive(n, true);
@@ -491,7 +605,9 @@ void Builder::trace() {
     if (!path.empty()) loops.push_back(std::move(path));
     for (std::vector<std::size_t>& loop : loops) {
       const RegionLoop::Chain chain = half_edge_chain(loop);
-      if (!(signed_area(RegionLoop{chain}.polygon()) < area_floor)) continue;
+      const std::vector<Point2> polygon = RegionLoop{chain}.polygon();
+      if (!(signed_area(polygon) < area_floor)) continue;
+      if (!crossing) crossing = self_crossing(loop, polygon);
       std::vector<std::size_t> reversed;
       reversed.reserve(loop.size());
       for (auto it = loop.rbegin(); it != loop.rend(); ++it) reversed.push_back(*it ^ 1);
@@ -557,7 +673,7 @@ std::vector<Point2> RegionLoop::polygon() const {
 
 base::Result<SketchRegions, std::string> build_sketch_regions(
     const std::vector<part::SketchEntity>& entities, bool exact) {
-  Builder b{entities, exact, 0.0, 0.0, 0.0, {}, {}, {}, {}, {}, {}};
+  Builder b{entities, exact, 0.0, 0.0, 0.0, {}, {}, {}, {}, {}, {}, {}};
   b.size = curves_bounding_box(entities);
   b.tol = std::fmax(b.size, 1.0) * kPointTolerance;
   b.approx = std::clamp(kApproxRelative * b.size, kApproxMin, kApproxMax);
@@ -565,6 +681,7 @@ base::Result<SketchRegions, std::string> build_sketch_regions(
   if (auto failure = b.read_entities()) return Err(std::move(*failure));
   b.split_and_connect();
   b.trace();
+  if (b.crossing) return Err(std::move(*b.crossing));
   return std::move(b.out);
 }
 

@@ -272,6 +272,49 @@ TEST(SketchRegions, RefusesDegenerateEntitiesNamingThem) {
   }
 }
 
+// An L of legs 60 and width cw, its inner corner rounded by a tangent arc of
+// radius 10; `shift` moves the inner vertical leg left of the outer one, as a
+// solve that ran the inner line backwards leaves it.
+Entities rounded_l(double cw, double shift = 0) {
+  const double r = 10, x = cw - shift;
+  return {line("l1", {0, 0}, {60, 0}),       line("l2", {60, 0}, {60, cw}),
+          line("l3", {60, cw}, {x + r, cw}), arc("a1", {x + r, cw + r}, {x, cw + r}, {x + r, cw}),
+          line("l4", {x, cw + r}, {x, 60}),  line("l5", {x, 60}, {0, 60}),
+          line("l6", {0, 60}, {0, 0})};
+}
+
+TEST(SketchRegions, AnOutlineThatCrossesItselfIsRefusedWithTheCrossing) {
+  // Widths that keep the outline simple: one region of the exact area.
+  for (const double cw : {45.0, 30.0, 15.0, 5.0}) {
+    const SketchRegions r = regions(rounded_l(cw));
+    ASSERT_EQ(r.loops.size(), 1u) << cw;
+    EXPECT_NEAR(exact_area(r.loops[0]), 3600 - (60 - cw) * (60 - cw) + 100 - 25 * kPi, 1e-6) << cw;
+  }
+  struct Case {
+    Entities entities;
+    std::string at;
+    std::vector<std::string> named;
+  };
+  const Case cases[] = {
+      // The inner leg 10 left of the outer one: the fillet crosses the outer leg.
+      {rounded_l(5, 10), "(0, 6.3)", {"'a1'", "'l6'"}},
+      {rounded_l(8, 12), "(0, 10)", {"'a1'", "'l6'"}},
+      // A bow tie of four joined lines, its lobes unequal.
+      {{line("b1", {0, 0}, {10, 10}), line("b2", {10, 10}, {10, 0}), line("b3", {10, 0}, {0, 20}),
+        line("b4", {0, 20}, {0, 0})},
+       "(6.7, 6.7)",
+       {"'b1'", "'b3'"}},
+  };
+  for (const Case& c : cases) {
+    auto r = build_sketch_regions(c.entities, false);
+    ASSERT_FALSE(r.has_value()) << c.at;
+    EXPECT_NE(r.error().find("the profile crosses itself near " + c.at + ": "), std::string::npos)
+        << r.error();
+    for (const std::string& name : c.named)
+      EXPECT_NE(r.error().find(name), std::string::npos) << r.error();
+  }
+}
+
 TEST(RegionLoop, PolygonsOfCirclesAndChains) {
   const RegionLoop circle_loop{RegionLoop::Circle{{0, 0}, 1}};
   EXPECT_EQ(circle_loop.polygon().size(), 64u);

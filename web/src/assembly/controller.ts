@@ -448,7 +448,7 @@ export class AssemblyController {
     return true;
   }
 
-  async bom(modelId: string, density: number, structure: string): Promise<unknown | null> {
+  async bom(modelId: string, density: number | null, structure: string): Promise<unknown | null> {
     try {
       return await this.src.assemblyBom(modelId, density, structure);
     } catch (error) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createUiStore } from "../store/ui_store";
-import { BomPanelModel, bomFooter, bomRows, densityChoices, defaultDensityId, excludedLine, InterferencePanelModel, interferenceStatus, kInterferenceColour, massText, pairTexts, volumeText, type BomAnswer } from "./panels";
+import { BomPanelModel, bomFooter, bomRows, densityChoices, excludedLine, InterferencePanelModel, interferenceStatus, kInterferenceColour, massText, pairTexts, preferredDensityId, volumeText, withPreferredFallback, type BomAnswer } from "./panels";
 import { assembly } from "./test_fixtures";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -37,23 +37,44 @@ describe("BOM texts", () => {
     expect([volumeText(999.96), volumeText(1000), massText(999.999), massText(12.3)]).toEqual(["1000.0 mm³", "1.00 cm³", "1000 g", "12.3 g"]);
   });
 
-  it("offers the built-in densities and the custom one, defaulting to the preference", () => {
+  it("offers each part's own material first, then the built-in densities and the custom one", () => {
     const choices = densityChoices({ customDensity: 1.5 });
-    expect(choices[0]!.label).toBe("Steel (carbon) · 7.85 g/cm³");
+    expect(choices[0]).toEqual({ id: "own", label: "Each part's own material", density: null });
+    expect(choices[1]!.label).toBe("Steel (carbon) · 7.85 g/cm³");
     expect(choices.at(-1)).toEqual({ id: "custom", label: "Custom (1.5 g/cm³)", density: 1.5 });
-    expect([defaultDensityId({ material: "brass" }), defaultDensityId({ material: "custom" }), defaultDensityId({ material: "unobtainium" })]).toEqual(["brass", "custom", "steel"]);
+    expect([preferredDensityId({ material: "brass" }), preferredDensityId({ material: "custom" }), preferredDensityId({ material: "unobtainium" })]).toEqual(["brass", "custom", "steel"]);
+  });
+
+  it("weighs only the parts without a material of their own with the preferred one, and names each row's material", () => {
+    const own: BomAnswer = {
+      items: [
+        { item: 1, name: "Plate", quantity: 2, source: "part", volume: 1000, mass: 2.7, material: "Aluminium 6061-T6", components: ["c1", "c2"] },
+        { item: 2, name: "Pin", quantity: 3, source: "part", volume: 100, components: ["c3", "c4", "c5"] },
+        { item: 3, name: "Motor", quantity: 1, source: "step", components: ["c6"] },
+      ],
+      totalComponents: 6,
+    };
+    const answer = withPreferredFallback(own, { material: "brass", customDensity: 1 });
+    expect(bomRows(answer).map((r) => [r.mass, r.material])).toEqual([["5.4 g", "Aluminium 6061-T6"], ["2.55 g", "Brass (preferred)"], ["—", "—"]]);
+    expect(answer.totalMass).toBeUndefined();
+    const weighed = withPreferredFallback({ ...own, items: own.items.slice(0, 2) }, { material: "brass", customDensity: 1 });
+    expect(weighed.totalMass).toBeCloseTo(2 * 2.7 + 3 * 0.85, 9);
+    expect(withPreferredFallback(own, { material: "custom", customDensity: 2 }).items[1]).toMatchObject({ mass: 0.2, material: "Custom (2 g/cm³) (preferred)" });
+    // A chosen density weighs every row, and every row says so.
+    const steel = densityChoices({ customDensity: 1 })[1]!;
+    expect(bomRows(own, steel).map((r) => r.material)).toEqual([steel.label, steel.label, steel.label]);
   });
 });
 
 describe("BOM panel", () => {
   it("asks again for a new density, revision or structure and keeps only the newest answer", async () => {
     const store = storeWith();
-    const asked: Array<[number, string, (v: unknown) => void]> = [];
+    const asked: Array<[number | null, string, (v: unknown) => void]> = [];
     const model = new BomPanelModel("a1", { store, bom: (_m, d, s) => new Promise((r) => asked.push([d, s, r])), download: () => undefined, clipboard: null });
     void model.refresh();
     void model.refresh();
     void model.choose({ densityId: "aluminum", structure: "flat" });
-    expect(asked.map(([d, s]) => [d, s])).toEqual([[7.85, "top"], [2.7, "flat"]]);
+    expect(asked.map(([d, s]) => [d, s])).toEqual([[null, "top"], [2.7, "flat"]]);
     asked[1]![2](screws);
     asked[0]![2]({ items: [], totalComponents: 0 });
     await flush();

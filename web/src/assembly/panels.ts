@@ -38,19 +38,55 @@ const kMaterialNames: Record<string, string> = {
 export interface DensityChoice {
   id: string;
   label: string;
-  density: number;
+  /** Null: each part is weighed with its own material. */
+  density: number | null;
 }
+
+/** The first choice: each row weighed with its part's material (the preferred one only where a part has none). */
+export const kOwnMaterials = "own";
 
 export function densityChoices(prefs: Pick<Preferences, "customDensity">): DensityChoice[] {
   return [
+    { id: kOwnMaterials, label: "Each part's own material", density: null },
     ...kBuiltinMaterialIds.map((id) => ({ id, label: `${kMaterialNames[id]} · ${kBuiltinDensities[id]} g/cm³`, density: kBuiltinDensities[id]! })),
     { id: "custom", label: `Custom (${prefs.customDensity} g/cm³)`, density: prefs.customDensity },
   ];
 }
 
-/** The preference's material, or the first built-in for an unknown id. */
-export function defaultDensityId(prefs: Pick<Preferences, "material">): string {
+/** The preference's material, or the first built-in for an unknown id: what a part without a material of its own is weighed with. */
+export function preferredDensityId(prefs: Pick<Preferences, "material">): string {
   return prefs.material === "custom" || (kBuiltinMaterialIds as readonly string[]).includes(prefs.material) ? prefs.material : kBuiltinMaterialIds[0];
+}
+
+function materialName(id: string, prefs: Pick<Preferences, "customDensity">): string {
+  return kMaterialNames[id] ?? `Custom (${prefs.customDensity} g/cm³)`;
+}
+
+function preferredDensity(prefs: Pick<Preferences, "material" | "customDensity">): number {
+  const id = preferredDensityId(prefs);
+  return id === "custom" ? prefs.customDensity : kBuiltinDensities[id]!;
+}
+
+/**
+ * Rows weighed by their own materials, with the preferred material for the
+ * parts that have none: such a row takes its mass from its volume and names
+ * the material it was weighed with; the total is then the sum of the top rows.
+ */
+export function withPreferredFallback(answer: BomAnswer, prefs: Pick<Preferences, "material" | "customDensity">): BomAnswer {
+  const density = preferredDensity(prefs);
+  const name = `${materialName(preferredDensityId(prefs), prefs)} (preferred)`;
+  let filled = false;
+  const items = answer.items.map((it) => {
+    const weighed = typeof it.mass === "number" && Number.isFinite(it.mass);
+    const volume = typeof it.volume === "number" && Number.isFinite(it.volume) ? it.volume : null;
+    if (weighed || it.material || volume === null) return it;
+    filled = true;
+    return { ...it, mass: (density * volume) / 1000, material: name };
+  });
+  if (!filled) return answer;
+  const top = items.filter((it) => !(typeof it.level === "number" && it.level > 0));
+  const known = top.every((it) => typeof it.mass === "number" && Number.isFinite(it.mass));
+  return { ...answer, items, totalMass: known && top.length > 0 ? top.reduce((sum, it) => sum + (it.mass as number) * it.quantity, 0) : answer.totalMass };
 }
 
 export const kStructures = [
@@ -61,7 +97,7 @@ export const kStructures = [
 export type Structure = (typeof kStructures)[number]["id"];
 
 export interface BomAnswer {
-  items: Array<BomItem & { level?: number }>;
+  items: Array<BomItem & { level?: number; material?: string | null }>;
   totalComponents: number;
   totalMass?: number | null;
   excluded?: string[];
@@ -78,9 +114,11 @@ export interface BomRow {
   quantity: string;
   volume: string;
   mass: string;
+  /** The material the row was weighed with. */
+  material: string;
 }
 
-export function bomRows(answer: BomAnswer): BomRow[] {
+export function bomRows(answer: BomAnswer, density?: DensityChoice): BomRow[] {
   return answer.items.map((it) => {
     const mass = typeof it.mass === "number" && Number.isFinite(it.mass) ? it.mass * it.quantity : null;
     return {
@@ -92,6 +130,7 @@ export function bomRows(answer: BomAnswer): BomRow[] {
       quantity: String(it.quantity),
       volume: volumeText(it.volume),
       mass: massText(mass),
+      material: density && density.density !== null ? density.label : (it.material ?? "—"),
     };
   });
 }
@@ -131,7 +170,7 @@ export class Latest {
 
 export interface BomPanelDeps {
   store: UiStore;
-  bom(modelId: string, density: number, structure: string): Promise<unknown | null>;
+  bom(modelId: string, density: number | null, structure: string): Promise<unknown | null>;
   /** The shell's text-file save, when it offers one. */
   saveTextFile?: (name: string, text: string) => Promise<unknown>;
   /** A browser download of the text. */
@@ -151,24 +190,32 @@ export class BomPanelModel {
     private modelId: string,
     private deps: BomPanelDeps,
   ) {
-    this.densityId = defaultDensityId(deps.store.getState().prefs);
+    this.densityId = kOwnMaterials;
   }
 
-  density(): number {
-    const prefs = this.deps.store.getState().prefs;
-    return densityChoices(prefs).find((c) => c.id === this.densityId)?.density ?? densityChoices(prefs)[0]!.density;
+  /** The chosen entry of the material select. */
+  choice(): DensityChoice {
+    const choices = densityChoices(this.deps.store.getState().prefs);
+    return choices.find((c) => c.id === this.densityId) ?? choices[0]!;
+  }
+
+  density(): number | null {
+    return this.choice().density;
   }
 
   /** Recomputes when the model, the density, the revision or the structure changed. */
   async refresh(): Promise<void> {
     const revision = asAssemblyState(this.deps.store.getState().assemblies[this.modelId])?.report.revision ?? -1;
     const density = this.density();
-    const key = `${this.modelId}|${density}|${revision}|${this.structure}`;
+    const prefs = this.deps.store.getState().prefs;
+    const fallback = density === null ? `${preferredDensityId(prefs)}:${prefs.customDensity}` : "";
+    const key = `${this.modelId}|${density}|${fallback}|${revision}|${this.structure}`;
     if (key === this.key) return;
     this.key = key;
     const { current, value } = await this.latest.run(() => this.deps.bom(this.modelId, density, this.structure));
     if (!current) return;
-    this.answer = asBom(value);
+    const answer = asBom(value);
+    this.answer = answer && density === null ? withPreferredFallback(answer, prefs) : answer;
     this.deps.onChange?.();
   }
 

@@ -41,9 +41,9 @@ describe("tree rows", () => {
   it("gives each component its name, freedom, tooltip and dimming", () => {
     const rows = componentRows("a1", state, { "a1/c3/b0": true }, "c2");
     expect(rows.map((r) => [r.name, r.dofText, r.tooltip, r.selected, r.dimmed, r.hidden, r.error])).toEqual([
-      ["Base", null, "c1 · fixed", false, false, false, false],
-      ["C2", "(−1)", "c2 · 1 degree of freedom left · near limit", true, false, false, false],
-      ["C3", null, "c3 · fully positioned", false, true, true, false],
+      ["Base", null, "Fixed", false, false, false, false],
+      ["C2", "(−1)", "1 degree of freedom left · near limit", true, false, false, false],
+      ["C3", null, "Fully positioned", false, true, true, false],
       ["C4", null, "file missing", false, false, false, true],
     ]);
     // Without bodies a component is never hidden, so its action hides nothing.

@@ -48,10 +48,12 @@ export function componentBodyKeys(modelId: string, state: AssemblyState, compone
   return state.report.bodies.filter((b) => b.componentId === componentId).map((b) => bodyKey(modelId, b.bodyId));
 }
 
-function componentTooltip(id: string, r: ComponentReport | undefined): string {
-  if (!r) return id;
-  if (r.status === "error") return r.message ?? id;
-  const base = r.fixed ? `${id} · fixed` : r.dof === 0 ? `${id} · fully positioned` : `${id} · ${counted(r.dof, "degree")} of freedom left`;
+// The row names the component; its tooltip says how it stands, never the
+// component's internal id, which means nothing in the window.
+function componentTooltip(name: string, r: ComponentReport | undefined): string {
+  if (!r) return name;
+  if (r.status === "error") return r.message ?? name;
+  const base = r.fixed ? "Fixed" : r.dof === 0 ? "Fully positioned" : `${counted(r.dof, "degree")} of freedom left`;
   return r.message ? `${base} · ${r.message}` : base;
 }
 
@@ -73,7 +75,7 @@ export function componentRows(modelId: string, state: AssemblyState, hidden: Rec
       dofTooltip: floating ? `${r.dof} DOF free` : null,
       error: r?.status === "error",
       hidden: isHidden,
-      tooltip: componentTooltip(c.id, r),
+      tooltip: componentTooltip(r?.name || c.name || c.id, r),
       selected: selectedId === c.id,
       dimmed: suppressed || isHidden,
       bodyKeys: keys,

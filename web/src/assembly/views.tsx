@@ -498,7 +498,7 @@ export function BomPanel({ modelId, controller, saveTextFile, onClose }: BomPane
     // Whether the shell can save text files does not change while the panel is open.
     [modelId, store, controller, refresh],
   );
-  useEffect(() => void model.refresh(), [model, revision, prefs.customDensity]);
+  useEffect(() => void model.refresh(), [model, revision, prefs.customDensity, prefs.material]);
   const answer = model.answer;
   return (
     <Floating title="Bill of materials" width={400} onClose={onClose}>
@@ -539,10 +539,11 @@ export function BomPanel({ modelId, controller, saveTextFile, onClose }: BomPane
                 <th>Qty</th>
                 <th>Volume</th>
                 <th>Mass</th>
+                <th>Material</th>
               </tr>
             </thead>
             <tbody>
-              {bomRows(answer).map((r, i) => (
+              {bomRows(answer, model.choice()).map((r, i) => (
                 <tr key={i}>
                   <td>{r.number}</td>
                   <td style={{ paddingLeft: r.indent }} title={r.tooltip}>
@@ -551,6 +552,7 @@ export function BomPanel({ modelId, controller, saveTextFile, onClose }: BomPane
                   <td>{r.quantity}</td>
                   <td>{r.volume}</td>
                   <td>{r.mass}</td>
+                  <td data-testid="bom-material">{r.material}</td>
                 </tr>
               ))}
             </tbody>
@@ -561,6 +563,7 @@ export function BomPanel({ modelId, controller, saveTextFile, onClose }: BomPane
                 <td>{bomFooter(answer).quantity}</td>
                 <td />
                 <td>{bomFooter(answer).mass}</td>
+                <td />
               </tr>
             </tfoot>
           </table>

@@ -5,7 +5,7 @@ import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { edgeLength, faceArea, isEdgeClosed, isEdgeStraight, meshVolume } from "../mesh/queries";
 import {
-  browserEmpty, browserFooter, browserRows, chosenDensity, geometryRows, geometrySource, initialMaterial, type GeometryQueries, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
+  browserEmpty, browserFooter, browserRows, chosenDensity, modelArrived, geometryRows, geometrySource, initialMaterial, type GeometryQueries, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
   shownWarnings, typedOffset, unitsRow, warningTip,
 } from "./panels";
 import { cornerLabels, cornerPosition } from "../overlay/confirm_target";
@@ -36,6 +36,13 @@ describe("model browser", () => {
     expect(hovered.flatMap((r) => r.bodies.map((b) => b.hovered))).toEqual([false, true, false]);
     const filtered = browserRows(models, "haf", { m1: true }, [], {});
     expect([filtered[0]!.expanded, filtered[0]!.bodies[0]!.match]).toEqual([true, [1, 4]]);
+  });
+
+  it("clears its filter for a model that arrives, not for one that closes or changes", () => {
+    const ids = models.map((m) => m.modelId);
+    expect(modelArrived(ids, models)).toBe(false);
+    expect(modelArrived(ids, models.slice(1))).toBe(false);
+    expect(modelArrived(ids, [...models, { ...models[0]!, modelId: "new1", name: "Part 2" }])).toBe(true);
   });
 
   it("says why the list is empty and counts in the footer", () => {

@@ -62,6 +62,15 @@ export function browserRows(models: ModelSummary[], filter: string, collapsed: R
   return out;
 }
 
+/**
+ * Whether a model arrived that was not listed before: a filter typed for the
+ * old list would hide it (a new part named "Part 2" under "bracket"), so the
+ * browser clears its filter then.
+ */
+export function modelArrived(before: readonly string[], models: readonly ModelSummary[]): boolean {
+  return models.some((m) => !before.includes(m.modelId));
+}
+
 export function browserEmpty(models: ModelSummary[], rows: BrowserModel[], filter: string): string[] | null {
   if (models.length === 0) return ["No model open.", "Open a part, an assembly or a STEP file, or start a New Part, to see its bodies here."];
   if (rows.length === 0) return [`No bodies match “${filter.trim()}”.`];

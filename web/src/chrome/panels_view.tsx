@@ -1,6 +1,6 @@
 // The model browser, inspector and section panel on screen; what they show
 // comes from panels.ts and the store.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { LongPress } from "./long_press";
 import { useStore } from "zustand";
 import { Box, ChevronDown, ChevronRight, Copy, Eye, EyeOff, Maximize, TriangleAlert, X } from "lucide-react";
@@ -15,7 +15,7 @@ import { chosenDensity, faceSection, geometryRows, geometrySource, initialMateri
 import { MeasureRunner, type MeasureResult, type MeasureState } from "../panels/analysis/measure";
 import { figureText } from "../panels/analysis/mass";
 import { splitBodyKey } from "../store/body_keys";
-import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, shownWarnings, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
+import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, modelArrived, offsetField, offsetRange, rangeText, sliderRange, shownWarnings, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
 import type { FeatureLike } from "../part/catalogue";
 
 /** The features of a part's stored state, for naming them in its warnings; none for other models. */
@@ -53,6 +53,11 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
   const bodyColors = useStore(store, (s) => s.bodyColors);
   const hover = useStore(store, (s) => s.hover);
   const [filter, setFilter] = useState("");
+  const listed = useRef<string[]>(models.map((m) => m.modelId));
+  useEffect(() => {
+    if (modelArrived(listed.current, models)) setFilter("");
+    listed.current = models.map((m) => m.modelId);
+  }, [models]);
   const [open, setOpen] = useState<Record<string, "faces" | "edges" | "body">>({});
   const [menu, setMenu] = useState<{ at: { x: number; y: number }; items: PointerMenuItem[] } | null>(null);
   // A long press on touch opens the row's context menu, as a right click does.
@@ -420,7 +425,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
           ]}
         />
         <p className="mt-1 font-semibold">{`Warnings ${warnings.length}`}</p>
-        {warnings.length === 0 ? <p>{model.kind === "part" ? "No warnings." : "No import warnings."}</p> : <ul className="list-disc pl-4">{warnings.map((w, i) => <li key={i}>{w}</li>)}</ul>}
+        {warnings.length === 0 ? <p>{model.kind === "imported" ? "No import warnings." : "No warnings."}</p> : <ul className="list-disc pl-4">{warnings.map((w, i) => <li key={i}>{w}</li>)}</ul>}
       </Section>
     </div>
   );

@@ -31,6 +31,7 @@ describe("settings choices", () => {
   it("writes the unit example, material list and wheel direction", () => {
     expect(unitsHint("in", 3)).toBe('Models are stored in millimetres. Number fields also accept a unit, e.g. " 1.5in " or " 20mm "; example: 25.4 mm = 1 in');
     expect(unitsHint("cm", 2).endsWith("= 2.54 cm")).toBe(true);
+    expect(unitsHint("mm", 2).endsWith("example: 1 in = 25.4 mm")).toBe(true);
     expect(materialOptions()[0]).toEqual({ value: "steel", label: "Steel (carbon) · 7.85 g/cm³" });
     expect(materialOptions().at(-1)).toEqual({ value: "custom", label: "Custom density…" });
     expect(wheelHint("classic", "Classic")).toBe("Zoom centres on the pointer. Classic default: rolling the wheel forward zooms out; this option reverses it.");

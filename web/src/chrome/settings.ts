@@ -16,7 +16,9 @@ export function settingsTabs(haveCommands: boolean, wanted: string): { tabs: Set
 }
 
 export function unitsHint(unit: DisplayUnit, decimals: number): string {
-  return `Models are stored in millimetres. Number fields also accept a unit, e.g. " 1.5in " or " 20mm "; example: 25.4 mm = ${formatLength(25.4, { unit, decimals }, "en-US")}`;
+  // In millimetres the example converts an inch, not millimetres into themselves.
+  const example = unit === "mm" ? `1 in = ${formatLength(25.4, { unit, decimals }, "en-US")}` : `25.4 mm = ${formatLength(25.4, { unit, decimals }, "en-US")}`;
+  return `Models are stored in millimetres. Number fields also accept a unit, e.g. " 1.5in " or " 20mm "; example: ${example}`;
 }
 
 export const kMaterialNames: Record<string, string> = {

@@ -113,6 +113,10 @@ describe("preview status", () => {
     ["the new feature failing", null, preview([{ id: "n", status: "error", message: "no sketch" }], [{ id: "n", type: "hole" }]), { state: "error", message: "no sketch", blocks: true }],
     ["the command failing", "e1", { ok: false as const, error: { message: "" } }, { state: "error", message: "Error", blocks: true }],
     ["breaking a later feature, said with ids", "e1", preview([{ id: "e1", status: "ok" }, { id: "f1", status: "error", message: "edge of feature 'e1' is gone" }]), { state: "error", message: "Breaks Fillet 1: edge of Extrude 1 is gone" }],
+    ["a new cut that removes nothing", null, preview([{ id: "n", status: "ok", message: "through all; its cut does nothing: it lies off the body" }], [{ id: "n", type: "extrude" }]), { state: "warning", message: "through all; its cut does nothing: it lies off the body; Reverse the direction to cut into the body" }],
+    ["a reversed cut that removes nothing", null, preview([{ id: "n", status: "ok", message: "its cut does nothing: it lies off the body" }], [{ id: "n", type: "extrude", direction: "reverse" }]), { state: "warning", message: "its cut does nothing: it lies off the body; Set the direction to Normal to cut the other way, or move the sketch onto the body" }],
+    ["a pattern whose copies cut nothing", null, preview([{ id: "n", status: "ok", message: "1 of 3 instances cut nothing: it lies off the body" }], [{ id: "n", type: "linear_pattern" }]), { state: "warning", message: "1 of 3 instances cut nothing: it lies off the body" }],
+    ["a body in pieces stays ok", "e1", preview([{ id: "e1", status: "ok", message: "warning: body b0 now has 2 disconnected pieces" }, { id: "f1", status: "ok" }]), { state: "ok" }],
     ["the new feature failing on a deleted sketch", null, preview([{ id: "n", status: "error", message: "unknown sketch id 's7'" }], [{ id: "n", type: "extrude" }]), { state: "error", message: "the sketch it uses no longer exists" }],
   ])("%s", (_l, id, result, expected) => expect(previewStatus(result, id, committed)).toMatchObject(expected));
 
@@ -122,6 +126,7 @@ describe("preview status", () => {
     [{ state: "idle" }, false, true, "No changes"],
     [{ state: "ok", message: "fine" }, true, true, "OK · fine"],
     [{ state: "ok" }, true, false, "Live preview is off"],
+    [{ state: "warning", message: "its cut does nothing" }, true, true, "Warning · its cut does nothing"],
   ])("status line of %o", (status, hasOps, live, text) => expect(statusText(status as never, hasOps, live)).toBe(text));
 });
 

@@ -6,7 +6,7 @@ import { checkValue, isPlainNumber, type StoredValue } from "../expr/expressions
 import { evaluateParameters, type Parameter } from "../expr/parameters";
 import { parseLengthEntry, type DisplayUnit } from "../units/display_units";
 import { displayName, displayNameOf, unnamedName, windowWords, type FeatureLike } from "./catalogue";
-import { reportBodies, reportFeatures, unionBox, type PartDocument, type PartReport } from "./part_state";
+import { featureWarnings, reportBodies, reportFeatures, unionBox, type PartDocument, type PartReport } from "./part_state";
 
 export type Vec3 = [number, number, number];
 export type Draft = Record<string, unknown>;
@@ -198,7 +198,13 @@ export type PreviewStatus =
   | { state: "idle" }
   | { state: "busy" }
   | { state: "ok"; message?: string }
+  | { state: "warning"; message: string }
   | { state: "error"; message: string; blocks: boolean };
+
+// A cut that removes nothing: the regeneration's own words for it.
+const kCutNothing = /^(?:its cut does nothing|\d+ of \d+ instances cut nothing)/;
+const kReverseHint = "Reverse the direction to cut into the body";
+const kNormalHint = "Set the direction to Normal to cut the other way, or move the sketch onto the body";
 
 /** The feature a preview is about: the edited one, or the first new feature of the preview. */
 export function previewedFeatureId(featureId: string | null | undefined, current: FeatureLike[], preview: FeatureLike[]): string | null {
@@ -229,6 +235,12 @@ export function previewStatus(
       const message = `Breaks ${displayNameOf(previewFeatures, broken.id)}: ${words(broken.message ?? "")}`;
       return { state: "error", message, blocks: !existed(broken.id, broken.message ?? "") };
     }
+    const cutNothing = featureWarnings(own.message).some((w) => kCutNothing.test(w));
+    if (cutNothing) {
+      const feature = previewFeatures.find((f) => f.id === id);
+      const hint = feature?.type !== "extrude" || feature.direction === "symmetric" ? "" : feature.direction === "reverse" ? `; ${kNormalHint}` : `; ${kReverseHint}`;
+      return { state: "warning", message: `${words(own.message ?? "")}${hint}` };
+    }
     return own.message ? { state: "ok", message: words(own.message) } : { state: "ok" };
   }
   if (own?.status === "error") {
@@ -248,6 +260,8 @@ export function statusText(status: PreviewStatus, hasOps: boolean, live: boolean
       return status.message || "Error";
     case "ok":
       return status.message ? `OK · ${status.message}` : "OK";
+    case "warning":
+      return `Warning · ${status.message}`;
     default:
       return hasOps ? "Waiting for changes…" : "No changes";
   }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  appendSegment, basePlane, parseIds, resultSection, setEdgeKey, setFaceKey, sketchChooser, sketchesBefore, switchCircleSize,
+  appendSegment, basePlane, extrudeDirectionFor, parseIds, resultSection, setEdgeKey, setFaceKey, sketchChooser, sketchesBefore, switchCircleSize,
   switchPathType, switchSegment, targetOptions, twoSectionWarning, useSelectedEdges, useSelectedFaces, sectionRows, addableSections, patternCandidates,
 } from "./form_controls";
 
@@ -112,4 +112,15 @@ describe("sketch profiles", () => {
     expect(profileSummary(bad).messages).toHaveLength(2);
     expect([axisLegend("XY"), axisLegend("XZ"), axisLegend("YZ")]).toEqual(["u = X, v = Y", "u = X, v = Z", "u = Y, v = Z"]);
   });
+});
+
+describe("a new extrude from a sketch on a body's face", () => {
+  const on = [{ id: "b", type: "box" }, { id: "top", type: "sketch", plane: { face: { plane: "max_z" } } }, { id: "xy", type: "sketch", plane: { base: "XY" } }];
+  it.each([
+    ["a cut goes into the material", { type: "extrude", sketch: "top", operation: "cut" }, true, { type: "extrude", sketch: "top", operation: "cut", direction: "reverse" }],
+    ["leaving the cut goes out again", { type: "extrude", sketch: "top", operation: "add", direction: "reverse" }, true, { type: "extrude", sketch: "top", operation: "add" }],
+    ["a symmetric cut stays", { type: "extrude", sketch: "top", operation: "cut", direction: "symmetric" }, true, { type: "extrude", sketch: "top", operation: "cut", direction: "symmetric" }],
+    ["a sketch on a base plane keeps the normal", { type: "extrude", sketch: "xy", operation: "cut" }, true, { type: "extrude", sketch: "xy", operation: "cut" }],
+    ["an edited feature keeps its direction", { type: "extrude", sketch: "top", operation: "cut" }, false, { type: "extrude", sketch: "top", operation: "cut" }],
+  ])("%s", (_l, draft, isNew, expected) => expect(extrudeDirectionFor(draft, on, isNew)).toEqual(expected));
 });

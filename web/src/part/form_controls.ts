@@ -24,6 +24,35 @@ export const kOperations = [
   { value: "intersect", label: "Intersect", tip: "Keep only the overlap with the target body" },
 ] as const;
 
+/** The draft with one key set; an absent value removes it. */
+export function withKey(draft: Draft, key: string, value: unknown): Draft {
+  const next = { ...draft };
+  if (value === undefined) delete next[key];
+  else next[key] = value;
+  return next;
+}
+
+/** Whether the sketch of this id lies on a face of a body (its plane is a face's). */
+export function sketchOnFace(features: FeatureLike[], sketchId: unknown): boolean {
+  const sketch = features.find((f) => f.id === sketchId && f.type === "sketch");
+  const plane = sketch?.plane;
+  return !!plane && typeof plane === "object" && !Array.isArray(plane) && "face" in plane && !!(plane as Draft).face;
+}
+
+/**
+ * A new extrude from a sketch on a body's face starts into the material when
+ * it cuts (a face's sketch plane faces out of the body, so the stored default
+ * would cut the air), and out of it otherwise. The user's own Direction choice
+ * is left alone: only a change of operation or sketch moves it.
+ */
+export function extrudeDirectionFor(next: Draft, features: FeatureLike[], isNew: boolean): Draft {
+  if (!isNew || next.type !== "extrude" || next.direction === "symmetric" || !sketchOnFace(features, next.sketch)) return next;
+  if (next.operation === "cut") return next.direction === "reverse" ? next : { ...next, direction: "reverse" };
+  if (next.direction !== "reverse") return next;
+  const { direction: _d, ...rest } = next;
+  return rest;
+}
+
 export function targetOptions(bodies: ReportBody[], stored: unknown): Array<{ value: string | undefined; label: string }> {
   const out: Array<{ value: string | undefined; label: string }> = [{ value: undefined, label: "Auto (last body)" }];
   for (const b of bodies) out.push({ value: b.bodyId, label: `${b.name} (${b.bodyId})` });

@@ -131,6 +131,8 @@ describe("part summary lines", () => {
   it("shows the error count instead of the rebuild time", () => {
     const ok = { revision: 1, features: [{ id: "a", status: "ok", ms: 400 }, { id: "b", status: "ok", ms: 700 }] } as PartReport;
     expect(footerText(doc(), ok)).toEqual({ count: "4 features", errors: null, time: "rebuilt in 1.10 s" });
+    const restored = { revision: 2, regenMs: 212.4, features: [{ id: "a", status: "ok", ms: 0 }, { id: "b", status: "ok", ms: 0.01 }] } as PartReport;
+    expect(footerText(doc(), restored).time).toBe("rebuilt in 212.4 ms");
     const bad = { revision: 1, features: [{ id: "a", status: "error" }, { id: "b", status: "error" }] } as PartReport;
     expect(footerText(doc(), bad)).toEqual({ count: "4 features", errors: "2 errors", time: null });
   });

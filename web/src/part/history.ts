@@ -142,7 +142,11 @@ export function footerText(doc: PartDocument, report: PartReport | null | undefi
   const records = reportFeatures(report);
   const errors = records.filter((f) => f.status === "error").length;
   const timed = records.filter((f) => typeof f.ms === "number");
-  const total = timed.length ? timed.reduce((s, f) => s + (f.ms as number), 0) : null;
+  // Features restored from an earlier regeneration report no time of their
+  // own, so their sum can read 0.0 ms after real work: the regeneration's own
+  // time, where the report has it, is what the rebuild took.
+  const whole = typeof report?.regenMs === "number" && Number.isFinite(report.regenMs) ? report.regenMs : null;
+  const total = whole ?? (timed.length ? timed.reduce((s, f) => s + (f.ms as number), 0) : null);
   return {
     count: plural(n, "feature", "features"),
     errors: errors ? plural(errors, "error", "errors") : null,

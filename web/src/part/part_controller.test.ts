@@ -590,5 +590,11 @@ describe("the selection across previews and commits", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(store.getState().selection).toEqual([]);
     expect(store.getState().status.message).toBe("Selection cleared of 2 selected entities: the change reshaped them; select again to continue");
+    // The notice goes with the user's next selection, and stays gone after it.
+    store.getState().setSelection([{ bodyId: "p1/b1", kind: "face", id: 1 }]);
+    expect(store.getState().status.message).toBe("Ready");
+    store.getState().setStatus({ message: "Sketch 2 rebuilt" });
+    store.getState().setSelection([]);
+    expect(store.getState().status.message).toBe("Sketch 2 rebuilt");
   });
 });

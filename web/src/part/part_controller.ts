@@ -325,7 +325,15 @@ export class PartController {
     s.setSelection([...s.selection.filter((r) => !r.bodyId.startsWith(prefix)), ...kept]);
     if (lost > 0 && hint) {
       const what = lost === 1 ? "1 selected entity" : `${lost} selected entities`;
-      s.setStatus({ state: "idle", message: `Selection cleared of ${what}: the change reshaped ${lost === 1 ? "it" : "them"}; select again to continue` });
+      const message = `Selection cleared of ${what}: the change reshaped ${lost === 1 ? "it" : "them"}; select again to continue`;
+      s.setStatus({ state: "idle", message });
+      // The notice is about that selection only: the user's next selection
+      // (or another model shown) makes it old news, and it goes.
+      const stop = this.store.subscribe((now, before) => {
+        if (now.selection === before.selection && now.activeModelId === before.activeModelId) return;
+        stop();
+        if (now.status.message === message) now.setStatus({ message: "Ready" });
+      });
     }
   }
 

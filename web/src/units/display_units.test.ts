@@ -48,5 +48,7 @@ describe("unit-aware entry", () => {
   it("shows millimetres in a field with 12 or 7 significant digits", () => {
     expect(showInField(0.1 + 0.2, "mm")).toBe("0.3");
     expect(showInField(10, "in")).toBe("0.3937008");
+    // With the Settings' places: rounded as other texts are, never to a bare 0.
+    expect([showInField(1, "in", 2), showInField(25.4, "in", 2), showInField(0.1, "in", 2), showInField(12.345, "cm", 1), showInField(1, "mm", 2)]).toEqual(["0.04", "1", "0.00394", "1.2", "1"]);
   });
 });

@@ -78,6 +78,16 @@ export function parseLengthEntry(text: string, unit: DisplayUnit): Entry {
 }
 
 /** A millimetre value as a field shows it. */
-export function showInField(mm: number, unit: DisplayUnit): string {
-  return unit === "mm" ? String(Number(mm.toPrecision(12))) : String(Number((mm / kUnitFactors[unit]).toPrecision(7)));
+/**
+ * A length as a field shows it. With `decimals` (the Settings' places) a
+ * length in another unit than millimetres is rounded to them, as every other
+ * text shows it; a length those places would show as 0 keeps 3 significant
+ * digits. The field writes back only what the user types.
+ */
+export function showInField(mm: number, unit: DisplayUnit, decimals?: number): string {
+  if (unit === "mm") return String(Number(mm.toPrecision(12)));
+  const value = mm / kUnitFactors[unit];
+  if (decimals === undefined || !Number.isInteger(decimals) || decimals < 0) return String(Number(value.toPrecision(7)));
+  const rounded = Number(value.toFixed(Math.min(decimals, 12)));
+  return String(rounded === 0 && value !== 0 ? Number(value.toPrecision(3)) : rounded);
 }

@@ -15,6 +15,32 @@ bool is_mate_reference(const json::Value& v) {
   return component != nullptr && component->is_string();
 }
 
+// Marginal pairs are those the exact solids did not settle: the exact check
+// failed, or its answer contradicted the meshes. Their figures are the mesh
+// estimate, which the caller must not take for a measured overlap.
+std::string unsettled_pairs_note(const json::Value* pairs) {
+  if (pairs == nullptr || !pairs->is_array()) return {};
+  std::string names;
+  std::size_t count = 0;
+  for (const json::Value& pair : pairs->as_array()) {
+    const json::Value* kind = reply_member(pair, "classification");
+    const json::Value* exact = reply_member(pair, "exact");
+    if (kind == nullptr || !kind->is_string() || kind->as_string() != "marginal") continue;
+    if (exact != nullptr && exact->is_bool() && exact->as_bool()) continue;
+    ++count;
+    const json::Value* a = reply_member(pair, "aName");
+    const json::Value* b = reply_member(pair, "bName");
+    if (count <= 3 && a != nullptr && a->is_string() && b != nullptr && b->is_string())
+      names += std::string(names.empty() ? "" : ", ") + a->as_string() + " / " + b->as_string();
+  }
+  if (count == 0) return {};
+  return std::to_string(count) + " marginal pair(s)" +
+         (names.empty() ? "" : " (" + names + (count > 3 ? ", …" : "") + ")") +
+         ": the exact check of the solids could not settle them (it failed or disagreed with the "
+         "meshes), so their volume and depth are the mesh estimate only; treat them as possible "
+         "clashes and look at them.\n";
+}
+
 }  // namespace
 
 asio::awaitable<CallOutcome> check_interference_tool(ToolContext context, json::Value arguments) {
@@ -35,6 +61,7 @@ asio::awaitable<CallOutcome> check_interference_tool(ToolContext context, json::
           ? std::to_string(pairs->as_array().size()) +
                 " interfering pair(s) (approximate shared volume in mm³, deepest overlap in mm):\n"
           : std::string("No interference: no two components clash (contacts, if any, are listed under `contacts`).\n");
+  text += unsettled_pairs_note(pairs);
   write_result_json(result, 0, text);
   co_return CallOutcome(control::ToolResult::text(std::move(text)));
 }

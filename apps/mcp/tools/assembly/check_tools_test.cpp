@@ -42,6 +42,22 @@ TEST(CheckInterference, HeaderCountsPairsAndTheWholeReplyFollows) {
             "failed to deserialize parameters: components[1]: invalid type: integer `2`, expected a string");
 }
 
+// A pair the exact solids did not settle is said to be a mesh estimate, by
+// name; a settled pair, a clash and a contact are not.
+TEST(CheckInterference, SaysWhichPairsTheExactCheckDidNotSettle) {
+  ToolHarness h;
+  h.script({{"check_interference", result(R"({"pairs": [
+      {"aName": "Shaft", "bName": "Wheel", "classification": "marginal", "exact": false, "volume": 0.2},
+      {"aName": "Pin", "bName": "Plate", "classification": "marginal", "exact": true, "volume": 0.1},
+      {"aName": "Bolt", "bName": "Nut", "classification": "clash", "exact": false, "volume": 9}]})")}});
+  const auto a = h.call(&check_interference_tool, R"({"model_id": "a1"})");
+  EXPECT_EQ(a.text.substr(0, a.text.find("\n{")),
+            "3 interfering pair(s) (approximate shared volume in mm³, deepest overlap in mm):\n"
+            "1 marginal pair(s) (Shaft / Wheel): the exact check of the solids could not settle "
+            "them (it failed or disagreed with the meshes), so their volume and depth are the mesh "
+            "estimate only; treat them as possible clashes and look at them.");
+}
+
 TEST(MateOptions, ReferencesNeedAComponentAndPassUnchanged) {
   ToolHarness h;
   h.script({{"mate_options", result(R"({"types": ["coincident", "distance"], "score": 0.123456})")}});

@@ -17,8 +17,11 @@ namespace vantorel::apps::mcp::tools {
 
 // The sentence an error result ends with after a failed change (empty: no
 // note). `revision_before` fills the unchanged-revision clause.
+// `operations`, where given, are the batch sent: a value the part reader
+// refused as no number and no expression is then named by its place.
 std::string change_error_note(const control::ControlClientError& error, const std::string& model_id,
-                              std::optional<std::uint64_t> revision_before, bool dry_run);
+                              std::optional<std::uint64_t> revision_before, bool dry_run,
+                              const base::json::Value::Array* operations = nullptr);
 
 struct ChangeBatch {
   std::string model_id;

@@ -4,6 +4,7 @@
 
 #include "apps/mcp/tools/args/local_checks.hpp"
 #include "apps/mcp/tools/args/lower_case.hpp"
+#include "base/json/json.hpp"
 
 namespace vantorel::apps::mcp::tools {
 namespace {
@@ -64,6 +65,37 @@ TEST(ChangeErrorNote, SaysWhatANumberFieldTakesWhereTheReaderRefusedAValue) {
     r.message = "unknown field `radius`, expected one of `edges`, `size`";
     EXPECT_EQ(change_error_note(ControlClientError::remote_error(r), "m1", 4, dry_run).find("A number field"),
               std::string::npos);
+  }
+}
+
+// Where the batch is known, the refused value is named by its place.
+TEST(ChangeErrorNote, NamesTheValueThatIsNoNumberByItsPlace) {
+  const base::json::Value::Array ops = base::json::parse(R"([
+      {"op": "set_parameter", "name": "w", "value": 4},
+      {"op": "add_feature", "feature": {"type": "box", "size": [10, null, 10], "through": true}},
+      {"op": "add_feature", "feature": {"type": "hole", "points": [[1, 2], [3, false]]}},
+      {"op": "add_feature", "feature": {"type": "box", "size": [[10], 5, 5]}}])")
+                                           .value()
+                                           .as_array();
+  struct Row {
+    std::uint64_t op;
+    std::string_view starts;
+  };
+  const Row rows[] = {
+      {1, "operations[1].feature.size[1] holds null, where a number or an expression text goes"},
+      {2,
+       "operations[2].feature.points[1][1] holds false, where a number or an expression text goes"},
+      {3, "operations[3].feature.size[0] holds a list, where a number or an expression text goes"},
+      {0, "A number field of the failing operation"},
+  };
+  for (const Row& r : rows) {
+    control::RemoteError e;
+    e.code = "bad_request";
+    e.message = "data did not match any variant of untagged enum Expr";
+    e.op_index = r.op;
+    const std::string note =
+        change_error_note(ControlClientError::remote_error(e), "m1", 4, false, &ops);
+    EXPECT_TRUE(note.starts_with(r.starts)) << note;
   }
 }
 

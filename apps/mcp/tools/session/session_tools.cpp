@@ -23,6 +23,11 @@ constexpr std::string_view kBusyNote =
     "These changes are still running; they commit or fail on their own. Do not resend them: operation_status waits "
     "for one and reports the outcome.";
 
+constexpr std::string_view kUnsavedNote =
+    "These open models have changes that are in no file yet. Do not call the work kept until each "
+    "is saved (save_part, with the user's consent for their own models); closing Vantorel asks the "
+    "user about them.";
+
 template <class T>
 base::Result<T, ArgumentRefusal> read_call(const json::Value& arguments) {
   auto read = read_arguments<T>(arguments);
@@ -142,6 +147,12 @@ asio::awaitable<CallOutcome> vantorel_status_tool(ToolContext context, json::Val
     status.insert_or_assign("busyNote", std::string(kBusyNote));
   }
   if (ui != nullptr && ui->is_bool() && !ui->as_bool()) status.insert_or_assign("note", std::string(kNotReadyNote));
+  const json::Value* unsaved = reply_member(r, "unsavedModels");
+  if (unsaved != nullptr && unsaved->is_array()) {
+    status.insert_or_assign("unsavedModels", *unsaved);
+    if (!unsaved->as_array().empty())
+      status.insert_or_assign("unsavedNote", std::string(kUnsavedNote));
+  }
   status.insert_or_assign("models", json::Value::Array(std::make_move_iterator(entries.begin()),
                                                        std::make_move_iterator(entries.end())));
   co_return CallOutcome(control::ToolResult::text(result_json_text(json::Value(std::move(status)))));

@@ -47,6 +47,27 @@ TEST(VantorelStatus, ShowsTheSessionInItsFixedOrder) {
   }
 }
 
+// The models with changes in no file are named, with what that means for
+// the caller; a session with none says so by an empty list.
+TEST(VantorelStatus, NamesTheUnsavedModels) {
+  ToolHarness h;
+  h.script({{"status", result(R"({"uiReady": true, "unsavedModels": ["m2", "m5"],
+                                  "models": [{"modelId": "m2", "dirty": true}, {"modelId": "m5", "dirty": true}]})")}});
+  const auto a = h.call(&vantorel_status_tool, "{}");
+  EXPECT_NE(a.text.find("\"unsavedModels\": [\"m2\", \"m5\"],\n"), std::string::npos) << a.text;
+  EXPECT_NE(
+      a.text.find("\"unsavedNote\": \"These open models have changes that are in no file yet."),
+      std::string::npos)
+      << a.text;
+  ToolHarness clean;
+  clean.script(
+      {{"status",
+        result(R"({"uiReady": true, "unsavedModels": [], "models": [{"modelId": "m2"}]})")}});
+  const auto b = clean.call(&vantorel_status_tool, "{}");
+  EXPECT_NE(b.text.find("\"unsavedModels\": []"), std::string::npos) << b.text;
+  EXPECT_EQ(b.text.find("unsavedNote"), std::string::npos) << b.text;
+}
+
 TEST(VantorelStatus, FailuresAreErrorResultsNeverRunningFalse) {
   ToolHarness h;
   h.script({{"status", remote_error(R"({"code": "internal", "message": "x"})")}});

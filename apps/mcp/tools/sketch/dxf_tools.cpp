@@ -54,6 +54,14 @@ base::Result<json::Map, std::string> import_params(const ImportDxfArgs& args, st
   return params;
 }
 
+// The texts the import kept, by its counts of sketch entities.
+std::uint64_t imported_texts(const json::Value& reply) {
+  const json::Value* summary = reply_member(reply, "import");
+  const json::Value* counts = summary != nullptr ? reply_member(*summary, "counts") : nullptr;
+  const json::Value* texts = counts != nullptr ? reply_member(*counts, "text") : nullptr;
+  return texts != nullptr && texts->is_number() && texts->as_number().is_u64() ? texts->as_number().u64() : 0;
+}
+
 json::Value import_answer(const json::Value& reply) {
   json::Map answer;
   for (std::string_view key : {"modelId", "sketchId", "newPart", "import"}) {
@@ -73,6 +81,15 @@ json::Value import_answer(const json::Value& reply) {
                                                   {"message", message ? *message : json::Value()}});
       break;
     }
+  }
+  if (std::uint64_t texts = imported_texts(reply); texts > 0) {
+    answer.insert_or_assign(
+        "textNote", std::to_string(texts) +
+                        " text(s) of the file became text entities of the sketch, and their letters are "
+                        "profiles: an extrude of the sketch cuts the letters through the plate, and the "
+                        "enclosed parts of letters (as in A, B, D, O, P, R) come out as loose pieces. Import "
+                        "with text: false to leave the text out, or put it in a sketch of its own to "
+                        "engrave or emboss it.");
   }
   answer.insert_or_assign("next", "Check the region count in sketch.message, then extrude: apply_operations [{\"op\": "
                                   "\"add_feature\", \"feature\": {\"id\": \"e1\", \"type\": \"extrude\", \"sketch\": \"" +

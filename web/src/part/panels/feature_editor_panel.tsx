@@ -26,6 +26,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
   const store = useUiStoreApi();
   const part = useUi((s) => s.parts[request.modelId] as PartStateRecord | undefined);
   const display = useUi((s) => s.prefs.units);
+  const decimals = useUi((s) => s.prefs.decimals);
   // Re-render when the selection changes, so "Use selected …" counts follow it.
   useUi((s) => s.selection);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -94,7 +95,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
     featureId: request.featureId ?? null,
     after: request.after ?? null,
     previewReport: session.previewReport,
-    env: { params: parameterContext(part?.document.parameters), display },
+    env: { params: parameterContext(part?.document.parameters), display, decimals },
     facePicks: () => controller.selectedFacePoints(request.modelId).map((p) => ({ point: p.point, bodyId: p.bodyId.slice(request.modelId.length + 1) })),
     edgePicks: () =>
       controller
@@ -138,7 +139,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
             {session.commitError}
           </div>
         )}
-        <div className={`mb-1 flex items-center gap-1 text-xs ${status.state === "error" ? "text-red-600" : "text-slate-600"}`}>
+        <div className={`mb-1 flex items-center gap-1 text-xs ${status.state === "error" ? "text-red-600" : status.state === "warning" ? "text-amber-700" : "text-slate-600"}`} data-testid="feature-status">
           {status.state === "busy" && <Loader2 className="h-3 w-3 animate-spin" />}
           {statusText(status, ops.length > 0, session.live)}
         </div>

@@ -6,7 +6,7 @@ import { atLeast, draftAngleRule, nonZero, positive, type Draft } from "../featu
 import {
   addableSections, appendSegment, basePlane, countToggle, directEditText, edgeFooter, edgeSelectorHint, faceSelectorHint, firstSolidInfo, helixNote, importInfo, kBasePlanes,
   kEndConditions, kFacing, kOnFace, kOperations, moveItem, parseIds, patternCandidates, planeDefinedBy, quickAxis, resultSection, sectionRows, setEdgeKey, setEndCondition,
-  setFaceKey, sketchChooser, sketchesBefore, switchAnchor, switchCircleSize, switchPathType, axisLegend, kNewProfiles, kProfileLabels, profileSummary, switchSegment, targetOptions, twoSectionWarning, useSelectedEdges, useSelectedFaces,
+  setFaceKey, sketchChooser, sketchesBefore, switchAnchor, extrudeDirectionFor, withKey, switchCircleSize, switchPathType, axisLegend, kNewProfiles, kProfileLabels, profileSummary, switchSegment, targetOptions, twoSectionWarning, useSelectedEdges, useSelectedFaces,
   useSelectedLabel, type Pick,
 } from "../form_controls";
 import {
@@ -61,7 +61,7 @@ function Result({ ctx, kind }: { ctx: FormContext; kind: string }) {
     <Section title="Result">
       {r.info && <Info>{r.info}</Info>}
       {r.operation && (
-        <Segmented label="Operation" value={ctx.draft.operation as string | undefined} choices={kOperations.map((o) => ({ value: o.value as string | undefined, label: o.label, tip: o.tip }))} onChange={(v) => ctx.set("operation", v)} />
+        <Segmented label="Operation" value={ctx.draft.operation as string | undefined} choices={kOperations.map((o) => ({ value: o.value as string | undefined, label: o.label, tip: o.tip }))} onChange={(v) => ctx.replace(extrudeDirectionFor(withKey(ctx.draft, "operation", v), ctx.document.features ?? [], !ctx.featureId))} />
       )}
       {r.target && <Select label="Target body" value={ctx.draft.target as string | undefined} choices={targetOptions(bodies, ctx.draft.target)} onChange={(v) => ctx.set("target", v)} />}
     </Section>
@@ -80,7 +80,7 @@ function SketchChooser({ ctx, kind, label = "Sketch" }: { ctx: FormContext; kind
         </button>
       </Info>
     );
-  return <Select label={label} value={(ctx.draft.sketch as string | undefined) ?? ""} choices={chooser.options} onChange={(v) => ctx.set("sketch", v || undefined)} />;
+  return <Select label={label} value={(ctx.draft.sketch as string | undefined) ?? ""} choices={chooser.options} onChange={(v) => ctx.replace(extrudeDirectionFor(withKey(ctx.draft, "sketch", v || undefined), features, !ctx.featureId))} />;
 }
 
 function FaceSelector({ ctx, keyName, after }: { ctx: FormContext; keyName: string; after?: (selector: Draft) => Draft }) {

@@ -8,11 +8,13 @@ import { checkField, readField, type FieldUnit, type ParameterContext } from "..
 export interface FieldEnv {
   params: ParameterContext;
   display: DisplayUnit;
+  /** The Settings' decimal places for lengths shown in another unit than millimetres. */
+  decimals?: number;
 }
 
-function shown(value: unknown, unit: FieldUnit, display: DisplayUnit): string {
+function shown(value: unknown, unit: FieldUnit, display: DisplayUnit, decimals?: number): string {
   if (value === undefined || value === null) return "";
-  if (typeof value === "number" && unit === "mm") return showInField(value, display);
+  if (typeof value === "number" && unit === "mm") return showInField(value, display, decimals);
   return formatValue(value as StoredValue);
 }
 
@@ -34,7 +36,7 @@ export interface ExprFieldProps {
 
 export function ExprField(props: ExprFieldProps) {
   const unit = props.unit ?? "mm";
-  const [text, setText] = useState(() => shown(props.value, unit, props.env.display));
+  const [text, setText] = useState(() => shown(props.value, unit, props.env.display, props.env.decimals));
   const [unitError, setUnitError] = useState<string | null>(null);
   const [menu, setMenu] = useState(false);
   const emitted = useRef<unknown>(props.value);
@@ -42,8 +44,8 @@ export function ExprField(props: ExprFieldProps) {
     // A value that came from this field's own typing keeps the text as typed.
     if (JSON.stringify(emitted.current) === JSON.stringify(props.value)) return;
     emitted.current = props.value;
-    setText(shown(props.value, unit, props.env.display));
-  }, [props.value, unit, props.env.display]);
+    setText(shown(props.value, unit, props.env.display, props.env.decimals));
+  }, [props.value, unit, props.env.display, props.env.decimals]);
   const check = checkField(props.value as StoredValue | undefined, { required: props.required, unit, rule: props.rule }, props.env.params);
   const error = unitError ?? check.error;
   const commit = (t: string) => {
