@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "kernel/adapter/kernel_object.hpp"
@@ -281,6 +282,7 @@ struct OffAxisBore {
   double bore;         // the bore's radius over the ball's
   Vector3 axis;
   Vector3 offset;      // of the bore's axis from the centre, over the radius
+  bool refused = false;
 };
 
 // Balls under 0.02 mm across bored along axes that lie in none of their
@@ -297,6 +299,10 @@ const OffAxisBore kOffAxisBores[] = {
     {"r 0.002 along x, off the origin", 0.002, {0.2, 0.1, -0.3}, 0.4, {1, 0, 0}, {0, 0.2, 0.1}},
     {"r 0.0015 upright, beside the centre", 0.0015, {0, 0, 0}, 0.4, {0, 0, 1}, {0.3, 0.2, 0}},
     {"r 1 along x, beside the centre", 1, {0, 0, 0}, 0.3, {1, 0, 0}, {0, 0.3, 0.2}},
+    // Their crossings held to the search's 1e-6 mm, these are refused.
+    {"r 0.001 upright, through the centre", 0.001, {0, 0, 0}, 0.5, {0, 0, 1}, {0, 0, 0}, true},
+    {"r 0.001 along x, beside the centre", 0.001, {0, 0, 0}, 0.5, {1, 0, 0}, {0, 0.3, 0.2}, true},
+    {"r 0.001 upright, beside the centre", 0.001, {0.3, 0.1, 0}, 0.5, {0, 0, 1}, {0.3, 0.2, 0}, true},
 };
 
 TEST(CutBallVolume, ATinyBallTakesABoreBesideItsAxisPlanes) {
@@ -311,6 +317,15 @@ TEST(CutBallVolume, ATinyBallTakesABoreBesideItsAxisPlanes) {
     const auto tool = ops.cylinder(c.centre + o - 2 * r * n, n, c.bore * r, 4 * r);
     ASSERT_TRUE(tool) << c.name << ": " << tool.error().message;
     const auto cut = ops.boolean(ball.value(), tool.value(), api::BooleanKind::Cut);
+    if (c.refused) {
+      ASSERT_FALSE(cut) << c.name;
+      EXPECT_EQ(cut.error().message.rfind("boolean cut: the result is 0.00", 0), 0u) << cut.error().message;
+      EXPECT_NE(cut.error().message.find(" mm across, too small for its curved crossings to be held exactly (they "
+                                         "are held to 1e-6 mm); results from 0.01 mm across are"),
+                std::string::npos)
+          << cut.error().message;
+      continue;
+    }
     ASSERT_TRUE(cut) << c.name << ": " << cut.error().message;
     const auto mass = ops.mass_properties(cut.value());
     ASSERT_TRUE(mass) << c.name;

@@ -13,6 +13,7 @@
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/flush_planes.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/booleans/small_results.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -55,6 +56,8 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
     return made;
   });
   if (!result) return result;
+  if (!apart)
+    if (std::optional<KernelError> small = small_result_refusal(*result, label)) return base::Err(std::move(*small));
   if (topology::ladder_trace_enabled()) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
