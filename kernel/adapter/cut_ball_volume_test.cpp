@@ -255,7 +255,6 @@ TEST(CutBallVolume, ATinyBallTakesABoreThroughItsCentre) {
   }
 }
 
-
 // A bore of radius a whose axis passes at distance e from the ball's centre
 // (e + a < r) takes the chords 2 √(r² − d²) over its disc, d the distance of
 // a point of the disc from the centre: integrated here about the bore's
@@ -277,11 +276,11 @@ double off_centre_bore(double r, double a, double e) {
 
 struct OffAxisBore {
   const char* name;
-  double radius;       // the ball's
+  double radius;  // the ball's
   Point3 centre;
-  double bore;         // the bore's radius over the ball's
+  double bore;  // the bore's radius over the ball's
   Vector3 axis;
-  Vector3 offset;      // of the bore's axis from the centre, over the radius
+  Vector3 offset;  // of the bore's axis from the centre, over the radius
   bool refused = false;
 };
 
@@ -302,7 +301,13 @@ const OffAxisBore kOffAxisBores[] = {
     // Their crossings held to the search's 1e-6 mm, these are refused.
     {"r 0.001 upright, through the centre", 0.001, {0, 0, 0}, 0.5, {0, 0, 1}, {0, 0, 0}, true},
     {"r 0.001 along x, beside the centre", 0.001, {0, 0, 0}, 0.5, {1, 0, 0}, {0, 0.3, 0.2}, true},
-    {"r 0.001 upright, beside the centre", 0.001, {0.3, 0.1, 0}, 0.5, {0, 0, 1}, {0.3, 0.2, 0}, true},
+    {"r 0.001 upright, beside the centre",
+     0.001,
+     {0.3, 0.1, 0},
+     0.5,
+     {0, 0, 1},
+     {0.3, 0.2, 0},
+     true},
 };
 
 TEST(CutBallVolume, ATinyBallTakesABoreBesideItsAxisPlanes) {
@@ -319,9 +324,11 @@ TEST(CutBallVolume, ATinyBallTakesABoreBesideItsAxisPlanes) {
     const auto cut = ops.boolean(ball.value(), tool.value(), api::BooleanKind::Cut);
     if (c.refused) {
       ASSERT_FALSE(cut) << c.name;
-      EXPECT_EQ(cut.error().message.rfind("boolean cut: the result is 0.00", 0), 0u) << cut.error().message;
-      EXPECT_NE(cut.error().message.find(" mm across, too small for its curved crossings to be held exactly (they "
-                                         "are held to 1e-6 mm); results from 0.01 mm across are"),
+      EXPECT_EQ(cut.error().message.rfind("boolean cut: the result is 0.00", 0), 0u)
+          << cut.error().message;
+      EXPECT_NE(cut.error().message.find(
+                    " mm across, too small for its curved crossings to be held exactly (they "
+                    "are held to 1e-6 mm); results from 0.01 mm across are"),
                 std::string::npos)
           << cut.error().message;
       continue;
@@ -329,7 +336,8 @@ TEST(CutBallVolume, ATinyBallTakesABoreBesideItsAxisPlanes) {
     ASSERT_TRUE(cut) << c.name << ": " << cut.error().message;
     const auto mass = ops.mass_properties(cut.value());
     ASSERT_TRUE(mass) << c.name;
-    const double volume = 4.0 * std::numbers::pi * r * r * r / 3.0 - off_centre_bore(r, c.bore * r, core::magnitude(o));
+    const double volume = 4.0 * std::numbers::pi * r * r * r / 3.0 -
+                          off_centre_bore(r, c.bore * r, core::magnitude(o));
     EXPECT_NEAR(mass.value().volume, volume, 1e-9 * volume) << c.name;
   }
 }

@@ -14,7 +14,8 @@ KernelResult<topology::Solid> solid_from_shells_checked(std::string_view label,
   for (std::size_t i = 0; i < shells.size(); ++i) {
     const topology::ShellCondition condition = topology::shell_condition_of_faces(shells[i].faces);
     if (condition != topology::ShellCondition::Closed)
-      return base::Err(KernelError::invalid(std::string(label) + " could not close the body it built: " +
+      return base::Err(KernelError::invalid(std::string(label) +
+                                            " could not close the body it built: " +
                                             topology::open_shell_diagnosis(shells[i].faces)));
   }
   for (const topology::Shell& shell : shells) {

@@ -37,7 +37,8 @@ TEST(FaceEditRebuild, OpenResultIsRefusedBeforeAnyGeometricCheck) {
   auto refused = finish_rebuilt_solid("move", {open});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message,
-            "move could not close the body it built: 4 edges with only one face, in 1 open loop, on faces "
+            "move could not close the body it built: 4 edges with only one face, in 1 open loop, "
+            "on faces "
             "1 (plane), 2 (plane), 3 (plane), 4 (plane)");
   EXPECT_EQ(refused.error().kind, KernelErrorKind::Invalid);
 }

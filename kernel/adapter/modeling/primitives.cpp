@@ -97,10 +97,11 @@ KernelResult<topology::Solid> build_cylinder_solid(const Point3& base, const Vec
     // Two significant figures, rounded up so that the size named builds.
     const double scale = std::pow(10.0, 1 - std::floor(std::log10(least)));
     const double smallest = std::ceil(least * scale) / scale;
-    return base::Err(KernelError::invalid("cylinder radius " + base::plain_number(radius) +
-                                          " mm is too small for its base to be built; the smallest radius "
-                                          "that builds is " +
-                                          base::plain_number(smallest) + " mm"));
+    return base::Err(
+        KernelError::invalid("cylinder radius " + base::plain_number(radius) +
+                             " mm is too small for its base to be built; the smallest radius "
+                             "that builds is " +
+                             base::plain_number(smallest) + " mm"));
   }
   if (!disc.has_value())
     return base::Err(KernelError::invalid("cylinder base: " +

@@ -88,9 +88,11 @@ TEST(Cylinder, ARadiusTooSmallForItsBaseNamesTheSmallestThatBuilds) {
     const char* smallest;  // the smallest radius that builds along the axis; none: it builds
   };
   const Case cases[] = {
-      {0.0003, {0, 0, 1}, "0.00043"}, {0.0001, {1, 0, 0}, "0.00043"}, {0.00042, {0, 0, 1}, "0.00043"},
-      {0.0003, {1, 2, 3}, "0.00047"}, {0.0005, {1, 1, 1}, "0.00056"}, {0.00043, {0, 0, 1}, nullptr},
-      {0.00047, {1, 2, 3}, nullptr},  {0.00056, {-1, 1, 1}, nullptr}, {0.0005, {0, 1, 0}, nullptr},
+      {0.0003, {0, 0, 1}, "0.00043"},  {0.0001, {1, 0, 0}, "0.00043"},
+      {0.00042, {0, 0, 1}, "0.00043"}, {0.0003, {1, 2, 3}, "0.00047"},
+      {0.0005, {1, 1, 1}, "0.00056"},  {0.00043, {0, 0, 1}, nullptr},
+      {0.00047, {1, 2, 3}, nullptr},   {0.00056, {-1, 1, 1}, nullptr},
+      {0.0005, {0, 1, 0}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.radius);
