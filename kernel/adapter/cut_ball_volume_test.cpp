@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "kernel/adapter/kernel_object.hpp"
@@ -250,6 +251,93 @@ TEST(CutBallVolume, ATinyBallTakesABoreThroughItsCentre) {
     const auto mass = ops.mass_properties(cut.value());
     ASSERT_TRUE(mass) << c.name;
     const double volume = bored_ball_volume(c.radius, c.bore * c.radius);
+    EXPECT_NEAR(mass.value().volume, volume, 1e-9 * volume) << c.name;
+  }
+}
+
+// A bore of radius a whose axis passes at distance e from the ball's centre
+// (e + a < r) takes the chords 2 √(r² − d²) over its disc, d the distance of
+// a point of the disc from the centre: integrated here about the bore's
+// axis, by Gauss–Legendre across the disc's radius and equal steps round it
+// (the integrand is smooth and periodic there).
+double off_centre_bore(double r, double a, double e) {
+  constexpr int kTurnSteps = 256;
+  const auto ring = [&](double s) {
+    double sum = 0.0;
+    for (int j = 0; j < kTurnSteps; ++j) {
+      const double t = 2.0 * std::numbers::pi * j / kTurnSteps;
+      const double x = e + s * std::cos(t), y = s * std::sin(t);
+      sum += 2.0 * std::sqrt(r * r - x * x - y * y);
+    }
+    return s * sum * 2.0 * std::numbers::pi / kTurnSteps;
+  };
+  return integrate(ring, 0.0, a, 4);
+}
+
+struct OffAxisBore {
+  const char* name;
+  double radius;  // the ball's
+  Point3 centre;
+  double bore;  // the bore's radius over the ball's
+  Vector3 axis;
+  Vector3 offset;  // of the bore's axis from the centre, over the radius
+  bool refused = false;
+};
+
+// Balls under 0.02 mm across bored along axes that lie in none of their
+// own axis planes or beside their centre: short pieces of the bore's rim,
+// bowing by less than the seams' tolerance floor of 1e-6, were taken for
+// lines, and the bodies came out up to 3e-5 of their volume low.
+const OffAxisBore kOffAxisBores[] = {
+    {"r 0.005 along x, beside the centre", 0.005, {0, 0, 0}, 0.3, {1, 0, 0}, {0, 0.3, 0.2}},
+    {"r 0.005 along x, through the centre", 0.005, {0, 0, 0}, 0.3, {1, 0, 0}, {0, 0, 0}},
+    {"r 0.003 along x, beside the centre", 0.003, {0, 0, 0}, 0.3, {1, 0, 0}, {0, 0.3, 0.2}},
+    {"r 0.01 along x, beside the centre", 0.01, {0, 0, 0}, 0.3, {1, 0, 0}, {0, 0.3, 0.2}},
+    {"r 0.005 along y, beside the centre", 0.005, {0, 0, 0}, 0.3, {0, 1, 0}, {0.3, 0, 0.2}},
+    {"r 0.005 tilted, beside the centre", 0.005, {0, 0, 0}, 0.3, {1, 2, 3}, {0.3, 0.2, 0}},
+    {"r 0.002 along x, off the origin", 0.002, {0.2, 0.1, -0.3}, 0.4, {1, 0, 0}, {0, 0.2, 0.1}},
+    {"r 0.0015 upright, beside the centre", 0.0015, {0, 0, 0}, 0.4, {0, 0, 1}, {0.3, 0.2, 0}},
+    {"r 1 along x, beside the centre", 1, {0, 0, 0}, 0.3, {1, 0, 0}, {0, 0.3, 0.2}},
+    // Their crossings held to the search's 1e-6 mm, these are refused.
+    {"r 0.001 upright, through the centre", 0.001, {0, 0, 0}, 0.5, {0, 0, 1}, {0, 0, 0}, true},
+    {"r 0.001 along x, beside the centre", 0.001, {0, 0, 0}, 0.5, {1, 0, 0}, {0, 0.3, 0.2}, true},
+    {"r 0.001 upright, beside the centre",
+     0.001,
+     {0.3, 0.1, 0},
+     0.5,
+     {0, 0, 1},
+     {0.3, 0.2, 0},
+     true},
+};
+
+TEST(CutBallVolume, ATinyBallTakesABoreBesideItsAxisPlanes) {
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  for (const OffAxisBore& c : kOffAxisBores) {
+    const double r = c.radius;
+    const Vector3 n = core::normalize(c.axis);
+    const Vector3 o = (c.offset - core::dot(c.offset, n) * n) * r;
+    const auto ball = ops.sphere(c.centre, r);
+    ASSERT_TRUE(ball) << c.name;
+    const auto tool = ops.cylinder(c.centre + o - 2 * r * n, n, c.bore * r, 4 * r);
+    ASSERT_TRUE(tool) << c.name << ": " << tool.error().message;
+    const auto cut = ops.boolean(ball.value(), tool.value(), api::BooleanKind::Cut);
+    if (c.refused) {
+      ASSERT_FALSE(cut) << c.name;
+      EXPECT_EQ(cut.error().message.rfind("boolean cut: the result is 0.00", 0), 0u)
+          << cut.error().message;
+      EXPECT_NE(cut.error().message.find(
+                    " mm across, too small for its curved crossings to be held exactly (they "
+                    "are held to 1e-6 mm); results from 0.01 mm across are"),
+                std::string::npos)
+          << cut.error().message;
+      continue;
+    }
+    ASSERT_TRUE(cut) << c.name << ": " << cut.error().message;
+    const auto mass = ops.mass_properties(cut.value());
+    ASSERT_TRUE(mass) << c.name;
+    const double volume = 4.0 * std::numbers::pi * r * r * r / 3.0 -
+                          off_centre_bore(r, c.bore * r, core::magnitude(o));
     EXPECT_NEAR(mass.value().volume, volume, 1e-9 * volume) << c.name;
   }
 }

@@ -68,8 +68,9 @@ std::string to_string(const BooleanShellError& error) {
         } else if constexpr (std::is_same_v<K, E::NoBoundaryShells>) {
           return "invalid output shell for " + quoted(k.op) + ": no boundary shells.";
         } else if constexpr (std::is_same_v<K, E::OutputShellTopology>) {
+          // The topology's sentences end in their own full stop.
           return "invalid output shell for " + quoted(k.op) + ": " +
-                 std::string(to_string(k.error)) + ".";
+                 std::string(to_string(k.error));
         } else {
           static_assert(std::is_same_v<K, E::PipelinePhaseFailed>);
           return phase_failure_text(k);

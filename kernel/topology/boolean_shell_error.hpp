@@ -98,7 +98,7 @@ struct BooleanShellError {
 };
 
 // The display text, e.g. "failed to divide faces for shell 2.",
-// "invalid output shell for `and`: This shell is not oriented and closed.."
+// "invalid output shell for `and`: This shell is not oriented and closed."
 // or "no result for `and`: the loops_store phase failed at face 3 of the
 // body and face 5 of the tool."
 std::string to_string(const BooleanShellError& error);

@@ -36,7 +36,7 @@ TEST(BooleanShellError, EveryCaseHasItsText) {
       {E::PipelinePhaseFailed{"and", "imprint", {}, {}, {}, ""},
        "no result for `and`: the imprint phase failed."},
       {E::OutputShellTopology{"and", TopologyError::NotClosedShell},
-       "invalid output shell for `and`: This shell is not oriented and closed.."},
+       "invalid output shell for `and`: This shell is not oriented and closed."},
   };
   for (const Case& c : cases) EXPECT_EQ(to_string(c.error), c.text);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -188,6 +189,83 @@ TEST(InterferenceCheckTest, OverlapsOfBlocksWithCoplanarSideFacesKeepTheirVolume
         EXPECT_NEAR(p.volume, expected, 1e-2 * expected + 1e-4) << row;
         EXPECT_EQ(p.classification, PairClassification::kMarginal) << row;
       }
+    }
+  }
+}
+
+// A box 80 × 50 × 30 rounded 3 on every edge and shelled 2 open at the top
+// ends its walls in knife edges at z = 30 (the outer round runs up into
+// that plane where the inner rim rises straight from the inner round). A
+// lid 80 × 50 × 3 resting on it shares nothing; sunk into it by d it shares
+// the walls above 30 − d: per height z the rounded rectangle of straight
+// sides 74 and 44 and corner radius ρ = √(9 − (z − 27)²) less the sharp
+// 74 × 44 opening, (2 · 118 ρ + π ρ²) in all.
+TEST(InterferenceCheckTest, ALidOnAShelledRoundedBoxSettlesExactly) {
+  constexpr double pi = 3.14159265358979323846;
+  const auto& k = ops();
+  const ShapeHandle block = k.box({-40, -25, 0}, {40, 25, 30}).value();
+  std::vector<std::uint32_t> edges;
+  for (const kernel::api::ListedEdge& e : k.edge_listing(block).value()) edges.push_back(e.index);
+  const ShapeHandle rounded = k.fillet(block, edges, 3, kernel::api::EdgeBlend::Fillet).value();
+  std::vector<std::uint32_t> top;
+  for (const kernel::api::ListedFace& f : k.face_listing(rounded).value())
+    if (f.planar && f.normal && f.normal->z > 0.99) top.push_back(f.index);
+  ASSERT_EQ(top.size(), 1u);
+  const ShapeHandle enclosure = k.shell(rounded, 2, top).value();
+  const auto source = [&](std::string name, const ShapeHandle& shape) {
+    auto m = std::make_shared<LoadedSource>();
+    m->key = m->name = name;
+    regen::SourceBody body;
+    body.id = "b0";
+    body.name = name;
+    body.solid = shape;
+    auto mesh = k.tessellation(shape, 0.05).value();
+    body.kdm = std::make_shared<const std::vector<std::uint8_t>>(
+        kernel::api::encode_kdm_buffer(mesh).value());
+    body.mesh = std::make_shared<const kernel::meshing::DisplayMesh>(std::move(mesh));
+    body.bounds = k.bounding_box(shape).value();
+    m->bodies.push_back(std::move(body));
+    return SourceHandle(m);
+  };
+  const auto shared_above = [&](double d) {
+    // ∫ over w = z − 27 from 3 − d to 3 of 236 ρ + π ρ², ρ = √(9 − w²).
+    const auto rho_integral = [](double w) {
+      return 0.5 * (w * std::sqrt(9 - w * w) + 9 * std::asin(w / 3));
+    };
+    const auto rho2_integral = [](double w) { return 9 * w - w * w * w / 3; };
+    const double w0 = 3 - d;
+    return 236 * (rho_integral(3) - rho_integral(w0)) + pi * (rho2_integral(3) - rho2_integral(w0));
+  };
+  struct Lid {
+    const char* what;
+    double sunk;
+    double shift;  // along x
+  };
+  const Lid lids[] = {{"resting", 0, 0},
+                      {"resting, moved 1 along x", 0, 1},
+                      {"sunk 0.2", 0.2, 0},
+                      {"sunk 0.5", 0.5, 0}};
+  const FailingOps plain(FailingOps::Fail::kNone);
+  for (const Lid& lid : lids) {
+    SCOPED_TRACE(lid.what);
+    const double z = 30 - lid.sunk;
+    const ShapeHandle plate = k.box({-40 + lid.shift, -25, z}, {40 + lid.shift, 25, z + 3}).value();
+    AssemblyRegenResult r;
+    r.scale = 100;
+    r.components.push_back(placed("box", source("box", enclosure)));
+    r.components.push_back(placed("lid", source("lid", plate)));
+    const auto report = check_interference(r, std::nullopt, &plain, {}).value();
+    // A lid that only rests on the rim may share nothing even on the meshes.
+    if (lid.sunk == 0 && report.pairs.empty() && report.contacts.empty()) continue;
+    ASSERT_EQ(report.pairs.size() + report.contacts.size(), 1u);
+    const InterferencePair& p = report.pairs.empty() ? report.contacts[0] : report.pairs[0];
+    EXPECT_TRUE(p.exact);
+    if (lid.sunk == 0) {
+      EXPECT_EQ(p.classification, PairClassification::kContact);
+      EXPECT_EQ(p.volume, 0.0);
+    } else {
+      EXPECT_EQ(p.classification, PairClassification::kClash);
+      EXPECT_NEAR(p.volume, shared_above(lid.sunk), 1e-6);
     }
   }
 }

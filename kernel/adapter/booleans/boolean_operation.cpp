@@ -11,7 +11,9 @@
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
+#include "kernel/adapter/booleans/flush_planes.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/booleans/small_results.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -35,9 +37,32 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
       apart = true;
       return std::move(*quick);
     }
-    return normalized_boolean_with((*a)->solid(), (*b)->solid(), kind, label, start, make_work);
+    const topology::Solid& body_solid = (*a)->solid();
+    const topology::Solid& tool_solid = (*b)->solid();
+    KernelResult<ShapeHandle> made =
+        normalized_boolean_with(body_solid, tool_solid, kind, label, start, make_work);
+    if (made || !flush_plane_may_help(made.error(), kind)) return made;
+    // Where the pipeline failed, operands that meet only on a plane of one
+    // of them, or a tool whose cap lies flush on the body, are settled
+    // again without the pipeline meeting them on that plane.
+    if (std::optional<KernelResult<ShapeHandle>> parted =
+            plane_parted_boolean(body, body_solid, tool_solid, kind))
+      return std::move(*parted);
+    if (std::optional<topology::Solid> longer = tool_past_flush_cap(body_solid, tool_solid, kind))
+      if (KernelResult<ShapeHandle> again =
+              normalized_boolean_with(body_solid, *longer, kind, label, start, make_work))
+        return again;
+    if (kind == api::BooleanKind::Intersect)
+      if (std::optional<topology::Solid> longer = tool_past_flush_cap(tool_solid, body_solid, kind))
+        if (KernelResult<ShapeHandle> again =
+                normalized_boolean_with(*longer, tool_solid, kind, label, start, make_work))
+          return again;
+    return made;
   });
   if (!result) return result;
+  if (!apart)
+    if (std::optional<KernelError> small = small_result_refusal(*result, label))
+      return base::Err(std::move(*small));
   if (topology::ladder_trace_enabled()) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

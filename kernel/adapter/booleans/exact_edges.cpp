@@ -55,6 +55,10 @@ constexpr int kLast = 24;
 // off sent it to the meshes. The crossing itself is measured to rounding.
 constexpr double kFineShare = 1e-5;
 
+// A crossing is a line only where no sample leaves its chord by more than
+// this share of the chord's length (nor by more than tol).
+constexpr double kStraightShare = 1e-6;
+
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
@@ -237,9 +241,13 @@ std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Poi
     // Never a line: the circle's radius exceeds tol.
   } else if (chord > tol) {
     const Vector3 d = (p1 - p0) / chord;
+    // Held to a share of the chord as well: on a body far smaller than the
+    // tolerance's floor, a short piece of a bore's rim bows by less than tol
+    // and was taken for a line, leaving the body low by its segments.
+    const double straight = std::min(tol, kStraightShare * chord);
     const auto off_line = [&](const Point3& s) {
       const Vector3 w = s - p0;
-      return core::magnitude(w - core::dot(w, d) * d) > tol;
+      return core::magnitude(w - core::dot(w, d) * d) > straight;
     };
     const std::optional<Point3> s12 = through(12);
     if (!s12) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "kernel/topology/open_shell_diagnosis.hpp"
 #include "kernel/topology/shell_condition.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -13,9 +14,9 @@ KernelResult<topology::Solid> solid_from_shells_checked(std::string_view label,
   for (std::size_t i = 0; i < shells.size(); ++i) {
     const topology::ShellCondition condition = topology::shell_condition_of_faces(shells[i].faces);
     if (condition != topology::ShellCondition::Closed)
-      return base::Err(KernelError::invalid(std::string(label) + " produced an open shell (shell " +
-                                            std::to_string(i) + ": " +
-                                            std::string(topology::debug_name(condition)) + ")"));
+      return base::Err(KernelError::invalid(std::string(label) +
+                                            " could not close the body it built: " +
+                                            topology::open_shell_diagnosis(shells[i].faces)));
   }
   for (const topology::Shell& shell : shells) {
     if (const std::optional<topology::TopologyError> error = topology::check_solid_shell(shell.faces))

@@ -14,7 +14,8 @@ namespace vantorel::kernel::adapter {
 // ids and attributes in their initial state), or a kind-5 error beginning
 // with `label`. Every shell is tested for closedness before any is tested for
 // validity:
-//   "<label> produced an open shell (shell <i>: <condition>)"
+//   "<label> could not close the body it built: <where it is open>", the
+//   open shell's edges and faces as open_shell_diagnosis words them
 //   "<label> produced an invalid solid: <topology error sentence>"
 // The shells are released on failure.
 KernelResult<topology::Solid> solid_from_shells_checked(std::string_view label,

@@ -72,12 +72,19 @@ TEST(SolidFromShellsChecked, RefusalsNameTheOperationAndTheDefect) {
     std::string message;
   };
   const Case cases[] = {
-      {"revolve", {open_box()}, "revolve produced an open shell (shell 0: Oriented)"},
+      {"revolve", {open_box()},
+       "revolve could not close the body it built: 4 edges with only one face, in 1 open loop, on faces 0 "
+       "(plane), 1 (plane), 2 (plane), 3 (plane)"},
       {"draft", {cube(), cube_with_one_face_turned()},
-       "draft produced an open shell (shell 1: Regular)"},
-      {"shell", {open_box(), open_box()}, "shell produced an open shell (shell 0: Oriented)"},
+       "draft could not close the body it built: 4 edges with inconsistent orientation (both faces run the "
+       "same way), on faces 0 (plane), 2 (plane), 3 (plane), 4 (plane), 5 (plane)"},
+      {"shell", {open_box(), open_box()},
+       "shell could not close the body it built: 4 edges with only one face, in 1 open loop, on faces 0 "
+       "(plane), 1 (plane), 2 (plane), 3 (plane)"},
       // Closedness of every shell is checked before validity of any.
-      {"sphere", {two_cubes(false), open_box()}, "sphere produced an open shell (shell 1: Oriented)"},
+      {"sphere", {two_cubes(false), open_box()},
+       "sphere could not close the body it built: 4 edges with only one face, in 1 open loop, on faces 0 "
+       "(plane), 1 (plane), 2 (plane), 3 (plane)"},
       {"boundary", {Shell{}}, "boundary produced an invalid solid: This shell is empty."},
       {"offset", {cube(), two_cubes(false)},
        "offset produced an invalid solid: This shell is not connected."},

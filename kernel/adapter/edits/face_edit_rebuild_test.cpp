@@ -36,7 +36,10 @@ TEST(FaceEditRebuild, OpenResultIsRefusedBeforeAnyGeometricCheck) {
   open.faces.erase(open.faces.begin() + 1);
   auto refused = finish_rebuilt_solid("move", {open});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().message, "move produced an open shell (shell 0: Oriented)");
+  EXPECT_EQ(refused.error().message,
+            "move could not close the body it built: 4 edges with only one face, in 1 open loop, "
+            "on faces "
+            "1 (plane), 2 (plane), 3 (plane), 4 (plane)");
   EXPECT_EQ(refused.error().kind, KernelErrorKind::Invalid);
 }
 

@@ -88,6 +88,21 @@ KernelResult<topology::Solid> build_cylinder_solid(const Point3& base, const Vec
   const Vector3 e = core::normalize(r - core::dot(n, r) * n);
   const Point3 start = base + radius * e;
   auto disc = planar_face_from_wires({revolve_vertex_edge(start, base, n)});
+  if (!disc.has_value() && disc.error().kind == modeling::ProfileBuildError::Kind::NotOnOnePlane) {
+    // The disc's plane is fitted to its circle's quarter points and their
+    // middles: an octagon of area 2√2 r², whose area vector, taken twice,
+    // needs a component along some axis over the smallest face area.
+    const double along = std::max({std::abs(n.x), std::abs(n.y), std::abs(n.z)});
+    const double least = std::sqrt(kSmallestArea / (4 * std::sqrt(2.0) * along));
+    // Two significant figures, rounded up so that the size named builds.
+    const double scale = std::pow(10.0, 1 - std::floor(std::log10(least)));
+    const double smallest = std::ceil(least * scale) / scale;
+    return base::Err(
+        KernelError::invalid("cylinder radius " + base::plain_number(radius) +
+                             " mm is too small for its base to be built; the smallest radius "
+                             "that builds is " +
+                             base::plain_number(smallest) + " mm"));
+  }
   if (!disc.has_value())
     return base::Err(KernelError::invalid("cylinder base: " +
                                           std::string(modeling::to_string(disc.error()))));

@@ -20,6 +20,12 @@
 // then a cylinder reaching beyond the model space (its base point's
 // coordinates plus r + |h|):
 //   "cylinder must lie within 1000000000000 of the origin (r=…, h=…)"
+// A radius too small for the base disc to be a face (under 0.00042045 for
+// an axis along x, y or z, up to 0.00055 for one between them) is refused
+// naming the smallest radius that builds along that axis, rounded up to two
+// figures:
+//   "cylinder radius <r> mm is too small for its base to be built; the
+//   smallest radius that builds is <r'> mm"
 // A negative height runs from the base against the axis. The circle starts
 // at base + radius·e, e the unit radial direction from (1, 0, 0) (or
 // (0, 1, 0) for an axis within about 26° of x) and is four quarter arcs,

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <variant>
 
+#include "base/number_text.hpp"
 #include "kernel/adapter/modeling/testing/modeling_test_support.hpp"
 #include "kernel/cancel/cancel.hpp"
 
@@ -75,6 +76,41 @@ TEST(Cylinder, ADiscSweptAlongTheAxisHoldsPiR2HAndFacesOut) {
   ASSERT_TRUE(along_x.has_value());
   const topology::Edge& first = solid_in(along_x.value()).boundaries()[0].faces[0].boundaries()[0].at(0);
   EXPECT_NEAR(core::distance(first.vertices().first.point(), Point3(1, 3, 1)), 0, 1e-12);
+}
+
+// A cylinder too thin for its base disc to be a face is refused naming the
+// smallest radius that builds; that radius and those above it build, up
+// and tilted, and hold π r² h.
+TEST(Cylinder, ARadiusTooSmallForItsBaseNamesTheSmallestThatBuilds) {
+  struct Case {
+    double radius;
+    Vector3 axis;
+    const char* smallest;  // the smallest radius that builds along the axis; none: it builds
+  };
+  const Case cases[] = {
+      {0.0003, {0, 0, 1}, "0.00043"},  {0.0001, {1, 0, 0}, "0.00043"},
+      {0.00042, {0, 0, 1}, "0.00043"}, {0.0003, {1, 2, 3}, "0.00047"},
+      {0.0005, {1, 1, 1}, "0.00056"},  {0.00043, {0, 0, 1}, nullptr},
+      {0.00047, {1, 2, 3}, nullptr},   {0.00056, {-1, 1, 1}, nullptr},
+      {0.0005, {0, 1, 0}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const double h = 0.01;
+    auto cylinder = cylinder_operation({0.5, -0.25, 2}, c.axis, c.radius, h);
+    if (c.smallest != nullptr) {
+      ASSERT_FALSE(cylinder.has_value());
+      EXPECT_EQ(cylinder.error().message, "cylinder radius " + base::plain_number(c.radius) +
+                                              " mm is too small for its base to be built; the "
+                                              "smallest radius that builds is " +
+                                              c.smallest + " mm");
+      continue;
+    }
+    ASSERT_TRUE(cylinder.has_value()) << cylinder.error();
+    expect_sound_solid(solid_in(cylinder.value()));
+    const double volume = std::numbers::pi * c.radius * c.radius * h;
+    EXPECT_NEAR(measured(cylinder.value()).volume, volume, 1e-9 * volume);
+  }
 }
 
 TEST(Primitives, RefusalsAreSpelledExactlyAndComeBeforeTheCancelRead) {

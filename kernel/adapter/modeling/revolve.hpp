@@ -40,7 +40,7 @@ namespace vantorel::kernel::adapter {
 //   "a profile touching the axis can only be revolved 360°"
 //   "a profile touching the axis cannot have holes"
 //   "on-axis edge not found"
-//   "revolve produced an open shell (…)" / "revolve produced an invalid solid: …"
+//   "revolve could not close the body it built: …" / "revolve produced an invalid solid: …"
 // and the guard's crash (label "revolve") and cancellation answers. The
 // caller's profile is never changed or shared.
 KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile,

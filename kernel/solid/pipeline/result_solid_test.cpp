@@ -30,7 +30,7 @@ TEST(ResultSolid, FirstOpenShellIsReportedWithTheOperation) {
   auto solid = solid_from_result_faces("or", faces);
   ASSERT_FALSE(solid);
   EXPECT_EQ(topology::to_string(solid.error()),
-            "invalid output shell for `or`: This shell is not oriented and closed..");
+            "invalid output shell for `or`: This shell is not oriented and closed.");
 }
 
 TEST(ResultSolid, EmptyListGivesASolidWithoutShells) {
