@@ -11,6 +11,7 @@ the sphere lies beside the fixture.
 import json
 import math
 import os
+import re
 import sys
 
 from e2e_harness import check, scenario, settled, step, window_session
@@ -136,6 +137,16 @@ def main(program):
             " return b ? { svg: !!b.querySelector('svg'), text: b.textContent } : false; })()",
             30, "a copy button in the inspector")
         check(copy["svg"] and copy["text"] == "", f"the inspector's copy button shows {copy}")
+        # The face is named as the user sees it, by its number, kind and size, with no internal id row.
+        named = desktop.wait_page(
+            "(() => { const s = [...document.querySelectorAll('aside[aria-label=\"Inspector\"] section')];"
+            " const title = s.find((e) => e.querySelector('button')?.firstChild?.textContent?.trim() === 'Selection')?.querySelector('p')?.textContent;"
+            " const rows = s.find((e) => e.querySelector('button')?.firstChild?.textContent?.trim() === 'Geometry');"
+            " return title && title.includes(' · plane · ') ? { title, labels: [...rows.querySelectorAll('tr')].map((tr) => tr.cells[0]?.textContent) } : false; })()",
+            30, "the selected face's name with its kind")
+        check(re.fullmatch(r"Face \d+ · plane · [\d,]+\.\d\d mm² · Body 1", named["title"]) is not None,
+              f"the inspector names the face {named['title']!r}")
+        check(not any(label.endswith(" id") for label in named["labels"]), f"the inspector shows an id row: {named['labels']}")
 
         page = desktop.evaluate("document.body.innerText")
         check(APPROXIMATE not in page, "an exact body's figures are marked approximate")

@@ -5,7 +5,7 @@ import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { edgeLength, faceArea, isEdgeClosed, isEdgeStraight, meshVolume } from "../mesh/queries";
 import {
-  browserEmpty, browserFooter, browserRows, chosenDensity, modelArrived, geometryRows, geometrySource, initialMaterial, type GeometryQueries, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
+  browserEmpty, browserFooter, browserRows, chosenDensity, modelArrived, entityTitle, geometryRows, geometrySource, initialMaterial, type GeometryQueries, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
   shownWarnings, typedOffset, unitsRow, warningTip,
 } from "./panels";
 import { cornerLabels, cornerPosition } from "../overlay/confirm_target";
@@ -171,7 +171,7 @@ describe("inspector geometry", () => {
     const face = tetra.faceIds[0]!;
     const rows = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "face", id: face }], q, f));
     expect(rows.Area).toBe(formatArea(faceArea(tetra, 0), f));
-    expect([rows["Face id"], rows.Body]).toEqual([String(face), "Tetra"]);
+    expect(rows.Body).toBe("Tetra");
     const edge = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "edge", id: tetra.edgeIds[0]! }], q, f));
     expect(edge.Length).toBe(formatLength(edgeLength(tetra, 0), f));
     const body = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "body" }], q, f));
@@ -260,12 +260,27 @@ describe("inspector geometry from a measurement", () => {
 
   it("shows the measured face: its area first, surface, radius and a clean normal", () => {
     const plane = geometryRows([faceRef], q, f, { kind: "face", geometry: "plane", id: face, area: 50, normal: [-1e-14, 0, 1] });
-    expect(plane.map((r) => r.slice(0, 2))).toEqual([["Area", "50 mm²"], ["Surface", "Planar face"], ["Normal", "0.000, 0.000, 1.000"], ["Face id", String(face)], ["Triangles", expect.any(String)], ["Body", "Tetra"]]);
+    expect(plane.map((r) => r.slice(0, 2))).toEqual([["Area", "50 mm²"], ["Surface", "Planar face"], ["Normal", "0.000, 0.000, 1.000"], ["Triangles", expect.any(String)], ["Body", "Tetra"]]);
     expect(plane[0]![3]).toBe(true);
     const cylinder = Object.fromEntries(geometryRows([faceRef], q, f, { kind: "face", geometry: "cylinder", id: face, area: 50, radius: 4, diameter: 8 }));
     expect([cylinder.Surface, cylinder.Radius, cylinder.Diameter, cylinder.Normal]).toEqual(["Cylindrical face", "4 mm", "8 mm", undefined]);
     // Without a measurement the display mesh's area stands.
     expect(geometryRows([faceRef], q, f)[0]!.slice(0, 2)).toEqual(["Area", "1 mm²"]);
+  });
+
+  it.each([
+    ["a measured plane", faceRef, { kind: "face", geometry: "plane", id: face, area: 1256.637 }, `Face ${face} · plane · 1,256.64 mm² · Tetra`],
+    ["a measured cylinder", faceRef, { kind: "face", geometry: "cylinder", id: face, area: 50 }, `Face ${face} · cylinder · 50 mm² · Tetra`],
+    ["a face before its measurement", faceRef, null, `Face ${face} · 1 mm² · Tetra`],
+    ["a face while another is measured", faceRef, { kind: "face", geometry: "sphere", id: face + 1000, area: 9 }, `Face ${face} · 1 mm² · Tetra`],
+    ["a measured arc", { bodyId: "m/t", kind: "edge" as const, id: edge }, { kind: "edge", geometry: "arc", id: edge, length: 6.2832 }, `Edge ${edge} · arc · 6.28 mm · Tetra`],
+    ["an edge on the display mesh", { bodyId: "m/t", kind: "edge" as const, id: edge }, null, `Edge ${edge} · 2 mm · Tetra`],
+    ["a vertex", { bodyId: "m/t", kind: "vertex" as const, id: 7 }, null, "Vertex 7 · Tetra"],
+    ["a body", { bodyId: "m/t", kind: "body" as const }, null, "Tetra"],
+  ])("names %s by its number, kind and size, never as an id", (_name, ref, measured, title) => {
+    expect(entityTitle(ref, q, f, measured as never)).toBe(title);
+    // The geometry rows below it show no internal id either.
+    expect(geometryRows([ref], q, f, measured as never).map((r) => r[0]).filter((l) => / id$/i.test(l))).toEqual([]);
   });
 
   it("gives a body the core's surface area, the one the mass properties show, not its mesh's", () => {
@@ -281,7 +296,7 @@ describe("inspector geometry from a measurement", () => {
   it("shows the measured edge with its sweep only for arcs", () => {
     const ref = { bodyId: "m/t", kind: "edge" as const, id: edge };
     const arc = geometryRows([ref], q, f, { kind: "edge", geometry: "arc", id: edge, length: 6.2832, radius: 4, sweepDegrees: 90 });
-    expect(arc.map((r) => r[0])).toEqual(["Length", "Curve", "Radius", "Diameter", "Sweep", "Closed", "Edge id", "Body"]);
+    expect(arc.map((r) => r[0])).toEqual(["Length", "Curve", "Radius", "Diameter", "Sweep", "Closed", "Body"]);
     expect(Object.fromEntries(arc)).toMatchObject({ Length: "6.28 mm", Curve: "Arc", Sweep: "90°" });
     const circle = geometryRows([ref], q, f, { kind: "edge", geometry: "circle", id: edge, length: 25.13, radius: 4, sweepDegrees: 360 });
     expect(circle.map((r) => r[0])).not.toContain("Sweep");
@@ -289,7 +304,7 @@ describe("inspector geometry from a measurement", () => {
 
   it("gives a vertex its coordinates, X first, when the viewport has it", () => {
     const rows = geometryRows([{ bodyId: "m/t", kind: "vertex", id: 7 }], q, f);
-    expect(rows).toEqual([["X", "12.5 mm", "12.5 mm", true], ["Y", "0 mm", "-0.0001 mm"], ["Z", "3 mm", "3 mm"], ["Vertex id", "7"], ["Body", "Tetra"]]);
-    expect(geometryRows([{ bodyId: "m/t", kind: "vertex", id: 8 }], q, f).map((r) => r[0])).toEqual(["Vertex id", "Body"]);
+    expect(rows).toEqual([["X", "12.5 mm", "12.5 mm", true], ["Y", "0 mm", "-0.0001 mm"], ["Z", "3 mm", "3 mm"], ["Body", "Tetra"]]);
+    expect(geometryRows([{ bodyId: "m/t", kind: "vertex", id: 8 }], q, f).map((r) => r[0])).toEqual(["Body"]);
   });
 });

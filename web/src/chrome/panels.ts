@@ -310,6 +310,34 @@ const vectorText = (v: readonly number[]) => v.map((x) => formatFixed(Math.abs(x
 const numberCopy = (v: number) => String(Number(v.toFixed(6)));
 const has = (v: number | undefined): v is number => typeof v === "number" && Number.isFinite(v);
 
+// The kind of a measured surface or curve, in the words of a face's or an edge's name.
+const kEntityKinds: Record<string, string> = { plane: "plane", cylinder: "cylinder", sphere: "sphere", surface: "curved", line: "line", circle: "circle", arc: "arc", curve: "curve" };
+
+/**
+ * One selected entity as the Selection section names it: "Face 25 · plane · 1,256.64 mm² · Body 1", an edge
+ * with its kind and length, a vertex by its number, a body by its name. The kind comes with the measurement;
+ * until it arrives the display mesh's size stands alone.
+ */
+export function entityTitle(e: EntityRef, q: GeometryQueries, f: DisplayFormat, measured: MeasuredEntity | null = null): string {
+  const name = q.bodyName(e.bodyId);
+  if (e.kind === "body") return name;
+  const mine = measures(measured, e) ? measured : null;
+  const kind = mine ? kEntityKinds[mine.geometry] : undefined;
+  const m = q.mesh(e.bodyId);
+  const parts = [`${e.kind === "face" ? "Face" : e.kind === "edge" ? "Edge" : "Vertex"} ${e.id ?? ""}`.trim()];
+  if (kind) parts.push(kind);
+  if (e.kind === "face") {
+    const i = m ? indexOf(m.faceIds, e.id) : -1;
+    const a = mine && has(mine.area) ? mine.area : i >= 0 ? q.faceArea(e.bodyId, i) : null;
+    if (a !== null) parts.push(formatArea(a, f));
+  } else if (e.kind === "edge") {
+    const i = m ? indexOf(m.edgeIds, e.id) : -1;
+    const l = mine && has(mine.length) ? mine.length : i >= 0 ? q.edgeLength(e.bodyId, i) : null;
+    if (l !== null) parts.push(formatLength(l, f));
+  }
+  return [...parts, name].join(" · ");
+}
+
 /** The geometry rows of the selection: the measured entity's when given, else measured on the display meshes. */
 export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: DisplayFormat, measured: MeasuredEntity | null = null): GeometryRow[] {
   const area = (e: EntityRef) => {
@@ -343,7 +371,6 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
         ...(mine ? [["Surface", geometryLabel(mine.geometry)] as GeometryRow] : []),
         ...radiusRows(mine),
         ...(mine?.normal ? [["Normal", vectorText(mine.normal)] as GeometryRow] : []),
-        ["Face id", String(e.id ?? "")],
         ["Triangles", String(i >= 0 && m ? Math.floor(Number(m.faceRanges[2 * i + 1]) / 3) : 0)],
         body,
       ];
@@ -357,14 +384,13 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
         ...radiusRows(mine),
         ...(mine?.geometry === "arc" && has(mine.sweepDegrees) ? [["Sweep", formatAngle(mine.sweepDegrees), numberCopy(mine.sweepDegrees)] as GeometryRow] : []),
         ["Closed", i >= 0 && q.edgeClosed(e.bodyId, i) ? "Yes (loop)" : "No"],
-        ["Edge id", String(e.id ?? "")],
         body,
       ];
     }
     if (e.kind === "vertex") {
       const p = q.vertexPoint?.(e) ?? null;
       const coords: GeometryRow[] = p ? (["X", "Y", "Z"] as const).map((axis, k) => lengthRow(axis, p[k]!, k === 0)) : [];
-      return [...coords, ["Vertex id", String(e.id ?? "")], body];
+      return [...coords, body];
     }
     // One volume and one area for one body: the core's figures, which the
     // mass properties show too, and the display mesh's only where the core

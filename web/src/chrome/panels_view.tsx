@@ -11,7 +11,7 @@ import { durationText } from "../flows/flows";
 import { selectionText, entityLabel } from "../flows/status_texts";
 import { PointerMenu } from "./pointer_menu";
 import { menuAction, type PointerMenuItem } from "./ribbon";
-import { chosenDensity, faceSection, geometryRows, geometrySource, initialMaterial, kMaterialChoices, measuredTarget, type GeometryQueries, type GeometryRow } from "./panels";
+import { chosenDensity, entityTitle, faceSection, geometryRows, geometrySource, initialMaterial, kMaterialChoices, measuredTarget, type GeometryQueries, type GeometryRow } from "./panels";
 import { MeasureRunner, type MeasureResult, type MeasureState } from "../panels/analysis/measure";
 import { figureText } from "../panels/analysis/mass";
 import { splitBodyKey } from "../store/body_keys";
@@ -377,7 +377,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
         {s.selection.length === 0 ? (
           <p>Click a face, edge or vertex in the viewport, or a body in the browser.</p>
         ) : s.selection.length === 1 ? (
-          <p>{entityLabel(s.models, s.selection[0]!)}</p>
+          <p>{queries ? entityTitle(s.selection[0]!, queries, f, source.measured) : entityLabel(s.models, s.selection[0]!)}</p>
         ) : (
           <p>{selectionText(s.models, s.selection)}</p>
         )}
