@@ -301,7 +301,7 @@ std::optional<SurfaceFit> fit_torus(std::span<const Point3> points, std::span<co
     if (!(std::abs(off - r) <= distance_tolerance) || !usable(off)) return std::nullopt;
     if (!(std::abs(core::dot(tube / off, unit[i])) >= cos_angle)) return std::nullopt;
   }
-  return SurfaceFit{SurfaceFitKind::Torus, std::nullopt, a, centre, r};
+  return SurfaceFit{SurfaceFitKind::Torus, std::nullopt, a, centre, r, cr};
 }
 
 std::optional<SurfaceFit> fit_analytic_surface(std::span<const Point3> points,
