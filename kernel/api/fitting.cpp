@@ -9,6 +9,7 @@
 
 #include "base/numerics.hpp"
 #include "kernel/api/tolerances.hpp"
+#include "kernel/geometry/circle_through.hpp"
 
 namespace vantorel::kernel::api {
 namespace {
@@ -301,7 +302,7 @@ std::optional<SurfaceFit> fit_torus(std::span<const Point3> points, std::span<co
     if (!(std::abs(off - r) <= distance_tolerance) || !usable(off)) return std::nullopt;
     if (!(std::abs(core::dot(tube / off, unit[i])) >= cos_angle)) return std::nullopt;
   }
-  return SurfaceFit{SurfaceFitKind::Torus, std::nullopt, a, centre, r};
+  return SurfaceFit{SurfaceFitKind::Torus, std::nullopt, a, centre, r, cr};
 }
 
 std::optional<SurfaceFit> fit_analytic_surface(std::span<const Point3> points,
@@ -335,16 +336,13 @@ std::optional<CurveFit> fit_line_or_circle(std::span<const Point3> points, doubl
   }
   if (n == 2) return std::nullopt;
 
-  const Point3 &p0 = points[0], &p1 = points[n / 3], &p2 = points[2 * n / 3];
-  const Vector3 a = p1 - p0, b = p2 - p0, normal = core::cross(a, b);
-  const double n2 = core::magnitude2(normal);
-  if (!(n2 > kCollinearArea2)) return std::nullopt;
-  const Point3 centre =
-      p0 + (core::cross(b, normal) * core::magnitude2(a) + core::cross(normal, a) * core::magnitude2(b)) /
-               (2.0 * n2);
-  const double radius = core::distance(centre, p0);
+  const std::optional<geometry::PointsCircle> circle =
+      geometry::circle_through(points[0], points[n / 3], points[2 * n / 3]);
+  if (!circle || !(circle->cross2 > kCollinearArea2)) return std::nullopt;
+  const Point3 centre = circle->centre;
+  const double radius = circle->radius;
   if (!std::isfinite(radius)) return std::nullopt;
-  const Vector3 unit = normal / core::magnitude(normal);
+  const Vector3 unit = circle->normal;
   for (const Point3& p : points) {
     if (!(std::abs(core::distance(p, centre) - radius) <= tolerance)) return std::nullopt;
     if (!(std::abs(core::dot(p - centre, unit)) <= tolerance)) return std::nullopt;

@@ -21,13 +21,15 @@ enum class SurfaceFitKind { Plane, Cylinder, Sphere, None, Torus };
 
 // A plane has its unit normal and the samples' centroid; a cylinder its unit
 // axis, a point on it and the radius; a sphere its centre and radius; a
-// torus its unit axis, its centre and the radius of its tube.
+// torus its unit axis, its centre, the radius of its tube and the radius of
+// the circle its tube's centres run on (major_radius, set for tori only).
 struct SurfaceFit {
   SurfaceFitKind kind = SurfaceFitKind::Plane;
   std::optional<Vector3> normal;
   std::optional<Vector3> axis;
   std::optional<Point3> point;
   std::optional<double> radius;
+  std::optional<double> major_radius = std::nullopt;
 };
 
 // Tried in this order, the first that fits wins: the normals (any length,

@@ -149,7 +149,7 @@ Samples torus_patch(const Point3& centre, const Vector3& axis, double R, double 
 
 // Tori whole or in the quarter patches a round along a circular edge makes,
 // tilted and off the origin, their normals either way: each is found with
-// its axis, centre and tube radius. A sphere (tube centres on the axis), a
+// its axis, centre, tube radius and major radius. A sphere (tube centres on the axis), a
 // cylinder and a torus bent beyond the tolerance are not tori.
 TEST(AnalyticFitting, ToriByTheAxisEveryNormalMeets) {
   struct Case {
@@ -172,6 +172,8 @@ TEST(AnalyticFitting, ToriByTheAxisEveryNormalMeets) {
     ASSERT_TRUE(torus);
     EXPECT_EQ(torus->kind, SurfaceFitKind::Torus);
     EXPECT_NEAR(*torus->radius, c.r, 1e-9 * c.R);
+    ASSERT_TRUE(torus->major_radius);
+    EXPECT_NEAR(*torus->major_radius, c.R, 1e-9 * c.R);
     const Vector3 a = c.axis / core::magnitude(c.axis);
     EXPECT_NEAR(std::abs(core::dot(*torus->axis, a)), 1.0, 1e-12);
     expect_near(torus->point->to_vec(), c.centre.to_vec(), 1e-8 * (c.R + c.r));

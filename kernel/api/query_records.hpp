@@ -61,9 +61,12 @@ struct PieceInfo {
 // none of the optional fields.
 struct FaceMeasurement {
   std::optional<core::Vector3> normal;  // planes
-  std::optional<core::Vector3> axis;    // cylinders
+  std::optional<core::Vector3> axis;    // cylinders and tori
   std::optional<core::Point3> origin;   // plane point, a point on the axis, the centre
-  std::optional<double> radius;         // cylinders and spheres
+  std::optional<double> radius;         // cylinders and spheres; a torus's tube
+  // A torus's distance from its axis to its tube's centres: the face's own
+  // torus where its surface is one, else the torus fitted to its mesh.
+  std::optional<double> major_radius;
   std::vector<core::Point3> positions;
   std::vector<std::array<std::uint32_t, 3>> triangles;
   double area = 0.0;

@@ -40,42 +40,6 @@ std::optional<Point3> face_center(const FaceMeasurement& f) {
   return std::nullopt;
 }
 
-// A torus face's major radius R from its points, its axis (through c along
-// a), its tube radius r and the tolerance its points were meshed to. A
-// point p at height h = (p − c)·a and distance ρ from the axis lies on the
-// tube about the circle of radius R where (ρ − R)² + h² = r², so it gives
-// two candidates ρ ± √(r² − h²), one of which is R. R is the value the most
-// candidates agree on within the window: the wrong ones move with h.
-std::optional<double> torus_major_radius(const FaceMeasurement& f, double tolerance) {
-  if (!f.origin || !f.axis || !f.radius || f.positions.empty()) return std::nullopt;
-  const double length = kernel::core::magnitude(*f.axis);
-  if (!(length > kDegenerateLength)) return std::nullopt;
-  const Vector3 a = *f.axis / length;
-  const double r = *f.radius;
-  std::vector<double> candidates;
-  candidates.reserve(2 * f.positions.size());
-  for (const Point3& p : f.positions) {
-    const Vector3 d = p - *f.origin;
-    const double h = kernel::core::dot(d, a);
-    const double rho = kernel::core::magnitude(d - a * h);
-    const double across = std::sqrt(std::max(r * r - h * h, 0.0));
-    candidates.push_back(rho - across);
-    candidates.push_back(rho + across);
-  }
-  std::sort(candidates.begin(), candidates.end());
-  const double window = kMajorRadiusWindowTolerances * std::max(tolerance, kDegenerateLength);
-  std::size_t best_start = 0, best_count = 0;
-  for (std::size_t i = 0, j = 0; i < candidates.size(); ++i) {
-    while (j < candidates.size() && candidates[j] - candidates[i] <= 2 * window) ++j;
-    if (j - i > best_count) best_start = i, best_count = j - i;
-  }
-  double sum = 0;
-  for (std::size_t k = best_start; k < best_start + best_count; ++k) sum += candidates[k];
-  const double major = sum / static_cast<double>(best_count);
-  if (!std::isfinite(major) || !(major > 0.0)) return std::nullopt;
-  return major;
-}
-
 AnalyticShape face_shape(const FaceMeasurement& f) {
   switch (f.kind) {
     case SurfaceFitKind::Plane:
@@ -133,7 +97,7 @@ std::optional<MeasuredEntity> face_entity(const kernel::api::BodyMeasurement& bo
       g.radius = *f.radius;
       g.diameter = 2.0 * *f.radius;
     }
-    if (f.kind == SurfaceFitKind::Torus) g.major_radius = torus_major_radius(f, body.tolerance);
+    g.major_radius = f.major_radius;
     g.center = face_center(f);
     g.axis = f.axis;
     g.normal = f.normal;

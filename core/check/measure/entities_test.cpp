@@ -157,51 +157,28 @@ TEST(FaceEntity, CurvedFacesAreNamedWithTheirRadius) {
   }
 }
 
-// A torus face gives its major radius beside its tube's, read from its
-// points: rounds on the inside and the outside of a ring, a whole ring, and
-// points off the surface by the measuring tolerance.
-TEST(FaceEntity, ATorusGivesItsMajorRadiusBesideItsTubes) {
+// A torus face gives the major radius its record carries beside its tube's
+// (the kernel's torus, not one worked out again from the points, which here
+// lie on no torus at all); a record without one, and any other face, none.
+TEST(FaceEntity, ATorusGivesItsRecordsMajorRadiusBesideItsTubes) {
   struct Case {
-    const char* what;
-    double major, tube;
-    double v0, v1;  // the tube's angle range, degrees (0 outermost)
-    double noise;   // how far points stray along the tube's normal, mm
+    api::SurfaceFitKind kind;
+    std::optional<double> major;
   };
-  const Case cases[] = {
-      {"a round on the outside of a ring", 10, 2, 0, 90, 0},
-      {"a round on the inside", 10, 2, 90, 180, 0},
-      {"a whole ring", 25, 4, 0, 360, 0},
-      {"a small tube far out, points off by the tolerance", 60, 1, -45, 45, 0.0005},
-  };
-  const Point3 c{1, 2, 3};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
+  const Case cases[] = {{api::SurfaceFitKind::Torus, 10.0},
+                        {api::SurfaceFitKind::Torus, 0.25},
+                        {api::SurfaceFitKind::Torus, std::nullopt},
+                        {api::SurfaceFitKind::Cylinder, std::nullopt}};
+  for (const Case& c : cases) {
     api::BodyMeasurement body;
     body.tolerance = 0.001;
-    api::FaceMeasurement f;
-    f.index = 7;
-    f.kind = api::SurfaceFitKind::Torus;
-    f.origin = c;
-    f.axis = Vector3{0, 0, 2};  // any length
-    f.radius = k.tube;
-    for (int i = 0; i <= 12; ++i)
-      for (int j = 0; j <= 8; ++j) {
-        const double u = i * std::numbers::pi / 12, v = (k.v0 + (k.v1 - k.v0) * j / 8) * std::numbers::pi / 180;
-        const double off = (i + j) % 2 == 0 ? k.noise : -k.noise;
-        const double rho = k.major + (k.tube + off) * std::cos(v);
-        f.positions.push_back({c.x + rho * std::cos(u), c.y + rho * std::sin(u), c.z + (k.tube + off) * std::sin(v)});
-      }
-    body.faces = {f};
-    const MeasuredEntity e = face_entity(body, 7).value();
-    EXPECT_EQ(e.geometry.radius, k.tube);
-    ASSERT_TRUE(e.geometry.major_radius.has_value());
-    EXPECT_NEAR(*e.geometry.major_radius, k.major, k.noise + 1e-9);
+    body.faces = {square_face(3, 0, c.kind)};
+    body.faces[0].radius = 2;
+    body.faces[0].major_radius = c.major;
+    const MeasuredEntity e = face_entity(body, 3).value();
+    EXPECT_EQ(e.geometry.radius, 2.0);
+    EXPECT_EQ(e.geometry.major_radius, c.major);
   }
-  // Not a torus: no major radius.
-  api::BodyMeasurement body;
-  body.faces = {square_face(3, 0, api::SurfaceFitKind::Cylinder)};
-  body.faces[0].radius = 2;
-  EXPECT_FALSE(face_entity(body, 3).value().geometry.major_radius.has_value());
 }
 
 TEST(PlaceEntity, MovesPointsTurnsDirectionsAndRegrowsTheBox) {

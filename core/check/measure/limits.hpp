@@ -39,11 +39,6 @@ inline constexpr double kTouching = 1e-12;
 
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// A torus's major radius is the value most of its points' two candidates
-// agree on within this many measuring tolerances (the chord tolerance the
-// points were meshed to, on either side of the value).
-inline constexpr double kMajorRadiusWindowTolerances = 4.0;
-
 // Distances measured on a display tessellation hold to this (mm): the
 // display meshes' chord tolerance.
 inline constexpr double kTessellationTolerance = 0.05;

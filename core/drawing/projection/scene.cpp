@@ -40,42 +40,17 @@ bool usable_length(double len) { return std::isfinite(len) && len > kDegenerateL
   return usable_length(len) ? v / len : Vector3::zero();
 }
 
-// The torus through a face's corners, its axis through `center` along the
-// unit `axis` and its tube radius `minor` known: a corner at height h and
-// distance rho from the axis lies on the tube about the circle of radius R
-// where (rho - R)^2 + h^2 = minor^2, so it names two candidates
-// rho -/+ sqrt(minor^2 - h^2), one of which is R; R is the value most
-// candidates agree on within `window` (the wrong ones move with h). None
-// where no corner lies within `window` of the torus that gives.
-std::optional<double> torus_major_radius(std::span<const Point3> corners, Point3 center, Vector3 axis,
-                                         double minor, double window) {
-  std::vector<double> candidates;
-  candidates.reserve(2 * corners.size());
+// Whether every corner lies within `window` of the torus about `center`
+// along the unit `axis`, its tube of radius `minor` about the circle of
+// radius `major`.
+bool on_torus(std::span<const Point3> corners, Point3 center, Vector3 axis, double major,
+              double minor, double window) {
   for (const Point3& p : corners) {
     const Vector3 w = p - center;
     const double h = dot(w, axis);
-    const double rho = magnitude(w - axis * h);
-    const double across = std::sqrt(std::max(minor * minor - h * h, 0.0));
-    candidates.push_back(rho - across);
-    candidates.push_back(rho + across);
+    if (!(std::abs(std::hypot(magnitude(w - axis * h) - major, h) - minor) <= window)) return false;
   }
-  std::sort(candidates.begin(), candidates.end());
-  std::size_t best_start = 0, best_count = 0;
-  for (std::size_t i = 0, j = 0; i < candidates.size(); ++i) {
-    while (j < candidates.size() && candidates[j] - candidates[i] <= 2.0 * window) ++j;
-    if (j - i > best_count) best_start = i, best_count = j - i;
-  }
-  if (best_count == 0) return std::nullopt;
-  double sum = 0.0;
-  for (std::size_t k = best_start; k < best_start + best_count; ++k) sum += candidates[k];
-  const double major = sum / static_cast<double>(best_count);
-  if (!std::isfinite(major) || !(major > 0.0)) return std::nullopt;
-  for (const Point3& p : corners) {
-    const Vector3 w = p - center;
-    const double h = dot(w, axis);
-    if (!(std::abs(std::hypot(magnitude(w - axis * h) - major, h) - minor) <= window)) return std::nullopt;
-  }
-  return major;
+  return true;
 }
 
 // The unit normal of the torus at p, pointing away from its tube's centre
@@ -87,19 +62,20 @@ Vector3 torus_normal(const TorusSurface& t, const Point3& p) {
 }
 
 // Makes a ring face's surface its torus, where the measurement names one
-// and the face's corners give its major radius, and its normals the
-// torus's own, turned as the face's mesh turns them. Kept out of the
-// scene's face loop, whose vector helpers are inlined only while it stays
-// small.
+// and the face's corners lie on it, and its normals the torus's own,
+// turned as the face's mesh turns them. Kept out of the scene's face loop,
+// whose vector helpers are inlined only while it stays small.
 [[gnu::noinline]] void take_torus(SmoothFace& smooth, const kernel::api::FaceMeasurement& face, Point3 origin,
                                   double tolerance) {
   const double axis_len = face.axis ? magnitude(*face.axis) : 0.0;
-  if (!face.origin || !face.radius || !usable_length(axis_len) || !(*face.radius > 0.0) || !(tolerance > 0.0)) return;
+  if (!face.origin || !face.radius || !face.major_radius || !usable_length(axis_len) ||
+      !(*face.radius > 0.0) || !(*face.major_radius > 0.0) || !(tolerance > 0.0))
+    return;
   const Vector3 axis = *face.axis / axis_len;
-  const std::optional<double> major =
-      torus_major_radius(smooth.vertices.items(), origin, axis, *face.radius, kTorusFitTolerances * tolerance);
-  if (!major) return;
-  TorusSurface torus{origin, axis, *major, *face.radius, 1.0};
+  if (!on_torus(smooth.vertices.items(), origin, axis, *face.major_radius, *face.radius,
+                kTorusFitTolerances * tolerance))
+    return;
+  TorusSurface torus{origin, axis, *face.major_radius, *face.radius, 1.0};
   double agree = 0.0;
   for (std::size_t i = 0; i < smooth.vertices.size(); ++i)
     agree += dot(torus_normal(torus, smooth.vertices[i]), smooth.normals[i]);

@@ -7,6 +7,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -71,17 +72,14 @@ topology::Curve placed_arc(const Point3& start, const Point3& centre, const Vect
 std::optional<topology::Edge> circle_arc_edge(const topology::Vertex& start,
                                               const topology::Vertex& end, const Point3& transit) {
   const Point3 a = start.point(), b = end.point();
-  // With m = (t − a) × (b − a), the points a, t, b run counter-clockwise
-  // about m, and so does the arc through them.
-  const Vector3 u = transit - a, v = b - a;
-  const Vector3 m = core::cross(u, v);
-  const double mm = core::dot(m, m);
-  if (!(mm > 0.0) || !std::isfinite(mm)) return std::nullopt;
-  const Point3 c = a + (core::dot(u, u) * core::cross(v, m) + core::dot(v, v) * core::cross(m, u)) /
-                           (2.0 * mm);
-  const double r = core::magnitude(a - c);
+  // The points a, t, b run counter-clockwise about the circle's normal,
+  // and so does the arc through them.
+  const std::optional<geometry::PointsCircle> circle = geometry::circle_through(a, transit, b);
+  if (!circle) return std::nullopt;
+  const Point3 c = circle->centre;
+  const double r = circle->radius;
   if (!std::isfinite(r) || !(r > 0.0)) return std::nullopt;
-  const Vector3 n = m / std::sqrt(mm);
+  const Vector3 n = circle->normal;
   const Vector3 e1 = (a - c) / r;
   const Vector3 e2 = core::cross(n, e1);
   double sweep = std::atan2(core::dot(b - c, e2), core::dot(b - c, e1));

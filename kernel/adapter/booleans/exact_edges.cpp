@@ -31,6 +31,7 @@
 #include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
@@ -155,15 +156,10 @@ struct Circle {
 };
 
 std::optional<Circle> circle_through(const Point3& a, const Point3& b, const Point3& d, double tol) {
-  const Vector3 u = b - a, v = d - a;
-  const Vector3 m = core::cross(u, v);
-  const double mm = core::dot(m, m);
-  if (mm < kCollinearCross2) return std::nullopt;
-  const Point3 c = a + (core::dot(u, u) * core::cross(v, m) + core::dot(v, v) * core::cross(m, u)) /
-                           (2.0 * mm);
-  const double r = core::magnitude(a - c);
-  if (!std::isfinite(r) || r <= tol) return std::nullopt;
-  return Circle{c, r, m / std::sqrt(mm)};
+  const std::optional<geometry::PointsCircle> c = geometry::circle_through(a, b, d);
+  if (!c || c->cross2 < kCollinearCross2 || !std::isfinite(c->radius) || c->radius <= tol)
+    return std::nullopt;
+  return Circle{c->centre, c->radius, c->normal};
 }
 
 // The sphere's centre and radius in model space, none for another surface

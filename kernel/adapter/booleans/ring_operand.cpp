@@ -18,6 +18,7 @@
 
 #include "kernel/adapter/bodies/tolerances.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/model_surface.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -64,13 +65,9 @@ std::optional<Axis> mapped_axis(const Matrix4& m, const Point3& origin, const Ve
 // The circle through three points: its centre and unit normal; none where
 // they lie on a line.
 std::optional<Axis> circle_axis(const Point3& a, const Point3& b, const Point3& c) {
-  const Vector3 u = b - a, v = c - a;
-  const Vector3 m = core::cross(u, v);
-  const double mm = core::dot(m, m);
-  if (!(mm > 0.0) || !std::isfinite(mm)) return std::nullopt;
-  const Point3 centre =
-      a + (core::dot(u, u) * core::cross(v, m) + core::dot(v, v) * core::cross(m, u)) / (2.0 * mm);
-  return Axis{centre, m / std::sqrt(mm)};
+  const std::optional<geometry::PointsCircle> circle = geometry::circle_through(a, b, c);
+  if (!circle) return std::nullopt;
+  return Axis{circle->centre, circle->normal};
 }
 
 // The axis a rational patch turns about: its parameter lines one way are

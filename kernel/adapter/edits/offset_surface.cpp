@@ -28,6 +28,7 @@
 #include "kernel/adapter/edits/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
+#include "kernel/geometry/circle_through.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -130,12 +131,10 @@ std::optional<OffsetSurface> offset_arc_profile(const geometry::RevolutedCurve& 
   // Three points apart on any arc, a whole circle too.
   const Point3 a = arc->evaluate(t0), b = arc->evaluate(t0 + (t1 - t0) / 3.0),
                c = arc->evaluate(t0 + 2.0 * (t1 - t0) / 3.0);
-  const Vector3 u = b - a, w = c - a, n = core::cross(u, w);
-  const double nn = core::dot(n, n);
-  if (!(nn > 0.0)) return std::nullopt;
-  const Point3 centre =
-      a + (core::cross(n, u) * core::dot(w, w) + core::cross(w, n) * core::dot(u, u)) / (2.0 * nn);
-  const double radius = core::distance(a, centre);
+  const std::optional<geometry::PointsCircle> circle = geometry::circle_through(a, b, c);
+  if (!circle) return std::nullopt;
+  const Point3 centre = circle->centre;
+  const double radius = circle->radius;
   if (!(radius > 0.0) || !std::isfinite(radius)) return std::nullopt;
   const double near = kExactOffsetShare * std::max(size, 1.0);
   for (const double grow : {-1.0, 1.0}) {

@@ -21,6 +21,7 @@
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/tolerances.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
@@ -127,17 +128,12 @@ std::optional<CurveCircle> curve_circle(const geometry::Curve& curve) {
   std::vector<Point3> points;
   for (int k = 0; k <= kSamples; ++k)
     points.push_back(curve.evaluate(t0 + (t1 - t0) * k / kSamples));
-  const Point3 &a = points[0], &b = points[5], &c = points[11];
-  const Vector3 ab = b - a, ac = c - a;
-  const Vector3 n = core::cross(ab, ac);
-  const double n2 = core::dot(n, n);
-  if (!(n2 > 0.0)) return std::nullopt;
-  // The circumcentre of the three points.
-  const Point3 centre =
-      a + (core::cross(n, ab) * core::dot(ac, ac) + core::cross(ac, n) * core::dot(ab, ab)) /
-              (2.0 * n2);
-  const double radius = core::distance(centre, a);
-  const Vector3 normal = n / std::sqrt(n2);
+  const std::optional<geometry::PointsCircle> circle =
+      geometry::circle_through(points[0], points[5], points[11]);
+  if (!circle) return std::nullopt;
+  const Point3 centre = circle->centre;
+  const double radius = circle->radius;
+  const Vector3 normal = circle->normal;
   const double near = kFineRelative * radius;
   for (const Point3& p : points)
     if (!(std::abs(core::distance(p, centre) - radius) <= near) ||

@@ -10,6 +10,7 @@
 #include "kernel/adapter/queries/edge_classes.hpp"
 #include "kernel/adapter/queries/tolerances.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -39,20 +40,13 @@ bool fits_line(EdgeInfo& info, double polygon, double chord) {
 
 bool fits_circle(EdgeInfo& info, std::size_t intervals) {
   const std::vector<Point3>& s = info.samples;
-  const Point3& s0 = s[0];
-  const Vector3 a = s[intervals / 3] - s0;
-  const Vector3 b = s[2 * intervals / 3] - s0;
-  const Vector3 w = core::cross(a, b);
-  const double w2 = core::magnitude2(w);
-  if (!(w2 > kCollinearCross2)) return false;
-  // Circumcentre of s0, s0 + a, s0 + b.
-  const Vector3 offset =
-      (core::cross(w, a) * core::magnitude2(b) + core::cross(b, w) * core::magnitude2(a)) /
-      (2.0 * w2);
-  const Point3 centre = s0 + offset;
-  const double r = core::magnitude(offset);
+  const std::optional<geometry::PointsCircle> circle =
+      geometry::circle_through(s[0], s[intervals / 3], s[2 * intervals / 3]);
+  if (!circle || !(circle->cross2 > kCollinearCross2)) return false;
+  const Point3 centre = circle->centre;
+  const double r = circle->radius;
   if (!std::isfinite(r)) return false;
-  const Vector3 axis = w / std::sqrt(w2);
+  const Vector3 axis = circle->normal;
   const double f = std::max(r, 1.0) * kRelativeLength;
   for (const Point3& p : s) {
     const Vector3 d = p - centre;

@@ -25,6 +25,8 @@
 #include "kernel/api/fitting.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/processor.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -304,6 +306,23 @@ double refined_area(const FaceMesh& m, const topology::Face& face, const api::Su
   return mesh_area;
 }
 
+// A face fitted as a torus takes the torus its surface is, where it is one
+// under a similarity placement: its centre, axis (turned the fit's way) and
+// both radii exact. Any other surface (a round's spline patch, say) keeps
+// the torus fitted to its mesh, the only one there is.
+void take_exact_torus(const topology::Face& face, FaceMeasurement& record) {
+  const geometry::Surface surface = face.surface();
+  const auto* torus = std::get_if<geometry::ToroidalSurface>(&surface.kind);
+  if (torus == nullptr || !geometry::is_similarity(torus->transform)) return;
+  const double scale = core::magnitude(core::transform_vector(torus->transform, Vector3(1, 0, 0)));
+  Vector3 axis = core::normalize(core::transform_vector(torus->transform, Vector3(0, 0, 1)));
+  if (record.axis && core::dot(axis, *record.axis) < 0.0) axis = -axis;
+  record.origin = core::transform_point(torus->transform, torus->entity.center);
+  record.axis = axis;
+  record.radius = scale * torus->entity.small_radius;
+  record.major_radius = scale * torus->entity.large_radius;
+}
+
 FaceMeasurement measured(const mesh::PolygonMesh& mesh, const topology::Face& face,
                          std::uint32_t index) {
   FaceMesh m = oriented_mesh(mesh, face.orientation());
@@ -329,6 +348,8 @@ FaceMeasurement measured(const mesh::PolygonMesh& mesh, const topology::Face& fa
     record.axis = fit->axis;
     record.origin = fit->point;
     record.radius = fit->radius;
+    record.major_radius = fit->major_radius;
+    if (fit->kind == SurfaceFitKind::Torus) take_exact_torus(face, record);
     record.area = refined_area(m, face, *fit, area);
   }
   record.positions = std::move(m.positions);

@@ -232,6 +232,7 @@ TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
     std::optional<double> radius;
     double area;
     std::size_t faces;
+    std::optional<double> major_radius = std::nullopt;  // tori: their spline patches' fitted one
   };
   struct Case {
     std::string name;
@@ -306,7 +307,7 @@ TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
                 {{SurfaceFitKind::Plane, std::nullopt, pi * R * R, 1},
                  {SurfaceFitKind::Plane, std::nullopt, pi * (R - r) * (R - r), 1},
                  {SurfaceFitKind::Cylinder, R, pi * R * (h - r) / 2, 4},
-                 {SurfaceFitKind::Torus, r, round / 4, 4}}};
+                 {SurfaceFitKind::Torus, r, round / 4, 4, R - r}}};
   };
   // A block whose upright edges are rounded R and then its top edges r:
   // each top corner a quarter turn of a quarter tube about the upright
@@ -325,7 +326,7 @@ TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
                   return made(ops.fillet(upright, ids, r, api::EdgeBlend::Fillet));
                 },
                 0.0,
-                {{SurfaceFitKind::Torus, r, corner, 4}}};
+                {{SurfaceFitKind::Torus, r, corner, 4, R - r}}};
   };
   const Case cases[] = {
       edge_along_x(40, 30, 20, 5, 20), edge_along_x(20, 16, 24, 3, 0), edge_along_x(75, 12, 8, 2.5, 8),
@@ -348,10 +349,49 @@ TEST(Measurement, FacesOfRoundedAndBoredBodiesMeasureTheirClosedFormsAndForms) {
         if (f.kind != e.kind || std::abs(f.area - e.area) > 1e-9 * e.area) continue;
         if (e.radius.has_value() != f.radius.has_value()) continue;
         if (e.radius && std::abs(*f.radius - *e.radius) > 1e-6 * *e.radius) continue;
+        if (e.major_radius.has_value() != f.major_radius.has_value()) continue;
+        if (e.major_radius && std::abs(*f.major_radius - *e.major_radius) > 1e-6 * *e.major_radius)
+          continue;
         ++found;
       }
       EXPECT_EQ(found, e.faces);
     }
+  }
+}
+
+// A face on a torus surface gives that torus, not the one its mesh fits:
+// centre, axis and both radii to the last few ulps, under placements that
+// turn, move and scale it, thin tubes and fat ones.
+TEST(Measurement, AToroidalFaceGivesItsOwnTorus) {
+  struct Case {
+    double major, minor;
+    double tilt, scale;  // turned about x by `tilt`, then scaled
+    Vector3 move;
+  };
+  const Case cases[] = {
+      {10, 2, 0, 1, {0, 0, 0}}, {25, 1, 0.7, 1, {3, -4, 5}}, {6, 5, 2.1, 2.5, {-10, 0, 7}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + " " + std::to_string(c.minor) + " tilt " +
+                 std::to_string(c.tilt));
+    const double k = c.scale, co = std::cos(c.tilt), si = std::sin(c.tilt);
+    const core::Matrix4 placement =
+        core::Matrix4::from_cols({k, 0, 0, 0}, {0, k * co, k * si, 0}, {0, -k * si, k * co, 0},
+                                 {c.move.x, c.move.y, c.move.z, 1});
+    const Point3 centre{1, 2, 3};
+    const geometry::Surface ring(
+        geometry::ToroidalSurface{geometry::Torus{centre, c.major, c.minor}, placement, true});
+    const BodyMeasurement m = measured(solid_of({topology::Shell{
+        {topology::Face::new_unchecked({}, topology::Shared<geometry::Surface>(ring))}}}));
+    ASSERT_EQ(m.faces.size(), 1u);
+    const FaceMeasurement& f = m.faces[0];
+    ASSERT_EQ(f.kind, SurfaceFitKind::Torus);
+    ASSERT_TRUE(f.origin && f.axis && f.radius && f.major_radius);
+    // The fit to the face's mesh comes within some hundred ulps of these;
+    // the surface's own torus gives them to the last few.
+    EXPECT_DOUBLE_EQ(*f.major_radius, k * c.major);
+    EXPECT_DOUBLE_EQ(*f.radius, k * c.minor);
+    EXPECT_EQ(*f.origin, core::transform_point(placement, centre));
+    EXPECT_NEAR(std::abs(core::dot(*f.axis, Vector3(0, -si, co))), 1.0, 1e-14);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "base/panic.hpp"
 #include "kernel/api/tolerances.hpp"
 #include "kernel/core/overloaded.hpp"
+#include "kernel/geometry/circle_through.hpp"
 
 namespace vantorel::kernel::api::skin {
 
@@ -65,12 +66,10 @@ std::optional<ArcFrame> arc_through_three_points(const Point3& p0, const Point3&
   if (m2 <= kCollinearArcSine2 * r * r * r * r || !std::isfinite(m_length) ||
       m_length <= kTinyLength)
     return std::nullopt;
-  const Vector3 n = core::cross(w, u);
-  const Vector3 offset = (core::cross(u, n) * core::magnitude2(w) +
-                          core::cross(n, w) * core::magnitude2(u)) /
-                         (2.0 * core::magnitude2(n));
-  const Point3 c = p0 + offset;
-  const double h = core::magnitude(p0 - c);
+  const std::optional<geometry::PointsCircle> circle = geometry::circle_through(p0, p1, p2);
+  if (!circle) return std::nullopt;
+  const Point3 c = circle->centre;
+  const double h = circle->radius;
   if (!std::isfinite(h) || h <= kTinyLength) return std::nullopt;
   ArcFrame f;
   f.centre = c;

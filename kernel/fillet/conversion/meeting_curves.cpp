@@ -14,6 +14,7 @@
 #include "kernel/fillet/geometry/fillet_curve_impl.hpp"
 #include "kernel/fillet/geometry/tolerances.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/intersection_point_check.hpp"
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/unit_circle.hpp"
@@ -154,15 +155,13 @@ std::optional<geometry::Curve> line_through(const IntersectionCurve& meeting, co
 std::optional<geometry::Curve> arc_through(const IntersectionCurve& meeting, const Crossing& crossing) {
   const std::vector<Point3>& p = crossing.points;
   const std::size_t n = p.size() - 1;
-  const Point3& o = p[n / 4];
-  const Vector3 u = p[n / 2] - o, v = p[3 * n / 4] - o;
-  const Vector3 w = core::cross(u, v);
-  const double ww = core::dot(w, w);
-  if (!(ww > 0.0)) return std::nullopt;
-  const Point3 c = o + (core::cross(w, u) * core::dot(v, v) + core::cross(v, w) * core::dot(u, u)) / (2.0 * ww);
-  const double rho = core::distance(o, c);
+  const std::optional<geometry::PointsCircle> circle =
+      geometry::circle_through(p[n / 4], p[n / 2], p[3 * n / 4]);
+  if (!circle) return std::nullopt;
+  const Point3 c = circle->centre;
+  const double rho = circle->radius;
   if (!(rho > 0.0) || !std::isfinite(rho)) return std::nullopt;
-  const Vector3 normal = w / std::sqrt(ww);
+  const Vector3 normal = circle->normal;
   const double tolerance = std::min(kMeetingArcShare * std::max(rho, 1.0), kMeetingFitAim);
   for (const Point3& q : p)
     if (!(std::abs(core::distance(q, c) - rho) <= tolerance) || !(std::abs(core::dot(q - c, normal)) <= tolerance))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/geometry/bspline_curve.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 
@@ -151,13 +152,9 @@ double cylinder_bound(const std::vector<Vector4>& points, std::size_t p, const P
 // The circle through three points: centre and radius; none when they are
 // in line.
 std::optional<std::pair<Point3, double>> circle_through(const Point3& a, const Point3& b, const Point3& c) {
-  const Vector3 u = b - a, v = c - a;
-  const Vector3 w = core::cross(u, v);
-  const double w2 = core::dot(w, w);
-  if (!(w2 > 0.0) || !std::isfinite(w2)) return std::nullopt;
-  const Vector3 to_centre =
-      (core::dot(u, u) * core::cross(v, w) + core::dot(v, v) * core::cross(w, u)) * (1.0 / (2.0 * w2));
-  return std::pair{a + to_centre, core::magnitude(to_centre)};
+  const std::optional<g::PointsCircle> circle = g::circle_through(a, b, c);
+  if (!circle) return std::nullopt;
+  return std::pair{circle->centre, circle->radius};
 }
 
 // Clamped linear knots: a, a, b, b with a < b, all finite.

@@ -9,6 +9,7 @@
 #include "base/panic.hpp"
 #include "kernel/geometry/bounded_nearest.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
+#include "kernel/geometry/circle_through.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/intersection_point_check.hpp"
 #include "kernel/geometry/processor.hpp"
@@ -90,17 +91,15 @@ std::optional<TurnedCircle> turned_circle(const g::Surface& surface) {
   };
   // Three points apart on any arc, a whole circle too.
   const Point3 a = at(0.0), b = at(1.0 / 3.0), c = at(2.0 / 3.0);
-  const Vector3 u = b - a, v = c - a, n = core::cross(u, v);
-  const double nn = core::dot(n, n);
-  if (!(nn > 0.0)) return std::nullopt;
-  const Point3 centre =
-      a + (core::cross(n, u) * core::dot(v, v) + core::cross(v, n) * core::dot(u, u)) / (2.0 * nn);
-  const double radius = core::distance(a, centre);
+  const std::optional<g::PointsCircle> circle = g::circle_through(a, b, c);
+  if (!circle) return std::nullopt;
+  const Point3 centre = circle->centre;
+  const double radius = circle->radius;
   const Point3 origin = core::transform_point(m, turned->entity.revolution.origin);
   const Vector3 axis = core::normalize(core::transform_vector(m, turned->entity.revolution.axis));
   const double scale = radius + core::distance(centre, origin);
   // The circle's plane holds the axis.
-  const Vector3 normal = n / std::sqrt(nn);
+  const Vector3 normal = circle->normal;
   if (std::abs(core::dot(normal, axis)) > kProfileOnCircle ||
       std::abs(core::dot(origin - centre, normal)) > kProfileOnCircle * scale)
     return std::nullopt;
@@ -313,16 +312,12 @@ std::optional<g::Curve> exact_form(const std::vector<Point3>& points, double end
       return g::Curve(g::Line<Point3>{a, b});
   }
   // The circle through points a quarter, half and three quarters of the way.
-  const Point3& o = points[n / 4];
-  const Vector3 u = points[n / 2] - o, v = points[3 * n / 4] - o;
-  const Vector3 normal_unscaled = core::cross(u, v);
-  const double nn = core::dot(normal_unscaled, normal_unscaled);
-  if (!(nn > 0.0)) return std::nullopt;
-  const Point3 centre = o + (core::cross(normal_unscaled, u) * core::dot(v, v) +
-                             core::cross(v, normal_unscaled) * core::dot(u, u)) /
-                                (2.0 * nn);
-  const double radius = core::distance(o, centre);
-  const Vector3 normal = normal_unscaled / std::sqrt(nn);
+  const std::optional<g::PointsCircle> circle =
+      g::circle_through(points[n / 4], points[n / 2], points[3 * n / 4]);
+  if (!circle) return std::nullopt;
+  const Point3 centre = circle->centre;
+  const double radius = circle->radius;
+  const Vector3 normal = circle->normal;
   const auto within = [&](const Point3& x, double tolerance) {
     return std::abs(core::distance(x, centre) - radius) <= tolerance &&
            std::abs(core::dot(x - centre, normal)) <= tolerance;
