@@ -27,25 +27,6 @@ namespace detail {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Point3 lerp(const Point3& a, const Point3& b, double t) { return a + (b - a) * t; }
-
-double view_distance(const Point2& a, const Point2& b) {
-  const double du = b.x - a.x, dv = b.y - a.y;
-  return std::sqrt(du * du + dv * dv);
-}
-
-void extend_bounds(ProjectedView& out, const Point2& p) {
-  if (p.x != p.x || p.y != p.y) return;
-  out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y)};
-  out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y)};
-}
-
-double mean_depth(const std::vector<Point3>& points, const Frame& f) {
-  double sum = 0.0;
-  for (const Point3& p : points) sum += f.depth(p);
-  return sum / static_cast<double>(points.size());
-}
-
 // Degrees reduced to [0, 360).
 double reduce_degrees(double a) {
   double r = std::fmod(a, 360.0);

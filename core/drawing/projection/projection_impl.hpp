@@ -1,6 +1,11 @@
 #pragma once
-// The steps of the projection that tests check on their own; used by
-// projection.cpp only. Notation as in projection.hpp.
+// The stages of the projection, each in a file of its own, in the order
+// project_view runs them, and the steps that tests check on their own. Used
+// by the projection's files and its tests only. Notation as in
+// projection.hpp; a stage reads the frame and what the stages before it
+// made, and writes only what it returns (or the list it is handed).
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +24,26 @@ struct Frame {
   double depth(const Point3& p) const { return dot(p.to_vec(), d); }
   Point2 view(const Point3& p) const { return {dot(p.to_vec(), x), dot(p.to_vec(), y)}; }
 };
+
+// Helpers every stage uses.
+inline Point3 lerp(const Point3& a, const Point3& b, double t) { return a + (b - a) * t; }
+
+inline double view_distance(const Point2& a, const Point2& b) {
+  const double du = b.x - a.x, dv = b.y - a.y;
+  return std::sqrt(du * du + dv * dv);
+}
+
+inline void extend_bounds(ProjectedView& out, const Point2& p) {
+  if (p.x != p.x || p.y != p.y) return;
+  out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y)};
+  out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y)};
+}
+
+inline double mean_depth(const std::vector<Point3>& points, const Frame& f) {
+  double sum = 0.0;
+  for (const Point3& p : points) sum += f.depth(p);
+  return sum / static_cast<double>(points.size());
+}
 
 // The points of a straight edge: 8 to 400 equal segments of about size/400.
 std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f);
