@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/drawing/projection/occlusion.hpp"
 #include "core/drawing/projection/records.hpp"
 
 namespace vantorel::core::drawing::projection::detail {
@@ -44,6 +45,11 @@ inline double mean_depth(const std::vector<Point3>& points, const Frame& f) {
   for (const Point3& p : points) sum += f.depth(p);
   return sum / static_cast<double>(points.size());
 }
+
+// Stage 1 (occluder_triangles.cpp): the occluders of the scene's triangles,
+// cut at the section depth d0 when given, that may hide a point `asked` holds.
+OccluderList occluder_triangles(const ProjectionScene& scene, const Frame& f, std::optional<double> d0,
+                                const AskedCells& asked);
 
 // The points of a straight edge: 8 to 400 equal segments of about size/400.
 std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f);
