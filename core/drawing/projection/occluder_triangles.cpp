@@ -1,4 +1,4 @@
-// Stage 1 of the projection: the occluders, the scene's triangles seen in
+// Step 1 of the projection: the occluders, the scene's triangles seen in
 // the view where they may hide a point whose visibility is asked.
 //
 // Notation as in projection.hpp: a triangle's corners p0, p1, p2 are seen

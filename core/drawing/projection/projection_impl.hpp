@@ -46,10 +46,17 @@ inline double mean_depth(const std::vector<Point3>& points, const Frame& f) {
   return sum / static_cast<double>(points.size());
 }
 
-// Stage 1 (occluder_triangles.cpp): the occluders of the scene's triangles,
+// Step 1 (occluder_triangles.cpp): the occluders of the scene's triangles,
 // cut at the section depth d0 when given, that may hide a point `asked` holds.
 OccluderList occluder_triangles(const ProjectionScene& scene, const Frame& f, std::optional<double> d0,
                                 const AskedCells& asked);
+
+// Step 2 (section_cut.cpp): the loops where the section plane at depth d0
+// cuts the scene's triangles, in the view.
+std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f, double d0);
+// Step 5 (section_cut.cpp): appends to `out` the parts of e behind the
+// section plane at depth d0.
+void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<ProbedEdge>& out);
 
 // The points of a straight edge: 8 to 400 equal segments of about size/400.
 std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f);
