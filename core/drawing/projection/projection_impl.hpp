@@ -54,10 +54,15 @@ OccluderList occluder_triangles(const ProjectionScene& scene, const Frame& f, st
 // Step 2 (section_cut.cpp): the loops where the section plane at depth d0
 // cuts the scene's triangles, in the view.
 std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f, double d0);
-// Step 5 (section_cut.cpp): appends to `out` the parts of e behind the
-// section plane at depth d0.
-void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<ProbedEdge>& out);
 
+// Step 3 (edge_preparation.cpp): the scene edge made ready to project, or
+// none for a seam that outlines nothing in this view.
+std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionScene& scene, const Frame& f);
+// Gives e probes just off the material beside a tangent edge on the body's
+// outline, from the edge's stations; leaves it as it is without them.
+void probe_off_material(ProbedEdge& e, const SceneEdge& edge, const Vector3& d, double tolerance);
+// The parts of a tangent edge along which the body's outline runs on it.
+std::vector<ProbedEdge> tangent_outline_parts(const SceneEdge& edge, const Frame& f);
 // The points of a straight edge: 8 to 400 equal segments of about size/400.
 std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f);
 
@@ -70,6 +75,10 @@ struct FittedCircle {
   double deviation = 0.0;
 };
 std::optional<FittedCircle> fit_circle(const std::vector<Point2>& p);
+
+// Step 5 (section_cut.cpp): appends to `out` the parts of e behind the
+// section plane at depth d0.
+void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<ProbedEdge>& out);
 
 // Gives pieces shorter than size·0.002 the visibility of a neighbour and
 // merges equal neighbours, until no short piece is left among two or more.
