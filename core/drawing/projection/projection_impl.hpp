@@ -80,9 +80,18 @@ std::optional<FittedCircle> fit_circle(const std::vector<Point2>& p);
 // section plane at depth d0.
 void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<ProbedEdge>& out);
 
-// Gives pieces shorter than size·0.002 the visibility of a neighbour and
-// merges equal neighbours, until no short piece is left among two or more.
+// Step 6 (visibility_split.cpp): edge e (number `index`) split into pieces
+// of one visibility, as `test` answers at its probes.
+std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t index, const OcclusionTest& test,
+                                           const Frame& f);
+// The length of a piece in the view.
+double piece_length(const EdgePiece& piece, const Frame& f);
+// Step 7: gives pieces shorter than size·0.002 the visibility of a
+// neighbour and merges equal neighbours, until no short piece is left among
+// two or more.
 void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f);
+// Parts each piece where its view turns back by more than kFoldTurn.
+void part_at_folds(std::vector<EdgePiece>& pieces, const Frame& f);
 
 // A Circle when the points sweep at least 359.9° around c, else an Arc.
 ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r);
