@@ -93,6 +93,12 @@ void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f);
 // Parts each piece where its view turns back by more than kFoldTurn.
 void part_at_folds(std::vector<EdgePiece>& pieces, const Frame& f);
 
+// After step 7 (visibility_changes.cpp): moves each change of visibility
+// between an edge's pieces in `split` onto the nearest crossing of a visible
+// line in front within `reach` of it, or else onto the end of one touching
+// the edge near it.
+void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Frame& f, double reach);
+
 // A Circle when the points sweep at least 359.9° around c, else an Arc.
 ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r);
 
