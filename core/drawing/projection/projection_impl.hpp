@@ -99,6 +99,16 @@ void part_at_folds(std::vector<EdgePiece>& pieces, const Frame& f);
 // the edge near it.
 void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Frame& f, double reach);
 
+// Step 9 (coverage.cpp): the runs of the pieces, taken in claiming order,
+// that what was drawn before does not cover, in the view.
+struct DrawnPiece {
+  std::vector<Point2> view;
+  std::size_t edge = 0;
+  bool visible = true;
+};
+std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, const ProjectionScene& scene,
+                                       const Frame& f);
+
 // A Circle when the points sweep at least 359.9° around c, else an Arc.
 ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r);
 
