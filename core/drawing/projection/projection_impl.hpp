@@ -109,10 +109,15 @@ struct DrawnPiece {
 std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, const ProjectionScene& scene,
                                        const Frame& f);
 
+// Step 10 (drawn_curves.cpp): the curve a run of edge e is drawn as.
+ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Frame& f);
+// Extends the view's box by the curve as it is drawn (a circle's box is
+// taken once arcs are joined).
+void extend_bounds_by(ProjectedView& out, const ViewCurve& curve);
 // A Circle when the points sweep at least 359.9° around c, else an Arc.
 ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r);
 
-// Joins the first pair of arcs that continue one another; false when none does.
+// Step 11 (drawn_curves.cpp): joins the first pair of arcs that continue one another; false when none does.
 bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j);
 // Joins arcs as join_one_pair would until none is left to join, seeking
 // each arc's partners only among the arcs with a centre near its own.
