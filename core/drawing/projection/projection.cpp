@@ -19,8 +19,10 @@ namespace vantorel::core::drawing::projection {
 
 namespace detail {
 
-ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
-                           const std::optional<Point3>& section_point, bool thin, std::size_t* occluders) {
+namespace {
+
+// The lengths of one view of the scene.
+Frame view_lengths(const ProjectionScene& scene, const ViewFrame& frame) {
   Frame f{frame.direction, frame.x_axis, frame.y_axis};
   f.size = scene.size;
   const double ten_tolerances = kDepthSlackPerTolerance * scene.tolerance;
@@ -28,16 +30,14 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
                                            : std::max(f.size * kDepthSlackPerSize, ten_tolerances);
   f.tiny2 = f.size * f.size * kTinySquaredPerSize2;
   f.tolerance = scene.tolerance;
-  std::optional<double> d0;
-  if (section_point) d0 = f.depth(*section_point);
+  return f;
+}
 
-  ProjectedView out;
-  // Step 2: the cut face.
-  if (d0) out.hatch = section_loops(scene, f, *d0);
-
-  // Steps 3 to 5: the edges to project, cut at the section plane.
-  // Each edge is prepared on the pool (it reads only its own record and the
-  // scene), and the prepared ones are listed in scene order.
+// Steps 3 to 5: the edges to project, cut at the section plane at depth d0
+// when there is one. Each edge is prepared on the pool (it reads only its
+// own record and the scene), and the prepared ones are listed in scene order.
+std::vector<ProbedEdge> edges_to_project(const ProjectionScene& scene, const ViewFrame& frame,
+                                         const Frame& f, std::optional<double> d0) {
   struct Prepared {
     std::optional<ProbedEdge> edge;
     // Along only part of a tangent edge, that part is an outline of its
@@ -74,7 +74,19 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
     for (const ProbedEdge& e : edges) cut_edge(e, *d0, f, behind);
     edges = std::move(behind);
   }
+  return edges;
+}
 
+// Steps 1 and 6 to 8: the edges' pieces of one visibility, flicker
+// absorbed, in claiming order, hidden by the occluders and the cut face
+// `hatch`; `occluders`, when given, receives how many occluders the view
+// kept.
+std::vector<EdgePiece> pieces_in_claiming_order(const ProjectionScene& scene,
+                                                const ViewFrame& frame, const Frame& f,
+                                                std::optional<double> d0,
+                                                const std::optional<std::vector<ViewLoop>>& hatch,
+                                                std::vector<ProbedEdge>& edges, bool thin,
+                                                std::size_t* occluders) {
   // Step 1: what hides, of the triangles near the edges' probes: the only
   // points whose visibility is asked (a point asked anywhere else must be
   // among them, or the triangles that would hide it are left out).
@@ -93,7 +105,7 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
     // Each edge is split on the pool (it reads only its own records and the
     // test, which any thread may ask); its pieces join the list in edge
     // order, as a walk in order makes it.
-    const OcclusionTest test{&bvh, f.eps, out.hatch ? &*out.hatch : nullptr, d0};
+    const OcclusionTest test{&bvh, f.eps, hatch ? &*hatch : nullptr, d0};
     std::vector<std::vector<EdgePiece>> split = kernel::parallel_map(edges.size(), [&](std::size_t k) {
       std::vector<EdgePiece> own = split_by_visibility(edges[k], k, test, f);
       // Its probes are asked nothing more, and of its points the summary
@@ -137,9 +149,16 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
   std::stable_sort(pieces.begin(), pieces.end(), [&](const EdgePiece& a, const EdgePiece& b) {
     return edge_piece_order(a, b, edges) < 0;
   });
+  return pieces;
+}
 
-  // Steps 9 to 11: what is not drawn yet, as lines, arcs, circles, polylines.
-  std::vector<char> drawn(edges.size(), 0), visible(edges.size(), 0);
+// Steps 9 to 11: what of the pieces is not drawn yet, as lines, arcs,
+// circles, polylines, into `out` (the pieces let go once covered); `drawn`
+// and `visible` mark each edge of which anything (anything visible) is
+// drawn.
+void draw_pieces(std::vector<EdgePiece>& pieces, const ProjectionScene& scene,
+                 const std::vector<ProbedEdge>& edges, const Frame& f, ProjectedView& out,
+                 std::vector<char>& drawn, std::vector<char>& visible) {
   {
     const std::vector<DrawnPiece> runs = uncovered_runs(pieces, scene, f);
     std::vector<EdgePiece>().swap(pieces);  // the runs hold all that is drawn of them
@@ -168,6 +187,28 @@ ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
       extend_bounds(out, {c->center.x + c->radius, c->center.y + c->radius});
     }
   }
+}
+
+}  // namespace
+
+ProjectedView project_view(const ProjectionScene& scene, const ViewFrame& frame,
+                           const std::optional<Point3>& section_point, bool thin,
+                           std::size_t* occluders) {
+  const Frame f = view_lengths(scene, frame);
+  std::optional<double> d0;
+  if (section_point) d0 = f.depth(*section_point);
+
+  ProjectedView out;
+  // Step 2: the cut face.
+  if (d0) out.hatch = section_loops(scene, f, *d0);
+
+  std::vector<ProbedEdge> edges = edges_to_project(scene, frame, f, d0);
+  std::vector<EdgePiece> pieces =
+      pieces_in_claiming_order(scene, frame, f, d0, out.hatch, edges, thin, occluders);
+
+  // Steps 9 to 11: what is not drawn yet, as lines, arcs, circles, polylines.
+  std::vector<char> drawn(edges.size(), 0), visible(edges.size(), 0);
+  draw_pieces(pieces, scene, edges, f, out, drawn, visible);
 
   // Steps 12 and 13: summaries, axis marks, and the cut face's extent.
   out.edges = edge_summaries(edges, drawn, visible, scene.cylinder_groups, f.size, frame);
