@@ -176,36 +176,36 @@ void seek_touching_end(VisibilityChange& c, Point2 e, Point2 next, double de, do
   }
 }
 
-}  // namespace
-
-void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Frame& f, double reach) {
-  if (!(reach > 0.0) || !std::isfinite(reach)) return;
-  std::vector<VisibilityChange> changes;
-  for (std::size_t k = 0; k < split.size(); ++k)
-    for (std::size_t m = 0; m + 1 < split[k].size(); ++m)
-      if (split[k][m].visible != split[k][m + 1].visible) changes.push_back(change_at(split[k], k, m, f, reach));
-  if (changes.empty()) return;
-
-  // The changes listed in the cells their boxes meet.
-  const double cell = std::max({2.0 * reach, f.size / kCoverCellDivisor, kMinCell});
+// The changes listed in the grid cells their boxes meet, and the box of
+// them all.
+struct ChangeCells {
+  double cell = 0.0;
   std::unordered_map<GridCell, std::vector<std::size_t>, GridCellHash> listed;
   Point2 lo{kInf, kInf}, hi{-kInf, -kInf};
   // The cells of a box, or false where it spans too many to walk.
-  const auto cells = [&](Point2 a, Point2 b, const auto& each) {
+  template <typename Each>
+  bool cells(Point2 a, Point2 b, const Each& each) const {
     const std::int64_t i0 = grid_cell_of(a.x, cell), i1 = grid_cell_of(b.x, cell);
     const std::int64_t j0 = grid_cell_of(a.y, cell), j1 = grid_cell_of(b.y, cell);
     if (i1 < i0 || j1 < j0 || i1 - i0 > kChangeCellsAsked || j1 - j0 > kChangeCellsAsked) return false;
     for (std::int64_t i = i0; i <= i1; ++i)
       for (std::int64_t j = j0; j <= j1; ++j) each(GridCell{i, j});
     return true;
-  };
+  }
+};
+
+// Seeks, for each change, the nearest crossing of a visible segment of
+// another piece, each segment asked of the changes listed where it lies.
+void seek_crossings(std::vector<VisibilityChange>& changes,
+                    const std::vector<std::vector<EdgePiece>>& split, const Frame& f,
+                    ChangeCells& grid) {
   for (std::size_t n = 0; n < changes.size(); ++n) {
     const VisibilityChange& c = changes[n];
     if (!std::isfinite(c.min.x) || !std::isfinite(c.min.y) || !std::isfinite(c.max.x) || !std::isfinite(c.max.y))
       continue;
-    lo = {std::min(lo.x, c.min.x), std::min(lo.y, c.min.y)};
-    hi = {std::max(hi.x, c.max.x), std::max(hi.y, c.max.y)};
-    cells(c.min, c.max, [&](GridCell g) { listed[g].push_back(n); });
+    grid.lo = {std::min(grid.lo.x, c.min.x), std::min(grid.lo.y, c.min.y)};
+    grid.hi = {std::max(grid.hi.x, c.max.x), std::max(grid.hi.y, c.max.y)};
+    grid.cells(c.min, c.max, [&](GridCell g) { grid.listed[g].push_back(n); });
   }
   for (std::size_t k = 0; k < split.size(); ++k)
     for (std::size_t m = 0; m < split[k].size(); ++m) {
@@ -224,10 +224,10 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
           seek_crossing(c, a, b, da, db);
         };
         // A long segment asks every change.
-        if (max.x >= lo.x && min.x <= hi.x && max.y >= lo.y && min.y <= hi.y &&
-            !cells(min, max, [&](GridCell g) {
-              const auto found = listed.find(g);
-              if (found != listed.end())
+        if (max.x >= grid.lo.x && min.x <= grid.hi.x && max.y >= grid.lo.y && min.y <= grid.hi.y &&
+            !grid.cells(min, max, [&](GridCell g) {
+              const auto found = grid.listed.find(g);
+              if (found != grid.listed.end())
                 for (const std::size_t n : found->second) seek(n);
             }))
           for (std::size_t n = 0; n < changes.size(); ++n) seek(n);
@@ -235,63 +235,72 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
         da = db;
       }
     }
+}
 
-  // For a change no line crosses, the end of a line touching the edge near
-  // it is sought, farther along the edge than a crossing would be.
+// For a change no line crosses, seeks the end of a visible line touching
+// the edge near it, farther along the edge than a crossing would be.
+void seek_touching_ends(std::vector<VisibilityChange>& changes,
+                        const std::vector<std::vector<EdgePiece>>& split, const Frame& f,
+                        double reach, ChangeCells& grid) {
   const double touch = std::sqrt(kChangeTouchReachSizeTolerances * f.size * f.tolerance);
   const double across = kChangeTouchAcrossTolerances * f.tolerance;
   std::vector<std::size_t> uncrossed;
   for (std::size_t n = 0; n < changes.size(); ++n)
     if (!std::isfinite(changes[n].best)) uncrossed.push_back(n);
-  if (!uncrossed.empty() && touch > reach && std::isfinite(touch)) {
-    listed.clear();
-    lo = {kInf, kInf};
-    hi = {-kInf, -kInf};
-    std::vector<std::size_t> everywhere;
-    for (const std::size_t n : uncrossed) {
-      VisibilityChange wide = change_at(split[changes[n].edge], changes[n].edge, changes[n].piece, f, touch);
-      wide.slack = f.eps;
-      wide.whole_off = reach;
-      changes[n] = std::move(wide);
-      const VisibilityChange& c = changes[n];
-      if (!std::isfinite(c.min.x) || !std::isfinite(c.min.y) || !std::isfinite(c.max.x) || !std::isfinite(c.max.y))
-        continue;
-      const Point2 a{c.min.x - across, c.min.y - across}, b{c.max.x + across, c.max.y + across};
-      lo = {std::min(lo.x, a.x), std::min(lo.y, a.y)};
-      hi = {std::max(hi.x, b.x), std::max(hi.y, b.y)};
-      if (!cells(a, b, [&](GridCell g) { listed[g].push_back(n); })) everywhere.push_back(n);
-    }
-    for (std::size_t k = 0; k < split.size(); ++k)
-      for (std::size_t m = 0; m < split[k].size(); ++m) {
-        const EdgePiece& piece = split[k][m];
-        if (!piece.visible || piece.points.empty()) continue;
-        for (const bool last : {false, true}) {
-          const Point3& end = last ? piece.points.back() : piece.points.front();
-          // The end's neighbour along the line (the end itself on a single point).
-          const std::size_t beside = piece.points.size() < 2 ? 0
-                                     : last                  ? piece.points.size() - 2
-                                                             : 1;
-          const Point2 next = f.view(piece.points[beside]);
-          const Point2 e = f.view(end);
-          const double de = f.depth(end);
-          const auto seek = [&](std::size_t n) {
-            VisibilityChange& c = changes[n];
-            if (c.edge == k && (m == c.piece || m == c.piece + 1)) return;
-            if (e.x < c.min.x - across || e.x > c.max.x + across || e.y < c.min.y - across ||
-                e.y > c.max.y + across)
-              return;
-            seek_touching_end(c, e, next, de, across);
-          };
-          if (e.x >= lo.x && e.x <= hi.x && e.y >= lo.y && e.y <= hi.y) {
-            const auto found = listed.find(GridCell{grid_cell_of(e.x, cell), grid_cell_of(e.y, cell)});
-            if (found != listed.end())
-              for (const std::size_t n : found->second) seek(n);
-          }
-          for (const std::size_t n : everywhere) seek(n);
-        }
-      }
+  if (uncrossed.empty() || !(touch > reach) || !std::isfinite(touch)) return;
+  grid.listed.clear();
+  grid.lo = {kInf, kInf};
+  grid.hi = {-kInf, -kInf};
+  std::vector<std::size_t> everywhere;
+  for (const std::size_t n : uncrossed) {
+    VisibilityChange wide =
+        change_at(split[changes[n].edge], changes[n].edge, changes[n].piece, f, touch);
+    wide.slack = f.eps;
+    wide.whole_off = reach;
+    changes[n] = std::move(wide);
+    const VisibilityChange& c = changes[n];
+    if (!std::isfinite(c.min.x) || !std::isfinite(c.min.y) || !std::isfinite(c.max.x) ||
+        !std::isfinite(c.max.y))
+      continue;
+    const Point2 a{c.min.x - across, c.min.y - across}, b{c.max.x + across, c.max.y + across};
+    grid.lo = {std::min(grid.lo.x, a.x), std::min(grid.lo.y, a.y)};
+    grid.hi = {std::max(grid.hi.x, b.x), std::max(grid.hi.y, b.y)};
+    if (!grid.cells(a, b, [&](GridCell g) { grid.listed[g].push_back(n); }))
+      everywhere.push_back(n);
   }
+  for (std::size_t k = 0; k < split.size(); ++k)
+    for (std::size_t m = 0; m < split[k].size(); ++m) {
+      const EdgePiece& piece = split[k][m];
+      if (!piece.visible || piece.points.empty()) continue;
+      for (const bool last : {false, true}) {
+        const Point3& end = last ? piece.points.back() : piece.points.front();
+        // The end's neighbour along the line (the end itself on a single point).
+        const std::size_t beside = piece.points.size() < 2 ? 0 : last ? piece.points.size() - 2 : 1;
+        const Point2 next = f.view(piece.points[beside]);
+        const Point2 e = f.view(end);
+        const double de = f.depth(end);
+        const auto seek = [&](std::size_t n) {
+          VisibilityChange& c = changes[n];
+          if (c.edge == k && (m == c.piece || m == c.piece + 1)) return;
+          if (e.x < c.min.x - across || e.x > c.max.x + across || e.y < c.min.y - across ||
+              e.y > c.max.y + across)
+            return;
+          seek_touching_end(c, e, next, de, across);
+        };
+        if (e.x >= grid.lo.x && e.x <= grid.hi.x && e.y >= grid.lo.y && e.y <= grid.hi.y) {
+          const auto found = grid.listed.find(
+              GridCell{grid_cell_of(e.x, grid.cell), grid_cell_of(e.y, grid.cell)});
+          if (found != grid.listed.end())
+            for (const std::size_t n : found->second) seek(n);
+        }
+        for (const std::size_t n : everywhere) seek(n);
+      }
+    }
+}
 
+// Moves each change found a crossing (or a touching end) onto it.
+void move_changes(std::vector<VisibilityChange>& changes,
+                  std::vector<std::vector<EdgePiece>>& split, const Frame& f) {
   // Each change moved to its crossing, the last of an edge first: a change
   // keeps to its own halves of the two pieces, and the indices of the one
   // before it count from the front of those pieces.
@@ -340,6 +349,25 @@ void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Fram
     own[c->piece].points = std::move(before);
     own[c->piece + 1].points = std::move(after);
   }
+}
+
+}  // namespace
+
+void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Frame& f,
+                          double reach) {
+  if (!(reach > 0.0) || !std::isfinite(reach)) return;
+  std::vector<VisibilityChange> changes;
+  for (std::size_t k = 0; k < split.size(); ++k)
+    for (std::size_t m = 0; m + 1 < split[k].size(); ++m)
+      if (split[k][m].visible != split[k][m + 1].visible)
+        changes.push_back(change_at(split[k], k, m, f, reach));
+  if (changes.empty()) return;
+
+  ChangeCells grid;
+  grid.cell = std::max({2.0 * reach, f.size / kCoverCellDivisor, kMinCell});
+  seek_crossings(changes, split, f, grid);
+  seek_touching_ends(changes, split, f, reach, grid);
+  move_changes(changes, split, f);
 }
 
 }  // namespace vantorel::core::drawing::projection::detail
