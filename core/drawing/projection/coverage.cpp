@@ -36,7 +36,8 @@ namespace vantorel::core::drawing::projection::detail {
 void hold_scene_window(SegmentGrid& grid, const ProjectionScene& scene, const Frame& f) {
   double lo_u = kInf, lo_v = kInf, hi_u = -kInf, hi_v = -kInf;
   for (int k = 0; k < 8; ++k) {
-    const Point3 corner{(k & 1) != 0 ? scene.max.x : scene.min.x, (k & 2) != 0 ? scene.max.y : scene.min.y,
+    const Point3 corner{(k & 1) != 0 ? scene.max.x : scene.min.x,
+                        (k & 2) != 0 ? scene.max.y : scene.min.y,
                         (k & 4) != 0 ? scene.max.z : scene.min.z};
     const Point2 p = f.view(corner);
     lo_u = std::min(lo_u, p.x);
@@ -44,12 +45,14 @@ void hold_scene_window(SegmentGrid& grid, const ProjectionScene& scene, const Fr
     hi_u = std::max(hi_u, p.x);
     hi_v = std::max(hi_v, p.y);
   }
-  if (!std::isfinite(lo_u) || !std::isfinite(lo_v) || !std::isfinite(hi_u) || !std::isfinite(hi_v)) return;
+  if (!std::isfinite(lo_u) || !std::isfinite(lo_v) || !std::isfinite(hi_u) || !std::isfinite(hi_v))
+    return;
   const std::int64_t i0 = grid_cell_of(lo_u, grid.cell), i1 = grid_cell_of(hi_u, grid.cell);
   const std::int64_t j0 = grid_cell_of(lo_v, grid.cell), j1 = grid_cell_of(hi_v, grid.cell);
   constexpr std::int64_t kReach = std::int64_t{1} << 40;  // far from the integer's ends
   if (i0 < -kReach || j0 < -kReach || i1 > kReach || j1 > kReach) return;
-  grid.hold_window({i0 - 1, j0 - 1}, static_cast<std::size_t>(i1 - i0 + 3), static_cast<std::size_t>(j1 - j0 + 3));
+  grid.hold_window({i0 - 1, j0 - 1}, static_cast<std::size_t>(i1 - i0 + 3),
+                   static_cast<std::size_t>(j1 - j0 + 3));
 }
 
 namespace {
@@ -233,8 +236,8 @@ struct PieceCover {
 
 }  // namespace
 
-std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, const ProjectionScene& scene,
-                                       const Frame& f) {
+std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
+                                       const ProjectionScene& scene, const Frame& f) {
   SegmentGrid grid{std::max(f.size / kCoverCellDivisor, kMinCell), {}, {}};
   hold_scene_window(grid, scene, f);
   const double tol = f.size * kCoverTolerancePerSize;

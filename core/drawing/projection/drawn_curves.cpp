@@ -45,8 +45,10 @@ ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r) {
     const double current = std::atan2(p[i].y - c.y, p[i].x - c.x);
     double change = current - previous;
     previous = current;
-    if (change > kPi) change -= 2.0 * kPi;
-    else if (change <= -kPi) change += 2.0 * kPi;
+    if (change > kPi)
+      change -= 2.0 * kPi;
+    else if (change <= -kPi)
+      change += 2.0 * kPi;
     sweep += change;
   }
   sweep *= kDegreesPerRadian;
@@ -107,7 +109,8 @@ void extend_bounds_by(ProjectedView& out, const ViewCurve& curve) {
 
 // Whether arc b continues arc a: same visibility and style, centres and
 // radii within j, and b starting where a ends.
-bool continues(const ProjectedPiece& pa, const ArcCurve& a, const ProjectedPiece& pb, const ArcCurve& b, double j) {
+bool continues(const ProjectedPiece& pa, const ArcCurve& a, const ProjectedPiece& pb,
+               const ArcCurve& b, double j) {
   if (pb.visible != pa.visible || pb.style != pa.style) return false;
   if (!(view_distance(a.center, b.center) <= j)) return false;
   if (!(std::abs(a.radius - b.radius) <= j)) return false;
@@ -165,7 +168,8 @@ void join_continuing_arcs(std::vector<ProjectedPiece>& pieces, double j) {
   };
   for (std::size_t k = 0; k < pieces.size(); ++k)
     if (const ArcCurve* arc = joinable(k))
-      by_centre[{grid_cell_of(arc->center.x, cell), grid_cell_of(arc->center.y, cell)}].push_back(k);
+      by_centre[{grid_cell_of(arc->center.x, cell), grid_cell_of(arc->center.y, cell)}].push_back(
+          k);
   std::vector<char> taken(pieces.size(), 0);
   for (std::size_t ia = 0; ia < pieces.size(); ++ia) {
     if (taken[ia] || joinable(ia) == nullptr) continue;

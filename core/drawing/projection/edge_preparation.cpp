@@ -70,7 +70,8 @@ std::optional<FittedCircle> fit_circle(const std::vector<Point2>& p) {
 
 std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f) {
   const double segments = std::ceil(magnitude(last - first) / (f.size / kSamplesPerSize));
-  const unsigned n = std::clamp(base::saturating_cast<unsigned>(segments), kMinSegments, kMaxSegments);
+  const unsigned n =
+      std::clamp(base::saturating_cast<unsigned>(segments), kMinSegments, kMaxSegments);
   std::vector<Point3> out;
   out.reserve(n + 1);
   const Vector3 d = last - first;
@@ -123,7 +124,9 @@ void probe_off_material(ProbedEdge& e, const SceneEdge& edge, const Vector3& d, 
     // the line of sight, points off the material.
     std::size_t k = 0;
     for (std::size_t s = 1; s < m; ++s)
-      if (std::abs(edge.tangent_station_along[s] - along) < std::abs(edge.tangent_station_along[k] - along)) k = s;
+      if (std::abs(edge.tangent_station_along[s] - along) <
+          std::abs(edge.tangent_station_along[k] - along))
+        k = s;
     const Vector3 n = edge.tangent_stations[k][0] + edge.tangent_stations[k][1];
     const Vector3 across = n - d * dot(n, d);
     const double length = magnitude(across);
@@ -133,12 +136,14 @@ void probe_off_material(ProbedEdge& e, const SceneEdge& edge, const Vector3& d, 
   e.probes = std::move(probes);
 }
 
-std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionScene& scene, const Frame& f) {
+std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionScene& scene,
+                                       const Frame& f) {
   if (edge.samples.size() < 2) base::panic("scene edge " + edge.key + " has fewer than 2 samples");
-  const CylinderGroup* group =
-      edge.cylinder_group ? &base::checked_at(scene.cylinder_groups, *edge.cylinder_group) : nullptr;
-  const bool on_outline =
-      group != nullptr && lies_on_revolution_silhouette(edge.samples, group->center, group->axis, f.d);
+  const CylinderGroup* group = edge.cylinder_group
+                                   ? &base::checked_at(scene.cylinder_groups, *edge.cylinder_group)
+                                   : nullptr;
+  const bool on_outline = group != nullptr && lies_on_revolution_silhouette(
+                                                  edge.samples, group->center, group->axis, f.d);
   if (edge.seam != 0 && !on_outline) return std::nullopt;
 
   // A curve on a cylinder seen end-on lies on the cylinder's circle, whose
@@ -149,13 +154,15 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
       edge.curve_group ? &base::checked_at(scene.cylinder_groups, *edge.curve_group) : nullptr;
   const bool wall_end_on = wall != nullptr && std::abs(dot(wall->axis, f.d)) > kCylinderEndOn;
   const CylinderGroup* ring = wall_end_on && edge.tangent != 0 ? wall : nullptr;
-  const CylinderGroup* rim = edge.rim_group ? &base::checked_at(scene.cylinder_groups, *edge.rim_group) : nullptr;
+  const CylinderGroup* rim =
+      edge.rim_group ? &base::checked_at(scene.cylinder_groups, *edge.rim_group) : nullptr;
   const bool rim_outline = rim != nullptr && ring == rim;
 
   ProbedEdge e;
   e.id = edge.key;
-  e.edge_class = edge.tangent != 0 ? (on_outline || ring != nullptr ? EdgeClass::Silhouette : EdgeClass::Tangent)
-                                   : EdgeClass::Sharp;
+  e.edge_class = edge.tangent != 0
+                     ? (on_outline || ring != nullptr ? EdgeClass::Silhouette : EdgeClass::Tangent)
+                     : EdgeClass::Sharp;
   // A curved edge's samples are read where the scene holds them: the
   // views of a plate with hundreds of holes each copied millions of them.
   e.points = edge.curved() ? SharedList<Point3>::borrowing(edge.samples)
@@ -183,7 +190,8 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
   e.mean_depth = mean_depth(e.points.items(), f);
   if (!edge.curved()) {
     e.shape = EdgeShape::Line;
-  } else if (edge.center && edge.radius && edge.axis && std::abs(dot(*edge.axis, f.d)) > kAlongSight) {
+  } else if (edge.center && edge.radius && edge.axis &&
+             std::abs(dot(*edge.axis, f.d)) > kAlongSight) {
     e.shape = EdgeShape::Circle;
     e.center = f.view(*edge.center);
     e.radius = *edge.radius;
@@ -198,7 +206,8 @@ std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionSc
     // and the lines that meet it.
     const double j = std::max(f.size, 1.0) * kCoincidencePerSize;
     const auto on_circle = [&](Point2 c, double r) {
-      return std::all_of(view.begin(), view.end(), [&](const Point2& q) { return std::abs(view_distance(q, c) - r) <= j; });
+      return std::all_of(view.begin(), view.end(),
+                         [&](const Point2& q) { return std::abs(view_distance(q, c) - r) <= j; });
     };
     // A ring on a cylinder lies on its circle, as far as the round that
     // made it is one; where the kernel made it as a spline off the circle,
@@ -229,7 +238,8 @@ std::vector<ProbedEdge> tangent_outline_parts(const SceneEdge& edge, const Frame
   const std::vector<Point3>& s = edge.samples;
   // The point at arc length t along the samples.
   std::vector<double> along{0.0};
-  for (std::size_t i = 1; i < s.size(); ++i) along.push_back(along.back() + magnitude(s[i] - s[i - 1]));
+  for (std::size_t i = 1; i < s.size(); ++i)
+    along.push_back(along.back() + magnitude(s[i] - s[i - 1]));
   const auto at = [&](double t) {
     const auto next = std::upper_bound(along.begin(), along.end(), t);
     if (next == along.begin()) return s.front();

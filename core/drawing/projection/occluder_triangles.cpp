@@ -28,8 +28,8 @@ namespace vantorel::core::drawing::projection::detail {
 // point (asks(min, max) answers that of its view box); make() gives its
 // occluder (a pass that only counts them makes none).
 template <typename Emit, typename Asks>
-void add_occluder(const Emit& emit, const Point3& p0, const Point3& p1, const Point3& p2, const Frame& f,
-                  const Asks& asks) {
+void add_occluder(const Emit& emit, const Point3& p0, const Point3& p1, const Point3& p2,
+                  const Frame& f, const Asks& asks) {
   const Point2 a = f.view(p0), b = f.view(p1), c = f.view(p2);
   const double area2 = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
   // Seen edge-on (or not a number): occludes nothing.
@@ -71,7 +71,8 @@ void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0
     if (keep[i]) poly[n++] = tri[i];
     if (keep[i] != keep[j]) poly[n++] = lerp(tri[i], tri[j], s[i] / (s[i] - s[j]));
   }
-  for (std::size_t k = 1; k + 1 < n; ++k) add_occluder(emit, poly[0], poly[k], poly[k + 1], f, asks);
+  for (std::size_t k = 1; k + 1 < n; ++k)
+    add_occluder(emit, poly[0], poly[k], poly[k + 1], f, asks);
 }
 
 // The occluders of the scene's triangles that may hide an asked point. The
@@ -86,11 +87,12 @@ void occluders_of(const Triangle3& tri, const Frame& f, std::optional<double> d0
 // writing its own part of the list: the list is the one a walk in order
 // makes, and a view of many holes no longer asks its cells on one thread
 // while the pool stands idle.
-OccluderList occluder_triangles(const ProjectionScene& scene, const Frame& f, std::optional<double> d0,
-                                const AskedCells& asked) {
+OccluderList occluder_triangles(const ProjectionScene& scene, const Frame& f,
+                                std::optional<double> d0, const AskedCells& asked) {
   struct Run {
     std::vector<std::size_t> giving;
-    std::vector<std::uint8_t> kept;  // of each giving triangle, a bit for each piece asked about, in order
+    std::vector<std::uint8_t>
+        kept;  // of each giving triangle, a bit for each piece asked about, in order
     std::size_t count = 0;
   };
   const std::size_t total = scene.triangles.size();

@@ -48,8 +48,8 @@ inline double mean_depth(const std::vector<Point3>& points, const Frame& f) {
 
 // Step 1 (occluder_triangles.cpp): the occluders of the scene's triangles,
 // cut at the section depth d0 when given, that may hide a point `asked` holds.
-OccluderList occluder_triangles(const ProjectionScene& scene, const Frame& f, std::optional<double> d0,
-                                const AskedCells& asked);
+OccluderList occluder_triangles(const ProjectionScene& scene, const Frame& f,
+                                std::optional<double> d0, const AskedCells& asked);
 
 // Step 2 (section_cut.cpp): the loops where the section plane at depth d0
 // cuts the scene's triangles, in the view.
@@ -57,7 +57,8 @@ std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f
 
 // Step 3 (edge_preparation.cpp): the scene edge made ready to project, or
 // none for a seam that outlines nothing in this view.
-std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionScene& scene, const Frame& f);
+std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionScene& scene,
+                                       const Frame& f);
 // Gives e probes just off the material beside a tangent edge on the body's
 // outline, from the edge's stations; leaves it as it is without them.
 void probe_off_material(ProbedEdge& e, const SceneEdge& edge, const Vector3& d, double tolerance);
@@ -82,8 +83,8 @@ void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<Probed
 
 // Step 6 (visibility_split.cpp): edge e (number `index`) split into pieces
 // of one visibility, as `test` answers at its probes.
-std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t index, const OcclusionTest& test,
-                                           const Frame& f);
+std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t index,
+                                           const OcclusionTest& test, const Frame& f);
 // The length of a piece in the view.
 double piece_length(const EdgePiece& piece, const Frame& f);
 // Step 7: gives pieces shorter than size·0.002 the visibility of a
@@ -106,8 +107,8 @@ struct DrawnPiece {
   std::size_t edge = 0;
   bool visible = true;
 };
-std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, const ProjectionScene& scene,
-                                       const Frame& f);
+std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
+                                       const ProjectionScene& scene, const Frame& f);
 
 // Step 10 (drawn_curves.cpp): the curve a run of edge e is drawn as.
 ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Frame& f);
@@ -117,7 +118,8 @@ void extend_bounds_by(ProjectedView& out, const ViewCurve& curve);
 // A Circle when the points sweep at least 359.9° around c, else an Arc.
 ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r);
 
-// Step 11 (drawn_curves.cpp): joins the first pair of arcs that continue one another; false when none does.
+// Step 11 (drawn_curves.cpp): joins the first pair of arcs that continue one another; false when
+// none does.
 bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j);
 // Joins arcs as join_one_pair would until none is left to join, seeking
 // each arc's partners only among the arcs with a centre near its own.

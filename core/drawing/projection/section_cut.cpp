@@ -24,7 +24,8 @@
 namespace vantorel::core::drawing::projection::detail {
 
 std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f, double d0) {
-  PointWeldGrid weld{std::max(f.size * kWeldCellPerSize, kMinCell), f.size * kWeldTolerancePerSize, {}};
+  PointWeldGrid weld{
+      std::max(f.size * kWeldCellPerSize, kMinCell), f.size * kWeldTolerancePerSize, {}};
   std::vector<Point2> points;
   std::vector<std::pair<std::size_t, std::size_t>> segments;
   scene.triangles.each([&](const Triangle3& tri) {
@@ -37,7 +38,8 @@ std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f
     int count = 0;
     for (int i = 0; i < 3; ++i) {
       const int j = (i + 1) % 3;
-      if ((s[i] > 0.0) != (s[j] > 0.0)) crossing[count++] = f.view(lerp(tri[i], tri[j], s[i] / (s[i] - s[j])));
+      if ((s[i] > 0.0) != (s[j] > 0.0))
+        crossing[count++] = f.view(lerp(tri[i], tri[j], s[i] / (s[i] - s[j])));
     }
     if (count != 2) return;
     const std::size_t a = weld.weld(crossing[0], points);

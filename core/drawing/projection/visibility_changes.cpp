@@ -72,14 +72,17 @@ struct VisibilityChange {
 
 Point3 joined_point(const std::vector<EdgePiece>& own, std::size_t m, std::size_t i) {
   const std::vector<Point3>& a = base::checked_at(own, m).points;
-  return i < a.size() ? a[i] : base::checked_at(base::checked_at(own, m + 1).points, i - a.size() + 1);
+  return i < a.size() ? a[i]
+                      : base::checked_at(base::checked_at(own, m + 1).points, i - a.size() + 1);
 }
 
 // The 2-D cross product of b − a and d − c.
-double cross2(Point2 a, Point2 b, Point2 c, Point2 d) { return (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x); }
+double cross2(Point2 a, Point2 b, Point2 c, Point2 d) {
+  return (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+}
 
-VisibilityChange change_at(const std::vector<EdgePiece>& own, std::size_t k, std::size_t m, const Frame& f,
-                           double reach) {
+VisibilityChange change_at(const std::vector<EdgePiece>& own, std::size_t k, std::size_t m,
+                           const Frame& f, double reach) {
   VisibilityChange c;
   c.edge = k;
   c.piece = m;
@@ -108,7 +111,8 @@ VisibilityChange change_at(const std::vector<EdgePiece>& own, std::size_t k, std
   }
   c.at = at - lo;
   c.along.assign(c.view.size(), 0.0);
-  for (std::size_t i = at - lo; i > 0; --i) c.along[i - 1] = c.along[i] - view_distance(c.view[i], c.view[i - 1]);
+  for (std::size_t i = at - lo; i > 0; --i)
+    c.along[i - 1] = c.along[i] - view_distance(c.view[i], c.view[i - 1]);
   for (std::size_t i = at - lo; i + 1 < c.view.size(); ++i)
     c.along[i + 1] = c.along[i] + view_distance(c.view[i], c.view[i + 1]);
   return c;
@@ -121,7 +125,8 @@ void seek_crossing(VisibilityChange& c, Point2 a, Point2 b, double da, double db
     const Point2 p = c.view[s], q = c.view[s + 1];
     const double denominator = cross2(p, q, a, b);
     // Lines near parallel have no crossing to trust.
-    if (!(std::abs(denominator) > kChangeCrossingSine * view_distance(p, q) * view_distance(a, b))) continue;
+    if (!(std::abs(denominator) > kChangeCrossingSine * view_distance(p, q) * view_distance(a, b)))
+      continue;
     const double t = cross2(p, a, a, b) / denominator;
     const double u = cross2(p, a, p, q) / denominator;
     if (!(t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0)) continue;
@@ -187,7 +192,8 @@ struct ChangeCells {
   bool cells(Point2 a, Point2 b, const Each& each) const {
     const std::int64_t i0 = grid_cell_of(a.x, cell), i1 = grid_cell_of(b.x, cell);
     const std::int64_t j0 = grid_cell_of(a.y, cell), j1 = grid_cell_of(b.y, cell);
-    if (i1 < i0 || j1 < j0 || i1 - i0 > kChangeCellsAsked || j1 - j0 > kChangeCellsAsked) return false;
+    if (i1 < i0 || j1 < j0 || i1 - i0 > kChangeCellsAsked || j1 - j0 > kChangeCellsAsked)
+      return false;
     for (std::int64_t i = i0; i <= i1; ++i)
       for (std::int64_t j = j0; j <= j1; ++j) each(GridCell{i, j});
     return true;
@@ -201,7 +207,8 @@ void seek_crossings(std::vector<VisibilityChange>& changes,
                     ChangeCells& grid) {
   for (std::size_t n = 0; n < changes.size(); ++n) {
     const VisibilityChange& c = changes[n];
-    if (!std::isfinite(c.min.x) || !std::isfinite(c.min.y) || !std::isfinite(c.max.x) || !std::isfinite(c.max.y))
+    if (!std::isfinite(c.min.x) || !std::isfinite(c.min.y) || !std::isfinite(c.max.x) ||
+        !std::isfinite(c.max.y))
       continue;
     grid.lo = {std::min(grid.lo.x, c.min.x), std::min(grid.lo.y, c.min.y)};
     grid.hi = {std::max(grid.hi.x, c.max.x), std::max(grid.hi.y, c.max.y)};
@@ -216,7 +223,8 @@ void seek_crossings(std::vector<VisibilityChange>& changes,
       for (std::size_t i = 1; i < piece.points.size(); ++i) {
         const Point2 b = f.view(piece.points[i]);
         const double db = f.depth(piece.points[i]);
-        const Point2 min{std::min(a.x, b.x), std::min(a.y, b.y)}, max{std::max(a.x, b.x), std::max(a.y, b.y)};
+        const Point2 min{std::min(a.x, b.x), std::min(a.y, b.y)},
+            max{std::max(a.x, b.x), std::max(a.y, b.y)};
         const auto seek = [&](std::size_t n) {
           VisibilityChange& c = changes[n];
           if (c.edge == k && (m == c.piece || m == c.piece + 1)) return;
@@ -321,7 +329,8 @@ void move_changes(std::vector<VisibilityChange>& changes,
       own.erase(own.begin() + static_cast<std::ptrdiff_t>(ahead ? c->piece + 1 : c->piece));
       continue;
     }
-    Point3 x = lerp(joined_point(own, c->piece, c->segment), joined_point(own, c->piece, c->segment + 1), c->t);
+    Point3 x = lerp(joined_point(own, c->piece, c->segment),
+                    joined_point(own, c->piece, c->segment + 1), c->t);
     if (c->onto) {
       // Onto the touching line's end across the view, at the edge's depth.
       const Point2 v = f.view(x);

@@ -27,8 +27,8 @@
 
 namespace vantorel::core::drawing::projection::detail {
 
-std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t index, const OcclusionTest& test,
-                                           const Frame& f) {
+std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t index,
+                                           const OcclusionTest& test, const Frame& f) {
   const auto visible = [&](const Point3& q) {
     const Point2 uv = f.view(q);
     return !test.is_hidden(uv.x, uv.y, f.depth(q));
@@ -48,8 +48,10 @@ std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t inde
     double lo = 0.0, hi = 1.0;
     for (int step = 0; step < kBisectionSteps; ++step) {
       const double mid = (lo + hi) / 2.0;
-      if (visible(lerp(probes[i - 1], probe, mid)) == run.visible) lo = mid;
-      else hi = mid;
+      if (visible(lerp(probes[i - 1], probe, mid)) == run.visible)
+        lo = mid;
+      else
+        hi = mid;
     }
     const Point3 x = lerp(e.points[i - 1], e.points[i], (lo + hi) / 2.0);
     run.points.push_back(x);
@@ -81,14 +83,18 @@ void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f) {
     if (!shortest) return;
     const std::size_t k = *shortest;
     std::size_t neighbour;
-    if (k == 0) neighbour = 1;
-    else if (k + 1 == pieces.size()) neighbour = k - 1;
-    else neighbour = length[k - 1] >= length[k + 1] ? k - 1 : k + 1;
+    if (k == 0)
+      neighbour = 1;
+    else if (k + 1 == pieces.size())
+      neighbour = k - 1;
+    else
+      neighbour = length[k - 1] >= length[k + 1] ? k - 1 : k + 1;
     pieces[k].visible = pieces[neighbour].visible;
     std::vector<EdgePiece> merged;
     for (EdgePiece& piece : pieces) {
       if (!merged.empty() && merged.back().visible == piece.visible) {
-        merged.back().points.insert(merged.back().points.end(), piece.points.begin() + 1, piece.points.end());
+        merged.back().points.insert(merged.back().points.end(), piece.points.begin() + 1,
+                                    piece.points.end());
       } else {
         merged.push_back(std::move(piece));
       }
@@ -118,15 +124,19 @@ void part_at_folds(std::vector<EdgePiece>& pieces, const Frame& f) {
       c = f.view(p[i + 1]);
       const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
       const double uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
-      if (!(uu > f.tiny2 && vv > f.tiny2) || !(ux * vx + uy * vy < kFoldTurn * std::sqrt(uu * vv))) continue;
-      out.push_back(EdgePiece{{p.begin() + static_cast<std::ptrdiff_t>(from), p.begin() + static_cast<std::ptrdiff_t>(i + 1)},
-                              piece.edge, piece.visible});
+      if (!(uu > f.tiny2 && vv > f.tiny2) || !(ux * vx + uy * vy < kFoldTurn * std::sqrt(uu * vv)))
+        continue;
+      out.push_back(EdgePiece{{p.begin() + static_cast<std::ptrdiff_t>(from),
+                               p.begin() + static_cast<std::ptrdiff_t>(i + 1)},
+                              piece.edge,
+                              piece.visible});
       from = i;
     }
     if (from == 0) {
       out.push_back(std::move(piece));
     } else {
-      out.push_back(EdgePiece{{p.begin() + static_cast<std::ptrdiff_t>(from), p.end()}, piece.edge, piece.visible});
+      out.push_back(EdgePiece{
+          {p.begin() + static_cast<std::ptrdiff_t>(from), p.end()}, piece.edge, piece.visible});
     }
   }
   pieces = std::move(out);
