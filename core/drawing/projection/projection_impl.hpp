@@ -1,9 +1,10 @@
 #pragma once
-// The stages of the projection, each in a file of its own, in the order
-// project_view runs them, and the steps that tests check on their own. Used
-// by the projection's files and its tests only. Notation as in
-// projection.hpp; a stage reads the frame and what the stages before it
-// made, and writes only what it returns (or the list it is handed).
+// The stages of the projection, each in a file of its own, listed by the
+// numbers of their steps (project_view runs 2, 3 to 5, 1, 6 to 8, 9 to 11),
+// and the steps that tests check on their own. Used by the projection's
+// files and its tests only. Notation as in projection.hpp; a stage reads the
+// frame and what the stages before it made, and writes only what it returns
+// (or what it is handed).
 #include <algorithm>
 #include <cmath>
 #include <optional>
