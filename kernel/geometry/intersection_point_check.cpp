@@ -33,7 +33,8 @@ bool accept_intersection_point(const Point3& point0, const Point3& point1, const
 std::optional<std::array<double, 4>> plane_held_newton_step(const Point3& p0, const Vector3& a_u,
                                                             const Vector3& a_v, const Point3& p1,
                                                             const Vector3& b_u, const Vector3& b_v,
-                                                            const Vector3& tangent, const Point3& near) {
+                                                            const Vector3& tangent,
+                                                            const Point3& near) {
   // Rows: the three coordinates of S₀ − S₁, then the plane condition.
   double m[4][5] = {
       {a_u.x, a_v.x, -b_u.x, -b_v.x, p1.x - p0.x},
@@ -53,7 +54,8 @@ std::optional<std::array<double, 4>> plane_held_newton_step(const Point3& p0, co
       for (int k = c; k < 5; ++k) m[r][k] -= f * m[c][k];
     }
   }
-  const std::array<double, 4> step{m[0][4] / m[0][0], m[1][4] / m[1][1], m[2][4] / m[2][2], m[3][4] / m[3][3]};
+  const std::array<double, 4> step{m[0][4] / m[0][0], m[1][4] / m[1][1], m[2][4] / m[2][2],
+                                   m[3][4] / m[3][3]};
   if (!std::isfinite(step[0] + step[1] + step[2] + step[3])) return std::nullopt;
   return step;
 }

@@ -54,6 +54,7 @@ bool accept_intersection_point(const Point3& point0, const Point3& point1, const
 std::optional<std::array<double, 4>> plane_held_newton_step(const Point3& p0, const Vector3& a_u,
                                                             const Vector3& a_v, const Point3& p1,
                                                             const Vector3& b_u, const Vector3& b_v,
-                                                            const Vector3& tangent, const Point3& near);
+                                                            const Vector3& tangent,
+                                                            const Point3& near);
 
 }  // namespace vantorel::kernel::geometry

@@ -26,7 +26,8 @@ TEST(BooleanShellError, EveryCaseHasItsText) {
       {E::TemporaryShellConversionFailed{"or"}, "failed to convert temporary shell for `or`."},
       {E::NoBoundaryShells{"and"}, "invalid output shell for `and`: no boundary shells."},
       {E::PipelinePhaseFailed{"and", "loops_store", 3, 5, {}, ""},
-       "no result for `and`: the loops_store phase failed at face 3 of the body and face 5 of the tool."},
+       "no result for `and`: the loops_store phase failed at face 3 of the body and face 5 of the "
+       "tool."},
       {E::PipelinePhaseFailed{"or", "divide", {}, {}, 0, ""},
        "no result for `or`: the divide phase failed on the faces of the body."},
       {E::PipelinePhaseFailed{"and", "classify", {}, {}, 1, ""},

@@ -259,10 +259,12 @@ TEST(DrawingResults, TheRecordListsAViewsEdgesAsItsSheetsDrawThem) {
 TEST(DrawingResults, AViewsBoxOnTheSheetIsTheExtentOfWhatItDraws) {
   const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
   const auto grooved_ball = [&](double r, double at, int count) {
-    return R"({"schema":"vantorel.part/1","name":"ball","features":[{"id":"s","type":"sphere","radius":)" + num(r) +
-           R"(},{"id":"g","type":"cylinder","radius":1,"height":)" + num(4 * r) + R"(,"base":[)" + num(at) + ",0," +
-           num(-2 * r) + R"(],"operation":"cut"},{"id":"p","type":"circular_pattern","features":["g"],)"
-           R"("axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":)" + std::to_string(count) + "}]}";
+    return R"({"schema":"vantorel.part/1","name":"ball","features":[{"id":"s","type":"sphere","radius":)" +
+           num(r) + R"(},{"id":"g","type":"cylinder","radius":1,"height":)" + num(4 * r) +
+           R"(,"base":[)" + num(at) + ",0," + num(-2 * r) +
+           R"(],"operation":"cut"},{"id":"p","type":"circular_pattern","features":["g"],)"
+           R"("axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":)" +
+           std::to_string(count) + "}]}";
   };
   const std::string parts[] = {
       grooved_ball(20, 19.4, 8),
@@ -282,7 +284,8 @@ TEST(DrawingResults, AViewsBoxOnTheSheetIsTheExtentOfWhatItDraws) {
         SCOPED_TRACE(view.id);
         double lo_x = 1e300, lo_y = 1e300, hi_x = -1e300, hi_y = -1e300;
         const auto add = [&](double x, double y) {
-          lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
+          lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y),
+          hi_y = std::max(hi_y, y);
         };
         for (const drawing::SheetItem& item : sheet.items) {
           if (item.view != view.id || !item.ref) continue;
@@ -447,13 +450,15 @@ TEST(DrawingResults, LinearDimensionTextsStandOnTheirOwnLinesClearOfEveryOtherDi
   constexpr double kNearArrow = 5.5;    // an outside text starts within this of its foot
   for (const Case& c : cases) {
     const auto num = [](double v) { return base::json::to_text(base::json::Value(v)); };
-    SCOPED_TRACE(num(c.width) + " x " + num(c.depth) + " x " + num(c.height) + " hole " + num(c.hole));
+    SCOPED_TRACE(num(c.width) + " x " + num(c.depth) + " x " + num(c.height) + " hole " +
+                 num(c.hole));
     const std::string text =
         R"({"schema":"vantorel.part/1","name":"plate","features":[)"
         R"({"id":"b","type":"box","size":[)" + num(c.width) + "," + num(c.depth) + "," + num(c.height) +
         R"(],"corner":[0,0,0]},{"id":"h","type":"hole","plane":{"base":"XY","offset":)" + num(c.height) +
         R"(},"points":[[)" + num(c.x) + "," + num(c.y) + R"(]],"diameter":)" + num(c.hole) + R"(,"through":true}]})";
-    auto made = auto_dimensioned_drawing(part::read_part_document(base::json::parse(text).value()).value());
+    auto made =
+        auto_dimensioned_drawing(part::read_part_document(base::json::parse(text).value()).value());
     ASSERT_TRUE(made) << made.error();
     const auto pictures = dimension_pictures(made.value().sheets.at(0));
     std::size_t linear = 0;

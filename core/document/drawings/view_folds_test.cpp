@@ -30,29 +30,39 @@ using drawing::PlanePoint;
 std::string chamfered_prism(int sides, double radius, double turn, double corner, double chamfer) {
   return R"({"schema":"vantorel.part/1","name":"prism","features":[)"
          R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"polygon","center":[0,0],"sides":)" +
-         std::to_string(sides) + R"(,"radius":)" + num(radius) + R"(,"rotation":)" + num(turn) + R"(}]},)"
+         std::to_string(sides) + R"(,"radius":)" + num(radius) + R"(,"rotation":)" + num(turn) +
+         R"(}]},)"
          R"({"id":"e1","type":"extrude","sketch":"s1","distance":20},)"
-         R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":)" + num(corner) + "},"
-         R"({"id":"c1","type":"chamfer","edges":{"plane":"max_z"},"distance":)" + num(chamfer) + "}]}";
+         R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":)" +
+         num(corner) +
+         "},"
+         R"({"id":"c1","type":"chamfer","edges":{"plane":"max_z"},"distance":)" +
+         num(chamfer) + "}]}";
 }
 
 std::string chamfered_block(double w, double d, double h, double corner, double chamfer) {
   return R"({"schema":"vantorel.part/1","name":"block","features":[)"
-         R"({"id":"b","type":"box","size":[)" + num(w) + "," + num(d) + "," + num(h) + R"(],"center":[0,0,)" +
-         num(h / 2) + R"(]},)"
-         R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":)" + num(corner) + "},"
-         R"({"id":"c1","type":"chamfer","edges":{"plane":"max_z"},"distance":)" + num(chamfer) + "}]}";
+         R"({"id":"b","type":"box","size":[)" +
+         num(w) + "," + num(d) + "," + num(h) + R"(],"center":[0,0,)" + num(h / 2) +
+         R"(]},)"
+         R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":)" +
+         num(corner) +
+         "},"
+         R"({"id":"c1","type":"chamfer","edges":{"plane":"max_z"},"distance":)" +
+         num(chamfer) + "}]}";
 }
 
 // Each line end and how far it lies from every other visible line of the
 // view (sheet mm): 0 where the outline is closed there.
-std::vector<std::pair<PlanePoint, double>> end_gaps(const drawing::RenderedSheet& sheet, const std::string& view) {
+std::vector<std::pair<PlanePoint, double>> end_gaps(const drawing::RenderedSheet& sheet,
+                                                    const std::string& view) {
   std::vector<std::pair<PlanePoint, double>> gaps;
   for (const End& e : open_ends(sheet, view)) {
     double gap = std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < sheet.items.size(); ++k) {
       const drawing::SheetItem& item = sheet.items[k];
-      if (k != e.item && item.view == view && item.layer == drawing::SheetLayer::kVisible && item.ref)
+      if (k != e.item && item.view == view && item.layer == drawing::SheetLayer::kVisible &&
+          item.ref)
         gap = std::min(gap, distance_to(item, e.at));
     }
     gaps.emplace_back(e.at, gap);
@@ -108,10 +118,12 @@ TEST(ViewFolds, ACornerSeenEdgeOnIsDrawnToItsTip) {
 // along the tube's outer and inner sides, on the view's outline, and end
 // at the wire's end, where the end's lines begin.
 TEST(ViewFolds, ASpringsTopViewSeamsReachTheWiresEnd) {
-  for (const auto& [coil, wire, pitch, turns] :
-       {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}, {25.0, 4.0, 10.0, 4.0}, {20.0, 3.0, 8.0, 2.5}}) {
-    SCOPED_TRACE("spring r " + base::plain_number(coil) + " wire " + base::plain_number(wire) + " turns " +
-                 base::plain_number(turns));
+  for (const auto& [coil, wire, pitch, turns] : {std::tuple{20.0, 3.0, 8.0, 5.0},
+                                                 {15.0, 2.0, 12.0, 3.0},
+                                                 {25.0, 4.0, 10.0, 4.0},
+                                                 {20.0, 3.0, 8.0, 2.5}}) {
+    SCOPED_TRACE("spring r " + base::plain_number(coil) + " wire " + base::plain_number(wire) +
+                 " turns " + base::plain_number(turns));
     const std::string spring = spring_part(coil, wire, pitch, turns);
     auto made = drawing_of(spring);
     ASSERT_TRUE(made) << made.error();

@@ -57,14 +57,15 @@ std::vector<PlanePoint> loose_ends(const drawing::RenderedSheet& sheet, const st
 // The ends that lie on no other visible line of the view within `tol`
 // (sheet mm): where an outline runs on into a line that goes on past it
 // (a ring's top line into the circle of its cut end), or two runs overlap.
-std::vector<PlanePoint> ends_off_lines(const drawing::RenderedSheet& sheet, const std::string& view, double tol) {
+std::vector<PlanePoint> ends_off_lines(const drawing::RenderedSheet& sheet, const std::string& view,
+                                       double tol) {
   std::vector<PlanePoint> loose;
   for (const End& e : open_ends(sheet, view)) {
     bool met = false;
     for (std::size_t k = 0; k < sheet.items.size() && !met; ++k) {
       const drawing::SheetItem& item = sheet.items[k];
-      met = k != e.item && item.view == view && item.layer == drawing::SheetLayer::kVisible && item.ref &&
-            distance_to(item, e.at) <= tol;
+      met = k != e.item && item.view == view && item.layer == drawing::SheetLayer::kVisible &&
+            item.ref && distance_to(item, e.at) <= tol;
     }
     if (!met) loose.push_back(e.at);
   }
@@ -484,17 +485,21 @@ TEST(ViewOutlines, FullCirclesAreGivenDiametersClearOfTheOtherCircles) {
 std::string ring_part(double big, double tube, double angle, double tilt = 0) {
   const double t = tilt * std::numbers::pi / 180;
   return R"({"schema":"vantorel.part/1","name":"ring","features":[{"id":"s1","type":"sketch","plane":{"base":"XZ"},)"
-         R"("profiles":[{"kind":"circle","center":[)" + num(big * std::cos(t)) + "," + num(big * std::sin(t)) +
-         R"(],"diameter":)" + num(2 * tube) + R"(}]},)"
-         R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[)" + num(-std::sin(t)) + "," +
-         num(std::cos(t)) + R"(]},"angle":)" + num(angle) + "}]}";
+         R"("profiles":[{"kind":"circle","center":[)" +
+         num(big * std::cos(t)) + "," + num(big * std::sin(t)) + R"(],"diameter":)" +
+         num(2 * tube) +
+         R"(}]},)"
+         R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[)" +
+         num(-std::sin(t)) + "," + num(std::cos(t)) + R"(]},"angle":)" + num(angle) + "}]}";
 }
 
 std::string ball_part(double r, double bore) {
-  std::string text = R"({"schema":"vantorel.part/1","name":"ball","features":[{"id":"s","type":"sphere","radius":)" + num(r) + "}";
+  std::string text =
+      R"({"schema":"vantorel.part/1","name":"ball","features":[{"id":"s","type":"sphere","radius":)" +
+      num(r) + "}";
   if (bore > 0)
-    text += R"(,{"id":"g","type":"cylinder","radius":)" + num(bore) + R"(,"height":)" + num(4 * r) + R"(,"base":[0,0,)" +
-            num(-2 * r) + R"(],"operation":"cut"})";
+    text += R"(,{"id":"g","type":"cylinder","radius":)" + num(bore) + R"(,"height":)" + num(4 * r) +
+            R"(,"base":[0,0,)" + num(-2 * r) + R"(],"operation":"cut"})";
   return text + "]}";
 }
 
@@ -519,10 +524,12 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
     bool exact_outlines = false;
   };
   const auto ring = [](double R, double r) {
-    return std::vector<Round>{{"v2", 0, 0, R + r}, {"v2", 0, 0, R - r}, {"v1", R, 0, r}, {"v1", -R, 0, r},
-                              {"v3", R, 0, r}, {"v3", -R, 0, r}};
+    return std::vector<Round>{{"v2", 0, 0, R + r}, {"v2", 0, 0, R - r}, {"v1", R, 0, r},
+                              {"v1", -R, 0, r},    {"v3", R, 0, r},     {"v3", -R, 0, r}};
   };
-  const auto ball = [](double r) { return std::vector<Round>{{"v1", 0, 0, r}, {"v2", 0, 0, r}, {"v3", 0, 0, r}}; };
+  const auto ball = [](double r) {
+    return std::vector<Round>{{"v1", 0, 0, r}, {"v2", 0, 0, r}, {"v3", 0, 0, r}};
+  };
   const std::vector<Case> cases = {
       {"ring R20 r5", ring_part(20, 5, 360), ring(20, 5), true},
       {"ring R30 r4", ring_part(30, 4, 360), ring(30, 4), true},
@@ -531,60 +538,177 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
       // its ends at a tangent.
       // Seen from the side, the circles of its top and bottom run out to the
       // tube's circle at its end and back, and meet it at a tangent there.
-      {"ring R20 r5 120°", ring_part(20, 5, 120), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R20 r5 120°",
+       ring_part(20, 5, 120),
+       {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R30 r4 120°", ring_part(30, 4, 120), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R30 r4 120°",
+       ring_part(30, 4, 120),
+       {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R20 r5 90°", ring_part(20, 5, 90), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R20 r5 90°",
+       ring_part(20, 5, 90),
+       {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R20 r5 150°", ring_part(20, 5, 150), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R20 r5 150°",
+       ring_part(20, 5, 150),
+       {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R18 r4 60°", ring_part(18, 4, 60), {{"v2", 0, 0, 22}, {"v2", 0, 0, 14}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R18 r4 60°",
+       ring_part(18, 4, 60),
+       {{"v2", 0, 0, 22}, {"v2", 0, 0, 14}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
       // A tube thick for its ring: the far halves of those circles lie
       // behind their near halves, seen through in bits beside steep facets.
-      {"ring R12 r6 120°", ring_part(12, 6, 120), {{"v2", 0, 0, 18}, {"v2", 0, 0, 6}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R12 r6 120°",
+       ring_part(12, 6, 120),
+       {{"v2", 0, 0, 18}, {"v2", 0, 0, 6}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R15 r7 120°", ring_part(15, 7, 120), {{"v2", 0, 0, 22}, {"v2", 0, 0, 8}}, false, {}, {"v2", "v3"}, true},
-      {"ring R25 r3 150°", ring_part(25, 3, 150), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R15 r7 120°",
+       ring_part(15, 7, 120),
+       {{"v2", 0, 0, 22}, {"v2", 0, 0, 8}},
+       false,
+       {},
+       {"v2", "v3"},
        true},
-      {"ring R30 r4 150°", ring_part(30, 4, 150), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R25 r3 150°",
+       ring_part(25, 3, 150),
+       {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R25 r3 160°", ring_part(25, 3, 160), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R30 r4 150°",
+       ring_part(30, 4, 150),
+       {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
+       true},
+      {"ring R25 r3 160°",
+       ring_part(25, 3, 160),
+       {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
       // Past a half turn, the top and bottom lines run on into the end's
       // circle where it touches them, seen from the front or the side; past
       // three quarters, the side view's tube circles meet the lines where
       // they turn back.
-      {"ring R20 r5 200°", ring_part(20, 5, 200), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R20 r5 200°",
+       ring_part(20, 5, 200),
+       {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R20 r5 300°", ring_part(20, 5, 300), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R20 r5 300°",
+       ring_part(20, 5, 300),
+       {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R30 r4 200°", ring_part(30, 4, 200), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R30 r4 200°",
+       ring_part(30, 4, 200),
+       {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R25 r3 300°", ring_part(25, 3, 300), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R25 r3 300°",
+       ring_part(25, 3, 300),
+       {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R20 r5 330°", ring_part(20, 5, 330), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R20 r5 330°",
+       ring_part(20, 5, 330),
+       {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R20 r5 280°", ring_part(20, 5, 280), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R20 r5 280°",
+       ring_part(20, 5, 280),
+       {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R20 r5 340°", ring_part(20, 5, 340), {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R20 r5 340°",
+       ring_part(20, 5, 340),
+       {{"v2", 0, 0, 25}, {"v2", 0, 0, 15}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R25 r3 330°", ring_part(25, 3, 330), {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R25 r3 330°",
+       ring_part(25, 3, 330),
+       {{"v2", 0, 0, 28}, {"v2", 0, 0, 22}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R30 r4 300°", ring_part(30, 4, 300), {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R30 r4 300°",
+       ring_part(30, 4, 300),
+       {{"v2", 0, 0, 34}, {"v2", 0, 0, 26}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R16 r6 300°", ring_part(16, 6, 300), {{"v2", 0, 0, 22}, {"v2", 0, 0, 10}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R16 r6 300°",
+       ring_part(16, 6, 300),
+       {{"v2", 0, 0, 22}, {"v2", 0, 0, 10}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
-      {"ring R12 r6 300°", ring_part(12, 6, 300), {{"v2", 0, 0, 18}, {"v2", 0, 0, 6}}, false, {}, {"v1", "v2", "v3"},
+      {"ring R12 r6 300°",
+       ring_part(12, 6, 300),
+       {{"v2", 0, 0, 18}, {"v2", 0, 0, 6}},
+       false,
+       {},
+       {"v1", "v2", "v3"},
        true},
       // Tilted about y, the ring reaches R cos 30° + r along x and R + r
       // along y, seen from above.
-      {"ring R20 r5 tilted 30°", ring_part(20, 5, 360, 30), {}, false, std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},
-      {"ring R30 r4 tilted 30°", ring_part(30, 4, 360, 30), {}, false, std::array{30 * std::sqrt(3.0) / 2 + 4, 34.0}},
+      {"ring R20 r5 tilted 30°",
+       ring_part(20, 5, 360, 30),
+       {},
+       false,
+       std::array{20 * std::sqrt(3.0) / 2 + 5, 25.0}},
+      {"ring R30 r4 tilted 30°",
+       ring_part(30, 4, 360, 30),
+       {},
+       false,
+       std::array{30 * std::sqrt(3.0) / 2 + 4, 34.0}},
       {"ball R10", ball_part(10, 0), ball(10), true},
       {"ball R7", ball_part(7, 0), ball(7), true},
-      {"ball R10 bored r3", ball_part(10, 3), {{"v2", 0, 0, 10}, {"v2", 0, 0, 3}, {"v1", 0, 0, 10}}, true},
+      {"ball R10 bored r3",
+       ball_part(10, 3),
+       {{"v2", 0, 0, 10}, {"v2", 0, 0, 3}, {"v1", 0, 0, 10}},
+       true},
       {"block R5 top R2", rounded_block(60, 40, 20, 5, "max_z", 2), {}, false},
   };
   for (const Case& c : cases) {
@@ -596,11 +720,13 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
     for (const std::string view : {"v1", "v2", "v3"}) {
       SCOPED_TRACE(view);
       // Closed, on the sheet as every export draws it.
-      const std::vector<PlanePoint> loose = c.analytic           ? loose_ends(sheet, view, 5e-3)
-                                            : c.closed.contains(view) ? ends_off_lines(sheet, view, 5e-3)
-                                                                      : std::vector<PlanePoint>{};
-      EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at (" << (loose.empty() ? 0 : loose[0].x)
-                                 << ", " << (loose.empty() ? 0 : loose[0].y) << ")";
+      const std::vector<PlanePoint> loose = c.analytic ? loose_ends(sheet, view, 5e-3)
+                                            : c.closed.contains(view)
+                                                ? ends_off_lines(sheet, view, 5e-3)
+                                                : std::vector<PlanePoint>{};
+      EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at ("
+                                 << (loose.empty() ? 0 : loose[0].x) << ", "
+                                 << (loose.empty() ? 0 : loose[0].y) << ")";
       const std::set<std::string> listed = listed_edges(st, view);
       for (const std::string& key : drawn_keys(st, view)) EXPECT_TRUE(listed.contains(key)) << key;
       const auto v = std::ranges::find(st.views, view, &ViewResult::id);
@@ -608,7 +734,8 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
       for (const auto& p : v->projection->pieces) {
         const bool outline = p.key.find('.') != std::string::npos;
         if ((c.analytic || (c.exact_outlines && outline)) && p.visible) {
-          EXPECT_FALSE(std::holds_alternative<drawing::projection::PolylineCurve>(p.geometry)) << p.key;
+          EXPECT_FALSE(std::holds_alternative<drawing::projection::PolylineCurve>(p.geometry))
+              << p.key;
         }
       }
       if (c.top_extent && view == "v2") {
@@ -623,17 +750,22 @@ TEST(ViewOutlines, RingsAndBallsAreOutlinedByExactCirclesAndLinesAndListed) {
         if (want.view != view) continue;
         const bool drawn = std::ranges::any_of(v->projection->pieces, [&](const auto& p) {
           const auto near = [&](drawing::projection::Point2 ctr, double r) {
-            return std::hypot(ctr.x - want.cx, ctr.y - want.cy) < 1e-6 && std::abs(r - want.r) < 1e-6;
+            return std::hypot(ctr.x - want.cx, ctr.y - want.cy) < 1e-6 &&
+                   std::abs(r - want.r) < 1e-6;
           };
-          if (const auto* k = std::get_if<drawing::projection::CircleCurve>(&p.geometry)) return near(k->center, k->radius);
-          if (const auto* a = std::get_if<drawing::projection::ArcCurve>(&p.geometry)) return near(a->center, a->radius);
+          if (const auto* k = std::get_if<drawing::projection::CircleCurve>(&p.geometry))
+            return near(k->center, k->radius);
+          if (const auto* a = std::get_if<drawing::projection::ArcCurve>(&p.geometry))
+            return near(a->center, a->radius);
           return false;
         });
-        EXPECT_TRUE(drawn) << "no circle R " << want.r << " about (" << want.cx << ", " << want.cy << ")";
+        EXPECT_TRUE(drawn) << "no circle R " << want.r << " about (" << want.cx << ", " << want.cy
+                           << ")";
         // Listed as what it is, an arc or a circle of its radius.
         const bool listed_round = std::ranges::any_of(v->projection->edges, [&](const auto& e) {
           return e.drawn && e.radius && std::abs(*e.radius - want.r) < 1e-6 &&
-                 (e.shape == drawing::projection::SummaryShape::Arc || e.shape == drawing::projection::SummaryShape::Circle);
+                 (e.shape == drawing::projection::SummaryShape::Arc ||
+                  e.shape == drawing::projection::SummaryShape::Circle);
         });
         EXPECT_TRUE(listed_round) << "R " << want.r;
       }
@@ -744,10 +876,11 @@ TEST(ViewOutlines, TheAnswerListsACircleDrawnWholeOnceAndACurveWithItsBox) {
 std::string window_part(double r, double zc, double ze) {
   return R"({"schema":"vantorel.part/1","name":"window","features":[)"
          R"({"id":"a","type":"box","size":[40,10,40],"center":[0,0,20]},)"
-         R"({"id":"h","type":"cylinder","radius":)" + num(r) + R"(,"height":20,"axis":"Y","base":[0,-10,)" + num(zc) +
+         R"({"id":"h","type":"cylinder","radius":)" +
+         num(r) + R"(,"height":20,"axis":"Y","base":[0,-10,)" + num(zc) +
          R"(],"operation":"cut"},)"
-         R"({"id":"b","type":"box","size":[60,20,)" + num(ze) + R"(],"center":[0,20,)" + num(ze / 2) +
-         R"(],"operation":"new"}]})";
+         R"({"id":"b","type":"box","size":[60,20,)" +
+         num(ze) + R"(],"center":[0,20,)" + num(ze / 2) + R"(],"operation":"new"}]})";
 }
 
 // A plate with a wall along its back and a post r `r` before the wall: the
@@ -756,7 +889,8 @@ std::string post_before_wall(double r) {
   return R"({"schema":"vantorel.part/1","name":"post","features":[)"
          R"({"id":"p","type":"box","size":[60,40,10],"center":[0,0,5]},)"
          R"({"id":"w","type":"box","size":[60,10,20],"center":[0,15,20],"operation":"add"},)"
-         R"({"id":"c","type":"cylinder","radius":)" + num(r) + R"(,"height":30,"base":[0,-8,10],"operation":"add"}]})";
+         R"({"id":"c","type":"cylinder","radius":)" +
+         num(r) + R"(,"height":30,"base":[0,-8,10],"operation":"add"}]})";
 }
 
 TEST(ViewOutlines, AnEdgePassingBehindAnOutlineEndsOnIt) {
@@ -767,12 +901,19 @@ TEST(ViewOutlines, AnEdgePassingBehindAnOutlineEndsOnIt) {
   };
   const auto window = [](double r, double zc, double ze) {
     const double x = std::sqrt(r * r - (zc - ze) * (zc - ze));
-    return Case{"hole r" + base::plain_number(r) + " at " + base::plain_number(zc) + ", edge at " + base::plain_number(ze),
-                window_part(r, zc, ze), {{x, ze}, {-x, ze}}};
+    return Case{"hole r" + base::plain_number(r) + " at " + base::plain_number(zc) + ", edge at " +
+                    base::plain_number(ze),
+                window_part(r, zc, ze),
+                {{x, ze}, {-x, ze}}};
   };
   const std::vector<Case> cases = {
-      window(8, 23, 20), window(8, 27, 20), window(8, 27.6, 20), window(10, 29, 20), window(5, 22, 20),
-      window(6.5, 21, 18), window(6.5, 24, 18),
+      window(8, 23, 20),
+      window(8, 27, 20),
+      window(8, 27.6, 20),
+      window(10, 29, 20),
+      window(5, 22, 20),
+      window(6.5, 21, 18),
+      window(6.5, 24, 18),
       {"post r6", post_before_wall(6), {{6, 30}, {-6, 30}}},
       {"post r7.3", post_before_wall(7.3), {{7.3, 30}, {-7.3, 30}}},
   };
@@ -800,7 +941,8 @@ TEST(ViewOutlines, AnEdgePassingBehindAnOutlineEndsOnIt) {
         double nearest = std::numeric_limits<double>::infinity();
         for (std::size_t k = 0; k < sheet.items.size(); ++k) {
           const drawing::SheetItem& item = sheet.items[k];
-          if (k != e.item && item.view == "v1" && item.layer == drawing::SheetLayer::kVisible && item.ref)
+          if (k != e.item && item.view == "v1" && item.layer == drawing::SheetLayer::kVisible &&
+              item.ref)
             nearest = std::min(nearest, distance_to(item, e.at));
         }
         EXPECT_LE(nearest, 1e-3);
@@ -811,7 +953,8 @@ TEST(ViewOutlines, AnEdgePassingBehindAnOutlineEndsOnIt) {
 }
 
 TEST(ViewOutlines, ASpringsTopViewListsEveryEdgeItDraws) {
-  for (const auto& [coil, wire, pitch, turns] : {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}}) {
+  for (const auto& [coil, wire, pitch, turns] :
+       {std::tuple{20.0, 3.0, 8.0, 5.0}, {15.0, 2.0, 12.0, 3.0}}) {
     SCOPED_TRACE("spring r " + base::plain_number(coil));
     const std::string spring = spring_part(coil, wire, pitch, turns);
     auto made = drawing_of(spring);
@@ -819,7 +962,8 @@ TEST(ViewOutlines, ASpringsTopViewListsEveryEdgeItDraws) {
     for (const std::string view : {"v1", "v2", "v3"}) {
       SCOPED_TRACE(view);
       const std::set<std::string> listed = listed_edges(made.value(), view);
-      for (const std::string& key : drawn_keys(made.value(), view)) EXPECT_TRUE(listed.contains(key)) << key;
+      for (const std::string& key : drawn_keys(made.value(), view))
+        EXPECT_TRUE(listed.contains(key)) << key;
     }
   }
 }
@@ -835,7 +979,8 @@ std::vector<drawing::projection::Point2> piece_ends(const drawing::projection::P
     std::vector<Point2> out;
     for (const double t : {a->start, a->start + a->sweep}) {
       const double rad = t * std::numbers::pi / 180;
-      out.push_back({a->center.x + a->radius * std::cos(rad), a->center.y + a->radius * std::sin(rad)});
+      out.push_back(
+          {a->center.x + a->radius * std::cos(rad), a->center.y + a->radius * std::sin(rad)});
     }
     return out;
   }
@@ -847,7 +992,8 @@ double piece_distance(const drawing::projection::ProjectedPiece& p, drawing::pro
   using namespace drawing::projection;
   const auto to_segment = [&](Point2 a, Point2 b) {
     const double du = b.x - a.x, dv = b.y - a.y, len2 = du * du + dv * dv;
-    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
+    const double t =
+        len2 > 0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
     return std::hypot(q.x - a.x - t * du, q.y - a.y - t * dv);
   };
   if (const auto* l = std::get_if<LineCurve>(&p.geometry)) return to_segment(l->a, l->b);
@@ -876,14 +1022,15 @@ double piece_distance(const drawing::projection::ProjectedPiece& p, drawing::pro
 // outline is where the tube's normal is square to the line of sight, at
 // each meridian two points; sampled finely, a cusp is a sample near q where
 // the view path reverses.
-bool at_outline_cusp(double big, double tube, double tilt, const std::string& view, drawing::projection::Point2 q) {
+bool at_outline_cusp(double big, double tube, double tilt, const std::string& view,
+                     drawing::projection::Point2 q) {
   using V = std::array<double, 3>;
   const double t = tilt * std::numbers::pi / 180;
   const V a{-std::sin(t), 0, std::cos(t)}, u{std::cos(t), 0, std::sin(t)};
   const V w{a[1] * u[2] - a[2] * u[1], a[2] * u[0] - a[0] * u[2], a[0] * u[1] - a[1] * u[0]};
   const V d = view == "v1" ? V{0, 1, 0} : view == "v2" ? V{0, 0, -1} : V{-1, 0, 0};
   const auto seen = [&](const V& p) {
-    return view == "v1" ? drawing::projection::Point2{p[0], p[2]}
+    return view == "v1"   ? drawing::projection::Point2{p[0], p[2]}
            : view == "v2" ? drawing::projection::Point2{p[0], p[1]}
                           : drawing::projection::Point2{p[1], p[2]};
   };
@@ -894,18 +1041,20 @@ bool at_outline_cusp(double big, double tube, double tilt, const std::string& vi
       const double th = 2 * std::numbers::pi * k / kSamples;
       V e;
       for (int i = 0; i < 3; ++i) e[i] = std::cos(th) * u[i] + std::sin(th) * w[i];
-      const double ed = e[0] * d[0] + e[1] * d[1] + e[2] * d[2], ad = a[0] * d[0] + a[1] * d[1] + a[2] * d[2];
+      const double ed = e[0] * d[0] + e[1] * d[1] + e[2] * d[2],
+                   ad = a[0] * d[0] + a[1] * d[1] + a[2] * d[2];
       const double phi = std::atan2(-ed * branch, ad * branch);
       V p;
-      for (int i = 0; i < 3; ++i) p[i] = e[i] * big + (std::cos(phi) * e[i] + std::sin(phi) * a[i]) * tube;
+      for (int i = 0; i < 3; ++i)
+        p[i] = e[i] * big + (std::cos(phi) * e[i] + std::sin(phi) * a[i]) * tube;
       path[k] = seen(p);
     }
     for (int k = 0; k < kSamples; ++k) {
       if (std::hypot(path[k].x - q.x, path[k].y - q.y) > 1e-3) continue;
       const auto& before = path[(k - kStep + kSamples) % kSamples];
       const auto& after = path[(k + kStep) % kSamples];
-      const double onward =
-          (after.x - path[k].x) * (path[k].x - before.x) + (after.y - path[k].y) * (path[k].y - before.y);
+      const double onward = (after.x - path[k].x) * (path[k].x - before.x) +
+                            (after.y - path[k].y) * (path[k].y - before.y);
       if (onward < 0) return true;
     }
   }
@@ -916,10 +1065,11 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
   struct Case {
     double big, tube, tilt;
   };
-  const Case cases[] = {{20, 5, 30}, {30, 4, 30}, {20, 5, 45}, {20, 5, 10}, {12, 6, 30}, {25, 3, 60}};
+  const Case cases[] = {{20, 5, 30}, {30, 4, 30}, {20, 5, 45},
+                        {20, 5, 10}, {12, 6, 30}, {25, 3, 60}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("ring R" + base::plain_number(c.big) + " r" + base::plain_number(c.tube) + " tilted " +
-                 base::plain_number(c.tilt) + "°");
+    SCOPED_TRACE("ring R" + base::plain_number(c.big) + " r" + base::plain_number(c.tube) +
+                 " tilted " + base::plain_number(c.tilt) + "°");
     auto made = drawing_of(ring_part(c.big, c.tube, 360, c.tilt));
     ASSERT_TRUE(made) << made.error();
     for (const std::string view : {"v1", "v2", "v3"}) {
@@ -944,7 +1094,8 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
       for (std::size_t k = 0; k < pieces.size(); ++k) {
         // A face's outline: the face's key (":s…"), '.', its number.
         const std::string& key = pieces[k].key;
-        const bool face_outline = key.find(":s") != std::string::npos && key.find('.') != std::string::npos;
+        const bool face_outline =
+            key.find(":s") != std::string::npos && key.find('.') != std::string::npos;
         if (!pieces[k].visible || !(face_outline || every_end)) continue;
         for (const drawing::projection::Point2& e : piece_ends(pieces[k])) {
           bool met = false, passes_behind = false;
@@ -952,18 +1103,21 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
             if (m == k) continue;
             if (pieces[m].visible && piece_distance(pieces[m], e) <= near) met = true;
             if (!every_end && !pieces[m].visible && pieces[m].key == pieces[k].key)
-              for (const auto& o : piece_ends(pieces[m])) passes_behind |= std::hypot(o.x - e.x, o.y - e.y) <= 1e-6;
+              for (const auto& o : piece_ends(pieces[m]))
+                passes_behind |= std::hypot(o.x - e.x, o.y - e.y) <= 1e-6;
           }
           if (met || passes_behind || at_outline_cusp(c.big, c.tube, c.tilt, view, e)) continue;
           ++loose;
-          ADD_FAILURE() << pieces[k].key << " ends at (" << e.x << ", " << e.y << ") off every other line";
+          ADD_FAILURE() << pieces[k].key << " ends at (" << e.x << ", " << e.y
+                        << ") off every other line";
         }
       }
       EXPECT_EQ(loose, 0u);
       if (view == "v2") {
         // Seen from above the ring reaches R cos(tilt) + r along x and
         // R + r along y, on its drawn outline within the drawing's tolerance.
-        const double x = c.big * std::cos(c.tilt * std::numbers::pi / 180) + c.tube, y = c.big + c.tube;
+        const double x = c.big * std::cos(c.tilt * std::numbers::pi / 180) + c.tube,
+                     y = c.big + c.tube;
         EXPECT_NEAR(v->projection->max.x, x, 5e-3);
         EXPECT_NEAR(-v->projection->min.x, x, 5e-3);
         EXPECT_NEAR(v->projection->max.y, y, 5e-3);
@@ -972,7 +1126,6 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
     }
   }
 }
-
 
 }  // namespace
 }  // namespace vantorel::core::document

@@ -82,7 +82,8 @@ constexpr int kOpenReads = 3;
 
 // The open model that holds the file, answered in place of a second copy:
 // two models of one file could each be saved over the other's work.
-base::Result<regen::ModelInfo, OpError> the_open_one(const ModelStore& store, const std::string& id) {
+base::Result<regen::ModelInfo, OpError> the_open_one(const ModelStore& store,
+                                                     const std::string& id) {
   auto info = describe_model(store, id);
   if (info) info.value().already_open = true;
   return info;

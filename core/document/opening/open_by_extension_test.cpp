@@ -217,10 +217,19 @@ TEST(OpenFileTest, AFileAnOpenModelHoldsOpensAsThatModel) {
     write_file(file, row.content);
     fs::path again = file;
     switch (row.way) {
-      case Way::kSamePath: break;
-      case Way::kLink: again = temp.path() / "sub" / row.file; fs::create_symlink(file, again); break;
-      case Way::kDotDot: again = temp.path() / "sub" / ".." / row.file; break;
-      case Way::kHardLink: again = temp.path() / "sub" / row.file; fs::create_hard_link(file, again); break;
+      case Way::kSamePath:
+        break;
+      case Way::kLink:
+        again = temp.path() / "sub" / row.file;
+        fs::create_symlink(file, again);
+        break;
+      case Way::kDotDot:
+        again = temp.path() / "sub" / ".." / row.file;
+        break;
+      case Way::kHardLink:
+        again = temp.path() / "sub" / row.file;
+        fs::create_hard_link(file, again);
+        break;
     }
     auto first = open_file(*f.store, file, 0.05);
     ASSERT_TRUE(first) << first.error().message;
@@ -329,7 +338,8 @@ TEST(OpenFileTest, OpensOfOneFileAtOnceLeaveOneModel) {
       Fixture f;
       TempFolder temp;
       const fs::path file = temp.path() / name;
-      write_file(file, std::string(name).ends_with(".step") ? std::string("ISO-10303-21;") : part_text());
+      write_file(file,
+                 std::string(name).ends_with(".step") ? std::string("ISO-10303-21;") : part_text());
       std::vector<std::string> ids(kOpens);
       std::vector<std::thread> threads;
       for (int i = 0; i < kOpens; ++i) {

@@ -93,8 +93,9 @@ base::Result<void, OpError> refuse_file_of_another_model(const ModelStore& store
     if (own_file && !file.dirty) continue;
     const std::string name = "\"" + file.name + "\"";
     return base::Err(OpError::make(ErrorCode::kBadRequest,
-                                   "cannot save to " + text_lossy(target.native()) + ": it is the file of the open " +
-                                       file.kind + " " + name + " (model " + file.model_id +
+                                   "cannot save to " + text_lossy(target.native()) +
+                                       ": it is the file of the open " + file.kind + " " + name +
+                                       " (model " + file.model_id +
                                        "); save under another name, or close " + name + " first"));
   }
   return {};

@@ -397,8 +397,9 @@ TEST(SaveHeldFileTest, AFileAnotherOpenModelRecordsIsRefusedNamingThatModel) {
     const fs::path target = row.saver == Kind::kAssembly ? assembly_file_path(given)
                                                          : path_with_extension(given, row.saver == Kind::kPart ? "vtpt" : "vtdrw");
     EXPECT_EQ(saved.error().code, ErrorCode::kBadRequest);
-    EXPECT_EQ(saved.error().message, "cannot save to " + target.string() + ": it is the file of the open " +
-                                         row.kind_word + " \"bee0\" (model " + holder +
+    EXPECT_EQ(saved.error().message, "cannot save to " + target.string() +
+                                         ": it is the file of the open " + row.kind_word +
+                                         " \"bee0\" (model " + holder +
                                          "); save under another name, or close \"bee0\" first");
     // Nothing was written and neither model changed its record.
     EXPECT_EQ(fs::exists(held) ? read_file(held) : std::string(), bytes);
@@ -459,14 +460,16 @@ TEST(SaveHeldFileTest, AnUnchangedCopyOfTheSameFileDoesNotHoldItBack) {
     if (row.other_changed) change(first);
     // Either copy saving, whichever opened first.
     for (const auto& [saver, other] : {std::pair{second, first}, std::pair{first, second}}) {
-      if (!row.other_changed && saver == first) continue;  // the first is unchanged: nothing to save
+      if (!row.other_changed && saver == first)
+        continue;  // the first is unchanged: nothing to save
       auto saved = save_part(store, saver, file.string());
       EXPECT_EQ(static_cast<bool>(saved), row.saves) << (saved ? "" : saved.error().message);
       if (row.saves) {
         EXPECT_NE(read_file(file).find("changed in " + saver), std::string::npos);
       } else {
         EXPECT_EQ(saved.error().message, "cannot save to " + file.string() +
-                                             ": it is the file of the open part \"mine\" (model " + other +
+                                             ": it is the file of the open part \"mine\" (model " +
+                                             other +
                                              "); save under another name, or close \"mine\" first");
         EXPECT_EQ(read_file(file), text);
       }

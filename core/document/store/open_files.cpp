@@ -26,8 +26,8 @@ std::vector<RecordedFile> recorded_files(const ModelStore& store) {
   store.visit_models([&](const OpenModel& m) { models.push_back(m); });
   std::vector<RecordedFile> files;
   for (const OpenModel& m : models) {
-    const auto add = [&](std::string kind, const std::string& name, const std::optional<fs::path>& path,
-                         bool dirty) {
+    const auto add = [&](std::string kind, const std::string& name,
+                         const std::optional<fs::path>& path, bool dirty) {
       if (path && !path->empty()) files.push_back({m.id, std::move(kind), name, *path, dirty});
     };
     if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&m.model)) {
@@ -58,7 +58,8 @@ bool same_file(const fs::path& a, const fs::path& b) {
   return resolved_or_normal(a) == resolved_or_normal(b);
 }
 
-std::optional<RecordedFile> model_of_file(const ModelStore& store, const fs::path& path, std::string_view except) {
+std::optional<RecordedFile> model_of_file(const ModelStore& store, const fs::path& path,
+                                          std::string_view except) {
   for (RecordedFile& file : recorded_files(store)) {
     if (file.model_id != except && same_file(file.path, path)) return std::move(file);
   }

@@ -33,7 +33,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The first open model, in store order, that records `path` as its file,
 // leaving out the model `except`; none when no model holds it.
-std::optional<RecordedFile> model_of_file(const ModelStore& store, const std::filesystem::path& path,
+std::optional<RecordedFile> model_of_file(const ModelStore& store,
+                                          const std::filesystem::path& path,
                                           std::string_view except = {});
 
 }  // namespace vantorel::core::document

@@ -74,7 +74,8 @@ TEST(RebuildPart, KeepsWhatTheFileHolds) {
       part->state().saved_revision = part->state().revision;  // as a save leaves it
     }
     if (edited) {
-      ASSERT_TRUE(apply_part_operations(store, id, ops_from(R"([{"op":"rename_part","name":"q"}])"), false, true));
+      ASSERT_TRUE(apply_part_operations(store, id, ops_from(R"([{"op":"rename_part","name":"q"}])"),
+                                        false, true));
     }
     for (const bool force : {false, true, true}) {
       auto rebuilt = rebuild_part(store, id, force);

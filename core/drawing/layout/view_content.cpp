@@ -189,7 +189,8 @@ void ViewBoxAccumulator::extend(const SheetShape& shape) {
     const double base = std::floor(from / 360) * 360;
     const double lo = from - base;
     const double hi = lo + std::fabs(s->sweep);
-    for (int k = static_cast<int>(std::ceil(lo / 90)); k * 90.0 < hi && k < 8; ++k) extend(s->c + quarter[k % 4]);
+    for (int k = static_cast<int>(std::ceil(lo / 90)); k * 90.0 < hi && k < 8; ++k)
+      extend(s->c + quarter[k % 4]);
   }
 }
 

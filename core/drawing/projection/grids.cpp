@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "base/checked.hpp"
-#include "base/panic.hpp"
 #include "base/hash_mix.hpp"
+#include "base/panic.hpp"
 #include "base/saturating_cast.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 
@@ -259,7 +259,8 @@ namespace {
 }  // namespace
 
 bool SegmentGrid::covers(Point2 point, double t) const {
-  return any_segment(*this, point, t, [&](const Segment& s) { return segment_alongside(s, point, t); });
+  return any_segment(*this, point, t,
+                     [&](const Segment& s) { return segment_alongside(s, point, t); });
 }
 
 double SegmentGrid::distance_elsewhere(Point2 point, double t) const {
@@ -278,9 +279,12 @@ bool SegmentGrid::passes_elsewhere(Point2 point, double t, double meet) const {
     const double len2 = du * du + dv * dv;
     if (len2 > 0.0) {
       const double tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
-      if (0.0 <= tau && tau <= 1.0 && t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv)) return true;
+      if (0.0 <= tau && tau <= 1.0 &&
+          t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv))
+        return true;
     }
-    return meet >= distance(point.x, point.y, s.pu, s.pv) || meet >= distance(point.x, point.y, s.qu, s.qv);
+    return meet >= distance(point.x, point.y, s.pu, s.pv) ||
+           meet >= distance(point.x, point.y, s.qu, s.qv);
   });
 }
 

@@ -1,8 +1,8 @@
 #include "core/drawing/projection/outlines.hpp"
 
-#include <cmath>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -160,7 +160,8 @@ std::optional<SilhouetteChain> shape_cylinder(const std::vector<Point3>& q, cons
 void even_circle(SilhouetteChain& c, Vector3 d, double h, double outward) {
   const std::size_t n = c.points.size();
   if (n < 2) return;
-  const Vector3 x = unit_or(c.points.front() - c.center - d * dot(c.points.front() - c.center, d), {1.0, 0.0, 0.0});
+  const Vector3 x = unit_or(c.points.front() - c.center - d * dot(c.points.front() - c.center, d),
+                            {1.0, 0.0, 0.0});
   const Vector3 y = cross(d, x);
   std::vector<double> turn(n, 0.0);
   for (std::size_t i = 1; i < n; ++i) {
@@ -171,10 +172,12 @@ void even_circle(SilhouetteChain& c, Vector3 d, double h, double outward) {
     turn[i] = a;
   }
   const auto [lo, hi] = std::ranges::minmax(turn);
-  const bool closed = magnitude(c.points.front() - c.points.back()) <= kDegenerateLength || hi - lo >= 2.0 * kPi;
+  const bool closed =
+      magnitude(c.points.front() - c.points.back()) <= kDegenerateLength || hi - lo >= 2.0 * kPi;
   double from = turn.back() >= turn.front() ? lo : hi, to = turn.back() >= turn.front() ? hi : lo;
   if (closed) from = 0.0, to = turn.back() >= 0.0 ? 2.0 * kPi : -2.0 * kPi;
-  const int segments = std::max(8, static_cast<int>(std::ceil(kGeneratorSegments * std::abs(to - from) / (2.0 * kPi))));
+  const int segments = std::max(
+      8, static_cast<int>(std::ceil(kGeneratorSegments * std::abs(to - from) / (2.0 * kPi))));
   c.points.clear();
   c.probes.clear();
   for (int k = 0; k <= segments; ++k) {
@@ -219,7 +222,7 @@ struct TorusPoint {
   Point3 at;
   Vector3 normal;  // of the torus, away from its tube's centre circle
   TorusBranch branch = TorusBranch::Curve;
-  Vector3 radial;  // e of the meridian it lies on
+  Vector3 radial;     // e of the meridian it lies on
   double side = 0.0;  // the sign of sin(phi) on a parallel, of e·w on a meridian
   // On a parallel, the sign of e·D: its near and far halves both project
   // onto one straight line, and turn back on it where they meet.
@@ -236,9 +239,14 @@ std::array<TorusPoint, 2> torus_branch_points(const Point3& q, const TorusSurfac
   const double c = dot(u, e), sn = dot(u, t.axis);
   const Vector3 u0 = unit_or(e0 * c + t.axis * sn, e0);
   const double up = sn >= 0.0 ? 1.0 : -1.0;
-  TorusPoint meridian{t.center + e0 * t.major + u0 * t.minor, u0, TorusBranch::Meridian, e0, 0.0, 0.0};
+  TorusPoint meridian{
+      t.center + e0 * t.major + u0 * t.minor, u0, TorusBranch::Meridian, e0, 0.0, 0.0};
   meridian.side = dot(e0, cross(t.axis, d)) >= 0.0 ? 1.0 : -1.0;
-  const TorusPoint parallel{t.center + e * t.major + t.axis * (up * t.minor), t.axis * up, TorusBranch::Parallel, e, up,
+  const TorusPoint parallel{t.center + e * t.major + t.axis * (up * t.minor),
+                            t.axis * up,
+                            TorusBranch::Parallel,
+                            e,
+                            up,
                             dot(e, d) >= 0.0 ? 1.0 : -1.0};
   return {meridian, parallel};
 }
@@ -272,7 +280,8 @@ bool same_run(const TorusPoint& x, const TorusPoint& y) {
 // Where a run of x's meets the next, of y's, square to the axis: a meridian
 // meets a parallel on it, and a parallel's two halves meet square to the
 // line of sight.
-std::optional<Point3> runs_meet(const TorusPoint& x, const TorusPoint& y, const TorusSurface& t, Vector3 d) {
+std::optional<Point3> runs_meet(const TorusPoint& x, const TorusPoint& y, const TorusSurface& t,
+                                Vector3 d) {
   if (x.branch == y.branch && x.branch == TorusBranch::Meridian) return std::nullopt;
   if (x.branch == y.branch) {
     if (x.side != y.side) return std::nullopt;
@@ -284,7 +293,8 @@ std::optional<Point3> runs_meet(const TorusPoint& x, const TorusPoint& y, const 
   return t.center + m.radial * t.major + t.axis * (p.side * t.minor);
 }
 
-std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const TorusSurface& t, Vector3 d, double h) {
+std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const TorusSurface& t,
+                                         Vector3 d, double h) {
   const double b = dot(t.axis, d);
   const bool along = std::abs(b) > kCylinderEndOn, across = std::abs(b) < kTorusAcrossSight;
   // Moved onto the outline one by one, crossings where the mesh's zigzag
@@ -301,7 +311,8 @@ std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const Tor
     }
     moved.push_back(m);
   }
-  if (q.size() >= 2 && q.front() == q.back() && moved.back().at != moved.front().at) moved.push_back(moved.front());
+  if (q.size() >= 2 && q.front() == q.back() && moved.back().at != moved.front().at)
+    moved.push_back(moved.front());
   if (moved.size() < 2) return {};
   const auto add = [&](SilhouetteChain& c, const Point3& p, const Vector3& n) {
     c.points.push_back(p);
@@ -314,9 +325,8 @@ std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const Tor
     if (along) {
       // Every point on the outer circle, or every one on the inner.
       const bool outer = dot(moved.front().normal, moved.front().radial) >= 0.0;
-      const bool one = std::ranges::all_of(moved, [&](const TorusPoint& p) {
-        return (dot(p.normal, p.radial) >= 0.0) == outer;
-      });
+      const bool one = std::ranges::all_of(
+          moved, [&](const TorusPoint& p) { return (dot(p.normal, p.radial) >= 0.0) == outer; });
       if (one && (outer || t.major > t.minor)) {
         c.shape = EdgeShape::Circle;
         c.center = t.center;
@@ -329,7 +339,9 @@ std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const Tor
   // Square to the axis: runs of one branch and side, each ending where the
   // next begins, on the crossing of the meridian and the parallel.
   const auto same = same_run;
-  const auto crossing = [&](const TorusPoint& x, const TorusPoint& y) { return runs_meet(x, y, t, d); };
+  const auto crossing = [&](const TorusPoint& x, const TorusPoint& y) {
+    return runs_meet(x, y, t, d);
+  };
   // Crossings beside where the branches meet may fall nearer the other
   // one, a point or two at a time (on a ring cut short by an end face,
   // say): such a chain stays a curve through the outline's own points. A
@@ -349,10 +361,12 @@ std::vector<SilhouetteChain> shape_torus(const std::vector<Point3>& q, const Tor
     const auto line_end = [&](const TorusPoint& circle, const TorusPoint& other_half) {
       const TorusPoint& run = moved[from];
       return run.branch == TorusBranch::Parallel && circle.branch == TorusBranch::Meridian &&
-             other_half.branch == TorusBranch::Parallel && other_half.side == run.side && other_half.half != run.half;
+             other_half.branch == TorusBranch::Parallel && other_half.side == run.side &&
+             other_half.half != run.half;
     };
-    const bool at_line_end = from != 0 && i != moved.size() &&
-                             (line_end(moved[from - 1], moved[i]) || line_end(moved[i], moved[from - 1]));
+    const bool at_line_end =
+        from != 0 && i != moved.size() &&
+        (line_end(moved[from - 1], moved[i]) || line_end(moved[i], moved[from - 1]));
     if (from != 0 && i != moved.size() && !at_line_end) shortest = std::min(shortest, i - from);
     ++runs;
     from = i;
@@ -412,7 +426,6 @@ SilhouetteChain shape_other(const std::vector<Point3>& q, const SmoothFace& face
   return out;
 }
 
-
 // The longest side of a face's triangles: an outline found on its mesh
 // stops short of the face's boundary by less than that.
 double longest_side(const SmoothFace& face) {
@@ -451,7 +464,9 @@ void thin_out(SilhouetteChain& c, Vector3 d, double step) {
 // Whether two faces lie on one ball or one ring, so that their outlines
 // run on from one into the other.
 bool same_surface(const FaceSurface& a, const FaceSurface& b) {
-  const auto near = [](double x, double y, double size) { return std::abs(x - y) <= kSameSurfaceShare * size; };
+  const auto near = [](double x, double y, double size) {
+    return std::abs(x - y) <= kSameSurfaceShare * size;
+  };
   if (const auto* s = std::get_if<SphereSurface>(&a)) {
     const auto* o = std::get_if<SphereSurface>(&b);
     return o != nullptr && near(s->radius, o->radius, s->radius) &&
@@ -485,8 +500,8 @@ std::pair<Point3, Vector3> outline_point(const FaceSurface& surface, const Point
 // boundary: where two outlines on one surface end within a triangle's side
 // of each other (on neighbouring faces, or one face's two ends), both are
 // carried to the point of the outline between them.
-void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<const SmoothFace> faces, Vector3 d,
-                        double h) {
+void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
+                        std::span<const SmoothFace> faces, Vector3 d, double h) {
   struct End {
     std::size_t face, edge;
     bool last;
@@ -494,7 +509,8 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<c
   };
   std::vector<End> ends;
   for (std::size_t f = 0; f < found.size(); ++f) {
-    if (!std::holds_alternative<SphereSurface>(faces[f].surface) && !std::holds_alternative<TorusSurface>(faces[f].surface))
+    if (!std::holds_alternative<SphereSurface>(faces[f].surface) &&
+        !std::holds_alternative<TorusSurface>(faces[f].surface))
       continue;
     double reach = -1.0;
     for (std::size_t k = 0; k < found[f].size(); ++k) {
@@ -516,14 +532,17 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found, std::span<c
     std::optional<std::size_t> best;
     double best_gap = kInf;
     for (std::size_t b = 0; b < ends.size(); ++b) {
-      if (b == a || done[b] || (ends[b].edge == ends[a].edge && ends[b].face == ends[a].face)) continue;
+      if (b == a || done[b] || (ends[b].edge == ends[a].edge && ends[b].face == ends[a].face))
+        continue;
       if (!same_surface(faces[ends[a].face].surface, faces[ends[b].face].surface)) continue;
       const double gap = magnitude(point_of(ends[a]) - point_of(ends[b]));
-      if (gap > 0.0 && gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap) best = b, best_gap = gap;
+      if (gap > 0.0 && gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap)
+        best = b, best_gap = gap;
     }
     if (!best) continue;
     done[a] = done[*best] = 1;
-    const Point3 mid = Point3::from_vec((point_of(ends[a]).to_vec() + point_of(ends[*best]).to_vec()) / 2.0);
+    const Point3 mid =
+        Point3::from_vec((point_of(ends[a]).to_vec() + point_of(ends[*best]).to_vec()) / 2.0);
     Point3 on = outline_point(faces[ends[a].face].surface, mid, d).first;
     // A ring seen square to its axis: where the two ends lie on different
     // runs (a tube's circle and a straight line, or a line's two halves),
@@ -597,7 +616,8 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
       for (std::size_t i : indices) q.push_back(crossings.points[i]);
       std::vector<SilhouetteChain> chains;
       if (cylinder != nullptr) {
-        if (std::optional<SilhouetteChain> c = shape_cylinder(q, *cylinder, direction, h)) chains.push_back(std::move(*c));
+        if (std::optional<SilhouetteChain> c = shape_cylinder(q, *cylinder, direction, h))
+          chains.push_back(std::move(*c));
       } else if (const auto* sphere = std::get_if<SphereSurface>(&face.surface)) {
         chains.push_back(shape_sphere(q, *sphere, direction, h));
       } else if (const auto* torus = std::get_if<TorusSurface>(&face.surface)) {
@@ -619,7 +639,8 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
         ProbedEdge e;
         e.shape = chain.shape;
         if (chain.shape == EdgeShape::Circle) {
-          e.center = {dot(chain.center.to_vec(), frame.x_axis), dot(chain.center.to_vec(), frame.y_axis)};
+          e.center = {dot(chain.center.to_vec(), frame.x_axis),
+                      dot(chain.center.to_vec(), frame.y_axis)};
           e.radius = chain.radius;
         }
         e.id = face.key + "." + std::to_string(ordinal++);
@@ -646,8 +667,9 @@ std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, const V
 
 std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3 direction,
                                       double tolerance) {
-  const Vector3 x = unit_or(cross(std::abs(direction.z) < 0.9 ? Vector3{0, 0, 1} : Vector3{1, 0, 0}, direction),
-                            {1.0, 0.0, 0.0});
+  const Vector3 x =
+      unit_or(cross(std::abs(direction.z) < 0.9 ? Vector3{0, 0, 1} : Vector3{1, 0, 0}, direction),
+              {1.0, 0.0, 0.0});
   return face_outlines(faces, ViewFrame{direction, x, cross(x, direction)}, tolerance, 0.0);
 }
 

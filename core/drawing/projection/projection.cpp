@@ -57,7 +57,9 @@ std::vector<ProbedEdge> edges_to_project(const ProjectionScene& scene, const Vie
     }
     return p;
   });
-  std::vector<ProbedEdge> outlines = face_outlines(scene.smooth_faces, frame, scene.tolerance, kOutlineStepCoverTolerances * f.size * kCoverTolerancePerSize);
+  std::vector<ProbedEdge> outlines =
+      face_outlines(scene.smooth_faces, frame, scene.tolerance,
+                    kOutlineStepCoverTolerances * f.size * kCoverTolerancePerSize);
   std::vector<ProbedEdge> edges;
   std::size_t count = outlines.size();
   for (const Prepared& p : prepared) count += (p.edge ? 1 : 0) + p.outline_parts.size();

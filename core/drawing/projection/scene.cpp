@@ -65,8 +65,8 @@ Vector3 torus_normal(const TorusSurface& t, const Point3& p) {
 // and the face's corners lie on it, and its normals the torus's own,
 // turned as the face's mesh turns them. Kept out of the scene's face loop,
 // whose vector helpers are inlined only while it stays small.
-[[gnu::noinline]] void take_torus(SmoothFace& smooth, const kernel::api::FaceMeasurement& face, Point3 origin,
-                                  double tolerance) {
+[[gnu::noinline]] void take_torus(SmoothFace& smooth, const kernel::api::FaceMeasurement& face,
+                                  Point3 origin, double tolerance) {
   const double axis_len = face.axis ? magnitude(*face.axis) : 0.0;
   if (!face.origin || !face.radius || !face.major_radius || !usable_length(axis_len) ||
       !(*face.radius > 0.0) || !(*face.major_radius > 0.0) || !(tolerance > 0.0))

@@ -191,12 +191,15 @@ TEST(RegeneratePart, EachAddedPieceWarnsAndMeasuresOnlyTheNewBody) {
 
 // Four lines closing a square of side s at (x0, y0), their ids `id` + a…d.
 std::string square_lines(const std::string& id, double x0, double y0, double s) {
-  const auto at = [](double x, double y) { return "[" + base::plain_number(x) + "," + base::plain_number(y) + "]"; };
+  const auto at = [](double x, double y) {
+    return "[" + base::plain_number(x) + "," + base::plain_number(y) + "]";
+  };
   const std::string corners[] = {at(x0, y0), at(x0 + s, y0), at(x0 + s, y0 + s), at(x0, y0 + s)};
   std::string out;
   for (int k = 0; k < 4; ++k) {
-    out += std::string(k ? "," : "") + R"({"type":"line","id":")" + id + static_cast<char>('a' + k) + R"(","start":)" +
-           corners[k] + R"(,"end":)" + corners[(k + 1) % 4] + "}";
+    out += std::string(k ? "," : "") + R"({"type":"line","id":")" + id +
+           static_cast<char>('a' + k) + R"(","start":)" + corners[k] + R"(,"end":)" +
+           corners[(k + 1) % 4] + "}";
   }
   return out;
 }
@@ -210,17 +213,20 @@ TEST(RegeneratePart, ABodyMadeInPiecesWarnsOfThem) {
     std::string warning;  // empty: none
   };
   const Row rows[] = {
-      {square_lines("p", 0, 0, 60) + "," + square_lines("h", 10, 10, 30) + "," + square_lines("i", 20, 20, 10),
-       "warning: body b0 now has 2 disconnected pieces (1 detached from the main piece; main piece 10 faces, volume "
+      {square_lines("p", 0, 0, 60) + "," + square_lines("h", 10, 10, 30) + "," +
+           square_lines("i", 20, 20, 10),
+       "warning: body b0 now has 2 disconnected pieces (1 detached from the main piece; main piece "
+       "10 faces, volume "
        "13500 mm3; detached: piece 2 has 6 faces, volume 500 mm3, bbox [20, 20, 0]..[30, 30, 5])"},
-      {square_lines("p", 0, 0, 40) + "," + square_lines("h", 5, 5, 30) + "," + square_lines("i", 8, 8, 4) + "," +
-           square_lines("j", 20, 20, 6),
+      {square_lines("p", 0, 0, 40) + "," + square_lines("h", 5, 5, 30) + "," +
+           square_lines("i", 8, 8, 4) + "," + square_lines("j", 20, 20, 6),
        "warning: body b0 now has 3 disconnected pieces"},
       {square_lines("p", 0, 0, 60) + "," + square_lines("h", 10, 10, 30), ""},
   };
   for (const Row& row : rows) {
-    const std::string features = R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[)" + row.entities +
-                                 R"(]},{"id":"e1","type":"extrude","sketch":"s1","distance":5})";
+    const std::string features =
+        R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[)" + row.entities +
+        R"(]},{"id":"e1","type":"extrude","sketch":"s1","distance":5})";
     const RegenResult r = regenerate_part(real(), document(features), {}, kNoFiles);
     ASSERT_EQ(r.features.size(), 2u);
     ASSERT_EQ(r.features[1].status, FeatureStatus::kOk) << r.features[1].message.value_or("");

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/number_text.hpp"
-
 #include <cmath>
 #include <numbers>
 
+#include "base/number_text.hpp"
 #include "core/regen/features/face_edits.hpp"
 #include "core/regen/features/testing/edit_test_support.hpp"
 
@@ -55,14 +54,16 @@ TEST(Shell, TheNoteNamesTheFitOfFacesMovedAsBsplines) {
     bool fitted;
   };
   const Row rows[] = {
-      {"a box", kBox + feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"), false},
+      {"a box", kBox + feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"),
+       false},
       {"an enclosure of rounds",
        R"({"id":"box","type":"box","size":[80,50,30],"corner":[0,0,0]})"
        R"(,{"id":"r","type":"fillet","edges":{"parallel":"Z"},"radius":6})" +
            feature(R"("type":"shell","thickness":2,"openFaces":{"plane":"max_z"})"),
        false},
-      {"a cylinder", R"({"id":"c","type":"cylinder","radius":6,"height":10})" +
-                         feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"),
+      {"a cylinder",
+       R"({"id":"c","type":"cylinder","radius":6,"height":10})" +
+           feature(R"("type":"shell","thickness":1,"openFaces":{"plane":"max_z"})"),
        false},
       {"a cup with its bottom rim rounded, a ring face",
        R"({"id":"c","type":"cylinder","radius":20,"height":30})"
@@ -75,11 +76,13 @@ TEST(Shell, TheNoteNamesTheFitOfFacesMovedAsBsplines) {
        true},
       {"a loft between coaxial circles, a cone",
        circle_at("s0", 0, 5).substr(1) + circle_at("s1", 10, 7) +
-           R"(,{"id":"L","type":"loft","sections":["s0","s1"]})" + feature(R"("type":"shell","thickness":0.5)"),
+           R"(,{"id":"L","type":"loft","sections":["s0","s1"]})" +
+           feature(R"("type":"shell","thickness":0.5)"),
        false},
       {"a loft between circles aside, closed",
        circle_at("s0", 0, 5).substr(1) + circle_at("s1", 10, 4, 2) +
-           R"(,{"id":"L","type":"loft","sections":["s0","s1"]})" + feature(R"("type":"shell","thickness":0.5)"),
+           R"(,{"id":"L","type":"loft","sections":["s0","s1"]})" +
+           feature(R"("type":"shell","thickness":0.5)"),
        true},
   };
   for (const Row& row : rows) {

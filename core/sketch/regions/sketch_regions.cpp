@@ -14,9 +14,9 @@
 #include "core/sketch/regions/sketch_regions.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <unordered_map>

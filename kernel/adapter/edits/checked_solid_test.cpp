@@ -72,23 +72,34 @@ TEST(SolidFromShellsChecked, RefusalsNameTheOperationAndTheDefect) {
     std::string message;
   };
   const Case cases[] = {
-      {"revolve", {open_box()},
-       "revolve could not close the body it built: 4 edges with only one face, in 1 open loop, on faces 0 "
+      {"revolve",
+       {open_box()},
+       "revolve could not close the body it built: 4 edges with only one face, in 1 open loop, on "
+       "faces 0 "
        "(plane), 1 (plane), 2 (plane), 3 (plane)"},
-      {"draft", {cube(), cube_with_one_face_turned()},
-       "draft could not close the body it built: 4 edges with inconsistent orientation (both faces run the "
+      {"draft",
+       {cube(), cube_with_one_face_turned()},
+       "draft could not close the body it built: 4 edges with inconsistent orientation (both faces "
+       "run the "
        "same way), on faces 0 (plane), 2 (plane), 3 (plane), 4 (plane), 5 (plane)"},
-      {"shell", {open_box(), open_box()},
-       "shell could not close the body it built: 4 edges with only one face, in 1 open loop, on faces 0 "
+      {"shell",
+       {open_box(), open_box()},
+       "shell could not close the body it built: 4 edges with only one face, in 1 open loop, on "
+       "faces 0 "
        "(plane), 1 (plane), 2 (plane), 3 (plane)"},
       // Closedness of every shell is checked before validity of any.
-      {"sphere", {two_cubes(false), open_box()},
-       "sphere could not close the body it built: 4 edges with only one face, in 1 open loop, on faces 0 "
+      {"sphere",
+       {two_cubes(false), open_box()},
+       "sphere could not close the body it built: 4 edges with only one face, in 1 open loop, on "
+       "faces 0 "
        "(plane), 1 (plane), 2 (plane), 3 (plane)"},
       {"boundary", {Shell{}}, "boundary produced an invalid solid: This shell is empty."},
-      {"offset", {cube(), two_cubes(false)},
+      {"offset",
+       {cube(), two_cubes(false)},
        "offset produced an invalid solid: This shell is not connected."},
-      {"fillet", {two_cubes(true)}, "fillet produced an invalid solid: This shell is not a manifold."},
+      {"fillet",
+       {two_cubes(true)},
+       "fillet produced an invalid solid: This shell is not a manifold."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

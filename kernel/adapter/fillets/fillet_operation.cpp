@@ -103,7 +103,8 @@ std::optional<double> largest_built_below(double refused, int steps,
 
 // The largest size of the search above for which `builds` holds, none when
 // it holds for none of them (or cancellation stops the search).
-std::optional<double> confirmed_largest_size(double bound, const std::function<bool(double)>& builds) {
+std::optional<double> confirmed_largest_size(double bound,
+                                             const std::function<bool(double)>& builds) {
   if (!(bound >= kSmallestNamedSize)) return std::nullopt;
   if (builds(bound)) return bound;
   return largest_built_below(bound, kDownwardSteps, builds);
@@ -270,22 +271,24 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
   bool trial_folds = false;
   const auto builds = [&](double trial) {
     GenericRefusal trial_refused;
-    const bool built =
-        guarded(label, [&] { return blend_solid(solid, edge_ids, label, trial, chamfer, trial_refused); })
-            .has_value();
+    const bool built = guarded(label, [&] {
+                         return blend_solid(solid, edge_ids, label, trial, chamfer, trial_refused);
+                       }).has_value();
     if (trial_refused.too_wide == TooWideRefusal::kFolds) trial_folds = true;
     return built;
   };
   if (refused.short_edge)
-    return base::Err(short_edge_error(label, *refused.short_edge, size,
-                                      confirmed_largest_size(refused.short_edge->suggested_size, builds)));
+    return base::Err(
+        short_edge_error(label, *refused.short_edge, size,
+                         confirmed_largest_size(refused.short_edge->suggested_size, builds)));
   const std::optional<double> largest = largest_built_below(size, kWideDownwardSteps, builds);
   if (!largest) return answer;
-  const std::string allows = "; the largest size it allows is " + base::fixed_number(*largest, 3) + " mm";
+  const std::string allows =
+      "; the largest size it allows is " + base::fixed_number(*largest, 3) + " mm";
   if (refused.too_wide == TooWideRefusal::kFolds || trial_folds)
-    return base::Err(with_hint(std::string(label) + " failed: " + std::string(fillet::kRoundFoldsOverItself) +
-                                   allows,
-                               kSmallerSizeHint));
+    return base::Err(with_hint(
+        std::string(label) + " failed: " + std::string(fillet::kRoundFoldsOverItself) + allows,
+        kSmallerSizeHint));
   KernelError unapplied = answer.error();
   unapplied.message += allows;
   return base::Err(std::move(unapplied));

@@ -486,10 +486,12 @@ constexpr const char* kLargest = "; the largest size it allows is ";
 INSTANTIATE_TEST_SUITE_P(
     Rows, TooWideMouth,
     testing::Values(WideRow{60, 3, 3.3, kFolds}, WideRow{60, 2, 2.4, kUnapplied},
-                    WideRow{65, 2, 1.9, kFolds}, WideRow{65, 5, 4.0, kFolds}, WideRow{65, 5, 4.75, kFolds},
-                    WideRow{67.5, 3, 2.4, kFolds}, WideRow{67.5, 10, 5.3, kUnapplied},
-                    WideRow{69, 3, 2.2, kFolds}, WideRow{69, 5, 3, kFolds}, WideRow{69, 8, 5.8, kFolds},
-                    WideRow{70, 2, 1.5, kFolds}, WideRow{70, 5, 3, kFolds}, WideRow{70, 8, 5.4, kFolds}),
+                    WideRow{65, 2, 1.9, kFolds}, WideRow{65, 5, 4.0, kFolds},
+                    WideRow{65, 5, 4.75, kFolds}, WideRow{67.5, 3, 2.4, kFolds},
+                    WideRow{67.5, 10, 5.3, kUnapplied}, WideRow{69, 3, 2.2, kFolds},
+                    WideRow{69, 5, 3, kFolds}, WideRow{69, 8, 5.8, kFolds},
+                    WideRow{70, 2, 1.5, kFolds}, WideRow{70, 5, 3, kFolds},
+                    WideRow{70, 8, 5.4, kFolds}),
     [](const testing::TestParamInfo<WideRow>& info) {
       return row_name(Row{info.param.degrees, info.param.r, info.param.d, false});
     });

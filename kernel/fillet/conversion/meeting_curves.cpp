@@ -42,7 +42,8 @@ IntersectionPoint polished(const NurbsSurface& s0, const NurbsSurface& s1, Inter
     const double along = core::magnitude(tangent);
     if (core::distance(p0, p1) <= kMeetingConverged && std::abs(core::dot(near - p0, tangent)) <= kMeetingConverged * along)
       break;
-    const auto d = geometry::plane_held_newton_step(p0, a.uder, a.vder, p1, b.uder, b.vder, tangent, near);
+    const auto d =
+        geometry::plane_held_newton_step(p0, a.uder, a.vder, p1, b.uder, b.vder, tangent, near);
     if (!d) return x;
     const auto [du0, dv0, du1, dv1] = *d;
     x.parameter0 = {x.parameter0.x + du0, x.parameter0.y + dv0};

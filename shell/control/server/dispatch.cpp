@@ -92,7 +92,8 @@ Answer close_model(const ControlContext& context, const json::Value& params) {
     refused.hint = "save the model first, then close it";
     return base::Err(std::move(refused));
   }
-  // The page is told that the work was kept, so that a question still up about it can say where it is.
+  // The page is told that the work was kept, so that a question still up about it can say where it
+  // is.
   json::Map asked{{"modelId", json::Value(*id)}};
   if (kept && kept.value()) asked.insert_or_assign("kept", json::Value(true));
   auto answer = ask_page(context, "close_model", json::Value(std::move(asked)));

@@ -66,7 +66,8 @@ json::Value edge_entry(const json::Value& edge) {
 // outline): an assistant that places dimensions on the drawing must see
 // all that the drawing shows.
 bool is_listed_by_default(const json::Value& edge) {
-  if (const json::Value* drawn = member(edge, "drawn"); drawn != nullptr && drawn->is_bool() && drawn->as_bool())
+  if (const json::Value* drawn = member(edge, "drawn");
+      drawn != nullptr && drawn->is_bool() && drawn->as_bool())
     return true;
   const json::Value* shape = member(edge, "shape");
   if (shape == nullptr || !shape->is_string()) return false;

@@ -24,7 +24,10 @@ std::string reply_with_edges(int lines, int splines, int drawn_curves = 0) {
   for (int i = 0; i < lines + splines + drawn_curves; ++i) {
     if (!edges.empty()) edges += ",";
     const bool drawn = i >= lines + splines;
-    edges += R"({"id": "e)" + std::to_string(i) + R"(", "shape": ")" + (i < lines ? "line" : drawn ? "curve" : "spline") +
+    edges += R"({"id": "e)" + std::to_string(i) + R"(", "shape": ")" +
+             (i < lines ? "line"
+              : drawn   ? "curve"
+                        : "spline") +
              R"(", "drawn": )" + (drawn ? "true" : "false") + "}";
   }
   return R"({"document": {"views": [{"id": "v1"}]}, "views": [{"id": "v1", "edges": [)" + edges + "]}]}";
@@ -68,8 +71,8 @@ TEST(DrawingSummary, ListsAtMostEightySimpleOrDrawnEdgesUnlessAllAreAsked) {
       {70, 5, 15, false, 80, "5 more edges; call get_drawing with all_edges: true"},
   };
   for (const auto& r : rows) {
-    const json::Value s =
-        drawing_summary(json::parse(reply_with_edges(r.lines, r.splines, r.drawn_curves)).value(), r.all);
+    const json::Value s = drawing_summary(
+        json::parse(reply_with_edges(r.lines, r.splines, r.drawn_curves)).value(), r.all);
     const json::Value& view = s.find("views")->as_array()[0];
     EXPECT_EQ(view.find("edges")->as_array().size(), r.listed) << r.lines << "+" << r.splines;
     const json::Value* note = view.find("edgesNote");

@@ -100,7 +100,8 @@ std::string expression_misfit_note(const control::ControlClientError& error,
 std::string shell_thickness_note(const control::ControlClientError& error,
                                  const json::Value::Array& operations, const json::Value* report) {
   const RemoteError& r = error.remote;
-  if (error.kind != ErrorKind::kRemote || !r.op_index || *r.op_index >= operations.size()) return {};
+  if (error.kind != ErrorKind::kRemote || !r.op_index || *r.op_index >= operations.size())
+    return {};
   if (r.message.find("shell: ") == std::string::npos ||
       r.message.find(" collapses") == std::string::npos)
     return {};

@@ -254,23 +254,30 @@ TEST(ApplyOperations, AShellTooThickSaysItsThicknessAgainstThePartsSize) {
     std::string_view said;  // empty: no such note
   };
   const Row rows[] = {
-      {"30", "The shell's thickness 30 mm > the part's smallest size 20 mm (its box is 40 × 30 × 20 mm): walls "
-             "from opposite sides meet once the thickness reaches half that size, so give a thickness under "
-             "10 mm. Nothing was changed"},
+      {"30",
+       "The shell's thickness 30 mm > the part's smallest size 20 mm (its box is 40 × 30 × 20 mm): "
+       "walls "
+       "from opposite sides meet once the thickness reaches half that size, so give a thickness "
+       "under "
+       "10 mm. Nothing was changed"},
       {"12", "The shell's thickness 12 mm against the part's smallest size 20 mm"},
       {"\"t\"", ""},
   };
   for (const Row& r : rows) {
     ToolHarness h;
-    h.script({{"get_document",
-               result(R"({"report": {"revision": 3, "bodies": [{"bodyId": "b0", "bbox": {"min": [0, 0, 0], "max": [40, 30, 20]}}]}})")},
-              {"apply_operations",
-               remote_error(R"x({"code": "geometry", "opIndex": 0, "message": "feature 'sh': shell: the edge )x"
-                            R"x(from (0.00, 30.00, 0.00) to (0.00, 0.00, 0.00) collapses (use a smaller )x"
-                            R"x(thickness, or open different faces)"})x")}});
-    const auto a = h.call(&apply_operations_tool,
-                          R"({"model_id": "m1", "operations": [{"op": "add_feature", "feature": {"id": "sh", "type": "shell", "thickness": )" +
-                              std::string(r.thickness) + "}}]}");
+    h.script(
+        {{"get_document",
+          result(
+              R"({"report": {"revision": 3, "bodies": [{"bodyId": "b0", "bbox": {"min": [0, 0, 0], "max": [40, 30, 20]}}]}})")},
+         {"apply_operations",
+          remote_error(
+              R"x({"code": "geometry", "opIndex": 0, "message": "feature 'sh': shell: the edge )x"
+              R"x(from (0.00, 30.00, 0.00) to (0.00, 0.00, 0.00) collapses (use a smaller )x"
+              R"x(thickness, or open different faces)"})x")}});
+    const auto a = h.call(
+        &apply_operations_tool,
+        R"({"model_id": "m1", "operations": [{"op": "add_feature", "feature": {"id": "sh", "type": "shell", "thickness": )" +
+            std::string(r.thickness) + "}}]}");
     EXPECT_TRUE(a.is_error);
     if (r.said.empty())
       EXPECT_EQ(a.text.find("The shell's thickness"), std::string::npos) << a.text;
@@ -426,12 +433,16 @@ TEST(SavePart, ARefusedSaveSaysTheFileIsTakenNotThatTheArgumentsAreWrong) {
   };
   const Row rows[] = {
       {R"({"code": "bad_request", "message": "cannot save to /p/b.vtpt: it is the file of the open part \"B\"; save under another name, or close \"B\" first"})",
-       "Vantorel error [bad_request]: cannot save to /p/b.vtpt: it is the file of the open part \"B\"; save under "
-       "another name, or close \"B\" first\nHint: The arguments are right: that file belongs to another model open "
-       "in Vantorel. Save under another path, or ask the user to close that model first; retrying the same path "
+       "Vantorel error [bad_request]: cannot save to /p/b.vtpt: it is the file of the open part "
+       "\"B\"; save under "
+       "another name, or close \"B\" first\nHint: The arguments are right: that file belongs to "
+       "another model open "
+       "in Vantorel. Save under another path, or ask the user to close that model first; retrying "
+       "the same path "
        "cannot help."},
       {R"({"code": "not_found", "message": "no open model with id 'm9'"})",
-       "Vantorel error [not_found]: no open model with id 'm9'\nHint: Check the path or id. For files use an absolute "
+       "Vantorel error [not_found]: no open model with id 'm9'\nHint: Check the path or id. For "
+       "files use an absolute "
        "path that exists; for models call list_models to get valid model ids."},
   };
   for (const Row& r : rows) {

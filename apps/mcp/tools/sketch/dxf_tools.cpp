@@ -59,7 +59,9 @@ std::uint64_t imported_texts(const json::Value& reply) {
   const json::Value* summary = reply_member(reply, "import");
   const json::Value* counts = summary != nullptr ? reply_member(*summary, "counts") : nullptr;
   const json::Value* texts = counts != nullptr ? reply_member(*counts, "text") : nullptr;
-  return texts != nullptr && texts->is_number() && texts->as_number().is_u64() ? texts->as_number().u64() : 0;
+  return texts != nullptr && texts->is_number() && texts->as_number().is_u64()
+             ? texts->as_number().u64()
+             : 0;
 }
 
 json::Value import_answer(const json::Value& reply) {
@@ -84,12 +86,13 @@ json::Value import_answer(const json::Value& reply) {
   }
   if (std::uint64_t texts = imported_texts(reply); texts > 0) {
     answer.insert_or_assign(
-        "textNote", std::to_string(texts) +
-                        " text(s) of the file became text entities of the sketch, and their letters are "
-                        "profiles: an extrude of the sketch cuts the letters through the plate, and the "
-                        "enclosed parts of letters (as in A, B, D, O, P, R) come out as loose pieces. Import "
-                        "with text: false to leave the text out, or put it in a sketch of its own to "
-                        "engrave or emboss it.");
+        "textNote",
+        std::to_string(texts) +
+            " text(s) of the file became text entities of the sketch, and their letters are "
+            "profiles: an extrude of the sketch cuts the letters through the plate, and the "
+            "enclosed parts of letters (as in A, B, D, O, P, R) come out as loose pieces. Import "
+            "with text: false to leave the text out, or put it in a sketch of its own to "
+            "engrave or emboss it.");
   }
   answer.insert_or_assign("next", "Check the region count in sketch.message, then extrude: apply_operations [{\"op\": "
                                   "\"add_feature\", \"feature\": {\"id\": \"e1\", \"type\": \"extrude\", \"sketch\": \"" +

@@ -69,14 +69,21 @@ TEST(ImportDxf, AnswersTheSketchStatusAndTheNextStep) {
 // extrude then does to the letters; an import without text says nothing.
 TEST(ImportDxf, SaysTheTextBecameProfiles) {
   ToolHarness h;
-  h.script({{"import_dxf", result(R"({"modelId": "m2", "sketchId": "dxf1", "import": {"counts": {"line": 4, "text": 2}}})")}});
+  h.script(
+      {{"import_dxf",
+        result(
+            R"({"modelId": "m2", "sketchId": "dxf1", "import": {"counts": {"line": 4, "text": 2}}})")}});
   const std::string text = h.call(&import_dxf_tool, R"({"path": "/d/plate.dxf"})").text;
-  EXPECT_NE(text.find("\"textNote\": \"2 text(s) of the file became text entities of the sketch, and their letters "
+  EXPECT_NE(text.find("\"textNote\": \"2 text(s) of the file became text entities of the sketch, "
+                      "and their letters "
                       "are profiles: an extrude of the sketch cuts the letters through the plate"),
             std::string::npos)
       << text;
-  h.script({{"import_dxf", result(R"({"modelId": "m2", "sketchId": "dxf1", "import": {"counts": {"line": 4}}})")}});
-  EXPECT_EQ(h.call(&import_dxf_tool, R"({"path": "/d/plate.dxf"})").text.find("textNote"), std::string::npos);
+  h.script(
+      {{"import_dxf",
+        result(R"({"modelId": "m2", "sketchId": "dxf1", "import": {"counts": {"line": 4}}})")}});
+  EXPECT_EQ(h.call(&import_dxf_tool, R"({"path": "/d/plate.dxf"})").text.find("textNote"),
+            std::string::npos);
 }
 
 TEST(InspectDxf, CountsThePreviewAndRoundsTheReport) {

@@ -23,8 +23,9 @@ namespace vantorel::core::document::testing {
 
 inline std::string num(double v) { return base::json::to_text(base::json::Value(v)); }
 
-inline base::Result<DrawingState, std::string> drawing_of(const std::string& part_text, bool auto_dimension = false,
-                                                    std::optional<std::string> sheet = std::nullopt) {
+inline base::Result<DrawingState, std::string> drawing_of(
+    const std::string& part_text, bool auto_dimension = false,
+    std::optional<std::string> sheet = std::nullopt) {
   auto store = std::make_shared<ModelStore>(drawing_kernel());
   auto part = part::read_part_document(base::json::parse(part_text).value());
   if (!part) return base::Err(std::string("part refused"));
@@ -82,14 +83,17 @@ inline std::vector<End> open_ends(const drawing::RenderedSheet& sheet, const std
 inline double distance_to(const drawing::SheetItem& item, drawing::PlanePoint q) {
   const auto to_segment = [&](drawing::PlanePoint a, drawing::PlanePoint b) {
     const double du = b.x - a.x, dv = b.y - a.y, len2 = du * du + dv * dv;
-    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
+    const double t =
+        len2 > 0 ? std::clamp(((q.x - a.x) * du + (q.y - a.y) * dv) / len2, 0.0, 1.0) : 0.0;
     return std::hypot(q.x - a.x - t * du, q.y - a.y - t * dv);
   };
   if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) return to_segment(l->a, l->b);
   if (const auto* p = std::get_if<drawing::SheetPolyline>(&item.shape)) {
     double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < p->pts.size(); ++i) best = std::min(best, to_segment(p->pts[i - 1], p->pts[i]));
-    if (p->closed && p->pts.size() > 1) best = std::min(best, to_segment(p->pts.back(), p->pts.front()));
+    for (std::size_t i = 1; i < p->pts.size(); ++i)
+      best = std::min(best, to_segment(p->pts[i - 1], p->pts[i]));
+    if (p->closed && p->pts.size() > 1)
+      best = std::min(best, to_segment(p->pts.back(), p->pts.front()));
     return best;
   }
   if (const auto* c = std::get_if<drawing::SheetCircle>(&item.shape))
@@ -102,7 +106,8 @@ inline double distance_to(const drawing::SheetItem& item, drawing::PlanePoint q)
     double best = std::numeric_limits<double>::infinity();
     for (const double t : {a->start, a->start + a->sweep}) {
       const double rad = t * std::numbers::pi / 180;
-      best = std::min(best, std::hypot(q.x - a->c.x - a->r * std::cos(rad), q.y - a->c.y - a->r * std::sin(rad)));
+      best = std::min(best, std::hypot(q.x - a->c.x - a->r * std::cos(rad),
+                                       q.y - a->c.y - a->r * std::sin(rad)));
     }
     return best;
   }
