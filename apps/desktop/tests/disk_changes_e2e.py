@@ -14,13 +14,11 @@ Run as: disk_changes_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-sessio
 """
 import json
 import os
-import select
 import shutil
 import subprocess
 import sys
-import time
 
-from e2e_harness import Failure, check, scenario, step, wait_for, window_session
+from e2e_harness import Mcp, check, models_of, scenario, step, wait_for, window_session
 
 FIXTURES = os.path.dirname(sys.argv[2]) if len(sys.argv) > 2 else ""
 TAIL = " \u2014 Vantorel"
@@ -64,63 +62,6 @@ def deleted_and_written(path, data):
 
 CHANGES = [("renamed over", renamed_over), ("written in place", written_in_place),
            ("deleted and written again", deleted_and_written)]
-
-
-class Mcp:
-    """The MCP server of the same build, a real process on stdio, connected to the program."""
-
-    def __init__(self, program, profile):
-        server = os.path.realpath(os.path.join(os.path.dirname(program), "..", "mcp", "vantorel-mcp"))
-        check(os.path.isfile(server), f"no vantorel-mcp beside the program: {server}")
-        env = dict(profile.env, VANTOREL_CONTROL_FILE=os.path.join(profile.app_folder, "control.json"))
-        self.proc = subprocess.Popen([server], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
-        self.next_id = 1
-        self.buffer = b""
-        self.request("initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
-                                    "clientInfo": {"name": "e2e", "version": "1"}})
-        self.proc.stdin.write((json.dumps({"jsonrpc": "2.0", "method": "notifications/initialized"}) + "\n").encode())
-        self.proc.stdin.flush()
-
-    def request(self, method, params, seconds=120):
-        ident = self.next_id
-        self.next_id += 1
-        self.proc.stdin.write((json.dumps({"jsonrpc": "2.0", "id": ident, "method": method, "params": params}) + "\n").encode())
-        self.proc.stdin.flush()
-        deadline = time.monotonic() + seconds
-        while True:
-            while b"\n" in self.buffer:
-                line, self.buffer = self.buffer.split(b"\n", 1)
-                message = json.loads(line)
-                if message.get("id") == ident:
-                    return message
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise Failure(f"the MCP server did not answer {method} within {seconds} s")
-            ready, _, _ = select.select([self.proc.stdout], [], [], left)
-            if ready:
-                chunk = os.read(self.proc.stdout.fileno(), 65536)
-                if not chunk:
-                    raise Failure("the MCP server ended")
-                self.buffer += chunk
-
-    def tool(self, name, arguments):
-        answer = self.request("tools/call", {"name": name, "arguments": arguments})
-        check("result" in answer, f"the MCP call {name} failed: {answer}")
-        return "".join(c.get("text", "") for c in answer["result"]["content"])
-
-    def close(self):
-        self.proc.stdin.close()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-
-
-def models_of(control, path):
-    real = os.path.realpath(path)
-    return [m for m in control.call("list_models") if m.get("sourcePath") and os.path.realpath(m["sourcePath"]) == real]
 
 
 def feature_ids(control, model):

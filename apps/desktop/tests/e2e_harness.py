@@ -12,6 +12,7 @@ import contextlib
 import glob
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -640,3 +641,63 @@ def scenario(main):
         traceback.print_exc()
         raise SystemExit(f"FAIL: {e}")
     print(f"{os.path.basename(sys.argv[0])}: ok")
+
+
+def models_of(control, path):
+    """The open models whose file is `path` (links and relative parts resolved)."""
+    real = os.path.realpath(path)
+    return [m for m in control.call("list_models") if m.get("sourcePath") and os.path.realpath(m["sourcePath"]) == real]
+
+
+class Mcp:
+    """The MCP server of the same build, a real process on stdio, connected to the program."""
+
+    def __init__(self, program, profile):
+        server = os.path.realpath(os.path.join(os.path.dirname(program), "..", "mcp", "vantorel-mcp"))
+        check(os.path.isfile(server), f"no vantorel-mcp beside the program: {server}")
+        env = dict(profile.env, VANTOREL_CONTROL_FILE=os.path.join(profile.app_folder, "control.json"))
+        self.proc = subprocess.Popen([server], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.next_id = 1
+        self.buffer = b""
+        self.request("initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
+                                    "clientInfo": {"name": "e2e", "version": "1"}})
+        self.send({"jsonrpc": "2.0", "method": "notifications/initialized"})
+
+    def send(self, message):
+        self.proc.stdin.write((json.dumps(message) + "\n").encode())
+        self.proc.stdin.flush()
+
+    def request(self, method, params, seconds=120):
+        ident = self.next_id
+        self.next_id += 1
+        self.send({"jsonrpc": "2.0", "id": ident, "method": method, "params": params})
+        deadline = time.monotonic() + seconds
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                message = json.loads(line)
+                if message.get("id") == ident:
+                    return message
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure(f"the MCP server did not answer {method} within {seconds} s")
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    raise Failure("the MCP server ended")
+                self.buffer += chunk
+
+    def tool(self, name, arguments):
+        answer = self.request("tools/call", {"name": name, "arguments": arguments})
+        check("result" in answer, f"the MCP call {name} failed: {answer}")
+        return "".join(c.get("text", "") for c in answer["result"]["content"])
+
+    def close(self):
+        self.proc.stdin.close()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()

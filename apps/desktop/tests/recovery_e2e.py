@@ -15,7 +15,7 @@ Run as: recovery_e2e.py <vantorel-desktop> (under xvfb-session).
 import json
 import os
 
-from e2e_harness import check, recovery_record, scenario, step, wait_for, window_session
+from e2e_harness import check, models_of, recovery_record, scenario, step, wait_for, window_session
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -29,11 +29,6 @@ FILLERS = 16
 def grow(feature_id):
     return [{"op": "add_feature", "feature": {"id": feature_id, "type": "sketch", "plane": {"base": "XY"},
                                               "profiles": [{"kind": "rect", "width": 4, "height": 4}]}}]
-
-
-def models_of(control, path):
-    real = os.path.realpath(path)
-    return [m for m in control.call("list_models") if m.get("sourcePath") and os.path.realpath(m["sourcePath"]) == real]
 
 
 def feature_ids(control, model):
