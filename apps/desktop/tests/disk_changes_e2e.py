@@ -18,7 +18,7 @@ import shutil
 import subprocess
 import sys
 
-from e2e_harness import Mcp, check, models_of, scenario, step, wait_for, window_session
+from e2e_harness import Mcp, check, feature_ids, grow, models_of, scenario, step, wait_for, window_session
 
 FIXTURES = os.path.dirname(sys.argv[2]) if len(sys.argv) > 2 else ""
 TAIL = " \u2014 Vantorel"
@@ -30,11 +30,6 @@ def block(width):
                                           "profiles": [{"kind": "rect", "width": width, "height": 40}]}},
         {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
     ]
-
-
-def grow(feature_id):
-    return [{"op": "add_feature", "feature": {"id": feature_id, "type": "sketch", "plane": {"base": "XY"},
-                                              "profiles": [{"kind": "rect", "width": 4, "height": 4}]}}]
 
 
 def renamed_over(path, data):
@@ -62,10 +57,6 @@ def deleted_and_written(path, data):
 
 CHANGES = [("renamed over", renamed_over), ("written in place", written_in_place),
            ("deleted and written again", deleted_and_written)]
-
-
-def feature_ids(control, model):
-    return [f["id"] for f in control.call("get_document", {"modelId": model})["document"]["features"]]
 
 
 def watch_toasts(desktop, text):

@@ -701,3 +701,30 @@ class Mcp:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+
+
+# The part most scenarios work on: a 60 × 40 × 12 block, and a small sketch to change it by.
+BLOCK = [
+    {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
+                                      "profiles": [{"kind": "rect", "width": 60, "height": 40}]}},
+    {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
+]
+
+
+def grow(feature_id):
+    """Operations that add a small sketch `feature_id`: a change of the part."""
+    return [{"op": "add_feature", "feature": {"id": feature_id, "type": "sketch", "plane": {"base": "XY"},
+                                              "profiles": [{"kind": "rect", "width": 4, "height": 4}]}}]
+
+
+def feature_ids(control, model):
+    return [f["id"] for f in control.call("get_document", {"modelId": model})["document"]["features"]]
+
+
+def part_with_file(control, profile, name):
+    """A new block part `name` saved as <name>.vtpt in the profile: its model id and path."""
+    made = control.call("new_part", {"name": name})["modelId"]
+    control.call("apply_operations", {"modelId": made, "ops": BLOCK})
+    path = profile.path(f"{name}.vtpt")
+    control.call("save_part", {"modelId": made, "path": path})
+    return made, path

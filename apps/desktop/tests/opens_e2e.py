@@ -20,22 +20,13 @@ import shutil
 import subprocess
 import sys
 
-from e2e_harness import Mcp, check, models_of, recovery_record, scenario, step, wait_for, window_session
+from e2e_harness import (BLOCK, Mcp, check, grow, models_of, part_with_file, recovery_record,
+                        scenario, step, wait_for, window_session)
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
-BLOCK = [
-    {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
-                                      "profiles": [{"kind": "rect", "width": 60, "height": 40}]}},
-    {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
-]
 TAIL = " \u2014 Vantorel"
 QUIT = "[role=dialog][aria-label=\"Quit with unsaved changes?\"]"
-
-
-def grow(feature_id):
-    return [{"op": "add_feature", "feature": {"id": feature_id, "type": "sketch", "plane": {"base": "XY"},
-                                              "profiles": [{"kind": "rect", "width": 4, "height": 4}]}}]
 
 
 def key(profile, *chords):
@@ -58,14 +49,6 @@ def title_is(desktop, name, what):
 
 def shows_text(desktop, text, what, seconds=30):
     desktop.wait_page(f"document.body.innerText.includes({json.dumps(text)})", seconds, what)
-
-
-def part_with_file(control, profile, name):
-    made = control.call("new_part", {"name": name})["modelId"]
-    control.call("apply_operations", {"modelId": made, "ops": BLOCK})
-    path = profile.path(f"{name}.vtpt")
-    control.call("save_part", {"modelId": made, "path": path})
-    return made, path
 
 
 def one_file_one_model(program, desktop, profile, control):

@@ -15,32 +15,11 @@ Run as: recovery_e2e.py <vantorel-desktop> (under xvfb-session).
 import json
 import os
 
-from e2e_harness import check, models_of, recovery_record, scenario, step, wait_for, window_session
+from e2e_harness import (check, feature_ids, grow, models_of, part_with_file, recovery_record,
+                        scenario, step, wait_for, window_session)
 
-BLOCK = [
-    {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
-                                      "profiles": [{"kind": "rect", "width": 60, "height": 40}]}},
-    {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
-]
 OFFER = "[role=dialog][aria-label=\"Recover unsaved work\"]"
 FILLERS = 16
-
-
-def grow(feature_id):
-    return [{"op": "add_feature", "feature": {"id": feature_id, "type": "sketch", "plane": {"base": "XY"},
-                                              "profiles": [{"kind": "rect", "width": 4, "height": 4}]}}]
-
-
-def feature_ids(control, model):
-    return [f["id"] for f in control.call("get_document", {"modelId": model})["document"]["features"]]
-
-
-def saved_part(control, profile, name):
-    made = control.call("new_part", {"name": name})["modelId"]
-    control.call("apply_operations", {"modelId": made, "ops": BLOCK})
-    path = profile.path(f"{name}.vtpt")
-    control.call("save_part", {"modelId": made, "path": path})
-    return made, path
 
 
 def kept(control, profile, model):
@@ -69,7 +48,7 @@ def main(program):
         desktop = session.start(name="first")
         control = desktop.control()
         step("work kept for recovery as a client closes it")
-        plate, plate_path = saved_part(control, profile, "Plate400")
+        plate, plate_path = part_with_file(control, profile, "Plate400")
         sheet = control.call("new_drawing", {"source": plate, "name": "Plate400 drawing",
                                              "views": [{"id": "v1", "type": "standard", "orientation": "top"}]})["modelId"]
         desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
@@ -77,7 +56,7 @@ def main(program):
         kept(control, profile, sheet)
         files = {}
         for name in ("u1", "u2", "w"):
-            model, path = saved_part(control, profile, name)
+            model, path = part_with_file(control, profile, name)
             control.call("apply_operations", {"modelId": model, "ops": grow(f"kept_{name}")})
             kept(control, profile, model)
             files[name] = path

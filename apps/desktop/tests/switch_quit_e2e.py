@@ -14,20 +14,10 @@ import json
 import subprocess
 import time
 
-from e2e_harness import check, recovery_record, scenario, step, wait_for, window_session
+from e2e_harness import BLOCK, check, grow, recovery_record, scenario, step, window_session
 
-BLOCK = [
-    {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
-                                      "profiles": [{"kind": "rect", "width": 60, "height": 40}]}},
-    {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
-]
 TAIL = " \u2014 Vantorel"
 QUIT = "[role=dialog][aria-label=\"Quit with unsaved changes?\"]"
-
-
-def grow(feature_id):
-    return [{"op": "add_feature", "feature": {"id": feature_id, "type": "sketch", "plane": {"base": "XY"},
-                                              "profiles": [{"kind": "rect", "width": 4, "height": 4}]}}]
 
 
 def key(profile, *chords, delay=300):
