@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "base/json/json.hpp"
+#include "core/document/store/model_store.hpp"
+#include "shell/commands/base/states.hpp"
 #include "shell/commands/dispatcher.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 #include "shell/files/recovery_state.hpp"
@@ -120,6 +122,36 @@ TEST(RecoveryRemoval, RemoveLeavesTheWorkKeptAtAClose) {
   // The recovery offer's discard still removes it.
   ASSERT_TRUE(f.call("recovery_discard", R"({"id":"now/m1"})").ok);
   EXPECT_FALSE(fs::exists(f.folder / "now" / "m1.vtpt"));
+}
+
+// The window's word of an earlier save can reach the shell between the
+// snapshot an AI client's close keeps and the close itself, while the model
+// is still open: that work stays too. A model whose close was refused and
+// which is then saved lets its snapshot go.
+TEST(RecoveryRemoval, RemoveDuringAKeptCloseLeavesTheWorkUnlessTheModelIsSavedSince) {
+  struct Row {
+    const char* what;
+    std::optional<std::uint64_t> saved_revision;
+    bool stays;
+  };
+  for (const Row& row :
+       {Row{"changed since its save", 2, true}, Row{"never saved", std::nullopt, true},
+        Row{"saved at its revision", 3, false}}) {
+    Fixture f;
+    auto store = std::make_shared<core::document::ModelStore>(nullptr);
+    f.shell.states.manage(std::make_shared<VantorelState>(VantorelState{store}));
+    auto part = std::make_shared<core::document::OpenPart>("m1");
+    part->state().document.schema = "vantorel.part/1";
+    part->state().document.name = "P";
+    part->state().revision = 3;
+    part->state().saved_revision = row.saved_revision;
+    store->add_model(core::document::OpenModel{"m1", part});
+    f.recovery->keep_after_exit("m1");
+    const Answer answer = f.call("recovery_remove", R"({"modelId":"m1"})");
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(fs::exists(f.folder / "now" / "m1.vtpt"), row.stays) << row.what;
+    EXPECT_EQ(fs::exists(f.folder / "now" / "m1.json"), row.stays) << row.what;
+  }
 }
 
 TEST(RecoveryRemoval, DiscardingTheLastEntryOfAnEarlierRunRemovesItsFolderButNeverThisRuns) {
