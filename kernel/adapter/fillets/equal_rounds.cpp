@@ -307,8 +307,8 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
   return selection;
 }
 
-std::optional<double> radius_run_into(const topology::Solid& solid,
-                                      std::span<const std::uint32_t> edge_ids) {
+std::optional<RunInto> radius_run_into(const topology::Solid& solid,
+                                       std::span<const std::uint32_t> edge_ids) {
   const std::span<const topology::Shell> shells = solid.boundaries();
   const std::vector<topology::Edge> edges = solid_unique_edges(shells);
   const double tolerance = std::max(model_diagonal(edges), 1.0) * kRelativeLength;
@@ -324,7 +324,7 @@ std::optional<double> radius_run_into(const topology::Solid& solid,
         radius = strip->radius;
       return !radius;
     });
-    if (radius) return radius;
+    if (radius) return RunInto{id, *radius};
   }
   return std::nullopt;
 }

@@ -34,10 +34,16 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
                                                        std::span<const std::uint32_t> edge_ids,
                                                        double size);
 
-// The radius of the first round (between two flat faces, along straight
-// rails) into one of whose edges a selected straight edge runs on
-// tangentially; none when there is none.
-std::optional<double> radius_run_into(const topology::Solid& solid,
-                                      std::span<const std::uint32_t> edge_ids);
+// A selected straight edge that runs on tangentially into an edge of a
+// round (between two flat faces, along straight rails), and that round's
+// radius.
+struct RunInto {
+  std::uint32_t edge;
+  double radius;
+};
+
+// The first such edge of the selection; none when there is none.
+std::optional<RunInto> radius_run_into(const topology::Solid& solid,
+                                       std::span<const std::uint32_t> edge_ids);
 
 }  // namespace vantorel::kernel::adapter

@@ -225,17 +225,34 @@ std::optional<KernelResult<api::ShapeHandle>> round_with_equal_rounds_off(
   return built;
 }
 
-// The radius of the rounds the selection runs into, none where a stop
-// comes in the way.
-std::optional<double> guarded_radius_run_into(const topology::Solid& solid,
-                                              std::span<const std::uint32_t> edge_ids,
-                                              std::string_view label) {
-  std::optional<double> radius;
+// The edge and radius of the rounds the selection runs into, none where a
+// stop comes in the way.
+std::optional<RunInto> guarded_radius_run_into(const topology::Solid& solid,
+                                               std::span<const std::uint32_t> edge_ids,
+                                               std::string_view label) {
+  std::optional<RunInto> run_into;
   const auto measured = guarded(label, [&]() -> KernelResult<bool> {
-    radius = radius_run_into(solid, edge_ids);
+    run_into = radius_run_into(solid, edge_ids);
     return true;
   });
-  return measured.has_value() ? radius : std::nullopt;
+  return measured.has_value() ? run_into : std::nullopt;
+}
+
+// The refusal of a round running on into rounds of another size, naming
+// their size `named`, which has been built. A smaller round would have to
+// run out to nothing along them (the mitre where two loop rounds meet
+// flattens out towards the loop's face); a larger one would cut into them.
+KernelError run_into_refusal(std::string_view label, const RunInto& run_into, double size,
+                             double named) {
+  const std::string rounds = base::fixed_number(named, 3);
+  return with_hint(std::string(label) + ": edge " + std::to_string(run_into.edge) +
+                       " runs on tangentially into rounds of " + base::plain_number(named) +
+                       " mm, where a " + base::plain_number(size) + " mm round cannot end (" +
+                       (size < named ? "it would have to run out to nothing along them"
+                                     : "it would have to cut into them") +
+                       ", which the kernel cannot build); a round of " + rounds +
+                       " mm, the size of those rounds, builds",
+                   "round these edges " + rounds + " mm, the size of the rounds they run into");
 }
 
 }  // namespace
@@ -254,15 +271,11 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
   // 2 into the mitres of loops rounded 5) names the size that builds: that
   // of the rounds it runs into, once a round of it is built.
   if (refused.runs_on && !chamfer)
-    if (const std::optional<double> radius = guarded_radius_run_into(solid, edge_ids, label)) {
-      const double named = in_thousandths(*radius * kLargestRadiusShare);
+    if (const std::optional<RunInto> run_into = guarded_radius_run_into(solid, edge_ids, label)) {
+      const double named = in_thousandths(run_into->radius * kLargestRadiusShare);
       if (std::abs(named - size) > kSmallestNamedSize &&
-          round_with_equal_rounds_off(solid, edge_ids, label, named)) {
-        KernelError run_on = answer.error();
-        run_on.message += "; a round of " + base::fixed_number(named, 3) +
-                          " mm, the size of the rounds it runs into, builds";
-        return base::Err(std::move(run_on));
-      }
+          round_with_equal_rounds_off(solid, edge_ids, label, named))
+        return base::Err(run_into_refusal(label, *run_into, size, named));
     }
   if (!refused.short_edge && !refused.too_wide) return answer;
   // Each trial under its own guard: a trial that stops only means its size
