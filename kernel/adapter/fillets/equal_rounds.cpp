@@ -329,4 +329,23 @@ std::optional<RunInto> radius_run_into(const topology::Solid& solid,
   return std::nullopt;
 }
 
+std::vector<Mitre> mitres_among(const topology::Solid& solid,
+                                std::span<const std::uint32_t> edge_ids) {
+  const std::span<const topology::Shell> shells = solid.boundaries();
+  const std::vector<topology::Edge> edges = solid_unique_edges(shells);
+  const double tolerance = std::max(model_diagonal(edges), 1.0) * kRelativeLength;
+  const EdgeFaceIncidence incidence = edge_face_incidence(shells);
+  std::vector<Mitre> mitres;
+  for (std::uint32_t id : edge_ids) {
+    if (id >= edges.size()) continue;
+    const std::optional<std::uint32_t> at = incidence.index_of(edges[id]);
+    if (!at || incidence.edge_faces[*at].size() != 2) continue;
+    const std::vector<std::uint32_t>& users = incidence.edge_faces[*at];
+    const std::optional<RoundStrip> a = round_strip(incidence, users[0], tolerance);
+    const std::optional<RoundStrip> b = round_strip(incidence, users[1], tolerance);
+    if (a && b && std::abs(a->radius - b->radius) <= tolerance) mitres.push_back({id, a->radius});
+  }
+  return mitres;
+}
+
 }  // namespace vantorel::kernel::adapter

@@ -46,4 +46,15 @@ struct RunInto {
 std::optional<RunInto> radius_run_into(const topology::Solid& solid,
                                        std::span<const std::uint32_t> edge_ids);
 
+// A selected edge where two rounds of one radius (each between two flat
+// faces, along straight rails) meet, a mitre, and that radius.
+struct Mitre {
+  std::uint32_t edge;
+  double radius;
+};
+
+// The selected edges that are such mitres, in the order given.
+std::vector<Mitre> mitres_among(const topology::Solid& solid,
+                                std::span<const std::uint32_t> edge_ids);
+
 }  // namespace vantorel::kernel::adapter

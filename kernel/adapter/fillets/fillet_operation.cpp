@@ -255,6 +255,51 @@ KernelError run_into_refusal(std::string_view label, const RunInto& run_into, do
                    "round these edges " + rounds + " mm, the size of the rounds they run into");
 }
 
+// The selected mitres, none where a stop comes in the way.
+std::vector<Mitre> guarded_mitres_among(const topology::Solid& solid,
+                                        std::span<const std::uint32_t> edge_ids,
+                                        std::string_view label) {
+  std::vector<Mitre> mitres;
+  const auto found = guarded(label, [&]() -> KernelResult<bool> {
+    mitres = mitres_among(solid, edge_ids);
+    return true;
+  });
+  return found.has_value() ? mitres : std::vector<Mitre>{};
+}
+
+// A selection holding the mitres between rounds of another size (the
+// upright edges of a box with its loops rounded, and the mitres they run
+// into) is refused naming those rounds' size for the other edges, once
+// that has built; none where it does not.
+std::optional<KernelError> mitre_refusal(const topology::Solid& solid,
+                                         std::span<const std::uint32_t> edge_ids,
+                                         std::string_view label, double size) {
+  const std::vector<Mitre> mitres = guarded_mitres_among(solid, edge_ids, label);
+  if (mitres.empty()) return std::nullopt;
+  const double named = in_thousandths(mitres.front().radius * kLargestRadiusShare);
+  if (std::abs(named - size) <= kSmallestNamedSize) return std::nullopt;
+  std::vector<std::uint32_t> mitre_ids, others;
+  for (const Mitre& m : mitres) {
+    if (in_thousandths(m.radius * kLargestRadiusShare) != named) return std::nullopt;
+    mitre_ids.push_back(m.edge);
+  }
+  for (std::uint32_t id : edge_ids)
+    if (std::find(mitre_ids.begin(), mitre_ids.end(), id) == mitre_ids.end()) others.push_back(id);
+  if (others.empty() || !round_with_equal_rounds_off(solid, others, label, named))
+    return std::nullopt;
+  const std::string rounds = base::fixed_number(named, 3);
+  std::string ids;
+  for (std::uint32_t id : mitre_ids) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+  return with_hint(
+      std::string(label) + ": edge " + std::to_string(mitre_ids.front()) +
+          " is the mitre where two rounds of " + base::plain_number(named) +
+          " mm meet, along which a " + base::plain_number(size) + " mm round " +
+          (size < named ? "would have to run out to nothing" : "would have to cut into them") +
+          ", which the kernel cannot build; the other edges rounded " + rounds +
+          " mm, the size of those rounds, build",
+      "leave out the mitres (edges " + ids + ") and round the other edges " + rounds + " mm");
+}
+
 }  // namespace
 
 KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
@@ -277,6 +322,9 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
           round_with_equal_rounds_off(solid, edge_ids, label, named))
         return base::Err(run_into_refusal(label, *run_into, size, named));
     }
+  if ((refused.too_wide == TooWideRefusal::kUnapplied || refused.short_edge) && !chamfer)
+    if (std::optional<KernelError> mitre = mitre_refusal(solid, edge_ids, label, size))
+      return base::Err(std::move(*mitre));
   if (!refused.short_edge && !refused.too_wide) return answer;
   // Each trial under its own guard: a trial that stops only means its size
   // is not named. A trial refused because its round folds says why the

@@ -64,6 +64,12 @@ EdgeTest upright_below(double z) {
     return upright(e) && std::min(e.front().point().z, e.back().point().z) < z;
   };
 }
+// The mitre where two loop rounds meet at a corner rises across all three
+// axes.
+bool mitre(const topology::Edge& e) {
+  const Vector3 d = e.back().point() - e.front().point();
+  return std::abs(d.x) > 1e-9 && std::abs(d.y) > 1e-9 && std::abs(d.z) > 1e-9;
+}
 EdgeTest either(EdgeTest a, EdgeTest b) {
   return [a, b](const topology::Edge& e) { return a(e) || b(e); };
 }
@@ -157,7 +163,7 @@ TEST(SecondRound, ALoopAlongRoundsOfItsOwnSizeIsTheOneFeatureBody) {
 // end where the mitre between the loops begins (a smaller one would have to
 // run out to nothing along it): the refusal names the size asked and the
 // loops' size, and a round of that size builds the body rounding all those
-// edges at once gives.
+// edges at once gives. With the mitres selected too, it names a mitre.
 TEST(SecondRound, RoundsRunningIntoRoundsOfAnotherSizeNameTheSizeThatBuilds) {
   struct Row {
     const char* name;
@@ -212,6 +218,21 @@ TEST(SecondRound, RoundsRunningIntoRoundsOfAnotherSizeNameTheSizeThatBuilds) {
     const double expected = volume_of(rounded(body, either(row.first, row.second), named));
     EXPECT_NEAR(volume_of(built.value()), expected, 1e-6 * expected);
     expect_sound_and_exported(built.value());
+
+    // The mitres selected too: the refusal names one and the loops' size
+    // for the other edges.
+    const Ids chain = edges_where(first, either(row.second, mitre));
+    ASSERT_GT(chain.size(), ids.size());
+    const auto with_mitres = fillet_operation(first, chain, row.second_size, false);
+    ASSERT_FALSE(with_mitres.has_value());
+    const std::string& sentence = with_mitres.error().message;
+    EXPECT_NE(sentence.find(" is the mitre where two rounds of " + rounds + " meet"),
+              std::string::npos)
+        << sentence;
+    EXPECT_NE(sentence.find("the other edges rounded " + std::to_string(static_cast<int>(named)) +
+                            ".000 mm, the size of those rounds, build"),
+              std::string::npos)
+        << sentence;
   }
 }
 
