@@ -172,7 +172,7 @@ bool for_each_face_run_into(std::span<const topology::Edge> edges, const VertexE
       const std::optional<std::uint32_t> at = incidence.index_of(e);
       if (!at) return false;
       for (std::uint32_t f : incidence.edge_faces[*at])
-        if (!face_plane_of(incidence.faces[f]).is_plane && !meet(f)) return false;
+        if (!face_plane_of(incidence.faces[f]).is_plane && !meet(f, *at)) return false;
     }
   }
   return true;
@@ -220,7 +220,7 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
 
   FaceIndexSet removed;
   std::vector<RoundStrip> strips;
-  const auto take = [&](std::uint32_t f) {
+  const auto take = [&](std::uint32_t f, std::uint32_t = 0) {
     if (removed.count(f)) return true;
     const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance);
     if (!strip || std::abs(strip->radius - size) > tolerance) return false;
@@ -316,15 +316,21 @@ std::optional<RunInto> radius_run_into(const topology::Solid& solid,
   const VertexEdges at_vertex = edges_at_vertices(edges);
   const std::unordered_set<std::uint32_t> selected(edge_ids.begin(), edge_ids.end());
   std::optional<double> radius;
+  bool mitre = false;
   for (std::uint32_t id : edge_ids) {
     if (id >= edges.size()) return std::nullopt;
     if (describe_edge_geometry(id, edges[id], kSamples).kind != EdgeKind::Line) continue;
-    for_each_face_run_into(edges, at_vertex, incidence, selected, id, [&](std::uint32_t f) {
-      if (const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance))
-        radius = strip->radius;
-      return !radius;
-    });
-    if (radius) return RunInto{id, *radius};
+    for_each_face_run_into(
+        edges, at_vertex, incidence, selected, id, [&](std::uint32_t f, std::uint32_t at) {
+          if (const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance)) {
+            radius = strip->radius;
+            mitre = std::none_of(
+                incidence.edge_faces[at].begin(), incidence.edge_faces[at].end(),
+                [&](std::uint32_t g) { return face_plane_of(incidence.faces[g]).is_plane; });
+          }
+          return !radius;
+        });
+    if (radius) return RunInto{id, *radius, mitre};
   }
   return std::nullopt;
 }

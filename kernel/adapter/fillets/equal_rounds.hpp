@@ -35,11 +35,13 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
                                                        double size);
 
 // A selected straight edge that runs on tangentially into an edge of a
-// round (between two flat faces, along straight rails), and that round's
-// radius.
+// round (between two flat faces, along straight rails), that round's
+// radius, and whether that edge is a mitre, between two curved faces (and
+// not the end of the round, on a flat face).
 struct RunInto {
   std::uint32_t edge;
   double radius;
+  bool mitre;
 };
 
 // The first such edge of the selection; none when there is none.

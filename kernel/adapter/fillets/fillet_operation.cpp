@@ -240,17 +240,20 @@ std::optional<RunInto> guarded_radius_run_into(const topology::Solid& solid,
 
 // The refusal of a round running on into rounds of another size, naming
 // their size `named`, which has been built. A smaller round would have to
-// run out to nothing along them (the mitre where two loop rounds meet
-// flattens out towards the loop's face); a larger one would cut into them.
+// run out to nothing along the mitre between two of them (which flattens
+// out towards the loop's face), or run on round the end of one; a larger
+// one would cut into them.
 KernelError run_into_refusal(std::string_view label, const RunInto& run_into, double size,
                              double named) {
   const std::string rounds = base::fixed_number(named, 3);
+  const char* would = size > named     ? "it would have to cut into them"
+                      : run_into.mitre ? "it would have to run out to nothing along the mitre "
+                                         "between them"
+                                       : "it would have to run on round the end of one";
   return with_hint(std::string(label) + ": edge " + std::to_string(run_into.edge) +
                        " runs on tangentially into rounds of " + base::plain_number(named) +
                        " mm, where a " + base::plain_number(size) + " mm round cannot end (" +
-                       (size < named ? "it would have to run out to nothing along them"
-                                     : "it would have to cut into them") +
-                       ", which the kernel cannot build); a round of " + rounds +
+                       would + ", which the kernel cannot build); a round of " + rounds +
                        " mm, the size of those rounds, builds",
                    "round these edges " + rounds + " mm, the size of the rounds they run into");
 }

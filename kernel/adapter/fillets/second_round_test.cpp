@@ -173,7 +173,14 @@ TEST(SecondRound, RoundsRunningIntoRoundsOfAnotherSizeNameTheSizeThatBuilds) {
     const char* cannot;  // what the round asked would have to do
   };
   const EdgeTest loops = [](const topology::Edge& e) { return !upright(e); };
-  constexpr const char* kRunOut = "run out to nothing along them";
+  constexpr const char* kRunOut = "run out to nothing along the mitre between them";
+  const EdgeTest back_top = [](const topology::Edge& e) {
+    return at_height(30)(e) && std::abs(e.front().point().y - 40) < 1e-9 &&
+           std::abs(e.back().point().y - 40) < 1e-9;
+  };
+  const EdgeTest back_uprights = [](const topology::Edge& e) {
+    return upright(e) && std::abs(e.front().point().y - 40) < 1e-9;
+  };
   const Row rows[] = {
       {"60 x 40 x 30, loops 5, uprights 2", [] { return block(60, 40, 30); }, loops, upright, 5, 2,
        kRunOut},
@@ -192,6 +199,9 @@ TEST(SecondRound, RoundsRunningIntoRoundsOfAnotherSizeNameTheSizeThatBuilds) {
       {"pocket 40 x 30 x 10, floor 3, uprights 1.5",
        [] { return pocketed(80, 60, 20, 40, 30, 10); }, at_height(10), upright_below(20), 3, 1.5,
        kRunOut},
+      // Into the ends of one round, no mitre.
+      {"60 x 40 x 30, one top edge 5, the uprights at its ends 2", [] { return block(60, 40, 30); },
+       back_top, back_uprights, 5, 2, "run on round the end of one"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -222,7 +232,7 @@ TEST(SecondRound, RoundsRunningIntoRoundsOfAnotherSizeNameTheSizeThatBuilds) {
     // The mitres selected too: the refusal names one and the loops' size
     // for the other edges.
     const Ids chain = edges_where(first, either(row.second, mitre));
-    ASSERT_GT(chain.size(), ids.size());
+    if (chain.size() == ids.size()) continue;
     const auto with_mitres = fillet_operation(first, chain, row.second_size, false);
     ASSERT_FALSE(with_mitres.has_value());
     const std::string& sentence = with_mitres.error().message;
