@@ -128,7 +128,8 @@ std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::u
 
 // Calls `meet` with every curved face holding an edge, not selected, into
 // which the selected straight edge `id` runs on tangentially at one of its
-// ends; stops and answers false as soon as `meet` does.
+// ends, and that edge's index in the incidence; stops and answers false as
+// soon as `meet` does.
 // Whether `face` is the ball where rounds of radius `size` meet at a
 // corner: one loop of three or more arcs of that radius about one centre.
 bool corner_ball(const topology::Face& face, double size, double tolerance) {
