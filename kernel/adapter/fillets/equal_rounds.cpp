@@ -128,7 +128,8 @@ std::optional<RoundStrip> round_strip(const EdgeFaceIncidence& incidence, std::u
 
 // Calls `meet` with every curved face holding an edge, not selected, into
 // which the selected straight edge `id` runs on tangentially at one of its
-// ends; stops and answers false as soon as `meet` does.
+// ends, and that edge's index in the incidence; stops and answers false as
+// soon as `meet` does.
 // Whether `face` is the ball where rounds of radius `size` meet at a
 // corner: one loop of three or more arcs of that radius about one centre.
 bool corner_ball(const topology::Face& face, double size, double tolerance) {
@@ -172,7 +173,7 @@ bool for_each_face_run_into(std::span<const topology::Edge> edges, const VertexE
       const std::optional<std::uint32_t> at = incidence.index_of(e);
       if (!at) return false;
       for (std::uint32_t f : incidence.edge_faces[*at])
-        if (!face_plane_of(incidence.faces[f]).is_plane && !meet(f)) return false;
+        if (!face_plane_of(incidence.faces[f]).is_plane && !meet(f, *at)) return false;
     }
   }
   return true;
@@ -220,7 +221,7 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
 
   FaceIndexSet removed;
   std::vector<RoundStrip> strips;
-  const auto take = [&](std::uint32_t f) {
+  const auto take = [&](std::uint32_t f, std::uint32_t = 0) {
     if (removed.count(f)) return true;
     const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance);
     if (!strip || std::abs(strip->radius - size) > tolerance) return false;
@@ -307,8 +308,8 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
   return selection;
 }
 
-std::optional<double> radius_run_into(const topology::Solid& solid,
-                                      std::span<const std::uint32_t> edge_ids) {
+std::optional<RunInto> radius_run_into(const topology::Solid& solid,
+                                       std::span<const std::uint32_t> edge_ids) {
   const std::span<const topology::Shell> shells = solid.boundaries();
   const std::vector<topology::Edge> edges = solid_unique_edges(shells);
   const double tolerance = std::max(model_diagonal(edges), 1.0) * kRelativeLength;
@@ -316,17 +317,42 @@ std::optional<double> radius_run_into(const topology::Solid& solid,
   const VertexEdges at_vertex = edges_at_vertices(edges);
   const std::unordered_set<std::uint32_t> selected(edge_ids.begin(), edge_ids.end());
   std::optional<double> radius;
+  bool mitre = false;
   for (std::uint32_t id : edge_ids) {
     if (id >= edges.size()) return std::nullopt;
     if (describe_edge_geometry(id, edges[id], kSamples).kind != EdgeKind::Line) continue;
-    for_each_face_run_into(edges, at_vertex, incidence, selected, id, [&](std::uint32_t f) {
-      if (const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance))
-        radius = strip->radius;
-      return !radius;
-    });
-    if (radius) return radius;
+    for_each_face_run_into(
+        edges, at_vertex, incidence, selected, id, [&](std::uint32_t f, std::uint32_t at) {
+          if (const std::optional<RoundStrip> strip = round_strip(incidence, f, tolerance)) {
+            radius = strip->radius;
+            mitre = std::none_of(
+                incidence.edge_faces[at].begin(), incidence.edge_faces[at].end(),
+                [&](std::uint32_t g) { return face_plane_of(incidence.faces[g]).is_plane; });
+          }
+          return !radius;
+        });
+    if (radius) return RunInto{id, *radius, mitre};
   }
   return std::nullopt;
+}
+
+std::vector<Mitre> mitres_among(const topology::Solid& solid,
+                                std::span<const std::uint32_t> edge_ids) {
+  const std::span<const topology::Shell> shells = solid.boundaries();
+  const std::vector<topology::Edge> edges = solid_unique_edges(shells);
+  const double tolerance = std::max(model_diagonal(edges), 1.0) * kRelativeLength;
+  const EdgeFaceIncidence incidence = edge_face_incidence(shells);
+  std::vector<Mitre> mitres;
+  for (std::uint32_t id : edge_ids) {
+    if (id >= edges.size()) continue;
+    const std::optional<std::uint32_t> at = incidence.index_of(edges[id]);
+    if (!at || incidence.edge_faces[*at].size() != 2) continue;
+    const std::vector<std::uint32_t>& users = incidence.edge_faces[*at];
+    const std::optional<RoundStrip> a = round_strip(incidence, users[0], tolerance);
+    const std::optional<RoundStrip> b = round_strip(incidence, users[1], tolerance);
+    if (a && b && std::abs(a->radius - b->radius) <= tolerance) mitres.push_back({id, a->radius});
+  }
+  return mitres;
 }
 
 }  // namespace vantorel::kernel::adapter

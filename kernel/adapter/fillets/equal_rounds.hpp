@@ -34,10 +34,29 @@ std::optional<SharpenedSelection> sharpen_equal_rounds(const topology::Solid& so
                                                        std::span<const std::uint32_t> edge_ids,
                                                        double size);
 
-// The radius of the first round (between two flat faces, along straight
-// rails) into one of whose edges a selected straight edge runs on
-// tangentially; none when there is none.
-std::optional<double> radius_run_into(const topology::Solid& solid,
-                                      std::span<const std::uint32_t> edge_ids);
+// A selected straight edge that runs on tangentially into an edge of a
+// round (between two flat faces, along straight rails), that round's
+// radius, and whether that edge is a mitre, between two curved faces (and
+// not the end of the round, on a flat face).
+struct RunInto {
+  std::uint32_t edge;
+  double radius;
+  bool mitre;
+};
+
+// The first such edge of the selection; none when there is none.
+std::optional<RunInto> radius_run_into(const topology::Solid& solid,
+                                       std::span<const std::uint32_t> edge_ids);
+
+// A selected edge where two rounds of one radius (each between two flat
+// faces, along straight rails) meet, a mitre, and that radius.
+struct Mitre {
+  std::uint32_t edge;
+  double radius;
+};
+
+// The selected edges that are such mitres, in the order given.
+std::vector<Mitre> mitres_among(const topology::Solid& solid,
+                                std::span<const std::uint32_t> edge_ids);
 
 }  // namespace vantorel::kernel::adapter

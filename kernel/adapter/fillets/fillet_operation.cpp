@@ -225,17 +225,82 @@ std::optional<KernelResult<api::ShapeHandle>> round_with_equal_rounds_off(
   return built;
 }
 
-// The radius of the rounds the selection runs into, none where a stop
-// comes in the way.
-std::optional<double> guarded_radius_run_into(const topology::Solid& solid,
-                                              std::span<const std::uint32_t> edge_ids,
-                                              std::string_view label) {
-  std::optional<double> radius;
+// The edge and radius of the rounds the selection runs into, none where a
+// stop comes in the way.
+std::optional<RunInto> guarded_radius_run_into(const topology::Solid& solid,
+                                               std::span<const std::uint32_t> edge_ids,
+                                               std::string_view label) {
+  std::optional<RunInto> run_into;
   const auto measured = guarded(label, [&]() -> KernelResult<bool> {
-    radius = radius_run_into(solid, edge_ids);
+    run_into = radius_run_into(solid, edge_ids);
     return true;
   });
-  return measured.has_value() ? radius : std::nullopt;
+  return measured.has_value() ? run_into : std::nullopt;
+}
+
+// The refusal of a round running on into rounds of another size, naming
+// their size `named`, which has been built. A smaller round would have to
+// run out to nothing along the mitre between two of them (which flattens
+// out towards the loop's face), or run on round the end of one; a larger
+// one would cut into them.
+KernelError run_into_refusal(std::string_view label, const RunInto& run_into, double size,
+                             double named) {
+  const std::string rounds = base::fixed_number(named, 3);
+  const char* would = size > named     ? "it would have to cut into them"
+                      : run_into.mitre ? "it would have to run out to nothing along the mitre "
+                                         "between them"
+                                       : "it would have to run on round the end of one";
+  return with_hint(std::string(label) + ": edge " + std::to_string(run_into.edge) +
+                       " runs on tangentially into rounds of " + base::plain_number(named) +
+                       " mm, where a " + base::plain_number(size) + " mm round cannot end (" +
+                       would + ", which the kernel cannot build); a round of " + rounds +
+                       " mm, the size of those rounds, builds",
+                   "round these edges " + rounds + " mm, the size of the rounds they run into");
+}
+
+// The selected mitres, none where a stop comes in the way.
+std::vector<Mitre> guarded_mitres_among(const topology::Solid& solid,
+                                        std::span<const std::uint32_t> edge_ids,
+                                        std::string_view label) {
+  std::vector<Mitre> mitres;
+  const auto found = guarded(label, [&]() -> KernelResult<bool> {
+    mitres = mitres_among(solid, edge_ids);
+    return true;
+  });
+  return found.has_value() ? mitres : std::vector<Mitre>{};
+}
+
+// A selection holding the mitres between rounds of another size (the
+// upright edges of a box with its loops rounded, and the mitres they run
+// into) is refused naming those rounds' size for the other edges, once
+// that has built; none where it does not.
+std::optional<KernelError> mitre_refusal(const topology::Solid& solid,
+                                         std::span<const std::uint32_t> edge_ids,
+                                         std::string_view label, double size) {
+  const std::vector<Mitre> mitres = guarded_mitres_among(solid, edge_ids, label);
+  if (mitres.empty()) return std::nullopt;
+  const double named = in_thousandths(mitres.front().radius * kLargestRadiusShare);
+  if (std::abs(named - size) <= kSmallestNamedSize) return std::nullopt;
+  std::vector<std::uint32_t> mitre_ids, others;
+  for (const Mitre& m : mitres) {
+    if (in_thousandths(m.radius * kLargestRadiusShare) != named) return std::nullopt;
+    mitre_ids.push_back(m.edge);
+  }
+  for (std::uint32_t id : edge_ids)
+    if (std::find(mitre_ids.begin(), mitre_ids.end(), id) == mitre_ids.end()) others.push_back(id);
+  if (others.empty() || !round_with_equal_rounds_off(solid, others, label, named))
+    return std::nullopt;
+  const std::string rounds = base::fixed_number(named, 3);
+  std::string ids;
+  for (std::uint32_t id : mitre_ids) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+  return with_hint(
+      std::string(label) + ": edge " + std::to_string(mitre_ids.front()) +
+          " is the mitre where two rounds of " + base::plain_number(named) +
+          " mm meet, along which a " + base::plain_number(size) + " mm round " +
+          (size < named ? "would have to run out to nothing" : "would have to cut into them") +
+          ", which the kernel cannot build; the other edges rounded " + rounds +
+          " mm, the size of those rounds, build",
+      "leave out the mitres (edges " + ids + ") and round the other edges " + rounds + " mm");
 }
 
 }  // namespace
@@ -254,16 +319,15 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
   // 2 into the mitres of loops rounded 5) names the size that builds: that
   // of the rounds it runs into, once a round of it is built.
   if (refused.runs_on && !chamfer)
-    if (const std::optional<double> radius = guarded_radius_run_into(solid, edge_ids, label)) {
-      const double named = in_thousandths(*radius * kLargestRadiusShare);
+    if (const std::optional<RunInto> run_into = guarded_radius_run_into(solid, edge_ids, label)) {
+      const double named = in_thousandths(run_into->radius * kLargestRadiusShare);
       if (std::abs(named - size) > kSmallestNamedSize &&
-          round_with_equal_rounds_off(solid, edge_ids, label, named)) {
-        KernelError run_on = answer.error();
-        run_on.message += "; a round of " + base::fixed_number(named, 3) +
-                          " mm, the size of the rounds it runs into, builds";
-        return base::Err(std::move(run_on));
-      }
+          round_with_equal_rounds_off(solid, edge_ids, label, named))
+        return base::Err(run_into_refusal(label, *run_into, size, named));
     }
+  if ((refused.too_wide == TooWideRefusal::kUnapplied || refused.short_edge) && !chamfer)
+    if (std::optional<KernelError> mitre = mitre_refusal(solid, edge_ids, label, size))
+      return base::Err(std::move(*mitre));
   if (!refused.short_edge && !refused.too_wide) return answer;
   // Each trial under its own guard: a trial that stops only means its size
   // is not named. A trial refused because its round folds says why the

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ EdgeTest upright_below(double z) {
   return [z](const topology::Edge& e) {
     return upright(e) && std::min(e.front().point().z, e.back().point().z) < z;
   };
+}
+// The mitre where two loop rounds meet at a corner rises across all three
+// axes.
+bool mitre(const topology::Edge& e) {
+  const Vector3 d = e.back().point() - e.front().point();
+  return std::abs(d.x) > 1e-9 && std::abs(d.y) > 1e-9 && std::abs(d.z) > 1e-9;
 }
 EdgeTest either(EdgeTest a, EdgeTest b) {
   return [a, b](const topology::Edge& e) { return a(e) || b(e); };
@@ -152,39 +159,90 @@ TEST(SecondRound, ALoopAlongRoundsOfItsOwnSizeIsTheOneFeatureBody) {
   }
 }
 
-// Upright rounds smaller than the loop rounds they run into cannot stop
-// where the mitre between the loops begins: the refusal names the loops'
-// size, and a round of that size builds.
-TEST(SecondRound, RoundsRunningIntoWiderRoundsNameTheSizeThatBuilds) {
+// Upright rounds of another size than the loop rounds they run into cannot
+// end where the mitre between the loops begins (a smaller one would have to
+// run out to nothing along it): the refusal names the size asked and the
+// loops' size, and a round of that size builds the body rounding all those
+// edges at once gives. With the mitres selected too, it names a mitre.
+TEST(SecondRound, RoundsRunningIntoRoundsOfAnotherSizeNameTheSizeThatBuilds) {
   struct Row {
     const char* name;
     std::function<api::ShapeHandle()> body;
     EdgeTest first, second;
     double first_size, second_size;
+    const char* cannot;  // what the round asked would have to do
+  };
+  const EdgeTest loops = [](const topology::Edge& e) { return !upright(e); };
+  constexpr const char* kRunOut = "run out to nothing along the mitre between them";
+  const EdgeTest back_top = [](const topology::Edge& e) {
+    return at_height(30)(e) && std::abs(e.front().point().y - 40) < 1e-9 &&
+           std::abs(e.back().point().y - 40) < 1e-9;
+  };
+  const EdgeTest back_uprights = [](const topology::Edge& e) {
+    return upright(e) && std::abs(e.front().point().y - 40) < 1e-9;
   };
   const Row rows[] = {
-      {"60 x 40 x 30, loops 5, uprights 2", [] { return block(60, 40, 30); },
-       [](const topology::Edge& e) { return !upright(e); }, upright, 5, 2},
+      {"60 x 40 x 30, loops 5, uprights 2", [] { return block(60, 40, 30); }, loops, upright, 5, 2,
+       kRunOut},
+      {"60 x 40 x 30, loops 5, uprights 3", [] { return block(60, 40, 30); }, loops, upright, 5, 3,
+       kRunOut},
+      {"60 x 40 x 30, loops 5, uprights 4.5", [] { return block(60, 40, 30); }, loops, upright, 5,
+       4.5, kRunOut},
+      {"60 x 40 x 30, loops 5, uprights 6", [] { return block(60, 40, 30); }, loops, upright, 5, 6,
+       "cut into them"},
       {"60 x 40 x 30, top 5, uprights 3", [] { return block(60, 40, 30); }, at_height(30), upright,
-       5, 3},
+       5, 3, kRunOut},
+      {"60 x 40 x 30, bottom 5, uprights 2", [] { return block(60, 40, 30); }, at_height(0),
+       upright, 5, 2, kRunOut},
+      {"45 x 25 x 18, loops 4, uprights 1.5", [] { return block(45, 25, 18); }, loops, upright, 4,
+       1.5, kRunOut},
       {"pocket 40 x 30 x 10, floor 3, uprights 1.5",
-       [] { return pocketed(80, 60, 20, 40, 30, 10); }, at_height(10), upright_below(20), 3, 1.5},
+       [] { return pocketed(80, 60, 20, 40, 30, 10); }, at_height(10), upright_below(20), 3, 1.5,
+       kRunOut},
+      // Into the ends of one round, no mitre.
+      {"60 x 40 x 30, one top edge 5, the uprights at its ends 2", [] { return block(60, 40, 30); },
+       back_top, back_uprights, 5, 2, "run on round the end of one"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const api::ShapeHandle first = rounded(row.body(), row.first, row.first_size);
+    const api::ShapeHandle body = row.body();
+    const api::ShapeHandle first = rounded(body, row.first, row.first_size);
     const Ids ids = edges_where(first, row.second);
     const auto refused = fillet_operation(first, ids, row.second_size, false);
     ASSERT_FALSE(refused.has_value());
     const std::string& message = refused.error().message;
-    const std::string mark = "a round of ";
+    const std::string rounds = std::to_string(static_cast<int>(row.first_size)) + " mm";
+    EXPECT_NE(message.find("runs on tangentially into rounds of " + rounds), std::string::npos)
+        << message;
+    std::ostringstream asked;
+    asked << "a " << row.second_size << " mm round cannot end (it would have to " << row.cannot;
+    EXPECT_NE(message.find(asked.str()), std::string::npos) << message;
+    const std::string mark = "; a round of ";
     const std::size_t at = message.find(mark);
     ASSERT_NE(at, std::string::npos) << message;
     const double named = std::stod(message.substr(at + mark.size()));
     EXPECT_DOUBLE_EQ(named, row.first_size) << message;
+    EXPECT_NE(refused.error().hint.value_or("").find("round these edges"), std::string::npos);
     const auto built = fillet_operation(first, ids, named, false);
     ASSERT_TRUE(built.has_value()) << built.error();
+    const double expected = volume_of(rounded(body, either(row.first, row.second), named));
+    EXPECT_NEAR(volume_of(built.value()), expected, 1e-6 * expected);
     expect_sound_and_exported(built.value());
+
+    // The mitres selected too: the refusal names one and the loops' size
+    // for the other edges.
+    const Ids chain = edges_where(first, either(row.second, mitre));
+    if (chain.size() == ids.size()) continue;
+    const auto with_mitres = fillet_operation(first, chain, row.second_size, false);
+    ASSERT_FALSE(with_mitres.has_value());
+    const std::string& sentence = with_mitres.error().message;
+    EXPECT_NE(sentence.find(" is the mitre where two rounds of " + rounds + " meet"),
+              std::string::npos)
+        << sentence;
+    EXPECT_NE(sentence.find("the other edges rounded " + std::to_string(static_cast<int>(named)) +
+                            ".000 mm, the size of those rounds, build"),
+              std::string::npos)
+        << sentence;
   }
 }
 
