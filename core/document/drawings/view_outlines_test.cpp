@@ -1250,9 +1250,17 @@ TEST(ViewOutlines, AnIsoViewsOutlinesRunOnToTheLinesTheyMeet) {
       {"stubby shaft", stepped_shaft(stubby, 1.5, 1), true},
       {"four steps", stepped_shaft(four, 1, 0.8), true},
       {"weld neck", weld_neck(100, 12, 50, 36, 40, 28, 3, 12, 80), true},
+      {"weld neck Ø80 r4", weld_neck(80, 9.6, 40, 28.8, 32, 22.4, 4, 9.6, 64), true},
+      {"weld neck Ø150 r4", weld_neck(150, 18, 75, 54, 60, 42, 4, 18, 120), true},
       {"pin", pin(4, 40, 0.5, std::nullopt), false},
+      {"pin Ø6 c0.3", pin(3, 30, 0.3, std::nullopt), false},
+      {"pin Ø16 × 60", pin(8, 60, 0.5, std::nullopt), false},
       {"keyway", pin(10, 50, 1, std::array<double, 6>{30, 6, 4, 0, 0, 9.5}), false},
+      {"keyway Ø12", pin(6, 50, 0.5, std::array<double, 6>{30, 3.6, 6, 0, 0, 12}), false},
+      {"keyway on the side", pin(10, 50, 0.5, std::array<double, 6>{30, 6, 6, 10, 0, 25}), false},
       {"flat", pin(6, 40, 0, std::array<double, 6>{20, 20, 20, 0, 15, 20}), false},
+      {"flat Ø12 c0.5", pin(6, 40, 0.5, std::array<double, 6>{18, 12, 20, 0, 10.8, 20}), false},
+      {"flat at the end", pin(10, 40, 0.5, std::array<double, 6>{30, 20, 20, 0, 18, 35}), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1260,7 +1268,8 @@ TEST(ViewOutlines, AnIsoViewsOutlinesRunOnToTheLinesTheyMeet) {
     ASSERT_TRUE(made) << made.error();
     const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
     // Within 5 µm of the sheet (the hub's outlines ended 10.3 mm from any
-    // line, the shaft's 2.2 to 4.6 mm, its chamfer's rims 25.6 µm apart).
+    // line, the shaft's 2.2 to 4.6 mm, its chamfer's rims 25.6 µm apart,
+    // a chamfered pin's or flatted shaft's 9 to 31 µm).
     const std::vector<End> loose = loose_iso_ends(sheet, "v3", 5e-3);
     for (const End& e : loose)
       ADD_FAILURE() << *sheet.items[e.item].ref << " ends at (" << e.at.x << ", " << e.at.y
