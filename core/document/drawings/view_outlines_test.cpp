@@ -1252,6 +1252,8 @@ TEST(ViewOutlines, AnIsoViewsOutlinesRunOnToTheLinesTheyMeet) {
       {"weld neck", weld_neck(100, 12, 50, 36, 40, 28, 3, 12, 80), true},
       {"weld neck Ø80 r4", weld_neck(80, 9.6, 40, 28.8, 32, 22.4, 4, 9.6, 64), true},
       {"weld neck Ø150 r4", weld_neck(150, 18, 75, 54, 60, 42, 4, 18, 120), true},
+      {"weld neck Ø150 r2", weld_neck(150, 18, 75, 54, 60, 42, 2, 18, 120), true},
+      {"weld neck Ø200 r1.5", weld_neck(200, 24, 100, 72, 80, 56, 1.5, 24, 160), true},
       {"pin", pin(4, 40, 0.5, std::nullopt), false},
       {"pin Ø6 c0.3", pin(3, 30, 0.3, std::nullopt), false},
       {"pin Ø16 × 60", pin(8, 60, 0.5, std::nullopt), false},
@@ -1269,7 +1271,8 @@ TEST(ViewOutlines, AnIsoViewsOutlinesRunOnToTheLinesTheyMeet) {
     const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
     // Within 5 µm of the sheet (the hub's outlines ended 10.3 mm from any
     // line, the shaft's 2.2 to 4.6 mm, its chamfer's rims 25.6 µm apart,
-    // a chamfered pin's or flatted shaft's 9 to 31 µm).
+    // a chamfered pin's or flatted shaft's 9 to 31 µm, a weld neck's taper
+    // 0.126 mm short of the round at its foot).
     const std::vector<End> loose = loose_iso_ends(sheet, "v3", 5e-3);
     for (const End& e : loose)
       ADD_FAILURE() << *sheet.items[e.item].ref << " ends at (" << e.at.x << ", " << e.at.y
