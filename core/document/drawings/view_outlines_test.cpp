@@ -11,6 +11,7 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -308,7 +309,7 @@ TEST(ViewOutlines, EveryCalloutAndDimensionTextStaysInsideTheFrame) {
 
 // A shaft turned about z in three steps (diameter, length from the bottom
 // up), its two inner shoulders rounded `round`, its ends chamfered `chamfer`.
-std::string stepped_shaft(const std::array<std::array<double, 2>, 3>& steps, double round,
+std::string stepped_shaft(std::span<const std::array<double, 2>> steps, double round,
                           double chamfer) {
   std::string path = R"({"kind":"path","start":[0,0],"segments":[)";
   double z = 0;
@@ -321,10 +322,13 @@ std::string stepped_shaft(const std::array<std::array<double, 2>, 3>& steps, dou
   }
   path += R"({"line":[0,)" + num(z) + R"(]},{"line":[0,0]}]})";
   // The concave corners: at each step's top, the next, narrower step's foot.
-  const std::string rounds = "[[" + num(steps[1][0] / 2) + ",0," + num(corners[0][1]) + "],[" +
-                             num(steps[2][0] / 2) + ",0," + num(corners[1][1]) + "]]";
-  const std::string ends =
-      "[[" + num(steps[0][0] / 2) + ",0,0],[" + num(steps[2][0] / 2) + ",0," + num(z) + "]]";
+  std::string rounds = "[";
+  for (std::size_t k = 1; k < steps.size(); ++k)
+    rounds += std::string(k > 1 ? "," : "") + "[" + num(steps[k][0] / 2) + ",0," +
+              num(corners[k - 1][1]) + "]";
+  rounds += "]";
+  const std::string ends = "[[" + num(steps.front()[0] / 2) + ",0,0],[" + num(steps.back()[0] / 2) +
+                           ",0," + num(z) + "]]";
   return R"({"schema":"vantorel.part/1","name":"shaft","features":[)"
          R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[)" +
          path +
@@ -1123,6 +1127,185 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
         EXPECT_NEAR(v->projection->max.y, y, 5e-3);
         EXPECT_NEAR(-v->projection->min.y, y, 5e-3);
       }
+    }
+  }
+}
+
+// A wheel hub turned about z: a flange Ø`flange` × `thick`, a hub Ø`hub` up
+// to `top`, a bore Ø`bore`, the hub's foot rounded `round`, `holes` holes
+// Ø`hole` on a pitch circle Ø`pcd`.
+std::string wheel_hub(double flange, double thick, double hub, double top, double bore,
+                      double round, double hole, double pcd, int holes) {
+  const std::string path = R"({"kind":"path","start":[)" + num(bore / 2) +
+                           R"(,0],"segments":[)"
+                           R"({"line":[)" +
+                           num(flange / 2) + R"(,0]},{"line":[)" + num(flange / 2) + "," +
+                           num(thick) + R"(]},{"line":[)" + num(hub / 2) + "," + num(thick) +
+                           R"(]},{"line":[)" + num(hub / 2) + "," + num(top) + R"(]},{"line":[)" +
+                           num(bore / 2) + "," + num(top) + R"(]},{"line":[)" + num(bore / 2) +
+                           R"(,0]}]})";
+  return R"({"schema":"vantorel.part/1","name":"hub","features":[)"
+         R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[)" +
+         path +
+         R"(]},{"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)"
+         R"({"id":"f1","type":"fillet","edges":{"near":[[)" +
+         num(hub / 2) + ",0," + num(thick) + R"(]]},"radius":)" + num(round) +
+         R"(},{"id":"h","type":"cylinder","radius":)" + num(hole / 2) + R"(,"height":)" +
+         num(3 * thick) + R"(,"base":[)" + num(pcd / 2) + ",0," + num(-thick) +
+         R"(],"operation":"cut"},{"id":"p","type":"circular_pattern","features":["h"],)"
+         R"("axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":)" +
+         std::to_string(holes) + "}]}";
+}
+
+// A weld-neck flange turned about z: a disc Ø`flange` × `thick`, a neck
+// tapering from Ø`neck` at the disc to Ø`tip` at `top`, a bore Ø`bore`, the
+// neck's foot rounded `round`, 8 holes Ø`hole` on a pitch circle Ø`pcd`.
+std::string weld_neck(double flange, double thick, double neck, double tip, double top, double bore,
+                      double round, double hole, double pcd) {
+  const std::string path = R"({"kind":"path","start":[)" + num(bore / 2) +
+                           R"(,0],"segments":[)"
+                           R"({"line":[)" +
+                           num(flange / 2) + R"(,0]},{"line":[)" + num(flange / 2) + "," +
+                           num(thick) + R"(]},{"line":[)" + num(neck / 2) + "," + num(thick) +
+                           R"(]},{"line":[)" + num(tip / 2) + "," + num(top) + R"(]},{"line":[)" +
+                           num(bore / 2) + "," + num(top) + R"(]},{"line":[)" + num(bore / 2) +
+                           R"(,0]}]})";
+  return R"({"schema":"vantorel.part/1","name":"flange","features":[)"
+         R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[)" +
+         path +
+         R"(]},{"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)"
+         R"({"id":"f1","type":"fillet","edges":{"near":[[)" +
+         num(neck / 2) + ",0," + num(thick) + R"(]]},"radius":)" + num(round) +
+         R"(},{"id":"h","type":"cylinder","radius":)" + num(hole / 2) + R"(,"height":)" +
+         num(3 * thick) + R"(,"base":[)" + num(pcd / 2) + ",0," + num(-thick) +
+         R"(],"operation":"cut"},{"id":"p","type":"circular_pattern","features":["h"],)"
+         R"("axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":8}]})";
+}
+
+// A pin Ø2r × `length` along z, its ends chamfered `chamfer` (none at 0),
+// less a box `cut` (size, centre) when given: a keyway or a flat.
+std::string pin(double r, double length, double chamfer, std::optional<std::array<double, 6>> cut) {
+  std::string text = R"({"schema":"vantorel.part/1","name":"pin","features":[)"
+                     R"({"id":"c","type":"cylinder","radius":)" +
+                     num(r) + R"(,"height":)" + num(length) + "}";
+  if (chamfer > 0)
+    text += R"(,{"id":"k","type":"chamfer","edges":{"near":[[)" + num(r) + ",0,0],[" + num(r) +
+            ",0," + num(length) + R"(]]},"distance":)" + num(chamfer) + "}";
+  if (cut)
+    text += R"(,{"id":"x","type":"box","size":[)" + num((*cut)[0]) + "," + num((*cut)[1]) + "," +
+            num((*cut)[2]) + R"(],"center":[)" + num((*cut)[3]) + "," + num((*cut)[4]) + "," +
+            num((*cut)[5]) + R"(],"operation":"cut"})";
+  return text + "]}";
+}
+
+// A knurled knob: a cylinder Ø2r × `height` less `count` grooves r 1 on its
+// rim.
+std::string knob(double r, double height, int count) {
+  return R"({"schema":"vantorel.part/1","name":"knob","features":[)"
+         R"({"id":"c","type":"cylinder","radius":)" +
+         num(r) + R"(,"height":)" + num(height) +
+         R"(},)"
+         R"({"id":"g","type":"cylinder","radius":1,"height":)" +
+         num(3 * height) + R"(,"base":[)" + num(r) + ",0," + num(-height) +
+         R"(],"operation":"cut"},)"
+         R"({"id":"p","type":"circular_pattern","features":["g"],"axis":{"origin":[0,0,0],"direction":[0,0,1]},)"
+         R"("count":)" +
+         std::to_string(count) + "}]}";
+}
+
+// The ends of the lines an iso view draws, visible edges, outlines and
+// tangent edges, that lie on no other of them within `tol` (sheet mm).
+std::vector<End> loose_iso_ends(const drawing::RenderedSheet& sheet, const std::string& view,
+                                double tol) {
+  std::vector<End> loose;
+  for (const End& e : open_ends(sheet, view, true)) {
+    bool met = false;
+    for (std::size_t k = 0; k < sheet.items.size() && !met; ++k) {
+      const drawing::SheetItem& item = sheet.items[k];
+      const bool drawn = item.layer == drawing::SheetLayer::kVisible ||
+                         item.layer == drawing::SheetLayer::kTangent;
+      met = k != e.item && item.view == view && drawn && item.ref && distance_to(item, e.at) <= tol;
+    }
+    if (!met) loose.push_back(e);
+  }
+  return loose;
+}
+
+TEST(ViewOutlines, AnIsoViewsOutlinesRunOnToTheLinesTheyMeet) {
+  // Turned parts whose outlines run down into rounds at the foot of a step
+  // (the round's own outline turns away behind the step), into chamfers
+  // (whose outline touches both rims), and pins, keyways and flats.
+  const std::array<std::array<double, 2>, 3> shaft{{{30, 20}, {20, 30}, {15, 25}}};
+  const std::array<std::array<double, 2>, 3> stubby{{{40, 15}, {25, 30}, {18, 20}}};
+  const std::array<std::array<double, 2>, 4> four{{{36, 15}, {28, 25}, {20, 30}, {12, 20}}};
+  const struct {
+    std::string name, part;
+    bool rounded;
+  } cases[] = {
+      {"hub", wheel_hub(90, 8, 30, 30, 20, 3, 9, 70, 6), true},
+      {"hub r5", wheel_hub(120, 10, 44, 40, 24, 5, 11, 90, 8), true},
+      {"hub r1.5", wheel_hub(60, 6, 24, 22, 12, 1.5, 6, 44, 4), true},
+      {"shaft", stepped_shaft(shaft, 1, 1), true},
+      {"shaft r0.5", stepped_shaft(shaft, 0.5, 0.5), true},
+      {"stubby shaft", stepped_shaft(stubby, 1.5, 1), true},
+      {"four steps", stepped_shaft(four, 1, 0.8), true},
+      {"weld neck", weld_neck(100, 12, 50, 36, 40, 28, 3, 12, 80), true},
+      {"weld neck Ø80 r4", weld_neck(80, 9.6, 40, 28.8, 32, 22.4, 4, 9.6, 64), true},
+      {"weld neck Ø150 r4", weld_neck(150, 18, 75, 54, 60, 42, 4, 18, 120), true},
+      {"weld neck Ø150 r2", weld_neck(150, 18, 75, 54, 60, 42, 2, 18, 120), true},
+      {"weld neck Ø200 r1.5", weld_neck(200, 24, 100, 72, 80, 56, 1.5, 24, 160), true},
+      {"pin", pin(4, 40, 0.5, std::nullopt), false},
+      {"pin Ø6 c0.3", pin(3, 30, 0.3, std::nullopt), false},
+      {"pin Ø16 × 60", pin(8, 60, 0.5, std::nullopt), false},
+      {"keyway", pin(10, 50, 1, std::array<double, 6>{30, 6, 4, 0, 0, 9.5}), false},
+      {"keyway Ø12", pin(6, 50, 0.5, std::array<double, 6>{30, 3.6, 6, 0, 0, 12}), false},
+      {"keyway on the side", pin(10, 50, 0.5, std::array<double, 6>{30, 6, 6, 10, 0, 25}), false},
+      {"flat", pin(6, 40, 0, std::array<double, 6>{20, 20, 20, 0, 15, 20}), false},
+      {"flat Ø12 c0.5", pin(6, 40, 0.5, std::array<double, 6>{18, 12, 20, 0, 10.8, 20}), false},
+      {"flat at the end", pin(10, 40, 0.5, std::array<double, 6>{30, 20, 20, 0, 18, 35}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = drawing_of(c.part, false, std::nullopt, R"(["front","top","iso"])");
+    ASSERT_TRUE(made) << made.error();
+    const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
+    // Within 5 µm of the sheet (the hub's outlines ended 10.3 mm from any
+    // line, the shaft's 2.2 to 4.6 mm, its chamfer's rims 25.6 µm apart,
+    // a chamfered pin's or flatted shaft's 9 to 31 µm, a weld neck's taper
+    // 0.126 mm short of the round at its foot).
+    const std::vector<End> loose = loose_iso_ends(sheet, "v3", 5e-3);
+    for (const End& e : loose)
+      ADD_FAILURE() << *sheet.items[e.item].ref << " ends at (" << e.at.x << ", " << e.at.y
+                    << ") on no line";
+    // The rounds' tangent edges are drawn, the lines those outlines meet.
+    if (c.rounded) {
+      EXPECT_TRUE(std::ranges::any_of(sheet.items, [](const drawing::SheetItem& item) {
+        return item.view == "v3" && item.layer == drawing::SheetLayer::kTangent;
+      }));
+    }
+  }
+}
+
+TEST(ViewOutlines, AKnurledKnobsRimIsClosedBesideEveryGroove) {
+  // Seen from the front and the side the top and bottom faces are edge-on:
+  // beside each groove at the outline its rim runs on past the sliver of
+  // wall that hides the rest of it (a gap of 23.2 µm there).
+  for (const auto& [r, height, count] :
+       {std::tuple{15.0, 15.0, 24}, {15.0, 10.0, 24}, {20.0, 12.0, 32}, {12.0, 15.0, 16}}) {
+    SCOPED_TRACE("knob Ø" + base::plain_number(2 * r) + " × " + base::plain_number(height) + ", " +
+                 std::to_string(count) + " grooves");
+    auto made = drawing_of(knob(r, height, count));
+    ASSERT_TRUE(made) << made.error();
+    const drawing::RenderedSheet& sheet = made.value().sheets.at(0);
+    for (const std::string view : {"v1", "v2", "v3"}) {
+      SCOPED_TRACE(view);
+      const std::vector<PlanePoint> loose = ends_off_lines(sheet, view, 5e-3);
+      EXPECT_TRUE(loose.empty()) << loose.size() << " loose ends, first at ("
+                                 << (loose.empty() ? 0 : loose[0].x) << ", "
+                                 << (loose.empty() ? 0 : loose[0].y) << ")";
+      const std::set<std::string> listed = listed_edges(made.value(), view);
+      for (const std::string& key : drawn_keys(made.value(), view))
+        EXPECT_TRUE(listed.contains(key)) << key;
     }
   }
 }

@@ -246,7 +246,11 @@ std::vector<SheetLine> hatch_lines(const std::vector<std::vector<PlanePoint>>& l
 
 ViewDisplay view_display(const View& v) {
   const bool iso = v.orientation == ViewOrientation::kIso;
-  return {v.show_hidden.value_or(!iso), v.show_tangent.value_or(false), visible_centerlines(v)};
+  // A pictorial view draws where rounds meet their faces: without those
+  // lines an outline that runs down a boss into the round at its foot ends
+  // in the air (the round's own outline turns away behind the boss), where
+  // the orthographic views leave them out as they always have.
+  return {v.show_hidden.value_or(!iso), v.show_tangent.value_or(iso), visible_centerlines(v)};
 }
 
 std::string view_caption(const View& view, std::string_view designation, double sheet_scale) {

@@ -91,10 +91,11 @@ TEST(ViewContent, DisplayOptionsByOrientation) {
   EXPECT_TRUE(view_display(front).centerlines);
   EXPECT_FALSE(view_display(front).tangent);
   EXPECT_FALSE(view_display(iso).hidden);
-  iso.show_hidden = true;
-  iso.show_tangent = true;
-  EXPECT_TRUE(view_display(iso).hidden);
   EXPECT_TRUE(view_display(iso).tangent);
+  iso.show_hidden = true;
+  iso.show_tangent = false;
+  EXPECT_TRUE(view_display(iso).hidden);
+  EXPECT_FALSE(view_display(iso).tangent);
   EXPECT_TRUE(view_display(View{}).hidden);  // no orientation counts as not iso
 }
 

@@ -13,8 +13,10 @@
 // Invariants: the grid holds exactly the segments drawn so far, so what a
 // piece draws depends only on the pieces before it in the order; a
 // covered segment is drawn after all only to carry a piece's end to the
-// line it meets (at its ends, or where a run meets a covered stretch), never
-// where the piece turns back over its own drawn part; a drawn piece is a
+// line it meets (at its ends, or where a run meets a covered stretch), or
+// as part of a visible piece that joins the ends of two drawn runs and
+// only touches what covers it, never where the piece turns back over its
+// own drawn part; a drawn piece is a
 // run of consecutive drawn segments of one piece, too-short segments passed
 // over.
 #include <algorithm>
@@ -95,6 +97,42 @@ struct PieceCover {
       start_near.reset();
       grid.insert(p[j], p[j + 1]);
       state[j] = 1;
+    }
+  }
+
+  // A visible piece that the lines drawn before cover from end to end only
+  // by touching it (a chamfer's outline, tangent to the two rims it joins,
+  // each rim within the tolerance of one half of it) is no copy of them:
+  // its ends lie on the ends of drawn runs (`run_ends`), its middle off
+  // every drawn line. Dropped, it left the rims' ends apart by as much as
+  // the tolerance; it is drawn whole. A copy of a drawn line lies on it in
+  // the middle as at its ends, and an outline's bit folding back along a
+  // line ends beside that line's middle.
+  void draw_if_touched_only(const SegmentGrid& run_ends) {
+    const std::size_t n = state.size();
+    if (std::ranges::find(state, std::uint8_t{1}) != state.end() ||
+        std::ranges::find(state, std::uint8_t{2}) == state.end())
+      return;
+    double length = 0.0;
+    for (std::size_t j = 0; j < n; ++j) length += view_distance(p[j], p[j + 1]);
+    double way = 0.0;
+    std::size_t j = 0;
+    for (; j < n; ++j) {
+      const double step = view_distance(p[j], p[j + 1]);
+      if (way + step >= length / 2.0) break;
+      way += step;
+    }
+    if (j == n) return;
+    const double step = view_distance(p[j], p[j + 1]);
+    const double t = step > 0.0 ? (length / 2.0 - way) / step : 0.0;
+    const Point2 mid{p[j].x + (p[j + 1].x - p[j].x) * t, p[j].y + (p[j + 1].y - p[j].y) * t};
+    if (grid.is_near(mid, tangent_middle_gap) || !run_ends.is_near(p.front(), tol) ||
+        !run_ends.is_near(p.back(), tol))
+      return;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (state[k] != 2) continue;
+      state[k] = 1;
+      grid.insert(p[k], p[k + 1]);
     }
   }
 
@@ -248,6 +286,8 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
   // Two line ends this close meet (rounding of one point).
   const double meet = std::max(f.size, 1.0) * kCoincidencePerSize;
   std::vector<DrawnPiece> out;
+  // The ends of the runs drawn so far, each as a segment of no length.
+  SegmentGrid run_ends{grid.cell, {}, {}};
   std::vector<std::uint8_t> state;  // of one piece's segments, its room kept for the next
   for (const EdgePiece& piece : sorted) {
     std::vector<Point2> p;
@@ -255,7 +295,10 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
     for (const Point3& q : piece.points) p.push_back(f.view(q));
     std::optional<DrawnPiece> run;
     const auto flush = [&] {
-      if (run) out.push_back(std::move(*run));
+      if (!run) return;
+      run_ends.insert(run->view.front(), run->view.front());
+      run_ends.insert(run->view.back(), run->view.back());
+      out.push_back(std::move(*run));
       run.reset();
     };
     // Per segment: 1 drawn, 2 covered by what is drawn, 0 too short.
@@ -264,6 +307,7 @@ std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted,
         p,   state, grid, tol, end_bit_length, tangent_bit_length, tangent_gap, tangent_middle_gap,
         meet};
     cover.mark_segments(f.tiny2);
+    if (piece.visible) cover.draw_if_touched_only(run_ends);
     // From the front, segment i runs from p[i] to p[i + 1]; from the back,
     // segment n − 1 − i runs from p[n − 1 − i] to p[n − i].
     cover.restore([](std::size_t i) { return i; }, [](std::size_t i) { return i + 1; });

@@ -499,7 +499,8 @@ std::pair<Point3, Vector3> outline_point(const FaceSurface& surface, const Point
 // but each face's outline ends at its mesh's last crossing, short of the
 // boundary: where two outlines on one surface end within a triangle's side
 // of each other (on neighbouring faces, or one face's two ends), both are
-// carried to the point of the outline between them.
+// carried to the point of the outline between them. A free-form face's
+// outline ending so near a ball's or ring's left over is carried to it.
 void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
                         std::span<const SmoothFace> faces, Vector3 d, double h) {
   struct End {
@@ -508,10 +509,13 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
     double reach;
   };
   std::vector<End> ends;
+  // Of a ball or a ring, whose outline points lie on its exact outline.
+  const auto exact = [&](std::size_t f) {
+    return std::holds_alternative<SphereSurface>(faces[f].surface) ||
+           std::holds_alternative<TorusSurface>(faces[f].surface);
+  };
   for (std::size_t f = 0; f < found.size(); ++f) {
-    if (!std::holds_alternative<SphereSurface>(faces[f].surface) &&
-        !std::holds_alternative<TorusSurface>(faces[f].surface))
-      continue;
+    if (std::holds_alternative<CylinderSurface>(faces[f].surface)) continue;
     double reach = -1.0;
     for (std::size_t k = 0; k < found[f].size(); ++k) {
       const ProbedEdge& e = found[f][k];
@@ -567,8 +571,41 @@ void close_outline_gaps(std::vector<std::vector<ProbedEdge>>& found,
     moves.push_back({a, on});
     moves.push_back({*best, on});
   }
+  // A free-form face's outline (a cone's, say) ends at its mesh's last
+  // crossing too: where it ends beside a ball's or ring's end left over
+  // (a weld neck's taper running into the round at its foot), it runs on to
+  // that exact end, which stays.
+  for (std::size_t a = 0; a < ends.size(); ++a) {
+    if (done[a] || exact(ends[a].face)) continue;
+    std::optional<std::size_t> best;
+    double best_gap = kInf;
+    for (std::size_t b = 0; b < ends.size(); ++b) {
+      if (done[b] || !exact(ends[b].face)) continue;
+      const double gap = magnitude(point_of(ends[a]) - point_of(ends[b]));
+      if (gap > 0.0 && gap <= std::min(ends[a].reach, ends[b].reach) && gap < best_gap)
+        best = b, best_gap = gap;
+    }
+    if (!best) continue;
+    done[a] = done[*best] = 1;
+    moves.push_back({a, point_of(ends[*best])});
+  }
   for (const auto& [k, on] : moves) {
     ProbedEdge& e = found[ends[k].face][ends[k].edge];
+    if (!exact(ends[k].face)) {
+      // Probed the same way off the outline as its own end.
+      const Point3 end = ends[k].last ? e.points.back() : e.points.front();
+      const Vector3 off = (ends[k].last ? e.probes.back() : e.probes.front()) - end;
+      std::vector<Point3> points = e.points.items();
+      if (ends[k].last) {
+        points.push_back(on);
+        e.probes.push_back(on + off);
+      } else {
+        points.insert(points.begin(), on);
+        e.probes.insert(e.probes.begin(), on + off);
+      }
+      e.points = std::move(points);
+      continue;
+    }
     const Vector3 u = outline_point(faces[ends[k].face].surface, on, d).second;
     std::vector<Point3> points = e.points.items();
     if (ends[k].last) {

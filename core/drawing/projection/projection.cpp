@@ -1,6 +1,7 @@
 #include "core/drawing/projection/projection.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -119,11 +120,27 @@ std::vector<EdgePiece> pieces_in_claiming_order(const ProjectionScene& scene,
       if (done.shape == EdgeShape::Curve) done.seen_box = seen_box(done.points.items(), frame);
       const Point3 first = done.points.front(), last = done.points.back();
       done.points = {first, last};
-      absorb_short_pieces(own, f);
+      // A short piece at either end may be where the edge passes behind a
+      // line in front (a shoulder's rim behind the outline of the step
+      // above it, by a tenth of a millimetre): it stays until the changes
+      // are put on the lines.
+      absorb_short_pieces(own, f, true, true);
       if (edges[k].folds) part_at_folds(own, f);
       return own;
     });
-    put_changes_on_lines(split, f, kChangeReachTolerances * f.tolerance);
+    const std::vector<std::uint8_t> on_line =
+        put_changes_on_lines(split, f, kChangeReachTolerances * f.tolerance);
+    // An end piece whose change lies on a line stays, however short (its
+    // line hides the edge from there, or shows it: the last bit of a
+    // groove's rim on a face seen edge-on, past the end of the sliver of
+    // wall in front of the rest of it); any other short one is flicker.
+    kernel::parallel_for_index(split.size(), [&](std::size_t k) {
+      std::vector<EdgePiece>& own = split[k];
+      const std::size_t before = own.size();
+      absorb_short_pieces(own, f, (on_line[k] & kFirstChangeOnLine) != 0,
+                          (on_line[k] & kLastChangeOnLine) != 0);
+      if (own.size() != before && edges[k].folds) part_at_folds(own, f);
+    });
     // An edge's longer pieces claim their place first: where an edge lies
     // over itself in the view (a ring's top circle seen edge-on, its far
     // half behind its near one), the far half's bits that the hidden test

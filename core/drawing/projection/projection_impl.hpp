@@ -7,6 +7,7 @@
 // (or what it is handed).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,6 +93,10 @@ double piece_length(const EdgePiece& piece, const Frame& f);
 // neighbour and merges equal neighbours, until no short piece is left among
 // two or more.
 void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f);
+// The same, leaving the first (last) piece as it is when `spare_first`
+// (`spare_last`) is set, however short.
+void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f, bool spare_first,
+                         bool spare_last);
 // Parts each piece where its view turns back by more than kFoldTurn.
 void part_at_folds(std::vector<EdgePiece>& pieces, const Frame& f);
 
@@ -99,7 +104,11 @@ void part_at_folds(std::vector<EdgePiece>& pieces, const Frame& f);
 // between an edge's pieces in `split` onto the nearest crossing of a visible
 // line in front within `reach` of it, or else onto the end of one touching
 // the edge near it.
-void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Frame& f, double reach);
+// Returns, per edge, which of its end pieces' changes it put on a line:
+// kFirstChangeOnLine, kLastChangeOnLine.
+inline constexpr std::uint8_t kFirstChangeOnLine = 1, kLastChangeOnLine = 2;
+std::vector<std::uint8_t> put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split,
+                                               const Frame& f, double reach);
 
 // Step 9 (coverage.cpp): the runs of the pieces, taken in claiming order,
 // that what was drawn before does not cover, in the view.

@@ -299,6 +299,39 @@ TEST(ProjectBodyEdges, AnEdgeUnderAFaceIsHiddenAndCoincidentLinesAreDrawnOnce) {
   EXPECT_EQ(view.max, (Point2{20, 5}));
 }
 
+TEST(ProjectBodyEdges, AnEdgeEndingJustPastALineInFrontIsHiddenFromThatLine) {
+  // An edge running in under a lid and ending `past` beyond the lid's edge
+  // (shorter than the flicker that is absorbed, size · 0.002 = 0.2): hidden
+  // from the lid's edge on where that edge is drawn; where nothing drawn
+  // crosses it there, the short hidden bit is flicker and goes.
+  for (const double past : {0.05, 0.1, 0.15}) {
+    for (const bool lid_edge : {true, false}) {
+      SCOPED_TRACE(std::to_string(past) +
+                   (lid_edge ? " under the lid's edge" : " under a bare face"));
+      ProjectionScene scene = scene_of_size(100);
+      add_square(scene, 0, 10, 0, 10, 5);
+      scene.edges.push_back(line_edge("b0:e0", {20, 5, 0}, {10 - past, 5, 0}));
+      if (lid_edge) scene.edges.push_back(line_edge("b0:e1", {10, 0, 5}, {10, 10, 5}));
+      const ProjectedView view = project_body_edges(scene, kTop, std::nullopt);
+      std::vector<const ProjectedPiece*> own;
+      for (const ProjectedPiece& p : view.pieces)
+        if (p.key == "b0:e0") own.push_back(&p);
+      ASSERT_FALSE(own.empty());
+      const auto& shown = std::get<LineCurve>(own[0]->geometry);
+      EXPECT_TRUE(own[0]->visible);
+      EXPECT_EQ(std::max(shown.a.x, shown.b.x), 20.0);
+      if (lid_edge) {
+        ASSERT_EQ(own.size(), 2u);
+        EXPECT_NEAR(std::min(shown.a.x, shown.b.x), 10.0, 1e-9);  // on the lid's edge
+        EXPECT_FALSE(own[1]->visible);
+      } else {
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_NEAR(std::min(shown.a.x, shown.b.x), 10 - past, 1e-9);
+      }
+    }
+  }
+}
+
 TEST(ProjectBodyEdges, CirclesFacingTheViewerAreDrawnAsOneCircleOrAsArcs) {
   ProjectionScene scene = scene_of_size(100);
   scene.edges.push_back(arc_edge("b0:e0", 0, 0, 10, 0, 0, pi));

@@ -204,7 +204,7 @@ struct ChangeCells {
 // another piece, each segment asked of the changes listed where it lies.
 void seek_crossings(std::vector<VisibilityChange>& changes,
                     const std::vector<std::vector<EdgePiece>>& split, const Frame& f,
-                    ChangeCells& grid) {
+                    ChangeCells& grid, const std::vector<std::vector<char>>& tentative) {
   for (std::size_t n = 0; n < changes.size(); ++n) {
     const VisibilityChange& c = changes[n];
     if (!std::isfinite(c.min.x) || !std::isfinite(c.min.y) || !std::isfinite(c.max.x) ||
@@ -217,7 +217,7 @@ void seek_crossings(std::vector<VisibilityChange>& changes,
   for (std::size_t k = 0; k < split.size(); ++k)
     for (std::size_t m = 0; m < split[k].size(); ++m) {
       const EdgePiece& piece = split[k][m];
-      if (!piece.visible) continue;
+      if (!piece.visible || tentative[k][m]) continue;
       Point2 a = f.view(piece.points.front());
       double da = f.depth(piece.points.front());
       for (std::size_t i = 1; i < piece.points.size(); ++i) {
@@ -249,7 +249,8 @@ void seek_crossings(std::vector<VisibilityChange>& changes,
 // the edge near it, farther along the edge than a crossing would be.
 void seek_touching_ends(std::vector<VisibilityChange>& changes,
                         const std::vector<std::vector<EdgePiece>>& split, const Frame& f,
-                        double reach, ChangeCells& grid) {
+                        double reach, ChangeCells& grid,
+                        const std::vector<std::vector<char>>& tentative) {
   const double touch = std::sqrt(kChangeTouchReachSizeTolerances * f.size * f.tolerance);
   const double across = kChangeTouchAcrossTolerances * f.tolerance;
   std::vector<std::size_t> uncrossed;
@@ -279,7 +280,7 @@ void seek_touching_ends(std::vector<VisibilityChange>& changes,
   for (std::size_t k = 0; k < split.size(); ++k)
     for (std::size_t m = 0; m < split[k].size(); ++m) {
       const EdgePiece& piece = split[k][m];
-      if (!piece.visible || piece.points.empty()) continue;
+      if (!piece.visible || piece.points.empty() || tentative[k][m]) continue;
       for (const bool last : {false, true}) {
         const Point3& end = last ? piece.points.back() : piece.points.front();
         // The end's neighbour along the line (the end itself on a single point).
@@ -362,21 +363,38 @@ void move_changes(std::vector<VisibilityChange>& changes,
 
 }  // namespace
 
-void put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split, const Frame& f,
-                          double reach) {
-  if (!(reach > 0.0) || !std::isfinite(reach)) return;
+std::vector<std::uint8_t> put_changes_on_lines(std::vector<std::vector<EdgePiece>>& split,
+                                               const Frame& f, double reach) {
+  std::vector<std::uint8_t> on_line(split.size(), 0);
+  if (!(reach > 0.0) || !std::isfinite(reach)) return on_line;
   std::vector<VisibilityChange> changes;
   for (std::size_t k = 0; k < split.size(); ++k)
     for (std::size_t m = 0; m + 1 < split[k].size(); ++m)
       if (split[k][m].visible != split[k][m + 1].visible)
         changes.push_back(change_at(split[k], k, m, f, reach));
-  if (changes.empty()) return;
+  if (changes.empty()) return on_line;
 
+  // A short piece at an edge's end stays only where its change is put on
+  // a line: till then it is no line for the others' changes.
+  std::vector<std::vector<char>> tentative(split.size());
+  for (std::size_t k = 0; k < split.size(); ++k) {
+    const std::vector<EdgePiece>& own = split[k];
+    tentative[k].assign(own.size(), 0);
+    if (own.size() < 2) continue;
+    for (const std::size_t m : {std::size_t{0}, own.size() - 1})
+      tentative[k][m] = piece_length(own[m], f) < f.size * kShortPiece ? 1 : 0;
+  }
   ChangeCells grid;
   grid.cell = std::max({2.0 * reach, f.size / kCoverCellDivisor, kMinCell});
-  seek_crossings(changes, split, f, grid);
-  seek_touching_ends(changes, split, f, reach, grid);
+  seek_crossings(changes, split, f, grid, tentative);
+  seek_touching_ends(changes, split, f, reach, grid, tentative);
+  for (const VisibilityChange& c : changes) {
+    if (!std::isfinite(c.best)) continue;
+    if (c.piece == 0) on_line[c.edge] |= kFirstChangeOnLine;
+    if (c.piece + 2 == split[c.edge].size()) on_line[c.edge] |= kLastChangeOnLine;
+  }
   move_changes(changes, split, f);
+  return on_line;
 }
 
 }  // namespace vantorel::core::drawing::projection::detail

@@ -71,13 +71,19 @@ double piece_length(const EdgePiece& piece, const Frame& f) {
 }
 
 void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f) {
+  absorb_short_pieces(pieces, f, false, false);
+}
+
+void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f, bool spare_first,
+                         bool spare_last) {
   const double limit = f.size * kShortPiece;
   while (pieces.size() >= 2) {
     std::vector<double> length(pieces.size());
     for (std::size_t k = 0; k < pieces.size(); ++k) length[k] = piece_length(pieces[k], f);
     std::optional<std::size_t> shortest;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-      if (!(length[k] < limit)) continue;
+      if (!(length[k] < limit) || (k == 0 && spare_first) || (k + 1 == pieces.size() && spare_last))
+        continue;
       if (!shortest || base::total_order_less(length[k], length[*shortest])) shortest = k;
     }
     if (!shortest) return;

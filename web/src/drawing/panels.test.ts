@@ -76,7 +76,7 @@ describe("inspector fields", () => {
   });
 
   it("defaults the view check boxes by orientation", () => {
-    expect(viewFlags({ id: "v", orientation: "iso" })).toEqual({ showHidden: false, showTangent: false, showCenterlines: false });
+    expect(viewFlags({ id: "v", orientation: "iso" })).toEqual({ showHidden: false, showTangent: true, showCenterlines: false });
     expect(viewFlags({ id: "v" })).toEqual({ showHidden: true, showTangent: false, showCenterlines: true });
     expect(viewFlags({ id: "v", orientation: "iso", showHidden: true })).toMatchObject({ showHidden: true });
   });

@@ -141,7 +141,7 @@ export function datumsPatch(text: string): Rec {
 /** The check boxes' values of a view, with their defaults when absent. */
 export function viewFlags(v: DocView): { showHidden: boolean; showTangent: boolean; showCenterlines: boolean } {
   const iso = v.orientation === "iso";
-  return { showHidden: v.showHidden ?? !iso, showTangent: v.showTangent ?? false, showCenterlines: v.showCenterlines ?? !iso };
+  return { showHidden: v.showHidden ?? !iso, showTangent: v.showTangent ?? iso, showCenterlines: v.showCenterlines ?? !iso };
 }
 
 const kTitleNullable = new Set(["company", "checked", "tolerance"]);

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/json.hpp"
@@ -25,7 +26,8 @@ inline std::string num(double v) { return base::json::to_text(base::json::Value(
 
 inline base::Result<DrawingState, std::string> drawing_of(
     const std::string& part_text, bool auto_dimension = false,
-    std::optional<std::string> sheet = std::nullopt) {
+    std::optional<std::string> sheet = std::nullopt,
+    std::string_view views = R"(["front","top","right"])") {
   auto store = std::make_shared<ModelStore>(drawing_kernel());
   auto part = part::read_part_document(base::json::parse(part_text).value());
   if (!part) return base::Err(std::string("part refused"));
@@ -33,7 +35,7 @@ inline base::Result<DrawingState, std::string> drawing_of(
   if (!id) return base::Err(id.error().message);
   NewDrawingRequest r;
   r.source = id.value();
-  r.views = base::json::parse(R"(["front","top","right"])").value();
+  r.views = base::json::parse(std::string(views)).value();
   r.auto_dimension = auto_dimension;
   if (sheet) r.sheet = base::json::parse(*sheet).value();
   auto made = new_drawing(*store, r);
@@ -51,17 +53,21 @@ inline std::string spring_part(double coil, double wire, double pitch, double tu
          num(coil) + R"(,"pitch":)" + num(pitch) + R"(,"turns":)" + num(turns) + "}}}]}";
 }
 
-// The ends of the visible lines the sheet draws for a view, with the item
-// each belongs to: closed curves have none.
+// The ends of the visible lines the sheet draws for a view (and of the
+// tangent edges it draws, when asked), with the item each belongs to:
+// closed curves have none.
 struct End {
   drawing::PlanePoint at;
   std::size_t item;
 };
-inline std::vector<End> open_ends(const drawing::RenderedSheet& sheet, const std::string& view) {
+inline std::vector<End> open_ends(const drawing::RenderedSheet& sheet, const std::string& view,
+                                  bool with_tangent = false) {
   std::vector<End> ends;
   for (std::size_t k = 0; k < sheet.items.size(); ++k) {
     const drawing::SheetItem& item = sheet.items[k];
-    if (item.view != view || item.layer != drawing::SheetLayer::kVisible || !item.ref) continue;
+    const bool drawn = item.layer == drawing::SheetLayer::kVisible ||
+                       (with_tangent && item.layer == drawing::SheetLayer::kTangent);
+    if (item.view != view || !drawn || !item.ref) continue;
     if (const auto* l = std::get_if<drawing::SheetLine>(&item.shape)) {
       ends.push_back({l->a, k});
       ends.push_back({l->b, k});
