@@ -90,13 +90,13 @@ base::Result<topology::Shell, topology::TopologyError> robust_split(
     base::trace_line("trace bool robust_split after_faces elapsed_ms=" + elapsed_ms(start) +
                      " changed=" + flag(changed));
 
-  auto rebuilt = topology::deep_copy(shell).to_shell();
+  auto rebuilt = topology::rebuilt_copy(shell);
   if (rebuilt) return rebuilt;
   const topology::TopologyError first = rebuilt.error();
 
   repair_face_boundaries(shell, tol.model);
   if (auto repaired = std::move(shell).to_shell()) return repaired;
-  if (auto restored = topology::deep_copy(backup).to_shell()) return restored;
+  if (auto restored = topology::rebuilt_copy(backup)) return restored;
   return base::Err(first);
 }
 

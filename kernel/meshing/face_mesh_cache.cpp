@@ -584,6 +584,30 @@ FaceMeshKey& FaceMeshKey::operator=(FaceMeshKey&&) noexcept = default;
 
 namespace {
 
+// Answers cheaper to make again than to key, which are never remembered: a
+// straight edge's polyline is its two ends, a wire of three points (a
+// facet's) is projected point by point, and a flat facet (a plane inside
+// one wire of at most three straight edges) is meshed as its one triangle.
+// Keying each streams about as much as the answer holds, and a scan or a
+// converted mesh of 10^5 - 10^6 facets filled the budget with them and
+// spent longer keying and dropping entries than meshing.
+bool straight(const topology::Edge& edge) {
+  return edge.curve_handle().read([](const geometry::Curve& c) {
+    return std::holds_alternative<geometry::Line<core::Point3>>(c.kind);
+  });
+}
+
+constexpr std::size_t kFacetPoints = 3;
+
+bool flat_facet(const topology::Face& face) {
+  const std::vector<topology::Wire>& wires = face.boundaries();
+  if (wires.size() != 1 || wires.front().size() > kFacetPoints) return false;
+  for (const topology::Edge& edge : wires.front())
+    if (!straight(edge)) return false;
+  return face.surface_handle().read(
+      [](const geometry::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
+}
+
 // The face mesh entry under `key`, if its cell still holds what was stored.
 std::optional<Entry> find_entry(const Key& key) {
   std::optional<Entry> entry = cache().find(key);
@@ -631,6 +655,7 @@ void store_by_key(Key key, SharedFaceMesh mesh) {
 std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
                                              const mesh::TessellationOptions& options,
                                              const PointSearchSettings& search, FaceMeshKey& key) {
+  if (flat_facet(face)) return std::nullopt;
   const Key& taken = face_look_up_key(face, options, search);
   std::optional<SharedFaceMesh> found = find_by_key(taken);
   if (!found) key.words = std::make_unique<FaceMeshKeyWords>(FaceMeshKeyWords{Key{taken.words, taken.hash}});
@@ -645,6 +670,7 @@ void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh) {
 
 std::optional<double> find_face_mesh_volume(const topology::Face& face, const mesh::TessellationOptions& options,
                                             const PointSearchSettings& search) {
+  if (flat_facet(face)) return std::nullopt;
   const std::optional<Entry> entry = find_entry(face_look_up_key(face, options, search));
   if (!entry) return std::nullopt;
   return entry_volume(*entry);
@@ -662,17 +688,20 @@ std::vector<std::optional<double>> find_face_mesh_volumes(std::span<const topolo
   const std::size_t spread = pool_concurrency() > 1 ? 8 * pool_concurrency() : 1;
   for (std::size_t at = 0, length = 1; at < faces.size(); at += length, length = std::max(2 * length, spread)) {
     const std::span<const topology::Face> run = faces.subspan(at, std::min(length, faces.size() - at));
-    const std::vector<Key> keys = parallel_map_from(8, run.size(), [&](std::size_t i) {
-      Key key;
-      key_into(key, run[i], options, search);
-      return key;
-    });
+    const std::vector<std::optional<Key>> keys =
+        parallel_map_from(8, run.size(), [&](std::size_t i) {
+          std::optional<Key> key;
+          if (flat_facet(run[i])) return key;
+          key_into(key.emplace(), run[i], options, search);
+          return key;
+        });
     // Looked up in order up to the first face without an entry, as face by
     // face (a cell changed in place since it was stored ends the run too).
     std::vector<Entry> entries;
     entries.reserve(keys.size());
-    for (const Key& key : keys) {
-      std::optional<Entry> entry = find_entry(key);
+    for (const std::optional<Key>& key : keys) {
+      if (!key) break;
+      std::optional<Entry> entry = find_entry(*key);
       if (!entry) break;
       entries.push_back(std::move(*entry));
     }
@@ -696,6 +725,7 @@ std::optional<double> face_mesh_volume(const SharedFaceMesh& cell) {
 
 std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
     const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit) {
+  if (straight(edge)) return nullptr;
   const std::optional<Entry> entry = cache().find(edge_key(edge, tolerance, angle_limit));
   return entry ? entry->points : nullptr;
 }
@@ -703,6 +733,7 @@ std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
 void store_edge_polyline(const topology::Edge& edge, double tolerance,
                          const std::optional<double>& angle_limit,
                          std::shared_ptr<const std::vector<core::Point3>> points) {
+  if (straight(edge)) return;
   const std::size_t bytes = points->size() * sizeof(core::Point3) + kEntryOverheadBytes;
   cache().store(edge_key(edge, tolerance, angle_limit), Entry{std::nullopt, std::move(points), bytes});
 }
@@ -710,6 +741,7 @@ void store_edge_polyline(const topology::Edge& edge, double tolerance,
 std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
     const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit,
     FaceMeshKey& key) {
+  if (straight(edge)) return nullptr;
   key.words = std::make_unique<FaceMeshKeyWords>(FaceMeshKeyWords{edge_key(edge, tolerance, angle_limit)});
   const std::optional<Entry> entry = cache().find(key.words->key);
   return entry ? entry->points : nullptr;
@@ -739,6 +771,7 @@ std::shared_ptr<const mesh::BoundaryLoop> find_wire_projection(const geometry::S
                                                                std::span<const std::size_t> edge_starts,
                                                                double tolerance, const PointSearchSettings& search,
                                                                bool predicted_starts, FaceMeshKey& key) {
+  if (points.size() <= kFacetPoints) return nullptr;
   key.words = std::make_unique<FaceMeshKeyWords>(
       FaceMeshKeyWords{wire_projection_key(surface, points, edge_starts, tolerance, search, predicted_starts)});
   const std::optional<Entry> entry = cache().find(key.words->key);

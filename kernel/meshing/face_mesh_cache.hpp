@@ -22,6 +22,11 @@
 // Entries are dropped least recently used first once the meshes and keys
 // held exceed a fixed budget. Safe to use from any number of threads; two threads missing
 // the same face both mesh it and store equal meshes.
+//
+// What is cheaper to make again than to key is never remembered (its
+// look-ups miss and take no key): a straight edge's polyline, a wire of
+// three points, and the mesh of a flat facet, a plane inside one wire of
+// at most three straight edges.
 #include <cstdint>
 #include <memory>
 #include <optional>

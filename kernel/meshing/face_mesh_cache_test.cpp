@@ -71,18 +71,61 @@ TEST(FaceMeshCache, ABodyMeshedTwiceIsTessellatedOnceAndItsTurnedCopyToo) {
     EXPECT_TRUE(again.faces[i].surface_handle().same_as(first.faces[i].surface_handle()));
     EXPECT_TRUE(inverted.faces[i].surface_handle().same_as(first.faces[i].surface_handle()));
   }
-  // The edges' polylines are remembered too, with the same points.
+  // The curved edges' polylines are remembered too; a straight edge's, its
+  // two ends, is sampled again.
+  std::size_t curved = 0;
   for (const topology::Wire& wire : faces[2].boundaries())
     for (const topology::Edge& edge : wire) {
       const auto points = find_edge_polyline(edge, 0.01, std::nullopt);
+      if (std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind)) {
+        EXPECT_EQ(points, nullptr);
+        continue;
+      }
+      ++curved;
       ASSERT_NE(points, nullptr);
       EXPECT_EQ(find_edge_polyline(edge, 0.02, std::nullopt), nullptr);
     }
+  EXPECT_GT(curved, 0u);
   for (std::size_t i = 0; i < faces.size(); ++i)
     for (std::size_t w = 0; w < again.faces[i].boundaries().size(); ++w)
       for (std::size_t k = 0; k < again.faces[i].boundaries()[w].size(); ++k)
         EXPECT_EQ(again.faces[i].boundaries()[w].at(k).curve().points,
                   first.faces[i].boundaries()[w].at(k).curve().points);
+}
+
+// What is cheaper to make again than to key is not remembered: on a
+// pyramid, the four flat facets' meshes, their three-point wires and the
+// straight edges' polylines; the square base, a plane inside four edges,
+// is. Every answer is the mesh made without the cache.
+TEST(FaceMeshCache, FlatFacetsAndStraightEdgesAreMadeAgainNotRemembered) {
+  const std::vector<Point3> points{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 1.5}};
+  const std::vector<topology::Face> faces =
+      topology::testing::build_shell(
+          points, {{{0, 3, 2, 1}}, {{0, 1, 4}}, {{1, 2, 4}}, {{2, 3, 4}}, {{3, 0, 4}}})
+          .faces;
+  const std::vector<topology::FaceMesh> reference = uncached(faces, options(0.01));
+  clear_face_mesh_cache();
+  const MeshShell first = triangulate_shells(faces, options(0.01));
+  const MeshShell again = triangulate_shells(faces, options(0.01));
+  EXPECT_EQ(meshes(first), reference);
+  EXPECT_EQ(meshes(again), reference);
+  EXPECT_EQ(face_mesh_cache_counts().meshed, 1u);
+  EXPECT_EQ(face_mesh_cache_counts().reused, 1u);
+  EXPECT_TRUE(again.faces[0].surface_handle().same_as(first.faces[0].surface_handle()));
+  const mesh::TessellationOptions o = options(0.01);
+  const PointSearchSettings search{PointSearchKind::kFirstPass, o.search_trials, o.size_tolerance};
+  EXPECT_TRUE(find_face_mesh_volume(faces[0], o, search));
+  for (std::size_t i = 1; i < faces.size(); ++i) {
+    EXPECT_FALSE(again.faces[i].surface_handle().same_as(first.faces[i].surface_handle()))
+        << "facet " << i;
+    EXPECT_FALSE(find_face_mesh_volume(faces[i], o, search)) << "facet " << i;
+  }
+  for (const topology::Face& face : faces)
+    for (const topology::Edge& edge : face.boundaries().front())
+      EXPECT_EQ(find_edge_polyline(edge, 0.01, std::nullopt), nullptr);
+  // The base's wire alone was projected and stored.
+  EXPECT_EQ(face_mesh_cache_counts().wires_projected, 1u);
+  clear_face_mesh_cache();
 }
 
 // An edge that misses is stored under the key its look-up took: found

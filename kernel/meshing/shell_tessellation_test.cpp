@@ -309,7 +309,12 @@ TEST(ShellTessellation, HandedPolylinesAreTakenWithoutALookUp) {
     KnownPolylines handed(edges.size());
     for (std::size_t i = 1; i < edges.size(); ++i) {  // the first is left out
       std::vector<Point3> points;
-      if (c.coarser) {
+      const bool straight = std::holds_alternative<geometry::Line<Point3>>(edges[i].curve().kind);
+      if (c.coarser && straight) {
+        // A straight edge's polyline, its two ends, is never remembered.
+        EXPECT_FALSE(find_edge_polyline(edges[i], 0.05, options.normal_angle_limit));
+        points = {edges[i].vertices().first.point(), edges[i].vertices().second.point()};
+      } else if (c.coarser) {
         const auto coarse = find_edge_polyline(edges[i], 0.05, options.normal_angle_limit);
         ASSERT_TRUE(coarse);
         points = *coarse;
@@ -333,6 +338,11 @@ TEST(ShellTessellation, HandedPolylinesAreTakenWithoutALookUp) {
           if (const auto* given = handed.find(edge.id())) {
             EXPECT_EQ(points, **given);
             EXPECT_FALSE(remembered);
+          } else if (std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind)) {
+            // Sampled again, from its ends, and not remembered.
+            EXPECT_FALSE(remembered);
+            EXPECT_EQ(points, (std::vector<Point3>{edge.vertices().first.point(),
+                                                   edge.vertices().second.point()}));
           } else {
             ASSERT_TRUE(remembered);
             EXPECT_EQ(points, *remembered);

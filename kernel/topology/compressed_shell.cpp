@@ -34,9 +34,17 @@ void apply_ids(const std::optional<std::vector<std::uint64_t>>& ids, std::vector
   for (std::size_t i = 0; i < n; ++i) items[i].set_stable_id((*ids)[i]);
 }
 
-}  // namespace
-
-base::Result<Shell, TopologyError> CompressedShell::to_shell() && {
+// The rebuild both forms share: `curve(e)` and `surface(f)` give the
+// geometry each new cell takes, moved out of the record or copied from it.
+template <class Record, class TakeCurve, class TakeSurface>
+base::Result<Shell, TopologyError> rebuild_shell(Record& record, TakeCurve&& curve,
+                                                 TakeSurface&& surface) {
+  const auto& vertices = record.vertices;
+  auto& edges = record.edges;
+  auto& faces = record.faces;
+  const auto& vertex_stable_ids = record.vertex_stable_ids;
+  const auto& edge_stable_ids = record.edge_stable_ids;
+  const auto& face_stable_ids = record.face_stable_ids;
   std::vector<Vertex> vertex_handles;
   vertex_handles.reserve(vertices.size());
   for (const Point3& p : vertices) vertex_handles.emplace_back(p);
@@ -44,13 +52,12 @@ base::Result<Shell, TopologyError> CompressedShell::to_shell() && {
 
   std::vector<Edge> edge_handles;
   edge_handles.reserve(edges.size());
-  for (CompressedEdge& e : edges) {
+  for (auto& e : edges) {
     const auto [front, back] = e.vertices;
     if (front >= vertex_handles.size() || back >= vertex_handles.size())
       return base::Err(TopologyError::InvalidIndex);
     if (front == back) return base::Err(TopologyError::SameVertex);
-    auto edge = Edge::try_new(vertex_handles[front], vertex_handles[back],
-                              Shared<Curve>(std::move(e.curve)));
+    auto edge = Edge::try_new(vertex_handles[front], vertex_handles[back], Shared<Curve>(curve(e)));
     if (!edge) return base::Err(edge.error());
     edge_handles.push_back(std::move(edge).value());
   }
@@ -58,7 +65,7 @@ base::Result<Shell, TopologyError> CompressedShell::to_shell() && {
   apply_ids(edge_stable_ids, edge_handles);
 
   Shell shell;
-  for (CompressedFace& f : faces) {
+  for (auto& f : faces) {
     std::vector<Wire> wires;
     for (const std::vector<CompressedEdgeIndex>& boundary : f.boundaries) {
       Wire w;
@@ -75,12 +82,26 @@ base::Result<Shell, TopologyError> CompressedShell::to_shell() && {
       if (!w.is_simple()) return base::Err(TopologyError::NotSimpleWire);
     }
     if (!wires_are_disjoint(wires)) return base::Err(TopologyError::NotSimpleWire);
-    Face face = Face::new_unchecked(std::move(wires), Shared<Surface>(std::move(f.surface)));
+    Face face = Face::new_unchecked(std::move(wires), Shared<Surface>(surface(f)));
     if (!f.orientation) face.invert();
     shell.faces.push_back(std::move(face));
   }
   apply_ids(face_stable_ids, shell.faces);
   return shell;
+}
+
+}  // namespace
+
+base::Result<Shell, TopologyError> CompressedShell::to_shell() && {
+  return rebuild_shell(
+      *this, [](CompressedEdge& e) { return std::move(e.curve); },
+      [](CompressedFace& f) { return std::move(f.surface); });
+}
+
+base::Result<Shell, TopologyError> rebuilt_copy(const CompressedShell& shell) {
+  return rebuild_shell(
+      shell, [](const CompressedEdge& e) { return geometry::clone(e.curve); },
+      [](const CompressedFace& f) { return geometry::clone(f.surface); });
 }
 
 bool wires_are_disjoint(std::span<const Wire> wires) {

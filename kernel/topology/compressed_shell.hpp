@@ -53,6 +53,10 @@ struct CompressedShell {
   base::Result<Shell, TopologyError> to_shell() &&;
 };
 
+// deep_copy(shell).to_shell(), each curve and surface copied straight into
+// its new cell, so the record is never held twice.
+base::Result<Shell, TopologyError> rebuilt_copy(const CompressedShell& shell);
+
 // An independent copy: every curve and surface deep-copied (T-spline meshes
 // rebuilt with their connections), so editing one never changes the other.
 CompressedShell deep_copy(const CompressedShell& shell);

@@ -74,6 +74,10 @@ TEST(CompressedShell, RefusesBrokenRecordsWithTheFirstError) {
                           {{{0, true}, {1, true}, {3, false}, {0, true}, {1, true}, {2, true}}}),
                    TopologyError::NotSimpleWire});
   for (Case& c : cases) {
+    // The copying rebuild refuses alike, before the consuming one runs.
+    auto copied = rebuilt_copy(c.shell);
+    ASSERT_FALSE(copied) << c.name;
+    EXPECT_EQ(copied.error(), c.error) << c.name;
     auto shell = std::move(c.shell).to_shell();
     ASSERT_FALSE(shell) << c.name;
     EXPECT_EQ(shell.error(), c.error) << c.name;
@@ -131,6 +135,46 @@ TEST(CompressedShell, DeepCopySharesNoGeometry) {
   EXPECT_NE(std::get<geometry::Line<Point3>>(c.edges[0].curve.kind).p0, Point3(9, 9, 9));
   EXPECT_EQ(copy.faces.size(), c.faces.size());
   EXPECT_TRUE(std::move(copy).to_shell());
+}
+
+// The copying rebuild gives the shell the consuming one gives (ids, wires,
+// points and geometry), on a record it leaves whole and shares nothing with.
+TEST(CompressedShell, RebuiltCopyIsTheRebuildOfADeepCopy) {
+  auto cube = build_shell(cube_points({0, 0, 0}, 2), cube_loops());
+  cube.faces[1].invert();
+  cube.faces[4].set_stable_id(9);
+  CompressedShell record = compress_shell(cube.faces);
+  auto copied = rebuilt_copy(record);
+  auto consumed = deep_copy(record).to_shell();
+  ASSERT_TRUE(copied);
+  ASSERT_TRUE(consumed);
+  const CompressedShell a = compress_shell(copied->faces), b = compress_shell(consumed->faces);
+  EXPECT_EQ(a.vertices, b.vertices);
+  ASSERT_EQ(a.edges.size(), b.edges.size());
+  for (std::size_t i = 0; i < a.edges.size(); ++i) {
+    EXPECT_EQ(a.edges[i].vertices, b.edges[i].vertices);
+    EXPECT_EQ(std::get<geometry::Line<Point3>>(a.edges[i].curve.kind),
+              std::get<geometry::Line<Point3>>(b.edges[i].curve.kind));
+  }
+  ASSERT_EQ(a.faces.size(), b.faces.size());
+  for (std::size_t i = 0; i < a.faces.size(); ++i) {
+    EXPECT_EQ(a.faces[i].orientation, b.faces[i].orientation);
+    ASSERT_EQ(a.faces[i].boundaries.size(), b.faces[i].boundaries.size());
+    for (std::size_t w = 0; w < a.faces[i].boundaries.size(); ++w)
+      for (std::size_t k = 0; k < a.faces[i].boundaries[w].size(); ++k) {
+        EXPECT_EQ(a.faces[i].boundaries[w][k].index, b.faces[i].boundaries[w][k].index);
+        EXPECT_EQ(a.faces[i].boundaries[w][k].orientation, b.faces[i].boundaries[w][k].orientation);
+      }
+  }
+  EXPECT_EQ(a.face_stable_ids, b.face_stable_ids);
+  EXPECT_EQ(check_solid_shell(copied->faces), check_solid_shell(consumed->faces));
+  // The record is still whole: a change to it reaches neither shell.
+  ASSERT_EQ(record.edges.size(), 12u);
+  std::get<geometry::Line<Point3>>(record.edges[0].curve.kind).p0 = Point3(9, 9, 9);
+  EXPECT_NE(
+      std::get<geometry::Line<Point3>>(copied->faces[0].boundaries()[0].at(0).curve().kind).p0,
+      Point3(9, 9, 9));
+  EXPECT_TRUE(std::move(record).to_shell());
 }
 
 TEST(WiresAreDisjoint, ComparesVerticesByIdentity) {

@@ -58,4 +58,13 @@ std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_ro
   }
 }
 
+std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
+    topology::CompressedShell&& shell, double size) {
+  try {
+    return healing::robust_split(std::move(shell), size);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace vantorel::kernel::adapter

@@ -32,5 +32,8 @@ inline constexpr std::string_view kOpenFallbackMesh = "no closed mesh could be m
 // cancellation). `shell` itself is never touched.
 std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
     const topology::CompressedShell& shell, double size);
+// The same split of `shell` itself, taken over (no copy is made).
+std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
+    topology::CompressedShell&& shell, double size);
 
 }  // namespace vantorel::kernel::adapter

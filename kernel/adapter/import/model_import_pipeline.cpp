@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/env.hpp"
+#include "base/freed_memory.hpp"
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/display_tessellation.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
@@ -134,6 +135,9 @@ struct ItemWork {
   bool admitted = false;  // converted and within the budget
   Sides sides;
   std::vector<ShellRoot> queued;
+  // Whether the file stores the shell as a surface, read from the model
+  // before it is dropped.
+  bool surface = false;
   std::optional<api::ShapeHandle> shape;
   bool exact = false;
   std::optional<meshing::DisplayMesh> mesh;
@@ -170,8 +174,12 @@ void admit(const load::LoadedStepModel& model, ShellWorkBudget& budget, ItemWork
 }
 
 // The stages after conversion: the exact solid (with its cavities where they
-// can be kept), its tessellation, and the mesh-only fallback.
-void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork& w) {
+// can be kept), its tessellation, and the mesh-only fallback. Each stage
+// takes the form the one before made and drops what no later stage reads,
+// so a shell of many faces is held in about two forms at a time; the
+// fallback, which needs the kernel's index form again, makes it anew. The
+// model is only read for the item's cavities (none when it was dropped).
+void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork& w) {
   const ShellRoot& item = w.item;
   const std::string& label = w.label;
   Sides& sides = w.sides;
@@ -193,9 +201,18 @@ void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork&
   else parts = std::move(**decompressed);
 
   std::optional<topology::Shell> shell;
+  double size = 1.0;
+  const bool indexed = parts.has_value();
+  std::size_t index_bytes = 0;
   if (parts) {
+    size = parts->size;
+    index_bytes = parts->shell.faces.size() * sizeof(topology::CompressedFace) +
+                  parts->shell.edges.size() * sizeof(topology::CompressedEdge);
     auto healed = stage(label + " extract_shell",
-                        [&] { return guarded_robust_split(parts->shell, parts->size); });
+                        [&] { return guarded_robust_split(std::move(parts->shell), size); });
+    parts.reset();
+    // The index form's cells were made on the workers, in their arenas.
+    base::give_back_freed_memory(base::Freed::kText, index_bytes);
     if (!healed) failure = "crashed";
     else if (!*healed) failure = topology_kernel_error(healed->error()).message;
     else shell = std::move(**healed);
@@ -208,7 +225,7 @@ void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork&
         label + ": its " + std::to_string(item.voids.size()) +
             " cavities could not be kept in the solid (" + reason +
             "); they are imported as separate bodies"));
-    release_all(model, w);
+    release_all(*model, w);
   };
   bool outer_only = true;
   if (!item.voids.empty()) {
@@ -216,7 +233,7 @@ void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork&
       release_voids_with("the outer shell could not be converted");
     } else {
       auto resolved = stage(label + " solid_with_voids", [&] {
-        return guarded_resolve_voids(model, item.voids, w.scale, w.angle, shell->faces, parts->size);
+        return guarded_resolve_voids(*model, item.voids, w.scale, w.angle, shell->faces, size);
       });
       if (!resolved) {
         release_voids_with("converter crashed");
@@ -226,7 +243,7 @@ void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork&
         solid = (*resolved)->body;
         const std::vector<std::size_t> released((*resolved)->released.begin(),
                                                 (*resolved)->released.end());
-        for (ShellRoot& root : roots_from_voids(model, item.voids, released))
+        for (ShellRoot& root : roots_from_voids(*model, item.voids, released))
           w.queued.push_back(std::move(root));
         outer_only = false;
       }
@@ -234,7 +251,7 @@ void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork&
   }
   if (outer_only && shell && lost == 0) {
     auto made = stage(label + " solid_from_shell", [&] {
-      return caught([&] { return solid_from_imported_shell(shell->faces, parts->size); });
+      return caught([&] { return solid_from_imported_shell(shell->faces, size); });
     });
     if (!made) failure = "converter crashed";
     else if (!*made) failure = made->error().message;
@@ -262,7 +279,12 @@ void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork&
     std::optional<std::span<const topology::Face>> faces;
     if (shell) faces = std::span<const topology::Face>(shell->faces);
     std::optional<std::any> source;
-    if (parts) source = std::any(topology::deep_copy(parts->shell));
+    if (indexed) {
+      // The index form went into the healing; it is made again from the
+      // converted shell, as it was made the first time.
+      auto again = caught([&] { return kernel_shell_from_step(conversion.shell); });
+      if (again && *again) source = std::any(std::move((**again).shell));
+    }
     io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance, reason,
                                   mesh_notices);
   });
@@ -272,7 +294,7 @@ void finish_item(const load::LoadedStepModel& model, double tolerance, ItemWork&
         api::make_import_issue("shell_skipped", true, label, label + ": skipped (" + reason + ")"));
     return;
   }
-  const bool surface = is_surface_body(model, item.shell_id);
+  const bool surface = w.surface;
   // The part side takes a mesh for a solid only when it is closed, as
   // the direct entry does; the display side still shows an open one,
   // without a volume.
@@ -324,7 +346,12 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
   if (!*loaded)
     return base::Err(KernelError{"STEP parse error: " + load::describe_step_parse_error(loaded->error()),
                                  std::nullopt, KernelErrorKind::Parse});
-  const load::LoadedStepModel& model = **loaded;
+  // The model is held apart so that it can be dropped once no stage reads
+  // it any more: its tables (with the faces the faceted pass adds) are
+  // several times the size of the file.
+  std::optional<load::LoadedStepModel> held(std::move(**loaded));
+  loaded.reset();
+  const load::LoadedStepModel& model = *held;
 
   ImportNotices notices = build_import_notices(model);
   if (notices.items.empty())
@@ -387,11 +414,24 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
       });
     });
     for (ItemWork& w : round) admit(model, budget, w);
+    // A last round whose items have no cavities reads nothing more of the
+    // model (only cavities release shells into another round), so it is
+    // dropped before the healing, the solids and the meshes are made.
+    bool last = queue.empty();
+    for (ItemWork& w : round) {
+      last = last && w.item.voids.empty() && w.queued.empty();
+      w.surface = is_surface_body(model, w.item.shell_id);
+    }
+    if (last) {
+      held.reset();
+      base::give_back_freed_memory(base::Freed::kText, bytes.size());
+    }
+    const load::LoadedStepModel* readable = held ? &*held : nullptr;
     parallel_for_index(round.size(), [&](std::size_t i) {
       ItemWork& w = round[i];
       if (!w.admitted) return;
       try {
-        finish_item(model, tolerance, w);
+        finish_item(readable, tolerance, w);
       } catch (...) {
         w.unwound = std::current_exception();
       }

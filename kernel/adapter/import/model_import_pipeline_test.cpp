@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/import/testing/step_test_files.hpp"
 #include "kernel/io/load/testing/load_test_support.hpp"
+#include "kernel/topology/compressed_shell.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -107,6 +109,15 @@ TEST(ModelImport, NoticesGoToTheirSides) {
   EXPECT_EQ(lost->issues, display);
   ASSERT_TRUE(lost->part);
   EXPECT_FALSE(lost->part->shapes.at(0).exact);
+  // The mesh-only body keeps the shell it was read as, for its export and
+  // its placements: the index form the healing took is made again for it.
+  const meshing::MeshOnlyBody* mesh_body = mesh_only_body(lost->part->shapes.at(0).shape);
+  ASSERT_NE(mesh_body, nullptr);
+  ASSERT_TRUE(mesh_body->source);
+  const auto* source = std::any_cast<topology::CompressedShell>(&*mesh_body->source);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->faces.size(), 6u);
+  EXPECT_EQ(source->vertices.size(), 8u);
   ASSERT_EQ(lost->part->issues.size(), 1u);
   EXPECT_EQ(lost->part->issues[0].message,
             "Shell #40: kept as a mesh-only body, it could not be converted to an exact solid (1 "

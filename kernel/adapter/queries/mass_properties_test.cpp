@@ -2052,10 +2052,11 @@ TEST(MassProperties, MeasuringMeshesOfWideLoftSidesFollowTheirBend) {
 }
 
 // The polylines remembered before the passes run are those a pass at each
-// chord samples and remembers itself, bit for bit, for every edge of a
-// drilled plate (arcs, lines, seams), and the tables answered for the
-// passes hold the cache's own; a chord the sampling refuses leaves the
-// curved edges to the passes and stops nothing.
+// chord samples and remembers itself, bit for bit, for every curved edge of
+// a drilled plate (arcs, seams), and the tables answered for the passes
+// hold the cache's own; a straight edge's (its two ends) is in the tables
+// but never remembered. A chord the sampling refuses leaves the curved
+// edges to the passes and stops nothing.
 TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   const ShapeHandle body = drilled_plate(2);
   const topology::Solid& solid = *solid_from_shape(body).value();
@@ -2068,11 +2069,16 @@ TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   for (std::size_t k = 0; k < chords.size(); ++k) {
     EXPECT_EQ(tables[k].size(), edges.size());
     for (const topology::Edge& edge : edges) {
-      const auto points = meshing::find_edge_polyline(edge, chords[k], std::nullopt);
-      ASSERT_TRUE(points) << "chord " << chords[k];
-      remembered[k].push_back(*points);
       const auto* given = tables[k].find(edge.id());
       ASSERT_TRUE(given);
+      const auto points = meshing::find_edge_polyline(edge, chords[k], std::nullopt);
+      if (std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind)) {
+        EXPECT_FALSE(points);
+        remembered[k].push_back(**given);
+        continue;
+      }
+      ASSERT_TRUE(points) << "chord " << chords[k];
+      remembered[k].push_back(*points);
       EXPECT_EQ(*given, points);
     }
   }
@@ -2082,6 +2088,11 @@ TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
     for (const topology::Shell& shell : solid.boundaries())
       (void)meshing::triangulate_shells(shell.faces, adapter_tessellation_options(chords[k], 0.0));
     for (std::size_t i = 0; i < edges.size(); ++i) {
+      if (std::holds_alternative<geometry::Line<Point3>>(edges[i].curve().kind)) {
+        const Point3 a = edges[i].vertices().first.point(), b = edges[i].vertices().second.point();
+        EXPECT_EQ(remembered[k][i], (std::vector<Point3>{a, b})) << "edge " << i;
+        continue;
+      }
       const auto points = meshing::find_edge_polyline(edges[i], chords[k], std::nullopt);
       ASSERT_TRUE(points);
       EXPECT_EQ(remembered[k][i], *points) << "edge " << i << " at chord " << chords[k];
