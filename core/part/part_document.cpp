@@ -18,6 +18,44 @@ void PartDocument::write_compact_json(const PartDocument& document, std::string&
   append_compact_text(out, document);
 }
 
+namespace {
+
+bool lists_ids(const base::json::Value& value) {
+  if (value.is_array()) {
+    for (const base::json::Value& item : value.as_array())
+      if (lists_ids(item)) return true;
+    return false;
+  }
+  if (!value.is_object()) return false;
+  for (const base::json::Member& m : value.as_object()) {
+    if (m.key == "ids" && m.value.is_array() && !m.value.as_array().empty()) return true;
+    if (lists_ids(m.value)) return true;
+  }
+  return false;
+}
+
+bool has_revolve(const PartDocument& document) {
+  for (const Feature& f : document.features)
+    if (feature_body<Revolve>(f.kind) != nullptr) return true;
+  return false;
+}
+
+}  // namespace
+
+bool names_faces_or_edges_by_id(const PartDocument& document) {
+  return lists_ids(to_json_value(document));
+}
+
+bool whole_flat_sides(const PartDocument& document) {
+  if (document.face_numbering) return *document.face_numbering >= 2;
+  return !has_revolve(document) || !names_faces_or_edges_by_id(document);
+}
+
+void keep_face_numbering(const PartDocument& before, PartDocument& after) {
+  if (after.face_numbering || !has_revolve(after) || !whole_flat_sides(before)) return;
+  if (names_faces_or_edges_by_id(after)) after.face_numbering = 2;
+}
+
 base::Result<PartDocument, std::string> read_part_document(const base::json::Value& value) {
   auto r = base::json::from_value<PartDocument>(value);
   if (!r) return base::Err(std::move(r.error().message));
@@ -78,6 +116,7 @@ const Record<PartDocument>& Mapping<PartDocument>::record() {
                             .field("material", &PartDocument::material, kWhenSet)
                             .field("appearance", &PartDocument::appearance, kWhenSet)
                             .field("bodyStyles", &PartDocument::body_styles, kWhenNotEmpty)
+                            .field("faceNumbering", &PartDocument::face_numbering, kWhenSet)
                             .deny_unknown();
   return r;
 }

@@ -44,7 +44,7 @@ constexpr const char* kComponentKeys =
     "expected one of `id`, `name`, `source`, `transform`, `fixed`, `suppressed`, `color`, `material`";
 constexpr const char* kPartKeys =
     "expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, `references`, `material`, "
-    "`appearance`, `bodyStyles`";
+    "`appearance`, `bodyStyles`, `faceNumbering`";
 
 TEST(ComponentTest, RefusesWithTheReadersSentences) {
   const std::string unknown_key = std::string("unknown field `position`, ") + kComponentKeys;

@@ -87,7 +87,7 @@ TEST(PartFile, ReaderRefusalsByteForByte) {
       {R"({"schema":"vantorel.part/1"})", "missing field `name`"},
       {R"({"schema":"vantorel.part/1","name":"P","colour":"red"})",
        "unknown field `colour`, expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, "
-       "`references`, `material`, `appearance`, `bodyStyles`"},
+       "`references`, `material`, `appearance`, `bodyStyles`, `faceNumbering`"},
       {R"({"schema":"vantorel.part/1","name":7})", "invalid type: integer `7`, expected a string"},
       {with_embedded("[]"), "'embedded' must be an object"},
       {with_embedded("null"), "'embedded' must be an object"},

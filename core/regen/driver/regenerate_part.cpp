@@ -184,7 +184,9 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
   auto cache = std::make_shared<RegenCache>();
   result.features.reserve(document.features.size());
   const std::size_t n_eval = rollback_index(document);
-  std::uint64_t signature = 0;
+  // Quartered flat sides make other bodies from the same features: their
+  // chain starts elsewhere, so that no snapshot of one serves the other.
+  std::uint64_t signature = part::whole_flat_sides(document) ? 0 : 1;
   bool failed = false;
   PieceMemo piece_memo;
   // The state the walk stands on. A run of restored features only moves it;

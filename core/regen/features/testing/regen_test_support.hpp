@@ -54,6 +54,14 @@ class CountingKernel : public api::KernelOperations {
                                               const api::Vector3& d, double a) const override {
     VT_FORWARD(revolve, b, p, d, a)
   }
+  // Counted as a revolve: tests count turns, whichever form.
+  api::KernelResult<api::ShapeHandle> revolve_whole_flat_sides(const api::ShapeHandle& b,
+                                                               const api::Point3& p,
+                                                               const api::Vector3& d,
+                                                               double a) const override {
+    ++calls["revolve"];
+    return inner_.revolve_whole_flat_sides(b, p, d, a);
+  }
   api::KernelResult<api::ShapeHandle> box(const api::Point3& a, const api::Point3& b) const override {
     VT_FORWARD(box, a, b)
   }
