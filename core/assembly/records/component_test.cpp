@@ -43,7 +43,8 @@ TEST(ComponentTest, ReadsEachFormWithItsDefaults) {
 constexpr const char* kComponentKeys =
     "expected one of `id`, `name`, `source`, `transform`, `fixed`, `suppressed`, `color`, `material`";
 constexpr const char* kPartKeys =
-    "expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, `references`, `material`, "
+    "expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, "
+    "`references`, `material`, "
     "`appearance`, `bodyStyles`, `faceNumbering`";
 
 TEST(ComponentTest, RefusesWithTheReadersSentences) {

@@ -114,6 +114,9 @@ struct RegenContext {
   std::map<std::string, SketchFrame> plane_frames;
   std::uint64_t next_body_number = 0;
   std::uint64_t feature_index = 0;
+  // Whether full-turn revolves make each flat side one face: the document's
+  // part::whole_flat_sides, which the driver settles once per regeneration.
+  bool whole_flat_sides = true;
   // Resolves a plane reference (a base plane, a face, a plane feature) into
   // its frame; the driver installs it. Unset, planes other than the default
   // cannot be used.

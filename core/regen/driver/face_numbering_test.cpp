@@ -37,18 +37,20 @@ part::PartDocument read_document(const std::string& text) {
 
 // A closed outline of lines through the (u, v) corners on XY, turned about
 // the sketch's v axis (model Y) by `angle` (a full turn when empty).
-std::string turned(const std::vector<std::pair<double, double>>& corners, const std::string& angle = "",
-                   const std::string& more = "") {
+std::string turned(const std::vector<std::pair<double, double>>& corners,
+                   const std::string& angle = "", const std::string& more = "") {
   std::string entities;
   for (std::size_t i = 0; i < corners.size(); ++i) {
     const auto& [u0, v0] = corners[i];
     const auto& [u1, v1] = corners[(i + 1) % corners.size()];
     if (i) entities += ",";
-    entities += R"({"type":"line","id":"l)" + std::to_string(i) + R"(","start":[)" + std::to_string(u0) + "," +
-                std::to_string(v0) + "],\"end\":[" + std::to_string(u1) + "," + std::to_string(v1) + "]}";
+    entities += R"({"type":"line","id":"l)" + std::to_string(i) + R"(","start":[)" +
+                std::to_string(u0) + "," + std::to_string(v0) + "],\"end\":[" + std::to_string(u1) +
+                "," + std::to_string(v1) + "]}";
   }
   return R"({"schema":"vantorel.part/1","name":"p","features":[{"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[)" +
-         entities + R"(]},{"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]})" +
+         entities +
+         R"(]},{"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]})" +
          (angle.empty() ? "" : ",\"angle\":" + angle) + "}" + more + "]}";
 }
 
@@ -91,7 +93,10 @@ TEST(FaceNumbering, AFullTurnsFlatSidesReadAndMeasureAsOneFaceEach) {
       {"rod r10 h20", {{0, 0}, {10, 0}, {10, 20}, {0, 20}}, "", 6, {100 * p, 100 * p}},
       {"disc r20 h5", {{0, 0}, {20, 0}, {20, 5}, {0, 5}}, "", 6, {400 * p, 400 * p}},
       {"ring 5..12 h3", {{5, 0}, {12, 0}, {12, 3}, {5, 3}}, "", 10, {119 * p, 119 * p}},
-      {"stepped r12 h5 under r7 to h15", {{0, 0}, {12, 0}, {12, 5}, {7, 5}, {7, 15}, {0, 15}}, "", 11,
+      {"stepped r12 h5 under r7 to h15",
+       {{0, 0}, {12, 0}, {12, 5}, {7, 5}, {7, 15}, {0, 15}},
+       "",
+       11,
        {49 * p, 95 * p, 144 * p}},
       // A partial turn keeps its faces: caps and two quarter pieces per side.
       {"half turn", {{5, 0}, {12, 0}, {12, 3}, {5, 3}}, "180", 10, {}},
@@ -104,7 +109,8 @@ TEST(FaceNumbering, AFullTurnsFlatSidesReadAndMeasureAsOneFaceEach) {
     if (c.angle.empty()) {
       const std::vector<double> areas = flat_areas(r);
       ASSERT_EQ(areas.size(), c.areas.size());
-      for (std::size_t i = 0; i < areas.size(); ++i) EXPECT_NEAR(areas[i], c.areas[i], 1e-6 * c.areas[i]);
+      for (std::size_t i = 0; i < areas.size(); ++i)
+        EXPECT_NEAR(areas[i], c.areas[i], 1e-6 * c.areas[i]);
     }
   }
   // As many faces as the primitive cylinder of the rod's size.
@@ -158,8 +164,9 @@ TEST(FaceNumbering, IdsNamedAfterTheTurnWasWholeKeepTheirFaces) {
   std::uint32_t top = 0;
   for (const api::ListedFace& f : faces.value())
     if (f.planar && f.origin && std::abs(f.origin->y - 30) < 1e-9) top = f.index;
-  const auto op = base::json::parse(R"({"op":"add_feature","feature":{"id":"sh1","type":"shell","thickness":2,"openFaces":{"ids":[)" +
-                                    std::to_string(top) + "]}}}");
+  const auto op = base::json::parse(
+      R"({"op":"add_feature","feature":{"id":"sh1","type":"shell","thickness":2,"openFaces":{"ids":[)" +
+      std::to_string(top) + "]}}}");
   ASSERT_TRUE(op.has_value());
   auto applied = apply_part_op_list(doc, std::span(&op.value(), 1), true);
   ASSERT_TRUE(applied.has_value()) << applied.error().message;

@@ -186,7 +186,8 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
   const std::size_t n_eval = rollback_index(document);
   // Quartered flat sides make other bodies from the same features: their
   // chain starts elsewhere, so that no snapshot of one serves the other.
-  std::uint64_t signature = part::whole_flat_sides(document) ? 0 : 1;
+  context.whole_flat_sides = part::whole_flat_sides(document);
+  std::uint64_t signature = context.whole_flat_sides ? 0 : 1;
   bool failed = false;
   PieceMemo piece_memo;
   // The state the walk stands on. A run of restored features only moves it;

@@ -65,9 +65,10 @@ SolidsResult revolve_profiles(const KernelOperations& kernel, const SketchFrame&
   for (const auto& profile : profiles) {
     auto face = kernel.sketch_profile(planar_profile(frame, profile));
     if (!face) return base::Err(kernel_error_text(face.error()));
-    auto solid = whole_flat_sides
-                     ? kernel.revolve_whole_flat_sides(face.value(), axis_origin, axis_direction, clamped)
-                     : kernel.revolve(face.value(), axis_origin, axis_direction, clamped);
+    auto solid =
+        whole_flat_sides
+            ? kernel.revolve_whole_flat_sides(face.value(), axis_origin, axis_direction, clamped)
+            : kernel.revolve(face.value(), axis_origin, axis_direction, clamped);
     if (!solid) return base::Err(kernel_error_text(solid.error()));
     solids.push_back(std::move(solid).value());
   }
@@ -79,7 +80,7 @@ SolidsResult revolve_with_spline_fallback(RegenContext& context, const SolvedSke
                                           const Vector3& axis_direction, double degrees) {
   return with_spline_fallback(context, sketch, [&](const auto& profiles) {
     return revolve_profiles(context.kernel, sketch.frame, profiles, axis_origin, axis_direction,
-                            degrees, part::whole_flat_sides(context.document));
+                            degrees, context.whole_flat_sides);
   });
 }
 

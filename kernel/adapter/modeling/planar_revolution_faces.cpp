@@ -123,7 +123,8 @@ bool is_plane(const Face& face) {
 // walks too, chained into loops by their vertices.
 std::optional<Face> merged_quarters(const std::array<const Face*, 4>& quarters) {
   std::unordered_map<topology::EdgeId, int> uses;
-  for (const Face* q : quarters) q->for_each_walked_edge([&](const topology::Edge& e) { ++uses[e.id()]; });
+  for (const Face* q : quarters)
+    q->for_each_walked_edge([&](const topology::Edge& e) { ++uses[e.id()]; });
   std::unordered_map<topology::VertexId, topology::Edge> from;
   std::vector<topology::VertexId> starts;
   for (const Face* q : quarters)
@@ -181,7 +182,8 @@ topology::Shell merge_flat_quarters(topology::Shell shell) {
     const std::array<const Face*, 4> quarters{&shell.faces[j], &shell.faces[m + j],
                                               &shell.faces[2 * m + j], &shell.faces[3 * m + j]};
     bool flat = true;
-    for (const Face* q : quarters) flat = flat && is_plane(*q) && q->orientation() == quarters[0]->orientation();
+    for (const Face* q : quarters)
+      flat = flat && is_plane(*q) && q->orientation() == quarters[0]->orientation();
     if (!flat) continue;
     merged[j] = merged_quarters(quarters);
     any = any || merged[j].has_value();

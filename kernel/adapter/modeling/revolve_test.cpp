@@ -118,28 +118,56 @@ TEST(Revolve, WholeFlatSidesAreOneFaceEach) {
     const char* name;
     std::vector<std::pair<double, double>> outline;  // (x, z) corners
     double degrees;
-    std::size_t faces;                 // with whole flat sides
-    std::size_t quartered;             // the same turn without
-    std::vector<double> flat_areas;    // the plane faces', ascending
+    std::size_t faces;               // with whole flat sides
+    std::size_t quartered;           // the same turn without
+    std::vector<double> flat_areas;  // the plane faces', ascending
     double volume;
   };
   const double p = kPi;
   const std::vector<Case> cases = {
-      {"rod 10 x 20", {{0, 0}, {10, 0}, {10, 20}, {0, 20}}, 360, 6, 12, {100 * p, 100 * p}, p * 100 * 20},
-      {"disc 20 x 5", {{0, 0}, {20, 0}, {20, 5}, {0, 5}}, 360, 6, 12, {400 * p, 400 * p}, p * 400 * 5},
-      {"pin 3.5 x 40", {{0, 0}, {3.5, 0}, {3.5, 40}, {0, 40}}, -360, 6, 12,
-       {12.25 * p, 12.25 * p}, p * 12.25 * 40},
-      {"tube 4..9 x 6", {{4, 0}, {9, 0}, {9, 6}, {4, 6}}, 360, 10, 16, {65 * p, 65 * p}, p * 65 * 6},
+      {"rod 10 x 20",
+       {{0, 0}, {10, 0}, {10, 20}, {0, 20}},
+       360,
+       6,
+       12,
+       {100 * p, 100 * p},
+       p * 100 * 20},
+      {"disc 20 x 5",
+       {{0, 0}, {20, 0}, {20, 5}, {0, 5}},
+       360,
+       6,
+       12,
+       {400 * p, 400 * p},
+       p * 400 * 5},
+      {"pin 3.5 x 40",
+       {{0, 0}, {3.5, 0}, {3.5, 40}, {0, 40}},
+       -360,
+       6,
+       12,
+       {12.25 * p, 12.25 * p},
+       p * 12.25 * 40},
+      {"tube 4..9 x 6",
+       {{4, 0}, {9, 0}, {9, 6}, {4, 6}},
+       360,
+       10,
+       16,
+       {65 * p, 65 * p},
+       p * 65 * 6},
       // Two flat ends and a step between radii 12 and 7.
-      {"stepped shaft", {{0, 0}, {12, 0}, {12, 5}, {7, 5}, {7, 15}, {0, 15}}, 360, 11, 20,
-       {49 * p, 95 * p, 144 * p}, p * (144 * 5 + 49 * 10)},
-      {"half turn keeps its faces", {{1, 0}, {2, 0}, {2, 1}, {1, 1}}, 180, 10, 10, {},
-       1.5 * p},
+      {"stepped shaft",
+       {{0, 0}, {12, 0}, {12, 5}, {7, 5}, {7, 15}, {0, 15}},
+       360,
+       11,
+       20,
+       {49 * p, 95 * p, 144 * p},
+       p * (144 * 5 + 49 * 10)},
+      {"half turn keeps its faces", {{1, 0}, {2, 0}, {2, 1}, {1, 1}}, 180, 10, 10, {}, 1.5 * p},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ShapeHandle outline = profile({c.outline});
-    const KernelResult<ShapeHandle> whole = revolve_operation(outline, kOrigin, kUp, c.degrees, true);
+    const KernelResult<ShapeHandle> whole =
+        revolve_operation(outline, kOrigin, kUp, c.degrees, true);
     const KernelResult<ShapeHandle> quartered = revolve_operation(outline, kOrigin, kUp, c.degrees);
     ASSERT_TRUE(whole.has_value()) << whole.error();
     ASSERT_TRUE(quartered.has_value()) << quartered.error();
@@ -166,7 +194,8 @@ TEST(Revolve, WholeFlatSidesAreOneFaceEach) {
       }
     std::sort(flat.begin(), flat.end());
     ASSERT_EQ(flat.size(), c.flat_areas.size());
-    for (std::size_t i = 0; i < flat.size(); ++i) EXPECT_NEAR(flat[i], c.flat_areas[i], 1e-6 * c.flat_areas[i]);
+    for (std::size_t i = 0; i < flat.size(); ++i)
+      EXPECT_NEAR(flat[i], c.flat_areas[i], 1e-6 * c.flat_areas[i]);
   }
   // The rod has the primitive cylinder's faces and edges.
   const KernelResult<ShapeHandle> rod =
