@@ -53,6 +53,10 @@ struct BodyEntry {
   std::string id;
   std::string name;
   ShapeHandle body;
+  // The largest distance (mm) a face fitted in place of its exact form may
+  // lie from it, once a feature left such a face; none while every face is
+  // exact.
+  std::optional<double> fit = std::nullopt;
 };
 
 // A sketch feature's result as the solid features read it.

@@ -332,7 +332,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
     if (c) reuse.push_back(&c->body_records);
   std::vector<operation::BodyToShow> shown;
   shown.reserve(context.bodies.size());
-  for (const BodyEntry& b : context.bodies) shown.push_back({b.id, b.name, b.body});
+  for (const BodyEntry& b : context.bodies) shown.push_back({b.id, b.name, b.body, b.fit});
   result.bodies = operation::build_display_bodies({kernel, reuse}, shown);
 
   result.sketches = std::move(context.sketch_reports);

@@ -47,6 +47,11 @@ TEST(CachedRecords, WrittenWithEveryKeyInOrderAndReadBack) {
   const CachedBody body = read<CachedBody>(kBody);
   EXPECT_EQ(base::json::to_text(body),
             R"({"id":"b1","name":"Body 1","bbox":[[0.0,0.0,0.0],[1.0,2.0,3.0]],"faceCount":6,"edgeCount":12,"triangleCount":12,"volume":6.0,"warning":null})");
+  // A body that keeps a fitted face says so; one without writes as before.
+  CachedBody fitted = body;
+  fitted.fit = 2e-5;
+  EXPECT_NE(base::json::to_text(fitted).find(R"("warning":null,"fit":)"), std::string::npos);
+  EXPECT_EQ(read<CachedBody>(base::json::to_text(fitted)), fitted);
   const CachedThread thread = read<CachedThread>(kThread);
   EXPECT_EQ(read<CachedThread>(base::json::to_text(thread)), thread);
   const CachedHole hole = read<CachedHole>(kHole);
@@ -112,8 +117,8 @@ TEST(CachedRecords, Refusals) {
       {0, with(kBody, R"("faceCount":6)", R"("faceCount":"12")"), "invalid type: string \"12\", expected usize"},
       {0, with(kBody, R"([[0,0,0],[1,2,3]])", R"([[0,0,0]])"), "invalid length 1, expected an array of length 2"},
       {0, with(kBody, R"([[0,0,0],[1,2,3]])", R"([[0,0],[1,2,3]])"), "invalid length 2, expected an array of length 3"},
-      {0, R"(["b1","Body 1",null,6,12,12,6])", "invalid length 7, expected struct CachedBody with 8 elements"},
-      {0, R"(["b1","Body 1",null,6,12,12,6,null,1])", "trailing characters"},
+      {0, R"(["b1","Body 1",null,6,12,12,6])", "invalid length 7, expected struct CachedBody with 9 elements"},
+      {0, R"(["b1","Body 1",null,6,12,12,6,null,null,1])", "trailing characters"},
       {0, R"("b1")", "invalid type: string \"b1\", expected struct CachedBody"},
       {1, with(kThread, R"("leftHand")", R"("leftHanded")"), "missing field `leftHand`"},
       {1, with(kThread, R"("body":"b1")", R"("body":"b1","feature":"h2")"), "duplicate field `feature`"},
