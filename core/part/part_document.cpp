@@ -1,5 +1,8 @@
 #include "core/part/part_document.hpp"
 
+#include <cmath>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/json.hpp"
@@ -20,30 +23,32 @@ void PartDocument::write_compact_json(const PartDocument& document, std::string&
 
 namespace {
 
-bool lists_ids(const base::json::Value& value) {
-  if (value.is_array()) {
-    for (const base::json::Value& item : value.as_array())
-      if (lists_ids(item)) return true;
-    return false;
-  }
-  if (!value.is_object()) return false;
-  for (const base::json::Member& m : value.as_object()) {
-    if (m.key == "ids" && m.value.is_array() && !m.value.as_array().empty()) return true;
-    if (lists_ids(m.value)) return true;
-  }
-  return false;
+// A revolve that may turn fully: without an angle, with one of a full turn,
+// or with an expression, whose value the document alone does not give.
+bool may_turn_fully(const Revolve& revolve) {
+  if (!revolve.angle) return true;
+  return !revolve.angle->is_number() || std::abs(revolve.angle->number()) >= 359.999999999;
 }
 
 bool has_revolve(const PartDocument& document) {
   for (const Feature& f : document.features)
-    if (feature_body<Revolve>(f.kind) != nullptr) return true;
+    if (const Revolve* r = feature_body<Revolve>(f.kind); r != nullptr && may_turn_fully(*r))
+      return true;
   return false;
 }
 
 }  // namespace
 
 bool names_faces_or_edges_by_id(const PartDocument& document) {
-  return lists_ids(to_json_value(document));
+  // Only face and edge selectors have a member "ids"; a text holding those
+  // letters is written escaped, so the compact text names ids exactly where
+  // a selector lists one.
+  std::string text;
+  PartDocument::write_compact_json(document, text);
+  constexpr std::string_view kIds = "\"ids\":[";
+  for (auto at = text.find(kIds); at != std::string::npos; at = text.find(kIds, at + kIds.size()))
+    if (at + kIds.size() < text.size() && text[at + kIds.size()] != ']') return true;
+  return false;
 }
 
 bool whole_flat_sides(const PartDocument& document) {

@@ -79,7 +79,8 @@ struct PartDocument {
 
 // Whether the document's full-turn revolves make each flat side one face:
 // its face numbering, or for a document without one, whether it names no
-// face and no edge by id. A document without a revolve answers true.
+// face and no edge by id. A document without a revolve that may turn fully
+// (no angle, a full turn, or an expression) answers true.
 bool whole_flat_sides(const PartDocument& document);
 
 // Whether a face or edge selector of the document lists ids.
