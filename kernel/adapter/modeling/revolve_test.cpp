@@ -212,6 +212,29 @@ TEST(Revolve, WholeFlatSidesAreOneFaceEach) {
     return std::pair(faces, edges / 2);
   };
   EXPECT_EQ(count(solid_of(rod)), count(solid_of(cylinder)));
+
+  // The whole ends take booleans as a cylinder's do: a bore through both,
+  // and a boss standing on one, off the axis.
+  struct Tool {
+    const char* name;
+    KernelResult<ShapeHandle> tool;
+    api::BooleanKind kind;
+    double volume;
+  };
+  const Tool tools[] = {
+      {"bore r3", cylinder_operation({0, 0, -5}, kUp, 3, 30), api::BooleanKind::Cut,
+       kPi * (100 - 9) * 20},
+      {"boss r2 on the top", cylinder_operation({4, 1, 20}, kUp, 2, 5), api::BooleanKind::Union,
+       kPi * 100 * 20 + kPi * 4 * 5},
+  };
+  for (const Tool& t : tools) {
+    SCOPED_TRACE(t.name);
+    ASSERT_TRUE(t.tool.has_value());
+    const KernelResult<ShapeHandle> done = boolean_operation(rod.value(), t.tool.value(), t.kind);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    expect_sound(solid_of(done));
+    EXPECT_NEAR(mass_properties_operation(done.value())->volume, t.volume, 1e-9 * t.volume);
+  }
 }
 
 TEST(Revolve, QuarterTurnsCarryExactPlanesAndMirrorWithTheSign) {
