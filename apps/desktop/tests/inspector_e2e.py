@@ -170,8 +170,8 @@ def main(program):
             for face in range(record["faceCount"]):
                 a = control.call("measure", {"modelId": turned, "a": {"kind": "face", "bodyId": "b0", "id": face}})["a"]
                 if a["geometry"] == "plane":
-                    ends.append((face, a["area"]))
-            check(len(ends) == 2 and all(abs(area - end) < 1e-6 * end for _, area in ends),
+                    ends.append((face, a["area"], a["centroid"][1]))
+            check(len(ends) == 2 and all(abs(area - end) < 1e-6 * end for _, area, _ in ends),
                   f"the rod r{radius}'s flat faces measure {ends}, not two of {end}")
             body = json.dumps(turned + "/b0")
             desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {body}, kind: 'face', id: {ends[0][0]} }}]) === 1",
@@ -184,6 +184,19 @@ def main(program):
                 30, f"the inspector naming the end with {shown}")
             check(title == f"Face {ends[0][0]} · plane · {shown} · Body 1", f"the inspector names the rod's end {title!r}")
             desktop.evaluate("(window.vantorel.setSelection([]), true)")
+
+        step("a shell previewed on the rod's top: the form counts the face it opens, by no other face's number")
+        top = [face for face, _, y in ends if abs(y - height) < 1e-6]
+        check(len(top) == 1, f"the rod's top among its flat faces: {ends}")
+        desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {body}, kind: 'face', id: {top[0]} }}]) === 1",
+                          60, "the rod's top selected")
+        desktop.click_text("button", "Shell")
+        status = desktop.wait_page(
+            "(() => { const s = document.querySelector('[data-testid=\"feature-status\"]');"
+            " const t = s && s.textContent; return t && t.includes('hollowed') ? t : false; })()",
+            60, "the shell's preview status")
+        check("open 1 face" in status and "Face" not in status, f"the shell's preview says {status!r}")
+        desktop.click_text("footer button", "Cancel")
 
         page = desktop.evaluate("document.body.innerText")
         check(APPROXIMATE not in page, "an exact body's figures are marked approximate")
