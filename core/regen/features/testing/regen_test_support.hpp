@@ -39,17 +39,6 @@ class CountingKernel : public api::KernelOperations {
     return it == calls.end() ? 0 : it->second;
   }
 
-#define VT_FORWARD(name, ...)  \
-  ++calls[#name];              \
-  return inner_.name(__VA_ARGS__);
-
-  api::KernelResult<api::ShapeHandle> sketch_profile(const api::PlanarProfile& p) const override{
-      VT_FORWARD(sketch_profile,
-                 p)} api::KernelResult<api::ShapeHandle> extrude(const api::ShapeHandle& b,
-                                                                 const api::Vector3& v)
-      const override{VT_FORWARD(extrude, b, v)} api::KernelResult<api::ShapeHandle> revolve(
-          const api::ShapeHandle& b, const api::Point3& p, const api::Vector3& d,
-          double a) const override{VT_FORWARD(revolve, b, p, d, a)}
   // Counted as a revolve: tests count turns, whichever form.
   api::KernelResult<api::ShapeHandle> revolve_whole_flat_sides(const api::ShapeHandle& b,
                                                                const api::Point3& p,
@@ -57,6 +46,22 @@ class CountingKernel : public api::KernelOperations {
                                                                double a) const override {
     ++calls["revolve"];
     return inner_.revolve_whole_flat_sides(b, p, d, a);
+  }
+
+#define VT_FORWARD(name, ...)  \
+  ++calls[#name];              \
+  return inner_.name(__VA_ARGS__);
+
+  api::KernelResult<api::ShapeHandle> sketch_profile(const api::PlanarProfile& p) const override {
+    VT_FORWARD(sketch_profile, p)
+  }
+  api::KernelResult<api::ShapeHandle> extrude(const api::ShapeHandle& b,
+                                              const api::Vector3& v) const override {
+    VT_FORWARD(extrude, b, v)
+  }
+  api::KernelResult<api::ShapeHandle> revolve(const api::ShapeHandle& b, const api::Point3& p,
+                                              const api::Vector3& d, double a) const override {
+    VT_FORWARD(revolve, b, p, d, a)
   }
   api::KernelResult<api::ShapeHandle> box(const api::Point3& a, const api::Point3& b) const override {
     VT_FORWARD(box, a, b)
