@@ -1,5 +1,6 @@
 // Modeling operations: box and cylinder construction, the extrude of a
-// 200-segment polygon profile, the full-turn revolve of a 100-segment one and
+// 200-segment polygon profile, the full-turn revolve of a 100-segment one (flat
+// sides in quarters or whole) and
 // the shell of a 500-face prism, computed and from the memo, and of a rounded housing. Counters:
 // faces of the result and whether it passes the validity check (1 valid, 0 not), measured once
 // outside the loop.
@@ -71,14 +72,21 @@ void BM_ExtrudePolygon(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtrudePolygon)->Arg(200);
 
-// The polygon turned once about the line x = 30 along y: a ring of 4·n faces.
-void BM_RevolvePolygonFullTurn(benchmark::State& state) {
+// The polygon turned once about the line x = 30 along y: a ring of 4·n faces,
+// with flat sides in quarters or whole (the polygon has none, so both build
+// the same ring and the second pays only for looking).
+void BM_RevolvePolygonFullTurn(benchmark::State& state, bool whole) {
   const adapter::ShapeHandle profile = polygon_profile(static_cast<int>(state.range(0)));
-  auto revolve = [&] { return adapter::revolve_operation(profile, {30, 0, 0}, {0, 1, 0}, 360); };
+  auto revolve = [&] {
+    return adapter::revolve_operation(profile, {30, 0, 0}, {0, 1, 0}, 360, whole);
+  };
   for (auto _ : state) benchmark::DoNotOptimize(revolve());
   report(state, revolve());
 }
-BENCHMARK(BM_RevolvePolygonFullTurn)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RevolvePolygonFullTurn, quartered, false)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RevolvePolygonFullTurn, whole, true)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // A prism on the polygon of `n` - 2 segments (n faces) hollowed at 0.05 with
 // both caps open, a tube. (Opening a side wall instead makes its neighbour's

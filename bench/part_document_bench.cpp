@@ -301,6 +301,19 @@ void BM_EqualCopies(benchmark::State& state) {
   label(state, text);
 }
 
+// Whether a part's revolves make whole flat sides, which each rebuild of a
+// part with a full-turn revolve and no face numbering asks: it looks for ids
+// in the whole part. The workloads' revolves are made full turns (large_part
+// and all_kinds hold them, and no ids).
+void BM_WholeFlatSides(benchmark::State& state) {
+  const std::string& text = workload(static_cast<int>(state.range(0)));
+  part::PartDocument document = json::from_text<part::PartDocument>(text).value();
+  for (part::Feature& f : document.features)
+    if (auto* revolve = part::feature_body<part::Revolve>(f.kind)) revolve->angle.reset();
+  for (auto _ : state) benchmark::DoNotOptimize(part::whole_flat_sides(document));
+  label(state, text);
+}
+
 #define WORKLOADS ->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ParseValue) WORKLOADS;
 BENCHMARK(BM_ReadText) WORKLOADS;
@@ -310,6 +323,7 @@ BENCHMARK(BM_ReadSketchCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCompact) WORKLOADS;
 BENCHMARK(BM_WriteSortedPretty) WORKLOADS;
 BENCHMARK(BM_EqualCopies) WORKLOADS;
+BENCHMARK(BM_WholeFlatSides) WORKLOADS;
 
 // The best of five reads of `text` through `read`, in MB/s.
 template <class Read>

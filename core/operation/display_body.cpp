@@ -63,6 +63,7 @@ DisplayBody build_display_body(const DisplayContext& context, const BodyToShow& 
       DisplayBody copy = hit->second;
       copy.id = body.id;
       copy.name = body.name;
+      copy.fit = body.fit;
       return copy;
     }
   }
@@ -171,6 +172,7 @@ DisplayBody build_display_body(const DisplayContext& context, const BodyToShow& 
                                                                            : std::vector<std::uint8_t>{});
   record.warning = std::move(warning);
   record.exact = !mesh_only.has_value();
+  record.fit = body.fit;
   return record;
 }
 

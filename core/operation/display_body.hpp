@@ -31,6 +31,10 @@ struct DisplayBody {
   std::optional<double> volume;  // only when above 0
   std::optional<std::string> warning;
   bool exact = false;  // the kernel gives no mesh-only reason
+  // A face fitted (a B-spline within this many mm of its exact form)
+  // remains; none when every face is exact. Exact above says only that the
+  // body is no mesh.
+  std::optional<double> fit = std::nullopt;
 };
 
 // Display records by the identity of their solid object.
@@ -49,6 +53,7 @@ struct BodyToShow {
   std::string id;
   std::string name;
   kernel::api::ShapeHandle solid;
+  std::optional<double> fit = std::nullopt;  // as DisplayBody::fit
 };
 
 // Never fails: a failed kernel step becomes the warning or a fallback (the

@@ -1,5 +1,8 @@
 #include "core/part/part_document.hpp"
 
+#include <cmath>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/json.hpp"
@@ -16,6 +19,46 @@ PartDocument PartDocument::create(std::string name) {
 
 void PartDocument::write_compact_json(const PartDocument& document, std::string& out) {
   append_compact_text(out, document);
+}
+
+namespace {
+
+// A revolve that may turn fully: without an angle, with one of a full turn,
+// or with an expression, whose value the document alone does not give.
+bool may_turn_fully(const Revolve& revolve) {
+  if (!revolve.angle) return true;
+  return !revolve.angle->is_number() || std::abs(revolve.angle->number()) >= 359.999999999;
+}
+
+bool has_revolve(const PartDocument& document) {
+  for (const Feature& f : document.features)
+    if (const Revolve* r = feature_body<Revolve>(f.kind); r != nullptr && may_turn_fully(*r))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool names_faces_or_edges_by_id(const PartDocument& document) {
+  // Only face and edge selectors have a member "ids"; a text holding those
+  // letters is written escaped, so the compact text names ids exactly where
+  // a selector lists one.
+  std::string text;
+  PartDocument::write_compact_json(document, text);
+  constexpr std::string_view kIds = "\"ids\":[";
+  for (auto at = text.find(kIds); at != std::string::npos; at = text.find(kIds, at + kIds.size()))
+    if (at + kIds.size() < text.size() && text[at + kIds.size()] != ']') return true;
+  return false;
+}
+
+bool whole_flat_sides(const PartDocument& document) {
+  if (document.face_numbering) return *document.face_numbering >= 2;
+  return !has_revolve(document) || !names_faces_or_edges_by_id(document);
+}
+
+void keep_face_numbering(const PartDocument& before, PartDocument& after) {
+  if (after.face_numbering || !has_revolve(after) || !whole_flat_sides(before)) return;
+  if (names_faces_or_edges_by_id(after)) after.face_numbering = 2;
 }
 
 base::Result<PartDocument, std::string> read_part_document(const base::json::Value& value) {
@@ -78,6 +121,7 @@ const Record<PartDocument>& Mapping<PartDocument>::record() {
                             .field("material", &PartDocument::material, kWhenSet)
                             .field("appearance", &PartDocument::appearance, kWhenSet)
                             .field("bodyStyles", &PartDocument::body_styles, kWhenNotEmpty)
+                            .field("faceNumbering", &PartDocument::face_numbering, kWhenSet)
                             .deny_unknown();
   return r;
 }

@@ -5,7 +5,7 @@
 //
 // Reading checks only the shape of the JSON; schema, units, ids, the
 // rollback target and material ids are judged by document validation.
-// Members outside the ten are refused, the file's `embedded` member
+// Members outside the eleven are refused, the file's `embedded` member
 // included: the part-file reader takes it out first.
 #include <cstddef>
 #include <optional>
@@ -50,6 +50,12 @@ struct PartDocument {
   std::optional<MaterialSpec> material;
   std::optional<Appearance> appearance;
   BodyStyles body_styles;
+  // How a revolve of a full turn numbers the faces it makes: 1, each flat
+  // side (a disc or ring across the axis) four quarter faces, as parts
+  // written before whole sides have them and may name them by id; 2, one
+  // face each. Absent: 1 when the document names a face or an edge by id,
+  // 2 otherwise (see whole_flat_sides).
+  std::optional<std::uint32_t> face_numbering;
 
   bool operator==(const PartDocument&) const = default;
 
@@ -70,6 +76,20 @@ struct PartDocument {
   // beside the document checks it applies.
   static base::Result<void, std::string> validate(PartDocument& document);
 };
+
+// Whether the document's full-turn revolves make each flat side one face:
+// its face numbering, or for a document without one, whether it names no
+// face and no edge by id. A document without a revolve that may turn fully
+// (no angle, a full turn, or an expression) answers true.
+bool whole_flat_sides(const PartDocument& document);
+
+// Whether a face or edge selector of the document lists ids.
+bool names_faces_or_edges_by_id(const PartDocument& document);
+
+// After a change from `before`: a document that numbered flat sides whole
+// and now names faces or edges by id gets face numbering 2, so that those
+// ids keep the faces they were read from.
+void keep_face_numbering(const PartDocument& before, PartDocument& after);
 
 // The document from a parsed JSON value, or the refusal's sentence.
 base::Result<PartDocument, std::string> read_part_document(const base::json::Value& value);

@@ -27,7 +27,7 @@ constexpr const char* kNewPart =
 constexpr const char* kDocumentKeys =
     "expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, "
     "`references`, `material`, "
-    "`appearance`, `bodyStyles`";
+    "`appearance`, `bodyStyles`, `faceNumbering`";
 
 // A document touching every member and the main record families.
 constexpr const char* kRich =
@@ -84,10 +84,10 @@ TEST(PartDocumentTest, Refusals) {
        "data did not match any variant of untagged enum MaterialSpec"},
       {R"({"schema":"s","name":"n","bodyStyles":{"b0":{"faces":null}}})",
        "invalid type: null, expected a sequence"},
-      {"[]", "invalid length 0, expected struct PartDocument with 10 elements"},
-      {R"(["s"])", "invalid length 1, expected struct PartDocument with 10 elements"},
-      {R"(["s","n","mm",[],[],null,[],null,null,{},1])",
-       "invalid length 11, expected fewer elements in array"},
+      {"[]", "invalid length 0, expected struct PartDocument with 11 elements"},
+      {R"(["s"])", "invalid length 1, expected struct PartDocument with 11 elements"},
+      {R"(["s","n","mm",[],[],null,[],null,null,{},2,1])",
+       "invalid length 12, expected fewer elements in array"},
       // The third of five features fails: its own sentence, nothing added.
       {R"({"schema":"s","name":"n","features":[{"type":"plane"},{"type":"plane"},{"id":"e3","type":"extrude"},)"
        R"({"type":"plane"},{"type":"plane"}]})",

@@ -155,6 +155,11 @@ class AdapterOperations final : public api::KernelOperations {
                                     const Vector3& axis, double angle) const override {
     return revolve_operation(profile, axis_point, axis, angle);
   }
+  KernelResult<ShapeHandle> revolve_whole_flat_sides(const ShapeHandle& profile,
+                                                     const Point3& axis_point, const Vector3& axis,
+                                                     double angle) const override {
+    return revolve_operation(profile, axis_point, axis, angle, true);
+  }
   KernelResult<ShapeHandle> box(const Point3& corner, const Point3& opposite) const override {
     return box_operation(corner, opposite);
   }

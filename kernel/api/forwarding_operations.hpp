@@ -20,6 +20,12 @@ class ForwardingOperations : public KernelOperations {
                                     const Vector3& axis_direction, double angle) const override {
     return inner_.revolve(body, axis_point, axis_direction, angle);
   }
+  KernelResult<ShapeHandle> revolve_whole_flat_sides(const ShapeHandle& body,
+                                                     const Point3& axis_point,
+                                                     const Vector3& axis_direction,
+                                                     double angle) const override {
+    return inner_.revolve_whole_flat_sides(body, axis_point, axis_direction, angle);
+  }
   KernelResult<ShapeHandle> box(const Point3& corner, const Point3& opposite) const override {
     return inner_.box(corner, opposite);
   }

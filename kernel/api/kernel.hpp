@@ -89,6 +89,16 @@ class KernelOperations {
   virtual KernelResult<ShapeHandle> extrude(const ShapeHandle& body, const Vector3& vector) const = 0;
   virtual KernelResult<ShapeHandle> revolve(const ShapeHandle& body, const Point3& axis_point,
                                             const Vector3& axis_direction, double angle) const = 0;
+  // The same turn with each flat side of a full turn (a disc or ring across
+  // the axis) one face, as a primitive cylinder's ends are, in place of four
+  // quarters: fewer faces and edges, so other face and edge ids. Partial
+  // turns are the same. Implementations without it answer revolve.
+  virtual KernelResult<ShapeHandle> revolve_whole_flat_sides(const ShapeHandle& body,
+                                                             const Point3& axis_point,
+                                                             const Vector3& axis_direction,
+                                                             double angle) const {
+    return revolve(body, axis_point, axis_direction, angle);
+  }
   virtual KernelResult<ShapeHandle> box(const Point3& corner, const Point3& opposite) const = 0;
   virtual KernelResult<ShapeHandle> cylinder(const Point3& base, const Vector3& axis,
                                              double radius, double height) const = 0;

@@ -4,7 +4,9 @@
 An AI client opens a STEP sphere and builds a part with a round hole. For
 each, the inspector's Geometry row of the selected body and its Mass
 properties show the same volume, the core's exact figure, with no word of
-the display mesh beside it; the Mass properties card shows it too.
+the display mesh beside it; the Mass properties card shows it too. Rods
+turned from rectangles have the cylinder primitive's faces, and the
+inspector names a flat end with its whole area.
 Run as: inspector_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-run);
 the sphere lies beside the fixture.
 """
@@ -147,6 +149,54 @@ def main(program):
         check(re.fullmatch(r"Face \d+ · plane · [\d,]+\.\d\d mm² · Body 1", named["title"]) is not None,
               f"the inspector names the face {named['title']!r}")
         check(not any(label.endswith(" id") for label in named["labels"]), f"the inspector shows an id row: {named['labels']}")
+
+        step("a turned rod: each flat end is one face, measured whole")
+        for radius, height in ((20, 10), (7.5, 40)):
+            turned = control.call("new_part", {"name": f"Rod {radius}"})["modelId"]
+            control.call("apply_operations", {"modelId": turned, "ops": [
+                {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"}, "entities": [
+                    {"type": "line", "id": "a", "start": [0, 0], "end": [radius, 0]},
+                    {"type": "line", "id": "b", "start": [radius, 0], "end": [radius, height]},
+                    {"type": "line", "id": "c", "start": [radius, height], "end": [0, height]},
+                    {"type": "line", "id": "d", "start": [0, height], "end": [0, 0]}]}},
+                {"op": "add_feature", "feature": {"id": "r1", "type": "revolve", "sketch": "s1",
+                                                  "axis": {"origin": [0, 0], "direction": [0, 1]}}}]})
+            desktop.wait_page(f"document.title.includes({json.dumps(f'Rod {radius}')})", 30, "the page shows the rod")
+            record = control.call("get_model", {"modelId": turned})["bodies"][0]
+            # As the cylinder primitive: two discs and four quarters of its side.
+            check(record["faceCount"] == 6, f"the rod r{radius} lists {record['faceCount']} faces")
+            end = math.pi * radius * radius
+            ends = []
+            for face in range(record["faceCount"]):
+                a = control.call("measure", {"modelId": turned, "a": {"kind": "face", "bodyId": "b0", "id": face}})["a"]
+                if a["geometry"] == "plane":
+                    ends.append((face, a["area"], a["centroid"][1]))
+            check(len(ends) == 2 and all(abs(area - end) < 1e-6 * end for _, area, _ in ends),
+                  f"the rod r{radius}'s flat faces measure {ends}, not two of {end}")
+            body = json.dumps(turned + "/b0")
+            desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {body}, kind: 'face', id: {ends[0][0]} }}]) === 1",
+                              60, "the rod's end selected")
+            shown = f"{end:,.2f} mm²"
+            title = desktop.wait_page(
+                "(() => { const s = [...document.querySelectorAll('aside[aria-label=\"Inspector\"] section')];"
+                " const t = s.find((e) => e.querySelector('button')?.firstChild?.textContent?.trim() === 'Selection')?.querySelector('p')?.textContent;"
+                f" return t && t.includes({json.dumps(shown)}) ? t : false; }})()",
+                30, f"the inspector naming the end with {shown}")
+            check(title == f"Face {ends[0][0]} · plane · {shown} · Body 1", f"the inspector names the rod's end {title!r}")
+            desktop.evaluate("(window.vantorel.setSelection([]), true)")
+
+        step("a shell previewed on the rod's top: the form counts the face it opens, by no other face's number")
+        top = [face for face, _, y in ends if abs(y - height) < 1e-6]
+        check(len(top) == 1, f"the rod's top among its flat faces: {ends}")
+        desktop.wait_page(f"window.vantorel.setSelection([{{ bodyId: {body}, kind: 'face', id: {top[0]} }}]) === 1",
+                          60, "the rod's top selected")
+        desktop.click_text("button", "Shell")
+        status = desktop.wait_page(
+            "(() => { const s = document.querySelector('[data-testid=\"feature-status\"]');"
+            " const t = s && s.textContent; return t && t.includes('hollowed') ? t : false; })()",
+            60, "the shell's preview status")
+        check("open 1 face" in status and "Face" not in status, f"the shell's preview says {status!r}")
+        desktop.click_text("footer button", "Cancel")
 
         page = desktop.evaluate("document.body.innerText")
         check(APPROXIMATE not in page, "an exact body's figures are marked approximate")

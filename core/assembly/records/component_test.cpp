@@ -43,8 +43,9 @@ TEST(ComponentTest, ReadsEachFormWithItsDefaults) {
 constexpr const char* kComponentKeys =
     "expected one of `id`, `name`, `source`, `transform`, `fixed`, `suppressed`, `color`, `material`";
 constexpr const char* kPartKeys =
-    "expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, `references`, `material`, "
-    "`appearance`, `bodyStyles`";
+    "expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, "
+    "`references`, `material`, "
+    "`appearance`, `bodyStyles`, `faceNumbering`";
 
 TEST(ComponentTest, RefusesWithTheReadersSentences) {
   const std::string unknown_key = std::string("unknown field `position`, ") + kComponentKeys;

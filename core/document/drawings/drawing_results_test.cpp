@@ -196,14 +196,15 @@ TEST(DrawingResults, StatesWriteTheirKeysInOrderAndDetailsShowTheirParentsProjec
 }
 
 // One rule decides which edges a view shows: the drawing record lists a
-// view's edges as its sheets draw them. The top face of a revolved ring is
-// split by straight seams between tangent faces, which the sheets leave out
-// unless the view shows tangent edges, and so does the record.
+// view's edges as its sheets draw them. The top face of a revolved ring in
+// a part that numbers turned faces in quarters is split by straight seams
+// between tangent faces, which the sheets leave out unless the view shows
+// tangent edges, and so does the record.
 TEST(DrawingResults, TheRecordListsAViewsEdgesAsItsSheetsDrawThem) {
   auto store = std::make_shared<ModelStore>(drawing_kernel());
   const auto ring = part::read_part_document(
       base::json::parse(
-          R"({"schema":"vantorel.part/1","name":"ring","features":[{"id":"s1","type":"sketch","plane":{"base":"XZ"},)"
+          R"({"schema":"vantorel.part/1","name":"ring","faceNumbering":1,"features":[{"id":"s1","type":"sketch","plane":{"base":"XZ"},)"
           R"("profiles":[{"kind":"rect","corner":[12,0],"width":8,"height":5}]},)"
           R"({"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}}]})")
           .value());

@@ -86,8 +86,9 @@ TEST(PartFile, ReaderRefusalsByteForByte) {
       {"7", "invalid type: integer `7`, expected struct PartDocument"},
       {R"({"schema":"vantorel.part/1"})", "missing field `name`"},
       {R"({"schema":"vantorel.part/1","name":"P","colour":"red"})",
-       "unknown field `colour`, expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, "
-       "`references`, `material`, `appearance`, `bodyStyles`"},
+       "unknown field `colour`, expected one of `schema`, `name`, `units`, `parameters`, "
+       "`features`, `rollback`, "
+       "`references`, `material`, `appearance`, `bodyStyles`, `faceNumbering`"},
       {R"({"schema":"vantorel.part/1","name":7})", "invalid type: integer `7`, expected a string"},
       {with_embedded("[]"), "'embedded' must be an object"},
       {with_embedded("null"), "'embedded' must be an object"},
@@ -97,7 +98,8 @@ TEST(PartFile, ReaderRefusalsByteForByte) {
       {with_embedded(R"({"m1":{"base64":"QUJD-"}})"), "embedded file 'm1': invalid base64"},
       {with_embedded(R"({"m1":{"base64":"QU_J"}})"), "embedded file 'm1': invalid base64"},
       // A valid stored file does not save a later broken one.
-      {with_embedded(R"({"a":{"text":"x"},"b":{"format":"step"}})"), "embedded file 'b' has no data"},
+      {with_embedded(R"({"a":{"text":"x"},"b":{"format":"step"}})"),
+       "embedded file 'b' has no data"},
   };
   for (const Row& row : rows) {
     auto file = parse_part_file(bytes_of(row.text));

@@ -104,6 +104,7 @@ base::Result<regen::RegenResult, std::string> read_geometry_cache(const api::Ker
         .volume = record.volume,
         .warning = record.warning,
         .exact = !kernel.mesh_only_reason(*body.solid).has_value(),
+        .fit = record.fit,
     };
     result.bodies.push_back(std::move(display));
   }
@@ -148,8 +149,15 @@ base::Result<GeometryCacheBlob, std::string> write_geometry_cache(const api::Ker
     std::vector<std::string> body_texts;
     for (std::size_t i = 0; i < result.bodies.size(); ++i) {
       const operation::DisplayBody& b = result.bodies[i];
-      header.bodies.push_back(CachedBody{b.id, b.name, regen::cached_bbox(b.bbox_min, b.bbox_max), {b.face_count},
-                                         {b.edge_count}, {b.triangle_count}, regen::cached_volume(b.volume), b.warning});
+      header.bodies.push_back(CachedBody{b.id,
+                                         b.name,
+                                         regen::cached_bbox(b.bbox_min, b.bbox_max),
+                                         {b.face_count},
+                                         {b.edge_count},
+                                         {b.triangle_count},
+                                         regen::cached_volume(b.volume),
+                                         b.warning,
+                                         regen::cached_volume(b.fit)});
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (!texts[i]) return base::Err("body " + result.bodies[i].id + ": " + texts[i].error().message);

@@ -9,6 +9,7 @@
 #include "base/json/json.hpp"
 #include "core/operation/scoped_thread.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
+#include "core/regen/values/regen_report.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 #include "kernel/api/kdm_buffer.hpp"
@@ -91,6 +92,61 @@ struct Broken : api::ForwardingOperations {
     return inner_.mesh_only_reason(b);
   }
 };
+
+// A shell that leaves faces fitted as B-splines: the real shell, its fit
+// stated as the kernel would for such faces.
+struct FittingShell : api::ForwardingOperations {
+  using ForwardingOperations::ForwardingOperations;
+  double fit = 0.0;
+  api::KernelResult<api::ShellOutcome> shell_with_fit(const api::ShapeHandle& body,
+                                                      double thickness,
+                                                      api::FaceIds open_faces) const override {
+    auto outcome = ForwardingOperations::shell_with_fit(body, thickness, open_faces);
+    if (outcome) outcome.value().fit_deviation = fit;
+    return outcome;
+  }
+};
+
+// Exact says the body is no mesh; where a fitted face remains, the body's
+// record says so with the bound the shell's note states, before and after
+// the part file's cache, and an exact shell's record does not.
+TEST(PartGeometryCache, AFittedFaceStaysOnTheBodysRecord) {
+  const part::PartDocument doc = document(
+      kBlock + R"(,{"id":"sh1","type":"shell","thickness":1,"openFaces":{"plane":"max_z"}})");
+  struct Case {
+    double fit;
+    std::optional<double> recorded;
+  };
+  for (const Case c : {Case{0.0, std::nullopt}, Case{1.93e-5, 2.0e-5}, Case{2.2e-6, 2.2e-6},
+                       Case{8.01e-4, 8.1e-4}}) {
+    SCOPED_TRACE(c.fit);
+    FittingShell kernel(real());
+    kernel.fit = c.fit;
+    const regen::RegenResult fresh = regen::regenerate_part(kernel, doc, {}, kNoFiles);
+    ASSERT_EQ(fresh.bodies.size(), 1u);
+    ASSERT_EQ(fresh.features.back().status, regen::FeatureStatus::kOk)
+        << fresh.features.back().message.value_or("");
+    EXPECT_TRUE(fresh.bodies[0].exact);
+    ASSERT_EQ(fresh.bodies[0].fit.has_value(), c.recorded.has_value());
+    if (c.recorded) {
+      EXPECT_NEAR(*fresh.bodies[0].fit, *c.recorded, 1e-12);
+    }
+    const std::string key = part_geometry_cache_key(api::kKernelName, doc, kNoFiles);
+    const auto blob = write_geometry_cache(kernel, key, fresh);
+    ASSERT_TRUE(blob.has_value()) << blob.error();
+    const auto read = read_geometry_cache(kernel, api::kKernelName, doc, kNoFiles, blob.value());
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read.value().bodies.at(0).fit, fresh.bodies[0].fit);
+    const base::json::Value record =
+        operation::to_json_value(regen::part_body_report("m1", 1, read.value().bodies[0], nullptr));
+    const base::json::Value* fit = record.find("fit");
+    ASSERT_EQ(fit != nullptr, c.recorded.has_value());
+    if (fit) {
+      EXPECT_NEAR(fit->as_number().as_f64(), *c.recorded, 1e-12);
+    }
+    EXPECT_TRUE(record.find("exact")->as_bool());
+  }
+}
 
 TEST(PartGeometryCache, WriterAndReaderRefusals) {
   const part::PartDocument doc = document(kBlock);

@@ -80,6 +80,7 @@ Value to_json_value(const BodyReport& b) {
     m.insert_or_assign("faceAppearances", std::move(groups));
   }
   m.insert_or_assign("exact", b.exact);
+  if (b.fit) m.insert_or_assign("fit", quantity_value(*b.fit));
   if (b.warning) m.insert_or_assign("warning", *b.warning);
   return m;
 }

@@ -39,6 +39,7 @@ struct BodyReport {
   std::vector<FaceAppearance> face_appearances;
   bool exact = true;
   std::optional<std::string> warning;
+  std::optional<double> fit;  // "fit": a fitted face remains within this (mm)
 
   bool operator==(const BodyReport&) const = default;
 };

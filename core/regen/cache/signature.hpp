@@ -21,7 +21,9 @@ namespace vantorel::core::regen {
 // change left stale, so the stored geometry cache's key carries it.
 // 2: the expressions are those of the typed feature (1 skipped every text
 // under a list of member names, among them a cylinder's "base").
-inline constexpr std::uint32_t kSignatureVersion = 2;
+// 3: a full-turn revolve makes each flat side one face (as the document's
+// face numbering says), not four quarters.
+inline constexpr std::uint32_t kSignatureVersion = 3;
 
 // The texts of every Expr of a record (a feature, a plane), in the order it
 // writes them: taken from the record's own fields, whatever member holds

@@ -53,6 +53,10 @@ struct BodyEntry {
   std::string id;
   std::string name;
   ShapeHandle body;
+  // The largest distance (mm) a face fitted in place of its exact form may
+  // lie from it, once a feature left such a face; none while every face is
+  // exact.
+  std::optional<double> fit = std::nullopt;
 };
 
 // A sketch feature's result as the solid features read it.
@@ -114,6 +118,9 @@ struct RegenContext {
   std::map<std::string, SketchFrame> plane_frames;
   std::uint64_t next_body_number = 0;
   std::uint64_t feature_index = 0;
+  // Whether full-turn revolves make each flat side one face: the document's
+  // part::whole_flat_sides, which the driver settles once per regeneration.
+  bool whole_flat_sides = true;
   // Resolves a plane reference (a base plane, a face, a plane feature) into
   // its frame; the driver installs it. Unset, planes other than the default
   // cannot be used.

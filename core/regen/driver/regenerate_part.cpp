@@ -184,7 +184,10 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
   auto cache = std::make_shared<RegenCache>();
   result.features.reserve(document.features.size());
   const std::size_t n_eval = rollback_index(document);
-  std::uint64_t signature = 0;
+  // Quartered flat sides make other bodies from the same features: their
+  // chain starts elsewhere, so that no snapshot of one serves the other.
+  context.whole_flat_sides = part::whole_flat_sides(document);
+  std::uint64_t signature = context.whole_flat_sides ? 0 : 1;
   bool failed = false;
   PieceMemo piece_memo;
   // The state the walk stands on. A run of restored features only moves it;
@@ -329,7 +332,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
     if (c) reuse.push_back(&c->body_records);
   std::vector<operation::BodyToShow> shown;
   shown.reserve(context.bodies.size());
-  for (const BodyEntry& b : context.bodies) shown.push_back({b.id, b.name, b.body});
+  for (const BodyEntry& b : context.bodies) shown.push_back({b.id, b.name, b.body, b.fit});
   result.bodies = operation::build_display_bodies({kernel, reuse}, shown);
 
   result.sketches = std::move(context.sketch_reports);

@@ -59,13 +59,16 @@ SolidsResult evaluate_revolve(RegenContext& context, const part::Revolve& revolv
 SolidsResult revolve_profiles(const KernelOperations& kernel, const SketchFrame& frame,
                               const std::vector<sketch::SketchProfile>& profiles,
                               const Point3& axis_origin, const Vector3& axis_direction,
-                              double degrees) {
+                              double degrees, bool whole_flat_sides) {
   const double clamped = std::clamp(degrees, -360.0, 360.0);
   Solids solids;
   for (const auto& profile : profiles) {
     auto face = kernel.sketch_profile(planar_profile(frame, profile));
     if (!face) return base::Err(kernel_error_text(face.error()));
-    auto solid = kernel.revolve(face.value(), axis_origin, axis_direction, clamped);
+    auto solid =
+        whole_flat_sides
+            ? kernel.revolve_whole_flat_sides(face.value(), axis_origin, axis_direction, clamped)
+            : kernel.revolve(face.value(), axis_origin, axis_direction, clamped);
     if (!solid) return base::Err(kernel_error_text(solid.error()));
     solids.push_back(std::move(solid).value());
   }
@@ -77,7 +80,7 @@ SolidsResult revolve_with_spline_fallback(RegenContext& context, const SolvedSke
                                           const Vector3& axis_direction, double degrees) {
   return with_spline_fallback(context, sketch, [&](const auto& profiles) {
     return revolve_profiles(context.kernel, sketch.frame, profiles, axis_origin, axis_direction,
-                            degrees);
+                            degrees, context.whole_flat_sides);
   });
 }
 

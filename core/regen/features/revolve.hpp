@@ -11,11 +11,12 @@ SolidsResult evaluate_revolve(RegenContext& context, const part::Revolve& revolv
                               const Placement& placement);
 
 // One solid per profile about the model-space axis; `degrees` is clamped
-// into [-360, 360].
+// into [-360, 360]. With `whole_flat_sides` a full turn's flat sides are one
+// face each (the document's face numbering decides, whole_flat_sides).
 SolidsResult revolve_profiles(const KernelOperations& kernel, const SketchFrame& frame,
                               const std::vector<sketch::SketchProfile>& profiles,
                               const Point3& axis_origin, const Vector3& axis_direction,
-                              double degrees);
+                              double degrees, bool whole_flat_sides = false);
 
 SolidsResult revolve_with_spline_fallback(RegenContext& context, const SolvedSketch& sketch,
                                           const Point3& axis_origin,

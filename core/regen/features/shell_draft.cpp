@@ -1,5 +1,6 @@
 #include "core/regen/features/shell_draft.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/number_text.hpp"
@@ -46,18 +47,25 @@ FeatureOutcome evaluate_shell(RegenContext& context, const part::Shell& feature)
   }
   auto shelled = context.kernel.shell_with_fit(context.bodies[target.value()].body, thickness.value(), open);
   if (!shelled) return FeatureOutcome::failure(kernel_error_text(shelled.error()));
-  context.bodies[target.value()].body = std::move(shelled.value().body);
+  BodyEntry& entry = context.bodies[target.value()];
+  entry.body = std::move(shelled.value().body);
+  if (const double fit = shelled.value().fit_deviation; fit > 0.0)
+    entry.fit = std::max(entry.fit.value_or(0.0), fit_bound(fit));
   const std::string wall = "hollowed (wall " + base::plain_number(thickness.value()) + "), ";
   std::string note = open.empty() ? wall + "closed with an internal void" : wall + "open face(s) " + face_id_list(open);
   if (const double fit = shelled.value().fit_deviation; fit > 0.0) note += "; " + fitted_faces_note(fit);
   return FeatureOutcome::success(std::move(note));
 }
 
-std::string fitted_faces_note(double fit_deviation) {
+double fit_bound(double fit_deviation) {
   // Two digits, rounded up, so the stated bound holds the distance measured.
   const double step = std::pow(10.0, std::floor(std::log10(fit_deviation)) - 1.0);
-  const double bound = std::ceil(fit_deviation / step * (1.0 - 1e-12)) * step;
-  return "curved faces fitted as B-splines within " + base::scientific_number(bound, 1) + " mm";
+  return std::ceil(fit_deviation / step * (1.0 - 1e-12)) * step;
+}
+
+std::string fitted_faces_note(double fit_deviation) {
+  return "curved faces fitted as B-splines within " +
+         base::scientific_number(fit_bound(fit_deviation), 1) + " mm";
 }
 
 FeatureOutcome evaluate_draft(RegenContext& context, const part::Draft& feature) {

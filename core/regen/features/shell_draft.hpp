@@ -19,6 +19,9 @@ FeatureOutcome evaluate_draft(RegenContext& context, const part::Draft& feature)
 // B-splines: the largest distance measured from their exact offsets, in two
 // digits rounded up ("curved faces fitted as B-splines within 2.2e-6 mm").
 std::string fitted_faces_note(double fit_deviation);
+// That distance in two digits rounded up: the bound the note states, which
+// the shelled body carries as its fit.
+double fit_bound(double fit_deviation);
 
 // The unit vector of a pull direction ("+X" is (1, 0, 0)).
 Vector3 pull_vector(part::AxisDirection pull);

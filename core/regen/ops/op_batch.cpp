@@ -48,6 +48,7 @@ base::Result<AppliedOps, operation::OpError> apply_part_op_list(const part::Part
     }
     out.op_errors.push_back(OpFailure{i, element_id(ops[i]), std::move(failure)});
   }
+  part::keep_face_numbering(document, out.document);
   return out;
 }
 

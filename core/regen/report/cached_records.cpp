@@ -34,7 +34,8 @@ const Record<CachedBody>& Mapping<CachedBody>::record() {
                             .field("edgeCount", &CachedBody::edge_count)
                             .field("triangleCount", &CachedBody::triangle_count)
                             .field("volume", &CachedBody::volume)
-                            .field("warning", &CachedBody::warning);
+                            .field("warning", &CachedBody::warning)
+                            .field("fit", &CachedBody::fit, kDefault | kSkipIfNone);
   return r;
 }
 

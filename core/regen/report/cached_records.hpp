@@ -28,6 +28,9 @@ struct CachedBody {
   base::json::Usize triangle_count;           // "triangleCount"
   std::optional<double> volume;
   std::optional<std::string> warning;
+  // As a display body's fit; written only when set, so that caches without
+  // a fitted face read as before.
+  std::optional<double> fit = std::nullopt;
 
   bool operator==(const CachedBody&) const = default;
 };

@@ -53,6 +53,7 @@ operation::BodyReport part_body_report(std::string_view model_id, std::uint64_t 
   }
   r.exact = body.exact;
   r.warning = body.warning;
+  r.fit = body.fit;
   return r;
 }
 

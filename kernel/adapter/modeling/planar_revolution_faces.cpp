@@ -1,6 +1,9 @@
 #include "kernel/adapter/modeling/planar_revolution_faces.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -103,6 +106,101 @@ std::vector<topology::Shell> replace_flat_revolution_faces_in_shells(
     shell.faces = std::move(faces);
   }
   return shells;
+}
+
+}  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+bool is_plane(const Face& face) {
+  return face.surface_handle().read(
+      [](const geometry::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
+}
+
+// The four quarters as one face: every walked edge that no other quarter
+// walks too, chained into loops by their vertices.
+std::optional<Face> merged_quarters(const std::array<const Face*, 4>& quarters) {
+  std::unordered_map<topology::EdgeId, int> uses;
+  for (const Face* q : quarters)
+    q->for_each_walked_edge([&](const topology::Edge& e) { ++uses[e.id()]; });
+  std::unordered_map<topology::VertexId, topology::Edge> from;
+  std::vector<topology::VertexId> starts;
+  for (const Face* q : quarters)
+    q->for_each_walked_edge([&](const topology::Edge& e) {
+      if (uses[e.id()] != 1) return;
+      starts.push_back(e.front().id());
+      from.emplace(e.front().id(), e);
+    });
+  if (from.size() != starts.size()) return std::nullopt;  // a vertex leaves twice
+  std::vector<topology::Wire> loops;
+  std::vector<double> reach;
+  Vector3 sum(0, 0, 0);
+  for (const auto& [id, e] : from) sum = sum + e.front().point().to_vec();
+  if (from.empty()) return std::nullopt;
+  const Point3 middle = Point3::from_vec(sum / static_cast<double>(from.size()));
+  for (const topology::VertexId start : starts) {
+    auto first = from.find(start);
+    if (first == from.end()) continue;  // already in a loop
+    topology::Wire loop;
+    double far = 0.0;
+    topology::VertexId at = start;
+    for (;;) {
+      auto next = from.find(at);
+      if (next == from.end()) break;
+      far = std::max(far, core::distance(next->second.front().point(), middle));
+      at = next->second.back().id();
+      loop.push_back(std::move(next->second));
+      from.erase(next);
+    }
+    if (at != start) return std::nullopt;  // not closed
+    loops.push_back(std::move(loop));
+    reach.push_back(far);
+  }
+  if (loops.empty()) return std::nullopt;
+  std::vector<std::size_t> order(loops.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return reach[a] > reach[b]; });
+  std::vector<topology::Wire> wires;
+  for (const std::size_t i : order) wires.push_back(std::move(loops[i]));
+  Face merged = Face::new_unchecked(std::move(wires), quarters[0]->surface_handle());
+  if (!quarters[0]->orientation()) merged.invert();
+  return merged;
+}
+
+}  // namespace
+
+topology::Shell merge_flat_quarters(topology::Shell shell) {
+  const std::size_t count = shell.faces.size();
+  if (count == 0 || count % 4 != 0) return shell;
+  const std::size_t m = count / 4;
+  std::vector<std::optional<Face>> merged(m);
+  bool any = false;
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::array<const Face*, 4> quarters{&shell.faces[j], &shell.faces[m + j],
+                                              &shell.faces[2 * m + j], &shell.faces[3 * m + j]};
+    bool flat = true;
+    for (const Face* q : quarters)
+      flat = flat && is_plane(*q) && q->orientation() == quarters[0]->orientation();
+    if (!flat) continue;
+    merged[j] = merged_quarters(quarters);
+    any = any || merged[j].has_value();
+  }
+  if (!any) return shell;
+  std::vector<Face> faces;
+  faces.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t j = i % m;
+    if (!merged[j]) {
+      faces.push_back(std::move(shell.faces[i]));
+    } else if (i < m) {
+      faces.push_back(std::move(*merged[j]));
+    }
+  }
+  shell.faces = std::move(faces);
+  return shell;
 }
 
 }  // namespace vantorel::kernel::adapter

@@ -38,3 +38,16 @@ std::vector<topology::Shell> replace_flat_revolution_faces_in_shells(
     std::vector<topology::Shell> shells, const core::Vector3& axis);
 
 }  // namespace vantorel::kernel::adapter
+
+namespace vantorel::kernel::adapter {
+
+// A full turn's shell, its faces ring by ring (face m·i + j the quarter i of
+// profile position j, m the face count over four): each position whose four
+// quarters are all planes becomes one plane face in place of its first
+// quarter, bounded by the arcs the four leave open (a disc's rim, or a
+// ring's two circles) with the largest loop first; the radial edges between
+// the quarters go. Other faces keep their order. A shell of another face
+// count is kept as it is.
+topology::Shell merge_flat_quarters(topology::Shell shell);
+
+}  // namespace vantorel::kernel::adapter

@@ -253,7 +253,8 @@ std::vector<topology::Shell> partial_shells(Face copy, const Axis& axis, double 
 }
 
 KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& origin,
-                                           const Vector3& direction, double angle) {
+                                           const Vector3& direction, double angle,
+                                           bool whole_flat_sides) {
   Face copy = deep_copy_face(profile);
   const std::optional<Vector3> normal = planar_face_normal(copy);
   if (!normal) return base::Err(refusal("profile is not planar"));
@@ -299,6 +300,8 @@ KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& or
   if (!first.has_value()) return base::Err(std::move(first.error()));
   std::vector<topology::Shell> flat = replace_flat_revolution_faces_in_shells(
       std::move(first.value()).into_boundaries(), axis.unit);
+  if (whole_flat_sides && (touching || std::abs(angle) >= kFullTurn))
+    for (topology::Shell& shell : flat) shell = merge_flat_quarters(std::move(shell));
   auto second = solid_from_shells_checked(kRevolveLabel, std::move(flat));
   if (!second.has_value()) return base::Err(std::move(second.error()));
   return orient_solid_outward(std::move(second.value()));
@@ -307,7 +310,8 @@ KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& or
 }  // namespace
 
 KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile, const Point3& axis_origin,
-                                            const Vector3& axis_direction, double angle) {
+                                            const Vector3& axis_direction, double angle,
+                                            bool whole_flat_sides) {
   auto check = [&](const Face&) -> std::optional<KernelError> {
     const bool finite_axis = std::isfinite(axis_direction.x) && std::isfinite(axis_direction.y) &&
                              std::isfinite(axis_direction.z);
@@ -326,7 +330,7 @@ KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile, const Po
     return std::nullopt;
   };
   return framed_on_face(kRevolveLabel, profile, check, [&](const Face& source) {
-    return revolve_copy(source, axis_origin, axis_direction, angle);
+    return revolve_copy(source, axis_origin, axis_direction, angle, whole_flat_sides);
   });
 }
 

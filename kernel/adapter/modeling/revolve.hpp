@@ -43,8 +43,13 @@ namespace vantorel::kernel::adapter {
 //   "revolve could not close the body it built: …" / "revolve produced an invalid solid: …"
 // and the guard's crash (label "revolve") and cancellation answers. The
 // caller's profile is never changed or shared.
+//
+// With `whole_flat_sides`, a full turn's flat side (a disc or ring across
+// the axis) is one face, as a primitive cylinder's ends are, in place of
+// four quarters (merge_flat_quarters); partial turns are the same either way.
 KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile,
                                             const core::Point3& axis_origin,
-                                            const core::Vector3& axis_direction, double angle);
+                                            const core::Vector3& axis_direction, double angle,
+                                            bool whole_flat_sides = false);
 
 }  // namespace vantorel::kernel::adapter

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/adapter/queries/measurement.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/shell_condition.hpp"
 #include "kernel/topology/testing/test_solids.hpp"
@@ -104,6 +106,134 @@ TEST(Revolve, OffsetRectangleSweepsPappusVolume) {
     const double theta = std::min(std::abs(c.degrees), 360.0) * kPi / 180.0;
     expect_volume(solid, 1.5 * theta);
     expect_sound(solid);
+  }
+}
+
+// Whole flat sides: a full turn's disc or ring across the axis is one face
+// of area π(r₂² − r₁²), so a turned rectangle on the axis has the faces of
+// a primitive cylinder; the curved sides stay four quarters, and a partial
+// turn is the same with or without.
+TEST(Revolve, WholeFlatSidesAreOneFaceEach) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> outline;  // (x, z) corners
+    double degrees;
+    std::size_t faces;               // with whole flat sides
+    std::size_t quartered;           // the same turn without
+    std::vector<double> flat_areas;  // the plane faces', ascending
+    double volume;
+  };
+  const double p = kPi;
+  const std::vector<Case> cases = {
+      {"rod 10 x 20",
+       {{0, 0}, {10, 0}, {10, 20}, {0, 20}},
+       360,
+       6,
+       12,
+       {100 * p, 100 * p},
+       p * 100 * 20},
+      {"disc 20 x 5",
+       {{0, 0}, {20, 0}, {20, 5}, {0, 5}},
+       360,
+       6,
+       12,
+       {400 * p, 400 * p},
+       p * 400 * 5},
+      {"pin 3.5 x 40",
+       {{0, 0}, {3.5, 0}, {3.5, 40}, {0, 40}},
+       -360,
+       6,
+       12,
+       {12.25 * p, 12.25 * p},
+       p * 12.25 * 40},
+      {"tube 4..9 x 6",
+       {{4, 0}, {9, 0}, {9, 6}, {4, 6}},
+       360,
+       10,
+       16,
+       {65 * p, 65 * p},
+       p * 65 * 6},
+      // Two flat ends and a step between radii 12 and 7.
+      {"stepped shaft",
+       {{0, 0}, {12, 0}, {12, 5}, {7, 5}, {7, 15}, {0, 15}},
+       360,
+       11,
+       20,
+       {49 * p, 95 * p, 144 * p},
+       p * (144 * 5 + 49 * 10)},
+      {"half turn keeps its faces", {{1, 0}, {2, 0}, {2, 1}, {1, 1}}, 180, 10, 10, {}, 1.5 * p},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle outline = profile({c.outline});
+    const KernelResult<ShapeHandle> whole =
+        revolve_operation(outline, kOrigin, kUp, c.degrees, true);
+    const KernelResult<ShapeHandle> quartered = revolve_operation(outline, kOrigin, kUp, c.degrees);
+    ASSERT_TRUE(whole.has_value()) << whole.error();
+    ASSERT_TRUE(quartered.has_value()) << quartered.error();
+    const topology::Solid& solid = solid_of(whole);
+    std::size_t faces = 0;
+    for (const topology::Shell& shell : solid.boundaries()) faces += shell.faces.size();
+    EXPECT_EQ(faces, c.faces);
+    std::size_t quartered_faces = 0;
+    for (const topology::Shell& shell : solid_of(quartered).boundaries())
+      quartered_faces += shell.faces.size();
+    EXPECT_EQ(quartered_faces, c.quartered);
+    expect_volume(solid, c.volume);
+    expect_sound(solid);
+    if (c.degrees == 180) continue;  // a partial turn's caps are no revolution faces
+    const KernelResult<api::BodyMeasurement> measured = measurement_operation(whole.value());
+    ASSERT_TRUE(measured.has_value()) << measured.error();
+    std::vector<double> flat;
+    std::size_t index = 0;
+    for (const topology::Shell& shell : solid.boundaries())
+      for (const topology::Face& f : shell.faces) {
+        if (std::holds_alternative<geometry::Plane>(f.surface().kind))
+          flat.push_back(measured.value().faces.at(index).area);
+        ++index;
+      }
+    std::sort(flat.begin(), flat.end());
+    ASSERT_EQ(flat.size(), c.flat_areas.size());
+    for (std::size_t i = 0; i < flat.size(); ++i)
+      EXPECT_NEAR(flat[i], c.flat_areas[i], 1e-6 * c.flat_areas[i]);
+  }
+  // The rod has the primitive cylinder's faces and edges.
+  const KernelResult<ShapeHandle> rod =
+      revolve_operation(rectangle(0, 10, 0, 20), kOrigin, kUp, 360, true);
+  const KernelResult<ShapeHandle> cylinder = cylinder_operation(kOrigin, kUp, 10, 20);
+  ASSERT_TRUE(rod.has_value() && cylinder.has_value());
+  const auto count = [](const topology::Solid& s) {
+    std::size_t faces = 0, edges = 0;
+    for (const topology::Shell& shell : s.boundaries())
+      for (const topology::Face& f : shell.faces) {
+        ++faces;
+        f.for_each_walked_edge([&](const topology::Edge&) { ++edges; });
+      }
+    return std::pair(faces, edges / 2);
+  };
+  EXPECT_EQ(count(solid_of(rod)), count(solid_of(cylinder)));
+
+  // The whole ends take booleans as a cylinder's do: a bore through both,
+  // and a boss standing on one, off the axis.
+  struct Tool {
+    const char* name;
+    KernelResult<ShapeHandle> tool;
+    api::BooleanKind kind;
+    double volume;
+  };
+  const Tool tools[] = {
+      {"bore r3", cylinder_operation({0, 0, -5}, kUp, 3, 30), api::BooleanKind::Cut,
+       kPi * (100 - 9) * 20},
+      {"boss r2 on the top", cylinder_operation({4, 1, 20}, kUp, 2, 5), api::BooleanKind::Union,
+       kPi * 100 * 20 + kPi * 4 * 5},
+  };
+  for (const Tool& t : tools) {
+    SCOPED_TRACE(t.name);
+    ASSERT_TRUE(t.tool.has_value());
+    const KernelResult<ShapeHandle> done = boolean_operation(rod.value(), t.tool.value(), t.kind);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    expect_sound(solid_of(done));
+    EXPECT_NEAR(mass_properties_operation(done.value())->volume, t.volume, 1e-9 * t.volume);
   }
 }
 

@@ -117,9 +117,17 @@ bool has_entity_columns(const part::PartDocument& document) {
 part::PartDocument without_sketch_entities(const part::PartDocument& document) {
   // Every member but the features, copied one by one: a copy of the whole
   // document would copy the very entities left out.
-  part::PartDocument bare{document.schema,     document.name,     document.units,      document.parameters,
-                          {},                  document.rollback, document.references, document.material,
-                          document.appearance, document.body_styles};
+  part::PartDocument bare{document.schema,
+                          document.name,
+                          document.units,
+                          document.parameters,
+                          {},
+                          document.rollback,
+                          document.references,
+                          document.material,
+                          document.appearance,
+                          document.body_styles,
+                          document.face_numbering};
   bare.features.reserve(document.features.size());
   for (const part::Feature& f : document.features) {
     const part::Sketch* sketch = sketch_of(f);

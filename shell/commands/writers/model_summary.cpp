@@ -104,6 +104,10 @@ void write_body(json::Writer& w, const operation::BodyReport& b) {
   }
   w.key("exact");
   w.boolean(b.exact);
+  if (b.fit) {
+    w.key("fit");
+    w.f64(*b.fit);
+  }
   if (b.warning) {
     w.key("warning");
     w.string(*b.warning);

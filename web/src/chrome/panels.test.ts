@@ -248,6 +248,10 @@ describe("inspector geometry from a measurement", () => {
     ["the core's exact volume and area", { volume: 120, exact: true, area: 96 }, "exact"],
     ["a volume without a word on exactness", { volume: 120, area: 96 }, "exact"],
     ["the core's approximate volume", { volume: 120, exact: false, area: 96 }, "approx."],
+    // Not mesh-only, but a shell left faces fitted as B-splines: not called exact.
+    ["a fitted face left by a shell", { volume: 120, exact: true, area: 96, fit: 2e-5 }, "fitted within 2.0e-5 mm"],
+    ["a coarser fit", { volume: 120, exact: true, area: 96, fit: 8.1e-4 }, "fitted within 8.1e-4 mm"],
+    ["a mesh-only body with a fit", { volume: 120, exact: false, area: 96, fit: 2e-5 }, "approx."],
     ["no area from the core yet", { volume: 120, exact: true, area: null }, "display mesh"],
     ["no volume from the core", { volume: null, area: 96 }, "display mesh"],
     ["no record", null, "display mesh"],

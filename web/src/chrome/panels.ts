@@ -256,8 +256,11 @@ export interface GeometryQueries {
   /** Whether the edge is straight on the display mesh, so that its mesh length is its own. */
   edgeStraight?(key: string, edgeIndex: number): boolean;
   volume(key: string): number | null;
-  /** The body's figures from the core: its volume (exact unless `exact` is false) and its exact surface area, when it gives them. */
-  bodyRecord?(key: string): { volume?: number | null; exact?: boolean | null; area?: number | null } | null;
+  /**
+   * The body's figures from the core: its volume (exact unless `exact` is false) and its exact surface area, when it
+   * gives them; `fit` (mm) when a face of it stays fitted in place of its exact form.
+   */
+  bodyRecord?(key: string): { volume?: number | null; exact?: boolean | null; area?: number | null; fit?: number | null } | null;
   bodyName(key: string): string;
   /** A vertex's position in the viewport, when it is loaded there. */
   vertexPoint?(ref: EntityRef): [number, number, number] | null;
@@ -298,7 +301,9 @@ export function geometrySource(
   if (selection.length === 1 && selection[0]!.kind === "body") {
     const record = bodyRecord?.(selection[0]!.bodyId) ?? null;
     const core = !!record && has(record.volume ?? undefined) && has(record.area ?? undefined);
-    return { meta: !core ? "display mesh" : record.exact === false ? "approx." : "exact", measured: null };
+    // Exact says only that the body is no mesh; a face fitted in place of its exact form is no exact body either.
+    const meta = !core ? "display mesh" : record.exact === false ? "approx." : has(record.fit ?? undefined) ? `fitted within ${fitText(record.fit!)}` : "exact";
+    return { meta, measured: null };
   }
   const target = measuredTarget(selection)[0];
   const a = state.kind === "result" ? state.result.a : undefined;
@@ -309,6 +314,8 @@ export function geometrySource(
 const vectorText = (v: readonly number[]) => v.map((x) => formatFixed(Math.abs(x) < 5e-13 ? 0 : x, 3)).join(", ");
 const numberCopy = (v: number) => String(Number(v.toFixed(6)));
 const has = (v: number | undefined): v is number => typeof v === "number" && Number.isFinite(v);
+/** A fit's bound as the core's note gives it: "2.0e-5 mm". */
+const fitText = (mm: number) => `${mm.toExponential(1).replace(/e\+?/, "e")} mm`;
 
 // The kind of a measured surface or curve, in the words of a face's or an edge's name.
 const kEntityKinds: Record<string, string> = { plane: "plane", cylinder: "cylinder", sphere: "sphere", surface: "curved", line: "line", circle: "circle", arc: "arc", curve: "curve" };

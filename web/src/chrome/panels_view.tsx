@@ -360,7 +360,7 @@ export function Inspector({ store, kernelName, geometry, measure, exactMass = nu
         bodyRecord: (key) => {
           const { modelId, bodyId } = splitBodyKey(key);
           const record = s.models.find((m) => m.modelId === modelId)?.bodies.find((b) => b.bodyId === bodyId) as
-            | { volume?: number | null; exact?: boolean | null }
+            | { volume?: number | null; exact?: boolean | null; fit?: number | null }
             | undefined;
           const area = exactArea?.key === key ? exactArea.area : null;
           return record || area !== null ? { ...record, area } : null;

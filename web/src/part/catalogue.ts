@@ -148,6 +148,13 @@ const kProgramOption = /, or use strict: false to keep (the error|it)/g;
 // The core's id lists after the words that say what they hold: "edge(s): [4, 6, 9]", "tangent chain [4, 6]".
 const kEdgeList = /(\bedges?|\bedge\(s\):?|\btangent chain|\(selection) \[(\d+(?:, \d+)*)\]/g;
 const kFaceList = /(\bfaces?|\bface\(s\)) \[(\d+(?:, \d+)*)\]/g;
+// A shell's opened faces are numbered as the body before it had them: that body is no longer shown, and in the
+// shelled body the viewport shows the same numbers name other faces. The window counts them instead.
+const kOpenedFaces = /\bopen face\(s\) \[(\d+(?:, \d+)*)\]/g;
+const openedFaces = (_all: string, ids: string) => {
+  const n = ids.split(", ").length;
+  return `open ${n} face${n === 1 ? "" : "s"}`;
+};
 
 /** "4, 6" of `kind` "Edge": "Edge 4, Edge 6", as the viewport and the status line name them. */
 const entityList = (kind: string, ids: string) => ids.split(", ").map((id) => `${kind} ${id}`).join(", ");
@@ -162,6 +169,7 @@ export function windowWords(message: string, features: readonly FeatureLike[]): 
   // Most messages list no ids: the list patterns run only on one that has a bracket.
   const listed = message.includes("[")
     ? message
+        .replace(kOpenedFaces, openedFaces)
         .replace(kEdgeList, (_all, words: string, ids: string) => `${words} ${entityList("Edge", ids)}`)
         .replace(kFaceList, (_all, words: string, ids: string) => `${words} ${entityList("Face", ids)}`)
     : message;

@@ -31,6 +31,18 @@ describe("catalogue names", () => {
     expect(displayNameOf(moved, "s2")).toBe("s2");
     const messages = features.map((f) => windowWords(`feature '${f.id}' failed`, features));
     expect(messages).toEqual(["Sketch 1 failed", "Extrude 1 failed", "Top failed", "Sketch 3 failed", "Box 1 failed"]);
+  });
+
+  it.each([
+    // The opened faces were the body's before the shell, which the window shows no more: counted, not numbered.
+    ["hollowed (wall 2), open face(s) [5]", "hollowed (wall 2), open 1 face"],
+    ["hollowed (wall 1.5), open face(s) [2, 7, 9]; curved faces fitted as B-splines within 2.0e-5 mm",
+     "hollowed (wall 1.5), open 3 faces; curved faces fitted as B-splines within 2.0e-5 mm"],
+    // Faces of the body as it is shown keep their numbers.
+    ["shell: face 2 has a pole", "shell: face 2 has a pole"],
+    ["drafted 2 face(s) [1, 3] by 3°", "drafted 2 face(s) Face 1, Face 3 by 3°"],
+  ])("names a shell's opened faces by their count: %s", (message, shown) => {
+    expect(windowWords(message, features)).toBe(shown);
     expect(isConsumed(features, "s1")).toBe(true);
     expect(isConsumed(features, "s3")).toBe(false);
     expect(isConsumed([...features, { id: "e2", type: "extrude", sketch: "s3" }], "s3")).toBe(true);

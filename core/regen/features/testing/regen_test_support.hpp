@@ -39,6 +39,15 @@ class CountingKernel : public api::KernelOperations {
     return it == calls.end() ? 0 : it->second;
   }
 
+  // Counted as a revolve: tests count turns, whichever form.
+  api::KernelResult<api::ShapeHandle> revolve_whole_flat_sides(const api::ShapeHandle& b,
+                                                               const api::Point3& p,
+                                                               const api::Vector3& d,
+                                                               double a) const override {
+    ++calls["revolve"];
+    return inner_.revolve_whole_flat_sides(b, p, d, a);
+  }
+
 #define VT_FORWARD(name, ...)  \
   ++calls[#name];              \
   return inner_.name(__VA_ARGS__);
