@@ -88,6 +88,23 @@ class RecoveryState {
     return {kept_.begin(), kept_.end()};
   }
 
+  // Marks a model an AI client is closing, from the snapshot its close kept
+  // until the page has let the model go: a removal in between is a stale
+  // word of an earlier save, not a user's choice.
+  void begin_kept_close(std::string model_id) {
+    std::lock_guard lock(reopened_mutex_);
+    ++closing_[std::move(model_id)];
+  }
+  void end_kept_close(const std::string& model_id) {
+    std::lock_guard lock(reopened_mutex_);
+    auto found = closing_.find(model_id);
+    if (found != closing_.end() && --found->second == 0) closing_.erase(found);
+  }
+  bool in_kept_close(const std::string& model_id) const {
+    std::lock_guard lock(reopened_mutex_);
+    return closing_.count(model_id) != 0;
+  }
+
   // Writes (or removes, when the model needs none) the snapshot of one open
   // model in this run's session folder. Absent entry: nothing was written.
   base::Result<std::optional<core::document::RecoveryEntry>, core::operation::OpError> snapshot(
@@ -103,6 +120,7 @@ class RecoveryState {
   mutable std::mutex reopened_mutex_;
   std::map<std::string, std::string, std::less<>> reopened_;
   std::set<std::string> kept_;
+  std::map<std::string, int> closing_;
 };
 
 }  // namespace vantorel::shell::files

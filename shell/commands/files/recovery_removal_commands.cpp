@@ -4,7 +4,6 @@
 
 #include "core/document/recovery/recovery_store.hpp"
 #include "core/document/store/model_store.hpp"
-#include "core/document/store/model_summary.hpp"
 #include "shell/commands/base/states.hpp"
 #include "shell/commands/frame/command.hpp"
 #include "shell/files/recovery_state.hpp"
@@ -36,22 +35,16 @@ void answer_store_call(CommandCall& call, Fn&& fn) {
 
 void recovery_remove(CommandCall& call) {
   const std::string model_id = call.args.string("modelId");
-  // Work kept for recovery as its model closes (an AI client's close asks
-  // nobody) outlives the run: a removal that comes during or after the
+  // Work kept for recovery as its model closed (an AI client's close asks
+  // nobody) outlives the run: a removal that comes during or after that
   // close, such as the window's word of a save from before the last change,
-  // still on its way, would lose that work. Only a model still open and
-  // saved since (its close refused) lets its snapshot go.
+  // still on its way, would lose that work.
   const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
+  const auto state = call.shell.states.get<VantorelState>();
+  const bool open = state && state->store && state->store->find_model(model_id);
   const std::vector<std::string> kept = recovery->kept_after_exit();
-  if (std::find(kept.begin(), kept.end(), model_id) != kept.end()) {
-    const auto state = call.shell.states.get<VantorelState>();
-    const bool open = state && state->store && state->store->find_model(model_id);
-    std::optional<bool> dirty;
-    if (open) {
-      if (auto info = core::document::describe_model(*state->store, model_id)) dirty = info->dirty;
-    }
-    if (!open || dirty != false) return call.reply.resolve("null");
-  }
+  if ((!open && std::find(kept.begin(), kept.end(), model_id) != kept.end()) || recovery->in_kept_close(model_id))
+    return call.reply.resolve("null");
   answer_store_call(call, [&](const core::document::RecoveryStore& store) { return store.remove(model_id); });
 }
 

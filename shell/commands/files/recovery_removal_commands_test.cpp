@@ -126,17 +126,19 @@ TEST(RecoveryRemoval, RemoveLeavesTheWorkKeptAtAClose) {
 
 // The window's word of an earlier save can reach the shell between the
 // snapshot an AI client's close keeps and the close itself, while the model
-// is still open: that work stays too. A model whose close was refused and
-// which is then saved lets its snapshot go.
-TEST(RecoveryRemoval, RemoveDuringAKeptCloseLeavesTheWorkUnlessTheModelIsSavedSince) {
+// is still open: that work stays too. Once that close is over, a model
+// still open (the page kept it, the user then answered Don't Save) lets
+// its snapshot go.
+TEST(RecoveryRemoval, RemoveDuringAKeptCloseLeavesTheWorkAndAfterItRemoves) {
   struct Row {
     const char* what;
-    std::optional<std::uint64_t> saved_revision;
+    int closes_begun;
+    int closes_ended;
     bool stays;
   };
-  for (const Row& row :
-       {Row{"changed since its save", 2, true}, Row{"never saved", std::nullopt, true},
-        Row{"saved at its revision", 3, false}}) {
+  for (const Row& row : {Row{"during the close", 1, 0, true}, Row{"during the second of two closes", 2, 1, true},
+                         Row{"after the close, the model still open", 1, 1, false},
+                         Row{"with no close", 0, 0, false}}) {
     Fixture f;
     auto store = std::make_shared<core::document::ModelStore>(nullptr);
     f.shell.states.manage(std::make_shared<VantorelState>(VantorelState{store}));
@@ -144,9 +146,10 @@ TEST(RecoveryRemoval, RemoveDuringAKeptCloseLeavesTheWorkUnlessTheModelIsSavedSi
     part->state().document.schema = "vantorel.part/1";
     part->state().document.name = "P";
     part->state().revision = 3;
-    part->state().saved_revision = row.saved_revision;
     store->add_model(core::document::OpenModel{"m1", part});
     f.recovery->keep_after_exit("m1");
+    for (int i = 0; i < row.closes_begun; ++i) f.recovery->begin_kept_close("m1");
+    for (int i = 0; i < row.closes_ended; ++i) f.recovery->end_kept_close("m1");
     const Answer answer = f.call("recovery_remove", R"({"modelId":"m1"})");
     ASSERT_TRUE(answer.ok) << answer.json;
     EXPECT_EQ(fs::exists(f.folder / "now" / "m1.vtpt"), row.stays) << row.what;

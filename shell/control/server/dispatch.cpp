@@ -16,6 +16,7 @@
 #include "shell/control/server/drawing_route.hpp"
 #include "shell/control/server/operations.hpp"
 #include "shell/files/path_access.hpp"
+#include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::control {
 
@@ -96,6 +97,16 @@ Answer close_model(const ControlContext& context, const json::Value& params) {
   // is.
   json::Map asked{{"modelId", json::Value(*id)}};
   if (kept && kept.value()) asked.insert_or_assign("kept", json::Value(true));
+  // Until the page has let the model go, a removal of its snapshot (the
+  // window's word of an earlier save, still on its way) leaves it.
+  struct KeptClose {
+    std::shared_ptr<files::RecoveryState> recovery;
+    std::string id;
+    ~KeptClose() {
+      if (recovery) recovery->end_kept_close(id);
+    }
+  } closing{kept && kept.value() ? context.shell->states.get<files::RecoveryState>() : nullptr, *id};
+  if (closing.recovery) closing.recovery->begin_kept_close(*id);
   auto answer = ask_page(context, "close_model", json::Value(std::move(asked)));
   if (!answer || (kept && !kept.value())) return answer;
   json::Value out = answer->is_object() ? std::move(answer).value() : json::Value(json::Map{});
