@@ -766,8 +766,15 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
         slot.sums.reset();
       }
     };
-    std::optional<meshing::MeshShell> meshed =
-        guarded_first_pass(faces, options, passes, meshing::PassAids{take_sums, known});
+    // A face summed lets its boundary go in its job, so that the pass never
+    // holds them all: of a faceted shell of 10^5 facets both passes held
+    // some 450 MB of boundaries to the end. It keeps its cell, by which it
+    // is known below as the face summed.
+    meshing::PassAids aids{take_sums, known};
+    aids.read_whole = [&](std::size_t i) {
+      return i < faces.size() && taken[i].taken && taken[i].sums;
+    };
+    std::optional<meshing::MeshShell> meshed = guarded_first_pass(faces, options, passes, aids);
     if (!meshed) {
       KernelResult<MassSums> retried = add_retried_shell(sums, faces, options, reference, passes);
       if (!retried) return retried;
