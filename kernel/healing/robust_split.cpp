@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -56,14 +57,18 @@ HealingTolerances healing_tolerances(double size) {
                    kModelToleranceFloorShare * size)};
 }
 
-base::Result<topology::Shell, topology::TopologyError> robust_split(
-    topology::CompressedShell shell, double size) {
+namespace {
+
+// The phases, with the backup held from the start or made again at the end.
+base::Result<topology::Shell, topology::TopologyError> robust_split_with(
+    topology::CompressedShell shell, double size, const ShellAgain* again) {
   // The phases need every index to hold; a record naming a vertex or edge
   // it does not have is refused by its own rebuild instead.
   if (!indices_valid(shell)) return std::move(shell).to_shell();
   const HealingTolerances tol = healing_tolerances(size);
   remove_two_edge_sliver_faces(shell, tol.sliver);
-  const topology::CompressedShell backup = topology::deep_copy(shell);
+  std::optional<topology::CompressedShell> backup;
+  if (again == nullptr) backup = topology::deep_copy(shell);
 
   const bool trace = base::env_present_utf8("MT_BOOL_TRACE");
   const bool disable_pass = base::env_present_utf8("MT_BOOL_DISABLE_PASS_THROUGH_SPLIT");
@@ -96,8 +101,26 @@ base::Result<topology::Shell, topology::TopologyError> robust_split(
 
   repair_face_boundaries(shell, tol.model);
   if (auto repaired = std::move(shell).to_shell()) return repaired;
-  if (auto restored = topology::rebuilt_copy(backup)) return restored;
+  if (!backup && *again) {
+    backup = (*again)();
+    if (backup) remove_two_edge_sliver_faces(*backup, tol.sliver);
+  }
+  if (backup)
+    if (auto restored = topology::rebuilt_copy(*backup)) return restored;
   return base::Err(first);
+}
+
+}  // namespace
+
+base::Result<topology::Shell, topology::TopologyError> robust_split(topology::CompressedShell shell,
+                                                                    double size) {
+  return robust_split_with(std::move(shell), size, nullptr);
+}
+
+base::Result<topology::Shell, topology::TopologyError> robust_split(topology::CompressedShell shell,
+                                                                    double size,
+                                                                    const ShellAgain& again) {
+  return robust_split_with(std::move(shell), size, &again);
 }
 
 }  // namespace vantorel::kernel::healing

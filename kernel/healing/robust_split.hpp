@@ -2,7 +2,9 @@
 // The healing driver: one imported shell in index-table form, healed in a
 // fixed order of phases and rebuilt into topology.
 //
-//   1 sliver removal (sliver tolerance)       2 backup copy
+//   1 sliver removal (sliver tolerance)       2 backup copy (none where the
+//                                                caller can make the shell
+//                                                again: then made at 9)
 //   3 switches, start instant, start trace    4 whole sphere and torus split,
 //                                                then closed-edge split
 //   5 pass-through split (tol), unless skipped 6 closed-face split (tol)
@@ -19,6 +21,9 @@
 // lines), MT_BOOL_DISABLE_PASS_THROUGH_SPLIT, and
 // MT_BOOL_FORCE_SINGLE_FACE_PASS_THROUGH (run the pass-through split on a
 // shell of fewer than two faces too; the disable switch wins).
+#include <functional>
+#include <optional>
+
 #include "base/result.hpp"
 #include "kernel/topology/compressed_shell.hpp"
 #include "kernel/topology/topology_error.hpp"
@@ -36,5 +41,16 @@ HealingTolerances healing_tolerances(double size);
 // is not a positive, finite, normal number).
 base::Result<topology::Shell, topology::TopologyError> robust_split(
     topology::CompressedShell shell, double size);
+
+// Makes the shell again as it was handed to the healing; none when it cannot.
+using ShellAgain = std::function<std::optional<topology::CompressedShell>()>;
+
+// The same, for a caller that can make the shell again: no backup copy is
+// held through the phases (for a shell of 10^5 faces, as large as the record
+// itself); the shell is made again, and its slivers removed again, only when
+// the last try is reached. Without it there, the first error is the answer.
+base::Result<topology::Shell, topology::TopologyError> robust_split(topology::CompressedShell shell,
+                                                                    double size,
+                                                                    const ShellAgain& again);
 
 }  // namespace vantorel::kernel::healing

@@ -64,9 +64,9 @@ TEST(RobustSplit, SoundShellComesThroughUnchanged) {
   expect_valid_solid(*shell, 1.0, 1e-9);
 }
 
-TEST(RobustSplit, SliverBetweenTwoFacesIsRemoved) {
-  // The front-top edge (4 → 5) is doubled: the top face uses one copy, the
-  // front face the other, and a two-edge face lies between them.
+// A cube whose front-top edge (4 → 5) is doubled: the top face uses one
+// copy, the front face the other, and a two-edge face lies between them.
+CompressedShell cube_with_sliver() {
   CompressedShell s = cube();
   std::size_t a = 0;
   bool top_forward = true;
@@ -88,6 +88,11 @@ TEST(RobustSplit, SliverBetweenTwoFacesIsRemoved) {
   s.faces.push_back({{{{a, !top_forward}, {b, !front_forward}}}, true,
                      plane({0, 0, 1}, {1, 0, 1}, {0, 1, 1})});
   s.face_stable_ids = std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7};
+  return s;
+}
+
+TEST(RobustSplit, SliverBetweenTwoFacesIsRemoved) {
+  CompressedShell s = cube_with_sliver();
   auto shell = robust_split(std::move(s), std::sqrt(3.0));
   ASSERT_TRUE(shell) << to_string(shell.error());
   EXPECT_EQ(shell->faces.size(), 6u);
@@ -167,6 +172,66 @@ TEST(RobustSplit, FailureReportsTheFirstRebuildError) {
   auto shell = robust_split(std::move(s), 1.0);
   ASSERT_FALSE(shell);
   EXPECT_EQ(to_string(shell.error()), "This wire is not closed.");
+}
+
+// A shell no phase or repair can rebuild: an open wire.
+CompressedShell open_wire() {
+  CompressedShell s;
+  s.vertices = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)};
+  s.edges.push_back({{0, 1}, line(s.vertices[0], s.vertices[1])});
+  s.edges.push_back({{1, 2}, line(s.vertices[1], s.vertices[2])});
+  s.faces.push_back({{{{0, true}, {1, true}}}, true, plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0})});
+  return s;
+}
+
+// A caller that can make the shell again is asked for it only when the last
+// try is reached; the answers are those of the healing that holds a copy.
+// That try rebuilds what it is given, its slivers removed as the first time.
+TEST(RobustSplit, TheBackupIsMadeAgainOnlyForTheLastTry) {
+  const struct {
+    const char* name;
+    CompressedShell shell;
+    double size;
+  } cases[] = {
+      {"sound cube", cube(), std::sqrt(3.0)},
+      {"closed circles", cylinder_with_closed_circles(1.0, 2.0), 3.0},
+      {"seam run over twice", cylinder_with_seam(1.0, 2.0), 3.0},
+      {"sliver", cube_with_sliver(), std::sqrt(3.0)},
+      {"open wire", open_wire(), 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int asked = 0;
+    const ShellAgain again = [&] {
+      ++asked;
+      return std::optional(topology::deep_copy(c.shell));
+    };
+    const auto copied = robust_split(topology::deep_copy(c.shell), c.size);
+    const auto remade = robust_split(topology::deep_copy(c.shell), c.size, again);
+    ASSERT_EQ(copied.has_value(), remade.has_value());
+    EXPECT_EQ(asked, copied ? 0 : 1);
+    if (!copied) {
+      EXPECT_EQ(copied.error(), remade.error());
+      continue;
+    }
+    ASSERT_EQ(copied->faces.size(), remade->faces.size());
+    for (std::size_t f = 0; f < copied->faces.size(); ++f) {
+      EXPECT_EQ(copied->faces[f].stable_id(), remade->faces[f].stable_id());
+      ASSERT_EQ(copied->faces[f].boundaries().size(), remade->faces[f].boundaries().size());
+      for (std::size_t w = 0; w < copied->faces[f].boundaries().size(); ++w)
+        EXPECT_EQ(copied->faces[f].boundaries()[w].size(), remade->faces[f].boundaries()[w].size());
+    }
+  }
+  // What the last try is handed is what it rebuilds, without its sliver.
+  const auto restored =
+      robust_split(open_wire(), 1.0, [] { return std::optional(cube_with_sliver()); });
+  ASSERT_TRUE(restored) << to_string(restored.error());
+  EXPECT_EQ(restored->faces.size(), 6u);
+  expect_valid_solid(*restored, 1.0, 1e-9);
+  // Nothing to try: the first error.
+  const auto none = robust_split(open_wire(), 1.0, [] { return std::optional<CompressedShell>(); });
+  ASSERT_FALSE(none);
+  EXPECT_EQ(to_string(none.error()), "This wire is not closed.");
 }
 
 TEST(RobustSplit, RecordNamingAMissingEdgeIsRefusedUnhealed) {

@@ -188,6 +188,12 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
   shell.faces = parallel_map_in_order(order, [&](std::size_t i) {
     topology::MeshedFace face = tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
     if (aids.meshed) aids.meshed(i, face);
+    if (aids.read_whole && aids.read_whole(i)) {
+      topology::MeshedFace bare = topology::MeshedFace::new_unchecked({}, face.surface_handle());
+      bare.set_stable_id(face.stable_id());
+      if (!face.orientation()) bare.invert();
+      return bare;
+    }
     if (aids.meshes_released) face.set_surface_handle(topology::Shared<topology::FaceMesh>(topology::FaceMesh{}));
     return face;
   });

@@ -88,6 +88,12 @@ struct PassAids {
   // comes back holding an empty cell of its own): for a caller that keeps
   // only what it reads, so that a shell's meshes are never all held at once.
   bool meshes_released = false;
+  // Asked, where given, for each face once `meshed` has read it: whether the
+  // caller has taken all it needs of it. Such a face lets its wires go at
+  // once (it comes back without them, in the same cell), so that a pass over
+  // a large shell holds the boundaries of the faces not yet read and no
+  // others.
+  std::function<bool(std::size_t)> read_whole = nullptr;
 };
 
 MeshShell triangulate_shells(std::span<const topology::Face> faces,

@@ -222,42 +222,53 @@ TEST(ShellTessellation, PlanarFacesLeftToTheirBoundariesKeepTheirSharedWires) {
 // The call made as each face is meshed gets every face once, with its own
 // number, as the shell then holds it: the same mesh cell, orientation and
 // polyline edges, planar faces left to their boundaries included.
+// A face the caller has read whole comes back without its wires, in the
+// cell, orientation and number it was handed on with; the others as made.
 TEST(ShellTessellation, EachMeshedFaceIsHandedOnOnceAsTheShellHoldsIt) {
   struct Seen {
     std::atomic<int> calls = 0;
     const void* cell = nullptr;
     bool orientation = true;
+    std::uint64_t stable_id = 0;
     std::vector<topology::EdgeId> edges;
   };
   const std::vector<topology::Face> cube = topology::testing::unit_cube().faces;
   const std::vector<topology::Face> cylinder = outward_cylinder(1.0, 2.0);
   for (const std::vector<topology::Face>* faces : {&cube, &cylinder})
-    for (const PlanarFaces planar : {PlanarFaces::kMeshed, PlanarFaces::kBoundaryOnly}) {
-      SCOPED_TRACE(faces->size());
-      SCOPED_TRACE(static_cast<int>(planar));
-      std::vector<Seen> seen(faces->size());
-      const FaceMeshed meshed = [&](std::size_t i, const topology::MeshedFace& face) {
-        ASSERT_LT(i, seen.size());
-        ++seen[i].calls;
-        seen[i].cell = face.surface_handle().address();
-        seen[i].orientation = face.orientation();
-        for (const topology::MeshedWire& wire : face.boundaries())
-          for (const topology::MeshedEdge& edge : wire) seen[i].edges.push_back(edge.id());
-      };
-      const MeshShell shell = triangulate_shells(*faces, display_options(0.01), planar, PassAids{meshed});
-      ASSERT_EQ(shell.faces.size(), faces->size());
-      for (std::size_t i = 0; i < faces->size(); ++i) {
-        SCOPED_TRACE(i);
-        const topology::MeshedFace& face = shell.faces[i];
-        EXPECT_EQ(seen[i].calls.load(), 1);
-        EXPECT_EQ(seen[i].cell, face.surface_handle().address());
-        EXPECT_EQ(seen[i].orientation, face.orientation());
-        std::vector<topology::EdgeId> edges;
-        for (const topology::MeshedWire& wire : face.boundaries())
-          for (const topology::MeshedEdge& edge : wire) edges.push_back(edge.id());
-        EXPECT_EQ(seen[i].edges, edges);
+    for (const PlanarFaces planar : {PlanarFaces::kMeshed, PlanarFaces::kBoundaryOnly})
+      for (const bool released : {false, true}) {
+        SCOPED_TRACE(faces->size());
+        SCOPED_TRACE(static_cast<int>(planar));
+        SCOPED_TRACE(released);
+        std::vector<Seen> seen(faces->size());
+        const FaceMeshed meshed = [&](std::size_t i, const topology::MeshedFace& face) {
+          ASSERT_LT(i, seen.size());
+          ++seen[i].calls;
+          seen[i].cell = face.surface_handle().address();
+          seen[i].orientation = face.orientation();
+          seen[i].stable_id = face.stable_id();
+          for (const topology::MeshedWire& wire : face.boundaries())
+            for (const topology::MeshedEdge& edge : wire) seen[i].edges.push_back(edge.id());
+        };
+        const auto read_whole = [&](std::size_t i) { return released && i % 2 == 1; };
+        PassAids aids{meshed};
+        if (released) aids.read_whole = read_whole;
+        const MeshShell shell = triangulate_shells(*faces, display_options(0.01), planar, aids);
+        ASSERT_EQ(shell.faces.size(), faces->size());
+        for (std::size_t i = 0; i < faces->size(); ++i) {
+          SCOPED_TRACE(i);
+          const topology::MeshedFace& face = shell.faces[i];
+          EXPECT_EQ(seen[i].calls.load(), 1);
+          EXPECT_FALSE(seen[i].edges.empty());
+          EXPECT_EQ(seen[i].cell, face.surface_handle().address());
+          EXPECT_EQ(seen[i].orientation, face.orientation());
+          EXPECT_EQ(seen[i].stable_id, face.stable_id());
+          std::vector<topology::EdgeId> edges;
+          for (const topology::MeshedWire& wire : face.boundaries())
+            for (const topology::MeshedEdge& edge : wire) edges.push_back(edge.id());
+          EXPECT_EQ(read_whole(i) ? std::vector<topology::EdgeId>{} : seen[i].edges, edges);
+        }
       }
-    }
 }
 
 

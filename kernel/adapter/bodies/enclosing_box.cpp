@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <span>
 #include <tuple>
@@ -106,7 +107,10 @@ Point3 golden_extreme(const geometry::Curve& curve, double a, double b, int k, d
 
 // An edge's curve and its samples at sample_parameters' steps.
 struct EdgeSamples {
-  std::optional<geometry::Curve> curve;  // none for a line, whose samples hold its ends
+  // None for a line, whose samples hold its ends. Held apart: every edge's
+  // samples are held at once, and a curve in place took some 540 bytes of
+  // each, lines too (80 MB for a faceted body of 10^5 facets).
+  std::shared_ptr<const geometry::Curve> curve;
   std::vector<double> ts;
   std::vector<Point3> points;
   Extent extent;
@@ -125,7 +129,8 @@ EdgeSamples edge_samples(const topology::Edge& edge) {
   out.ts = sample_parameters(curve.parameter_range(), kBoxEdgeSamples);
   for (const double t : out.ts) out.points.push_back(curve.evaluate(t));
   for (const Point3& p : out.points) out.extent.add(p);
-  if (!std::holds_alternative<geometry::Line<Point3>>(curve.kind)) out.curve = std::move(curve);
+  if (!std::holds_alternative<geometry::Line<Point3>>(curve.kind))
+    out.curve = std::make_shared<const geometry::Curve>(std::move(curve));
   return out;
 }
 

@@ -52,7 +52,9 @@ KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topolog
 std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
     const topology::CompressedShell& shell, double size) {
   try {
-    return healing::robust_split(topology::deep_copy(shell), size);
+    // The untouched record is the healing's backup, copied only if needed.
+    return healing::robust_split(topology::deep_copy(shell), size,
+                                 [&] { return std::optional(topology::deep_copy(shell)); });
   } catch (...) {
     return std::nullopt;
   }
@@ -62,6 +64,15 @@ std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_ro
     topology::CompressedShell&& shell, double size) {
   try {
     return healing::robust_split(std::move(shell), size);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
+    topology::CompressedShell&& shell, double size, const healing::ShellAgain& again) {
+  try {
+    return healing::robust_split(std::move(shell), size, again);
   } catch (...) {
     return std::nullopt;
   }

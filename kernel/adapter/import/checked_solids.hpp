@@ -8,6 +8,7 @@
 #include "base/result.hpp"
 #include "kernel/adapter/bodies/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
+#include "kernel/healing/robust_split.hpp"
 #include "kernel/topology/compressed_shell.hpp"
 #include "kernel/topology/topology.hpp"
 #include "kernel/topology/topology_error.hpp"
@@ -35,5 +36,9 @@ std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_ro
 // The same split of `shell` itself, taken over (no copy is made).
 std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
     topology::CompressedShell&& shell, double size);
+// The same, with the way to make `shell` again that the healing's last try
+// takes in place of a copy held throughout.
+std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
+    topology::CompressedShell&& shell, double size, const healing::ShellAgain& again);
 
 }  // namespace vantorel::kernel::adapter

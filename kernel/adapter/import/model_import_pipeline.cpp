@@ -208,8 +208,16 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
     size = parts->size;
     index_bytes = parts->shell.faces.size() * sizeof(topology::CompressedFace) +
                   parts->shell.edges.size() * sizeof(topology::CompressedEdge);
-    auto healed = stage(label + " extract_shell",
-                        [&] { return guarded_robust_split(std::move(parts->shell), size); });
+    auto healed = stage(label + " extract_shell", [&] {
+      // Its last try makes the index form again, as it
+      // was made, instead of holding a copy throughout.
+      const healing::ShellAgain again = [&]() -> std::optional<topology::CompressedShell> {
+        auto remade = caught([&] { return kernel_shell_from_step(conversion.shell); });
+        if (remade && *remade) return std::move((**remade).shell);
+        return std::nullopt;
+      };
+      return guarded_robust_split(std::move(parts->shell), size, again);
+    });
     parts.reset();
     // The index form's cells were made on the workers, in their arenas.
     base::give_back_freed_memory(base::Freed::kText, index_bytes);

@@ -766,8 +766,15 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
         slot.sums.reset();
       }
     };
-    std::optional<meshing::MeshShell> meshed =
-        guarded_first_pass(faces, options, passes, meshing::PassAids{take_sums, known});
+    // A face summed lets its boundary go in its job, so that the pass never
+    // holds them all: of a faceted shell of 10^5 facets both passes held
+    // some 450 MB of boundaries to the end. It keeps its cell, by which it
+    // is known below as the face summed.
+    meshing::PassAids aids{take_sums, known};
+    aids.read_whole = [&](std::size_t i) {
+      return i < faces.size() && taken[i].taken && taken[i].sums;
+    };
+    std::optional<meshing::MeshShell> meshed = guarded_first_pass(faces, options, passes, aids);
     if (!meshed) {
       KernelResult<MassSums> retried = add_retried_shell(sums, faces, options, reference, passes);
       if (!retried) return retried;
@@ -835,6 +842,9 @@ KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chor
   return solid_mass_sums_with(solid, chord, reference, passes);
 }
 
+// The edges past which a body's two measuring passes run one after the
+// other (see below).
+constexpr std::size_t kPassesOneAfterTheOtherEdges = 20000;
 
 KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
                                                   const TriangulationPasses& passes,
@@ -883,13 +893,25 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       // The fine pass divides its spline faces as the coarse pass does
       // before halving them: each such grid is refined once for both.
       const traits::MeasuringDivisionMemo divisions;
-      auto [fine, coarse] = fork_join(
-          [&] {
-            return solid_mass_sums_with(measured, t, reference, passes, known_at(0),
-                                        MeasuringPass::kFineOfPair);
-          },
-          [&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes, known_at(1)); });
-      KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
+      const auto fine_pass = [&] {
+        return solid_mass_sums_with(measured, t, reference, passes, known_at(0),
+                                    MeasuringPass::kFineOfPair);
+      };
+      const auto coarse_pass = [&] {
+        return solid_mass_sums_with(measured, 4.0 * t, reference, passes, known_at(1));
+      };
+      // A body of many edges fills the pool with either pass's jobs alone:
+      // its passes run one after the other, so that what a pass holds (its
+      // edges' polylines, its faces' cells) is held for one pass at a time.
+      const auto both = [&]() -> KernelResult<MassSums> {
+        if (outline.edges.size() >= kPassesOneAfterTheOtherEdges) {
+          KernelResult<MassSums> fine = fine_pass();
+          return combined(coarse_pass(), std::move(fine));
+        }
+        auto [fine, coarse] = fork_join(fine_pass, coarse_pass);
+        return combined(std::move(coarse), std::move(fine));
+      };
+      KernelResult<MassSums> sums = both();
       if (!sums) return base::Err(std::move(sums.error()));
       MassProperties properties =
           properties_of(k != 1.0 ? unscaled(sums.value(), k) : sums.value(), *box, reference);

@@ -163,6 +163,43 @@ TEST(MassProperties, RefusesSolidsTooLargeToMeasure) {
   }
 }
 
+// A body of many edges measures its two passes one after the other, a
+// small one side by side: prisms over regular polygons of a few sides to
+// thousands (24,000 edges) measure their closed forms either way.
+TEST(MassProperties, PrismsOfFewAndManySidesMeasureTheirClosedForms) {
+  const double pi = std::numbers::pi;
+  for (const std::size_t n : {5u, 600u, 8000u}) {
+    SCOPED_TRACE(n);
+    const double r = 2.0;
+    const double h = 3.0;
+    std::vector<Point3> points;
+    for (const double z : {-h / 2.0, h / 2.0})
+      for (std::size_t k = 0; k < n; ++k) {
+        const double a = 2.0 * pi * static_cast<double>(k) / static_cast<double>(n);
+        points.emplace_back(1.0 + r * std::cos(a), r * std::sin(a), z);
+      }
+    std::vector<topology::testing::FaceLoops> loops;
+    topology::testing::Loop bottom, top;
+    for (std::size_t k = 0; k < n; ++k) {
+      bottom.push_back((n - k) % n);
+      top.push_back(n + k);
+      loops.push_back({{k, (k + 1) % n, n + (k + 1) % n, n + k}});
+    }
+    loops.push_back({bottom});
+    loops.push_back({top});
+    const topology::Solid prism =
+        solid_of({topology::Shell{topology::testing::build_shell(points, loops).faces}});
+    const double base =
+        0.5 * static_cast<double>(n) * r * r * std::sin(2.0 * pi / static_cast<double>(n));
+    const double side = 2.0 * r * std::sin(pi / static_cast<double>(n));
+    const KernelResult<MassProperties> answer = mass_properties_operation(make_solid_handle(prism));
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_NEAR(answer.value().volume, base * h, 1e-9 * base * h);
+    EXPECT_NEAR(answer.value().area, 2.0 * base + static_cast<double>(n) * side * h, 1e-9 * base);
+    expect_near(answer.value().centroid, {1.0, 0.0, 0.0}, 1e-9);
+  }
+}
+
 enum class Failing { Nothing, FinePass, CoarsePass, PlanarBoundaryLost, FirstPassStops, RetryStops, Cancels };
 
 // The coarse pass decides failure: a face the fine pass cannot mesh leaves
