@@ -26,6 +26,9 @@
 //   grid_features_edit/<n>  the same after dx changed: every hole again.
 // Their peak_mb is what opening the part adds (for an edit row, what the
 // edit adds while the opened part is held), in a fresh run.
+//
+//   countersunk/<n>/<numbering>  countersunk M6 holes, quarter or whole
+//                                turned tools (see there).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -296,6 +299,42 @@ BENCHMARK(grid_features_open)->Arg(24)->Arg(48)->Arg(96)->Unit(benchmark::kMilli
 
 void grid_features_edit(benchmark::State& state) { run_grid(state, "grid_features_edit", true, true); }
 BENCHMARK(grid_features_edit)->Arg(24)->Arg(48)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// n M6 countersunk through holes 15 mm apart (10 a row) in a 5 mm
+// plate, one hole feature, regenerated with the countersinks' turned tools
+// in quarters (numbering 1, as a part naming faces by id keeps them) or
+// with whole flat sides (2). Counter: volume, alike for both numberings.
+void countersunk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int columns = n < 10 ? n : 10, rows = (n + 9) / 10;
+  std::string points;
+  for (int i = 0; i < n; ++i)
+    points += (i > 0 ? ",[" : "[") + std::to_string(7 + 15 * (i % 10)) + "," +
+              std::to_string(7 + 15 * (i / 10)) + "]";
+  const std::string text =
+      R"({"schema":"vantorel.part/1","name":"holes","faceNumbering":)" +
+      std::to_string(state.range(1)) + R"(,"features":[{"id":"plate","type":"box","size":[)" +
+      std::to_string(15 * columns) + "," + std::to_string(15 * rows) +
+      R"(,5],"corner":[0,0,0]},{"id":"h","type":"hole","plane":{"base":"XY","offset":5},"points":[)" +
+      points + R"(],"kind":"countersink","size":"M6","through":true}]})";
+  const part::PartDocument document =
+      part::read_part_document(vantorel::base::json::parse(text).value()).value();
+  double volume = 0;
+  for (auto _ : state) {
+    std::string error;
+    volume = regenerate_volume(document, error);
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  state.counters["volume"] = volume;
+}
+BENCHMARK(countersunk)
+    ->ArgsProduct({{10}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

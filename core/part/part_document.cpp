@@ -30,10 +30,18 @@ bool may_turn_fully(const Revolve& revolve) {
   return !revolve.angle->is_number() || std::abs(revolve.angle->number()) >= 359.999999999;
 }
 
+// A hole given any hole option: its drill point, countersink and
+// counterdrill tools are full turns (a plain hole's are cylinders).
+bool may_turn_tools(const Hole& hole) {
+  return hole.kind || hole.size || hole.end_condition || hole.drill_point;
+}
+
 bool has_revolve(const PartDocument& document) {
-  for (const Feature& f : document.features)
+  for (const Feature& f : document.features) {
     if (const Revolve* r = feature_body<Revolve>(f.kind); r != nullptr && may_turn_fully(*r))
       return true;
+    if (const Hole* h = feature_body<Hole>(f.kind); h != nullptr && may_turn_tools(*h)) return true;
+  }
   return false;
 }
 

@@ -50,10 +50,10 @@ struct PartDocument {
   std::optional<MaterialSpec> material;
   std::optional<Appearance> appearance;
   BodyStyles body_styles;
-  // How a revolve of a full turn numbers the faces it makes: 1, each flat
-  // side (a disc or ring across the axis) four quarter faces, as parts
-  // written before whole sides have them and may name them by id; 2, one
-  // face each. Absent: 1 when the document names a face or an edge by id,
+  // How a revolve of a full turn (and a hole's turned tool) numbers the
+  // faces it makes: 1, each flat side (a disc or ring across the axis) four
+  // quarter faces, as parts written before whole sides have them and may
+  // name them by id; 2, one face each. Absent: 1 when the document names a face or an edge by id,
   // 2 otherwise (see whole_flat_sides).
   std::optional<std::uint32_t> face_numbering;
 
@@ -77,10 +77,12 @@ struct PartDocument {
   static base::Result<void, std::string> validate(PartDocument& document);
 };
 
-// Whether the document's full-turn revolves make each flat side one face:
-// its face numbering, or for a document without one, whether it names no
-// face and no edge by id. A document without a revolve that may turn fully
-// (no angle, a full turn, or an expression) answers true.
+// Whether the document's full-turn revolves, and the turned tools of its
+// holes (drill points, countersinks, counterdrills), make each flat side one
+// face: its face numbering, or for a document without one, whether it names
+// no face and no edge by id. A document without a revolve that may turn
+// fully (no angle, a full turn, or an expression) and without a hole given
+// options answers true.
 bool whole_flat_sides(const PartDocument& document);
 
 // Whether a face or edge selector of the document lists ids.

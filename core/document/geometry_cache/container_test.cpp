@@ -233,7 +233,7 @@ TEST(GeometryCacheKey, FollowsTheDocumentTheKernelAndLinkedFiles) {
 
   // The key's input is fixed: marker, signature version, kernel name,
   // compact JSON, linked files.
-  std::string input = "vtpt-geometry-cache 3\nsignature 3\nvantorel-kernel\n";
+  std::string input = "vtpt-geometry-cache 3\nsignature 4\nvantorel-kernel\n";
   part::PartDocument::write_compact_json(doc, input);
   input += std::string("\nlinked\0parts/a.step\0step-0000", 30);
   EXPECT_EQ(key, base::codec::sha256_hex(input));

@@ -23,7 +23,9 @@ namespace vantorel::core::regen {
 // under a list of member names, among them a cylinder's "base").
 // 3: a full-turn revolve makes each flat side one face (as the document's
 // face numbering says), not four quarters.
-inline constexpr std::uint32_t kSignatureVersion = 3;
+// 4: so do the turned tools of holes (drill points, countersinks,
+// counterdrills).
+inline constexpr std::uint32_t kSignatureVersion = 4;
 
 // The texts of every Expr of a record (a feature, a plane), in the order it
 // writes them: taken from the record's own fields, whatever member holds

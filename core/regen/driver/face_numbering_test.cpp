@@ -181,5 +181,102 @@ TEST(FaceNumbering, IdsNamedAfterTheTurnWasWholeKeepTheirFaces) {
   EXPECT_TRUE(part::whole_flat_sides(read_document(text)));
 }
 
+// A box 40 x 40 x 20 with a hole at the middle of its top. Plain holes are
+// cut by cylinders; holes with options add turned tools (drill points,
+// countersinks, counterdrills), whose flat sides turn whole as a revolve's.
+std::string drilled(const std::string& hole) {
+  std::string text =
+      R"({"schema":"vantorel.part/1","name":"p","features":[{"id":"b","type":"box","size":[40,40,20],"corner":[0,0,0]},)"
+      R"({"id":"h","type":"hole",)" +
+      hole;
+  if (hole.find("\"points\"") == std::string::npos) text += R"(,"points":[[20,20]])";
+  if (hole.find("\"plane\"") == std::string::npos) text += R"(,"plane":{"base":"XY","offset":20})";
+  return text + "}]}";
+}
+
+TEST(FaceNumbering, AHolesFlatBottomAndStepAreOneFaceEach) {
+  struct Case {
+    const char* name;
+    std::string hole;
+    std::size_t faces;          // the box's 6, four quarters per round side, one per flat
+    std::vector<double> flats;  // the hole's flat faces' areas, ascending
+    double removed;             // volume taken out of the box, or 0: not judged
+  };
+  const double p = kPi;
+  const double c30 = std::sqrt(3.0) / 2.0;
+  const std::vector<Case> cases = {
+      {"blind d6 depth 8", R"("diameter":6,"depth":8)", 11, {9 * p}, 9 * p * 8},
+      {"blind d10 depth 3", R"("diameter":10,"depth":3)", 11, {25 * p}, 25 * p * 3},
+      {"counterbore d11 x 6.4 over d6.6 depth 12",
+       R"("diameter":6.6,"depth":12,"counterbore":{"diameter":11,"depth":6.4})",
+       16,
+       {3.3 * 3.3 * p, (5.5 * 5.5 - 3.3 * 3.3) * p},
+       p * (5.5 * 5.5 * 6.4 + 3.3 * 3.3 * 5.6)},
+      {"counterbore M6 with a flat bottom",
+       R"("kind":"counterbore","size":"M6","depth":10,"drillPoint":0)",
+       16,
+       {3.3 * 3.3 * p, (5.5 * 5.5 - 3.3 * 3.3) * p},
+       0},
+      // Drilled at 30 degrees from a plane 10 above the top: the bore between
+      // the top and its bottom is pi r^2 times its length along the axis.
+      {"blind d6 at a tilt",
+       R"("diameter":6,"depth":20,"points":[[0,0]],"plane":{"origin":[20,20,30],"normal":[0,0.5,0.8660254037844386]})",
+       11,
+       {9 * p},
+       9 * p * (20 - 10 / c30)},
+      // Started 5 below the top: a countersink's turned roof over the bore's.
+      {"countersink M6 sunk 5 below the top",
+       R"("kind":"countersink","size":"M6","through":true,"plane":{"base":"XY","offset":15})",
+       16,
+       {3.3 * 3.3 * p, (6.72 * 6.72 - 3.3 * 3.3) * p},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RegenResult r = regenerate(read_document(drilled(c.hole)));
+    ASSERT_EQ(r.bodies.size(), 1u);
+    EXPECT_EQ(face_count(r), c.faces);
+    std::vector<double> flats;
+    for (double a : flat_areas(r)) {
+      if (a < 700) flats.push_back(a);  // the box's own faces are 800 and more
+    }
+    ASSERT_EQ(flats.size(), c.flats.size());
+    for (std::size_t i = 0; i < flats.size(); ++i)
+      EXPECT_NEAR(flats[i], c.flats[i], 1e-6 * c.flats[i]);
+    if (c.removed > 0) {
+      EXPECT_NEAR(r.bodies[0].volume.value_or(0), 32000 - c.removed, 1e-9 * 32000);
+    }
+  }
+}
+
+TEST(FaceNumbering, AStoredPartNamingAFaceBesideAHolesQuartersStillFindsIt) {
+  // Written when a hole's turned tools were quarters: face 21 was the box's
+  // top (15 once the sunk countersink's roof is whole), and a boss stands on it.
+  const part::PartDocument stored = read_document(fixture("sunk_cavity_quarter_ids.vtpt"));
+  EXPECT_FALSE(part::whole_flat_sides(stored));
+  const RegenResult r = regenerate(stored);
+  ASSERT_EQ(r.bodies.size(), 1u);
+  const auto box = real().bounding_box(r.bodies[0].solid);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_NEAR(box.value().max.z, 25, 1e-9);
+  // Against the same cavity rebuilt whole, plus the 10 x 10 x 5 boss.
+  const RegenResult cavity = regenerate(read_document(drilled(
+      R"("kind":"countersink","size":"M6","through":true,"plane":{"base":"XY","offset":15})")));
+  EXPECT_NEAR(r.bodies[0].volume.value_or(0), cavity.bodies.at(0).volume.value_or(0) + 500,
+              1e-9 * 32000);
+
+  // Picked by a point on the top instead, the part turns its tools whole
+  // and the boss stands on the same face.
+  std::string text = fixture("sunk_cavity_quarter_ids.vtpt");
+  const std::string ids = R"("ids": [21])";
+  ASSERT_NE(text.find(ids), std::string::npos);
+  text.replace(text.find(ids), ids.size(), R"("near": [[30, 30, 20]])");
+  const part::PartDocument picked = read_document(text);
+  EXPECT_TRUE(part::whole_flat_sides(picked));
+  const RegenResult whole = regenerate(picked);
+  ASSERT_EQ(whole.bodies.size(), 1u);
+  EXPECT_NEAR(whole.bodies[0].volume.value_or(0), r.bodies[0].volume.value_or(0), 1e-9 * 32000);
+}
+
 }  // namespace
 }  // namespace vantorel::core::regen

@@ -101,9 +101,9 @@ std::optional<ThroughSpan> through_span(const std::optional<api::BoundingBox>& b
 
 }  // namespace
 
-base::Result<ShapeHandle, std::string> revolve_hole_profile(const KernelOperations& kernel,
-                                                            const std::vector<std::array<double, 2>>& points,
-                                                            const Point3& origin, const Vector3& normal) {
+base::Result<ShapeHandle, std::string> revolve_hole_profile(
+    const KernelOperations& kernel, const std::vector<std::array<double, 2>>& points,
+    const Point3& origin, const Vector3& normal, bool whole_flat_sides) {
   std::vector<std::array<double, 2>> kept;
   for (const auto& p : points)
     if (kept.empty() || std::hypot(p[0] - kept.back()[0], p[1] - kept.back()[1]) > 1e-9) kept.push_back(p);
@@ -120,15 +120,16 @@ base::Result<ShapeHandle, std::string> revolve_hole_profile(const KernelOperatio
   profile.plane.normal = kc::cross(x_axis, normal);
   auto face = kernel.sketch_profile(profile);
   if (!face) return base::Err("hole profile: " + kernel_error_text(face.error()));
-  auto solid = kernel.revolve(face.value(), origin, normal, 360.0);
+  auto solid = whole_flat_sides
+                   ? kernel.revolve_whole_flat_sides(face.value(), origin, normal, 360.0)
+                   : kernel.revolve(face.value(), origin, normal, 360.0);
   if (!solid) return base::Err("hole tool: " + kernel_error_text(solid.error()));
   return std::move(solid).value();
 }
 
-base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const KernelOperations& kernel,
-                                                                     const HoleSpec& spec, const Point3& origin,
-                                                                     const Vector3& n, double t,
-                                                                     bool depth_limited, double lift) {
+base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(
+    const KernelOperations& kernel, const HoleSpec& spec, const Point3& origin, const Vector3& n,
+    double t, bool depth_limited, double lift, bool whole_flat_sides) {
   const double r = spec.diameter / 2.0;
   std::vector<ShapeHandle> tools;
   auto bore = cylinder_tool(kernel, origin, n, r, t, "hole tool: ", lift);
@@ -141,7 +142,9 @@ base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const Kerne
   };
   if (depth_limited && spec.drill_point) {
     const double tip = r / std::tan(radians(*spec.drill_point) / 2.0);
-    if (auto ok = add(revolve_hole_profile(kernel, {{{0, -t}, {r, -t}, {0, -t - tip}}}, origin, n)); !ok)
+    if (auto ok = add(revolve_hole_profile(kernel, {{{0, -t}, {r, -t}, {0, -t - tip}}}, origin, n,
+                                           whole_flat_sides));
+        !ok)
       return base::Err(ok.error());
   }
   if (spec.counterbore) {
@@ -157,7 +160,9 @@ base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const Kerne
     const double k = std::tan(radians(spec.countersink->angle) / 2.0);
     const double g = std::max(r - (t - (R - r) / k) * k / 2.0, r / 2.0);
     const double z = -(R - g) / k;
-    if (auto ok = add(revolve_hole_profile(kernel, {{{0, 0}, {R, 0}, {g, z}, {0, z}}}, origin, n)); !ok)
+    if (auto ok = add(revolve_hole_profile(kernel, {{{0, 0}, {R, 0}, {g, z}, {0, z}}}, origin, n,
+                                           whole_flat_sides));
+        !ok)
       return base::Err(ok.error());
   }
   if (spec.counterdrill) {
@@ -166,7 +171,9 @@ base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const Kerne
     const double k = std::tan(radians(cd.angle) / 2.0);
     const double g = std::max(r - (t - ((F - r) / k + cd.depth)) * k / 2.0, r / 2.0);
     const double z = -((F - g) / k + cd.depth);
-    if (auto ok = add(revolve_hole_profile(kernel, {{{0, 0}, {F, 0}, {F, -cd.depth}, {g, z}, {0, z}}}, origin, n));
+    if (auto ok =
+            add(revolve_hole_profile(kernel, {{{0, 0}, {F, 0}, {F, -cd.depth}, {g, z}, {0, z}}},
+                                     origin, n, whole_flat_sides));
         !ok)
       return base::Err(ok.error());
   }
@@ -295,7 +302,8 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     }
 
     if (spec.uses_hole_options) {
-      auto made = build_hole_tools(context.kernel, spec, p0, n, t, depth_limited, lift);
+      auto made = build_hole_tools(context.kernel, spec, p0, n, t, depth_limited, lift,
+                                   context.whole_flat_sides);
       if (!made) return base::Err(made.error());
       for (std::size_t k = 0; k < made.value().size(); ++k) {
         auto placed = transform_body(context, std::move(made.value()[k]), placement);

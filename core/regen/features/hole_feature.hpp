@@ -25,17 +25,19 @@ base::Result<std::vector<ToolSolid>, std::string> evaluate_hole(RegenContext& co
 // whose unit normal `normal` points out of the material and runs `depth`
 // down. The bore and the counterbore rise `lift` above the plane (a through
 // hole clears the face it starts on). Order: bore, drill point, counterbore,
-// countersink, counterdrill.
-base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const KernelOperations& kernel,
-                                                                     const HoleSpec& spec, const Point3& origin,
-                                                                     const Vector3& normal, double depth,
-                                                                     bool depth_limited, double lift = 0.0);
+// countersink, counterdrill. `whole_flat_sides` as for revolve_hole_profile.
+base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(
+    const KernelOperations& kernel, const HoleSpec& spec, const Point3& origin,
+    const Vector3& normal, double depth, bool depth_limited, double lift = 0.0,
+    bool whole_flat_sides = false);
 
 // The solid swept by the closed polygon of (radius, height) points turned a
-// full turn about the axis through `origin` along `normal`.
-base::Result<ShapeHandle, std::string> revolve_hole_profile(const KernelOperations& kernel,
-                                                            const std::vector<std::array<double, 2>>& points,
-                                                            const Point3& origin, const Vector3& normal);
+// full turn about the axis through `origin` along `normal`. With
+// `whole_flat_sides` each flat side is one face, as a full-turn revolve's
+// are (the document's face numbering decides); else four quarters.
+base::Result<ShapeHandle, std::string> revolve_hole_profile(
+    const KernelOperations& kernel, const std::vector<std::array<double, 2>>& points,
+    const Point3& origin, const Vector3& normal, bool whole_flat_sides = false);
 
 // How far the body's box reaches from `point` along `direction` (at least
 // 0; 0 when the box cannot be had).

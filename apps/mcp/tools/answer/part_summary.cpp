@@ -216,6 +216,14 @@ json::Value summarize_body(const json::Value& record) {
   }
   json::Value summary(std::move(out));
   round_result_numbers(summary);
+  // Written after the rounding, which would make a bound of 2e-5 read 0: a
+  // body whose faces were fitted is measured on those fits, not exact ones.
+  if (const json::Value* fit = record.find("fit"); fit != nullptr && fit->is_number()) {
+    const double bound = fit->as_number().as_f64();
+    if (std::isfinite(bound) && bound > 0.0)
+      summary.as_object().insert_or_assign("fit", "curved faces fitted as B-splines within " +
+                                                      base::scientific_number(bound, 1) + " mm");
+  }
   return summary;
 }
 

@@ -75,6 +75,25 @@ TEST(PartSummary, BodySummaryMaterialAndAppearance) {
   for (const Row& r : rows) EXPECT_EQ(json::to_text(summarize_body(parse(r.record))), r.summary) << r.record;
 }
 
+TEST(PartSummary, BodySummarySaysAFitAsTheWindowDoes) {
+  // The bound is written in words after the rounding to four decimals,
+  // which would make it 0; a body with no fit, or a fit of 0, says nothing.
+  struct Row {
+    std::string_view record;
+    std::string_view summary;
+  };
+  const Row rows[] = {
+      {R"({"volume": 120, "exact": true, "fit": 2e-5})",
+       R"({"fit":"curved faces fitted as B-splines within 2.0e-5 mm","volume":120})"},
+      {R"({"fit": 8.1e-4})", R"({"fit":"curved faces fitted as B-splines within 8.1e-4 mm"})"},
+      {R"({"volume": 120, "exact": true})", R"({"volume":120})"},
+      {R"({"fit": 0})", "{}"},
+      {R"({"fit": "2e-5"})", "{}"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(json::to_text(summarize_body(parse(r.record))), r.summary) << r.record;
+}
+
 TEST(PartSummary, FormatNumberTable) {
   struct Row {
     std::string_view in;
