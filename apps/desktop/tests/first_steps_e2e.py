@@ -51,15 +51,17 @@ def the_bill_of_materials(desktop, control):
     rig = control.call("new_assembly", {"name": "Rig", "document": RIG})["modelId"]
     desktop.wait_page("document.title === 'Rig \u2014 Vantorel'", 60, "the page shows the assembly")
     # A new assembly imported nothing: its Model info has no warnings, not "no import warnings".
-    said = desktop.wait_page(
+    # Read until it holds: the panel can still show the model that was active a moment before.
+    said = settled(lambda: desktop.evaluate(
         "(() => { const p = [...document.querySelectorAll('p')].find((e) => e.textContent === 'Warnings 0');"
-        " const next = p && p.nextElementSibling; return next ? next.textContent : false; })()", 30, "the Model info warnings")
+        " const next = p && p.nextElementSibling; return next ? next.textContent : null; })()"),
+        lambda text: text == "No warnings.", 30)
     check(said == "No warnings.", f"a new assembly's Model info says {said!r}")
-    # The tree's rows say how a component stands, not its internal id.
-    titles = desktop.wait_page(
-        "(() => { const t = [...document.querySelectorAll('[title]')].map((e) => e.getAttribute('title'))"
-        ".filter((t) => /fixed|positioned|freedom/i.test(t)); return t.length >= 3 ? t : false; })()",
-        30, "the components' tooltips")
+    # The tree's rows say how a component stands, not its internal id; read once the tree has its rows.
+    titles = settled(lambda: json.loads(desktop.evaluate(
+        "JSON.stringify([...document.querySelectorAll('[title]')].map((e) => e.getAttribute('title'))"
+        ".filter((t) => /fixed|positioned|freedom/i.test(t)))") or "[]"),
+        lambda t: len(t) >= 3 and "Fixed" in t, 30)
     check("Fixed" in titles and not any(t.startswith(("c1", "c2", "c3")) for t in titles),
           f"the components' tooltips: {titles}")
     desktop.click_text("button", "BOM")
