@@ -165,6 +165,12 @@ base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryStat
   const bool needed = !snap.saved_revision || *snap.saved_revision != snap.revision;
   std::lock_guard lock(store_mutex_);
   if (!store_) return Err(unavailable());
+  // The model's state was read before this lock: a snapshot of a later
+  // revision written meanwhile (a client's close keeps one on another
+  // thread) stands, neither removed nor overwritten by this older view.
+  if (auto current = store_->current_entry(id); current && current->revision > snap.revision) {
+    return std::optional<doc::RecoveryEntry>(std::move(*current));
+  }
   if (!needed) {
     auto removed = store_->remove(id);
     if (!removed) return Err(std::move(removed).error());

@@ -180,6 +180,22 @@ std::vector<RecoveryEntry> RecoveryStore::list_folder(const std::filesystem::pat
 
 std::vector<RecoveryEntry> RecoveryStore::list_current() const { return list_folder(root_ / session_, session_); }
 
+std::optional<RecoveryEntry> RecoveryStore::current_entry(std::string_view model_id) const {
+  if (!check_model_id(model_id)) return std::nullopt;
+  const std::filesystem::path folder = root_ / session_;
+  const auto text =
+      read_small_file(folder / (std::string(model_id) + ".json"), kRecoveryRecordLimit);
+  if (!text) return std::nullopt;
+  auto read = read_recovery_entry(*text);
+  if (!read || read->model_id != model_id) return std::nullopt;
+  RecoveryEntry entry = std::move(read).value();
+  if (!is_plain_file(folder /
+                     (std::string(model_id) + "." + std::string(snapshot_extension(entry.kind)))))
+    return std::nullopt;
+  entry.id = session_ + "/" + entry.model_id;
+  return entry;
+}
+
 std::vector<RecoveryEntry> RecoveryStore::list_recoverable() const { return earlier_entries(true); }
 
 std::vector<RecoveryEntry> RecoveryStore::peek_recoverable() const { return earlier_entries(false); }

@@ -37,6 +37,8 @@ class RecoveryStore {
   // "<session>/<modelId>".
   static std::vector<RecoveryEntry> list_folder(const std::filesystem::path& folder, std::string_view session);
   std::vector<RecoveryEntry> list_current() const;
+  // The current run's entry of one model, when it has a valid one.
+  std::optional<RecoveryEntry> current_entry(std::string_view model_id) const;
   // The entries of earlier runs: parts, then assemblies, then the rest, each
   // newest first. An earlier run's folder without a valid entry is deleted.
   std::vector<RecoveryEntry> list_recoverable() const;

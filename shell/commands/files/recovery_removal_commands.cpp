@@ -38,14 +38,18 @@ void recovery_remove(CommandCall& call) {
   // Work kept for recovery as its model closed (an AI client's close asks
   // nobody) outlives the run: a removal that comes during or after that
   // close, such as the window's word of a save from before the last change,
-  // still on its way, would lose that work.
+  // still on its way, would lose that work. Decided under the store's lock,
+  // which the close's keep takes too, so that a keep cannot slip in between.
   const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
   const auto state = call.shell.states.get<VantorelState>();
-  const bool open = state && state->store && state->store->find_model(model_id);
-  const std::vector<std::string> kept = recovery->kept_after_exit();
-  if ((!open && std::find(kept.begin(), kept.end(), model_id) != kept.end()) || recovery->in_kept_close(model_id))
-    return call.reply.resolve("null");
-  answer_store_call(call, [&](const core::document::RecoveryStore& store) { return store.remove(model_id); });
+  answer_store_call(call, [&](const core::document::RecoveryStore& store) -> StoreCall {
+    const bool open = state && state->store && state->store->find_model(model_id);
+    const std::vector<std::string> kept = recovery->kept_after_exit();
+    if ((!open && std::find(kept.begin(), kept.end(), model_id) != kept.end()) ||
+        recovery->in_kept_close(model_id))
+      return {};
+    return store.remove(model_id);
+  });
 }
 
 void recovery_discard(CommandCall& call) {

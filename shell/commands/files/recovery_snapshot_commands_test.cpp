@@ -72,6 +72,36 @@ TEST(RecoveryCommands, SnapshotAnswersTheEntryAndListingLeavesThisRunOut) {
   EXPECT_EQ(listed.json, "[]");
 }
 
+// A snapshot call reads the model, then takes the store's lock; a client's
+// close may keep a later revision in between. What this older view finds on
+// disk from a later revision stands: neither removed (the view saw a saved
+// model) nor overwritten (it saw older unsaved work).
+TEST(RecoveryCommands, AnOlderViewLeavesTheSnapshotOfALaterRevision) {
+  struct Row {
+    const char* what;
+    std::uint64_t revision;
+    std::optional<std::uint64_t> saved_revision;
+    std::uint64_t on_disk;  // the revision the record holds afterwards; 0: none
+  };
+  for (const Row& row :
+       {Row{"older and saved", 3, 3, 5}, Row{"older and unsaved", 4, std::nullopt, 5},
+        Row{"the same revision, saved", 5, 5, 0}, Row{"later and unsaved", 6, std::nullopt, 6},
+        Row{"later and saved", 6, 6, 0}}) {
+    Fixture f;
+    auto part = f.store->find_part("m1").value();
+    part->state().revision = 5;
+    ASSERT_TRUE(f.call("recovery_snapshot", json::parse(R"({"modelId":"m1"})").value()).ok)
+        << row.what;
+    part->state().revision = row.revision;
+    part->state().saved_revision = row.saved_revision;
+    const Answer again = f.call("recovery_snapshot", json::parse(R"({"modelId":"m1"})").value());
+    ASSERT_TRUE(again.ok) << row.what << ": " << again.json;
+    const auto entry = core::document::RecoveryStore(f.folder, "s5-5").current_entry("m1");
+    EXPECT_EQ(entry ? entry->revision : 0, row.on_disk) << row.what;
+    EXPECT_EQ(fs::exists(f.folder / "s5-5" / "m1.vtpt"), row.on_disk != 0) << row.what;
+  }
+}
+
 TEST(RecoveryCommands, PendingOpenFilesAreTakenOnceAndNeedTheQueue) {
   Fixture f;
   const Answer missing = f.call("take_pending_open_files", json::Value(json::Map{}));

@@ -82,6 +82,17 @@ Answer close_model(const ControlContext& context, const json::Value& params) {
   auto id = required_str_param(params, "modelId");
   if (!id) return base::Err(std::move(id).error());
   if (auto info = core::document::describe_model(context.store(), *id); !info) return from_core(info.error());
+  // Until the page has let the model go, a removal of its snapshot (the
+  // window's word of an earlier save, still on its way) leaves it: marked
+  // before the keep, so that none can come between the two.
+  struct KeptClose {
+    std::shared_ptr<files::RecoveryState> recovery;
+    std::string id;
+    ~KeptClose() {
+      if (recovery) recovery->end_kept_close(id);
+    }
+  } closing{context.shell->states.get<files::RecoveryState>(), *id};
+  if (closing.recovery) closing.recovery->begin_kept_close(*id);
   // An AI client's close asks nobody, so the unsaved work is kept first; a model whose work cannot be kept
   // stays open.
   auto kept = commands::files::keep_unsaved_work(*context.shell, *id);
@@ -97,16 +108,6 @@ Answer close_model(const ControlContext& context, const json::Value& params) {
   // is.
   json::Map asked{{"modelId", json::Value(*id)}};
   if (kept && kept.value()) asked.insert_or_assign("kept", json::Value(true));
-  // Until the page has let the model go, a removal of its snapshot (the
-  // window's word of an earlier save, still on its way) leaves it.
-  struct KeptClose {
-    std::shared_ptr<files::RecoveryState> recovery;
-    std::string id;
-    ~KeptClose() {
-      if (recovery) recovery->end_kept_close(id);
-    }
-  } closing{kept && kept.value() ? context.shell->states.get<files::RecoveryState>() : nullptr, *id};
-  if (closing.recovery) closing.recovery->begin_kept_close(*id);
   auto answer = ask_page(context, "close_model", json::Value(std::move(asked)));
   if (!answer || (kept && !kept.value())) return answer;
   json::Value out = answer->is_object() ? std::move(answer).value() : json::Value(json::Map{});
