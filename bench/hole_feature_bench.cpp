@@ -161,19 +161,28 @@ Plate plate_of(std::string_view kind, int n) {
   return thin_through_plate(n);
 }
 
-void run_plate(benchmark::State& state, std::string_view kind) {
-  const int n = static_cast<int>(state.range(0));
-  const Plate plate = plate_of(kind, n);
-  const part::PartDocument document = plate_document(plate);
+// Regenerates `document` once an iteration: its volume, or none once a
+// feature is refused (the row is then skipped with the refusal).
+std::optional<double> time_regeneration(benchmark::State& state, const part::PartDocument& document) {
   double volume = 0;
   for (auto _ : state) {
     std::string error;
     volume = regenerate_volume(document, error);
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
-      return;
+      return std::nullopt;
     }
   }
+  return volume;
+}
+
+void run_plate(benchmark::State& state, std::string_view kind) {
+  const int n = static_cast<int>(state.range(0));
+  const Plate plate = plate_of(kind, n);
+  const part::PartDocument document = plate_document(plate);
+  const std::optional<double> timed = time_regeneration(state, document);
+  if (!timed) return;
+  const double volume = *timed;
   const double r = plate.diameter / 2;
   const double expected = plate.width * plate.depth * plate.thickness + (plate.boss ? 500.0 : 0.0) -
                           plate.holes * std::numbers::pi * r * r * plate.thickness;
@@ -319,15 +328,9 @@ void countersunk(benchmark::State& state) {
       points + R"(],"kind":"countersink","size":"M6","through":true}]})";
   const part::PartDocument document =
       part::read_part_document(vantorel::base::json::parse(text).value()).value();
-  double volume = 0;
-  for (auto _ : state) {
-    std::string error;
-    volume = regenerate_volume(document, error);
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
+  const std::optional<double> timed = time_regeneration(state, document);
+  if (!timed) return;
+  const double volume = *timed;
   state.counters["volume"] = volume;
 }
 BENCHMARK(countersunk)

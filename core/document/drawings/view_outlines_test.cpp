@@ -1131,37 +1131,11 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
   }
 }
 
-// A wheel hub turned about z: a flange Ø`flange` × `thick`, a hub Ø`hub` up
-// to `top`, a bore Ø`bore`, the hub's foot rounded `round`, `holes` holes
-// Ø`hole` on a pitch circle Ø`pcd`.
-std::string wheel_hub(double flange, double thick, double hub, double top, double bore,
-                      double round, double hole, double pcd, int holes) {
-  const std::string path = R"({"kind":"path","start":[)" + num(bore / 2) +
-                           R"(,0],"segments":[)"
-                           R"({"line":[)" +
-                           num(flange / 2) + R"(,0]},{"line":[)" + num(flange / 2) + "," +
-                           num(thick) + R"(]},{"line":[)" + num(hub / 2) + "," + num(thick) +
-                           R"(]},{"line":[)" + num(hub / 2) + "," + num(top) + R"(]},{"line":[)" +
-                           num(bore / 2) + "," + num(top) + R"(]},{"line":[)" + num(bore / 2) +
-                           R"(,0]}]})";
-  return R"({"schema":"vantorel.part/1","name":"hub","features":[)"
-         R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[)" +
-         path +
-         R"(]},{"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)"
-         R"({"id":"f1","type":"fillet","edges":{"near":[[)" +
-         num(hub / 2) + ",0," + num(thick) + R"(]]},"radius":)" + num(round) +
-         R"(},{"id":"h","type":"cylinder","radius":)" + num(hole / 2) + R"(,"height":)" +
-         num(3 * thick) + R"(,"base":[)" + num(pcd / 2) + ",0," + num(-thick) +
-         R"(],"operation":"cut"},{"id":"p","type":"circular_pattern","features":["h"],)"
-         R"("axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":)" +
-         std::to_string(holes) + "}]}";
-}
-
-// A weld-neck flange turned about z: a disc Ø`flange` × `thick`, a neck
-// tapering from Ø`neck` at the disc to Ø`tip` at `top`, a bore Ø`bore`, the
-// neck's foot rounded `round`, 8 holes Ø`hole` on a pitch circle Ø`pcd`.
-std::string weld_neck(double flange, double thick, double neck, double tip, double top, double bore,
-                      double round, double hole, double pcd) {
+// A flange turned about z: a disc Ø`flange` × `thick`, a neck from Ø`neck`
+// at the disc to Ø`tip` at `top`, a bore Ø`bore`, the neck's foot rounded
+// `round`, `holes` holes Ø`hole` on a pitch circle Ø`pcd`.
+std::string turned_flange(const std::string& name, double flange, double thick, double neck, double tip, double top,
+                          double bore, double round, double hole, double pcd, int holes) {
   const std::string path = R"({"kind":"path","start":[)" + num(bore / 2) +
                            R"(,0],"segments":[)"
                            R"({"line":[)" +
@@ -1170,7 +1144,7 @@ std::string weld_neck(double flange, double thick, double neck, double tip, doub
                            R"(]},{"line":[)" + num(tip / 2) + "," + num(top) + R"(]},{"line":[)" +
                            num(bore / 2) + "," + num(top) + R"(]},{"line":[)" + num(bore / 2) +
                            R"(,0]}]})";
-  return R"({"schema":"vantorel.part/1","name":"flange","features":[)"
+  return R"({"schema":"vantorel.part/1","name":")" + name + R"(","features":[)"
          R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[)" +
          path +
          R"(]},{"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)"
@@ -1179,7 +1153,20 @@ std::string weld_neck(double flange, double thick, double neck, double tip, doub
          R"(},{"id":"h","type":"cylinder","radius":)" + num(hole / 2) + R"(,"height":)" +
          num(3 * thick) + R"(,"base":[)" + num(pcd / 2) + ",0," + num(-thick) +
          R"(],"operation":"cut"},{"id":"p","type":"circular_pattern","features":["h"],)"
-         R"("axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":8}]})";
+         R"("axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":)" +
+         std::to_string(holes) + "}]}";
+}
+
+// A wheel hub: a flange Ø`flange` × `thick`, a hub Ø`hub` up to `top`.
+std::string wheel_hub(double flange, double thick, double hub, double top, double bore, double round, double hole,
+                      double pcd, int holes) {
+  return turned_flange("hub", flange, thick, hub, hub, top, bore, round, hole, pcd, holes);
+}
+
+// A weld-neck flange: its neck tapers from Ø`neck` to Ø`tip`; 8 holes.
+std::string weld_neck(double flange, double thick, double neck, double tip, double top, double bore, double round,
+                      double hole, double pcd) {
+  return turned_flange("flange", flange, thick, neck, tip, top, bore, round, hole, pcd, 8);
 }
 
 // A pin Ø2r × `length` along z, its ends chamfered `chamfer` (none at 0),
