@@ -163,7 +163,8 @@ Plate plate_of(std::string_view kind, int n) {
 
 // Regenerates `document` once an iteration: its volume, or none once a
 // feature is refused (the row is then skipped with the refusal).
-std::optional<double> time_regeneration(benchmark::State& state, const part::PartDocument& document) {
+std::optional<double> time_regeneration(benchmark::State& state,
+                                        const part::PartDocument& document) {
   double volume = 0;
   for (auto _ : state) {
     std::string error;

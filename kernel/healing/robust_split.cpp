@@ -13,9 +13,9 @@
 #include "kernel/healing/closed_edge_split.hpp"
 #include "kernel/healing/closed_face_split.hpp"
 #include "kernel/healing/pass_through_split.hpp"
+#include "kernel/healing/sliver_removal.hpp"
 #include "kernel/healing/tolerances.hpp"
 #include "kernel/healing/whole_closed_face_split.hpp"
-#include "kernel/healing/sliver_removal.hpp"
 
 namespace vantorel::kernel::healing {
 

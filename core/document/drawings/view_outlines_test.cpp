@@ -1134,8 +1134,9 @@ TEST(ViewOutlines, RingsSeenAtASlantAreOutlinedWithoutGaps) {
 // A flange turned about z: a disc Ø`flange` × `thick`, a neck from Ø`neck`
 // at the disc to Ø`tip` at `top`, a bore Ø`bore`, the neck's foot rounded
 // `round`, `holes` holes Ø`hole` on a pitch circle Ø`pcd`.
-std::string turned_flange(const std::string& name, double flange, double thick, double neck, double tip, double top,
-                          double bore, double round, double hole, double pcd, int holes) {
+std::string turned_flange(const std::string& name, double flange, double thick, double neck,
+                          double tip, double top, double bore, double round, double hole,
+                          double pcd, int holes) {
   const std::string path = R"({"kind":"path","start":[)" + num(bore / 2) +
                            R"(,0],"segments":[)"
                            R"({"line":[)" +
@@ -1144,7 +1145,8 @@ std::string turned_flange(const std::string& name, double flange, double thick, 
                            R"(]},{"line":[)" + num(tip / 2) + "," + num(top) + R"(]},{"line":[)" +
                            num(bore / 2) + "," + num(top) + R"(]},{"line":[)" + num(bore / 2) +
                            R"(,0]}]})";
-  return R"({"schema":"vantorel.part/1","name":")" + name + R"(","features":[)"
+  return R"({"schema":"vantorel.part/1","name":")" + name +
+         R"(","features":[)"
          R"({"id":"s1","type":"sketch","plane":{"base":"XZ"},"profiles":[)" +
          path +
          R"(]},{"id":"r1","type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1]}},)"
@@ -1158,14 +1160,14 @@ std::string turned_flange(const std::string& name, double flange, double thick, 
 }
 
 // A wheel hub: a flange Ø`flange` × `thick`, a hub Ø`hub` up to `top`.
-std::string wheel_hub(double flange, double thick, double hub, double top, double bore, double round, double hole,
-                      double pcd, int holes) {
+std::string wheel_hub(double flange, double thick, double hub, double top, double bore,
+                      double round, double hole, double pcd, int holes) {
   return turned_flange("hub", flange, thick, hub, hub, top, bore, round, hole, pcd, holes);
 }
 
 // A weld-neck flange: its neck tapers from Ø`neck` to Ø`tip`; 8 holes.
-std::string weld_neck(double flange, double thick, double neck, double tip, double top, double bore, double round,
-                      double hole, double pcd) {
+std::string weld_neck(double flange, double thick, double neck, double tip, double top, double bore,
+                      double round, double hole, double pcd) {
   return turned_flange("flange", flange, thick, neck, tip, top, bore, round, hole, pcd, 8);
 }
 

@@ -136,9 +136,10 @@ TEST(RecoveryRemoval, RemoveDuringAKeptCloseLeavesTheWorkAndAfterItRemoves) {
     int closes_ended;
     bool stays;
   };
-  for (const Row& row : {Row{"during the close", 1, 0, true}, Row{"during the second of two closes", 2, 1, true},
-                         Row{"after the close, the model still open", 1, 1, false},
-                         Row{"with no close", 0, 0, false}}) {
+  for (const Row& row :
+       {Row{"during the close", 1, 0, true}, Row{"during the second of two closes", 2, 1, true},
+        Row{"after the close, the model still open", 1, 1, false},
+        Row{"with no close", 0, 0, false}}) {
     Fixture f;
     auto store = std::make_shared<core::document::ModelStore>(nullptr);
     f.shell.states.manage(std::make_shared<VantorelState>(VantorelState{store}));

@@ -1,5 +1,3 @@
-#include "shell/control/server/context.hpp"
-
 #include <sys/stat.h>
 
 #include <array>
@@ -13,6 +11,7 @@
 #include "shell/control/results/status_result.hpp"
 #include "shell/control/server/analysis_methods.hpp"
 #include "shell/control/server/bug_report_method.hpp"
+#include "shell/control/server/context.hpp"
 #include "shell/control/server/drawing_route.hpp"
 #include "shell/control/server/operations.hpp"
 #include "shell/files/path_access.hpp"
