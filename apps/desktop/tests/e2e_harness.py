@@ -721,6 +721,24 @@ def feature_ids(control, model):
     return [f["id"] for f in control.call("get_document", {"modelId": model})["document"]["features"]]
 
 
+TITLE_TAIL = " \u2014 Vantorel"
+
+
+def focus_view(desktop):
+    """The keyboard on the view, without pointer input (which counts as the user acting in the window)."""
+    desktop.evaluate("(document.querySelector('canvas').focus(), true)")
+
+
+def look_at_window(profile):
+    """A real press of the pointer in the view, as a user's click."""
+    subprocess.run(["xdotool", "mousemove", "800", "500", "click", "1"], env=profile.env, check=True, timeout=20)
+
+
+def title_is(desktop, name, what):
+    """Waits until the window's title names `name`, with or without the unsaved mark."""
+    desktop.wait_page(f"document.title.replace(/^\u2022 /, '') === {json.dumps(name + TITLE_TAIL)}", 90, what)
+
+
 def part_with_file(control, profile, name):
     """A new block part `name` saved as <name>.vtpt in the profile: its model id and path."""
     made = control.call("new_part", {"name": name})["modelId"]

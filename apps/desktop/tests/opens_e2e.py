@@ -20,31 +20,16 @@ import shutil
 import subprocess
 import sys
 
-from e2e_harness import (BLOCK, Mcp, check, grow, models_of, part_with_file, recovery_record,
-                        scenario, step, wait_for, window_session)
+from e2e_harness import (BLOCK, TITLE_TAIL as TAIL, Mcp, check, focus_view, grow, look_at_window, models_of,
+                        part_with_file, recovery_record, scenario, step, title_is, wait_for, window_session)
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
-TAIL = " \u2014 Vantorel"
 QUIT = "[role=dialog][aria-label=\"Quit with unsaved changes?\"]"
 
 
 def key(profile, *chords):
     subprocess.run(["xdotool", "key", "--delay", "300", *chords], env=profile.env, check=True, timeout=30)
-
-
-def focus_view(desktop):
-    """The keyboard on the view, without pointer input (which counts as the user looking at the window)."""
-    desktop.evaluate("(document.querySelector('canvas').focus(), true)")
-
-
-def look_at_window(profile):
-    """A real press of the pointer in the view, as a user's click."""
-    subprocess.run(["xdotool", "mousemove", "800", "500", "click", "1"], env=profile.env, check=True, timeout=20)
-
-
-def title_is(desktop, name, what):
-    desktop.wait_page(f"document.title.replace(/^\u2022 /, '') === {json.dumps(name + TAIL)}", 90, what)
 
 
 def shows_text(desktop, text, what, seconds=30):

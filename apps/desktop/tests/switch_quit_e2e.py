@@ -14,27 +14,14 @@ import json
 import subprocess
 import time
 
-from e2e_harness import BLOCK, check, grow, recovery_record, scenario, step, window_session
+from e2e_harness import (BLOCK, TITLE_TAIL as TAIL, check, focus_view, grow, look_at_window, recovery_record, scenario,
+                         step, title_is, window_session)
 
-TAIL = " \u2014 Vantorel"
 QUIT = "[role=dialog][aria-label=\"Quit with unsaved changes?\"]"
 
 
 def key(profile, *chords, delay=300):
     subprocess.run(["xdotool", "key", "--delay", str(delay), *chords], env=profile.env, check=True, timeout=30)
-
-
-def focus_view(desktop):
-    """The keyboard on the view, without pointer input (which counts as the user acting in the window)."""
-    desktop.evaluate("(document.querySelector('canvas').focus(), true)")
-
-
-def look_at_window(profile):
-    subprocess.run(["xdotool", "mousemove", "800", "500", "click", "1"], env=profile.env, check=True, timeout=20)
-
-
-def title_is(desktop, name, what):
-    desktop.wait_page(f"document.title.replace(/^\u2022 /, '') === {json.dumps(name + TAIL)}", 90, what)
 
 
 def toasts_told(desktop, text):

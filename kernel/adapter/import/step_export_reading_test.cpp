@@ -367,6 +367,21 @@ void read_back_one_shell(const std::string& text, io::load::StepCompressedShell&
   EXPECT_LE(worst, 1e-6);
 }
 
+// Exports `body` as `name`, checks the file as read_back_one_shell does, and
+// reads it back as one body of `volume` within 1e-6.
+void expect_export_reads_back(const KernelOperations& ops, const ShapeHandle& body,
+                              const char* name, double volume) {
+  const auto text = ops.step_export(std::span(&body, 1), name);
+  ASSERT_TRUE(text) << text.error().message;
+  io::load::StepCompressedShell shell;
+  ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
+  const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+  auto read = ops.direct_edit()->import_step(bytes);
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read->bodies.size(), 1u);
+  EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
+}
+
 TEST(StepExportReading, EveryWrittenEdgeLiesOnBothItsFacesWithinTheDeclaredUncertainty) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();
@@ -444,16 +459,7 @@ TEST(StepExportReading, ShelledConesReachTheirEdgesAndReadBackAsTheBody) {
     const double volume = ops.mass_properties(shelled.value()).value().volume;
     EXPECT_NEAR(volume, band, 1e-6 * band);
 
-    const auto text = ops.step_export(std::span(&shelled.value(), 1), "cup");
-    ASSERT_TRUE(text) << text.error().message;
-    io::load::StepCompressedShell shell;
-    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
-
-    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
-    auto read = ops.direct_edit()->import_step(bytes);
-    ASSERT_TRUE(read) << read.error().message;
-    ASSERT_EQ(read->bodies.size(), 1u);
-    EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
+    ASSERT_NO_FATAL_FAILURE(expect_export_reads_back(ops, shelled.value(), "cup", volume));
   }
 }
 
@@ -676,15 +682,7 @@ TEST(StepExportReading, ShelledRoundsChamfersAndBarrelsAreExactAndReadBackAsTheB
     const double volume = ops.mass_properties(body).value().volume;
     EXPECT_NEAR(volume, row.volume, 1e-9 * row.volume);
 
-    const auto text = ops.step_export(std::span(&body, 1), "part");
-    ASSERT_TRUE(text) << text.error().message;
-    io::load::StepCompressedShell shell;
-    ASSERT_NO_FATAL_FAILURE(read_back_one_shell(*text, shell));
-    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
-    auto read = ops.direct_edit()->import_step(bytes);
-    ASSERT_TRUE(read) << read.error().message;
-    ASSERT_EQ(read->bodies.size(), 1u);
-    EXPECT_NEAR(ops.mass_properties(read->bodies[0].shape).value().volume, volume, 1e-6 * volume);
+    ASSERT_NO_FATAL_FAILURE(expect_export_reads_back(ops, body, "part", volume));
   }
 }
 
