@@ -199,6 +199,9 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
   if (!decompressed) failure = "crashed";
   else if (!*decompressed) failure = decompressed->error().message;
   else parts = std::move(**decompressed);
+  // The converted shell is read again only if the healing's last try or the
+  // mesh-only fallback comes to it; it waits for them in the smaller form.
+  const HeldStepShell converted(std::move(conversion.shell));
 
   std::optional<topology::Shell> shell;
   double size = 1.0;
@@ -212,7 +215,10 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
       // Its last try makes the index form again, as it
       // was made, instead of holding a copy throughout.
       const healing::ShellAgain again = [&]() -> std::optional<topology::CompressedShell> {
-        auto remade = caught([&] { return kernel_shell_from_step(conversion.shell); });
+        auto remade = caught([&] {
+          return converted.with_shell(
+              [](const load::StepCompressedShell& step) { return kernel_shell_from_step(step); });
+        });
         if (remade && *remade) return std::move((**remade).shell);
         return std::nullopt;
       };
@@ -283,14 +289,17 @@ void finish_item(const load::LoadedStepModel* model, double tolerance, ItemWork&
   std::optional<meshing::ImportedBodyMesh> body;
   std::vector<ImportIssue> mesh_notices;
   stage(label + " mesh_only_body", [&] {
-    const meshing::StepBodyGeometry geometry = step_body_geometry(conversion.shell);
+    std::optional<load::StepCompressedShell> made;
+    if (!converted.whole()) made = converted.shell();
+    const load::StepCompressedShell& step = made ? *made : *converted.whole();
+    const meshing::StepBodyGeometry geometry = step_body_geometry(step);
     std::optional<std::span<const topology::Face>> faces;
     if (shell) faces = std::span<const topology::Face>(shell->faces);
     std::optional<std::any> source;
     if (indexed) {
       // The index form went into the healing; it is made again from the
       // converted shell, as it was made the first time.
-      auto again = caught([&] { return kernel_shell_from_step(conversion.shell); });
+      auto again = caught([&] { return kernel_shell_from_step(step); });
       if (again && *again) source = std::any(std::move((**again).shell));
     }
     io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance, reason,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <string>
@@ -67,6 +68,20 @@ TEST(ModelImport, AConvertibleShellGivesADisplayBodyAndAnExactShape) {
   EXPECT_TRUE(imported->part->shapes[0].exact);
   EXPECT_EQ(imported->part->shapes[0].name, "Shell #40");
   EXPECT_FALSE(imported->part->placed);
+}
+
+// A faceted shell that is no solid is kept as a mesh-only body, meshed from
+// the converted shell kept for it in its compact form.
+TEST(ModelImport, AFacetedShellThatIsNoSolidIsMeshedFromItsKeptShell) {
+  const auto imported = import_text(cube_entities("#31,#32,#33,#34,#35"));
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 1u);
+  const meshing::DisplayMesh& mesh = imported->bodies[0].mesh;
+  EXPECT_EQ(mesh.face_ranges.size(), 5u);
+  EXPECT_EQ(mesh.indices.size(), 5u * 2 * 3);
+  EXPECT_EQ(x_range(mesh), (std::pair<float, float>{0.0f, 1.0f}));
+  EXPECT_TRUE(std::any_of(imported->issues.begin(), imported->issues.end(),
+                          [](const ImportIssue& issue) { return issue.code == "mesh_only_body"; }));
 }
 
 TEST(ModelImport, EveryPlacementGivesABodyAndAShape) {

@@ -17,6 +17,8 @@
 
 namespace vantorel::kernel::adapter {
 
+namespace sg = geometry::step_geometry;
+
 namespace {
 
 using core::Point3;
@@ -146,6 +148,74 @@ std::optional<std::string> repeated_faces_notice(const std::string& label,
          " repeated references to faces it already lists were read once";
 }
 
+namespace {
+
+const geometry::Plane* flat_plane(const io::load::StepCompressedFace& face) {
+  const auto* elementary = std::get_if<sg::ElementarySurface>(&face.surface.kind);
+  return elementary ? std::get_if<geometry::Plane>(&elementary->kind) : nullptr;
+}
+
+const geometry::Line<Point3>* straight_line(const io::load::StepCompressedEdge& edge) {
+  return std::get_if<geometry::Line<Point3>>(&edge.curve.kind);
+}
+
+}  // namespace
+
+HeldStepShell::HeldStepShell(io::load::StepCompressedShell shell) {
+  const bool flat =
+      std::all_of(shell.faces.begin(), shell.faces.end(),
+                  [](const io::load::StepCompressedFace& f) { return flat_plane(f) != nullptr; }) &&
+      std::all_of(
+          shell.edges.begin(), shell.edges.end(),
+          [](const io::load::StepCompressedEdge& e) { return straight_line(e) != nullptr; });
+  if (!flat) {
+    whole_ = std::move(shell);
+    return;
+  }
+  vertices_ = std::move(shell.vertices);
+  edges_.reserve(shell.edges.size());
+  for (const io::load::StepCompressedEdge& edge : shell.edges)
+    edges_.push_back({edge.vertices, *straight_line(edge)});
+  shell.edges = {};
+  std::size_t wires = 0, uses = 0;
+  for (const io::load::StepCompressedFace& face : shell.faces) {
+    wires += face.boundaries.size();
+    for (const auto& wire : face.boundaries) uses += wire.size();
+  }
+  faces_.reserve(shell.faces.size());
+  wire_ends_.reserve(wires);
+  uses_.reserve(uses);
+  for (const io::load::StepCompressedFace& face : shell.faces) {
+    faces_.push_back(
+        {wire_ends_.size(), face.boundaries.size(), face.orientation, *flat_plane(face)});
+    for (const auto& wire : face.boundaries) {
+      uses_.insert(uses_.end(), wire.begin(), wire.end());
+      wire_ends_.push_back(uses_.size());
+    }
+  }
+}
+
+io::load::StepCompressedShell HeldStepShell::shell() const {
+  if (whole_) return *whole_;
+  io::load::StepCompressedShell out;
+  out.vertices = vertices_;
+  out.edges.reserve(edges_.size());
+  for (const FlatEdge& edge : edges_) out.edges.push_back({edge.vertices, sg::Curve(edge.line)});
+  out.faces.reserve(faces_.size());
+  for (const FlatFace& flat : faces_) {
+    io::load::StepCompressedFace face{
+        {}, flat.orientation, sg::Surface(sg::ElementarySurface(flat.plane))};
+    face.boundaries.reserve(flat.wires);
+    for (std::size_t w = flat.first_wire; w < flat.first_wire + flat.wires; ++w) {
+      const std::size_t begin = w == 0 ? 0 : wire_ends_[w - 1];
+      face.boundaries.emplace_back(uses_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   uses_.begin() + static_cast<std::ptrdiff_t>(wire_ends_[w]));
+    }
+    out.faces.push_back(std::move(face));
+  }
+  return out;
+}
+
 meshing::StepBodyGeometry step_body_geometry(const io::load::StepCompressedShell& shell) {
   meshing::StepBodyGeometry geometry;
   geometry.points = shell.vertices;
@@ -190,8 +260,6 @@ double shell_extent(const topology::CompressedShell& shell) {
   const double size = core::distance(lo, hi);
   return std::isnormal(size) && size > 0.0 ? size : healing_size(shell);
 }
-
-namespace sg = geometry::step_geometry;
 
 // The extent along `d` (as X·d / |d|²) of the shell's vertices and of 17
 // points along each edge curve.

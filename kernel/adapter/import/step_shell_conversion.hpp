@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/result.hpp"
 #include "kernel/adapter/bodies/kernel_error.hpp"
@@ -82,6 +84,48 @@ KernelResult<KernelShellFromStep> kernel_shell_from_step(
 // the same points, one curve per edge (its position is its number), each
 // face's wires as edge uses.
 meshing::StepBodyGeometry step_body_geometry(const io::load::StepCompressedShell& shell);
+
+// A converted shell kept for the tries that may need it again after its
+// kernel form is made (the healing's last try, the mesh-only fallback). A
+// shell of flat faces bounded by straight edges, which faceted files give by
+// the hundred thousand, is kept without the room the general surface and
+// curve records reserve (440 and 240 bytes each, for a plane of 72 and a
+// line of 48): its planes, lines and edge uses alone, made into the same
+// shell again when it is read. Any other shell is kept as it is.
+class HeldStepShell {
+ public:
+  explicit HeldStepShell(io::load::StepCompressedShell shell);
+
+  // The shell as given when it is held whole; none when compact.
+  const io::load::StepCompressedShell* whole() const { return whole_ ? &*whole_ : nullptr; }
+  // The shell made again, equal to the one given (a copy when held whole).
+  io::load::StepCompressedShell shell() const;
+  // fn(shell): on the shell held whole, else on one made for the call.
+  template <class Fn>
+  auto with_shell(Fn&& fn) const {
+    if (whole_) return std::forward<Fn>(fn)(std::as_const(*whole_));
+    const io::load::StepCompressedShell made = shell();
+    return std::forward<Fn>(fn)(made);
+  }
+
+ private:
+  struct FlatEdge {
+    std::pair<std::size_t, std::size_t> vertices;
+    geometry::Line<core::Point3> line;
+  };
+  struct FlatFace {
+    std::size_t first_wire = 0;
+    std::size_t wires = 0;
+    bool orientation = true;
+    geometry::Plane plane;
+  };
+  std::optional<io::load::StepCompressedShell> whole_;
+  std::vector<core::Point3> vertices_;
+  std::vector<FlatEdge> edges_;
+  std::vector<FlatFace> faces_;
+  std::vector<std::size_t> wire_ends_;  // one past each wire's last use in uses_
+  std::vector<topology::CompressedEdgeIndex> uses_;
+};
 
 // The parameter of `curve` nearest to `p` within its range: a sampled
 // presearch, then Newton steps (at most `max_trials`) kept inside the range.

@@ -170,5 +170,86 @@ TEST(ConvertShellScaled, TheGuardedFormAnswersNothingWhenTheConversionUnwinds) {
   EXPECT_EQ(io::convert::length_scale(), 1.0);
 }
 
+void expect_same_shell(const StepCompressedShell& a, const StepCompressedShell& b) {
+  EXPECT_EQ(a.vertices, b.vertices);
+  ASSERT_EQ(a.edges.size(), b.edges.size());
+  for (std::size_t i = 0; i < a.edges.size(); ++i) {
+    EXPECT_EQ(a.edges[i].vertices, b.edges[i].vertices) << "edge " << i;
+    EXPECT_TRUE(a.edges[i].curve == b.edges[i].curve) << "edge " << i;
+  }
+  ASSERT_EQ(a.faces.size(), b.faces.size());
+  for (std::size_t f = 0; f < a.faces.size(); ++f) {
+    EXPECT_EQ(a.faces[f].orientation, b.faces[f].orientation) << "face " << f;
+    EXPECT_TRUE(a.faces[f].surface == b.faces[f].surface) << "face " << f;
+    ASSERT_EQ(a.faces[f].boundaries.size(), b.faces[f].boundaries.size()) << "face " << f;
+    for (std::size_t w = 0; w < a.faces[f].boundaries.size(); ++w) {
+      const auto& x = a.faces[f].boundaries[w];
+      const auto& y = b.faces[f].boundaries[w];
+      ASSERT_EQ(x.size(), y.size()) << "face " << f << " wire " << w;
+      for (std::size_t k = 0; k < x.size(); ++k) {
+        EXPECT_EQ(x[k].index, y[k].index);
+        EXPECT_EQ(x[k].orientation, y[k].orientation);
+      }
+    }
+  }
+}
+
+// A square face with a square hole in it, and a triangle used reversed, on
+// planes and lines only; `curved` puts the triangle on a cylinder instead.
+StepCompressedShell flat_faces(bool curved) {
+  StepCompressedShell shell;
+  shell.vertices = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0},
+                    {3, 1, 0}, {3, 3, 0}, {1, 3, 0}, {0, 0, 5}};
+  const auto edge = [&](std::size_t a, std::size_t b) {
+    shell.edges.push_back({{a, b}, line(shell.vertices[a], shell.vertices[b])});
+  };
+  for (std::size_t i = 0; i < 4; ++i) edge(i, (i + 1) % 4);
+  for (std::size_t i = 0; i < 4; ++i) edge(4 + i, 4 + (i + 1) % 4);
+  edge(0, 8);
+  edge(8, 1);
+  const sg::Surface ground(sg::ElementarySurface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  const sg::Surface wall =
+      curved ? sg::Surface(sg::ElementarySurface(sg::CylinderSurface{}))
+             : sg::Surface(sg::ElementarySurface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}));
+  shell.faces.push_back({{{{0, true}, {1, true}, {2, true}, {3, true}},
+                          {{7, false}, {6, false}, {5, false}, {4, false}}},
+                         true,
+                         ground});
+  shell.faces.push_back({{{{8, true}, {9, true}, {0, false}}}, false, wall});
+  return shell;
+}
+
+// A shell kept for a later try gives back the very shell it was given, in
+// its compact form where every face is flat and every edge straight.
+TEST(HeldStepShell, GivesBackTheShellItWasGiven) {
+  auto model = io::load::load_step_model(cube_file(), nullptr);
+  ASSERT_TRUE(model);
+  auto cube = convert_shell_scaled(*model, model->table<io::entities::ShellHolder>().at(40), 1.0);
+  ASSERT_TRUE(cube) << cube.error();
+  StepCompressedShell bent = flat_faces(false);
+  bent.edges[8].curve = cubic_along_x();
+  const struct {
+    const char* name;
+    StepCompressedShell shell;
+    bool compact;
+  } cases[] = {
+      {"faceted cube", cube->shell, true},
+      {"face with a hole, a face used reversed", flat_faces(false), true},
+      {"one face on a cylinder", flat_faces(true), false},
+      {"one edge on a spline", bent, false},
+      {"no faces", StepCompressedShell{}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HeldStepShell held{StepCompressedShell(c.shell)};
+    EXPECT_EQ(held.whole() == nullptr, c.compact);
+    expect_same_shell(held.shell(), c.shell);
+    held.with_shell([&](const StepCompressedShell& s) {
+      expect_same_shell(s, c.shell);
+      return 0;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter

@@ -313,10 +313,16 @@ base::Result<ShellConversion, std::string> faces_to_compressed_shell(
   const convert::OffsetFitScope fits;
   Passes passes{model, {}, {}, {}, {}, {}};
   passes.out.repeated_faces = repeated;
-  walk_edges(model, faces, [&](std::uint64_t, const e::EdgeCurveHolder& edge) {
+  // The tables are sized before they are filled: grown by doubling, a
+  // shell of many faces would leave up to half of each unused.
+  walk_edges(model, faces, [&](std::uint64_t id, const e::EdgeCurveHolder& edge) {
+    passes.visited_edges.insert(id);
     passes.vertex_field(edge.edge_start);
     passes.vertex_field(edge.edge_end);
   });
+  passes.out.shell.edges.reserve(passes.visited_edges.size());
+  passes.out.shell.faces.reserve(faces.size());
+  passes.visited_edges.clear();
   walk_edges(model, faces,
              [&](std::uint64_t id, const e::EdgeCurveHolder& edge) { passes.edge(id, edge); });
   for (const auto& entry : faces) passes.face(entry);
