@@ -87,6 +87,8 @@ struct RefOr {
   }
   friend bool operator==(const RefOr&, const RefOr&) = default;
 };
+// The box is one shared pointer whatever it holds, so every slot has this size.
+static_assert(sizeof(RefOr<int>) <= 32);
 
 template <Form M, template <Form> class X>
 using Slot = std::conditional_t<M == Form::Holder, RefOr<X<M>>, Box<X<M>>>;
@@ -101,8 +103,8 @@ using ReadResult = base::Result<T, ReadError>;
 
 // LOGICAL.
 // What the lists of reference slots of one load may take. A slot is
-// sizeof(RefOr), 56 bytes, for as little as 3 bytes of text (#1,), so a file
-// of long lists of short references would take 19 bytes a byte in them
+// sizeof(RefOr), 32 bytes, for as little as 3 bytes of text (#1,), so a file
+// of long lists of short references would take 11 bytes a byte in them
 // alone; a load allows them kSlotBytesPerFileByte a byte of the file (with
 // kSlotSlack beside), far above what files that also hold the referenced
 // entities take. SlotAllowanceScope installs the allowance on the loading

@@ -441,6 +441,47 @@ TEST(StepHolders, SelectsRecordTheirMember) {
   EXPECT_EQ(reference->as_ref()->number, 7u);
 }
 
+// A reference slot, copied or assigned, is the reference as written: its
+// form, its number, and a constant's name by its text, which outlives the
+// parsed file it was read from.
+TEST(StepHolders, ReferenceSlotsCopyAndCompareAsWritten) {
+  const auto slot_of = [](const char* text) {
+    auto read = read_ref_or_inline<CurveAnyHolder>(record(text).attribute(0));
+    EXPECT_TRUE(read) << text;
+    return read ? std::move(read).value() : RefOr<CurveAnyHolder>{};
+  };
+  struct Pair {
+    const char* a;
+    const char* name_of_a;
+    const char* b;
+    bool equal;
+  };
+  const Pair pairs[] = {
+      {"X(#NAME)", "NAME", "X(#NAME)", true},  {"X(#NAME)", "NAME", "X(#NAMES)", false},
+      {"X(#NAME)", "NAME", "X(@NAME)", false}, {"X(@NAME)", "NAME", "X(@NAME)", true},
+      {"X(#NAME)", "NAME", "X(#12)", false},   {"X(#12)", "", "X(#12)", true},
+      {"X(#12)", "", "X(@12)", false},         {"X(#12)", "", "X(#13)", false},
+  };
+  for (const Pair& c : pairs) {
+    const RefOr<CurveAnyHolder> a = slot_of(c.a);
+    const RefOr<CurveAnyHolder> b = slot_of(c.b);
+    const RefOr<CurveAnyHolder> assigned = [&] {
+      RefOr<CurveAnyHolder> over = slot_of("X(#OTHER)");
+      over = a;
+      return over;
+    }();
+    for (const RefOr<CurveAnyHolder>* s : {&a, &assigned}) {
+      const RefOr<CurveAnyHolder> copy = *s;
+      ASSERT_NE(copy.as_ref(), nullptr) << c.a;
+      EXPECT_EQ(copy.as_ref()->name.view(), c.name_of_a) << c.a;
+      EXPECT_EQ(copy == b, c.equal) << c.a << " " << c.b;
+      EXPECT_EQ(b == copy, c.equal) << c.a << " " << c.b;
+      EXPECT_EQ(copy, a) << c.a;
+    }
+  }
+  EXPECT_EQ(*slot_of("X(#7)").as_ref(), InstanceRef::entity(7));
+}
+
 TEST(StepHolders, EnumerationTextsBecomeUpperCamelCase) {
   const std::pair<const char*, const char*> cases[] = {
       {"POLYLINE_FORM", "PolylineForm"}, {"UNSPECIFIED", "Unspecified"}, {"T", "T"},

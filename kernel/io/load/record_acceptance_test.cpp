@@ -304,7 +304,7 @@ TEST(RecordAcceptance, StoredRecordsHoldWhatTheFileWrote) {
   EXPECT_EQ(value.number, 5u);
   const InstanceRef constant = *m.table<e::VectorHolder>().at(5).orientation.as_ref();
   EXPECT_EQ(constant.kind, InstanceRefKind::ConstantEntity);
-  EXPECT_EQ(constant.name, "NAME");
+  EXPECT_EQ(constant.name.view(), "NAME");
   // A refused record leaves the others be.
   EXPECT_EQ(m.table<e::VectorHolder>().count(6), 0u);
   EXPECT_EQ(m.entity_failures.at("VECTOR").count, 1u);
