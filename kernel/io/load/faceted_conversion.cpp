@@ -307,6 +307,11 @@ void convert_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   model.facets_split_count = split_count;
   model.facets_not_flat_count = not_flat_count;
   model.facets_dropped_count = dropped_count;
+  // The polygon records are spent: their faces are plane faces on edge loops
+  // now, and nothing reads a polygon again. A scan of many facets would
+  // otherwise hold both forms of every face until the file is dropped.
+  model.table<e::PolyLoopRecord>() = {};
+  model.table<e::FaceRecord>() = {};
 }
 
 }  // namespace vantorel::kernel::io::load
