@@ -14,6 +14,7 @@
 // T may be incomplete where a Box<T> member is declared; it must be complete
 // wherever a box is created, copied or destroyed.
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/panic.hpp"
@@ -79,6 +80,63 @@ class Box {
  private:
   T& held() const {
     if (!value_) base::panic("a geometry box was read after its value was moved away");
+    return *value_;
+  }
+
+  std::unique_ptr<T> value_;
+};
+
+// OptionalBox<T>: an optional value held on the heap, for fields that are
+// often absent and far larger than a pointer (the boundary curves of an
+// intersection curve, over 200 bytes each): an absent one costs a pointer,
+// so every curve record, which has the room of its largest kind, stays
+// small. It behaves as std::optional<T> does, copies deeply and compares
+// by value; a moved-from box is empty.
+template <class T>
+class OptionalBox {
+ public:
+  OptionalBox() = default;
+  OptionalBox(std::nullopt_t) {}
+  OptionalBox(const T& value) : value_(std::make_unique<T>(value)) {}
+  OptionalBox(T&& value) : value_(std::make_unique<T>(std::move(value))) {}
+  OptionalBox(const std::optional<T>& value)
+      : value_(value ? std::make_unique<T>(*value) : nullptr) {}
+  OptionalBox(std::optional<T>&& value)
+      : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
+
+  OptionalBox(const OptionalBox& other)
+      : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  OptionalBox(OptionalBox&& other) noexcept = default;
+  OptionalBox& operator=(const OptionalBox& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  OptionalBox& operator=(OptionalBox&& other) noexcept = default;
+  OptionalBox& operator=(std::nullopt_t) {
+    value_.reset();
+    return *this;
+  }
+  ~OptionalBox() = default;
+
+  bool has_value() const { return value_ != nullptr; }
+  explicit operator bool() const { return value_ != nullptr; }
+  // Reading an empty box stops the operation with a sentence.
+  T& operator*() { return held(); }
+  const T& operator*() const { return held(); }
+  T* operator->() { return &held(); }
+  const T* operator->() const { return &held(); }
+  void reset() { value_.reset(); }
+  // The value as a std::optional, copied.
+  std::optional<T> to_optional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+
+  friend bool operator==(const OptionalBox& a, const OptionalBox& b) {
+    if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
+    return *a.value_ == *b.value_;
+  }
+
+ private:
+  T& held() const {
+    if (!value_) base::panic("an absent optional geometry value was read");
     return *value_;
   }
 

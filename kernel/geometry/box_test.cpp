@@ -48,6 +48,32 @@ TEST(Box, MovedFromBoxesRefuseReadsAndTakeNewValues) {
   EXPECT_EQ(*moved, "other");  // NOLINT(bugprone-use-after-move)
 }
 
+TEST(OptionalBox, BehavesAsAnOptionalThatCopiesDeeply) {
+  OptionalBox<std::vector<int>> none;
+  EXPECT_FALSE(none);
+  EXPECT_EQ(stop_text([&] { (void)none->size(); }), "an absent optional geometry value was read");
+  EXPECT_EQ(none.to_optional(), std::nullopt);
+
+  OptionalBox<std::vector<int>> a(std::optional<std::vector<int>>(std::vector<int>{1, 2}));
+  OptionalBox<std::vector<int>> b = a;
+  b->push_back(3);
+  EXPECT_EQ(*a, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(a == OptionalBox<std::vector<int>>(std::vector<int>{1, 2}));
+  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(a == none);
+  a = b;
+  (*b)[0] = 9;
+  EXPECT_EQ(a.to_optional(), (std::vector<int>{1, 2, 3}));
+
+  OptionalBox<std::vector<int>> moved = std::move(b);
+  EXPECT_EQ(moved->front(), 9);
+  EXPECT_FALSE(b.has_value());  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(b == none);       // NOLINT(bugprone-use-after-move)
+  moved = std::nullopt;
+  EXPECT_FALSE(moved);
+  EXPECT_FALSE(OptionalBox<std::vector<int>>(std::optional<std::vector<int>>()));
+}
+
 // A value that counts its own moves and nests through an optional box, as a
 // leader curve nests inside an intersection curve.
 struct Nest {

@@ -197,11 +197,11 @@ std::optional<UvPoints> project(const Curve& curve, const Surface& surface, doub
 std::optional<UvPoints> project_intersection(const IntersectionCurve& ic, const Surface& surface,
                                              double tol, const ProjectionContext& context) {
   const Curve& leader = *ic.leader;
-  for (const std::optional<ParameterCurve>* boundary : {&ic.boundary0, &ic.boundary1}) {
+  for (const OptionalBox<ParameterCurve>* boundary : {&ic.boundary0, &ic.boundary1}) {
     if (*boundary && uv_curve_matches_curve(leader, (*boundary)->curve, surface))
       return uv_polyline(**boundary, tol);
   }
-  const std::array<std::pair<const Surface*, const std::optional<ParameterCurve>*>, 2> sides = {
+  const std::array<std::pair<const Surface*, const OptionalBox<ParameterCurve>*>, 2> sides = {
       {{&ic.surface0.get(), &ic.boundary0}, {&ic.surface1.get(), &ic.boundary1}}};
   for (const auto& [own, boundary] : sides) {
     if (!surfaces_coincide(*own, surface)) continue;

@@ -170,7 +170,7 @@ Surface clone(const Surface& surface) {
 
 namespace {
 
-std::optional<ParameterCurve> clone_boundary(const std::optional<ParameterCurve>& boundary) {
+std::optional<ParameterCurve> clone_boundary(const OptionalBox<ParameterCurve>& boundary) {
   if (!boundary) return std::nullopt;
   return ParameterCurve(boundary->curve, clone(boundary->surface.get()));
 }

@@ -143,7 +143,7 @@ void write_parameter_curve(const ParameterCurve& pc, IdentitySink& sink) {
   write_identity(*pc.surface, sink);
 }
 
-void write_optional_boundary(const std::optional<ParameterCurve>& boundary, IdentitySink& sink) {
+void write_optional_boundary(const OptionalBox<ParameterCurve>& boundary, IdentitySink& sink) {
   sink.write_flag(boundary.has_value());
   if (boundary) write_parameter_curve(*boundary, sink);
 }

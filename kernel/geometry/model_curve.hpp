@@ -111,8 +111,9 @@ struct IntersectionCurve {
   IdentifiedSurface surface0;
   IdentifiedSurface surface1;
   Box<Curve> leader;
-  std::optional<ParameterCurve> boundary0;
-  std::optional<ParameterCurve> boundary1;
+  // Held on the heap: a curve record has the room of its largest kind.
+  OptionalBox<ParameterCurve> boundary0;
+  OptionalBox<ParameterCurve> boundary1;
 
   IntersectionCurve(Surface surface0, Surface surface1, Curve leader,
                     std::optional<ParameterCurve> boundary0 = std::nullopt,

@@ -204,7 +204,7 @@ bool pcurve_written(const g::ParameterCurve& curve) {
   return step_parameter_map(curve.surface.get(), curve.curve.evaluate(0.5 * (t0 + t1))).has_value();
 }
 
-std::uint64_t boundary_count(const std::optional<g::ParameterCurve>& boundary) {
+std::uint64_t boundary_count(const g::OptionalBox<g::ParameterCurve>& boundary) {
   return boundary && pcurve_written(*boundary) ? parameter_curve_count(*boundary) : 0;
 }
 
