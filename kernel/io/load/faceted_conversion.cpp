@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/freed_memory.hpp"
 #include "base/total_order.hpp"
 #include "kernel/io/load/faceted_entity_builder.hpp"
 #include "kernel/io/load/faceted_support.hpp"
@@ -165,12 +166,11 @@ void rewrite_shells(LoadedStepModel& model, FacetedEntityBuilder& builder,
   }
 }
 
-}  // namespace
-
-void convert_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
-  if (model.table<e::PolyLoopRecord>().empty()) return;
+// Whether the pass rewrote anything.
+bool rewrite_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
+  if (model.table<e::PolyLoopRecord>().empty()) return false;
   const FacetedLoops loops = prepare_faceted_loops(model);
-  if (loops.points.empty()) return;
+  if (loops.points.empty()) return false;
 
   FacetedEntityBuilder builder;
   builder.next_id = next_id;
@@ -312,6 +312,17 @@ void convert_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
   // otherwise hold both forms of every face until the file is dropped.
   model.table<e::PolyLoopRecord>() = {};
   model.table<e::FaceRecord>() = {};
+  return true;
+}
+
+}  // namespace
+
+void convert_faceted_faces(LoadedStepModel& model, std::uint64_t next_id) {
+  // The welding grids, the loops and the spent records are freed at once;
+  // the shells are converted on the workers, whose arenas cannot reuse
+  // what this thread let go of, so the pages are handed back first.
+  if (rewrite_faceted_faces(model, next_id))
+    base::give_back_freed_memory(base::Freed::kWorkersScratch);
 }
 
 }  // namespace vantorel::kernel::io::load
