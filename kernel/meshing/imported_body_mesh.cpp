@@ -423,6 +423,29 @@ MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> fac
   return triangulate_shells_retry(faces, options);
 }
 
+void tessellate_shells_with_angle_limit(std::span<const topology::Face> faces, double tolerance,
+                                        const MeshedBlock& take) {
+  mesh::TessellationOptions options = display_options(tolerance);
+  options.size_tolerance = shells_size_tolerance(faces);
+  bool whole = true;
+  PassAids aids;
+  aids.polylines_per_block = true;
+  aids.block_meshed = [&](std::size_t first, std::vector<topology::MeshedFace>& block) {
+    whole = whole && std::all_of(block.begin(), block.end(), has_mesh);
+    take(first, block);
+  };
+  bool finished = false;
+  try {
+    triangulate_shells(faces, options, PlanarFaces::kMeshed, aids);
+    finished = true;
+  } catch (const base::KernelPanic&) {
+  } catch (const std::exception&) {
+  }
+  cancel_checkpoint();
+  if (finished && whole) return;
+  triangulate_shells_retry(faces, options, PlanarFaces::kMeshed, aids);
+}
+
 std::optional<DisplayMesh> meshed_faces_to_display_mesh(const MeshShell& shell) {
   DisplayMesh display;
   std::vector<topology::MeshedEdge> edges;

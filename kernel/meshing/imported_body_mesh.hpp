@@ -86,6 +86,14 @@ double shells_size_tolerance(std::span<const topology::Face> faces);
 MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> faces,
                                              double tolerance);
 
+// The same passes with the faces handed to `take` a block at a time as they
+// are meshed (PassAids::block_meshed), each block with polyline edges of its
+// own: a block that starts at face 0 starts a pass, and what the last pass
+// hands out stands.
+using MeshedBlock = std::function<void(std::size_t, std::vector<topology::MeshedFace>&)>;
+void tessellate_shells_with_angle_limit(std::span<const topology::Face> faces, double tolerance,
+                                        const MeshedBlock& take);
+
 // The face meshes of a tessellated shell (face id = position in the shell)
 // with its distinct polyline edges; none when a face has no mesh.
 std::optional<DisplayMesh> meshed_faces_to_display_mesh(const MeshShell& shell);

@@ -161,42 +161,79 @@ std::vector<std::size_t> longest_boundaries_first(std::span<const topology::Face
   return largest_first(points);
 }
 
-MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
-                      const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
-                      bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed,
-                      const PassAids& aids = {}) {
-  if (!(options.tolerance >= kMinTolerance)) base::panic(tolerance_stop_message());
+// The polyline edges of the faces' edges.
+EdgeMap polylines_of(std::span<const topology::Face> faces,
+                     const mesh::TessellationOptions& options, bool remembered_meshes,
+                     const KnownPolylines* given) {
   const std::vector<const topology::Edge*> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
   // The edge jobs are short, and the thread that waits for them takes on
   // none of the other work on the pool meanwhile: a face job of another
   // pass running at the same time (the two passes of a measurement) held
   // this pass's faces back as long as that face took.
-  const EdgeMap polylines =
-      isolated([&] { return polyline_edges(edges, vertices, options, remembered_meshes, aids.polylines); });
-  const FaceJobContext context{options, polylines, search, searches,
-                               remembered_meshes && aids.face_meshes_remembered,
-                               planar == PlanarFaces::kBoundaryOnly};
-  // Face jobs differ in cost by a hundred times and more (the corner
-  // patches of a rounded box against its planes); the longest boundaries,
-  // which mostly go with the largest meshes, are started first, so that
-  // none of the largest is left to start when the others are done.
-  const std::vector<std::size_t> order = isolated([&] {
-    return longest_boundaries_first(faces, polylines, planar == PlanarFaces::kBoundaryOnly && !aids.meshed);
-  });
+  return isolated(
+      [&] { return polyline_edges(edges, vertices, options, remembered_meshes, given); });
+}
+
+MeshShell triangulate(std::span<const topology::Face> faces,
+                      const mesh::TessellationOptions& options, const PointSearchSettings& search,
+                      const SurfaceSearches<ModelSurface>& searches, bool remembered_meshes,
+                      PlanarFaces planar = PlanarFaces::kMeshed, const PassAids& aids = {}) {
+  if (!(options.tolerance >= kMinTolerance)) base::panic(tolerance_stop_message());
+  // The faces from `first` on, as many as `part` holds, meshed on their
+  // polylines.
+  const auto mesh_part = [&](std::size_t first, std::span<const topology::Face> part,
+                             const EdgeMap& polylines) {
+    const FaceJobContext context{options,
+                                 polylines,
+                                 search,
+                                 searches,
+                                 remembered_meshes && aids.face_meshes_remembered,
+                                 planar == PlanarFaces::kBoundaryOnly};
+    // Face jobs differ in cost by a hundred times and more (the corner
+    // patches of a rounded box against its planes); the longest boundaries,
+    // which mostly go with the largest meshes, are started first, so that
+    // none of the largest is left to start when the others are done.
+    const std::vector<std::size_t> order = isolated([&] {
+      return longest_boundaries_first(part, polylines,
+                                      planar == PlanarFaces::kBoundaryOnly && !aids.meshed);
+    });
+    return parallel_map_in_order(order, [&](std::size_t k) {
+      const std::size_t i = first + k;
+      topology::MeshedFace face = tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
+      if (aids.meshed) aids.meshed(i, face);
+      if (aids.read_whole && aids.read_whole(i)) {
+        topology::MeshedFace bare = topology::MeshedFace::new_unchecked({}, face.surface_handle());
+        bare.set_stable_id(face.stable_id());
+        if (!face.orientation()) bare.invert();
+        return bare;
+      }
+      if (aids.meshes_released)
+        face.set_surface_handle(topology::Shared<topology::FaceMesh>(topology::FaceMesh{}));
+      return face;
+    });
+  };
   MeshShell shell;
-  shell.faces = parallel_map_in_order(order, [&](std::size_t i) {
-    topology::MeshedFace face = tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
-    if (aids.meshed) aids.meshed(i, face);
-    if (aids.read_whole && aids.read_whole(i)) {
-      topology::MeshedFace bare = topology::MeshedFace::new_unchecked({}, face.surface_handle());
-      bare.set_stable_id(face.stable_id());
-      if (!face.orientation()) bare.invert();
-      return bare;
-    }
-    if (aids.meshes_released) face.set_surface_handle(topology::Shared<topology::FaceMesh>(topology::FaceMesh{}));
-    return face;
-  });
+  if (!aids.block_meshed) {
+    const EdgeMap polylines = polylines_of(faces, options, remembered_meshes, aids.polylines);
+    shell.faces = mesh_part(0, faces, polylines);
+    return shell;
+  }
+  // Sampled once for the shell unless each block samples its own; a shell
+  // of one block is sampled whole either way.
+  std::optional<EdgeMap> shell_polylines;
+  if (!aids.polylines_per_block || faces.size() <= kShellBlockFaces)
+    shell_polylines.emplace(polylines_of(faces, options, remembered_meshes, aids.polylines));
+  for (std::size_t first = 0; first < faces.size(); first += kShellBlockFaces) {
+    const std::span<const topology::Face> part =
+        faces.subspan(first, std::min(kShellBlockFaces, faces.size() - first));
+    std::optional<EdgeMap> own_polylines;
+    if (!shell_polylines)
+      own_polylines.emplace(polylines_of(part, options, remembered_meshes, aids.polylines));
+    std::vector<topology::MeshedFace> meshed =
+        mesh_part(first, part, shell_polylines ? *shell_polylines : *own_polylines);
+    aids.block_meshed(first, meshed);
+  }
   return shell;
 }
 

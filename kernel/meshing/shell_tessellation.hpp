@@ -94,7 +94,26 @@ struct PassAids {
   // a large shell holds the boundaries of the faces not yet read and no
   // others.
   std::function<bool(std::size_t)> read_whole = nullptr;
+  // Where given, the faces are meshed kShellBlockFaces at a time in face
+  // order, each block handed here (the number of its first face and its
+  // faces, which the call may take) before the next is started, and the
+  // pass returns no faces: for a caller that keeps only what it reads of
+  // each face or builds its own result as the faces come, so that a shell
+  // of many faces is never held meshed whole beside itself. A block that
+  // starts at face 0 starts the pass. A shell of at most kShellBlockFaces
+  // faces is one block, meshed as without blocks.
+  std::function<void(std::size_t, std::vector<topology::MeshedFace>&)> block_meshed = nullptr;
+  // Whether each block of a shell of several samples the polylines of its
+  // own edges, where the shell's are otherwise sampled once before the first
+  // block: the same points, but an edge two blocks share gets a polyline
+  // edge in each. For a caller that asks no edge's identity across faces.
+  bool polylines_per_block = false;
 };
+
+// The faces of a block of a pass that hands its faces out in blocks: about
+// 12 MB of a faceted shell's meshes and boundaries, and enough faces to keep
+// the pool busy until the block's last.
+inline constexpr std::size_t kShellBlockFaces = 8192;
 
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
                              const mesh::TessellationOptions& options,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -392,6 +393,76 @@ TEST(ShellTessellation, MeasuringPassesPrepareTheGridsOfSidesSpanningTheirDomain
   ASSERT_EQ(shell.faces.size(), 4u);
   for (const topology::MeshedFace& face : shell.faces)
     EXPECT_TRUE(face.surface_handle().get().has_value());
+}
+
+// A pass that hands its faces out in blocks meshes every face as the pass
+// over the whole shell does: the same mesh, side, id and boundary points,
+// each face once, in blocks that follow each other in face order, with the
+// polylines sampled for the shell or for each block.
+TEST(ShellTessellation, BlocksGiveTheMeshesOfTheWholeShell) {
+  std::vector<topology::Face> turned = topology::testing::faceted_torus(96, 64).faces;
+  for (std::size_t i = 0; i < turned.size(); i += 7) turned[i].invert();
+  std::vector<topology::Face> unmeshable = topology::testing::faceted_torus(96, 48).faces;
+  // A face whose loops cannot be closed, in the second block.
+  unmeshable[kShellBlockFaces + 5] = topology::Face::new_unchecked(
+      {unmeshable[kShellBlockFaces + 5].boundaries().front(), unmeshable[9].boundaries().front()},
+      unmeshable[kShellBlockFaces + 5].surface_handle());
+  struct Case {
+    const char* name;
+    std::vector<topology::Face> faces;
+    double tolerance;
+    bool unmeshed;
+  };
+  const Case cases[] = {
+      {"faceted torus of three blocks", topology::testing::faceted_torus(128, 80).faces, 0.01,
+       false},
+      {"faceted torus, some faces turned", std::move(turned), 0.05, false},
+      {"faceted torus with a face left unmeshed", std::move(unmeshable), 0.05, true},
+      {"cylinder, one block", outward_cylinder(2, 5), 0.01, false},
+  };
+  const auto points_of = [](const topology::MeshedFace& f) {
+    std::vector<Point3> points;
+    for (const topology::MeshedWire& wire : f.boundaries())
+      for (const topology::MeshedEdge& edge : wire)
+        for (const Point3& p : edge.curve().points) points.push_back(p);
+    return points;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::TessellationOptions options = display_options(c.tolerance);
+    const MeshShell whole = triangulate_shells(c.faces, options);
+    ASSERT_EQ(whole.faces.size(), c.faces.size());
+    for (const bool own_polylines : {false, true}) {
+      SCOPED_TRACE(own_polylines ? "polylines per block" : "polylines of the shell");
+      std::size_t next = 0, blocks = 0, unmeshed = 0;
+      PassAids aids;
+      aids.polylines_per_block = own_polylines;
+      aids.block_meshed = [&](std::size_t first, std::vector<topology::MeshedFace>& block) {
+        ++blocks;
+        ASSERT_EQ(first, next);
+        ASSERT_LE(block.size(), kShellBlockFaces);
+        for (std::size_t k = 0; k < block.size(); ++k) {
+          const topology::MeshedFace& a = block[k];
+          const topology::MeshedFace& b = whole.faces[first + k];
+          const topology::FaceMesh mesh = a.surface();
+          if (!mesh) ++unmeshed;
+          ASSERT_EQ(mesh, b.surface()) << "face " << first + k;
+          ASSERT_EQ(a.orientation(), b.orientation());
+          ASSERT_EQ(a.stable_id(), b.stable_id());
+          ASSERT_EQ(points_of(a), points_of(b));
+        }
+        next = first + block.size();
+      };
+      EXPECT_TRUE(triangulate_shells(c.faces, options, PlanarFaces::kMeshed, aids).faces.empty());
+      EXPECT_EQ(next, c.faces.size());
+      EXPECT_EQ(blocks, (c.faces.size() + kShellBlockFaces - 1) / kShellBlockFaces);
+      EXPECT_EQ(unmeshed > 0, c.unmeshed);
+      EXPECT_EQ(unmeshed,
+                static_cast<std::size_t>(std::count_if(
+                    whole.faces.begin(), whole.faces.end(),
+                    [](const topology::MeshedFace& f) { return !f.surface().has_value(); })));
+    }
+  }
 }
 
 }  // namespace

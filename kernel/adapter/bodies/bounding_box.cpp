@@ -30,6 +30,15 @@ struct BoxBuilder {
     min = Point3(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
     max = Point3(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
   }
+  // Coordinate by coordinate: the same minima and maxima as adding every
+  // point `other` was built of, in turn (the first met of equal ones, so a
+  // zero keeps its sign).
+  void merge(const BoxBuilder& other) {
+    min = Point3(std::min(min.x, other.min.x), std::min(min.y, other.min.y),
+                 std::min(min.z, other.min.z));
+    max = Point3(std::max(max.x, other.max.x), std::max(max.y, other.max.y),
+                 std::max(max.z, other.max.z));
+  }
   std::optional<BoundingBox> box() const {
     if (min.x > max.x) return std::nullopt;
     return BoundingBox{min, max};
@@ -76,10 +85,15 @@ namespace {
 
 void add_edge_samples(BoxBuilder& builder, std::span<const topology::Shell> shells) {
   const std::vector<topology::Edge> edges = solid_unique_edges(shells);
-  const std::vector<std::vector<Point3>> samples = parallel_map(
-      edges, [](const topology::Edge& e) { return sample_edge_points(e, kEdgeSamples); });
-  for (const std::vector<Point3>& list : samples)
-    for (const Point3& p : list) builder.add(p);
+  // Each edge's points folded into a box of its own on the pool and the
+  // boxes merged in edge order: a body of many edges held every edge's
+  // points at once only to fold them.
+  const std::vector<BoxBuilder> boxes = parallel_map(edges, [](const topology::Edge& e) {
+    BoxBuilder box;
+    for (const Point3& p : sample_edge_points(e, kEdgeSamples)) box.add(p);
+    return box;
+  });
+  for (const BoxBuilder& box : boxes) builder.merge(box);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/operation_frame.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
+#include "kernel/topology/handle_id_table.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -23,9 +26,9 @@ std::uint32_t display_count(std::size_t n) {
   return static_cast<std::uint32_t>(n);
 }
 
-void append_faces(meshing::DisplayMesh& display, const meshing::MeshShell& shell,
+void append_faces(meshing::DisplayMesh& display, std::span<const topology::MeshedFace> faces,
                   std::uint32_t& face_counter) {
-  for (const topology::MeshedFace& face : shell.faces) {
+  for (const topology::MeshedFace& face : faces) {
     const std::uint32_t start = display_count(display.indices.size());
     // In place under the mesh's lock (the append touches no other handle).
     face.surface_handle().read([&](const std::optional<mesh::PolygonMesh>& m) {
@@ -68,6 +71,69 @@ void append_edges(meshing::DisplayMesh& display, const meshing::MeshShell& shell
   }
 }
 
+// The display's lengths, to cut it back to.
+struct DisplayLengths {
+  std::size_t positions, normals, indices, face_ranges, face_ids, edge_points, edge_ranges,
+      edge_ids;
+};
+
+DisplayLengths lengths_of(const meshing::DisplayMesh& d) {
+  return {d.positions.size(), d.normals.size(),     d.indices.size(),     d.face_ranges.size(),
+          d.face_ids.size(),  d.edge_points.size(), d.edge_ranges.size(), d.edge_ids.size()};
+}
+
+void cut_back(meshing::DisplayMesh& d, const DisplayLengths& to) {
+  d.positions.resize(to.positions);
+  d.normals.resize(to.normals);
+  d.indices.resize(to.indices);
+  d.face_ranges.resize(to.face_ranges);
+  d.face_ids.resize(to.face_ids);
+  d.edge_points.resize(to.edge_points);
+  d.edge_ranges.resize(to.edge_ranges);
+  d.edge_ids.resize(to.edge_ids);
+}
+
+// A shell of many faces, appended block by block as it is meshed and each
+// block let go of, so that it is never held meshed whole beside its display
+// mesh: what build_display_mesh appends for the shell meshed whole. The
+// edges go to their own lists as the blocks come, in the order the faces
+// walk them, each once: by its own edge, as each block has polyline edges
+// of its own.
+void append_shell_in_blocks(meshing::DisplayMesh& display, std::span<const topology::Face> faces,
+                            double chord, std::uint32_t& face_counter,
+                            std::uint32_t& edge_counter) {
+  const DisplayLengths before = lengths_of(display);
+  const std::uint32_t faces_before = face_counter, edges_before = edge_counter;
+  std::size_t uses = 0;
+  for (const topology::Face& face : faces)
+    for (const topology::Wire& wire : face.boundaries()) uses += wire.size();
+  std::optional<topology::HandleIdSet<topology::EdgeTag>> seen;
+  meshing::tessellate_shells_with_angle_limit(
+      faces, chord, [&](std::size_t first, std::vector<topology::MeshedFace>& block) {
+        // A retry starts the shell again.
+        if (first == 0) {
+          cut_back(display, before);
+          face_counter = faces_before;
+          edge_counter = edges_before;
+          seen.emplace(uses);
+        }
+        append_faces(display, block, face_counter);
+        for (std::size_t k = 0; k < block.size(); ++k) {
+          const topology::MeshedFace& face = block[k];
+          const std::vector<topology::Wire>& wires = faces[first + k].boundaries();
+          for (std::size_t w = 0; w < wires.size(); ++w) {
+            const topology::MeshedWire& wire = face.boundaries()[w];
+            const std::size_t n = wire.size();
+            for (std::size_t j = 0; j < n; ++j) {
+              const std::size_t at = face.orientation() ? j : n - 1 - j;
+              if (seen->insert(wires[w].begin()[at].id()))
+                append_edge(display, wire.begin()[at], edge_counter);
+            }
+          }
+        }
+      });
+}
+
 }  // namespace
 
 double display_chord_tolerance(double tolerance, std::optional<double> diagonal) {
@@ -82,7 +148,7 @@ meshing::DisplayMesh build_display_mesh(std::span<const meshing::MeshShell> shel
   meshing::DisplayMesh display;
   std::uint32_t face_counter = 0, edge_counter = 0;
   for (const meshing::MeshShell& shell : shells) {
-    append_faces(display, shell, face_counter);
+    append_faces(display, shell.faces, face_counter);
     append_edges(display, shell, edge_counter);
   }
   return display;
@@ -100,11 +166,20 @@ KernelResult<meshing::DisplayMesh> tessellate_body(const api::ShapeHandle& body,
     const std::optional<BoundingBox> box = with_edgeless_shells(shells_bounding_box(boundaries), boundaries);
     const double chord =
         display_chord_tolerance(tolerance, box ? std::optional<double>(box->diagonal()) : std::nullopt);
-    std::vector<meshing::MeshShell> shells;
-    shells.reserve(boundaries.size());
-    for (const topology::Shell& shell : boundaries)
-      shells.push_back(meshing::tessellate_shells_with_angle_limit(shell.faces, chord));
-    return build_display_mesh(shells);
+    // Each shell as build_display_mesh appends it, one at a time.
+    meshing::DisplayMesh display;
+    std::uint32_t face_counter = 0, edge_counter = 0;
+    for (const topology::Shell& shell : boundaries) {
+      if (shell.faces.size() > meshing::kShellBlockFaces) {
+        append_shell_in_blocks(display, shell.faces, chord, face_counter, edge_counter);
+        continue;
+      }
+      const meshing::MeshShell meshed =
+          meshing::tessellate_shells_with_angle_limit(shell.faces, chord);
+      append_faces(display, meshed.faces, face_counter);
+      append_edges(display, meshed, edge_counter);
+    }
+    return display;
   });
 }
 

@@ -7,10 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/adapter/bodies/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/testing/adapter_test_solids.hpp"
 #include "kernel/api/mesh_checks.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/meshing/imported_body_mesh.hpp"
+#include "kernel/topology/testing/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -89,6 +92,30 @@ TEST(DisplayTessellation, UnmeshedFacesKeepAnEmptyRangeAndEdgesFollowTheWalk) {
   EXPECT_EQ(m.edge_ids, (std::vector<std::uint32_t>{0, 1, 2}));
   EXPECT_EQ(m.edge_points, (std::vector<float>{0, 1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0.6f, 0, 0, 1, 0,
                                                 0, 0, 0, 1, 0, 0}));
+}
+
+// A shell of many faces is appended block by block as it is meshed: the
+// display mesh is the one of its shells meshed whole, before, after and
+// between smaller shells.
+TEST(DisplayTessellation, ShellsOfManyFacesGiveTheMeshOfTheWholeShell) {
+  std::vector<topology::Face> faces = topology::testing::faceted_torus(128, 80).faces;
+  for (std::size_t i = 0; i < faces.size(); i += 5) faces[i].invert();
+  const topology::Shell torus{std::move(faces)};
+  const topology::Shell cube = testing::inside_out(testing::cube_shell({9, -1, -1}, 2));
+  const topology::Shell far = testing::cube_shell({40, 0, 0}, 3);
+  const std::vector<std::vector<topology::Shell>> cases{
+      {torus}, {torus, cube}, {cube, torus}, {far, torus, cube}};
+  for (const std::vector<topology::Shell>& shells : cases) {
+    SCOPED_TRACE(shells.size());
+    const topology::Solid solid = testing::solid_of(shells);
+    const double chord = display_chord_tolerance(0.05, shells_bounding_box(shells)->diagonal());
+    std::vector<meshing::MeshShell> meshed;
+    for (const topology::Shell& shell : shells)
+      meshed.push_back(meshing::tessellate_shells_with_angle_limit(shell.faces, chord));
+    const meshing::DisplayMesh display = tessellate_body(make_solid_handle(solid), 0.05).value();
+    EXPECT_EQ(display, build_display_mesh(meshed));
+    EXPECT_EQ(display.face_ids.size(), 20480 + 6 * (shells.size() - 1));
+  }
 }
 
 TEST(DisplayTessellation, RunsInTheFrameOfTheOperation) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
@@ -72,6 +73,45 @@ bool measurable(const std::optional<BoundingBox>& box) {
   return !box || std::isfinite(box->diagonal());
 }
 
+// The production meshing, named so that the measure can tell it from a
+// meshing a test gives and read a shell of many faces as it is meshed.
+struct DriverTessellator {
+  meshing::MeshShell operator()(std::span<const topology::Face> faces, double tolerance) const {
+    return tessellate_shells(faces, tolerance);
+  }
+};
+
+// What one face's mesh gives the measure.
+struct FaceTerm {
+  bool meshed = false;
+  bool finite = true;
+  double volume = 0.0;
+};
+
+// The face's term; its mesh, faced the way the face is used, into `kept`
+// where given.
+FaceTerm face_term(const topology::MeshedFace& face, const Point3& reference,
+                   mesh::PolygonMesh* kept) {
+  // Read in place under the handle's lock (mass_properties touches no
+  // other handle): only a kept mesh is copied out.
+  return face.surface_handle().read([&](const std::optional<mesh::PolygonMesh>& m) {
+    FaceTerm term;
+    if (!m) return term;
+    term.meshed = true;
+    term.finite = std::all_of(m->positions.begin(), m->positions.end(), finite_point);
+    term.volume = mass_properties(*m, face.orientation(), reference).volume;
+    // A kept mesh faces the way its face is used, as the volume reads it:
+    // the ray test of enclosure sums signed crossings, and a face used
+    // reversed (the side of a hole) kept in its surface's own direction
+    // counts twice where it should cancel.
+    if (kept) {
+      *kept = *m;
+      if (!face.orientation()) mesh::invert_faces(*kept);
+    }
+    return term;
+  });
+}
+
 SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
                            const ShellTessellator& tessellate, bool keep_meshes) {
   SolidMeasure measure;
@@ -84,34 +124,40 @@ SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
     const Point3 centre = box->min + (box->max - box->min) / 2.0;
     if (finite_point(centre)) reference = centre;
   }
+  const bool driver = tessellate.target<DriverTessellator>() != nullptr;
   for (const Shell& shell : shells) {
-    const meshing::MeshShell meshed = tessellate(shell.faces, tolerance);
     ShellMeasure s;
-    for (const topology::MeshedFace& face : meshed.faces) {
+    // Summed in face order, whichever way the terms were taken.
+    const auto add = [&](const FaceTerm& term, mesh::PolygonMesh* kept) {
       const std::uint64_t index = face_index++;
-      // Read in place under the handle's lock (mass_properties touches no
-      // other handle): only a kept mesh is copied out.
-      face.surface_handle().read([&](const std::optional<mesh::PolygonMesh>& m) {
-        if (!m) {
-          s.complete = false;
-          if (!measure.unmeshed_face) measure.unmeshed_face = index;
-          return;
-        }
-        if (!measure.non_finite_face && !std::all_of(m->positions.begin(), m->positions.end(), finite_point))
-          measure.non_finite_face = index;
-        const double v = mass_properties(*m, face.orientation(), reference).volume;
-        measure.total += v;
-        s.volume += v;
-        // A kept mesh faces the way its face is used, as the volume reads it:
-        // the ray test of enclosure sums signed crossings, and a face used
-        // reversed (the side of a hole) kept in its surface's own direction
-        // counts twice where it should cancel.
-        if (keep_meshes) {
-          mesh::PolygonMesh kept(*m);
-          if (!face.orientation()) mesh::invert_faces(kept);
-          s.mesh.append(std::move(kept));
-        }
-      });
+      if (!term.meshed) {
+        s.complete = false;
+        if (!measure.unmeshed_face) measure.unmeshed_face = index;
+        return;
+      }
+      if (!measure.non_finite_face && !term.finite) measure.non_finite_face = index;
+      measure.total += term.volume;
+      s.volume += term.volume;
+      if (kept) s.mesh.append(std::move(*kept));
+    };
+    if (driver && shell.faces.size() > meshing::kShellBlockFaces) {
+      // Each face is measured as it is meshed and its mesh let go of, so
+      // that a shell of many faces is never held meshed whole beside itself.
+      std::vector<FaceTerm> terms(shell.faces.size());
+      std::vector<mesh::PolygonMesh> kept(keep_meshes ? shell.faces.size() : 0);
+      tessellate_shells_read(
+          shell.faces, tolerance, [&](std::size_t i, const topology::MeshedFace& face) {
+            if (i < terms.size())
+              terms[i] = face_term(face, reference, keep_meshes ? &kept[i] : nullptr);
+          });
+      for (std::size_t i = 0; i < terms.size(); ++i)
+        add(terms[i], keep_meshes ? &kept[i] : nullptr);
+    } else {
+      const meshing::MeshShell meshed = tessellate(shell.faces, tolerance);
+      mesh::PolygonMesh kept;
+      for (const topology::MeshedFace& face : meshed.faces)
+        add(face_term(face, reference, keep_meshes ? &kept : nullptr),
+            keep_meshes ? &kept : nullptr);
     }
     measure.shells.push_back(std::move(s));
   }
@@ -593,11 +639,7 @@ ValidityReport check_solid(std::span<const Shell> shells, const FaceWireCheck& w
   return report;
 }
 
-ShellTessellator driver_tessellator() {
-  return [](std::span<const topology::Face> faces, double tolerance) {
-    return tessellate_shells(faces, tolerance);
-  };
-}
+ShellTessellator driver_tessellator() { return DriverTessellator{}; }
 
 }  // namespace
 

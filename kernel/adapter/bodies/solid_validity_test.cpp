@@ -159,6 +159,55 @@ TEST(SolidSignedVolume, SumsTheMeshedFacesOfAllShells) {
   EXPECT_TRUE(std::signbit(none));
 }
 
+// A shell of many faces is measured face by face as it is meshed, a
+// meshing a test gives from its whole shell: the volumes agree to the last
+// bit, the orientation turns the same shells, with a void (whose meshes
+// are kept for the nesting) and without, and the validity check says the
+// same. A face the first pass leaves unmeshed has every face measured
+// again by the retry.
+TEST(SolidSignedVolume, ShellsOfManyFacesMeasureAsMeshedWhole) {
+  const ShellTessellator whole = [](std::span<const topology::Face> faces, double tolerance) {
+    return tessellate_shells(faces, tolerance);
+  };
+  const Shell torus{topology::testing::faceted_torus(128, 80).faces};
+  ASSERT_GT(torus.faces.size(), 2 * meshing::kShellBlockFaces);
+  // A plane without a boundary, which has no mesh, in the second block.
+  Shell unmeshable = torus;
+  topology::Face& odd = unmeshable.faces[meshing::kShellBlockFaces + 5];
+  odd = topology::Face::new_unchecked({}, odd.surface_handle());
+  struct Case {
+    const char* name;
+    Solid solid;
+    double tolerance;
+  };
+  Case cases[] = {
+      {"faceted torus", solid_of({torus}), 0.01},
+      {"faceted torus turned inside out", solid_of({inside_out(torus)}), 0.05},
+      {"faceted torus with a void in its tube",
+       solid_of({torus, inside_out(cube_shell({9, -1, -1}, 2))}), 0.01},
+      {"faceted torus and its void both inside out",
+       solid_of({inside_out(torus), cube_shell({9, -1, -1}, 2)}), 0.01},
+      {"faceted torus with a face left unmeshed", solid_of({unmeshable}), 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double read = solid_signed_volume(c.solid.boundaries(), c.tolerance);
+    EXPECT_EQ(read, solid_signed_volume_with(c.solid.boundaries(), c.tolerance, whole));
+    // A polyhedron inside the torus of its corners, 2π²Rr².
+    EXPECT_NEAR(std::fabs(read), 2 * kPi * kPi * 10 * 9, 0.01 * 2 * kPi * kPi * 10 * 9 + 8);
+    const std::vector<std::vector<bool>> turned =
+        testing::orientations(orient_solid_outward(c.solid));
+    EXPECT_EQ(turned, testing::orientations(orient_solid_outward_with(c.solid, whole)));
+    EXPECT_GT(
+        solid_signed_volume_with(orient_solid_outward(c.solid).boundaries(), c.tolerance, whole),
+        0.0);
+    const ValidityReport checked = validity_check(c.solid, {});
+    const ValidityReport held = validity_check_with(c.solid, {}, whole);
+    EXPECT_EQ(checked.valid, held.valid);
+    EXPECT_EQ(checked.message, held.message);
+  }
+}
+
 // The driver's meshes with the faces listed for a shell left without one.
 ShellTessellator dropping(std::vector<std::set<std::size_t>> unmeshed) {
   auto shell = std::make_shared<std::size_t>(0);

@@ -77,17 +77,23 @@ meshing::MeshShell tessellate_shells(std::span<const topology::Face> faces, doub
   return tessellate_shells_with(faces, tolerance, passes);
 }
 
-void tessellate_shells_each(std::span<const topology::Face> faces, double tolerance,
-                            const meshing::FaceMeshed& read) {
+namespace {
+
+void read_shells_each(std::span<const topology::Face> faces, double tolerance,
+                      const meshing::FaceMeshed& read, bool remembered) {
   std::vector<char> meshed(faces.size(), 0);
   meshing::PassAids aids;
-  aids.face_meshes_remembered = false;
+  aids.face_meshes_remembered = remembered;
   aids.meshes_released = true;
   aids.meshed = [&](std::size_t i, const topology::MeshedFace& face) {
     if (i < meshed.size())
       meshed[i] = face.surface_handle().read([](const std::optional<mesh::PolygonMesh>& m) { return m.has_value(); });
     read(i, face);
   };
+  // Each block is let go of as soon as its faces are read, and no edge's
+  // identity is asked across them.
+  aids.block_meshed = [](std::size_t, std::vector<topology::MeshedFace>&) {};
+  aids.polylines_per_block = true;
   bool whole = false;
   bool cancelled_unwinding = false;
   try {
@@ -105,6 +111,18 @@ void tessellate_shells_each(std::span<const topology::Face> faces, double tolera
   if (whole) return;
   meshing::triangulate_shells_retry(faces, adapter_tessellation_options(tolerance, 0.0), meshing::PlanarFaces::kMeshed,
                                     aids);
+}
+
+}  // namespace
+
+void tessellate_shells_each(std::span<const topology::Face> faces, double tolerance,
+                            const meshing::FaceMeshed& read) {
+  read_shells_each(faces, tolerance, read, false);
+}
+
+void tessellate_shells_read(std::span<const topology::Face> faces, double tolerance,
+                            const meshing::FaceMeshed& read) {
+  read_shells_each(faces, tolerance, read, true);
 }
 
 }  // namespace vantorel::kernel::adapter

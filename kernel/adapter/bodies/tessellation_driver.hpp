@@ -37,4 +37,11 @@ meshing::MeshShell tessellate_shells(std::span<const topology::Face> faces, doub
 void tessellate_shells_each(std::span<const topology::Face> faces, double tolerance,
                             const meshing::FaceMeshed& read);
 
+// tessellate_shells's meshes handed to `read` the same way, each let go of
+// right after, taken from and left in the face mesh cache as that pass
+// takes and leaves them: for a pass over a shell of many faces whose caller
+// keeps only what it reads, where a later pass may meet the same meshes.
+void tessellate_shells_read(std::span<const topology::Face> faces, double tolerance,
+                            const meshing::FaceMeshed& read);
+
 }  // namespace vantorel::kernel::adapter

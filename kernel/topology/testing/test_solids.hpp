@@ -165,4 +165,29 @@ inline BuiltShell block_with_hole() {
   return build_shell(points, faces);
 }
 
+// A torus about the z axis (radii `large` and `small`) of 2 · around ·
+// across flat triangles, facing out: a closed shell of as many faces as a
+// faceted file gives.
+inline BuiltShell faceted_torus(std::size_t around, std::size_t across, double large = 10.0,
+                                double small = 3.0) {
+  std::vector<Point3> points;
+  for (std::size_t i = 0; i < around; ++i)
+    for (std::size_t j = 0; j < across; ++j) {
+      const double u =
+          2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(around);
+      const double v =
+          2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(across);
+      const double w = large + small * std::cos(v);
+      points.emplace_back(w * std::cos(u), w * std::sin(u), small * std::sin(v));
+    }
+  const auto at = [&](std::size_t i, std::size_t j) { return (i % around) * across + j % across; };
+  std::vector<FaceLoops> faces;
+  for (std::size_t i = 0; i < around; ++i)
+    for (std::size_t j = 0; j < across; ++j) {
+      faces.push_back({{at(i, j), at(i + 1, j), at(i + 1, j + 1)}});
+      faces.push_back({{at(i, j), at(i + 1, j + 1), at(i, j + 1)}});
+    }
+  return build_shell(points, faces);
+}
+
 }  // namespace vantorel::kernel::topology::testing
