@@ -165,6 +165,13 @@ ReadResult<std::string> read_label(const StepParameter& p) {
   return std::string(p.text());
 }
 
+ReadResult<Label> read_record_label(const StepParameter& p) {
+  if (p.kind != ParameterKind::String) {
+    return base::Err(ReadError{messages::wrong_kind(p, "a string")});
+  }
+  return Label(p.text());
+}
+
 ReadResult<std::optional<std::string>> read_optional_label(const StepParameter& p) {
   if (p.kind == ParameterKind::NotProvided || p.kind == ParameterKind::Omitted) {
     return std::optional<std::string>();

@@ -482,6 +482,56 @@ TEST(StepHolders, ReferenceSlotsCopyAndCompareAsWritten) {
   EXPECT_EQ(*slot_of("X(#7)").as_ref(), InstanceRef::entity(7));
 }
 
+// A label keeps the decoded text exactly, at every length on both sides of
+// the seven bytes held in place; copies, moves and assignments keep it, and
+// two labels are equal exactly when their texts are.
+TEST(StepHolders, LabelsKeepTheirTextThroughCopiesAndCompareByIt) {
+  struct Case {
+    const char* written;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"N", "N"},
+      {"NONE", "NONE"},
+      {"NONE123", "NONE123"},
+      {"NONE1234", "NONE1234"},
+      {"it''s", "it's"},
+      {"caf\\X2\\00E9\\X0\\", "caf\xC3\xA9"},
+      {"\\X2\\00E9263A\\X0\\\\X4\\0001F600\\X0\\", "\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80"},
+      {"a\\\\b", "a\\b"},
+      {"Part 1 of the lower housing, right", "Part 1 of the lower housing, right"},
+  };
+  std::vector<Label> labels;
+  for (const Case& c : cases) {
+    const std::string text = std::string("LINE('") + c.written + "',#1,#2)";
+    auto read = read_record<LineHolder>("LINE", record(text).parameter());
+    ASSERT_TRUE(read) << text;
+    std::optional<LineHolder> line = std::move(read).value();
+    EXPECT_EQ(line->name.view(), c.text) << text;
+    EXPECT_EQ(line->name.empty(), c.text.empty()) << text;
+    EXPECT_EQ(std::string(line->name), c.text) << text;
+
+    LineHolder copy = *line;
+    Label assigned("a label written over by the copy");
+    assigned = line->name;
+    Label moved = std::move(line->name);
+    line.reset();  // the copies own their texts
+    EXPECT_EQ(copy.name.view(), c.text) << text;
+    EXPECT_EQ(assigned.view(), c.text) << text;
+    EXPECT_EQ(moved.view(), c.text) << text;
+    labels.push_back(std::move(moved));
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    for (std::size_t j = 0; j < labels.size(); ++j) {
+      EXPECT_EQ(labels[i] == labels[j], cases[i].text == cases[j].text) << i << " " << j;
+    }
+    EXPECT_EQ(labels[i], cases[i].text) << i;
+  }
+  EXPECT_EQ(outcome(reading_detail::read_field<Label>(record("X(#1)").attribute(0))),
+            "invalid type: enum, expected a string");
+}
+
 TEST(StepHolders, EnumerationTextsBecomeUpperCamelCase) {
   const std::pair<const char*, const char*> cases[] = {
       {"POLYLINE_FORM", "PolylineForm"}, {"UNSPECIFIED", "Unspecified"}, {"T", "T"},

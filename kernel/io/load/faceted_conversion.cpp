@@ -148,7 +148,7 @@ void rewrite_shells(LoadedStepModel& model, FacetedEntityBuilder& builder,
         continue;
       }
       changed = true;
-      const std::string label = oriented ? oriented->name : std::string();
+      const std::string label = oriented ? oriented->name.str() : std::string();
       const bool orientation = oriented ? oriented->orientation : true;
       for (std::uint64_t t : parts->second) {
         if (!oriented) {
