@@ -195,6 +195,20 @@ ReadResult<double> read_real(const StepParameter& p) {
   return base::Err(ReadError{messages::wrong_kind(p, kRealType)});
 }
 
+ReadResult<CoordinateList> read_coordinates(const StepParameter& p) {
+  if (p.kind != ParameterKind::List) {
+    return base::Err(ReadError{messages::wrong_kind(p, "a sequence")});
+  }
+  CoordinateList out = CoordinateList::of_size(p.count);
+  double* at = out.data();
+  for (const StepParameter& item : p.list()) {
+    auto value = read_real(item);
+    if (!value) return base::Err(std::move(value).error());
+    *at++ = *value;
+  }
+  return out;
+}
+
 ReadResult<std::int64_t> read_integer(const StepParameter& p) {
   if (p.kind == ParameterKind::Integer) return p.value.integer;
   return base::Err(ReadError{messages::wrong_kind(p, kIntegerType)});

@@ -8,14 +8,17 @@
 // the resolved value (those slots replaced by owned values). Each holder
 // lists its fields once, in schema order, with VANTOREL_HOLDER; the generic
 // readers (reading.hpp) and the resolution walk that list.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -176,6 +179,87 @@ class Label {
 };
 static_assert(sizeof(Label) == sizeof(void*));
 
+// The coordinates of a point or the ratios of a direction: nearly always
+// three, held in place; any other count, which the readers of the values
+// judge, in a block of its own. It reads as a span and compares by value
+// like the vector it stands for.
+class CoordinateList {
+ public:
+  using value_type = double;
+  using const_iterator = const double*;
+  using iterator = const double*;
+
+  CoordinateList() = default;
+  CoordinateList(std::span<const double> values) : CoordinateList(of_size(values.size())) {
+    if (!values.empty()) std::memcpy(data(), values.data(), values.size() * sizeof(double));
+  }
+  CoordinateList(std::initializer_list<double> values)
+      : CoordinateList(std::span<const double>(values.begin(), values.size())) {}
+  CoordinateList(const std::vector<double>& values)
+      : CoordinateList(std::span<const double>(values)) {}
+  CoordinateList(const CoordinateList& other) : CoordinateList(other.span()) {}
+  CoordinateList& operator=(const CoordinateList& other) {
+    if (this != &other) *this = CoordinateList(other);
+    return *this;
+  }
+  CoordinateList(CoordinateList&& other) noexcept : store_(other.store_), size_(other.size_) {
+    other.size_ = 0;
+  }
+  CoordinateList& operator=(CoordinateList&& other) noexcept {
+    if (this != &other) {
+      release();
+      store_ = other.store_;
+      size_ = other.size_;
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ~CoordinateList() { release(); }
+
+  // `count` values, each 0 until written through data().
+  static CoordinateList of_size(std::size_t count) {
+    CoordinateList list;
+    if (count > kInPlace) list.store_.block = new double[count]();
+    list.size_ = count;
+    return list;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const double* data() const { return size_ > kInPlace ? store_.block : store_.values; }
+  double* data() { return size_ > kInPlace ? store_.block : store_.values; }
+  const double* begin() const { return data(); }
+  const double* end() const { return data() + size_; }
+  double operator[](std::size_t i) const { return data()[i]; }
+  double at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("CoordinateList::at");
+    return data()[i];
+  }
+  std::span<const double> span() const { return {data(), size_}; }
+  operator std::span<const double>() const { return span(); }
+
+  friend bool operator==(const CoordinateList& a, const CoordinateList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const CoordinateList& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 3;
+  void release() {
+    if (size_ > kInPlace) delete[] store_.block;
+    size_ = 0;
+  }
+
+  union Store {
+    double values[kInPlace] = {0.0, 0.0, 0.0};
+    double* block;
+  } store_;
+  std::size_t size_ = 0;
+};
+static_assert(sizeof(CoordinateList) == 32);
+
 // A failed read: one message, passed up unchanged.
 struct ReadError {
   std::string message;
@@ -242,6 +326,8 @@ ReadResult<Label> read_record_label(const StepParameter& p);
 ReadResult<std::optional<std::string>> read_optional_label(const StepParameter& p);
 ReadResult<bool> read_boolean(const StepParameter& p);
 ReadResult<double> read_real(const StepParameter& p);
+// A list of reals (integers taken as their values), as a list of doubles is.
+ReadResult<CoordinateList> read_coordinates(const StepParameter& p);
 ReadResult<std::int64_t> read_integer(const StepParameter& p);
 ReadResult<Logical> read_logical(const StepParameter& p);
 // The index of the matching variant name.

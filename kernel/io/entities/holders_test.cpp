@@ -532,6 +532,51 @@ TEST(StepHolders, LabelsKeepTheirTextThroughCopiesAndCompareByIt) {
             "invalid type: enum, expected a string");
 }
 
+// Coordinates read, and are refused, exactly as a list of reals is, at
+// every count on both sides of the three held in place, and keep their
+// values through copies and moves.
+TEST(StepHolders, CoordinatesReadAsAListOfReals) {
+  const char* const lists[] = {
+      "X(())",
+      "X((1.5))",
+      "X((1.,-2.))",
+      "X((1.,2.,3.))",
+      "X((1,2,3))",
+      "X((1,2.5,-3))",
+      "X((1.,2.,3.,4.))",
+      "X((1.,2.,3.,4.,5.E300))",
+      "X((9007199254740993,1,2))",
+      "X((1.,'a',3.))",
+      "X((1.,$,3.))",
+      "X((1.,2.,3.,#4))",
+      "X('(1.,2.,3.)')",
+      "X($)",
+      "X(#5)",
+      "X((1.,(2.),3.))",
+  };
+  for (const char* text : lists) {
+    const OneRecord r = record(text);
+    const auto as_vector = reading_detail::read_field<std::vector<double>>(r.attribute(0));
+    const auto as_coordinates = reading_detail::read_field<CoordinateList>(r.attribute(0));
+    ASSERT_EQ(outcome(as_coordinates), outcome(as_vector)) << text;
+    if (!as_vector) continue;
+    const std::vector<double>& values = *as_vector;
+    EXPECT_EQ(*as_coordinates, values) << text;
+    EXPECT_EQ(as_coordinates->size(), values.size()) << text;
+
+    CoordinateList copy = *as_coordinates;
+    CoordinateList assigned{7.0, 8.0, 9.0, 10.0};
+    assigned = copy;
+    CoordinateList moved = std::move(copy);
+    EXPECT_EQ(moved, values) << text;
+    EXPECT_EQ(assigned, values) << text;
+    EXPECT_EQ(assigned, moved) << text;
+    EXPECT_EQ(std::vector<double>(moved.begin(), moved.end()), values) << text;
+  }
+  EXPECT_NE((CoordinateList{1.0, 2.0, 3.0}), (CoordinateList{1.0, 2.0}));
+  EXPECT_NE((CoordinateList{1.0, 2.0, 3.0, 4.0}), (CoordinateList{1.0, 2.0, 3.0, 5.0}));
+}
+
 TEST(StepHolders, EnumerationTextsBecomeUpperCamelCase) {
   const std::pair<const char*, const char*> cases[] = {
       {"POLYLINE_FORM", "PolylineForm"}, {"UNSPECIFIED", "Unspecified"}, {"T", "T"},

@@ -11,14 +11,14 @@ struct CartesianPointT {
   VANTOREL_HOLDER(CartesianPointT, "CARTESIAN_POINT", "placement::CartesianPointHolder", name,
                   coordinates)
   Label name;
-  std::vector<double> coordinates;
+  CoordinateList coordinates;
 };
 
 template <Form M>
 struct DirectionT {
   VANTOREL_HOLDER(DirectionT, "DIRECTION", "placement::DirectionHolder", name, direction_ratios)
   Label name;
-  std::vector<double> direction_ratios;
+  CoordinateList direction_ratios;
 };
 
 template <Form M>
@@ -80,8 +80,9 @@ using Axis2Placement2dHolder = Axis2Placement2dT<Form::Holder>;
 using Axis2Placement3dHolder = Axis2Placement3dT<Form::Holder>;
 using Axis2PlacementHolder = Axis2PlacementT<Form::Holder>;
 
-static_assert(sizeof(CartesianPointHolder) <= 32);
-static_assert(sizeof(DirectionHolder) <= 32);
+// Three coordinates in place, with no block of their own.
+static_assert(sizeof(CartesianPointHolder) <= 40);
+static_assert(sizeof(DirectionHolder) <= 40);
 static_assert(sizeof(VectorHolder) <= 48);
 
 using CartesianPoint = CartesianPointT<Form::Owned>;
